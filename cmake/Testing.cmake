@@ -1,0 +1,53 @@
+# Unit tests: one GoogleTest binary per folder or family, discovered by CTest.
+#
+#   mfp_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
+include(GoogleTest)
+
+set(MFP_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "MFP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "MFP_PYTHON3=${MFP_PYTHON3}")
+
+function(mfp_add_test name)
+    if(NOT MFP_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${MFP_TEST_ENV};${ARG_ENV}" TIMEOUT 300)
+endfunction()
+
+# Benchmarks: one binary per area named <area>_bench, Release build only.
+#
+#   mfp_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+function(mfp_add_bench name)
+    if(NOT MFP_BUILD_BENCH)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    set_property(GLOBAL APPEND PROPERTY MFP_BENCHES ${name})
+endfunction()
+
+# Fuzz targets: libFuzzer binaries in the clang fuzz build only, named <area>_fuzz; their
+# seed corpus is testdata/fuzz/<area>/.
+#
+#   mfp_add_fuzz(<name> SOURCES <files...> LIBS <targets...>)
+function(mfp_add_fuzz name)
+    if(NOT MFP_BUILD_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    set_property(GLOBAL APPEND PROPERTY MFP_FUZZERS ${name})
+endfunction()

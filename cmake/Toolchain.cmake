@@ -1,0 +1,40 @@
+# Compiler settings shared by every target.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(MFP_CCACHE ccache)
+if(MFP_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${MFP_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${MFP_CCACHE})
+endif()
+
+# Image results must be bit-exact across builds: no contraction into FMA, never fast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wpedantic)
+if(MFP_WERROR)
+    add_compile_options(-Werror)
+endif()
+
+# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT MFP_BUILD_FUZZ)
+    set(MFP_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                     -fno-omit-frame-pointer)
+    add_compile_options(${MFP_SANITIZE})
+    add_link_options(${MFP_SANITIZE})
+endif()
+
+if(MFP_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "MFP_BUILD_FUZZ needs clang (CXX=clang++)")
+    endif()
+    set(MFP_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_compile_options(${MFP_FUZZ_FLAGS})
+    add_link_options(-fsanitize=address,undefined)
+endif()

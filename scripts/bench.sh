@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the Release build.
+#   scripts/bench.sh           full run
+#   scripts/bench.sh --smoke   each benchmark once on its small input (CI)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -d build-release ] || scripts/build.sh release
+
+shopt -s nullglob
+status=0
+for bin in build-release/bench/*_bench; do
+    echo "== $(basename "$bin")"
+    if [ "${1:-}" = "--smoke" ]; then
+        MFP_BENCH_SMALL=1 "$bin" --benchmark_min_time=0 || status=1
+    else
+        "$bin" || status=1
+    fi
+done
+exit $status
