@@ -1,0 +1,65 @@
+#include "platform/notification/NotificationCenter.h"
+
+#include <algorithm>
+
+namespace platform::notification {
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+    static NotificationCenter* center = new NotificationCenter();  // lives for the process
+    return *center;
+}
+
+void NotificationCenter::addObserver(const void* observer, const std::string& name,
+                                     Handler handler) {
+    auto entry = std::make_shared<Entry>();
+    entry->observer = observer;
+    entry->name = name;
+    entry->handler = std::move(handler);
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+}
+
+void NotificationCenter::removeObserver(const void* observer) {
+    std::unique_lock lock(mutex_);
+    std::vector<std::shared_ptr<Entry>> gone;
+    for (auto& e : entries_) {
+        if (e->observer == observer) {
+            e->removed = true;
+            gone.push_back(e);
+        }
+    }
+    std::erase_if(entries_, [&](const auto& e) { return e->observer == observer; });
+    const auto self = std::this_thread::get_id();
+    idle_.wait(lock, [&] {
+        return std::all_of(gone.begin(), gone.end(), [&](const auto& e) {
+            return std::all_of(e->running.begin(), e->running.end(),
+                               [&](std::thread::id t) { return t == self; });
+        });
+    });
+}
+
+void NotificationCenter::post(const std::string& name, const void* object) {
+    std::vector<std::shared_ptr<Entry>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& e : entries_)
+            if (e->name == name) targets.push_back(e);
+    }
+    const Notification note{name, object};
+    const auto self = std::this_thread::get_id();
+    for (const auto& e : targets) {
+        {
+            std::lock_guard lock(mutex_);
+            if (e->removed) continue;
+            e->running.push_back(self);
+        }
+        e->handler(note);
+        {
+            std::lock_guard lock(mutex_);
+            e->running.erase(std::find(e->running.begin(), e->running.end(), self));
+        }
+        idle_.notify_all();
+    }
+}
+
+}  // namespace platform::notification

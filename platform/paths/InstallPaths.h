@@ -1,0 +1,24 @@
+// Where the installed tree of the original ("/Library/Printers/KORVALEN/...") lives here: the
+// same sub-paths under an install root. The root is a build setting; the environment variable
+// MFP_INSTALL_ROOT overrides it (tests point it at a temporary folder).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::paths {
+
+// The original's install prefix that the root stands for.
+inline constexpr std::string_view kOriginalInstallPrefix = "/Library/Printers/KORVALEN";
+
+// The install root: $MFP_INSTALL_ROOT when set and non-empty, else the build setting.
+std::string installRoot();
+
+// "/Library/Printers/KORVALEN/<sub>" -> "<root>/<sub>"; none for a path outside that prefix.
+std::optional<std::string> mapInstallPath(std::string_view originalPath);
+
+// "/Library/Printers/KORVALEN/Utilities/gantrel.app" under the root.
+std::string gantrelAppPath();
+
+}  // namespace platform::paths

@@ -1,0 +1,80 @@
+#include "platform/runloop/RunLoop.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using platform::runloop::RunLoop;
+using platform::runloop::RunResult;
+
+namespace {
+
+TEST(RunLoopTest, EmptyModeFinishesAtOnce) {
+    auto& loop = RunLoop::current();
+    auto id = loop.addTimer(RunLoop::Clock::now() + 10s, "other", [] {});
+    EXPECT_EQ(loop.runInMode("private", 5s), RunResult::Finished);
+    loop.remove(id);
+}
+
+TEST(RunLoopTest, ServesOnlyItsModeAndTimesOut) {
+    auto& loop = RunLoop::current();
+    int fd[2];
+    ASSERT_EQ(::pipe(fd), 0);
+    ASSERT_EQ(::write(fd[1], "x", 1), 1);
+    int fired = 0;
+    auto other = loop.addFdSource(fd[0], POLLIN, "other", [&](short) { ++fired; });
+    auto keep = loop.addTimer(RunLoop::Clock::now() + 10s, "mine", [] {});
+    auto start = RunLoop::Clock::now();
+    EXPECT_EQ(loop.runInMode("mine", 0.1s), RunResult::TimedOut);
+    EXPECT_GE(RunLoop::Clock::now() - start, 100ms);
+    EXPECT_EQ(fired, 0);
+    loop.remove(other);
+    loop.remove(keep);
+    ::close(fd[0]);
+    ::close(fd[1]);
+}
+
+TEST(RunLoopTest, StopFromCallbackAndFromOtherThread) {
+    auto& loop = RunLoop::current();
+    bool fired = false;
+    loop.addTimer(RunLoop::Clock::now() + 20ms, "m", [&] {
+        fired = true;
+        loop.stop();
+    });
+    auto keep = loop.addTimer(RunLoop::Clock::now() + 10s, "m", [] {});
+    EXPECT_EQ(loop.runUntilStopped("m"), RunResult::Stopped);
+    EXPECT_TRUE(fired);
+
+    std::thread t([&] {
+        std::this_thread::sleep_for(50ms);
+        loop.stop();
+    });
+    EXPECT_EQ(loop.runInMode("m", 10s), RunResult::Stopped);
+    t.join();
+    loop.remove(keep);
+}
+
+TEST(RunLoopTest, CallbackMayRemoveOtherSources) {
+    auto& loop = RunLoop::current();
+    int fd[2];
+    ASSERT_EQ(::pipe(fd), 0);
+    ASSERT_EQ(::write(fd[1], "x", 1), 1);
+    RunLoop::SourceId a = 0, b = 0;
+    int calls = 0;
+    auto cb = [&](short) {
+        ++calls;
+        loop.remove(a);
+        loop.remove(b);
+    };
+    a = loop.addFdSource(fd[0], POLLIN, "m", cb);
+    b = loop.addFdSource(fd[0], POLLIN, "m", cb);
+    EXPECT_EQ(loop.runInMode("m", 5s), RunResult::Finished);
+    EXPECT_EQ(calls, 1);
+    ::close(fd[0]);
+    ::close(fd[1]);
+}
+
+}  // namespace

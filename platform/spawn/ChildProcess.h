@@ -1,0 +1,28 @@
+// Runs a program as a child process with its standard output on a pipe and reads that output,
+// with a bound on both the wait and the amount read.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform::spawn {
+
+struct CaptureResult {
+    bool started = false;    // the child process was created
+    int spawnError = 0;      // errno of the failed start
+    bool timedOut = false;   // the deadline passed; the child was ended
+    bool truncated = false;  // the output passed the cap; the child was ended
+    int exitStatus = -1;     // exit code of a child that exited by itself, else -1
+    std::string output;      // standard output as read (at most the cap)
+};
+
+// Starts `program` (a path, no search) with `args` (argv[1..]); standard input is /dev/null,
+// standard error is inherited. Reads standard output until the child closes it, then waits for
+// the child to exit. When `timeout` passes first, or more than `maxOutput` bytes arrive, the
+// child is killed and reaped before the call returns.
+CaptureResult runCapturingOutput(const std::string& program, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds timeout, std::size_t maxOutput);
+
+}  // namespace platform::spawn
