@@ -1,0 +1,94 @@
+#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "FWKCommunication/MRVBlowfish.h"
+#include "Logger/Logger.h"
+
+namespace {
+
+struct CommandKey {
+    const char* setting;           // environment variable that overrides the key
+    std::string_view builtInHex;   // empty: no built-in key
+};
+
+// The default key and the I key are the same bytes.
+constexpr CommandKey kKeyDefault{"MFP_BF_KEY", "3b61e2f7a04c58"};
+constexpr CommandKey kKeyI{"MFP_BF_KEY_I", "3b61e2f7a04c58"};
+constexpr CommandKey kKeyK{"MFP_BF_KEY_K", "6f0b93c2d7e415"};
+constexpr CommandKey kKeyX{"MFP_BF_KEY_X", ""};
+
+const CommandKey& keyForDevice(const _MRVDeviceInfor& info) {
+    if (info.isUseBF_I != 0) return kKeyI;
+    if (info.isUseBF_K != 0) return kKeyK;
+    if (info.isUseBF_X != 0) return kKeyX;
+    return kKeyDefault;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Expands the chosen key into *schedule; false (logged, without the key) when it is unusable.
+bool expandKey(const _MRVDeviceInfor& info, bf_key_t* schedule) {
+    const CommandKey& key = keyForDevice(info);
+    const char* setting = std::getenv(key.setting);
+    const std::string_view hex =
+        setting != nullptr && setting[0] != '\0' ? std::string_view(setting) : key.builtInHex;
+
+    std::uint8_t bytes[16];
+    std::size_t length = hex.size() / 2;
+    bool valid = hex.size() % 2 == 0 && length >= 4 && length <= sizeof bytes;
+    for (std::size_t i = 0; valid && i < length; ++i) {
+        const int hi = hexValue(hex[2 * i]);
+        const int lo = hexValue(hex[2 * i + 1]);
+        valid = hi >= 0 && lo >= 0;
+        bytes[i] = static_cast<std::uint8_t>((hi << 4) | (lo & 0xF));
+    }
+    valid = valid && bf_set_key(schedule, length, bytes);
+    std::memset(bytes, 0, sizeof bytes);
+    if (!valid) {
+        MRV_LOG_ERRORF("no usable command key (setting %s)", key.setting);
+    }
+    return valid;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>>
+comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbEncrypt_with_deviceInfo(
+    std::span<const std::uint8_t> body, const _MRVDeviceInfor& deviceInfo) {
+    if (body.empty()) return std::nullopt;
+    bf_key_t schedule;
+    if (!expandKey(deviceInfo, &schedule)) return std::nullopt;
+
+    std::vector<std::uint8_t> out((body.size() + 7) / 8 * 8, 0);
+    std::memcpy(out.data(), body.data(), body.size());
+    for (std::size_t pos = 0; pos < out.size(); pos += 8) {
+        bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, kBfModeEncrypt);
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>>
+comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbDecrypt_validDataLength_with_deviceInfo(
+    std::span<const std::uint8_t> data, std::uint64_t validDataLength,
+    const _MRVDeviceInfor& deviceInfo) {
+    if (data.size() % 8 != 0 || validDataLength == 0 || validDataLength > data.size()) {
+        return std::nullopt;
+    }
+    bf_key_t schedule;
+    if (!expandKey(deviceInfo, &schedule)) return std::nullopt;
+
+    std::vector<std::uint8_t> out(data.begin(), data.end());
+    for (std::size_t pos = 0; pos < out.size(); pos += 8) {
+        bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, kBfModeDecrypt);
+    }
+    out.resize(static_cast<std::size_t>(validDataLength));
+    return out;
+}
