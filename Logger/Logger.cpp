@@ -291,6 +291,25 @@ void LogTraceDataInString(std::span<const std::uint8_t> data) {
     MRV_LOG_ERROR("\n" + text);
 }
 
+namespace {
+
+// "{anonymous}::" says nothing in a log line.
+std::string withoutAnonymous(std::string_view name) {
+    constexpr std::string_view kAnonymous = "{anonymous}::";
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        if (name.substr(i).starts_with(kAnonymous)) {
+            i += kAnonymous.size();
+        } else {
+            out.push_back(name[i++]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string logFunctionName(std::string_view pretty) {
     // Drop GCC's " [with T = ...]" note, then take the last blank-separated word (outside
     // brackets) before the parameter list.
@@ -310,12 +329,12 @@ std::string logFunctionName(std::string_view pretty) {
         } else if (depth == 0 && c == '(') {
             std::string_view name = pretty.substr(start, i - start);
             if (name.ends_with("operator") && pretty.substr(i).starts_with("()(")) {
-                return std::string(pretty.substr(start, i + 2 - start));
+                return withoutAnonymous(pretty.substr(start, i + 2 - start));
             }
-            return std::string(name);
+            return withoutAnonymous(name);
         }
     }
-    return std::string(pretty);
+    return withoutAnonymous(pretty);
 }
 
 std::string formatLogBody(LogBodyTag tag, std::string_view function, int line,
