@@ -1,0 +1,46 @@
+// String helpers shared by the transports, the address-book code and the settings pane.
+//
+// Text is UTF-8. A "real character" is one user-perceived character (a base letter with its
+// combining marks, an emoji sequence, a flag, a Hangul syllable...); positions and lengths
+// handed in and out are counted in UTF-16 code units, as the device-facing text fields count
+// them. Text that is not valid UTF-8 is refused (none, or 0 for the count).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class comKorvalenNdLoomfieldScannerMRVStringUtility {
+public:
+    static comKorvalenNdLoomfieldScannerMRVStringUtility createDefault();
+
+    // Number of real characters; 0 for none, an empty or a malformed text.
+    static std::uint64_t getRealCharLengthOfString(std::optional<std::string_view> text);
+
+    // The text without its last real character; "" for "", none for none.
+    static std::optional<std::string> stringByRemoveLastRealChar(
+        std::optional<std::string_view> text);
+
+    // The text without the one real character that covers the UTF-16 position; none for none,
+    // "", or a position at or past the UTF-16 length.
+    static std::optional<std::string> stringByDeleteSingleRealCharOfString_AtPosition(
+        std::optional<std::string_view> text, std::uint64_t position);
+
+    // The longest run of whole real characters from the start whose UTF-8 form fits maxBytes.
+    static std::optional<std::string> stringByLimitString_numberOfUtf8ByteMaxLength(
+        std::optional<std::string_view> text, std::uint64_t maxBytes);
+
+    // "scheme://host[:port]path"; a numeric IPv6 host goes in brackets, in full form, with the
+    // zone's interface index in the second group of a link-local address. None unless scheme
+    // and address are non-empty; path none stands for "/".
+    static std::optional<std::string> BuildURLString_inAddress_inPort_inPath(
+        std::string_view scheme, std::string_view address, std::int32_t port,
+        std::optional<std::string_view> path);
+
+    // The value of a "name<separator>value" line when its name matches requestName ignoring
+    // case; with trim, spaces and tabs around name and value are dropped.
+    std::optional<std::string> getValueFromNameValueLine_requestName_withSeparator_allowToTrimSpace(
+        std::string_view line, std::string_view requestName, std::string_view separator,
+        bool trim) const;
+};

@@ -1,0 +1,67 @@
+// Byte, bit, checksum, file and text helpers of the scanner communication library.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Logger/Logger.h"
+
+class comKorvalenNdLoomfieldScannerMRVUtility {
+public:
+    comKorvalenNdLoomfieldScannerMRVUtility() = delete;
+
+    // Bit bitNum (mod 32; 0 is the least significant) of value; 8 to 31 give false.
+    static bool GetBit_withBitNum(std::uint8_t value, std::int32_t bitNum);
+    // The count bits whose highest is startBit, moved down to bit 0. A field that does not lie
+    // within the byte (count <= 0, or fewer than count bits at and below startBit) gives 0.
+    static std::uint8_t GetBits_startBitNum_count(std::uint8_t value, std::int32_t startBit,
+                                                  std::int32_t count);
+    // Big-endian numbers from the first 2 or 4 bytes; 0 for no pointer.
+    static std::uint16_t GetBigShort(const std::uint8_t* bytes);
+    static std::uint32_t GetBigLong(const std::uint8_t* bytes);
+    // The same from received data; 0 when it holds fewer bytes than the number needs.
+    static std::uint16_t GetBigShort(std::span<const std::uint8_t> bytes);
+    static std::uint32_t GetBigLong(std::span<const std::uint8_t> bytes);
+
+    // Sum, wrapping at 2^32, of the big-endian 16-bit (checksum2) or 32-bit (checksum4) words
+    // of the data; trailing bytes that make no whole word are ignored. Not complemented.
+    static std::uint32_t checksum2(std::span<const std::uint8_t> data);
+    static std::uint32_t checksum4(std::span<const std::uint8_t> data);
+    // The same over the first `length` bytes of buffer; 0 for no data or length 0. A length
+    // beyond the buffer is refused with an error line and 0.
+    static std::uint32_t checksum2_length(std::span<const std::uint8_t> buffer,
+                                          std::uint64_t length);
+    static std::uint32_t checksum4_length(std::span<const std::uint8_t> buffer,
+                                          std::uint64_t length);
+
+    // An item that is not a folder exists at the (non-empty) path.
+    static bool FileExist(std::string_view path);
+    static bool FolderExist(std::string_view path);
+    // Removes what is at the path (a folder with all its content); false when nothing is there
+    // or the removal failed.
+    static bool DeleteFileOrFolder(std::string_view path);
+
+    // The NUL-terminated bytes as text; "" for no pointer.
+    static std::string ToNSString2(const char* bytes);
+    // Exactly `length` bytes of the buffer decoded from the encoding; none for no data, length
+    // 0, bytes not valid in the encoding, or a length outside the buffer (error line).
+    static std::optional<std::string> ToNSString_withLen_withEncoding(
+        std::span<const std::uint8_t> bytes, std::int32_t length, LogStringEncoding encoding);
+
+    // Diagnostic: writes a raw scan dump as an uncompressed TIFF. Black and white uses the
+    // given width (1 bit, 1 is white); gray (8 bit) and RGB (3 x 8 bit) take the width from
+    // the file length and the height. Problems are reported on standard output.
+    static void
+    CreateTiffImageFromRawFile_withImageWidth_withImageHeight_withIsGray_withIsBW_withOutFilePath(
+        std::string_view rawPath, std::uint32_t width, std::uint32_t height, bool isGray, bool isBW,
+        std::string_view outPath);
+};
+
+// Plain-function forms of the readers above.
+bool GetBit(std::uint8_t value, std::int32_t bitNum);
+std::uint8_t GetBits(std::uint8_t value, std::int32_t startBit, std::int32_t count);
+std::uint16_t GetBigShort(const std::uint8_t* bytes);
+std::uint32_t GetBigLong(const std::uint8_t* bytes);
