@@ -101,7 +101,7 @@ void writeDump(std::uint32_t category, std::int32_t level, LogBodyTag tag,
                const char* prettyFunction, int line, std::span<const std::uint8_t> data) {
     if (data.size() > kMaxDumpBytes) {
         writeLogBodyF(category, level, tag, prettyFunction, line,
-                      "data too big to export log: (%d)", static_cast<int>(data.size()));
+                      "data too big to export log: (%zu)", data.size());
         return;
     }
     writeLogBody(category, level, tag, prettyFunction, line, GetLogHexData(data));
