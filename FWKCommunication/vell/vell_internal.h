@@ -1,0 +1,148 @@
+// Shared between the VELL decoder and encoder; not part of the module's interface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "FWKCommunication/vell/vell.h"
+
+namespace vell_detail {
+
+inline constexpr std::uint32_t kMagic = 0x76656C6Cu;  // "vell"
+
+constexpr std::uint32_t code_of(std::uint32_t code, std::uint32_t length) {
+    return (length << 16) | code;
+}
+constexpr std::uint32_t code_value(std::uint32_t entry) { return entry & 0xFFFFu; }
+constexpr std::uint32_t code_length(std::uint32_t entry) { return entry >> 16; }
+
+// Index order of residuals: 0, -1, 1, -2, 2, ...
+constexpr std::uint32_t residual_index(std::int8_t e) {
+    return e >= 0 ? 2u * static_cast<std::uint32_t>(e)
+                  : static_cast<std::uint32_t>(-2 * static_cast<int>(e) - 1);
+}
+constexpr std::int8_t residual_of_index(std::uint32_t z) {
+    return static_cast<std::int8_t>(static_cast<int>(z >> 1) ^ -static_cast<int>(z & 1));
+}
+
+// Mean of the residuals -> parameter k.
+extern const std::uint8_t contlut[256];
+
+// Id list helpers. The micro list moves a different id to the front after 6, 7 and 8.
+inline void mtf_move(vell_id_list& list, std::uint32_t id) {
+    std::uint32_t pos = list.pos_of[id];
+    while (pos > 0) {
+        const std::uint8_t before = list.id_at[pos - 1];
+        list.id_at[pos] = before;
+        list.pos_of[before] = static_cast<std::uint8_t>(pos);
+        --pos;
+    }
+    list.id_at[0] = static_cast<std::uint8_t>(id);
+    list.pos_of[id] = 0;
+}
+inline std::uint32_t micro_follower(std::uint32_t id) {
+    return id == 6 ? 7 : id == 7 ? 8 : id == 8 ? 6 : id;
+}
+
+void init_list(vell_id_list& list, std::uint32_t kind);
+
+// Positions each residual class carries, in stream order.
+struct PositionList {
+    std::uint8_t count;
+    std::uint8_t pos[32];
+};
+constexpr PositionList stride_list(std::uint32_t first, std::uint32_t step) {
+    PositionList l{};
+    for (std::uint32_t p = first; p < 32; p += step) l.pos[l.count++] = static_cast<std::uint8_t>(p);
+    return l;
+}
+inline constexpr PositionList kNorm = stride_list(0, 1);
+inline constexpr PositionList kS2a = stride_list(0, 2);
+inline constexpr PositionList kS2b = stride_list(1, 2);
+inline constexpr PositionList kS3a = stride_list(0, 3);
+inline constexpr PositionList kS3b = stride_list(1, 3);
+inline constexpr PositionList kS3c = stride_list(2, 3);
+
+// Bit p of the result is bit 31 - p of v: a position map's first bit is position 0.
+inline std::uint32_t reverse32(std::uint32_t v) {
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    return __builtin_bswap32(v);
+}
+
+}  // namespace vell_detail
+
+// Reader state that a rewind restores.
+struct vell_read_state {
+    std::uint64_t bitpos;  // stream bits consumed, header included
+    std::uint32_t run_remaining;
+    vell_id_list macro;
+    vell_id_list micro;
+    vell_id_list tab[4];
+};
+
+struct vell_reader {
+    vell_read_state state;
+    std::uint8_t* buffer;  // owned in callback form, the stream after its header otherwise
+    std::size_t capacity;
+    std::size_t valid;
+    std::uint64_t base;  // stream offset of buffer[0]
+    std::uint32_t worst_line;
+    std::uint32_t channels;
+    bool callback_form;
+    bool end;
+    vell_read_callback callback;
+    void* user;
+    vell_dpcm dpcm;
+};
+
+struct vell_writer {
+    std::uint64_t accumulator;
+    std::uint32_t used;       // bits waiting in the accumulator, below 32
+    std::uint32_t bit_total;  // modulo 2^32
+    std::uint64_t bytes_out;  // bytes of complete words moved into the buffer
+    std::uint32_t fill;
+    std::uint32_t capacity;
+    std::uint8_t* buffer;
+    std::uint32_t error;  // first failure of the output callback, sticky
+    vell_write_callback callback;
+    void* user;
+    std::uint32_t channels;
+    vell_id_list macro;
+    vell_id_list micro;
+    vell_id_list tab[4];
+};
+
+struct vell_answer {
+    std::uint32_t macro_id;
+    std::uint32_t micro_id;
+    std::uint32_t nonzero;
+    std::uint32_t zero;
+    std::uint32_t array;
+    std::uint32_t mask;
+    std::uint32_t sum[4];
+    std::uint8_t k[4];
+};
+
+struct vell_encoder {
+    vell_writer writer;
+    std::int8_t cand[3][4][32];  // [lft, lin, avg][channel][position]
+    std::uint32_t run_count;
+    vell_dpcm dpcm;
+    vell_answer answer;
+    std::uint32_t level;
+};
+
+struct vell_handle {
+    vell_image_info info;
+    vell_reader* decoder;
+    vell_read_state* dec_snapshot;
+    vell_encoder* encoder;
+    vell_encoder* enc_snapshot;
+    std::uint8_t* previous;
+    std::uint32_t lines;
+    std::uint32_t image_bits;
+    std::uint64_t image_bits_64;
+};
