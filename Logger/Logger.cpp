@@ -28,7 +28,7 @@ void appendHex(std::string& out, std::uint8_t byte, const char* digits) {
     out.push_back(digits[byte & 0xF]);
 }
 
-// The directory part of a path the way the original's path helpers cut it: "a.log" -> "",
+// The folder part of a path: "a.log" -> "",
 // "/a.log" -> "/", "/x/y/a.log" -> "/x/y".
 std::string parentOf(const std::string& path) {
     std::string p = path;
@@ -97,8 +97,22 @@ void sendToSystemLog(std::int32_t level, const std::string& line, bool fileActiv
     log.close();
 }
 
+bool passesFilter(const LoggerState& s, std::uint32_t category, std::int32_t level) {
+    return level > 189 || ((level & 0xFF) >= s.threshold &&
+                           (category & static_cast<std::uint32_t>(s.categoryMask) & 0xFFFFFF) != 0);
+}
+
+// Lets callers skip building a text that writeLog would drop anyway.
+bool wouldWrite(std::uint32_t category, std::int32_t level) {
+    initLogDataIfNeed();
+    LoggerState& s = loggerState();
+    std::lock_guard lock(s.mutex);
+    return passesFilter(s, category, level);
+}
+
 void writeDump(std::uint32_t category, std::int32_t level, LogBodyTag tag,
                const char* prettyFunction, int line, std::span<const std::uint8_t> data) {
+    if (!wouldWrite(category, level)) return;
     if (data.size() > kMaxDumpBytes) {
         writeLogBodyF(category, level, tag, prettyFunction, line,
                       "data too big to export log: (%zu)", data.size());
@@ -107,7 +121,8 @@ void writeDump(std::uint32_t category, std::int32_t level, LogBodyTag tag,
     writeLogBody(category, level, tag, prettyFunction, line, GetLogHexData(data));
 }
 
-// NSString's intValue: leading blanks, an optional sign, digits; clamps on overflow.
+// The leading decimal number of a setting: blanks, an optional sign, digits; 0 when there is
+// none, clamped to 32 bits.
 std::int64_t leadingInteger(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
@@ -123,6 +138,21 @@ std::int64_t leadingInteger(std::string_view s) {
     return value;
 }
 
+// "{anonymous}::" says nothing in a log line.
+std::string withoutAnonymous(std::string_view name) {
+    constexpr std::string_view kAnonymous = "{anonymous}::";
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        if (name.substr(i).starts_with(kAnonymous)) {
+            i += kAnonymous.size();
+        } else {
+            out.push_back(name[i++]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::int32_t logNumberValue(std::string_view text) {
@@ -135,9 +165,9 @@ std::int32_t logCategoryValue(std::string_view name) {
         std::uint32_t value;
     };
     static constexpr Entry kTable[] = {
-        {"LOWLEVEL", kLogCategoryLowLevel}, {"DEVICE", kLogCategoryDevice},
-        {"IMPORT", kLogCategoryImport},     {"GADFILE", kLogCategoryGadFile},
-        {"GBKFILE", kLogCategoryGbkFile},   {"ALL", kLogCategoryAll},
+        {"LOWLEVEL", kLogCategoryLowLevel},       {"DEVICE", kLogCategoryDevice},
+        {"IMPORT", kLogCategoryImport},           {"GADFILE", kLogCategoryGadFile},
+        {"GBKFILE", kLogCategoryGbkFile},         {"ALL", kLogCategoryAll},
         {"APPLICATION", kLogCategoryApplication}, {"FULL", kLogCategoryFull},
     };
     for (const Entry& e : kTable) {
@@ -192,10 +222,7 @@ void writeLog(std::uint32_t category, std::int32_t level, std::string_view messa
     LoggerState& s = loggerState();
     std::lock_guard lock(s.mutex);
     if (message.empty()) return;
-    const bool passes =
-        level > 189 || ((level & 0xFF) >= s.threshold &&
-                        (category & static_cast<std::uint32_t>(s.categoryMask) & 0xFFFFFF) != 0);
-    if (!passes) return;
+    if (!passesFilter(s, category, level)) return;
 
     std::string line;
     if (s.timeStamp) {
@@ -249,8 +276,8 @@ void LogHexData_Trace(std::span<const std::uint8_t> data) {
 }
 
 void LogHexDataError(std::span<const std::uint8_t> data) {
-    writeDump(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, __PRETTY_FUNCTION__,
-              __LINE__, data);
+    writeDump(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, __PRETTY_FUNCTION__, __LINE__,
+              data);
 }
 
 void LogTraceData(std::span<const std::uint8_t> data) {
@@ -290,25 +317,6 @@ void LogTraceDataInString(std::span<const std::uint8_t> data) {
     }
     MRV_LOG_ERROR("\n" + text);
 }
-
-namespace {
-
-// "{anonymous}::" says nothing in a log line.
-std::string withoutAnonymous(std::string_view name) {
-    constexpr std::string_view kAnonymous = "{anonymous}::";
-    std::string out;
-    out.reserve(name.size());
-    for (std::size_t i = 0; i < name.size();) {
-        if (name.substr(i).starts_with(kAnonymous)) {
-            i += kAnonymous.size();
-        } else {
-            out.push_back(name[i++]);
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string logFunctionName(std::string_view pretty) {
     // Drop GCC's " [with T = ...]" note, then take the last blank-separated word (outside
@@ -361,11 +369,13 @@ std::string formatLogBody(LogBodyTag tag, std::string_view function, int line,
 
 void writeLogBody(std::uint32_t category, std::int32_t level, LogBodyTag tag,
                   const char* prettyFunction, int line, std::string_view text) {
+    if (!wouldWrite(category, level)) return;
     writeLog(category, level, formatLogBody(tag, logFunctionName(prettyFunction), line, text));
 }
 
 void writeLogBodyF(std::uint32_t category, std::int32_t level, LogBodyTag tag,
                    const char* prettyFunction, int line, const char* format, ...) {
+    if (!wouldWrite(category, level)) return;
     va_list args;
     va_start(args, format);
     va_list copy;

@@ -96,29 +96,29 @@ void writeLogBodyF(std::uint32_t category, std::int32_t level, LogBodyTag tag,
     __attribute__((format(printf, 6, 7)));
 
 // debug (LOWLEVEL, 100), trace (LOWLEVEL, 20), error and fatal (DEVICE, 190).
-#define MRV_LOG_DEBUG(text)                                                                 \
-    ::writeLogBody(::kLogCategoryLowLevel, ::kLogLevelDebug, ::LogBodyTag::Plain,           \
+#define MRV_LOG_DEBUG(text)                                                       \
+    ::writeLogBody(::kLogCategoryLowLevel, ::kLogLevelDebug, ::LogBodyTag::Plain, \
                    __PRETTY_FUNCTION__, __LINE__, (text))
-#define MRV_LOG_TRACE(text)                                                                 \
-    ::writeLogBody(::kLogCategoryLowLevel, ::kLogLevelTrace, ::LogBodyTag::Plain,           \
+#define MRV_LOG_TRACE(text)                                                       \
+    ::writeLogBody(::kLogCategoryLowLevel, ::kLogLevelTrace, ::LogBodyTag::Plain, \
                    __PRETTY_FUNCTION__, __LINE__, (text))
-#define MRV_LOG_ERROR(text)                                                                 \
-    ::writeLogBody(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Error,             \
+#define MRV_LOG_ERROR(text)                                                     \
+    ::writeLogBody(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Error, \
                    __PRETTY_FUNCTION__, __LINE__, (text))
-#define MRV_LOG_FATAL(text)                                                                 \
-    ::writeLogBody(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Fatal,             \
+#define MRV_LOG_FATAL(text)                                                     \
+    ::writeLogBody(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Fatal, \
                    __PRETTY_FUNCTION__, __LINE__, (text))
 
 // printf-style forms: MRV_LOG_DEBUGF("read %zu bytes", n).
-#define MRV_LOG_DEBUGF(format, ...)                                                         \
-    ::writeLogBodyF(::kLogCategoryLowLevel, ::kLogLevelDebug, ::LogBodyTag::Plain,          \
+#define MRV_LOG_DEBUGF(format, ...)                                                \
+    ::writeLogBodyF(::kLogCategoryLowLevel, ::kLogLevelDebug, ::LogBodyTag::Plain, \
                     __PRETTY_FUNCTION__, __LINE__, format __VA_OPT__(, ) __VA_ARGS__)
-#define MRV_LOG_TRACEF(format, ...)                                                         \
-    ::writeLogBodyF(::kLogCategoryLowLevel, ::kLogLevelTrace, ::LogBodyTag::Plain,          \
+#define MRV_LOG_TRACEF(format, ...)                                                \
+    ::writeLogBodyF(::kLogCategoryLowLevel, ::kLogLevelTrace, ::LogBodyTag::Plain, \
                     __PRETTY_FUNCTION__, __LINE__, format __VA_OPT__(, ) __VA_ARGS__)
-#define MRV_LOG_ERRORF(format, ...)                                                         \
-    ::writeLogBodyF(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Error,            \
+#define MRV_LOG_ERRORF(format, ...)                                              \
+    ::writeLogBodyF(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Error, \
                     __PRETTY_FUNCTION__, __LINE__, format __VA_OPT__(, ) __VA_ARGS__)
-#define MRV_LOG_FATALF(format, ...)                                                         \
-    ::writeLogBodyF(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Fatal,            \
+#define MRV_LOG_FATALF(format, ...)                                              \
+    ::writeLogBodyF(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Fatal, \
                     __PRETTY_FUNCTION__, __LINE__, format __VA_OPT__(, ) __VA_ARGS__)

@@ -53,7 +53,7 @@ std::string stringSetting(const platform::PlistValue& settings, std::string_view
     return s != nullptr ? *s : std::string();
 }
 
-// A boolean switch; numbers count as true when non-zero, as in the original's boolValue.
+// A boolean switch; a number counts as true when non-zero.
 std::optional<bool> boolSetting(const platform::PlistValue& settings, std::string_view key) {
     const platform::PlistValue* v = settings.find(key);
     if (v == nullptr) return std::nullopt;
@@ -110,8 +110,8 @@ void loadSettings(LoggerState& s) {
     if (!logFile.empty()) {
         const platform::Clock& clock = platform::clock();
         const std::string extension = pathExtension(logFile);
-        std::string path = pathWithoutExtension(logFile) + "_" +
-                           formatLogFileDate(clock.toLocal(clock.now()));
+        std::string path =
+            pathWithoutExtension(logFile) + "_" + formatLogFileDate(clock.toLocal(clock.now()));
         if (!extension.empty()) path += "." + extension;
         s.logFilePath = std::move(path);
     } else {
@@ -154,8 +154,7 @@ bool Log_SupportExportRawSipFile() {
     initLogDataIfNeed();
     LoggerState& s = loggerState();
     std::lock_guard lock(s.mutex);
-    return s.rawExportFolder.has_value() && !s.rawExportFolder->empty() &&
-           s.rawImageProcessExport;
+    return s.rawExportFolder.has_value() && !s.rawExportFolder->empty() && s.rawImageProcessExport;
 }
 
 bool Log_SupportExportRawDeviceFile() {

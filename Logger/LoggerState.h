@@ -36,7 +36,8 @@ std::string formatRawFolderDate(const platform::LocalTime& t);
 // "HH_mm_ss_SSS", the base name of a raw-export file.
 std::string formatRawFileTime(const platform::LocalTime& t);
 
-// Path helpers with the original's semantics for the settings and log file names.
+// Path helpers for the settings and log file names: the extension is what follows the last dot
+// of the last component (not a leading dot); trailing slashes are ignored.
 std::string pathWithoutExtension(const std::string& path);
 std::string pathExtension(const std::string& path);
 std::string appendPathComponent(const std::string& folder, const std::string& component);

@@ -71,8 +71,8 @@ protected:
         const fs::path dir = root_ / folder;
         fs::create_directories(dir / (name + ".app"));
         if (settings) {
-            EXPECT_TRUE(
-                settings->writeFile((dir / (name + ".plist")).string(), platform::PlistFormat::Xml));
+            EXPECT_TRUE(settings->writeFile((dir / (name + ".plist")).string(),
+                                            platform::PlistFormat::Xml));
         }
         return platform::BundleInfo{identifier, (dir / (name + ".app")).string()};
     }
@@ -119,13 +119,19 @@ constexpr std::uint32_t DEV = kLogCategoryDevice;
 const FilterCase kFilterCases[] = {
     {"NoSettingsFile",
      [](const std::string&) { return std::nullopt; },
-     {{LOW, 100, false, -1}, {DEV, 190, false, LOG_ERR}, {DEV, 200, false, LOG_ERR},
+     {{LOW, 100, false, -1},
+      {DEV, 190, false, LOG_ERR},
+      {DEV, 200, false, LOG_ERR},
       {LOW, 180, false, -1}}},
     {"LogFileWithoutLevel",
-     [](const std::string& f) { return settingsOf({{"LogFile", str(f.c_str())}}); },
+     [](const std::string& f) {
+         return settingsOf({{"LogFile", str(f.c_str())}});
+     },
      {{LOW, 100, false, -1}, {LOW, 20, false, -1}, {DEV, 190, false, LOG_ERR}}},
     {"LevelWithoutLogFile",
-     [](const std::string&) { return settingsOf({{"LogLevel", str("DEBUG")}}); },
+     [](const std::string&) {
+         return settingsOf({{"LogLevel", str("DEBUG")}});
+     },
      {{LOW, 100, false, -1}, {LOW, 160, false, -1}, {DEV, 190, false, LOG_ERR}}},
     {"DebugNoCategory",
      [](const std::string& f) {
@@ -177,6 +183,8 @@ const FilterCase kFilterCases[] = {
      },
      {{LOW, 100, false, -1}, {DEV, 190, false, LOG_ERR}}},
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 class LoggerFilterTest : public LoggerTest, public ::testing::WithParamInterface<FilterCase> {};
 
@@ -261,7 +269,8 @@ TEST_F(LoggerTest, SettingsFileBesideFirstMatchingBundle) {
          "lib_20270101"},
         {"EmptyDictionarySkipped",
          [&] {
-             platform::setMainBundle(makeBundle("A", "Main", kIdentifier, PlistValue::dictionary()));
+             platform::setMainBundle(
+                 makeBundle("A", "Main", kIdentifier, PlistValue::dictionary()));
              platform::registerLoadedFramework(
                  makeBundle("B", "First", "com.korvalen.nd.loomfield.a", PlistValue::dictionary()));
              platform::registerLoadedFramework(
@@ -312,10 +321,20 @@ TEST_F(LoggerTest, LinePrefixAndDatedFileName) {
     } const cases[] = {
         {"NewYearCalendarYear", kNewYear, 0, "scan.log", true, "scan_20270101.log",
          "2027-01-01 09:08:07.042:hello\n"},
-        {"DecemberInNextWeekYear", {platform::utcSeconds(2024, 12, 30, 23, 59, 59), 999}, 0,
-         "scan.txt", true, "scan_20241230.txt", "2024-12-30 23:59:59.999:hello\n"},
-        {"LocalZoneCrossesMidnight", {platform::utcSeconds(2026, 12, 31, 20, 0, 0), 5}, 9 * 3600,
-         "scan.log", true, "scan_20270101.log", "2027-01-01 05:00:00.005:hello\n"},
+        {"DecemberInNextWeekYear",
+         {platform::utcSeconds(2024, 12, 30, 23, 59, 59), 999},
+         0,
+         "scan.txt",
+         true,
+         "scan_20241230.txt",
+         "2024-12-30 23:59:59.999:hello\n"},
+        {"LocalZoneCrossesMidnight",
+         {platform::utcSeconds(2026, 12, 31, 20, 0, 0), 5},
+         9 * 3600,
+         "scan.log",
+         true,
+         "scan_20270101.log",
+         "2027-01-01 05:00:00.005:hello\n"},
         {"NoExtensionNoStamp", kNewYear, 0, "scanlog", false, "scanlog_20270101", "hello\n"},
     };
     for (const Case& c : cases) {
@@ -335,7 +354,8 @@ TEST_F(LoggerTest, LinePrefixAndDatedFileName) {
 }
 
 TEST_F(LoggerTest, FileDateIsTakenOncePerProcess) {
-    useSettings(settingsOf({{"LogFile", str(logFileSetting().c_str())}, {"LogLevel", str("DEBUG")}}));
+    useSettings(
+        settingsOf({{"LogFile", str(logFileSetting().c_str())}, {"LogLevel", str("DEBUG")}}));
     writeLog(LOW, 100, "first");
     clock_.set({kNewYear.seconds + 86400, 0});
     writeLog(LOW, 100, "second");
@@ -358,7 +378,8 @@ TEST_F(LoggerTest, BareFileNameWritesNoFile) {
 // Settings are read once while other threads already log: none of them may filter against
 // the defaults of half-read settings.
 TEST_F(LoggerTest, ThreadsLoggingDuringLoadAllSeeTheSettings) {
-    useSettings(settingsOf({{"LogFile", str(logFileSetting().c_str())}, {"LogLevel", str("DEBUG")}}));
+    useSettings(
+        settingsOf({{"LogFile", str(logFileSetting().c_str())}, {"LogLevel", str("DEBUG")}}));
     constexpr int kThreads = 8;
     constexpr int kLines = 25;
     std::vector<std::thread> threads;
@@ -414,7 +435,8 @@ TEST_F(LoggerTest, DumpLines) {
         {"HexEmptyError", [] { LogHexDataError({}); },
          "<LogHexDataError:N>[LMFD_ERR] [ empty data ]\n", LOG_ERR},
         {"Characters", [&] { LogTraceDataInString(chars); },
-         "<LogTraceDataInString:N>[LMFD_ERR] \ndata length = 6\n      A 20  ~ 7F  ! 00 \n", LOG_ERR},
+         "<LogTraceDataInString:N>[LMFD_ERR] \ndata length = 6\n      A 20  ~ 7F  ! 00 \n",
+         LOG_ERR},
         {"CharactersEmpty", [] { LogTraceDataInString({}); },
          "<LogTraceDataInString:N>[LMFD_ERR] \n[ empty data ]\n", LOG_ERR},
         {"TraceData", [] { LogTraceData(sequence(9)); },
@@ -467,10 +489,10 @@ TEST_F(LoggerTest, BodyMacrosCarryFunctionAndLine) {
     Probe2{}.run(7);
     const int line = __LINE__ - 12;  // MRV_LOG_DEBUGF above
     const auto at = [](int n) { return std::to_string(n); };
-    EXPECT_EQ(readText(datedLog()), "<Probe2::run:" + at(line) + "> count=7\n<Probe2::run:" +
-                                        at(line + 1) + "> trace\n<Probe2::run:" + at(line + 2) +
-                                        ">[LMFD_ERR] broken\n<Probe2::run:" + at(line + 3) +
-                                        ">[LMFD_FATAL] fatal!\n");
+    EXPECT_EQ(readText(datedLog()),
+              "<Probe2::run:" + at(line) + "> count=7\n<Probe2::run:" + at(line + 1) +
+                  "> trace\n<Probe2::run:" + at(line + 2) +
+                  ">[LMFD_ERR] broken\n<Probe2::run:" + at(line + 3) + ">[LMFD_FATAL] fatal!\n");
     EXPECT_EQ(syslogPriorityOf("[LMFD_FATAL] fatal!"), LOG_ERR);
     EXPECT_EQ(syslogPriorityOf("> trace"), -1);
 }
@@ -537,8 +559,8 @@ TEST_F(LoggerTest, RawExportSettings) {
         {"FolderAbsent", settingsOf({{"RawDeviceFileExport", PlistValue::boolean(true)}}), false,
          false, false},
         {"FolderEmpty",
-         settingsOf({{"RawDeviceFileExport", PlistValue::boolean(true)},
-                     {"RawExportFolder", str("")}}),
+         settingsOf(
+             {{"RawDeviceFileExport", PlistValue::boolean(true)}, {"RawExportFolder", str("")}}),
          false, false, false},
     };
     for (const Case& c : cases) {
@@ -579,8 +601,7 @@ TEST(LoggerToNSString, Encodings) {
         {"Utf8Overlong", {0xC0, 0xAF}, LogStringEncoding::UTF8, std::nullopt},
         {"Latin1", {'x', 0xE9}, LogStringEncoding::ISOLatin1, "x\u00e9"},
         {"Utf16Le", {'A', 0, 'B', 0, 0, 0, 'C', 0}, LogStringEncoding::UTF16LE, "AB"},
-        {"Utf16BeSurrogates", {0xD8, 0x3D, 0xDE, 0x00}, LogStringEncoding::UTF16BE,
-         "\U0001F600"},
+        {"Utf16BeSurrogates", {0xD8, 0x3D, 0xDE, 0x00}, LogStringEncoding::UTF16BE, "\U0001F600"},
         {"Utf16LoneSurrogate", {0x3D, 0xD8}, LogStringEncoding::UTF16LE, std::nullopt},
     };
     for (const Case& c : cases) {

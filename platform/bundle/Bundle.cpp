@@ -34,9 +34,8 @@ std::optional<BundleInfo> mainBundle() {
 void registerLoadedFramework(BundleInfo bundle) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    auto it = std::find_if(r.frameworks.begin(), r.frameworks.end(), [&](const BundleInfo& b) {
-        return b.identifier == bundle.identifier;
-    });
+    auto it = std::find_if(r.frameworks.begin(), r.frameworks.end(),
+                           [&](const BundleInfo& b) { return b.identifier == bundle.identifier; });
     if (it != r.frameworks.end()) {
         *it = std::move(bundle);
     } else {

@@ -56,7 +56,6 @@ const Clock& clock();
 void setClockForTesting(const Clock* clock);
 
 // Seconds since the epoch of a UTC calendar date and time (proleptic Gregorian).
-std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0,
-                        int second = 0);
+std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 }  // namespace platform

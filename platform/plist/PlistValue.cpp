@@ -61,7 +61,8 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
             const std::uint32_t n = plist_array_get_size(node);
             items.reserve(n);
             for (std::uint32_t i = 0; i < n; ++i) {
-                std::optional<PlistValue> value = fromNode(plist_array_get_item(node, i), depth + 1);
+                std::optional<PlistValue> value =
+                    fromNode(plist_array_get_item(node, i), depth + 1);
                 if (!value) return std::nullopt;
                 items.push_back(std::move(*value));
             }
@@ -156,7 +157,9 @@ plist_t toNode(const PlistValue& value) {
 
 }  // namespace
 
-PlistValue PlistValue::dictionary(Dictionary entries) { return PlistValue(Storage(std::move(entries))); }
+PlistValue PlistValue::dictionary(Dictionary entries) {
+    return PlistValue(Storage(std::move(entries)));
+}
 PlistValue PlistValue::array(Array items) { return PlistValue(Storage(std::move(items))); }
 PlistValue PlistValue::string(std::string text) { return PlistValue(Storage(std::move(text))); }
 PlistValue PlistValue::integer(std::int64_t value) { return PlistValue(Storage(value)); }

@@ -28,7 +28,8 @@ PlistValue sample() {
     root.set("No", PlistValue::boolean(false));
     root.set("Data", PlistValue::data({0x00, 0xFF, 0x10, 0x80}));
     root.set("Date", PlistValue::date(PlistDate{1798761600, 0}));  // 2027-01-01T00:00:00Z
-    root.set("Array", PlistValue::array({PlistValue::integer(1), PlistValue::string("two"), inner}));
+    root.set("Array",
+             PlistValue::array({PlistValue::integer(1), PlistValue::string("two"), inner}));
     root.set("Nested", inner);
     return root;
 }

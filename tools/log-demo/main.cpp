@@ -52,8 +52,8 @@ int main() {
         std::cerr << "log-demo: cannot write " << settingsFile << "\n";
         return 1;
     }
-    platform::setMainBundle({std::string(kLogBundleIdentifierPrefix) + "app.LogDemo",
-                             bundle.string()});
+    platform::setMainBundle(
+        {std::string(kLogBundleIdentifierPrefix) + "app.LogDemo", bundle.string()});
     std::cout << "bundle:   " << bundle.string() << "\n"
               << "settings: " << settingsFile.string() << "\n"
               << "(the system log copies its lines to standard error)" << std::endl;
