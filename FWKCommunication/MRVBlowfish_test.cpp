@@ -10,8 +10,19 @@
 #include <vector>
 
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
+#include "platform/syslog/SystemLog.h"
 
 namespace {
+
+platform::RecordingSystemLog gSystemLog;
+
+class RecordSystemLog : public ::testing::Environment {
+public:
+    void SetUp() override { platform::setSystemLogForTesting(&gSystemLog); }
+    void TearDown() override { platform::setSystemLogForTesting(nullptr); }
+};
+
+const auto* const gRecordSystemLog = ::testing::AddGlobalTestEnvironment(new RecordSystemLog);
 
 std::vector<std::uint8_t> fromHex(const std::string& hex) {
     std::vector<std::uint8_t> out;
@@ -189,8 +200,13 @@ TEST_F(BlowfishWrapperTest, XKeyHasNoDefaultAndSettingsReplaceKeys) {
     // Malformed settings refuse rather than fall back to another key.
     for (const char* bad : {"0102", "010203040506070809101112131415161718", "01020304zz", "123"}) {
         ASSERT_EQ(setenv("MFP_BF_KEY_K", bad, 1), 0);
+        gSystemLog.clear();
         EXPECT_FALSE(Wrapper::ecbEncrypt_with_deviceInfo(body, device(true, false, false)))
             << bad;
+        // The refusal names the setting, never its value.
+        ASSERT_EQ(gSystemLog.entries().size(), 1u);
+        EXPECT_NE(gSystemLog.entries()[0].text.find("MFP_BF_KEY_K"), std::string::npos);
+        EXPECT_EQ(gSystemLog.entries()[0].text.find(bad), std::string::npos);
     }
 }
 
