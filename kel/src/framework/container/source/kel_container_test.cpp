@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/container/public/kel_allocator.h"
+#include "kel/src/framework/container/public/kel_basicstring.h"
+#include "kel/src/framework/container/public/kel_list.h"
+#include "kel/src/framework/container/public/kel_map.h"
+#include "kel/src/framework/container/public/kel_vector.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
+#include "kel/src/framework/testing/kel_testmanager.h"
+
+namespace kel {
+namespace {
+
+using testing::AllocationFault;
+using testing::TestManager;
+
+TEST(Allocator, BindsToOneManager) {
+    TestManager a;
+    TestManager b;
+    EXPECT_FALSE(KEL_Allocator<int>().invariant());
+    EXPECT_TRUE(KEL_Allocator<int>(a).invariant());
+    EXPECT_EQ(KEL_Allocator<int>(a).manager(), &a);
+    EXPECT_TRUE(KEL_Allocator<int>(a) == KEL_Allocator<char>(a));
+    EXPECT_TRUE(KEL_Allocator<int>(a) != KEL_Allocator<int>(b));
+    EXPECT_EQ(KEL_Allocator<char>().max_size(), UINT64_MAX);
+    EXPECT_EQ(KEL_Allocator<std::uint32_t>().max_size(), 0x3FFFFFFFFFFFFFFFu);
+}
+
+TEST(BasicString, AssignAndErase) {
+    TestManager manager;
+    KEL_BasicString<char> s(manager);
+    ASSERT_TRUE(s.assign("abc"));
+    EXPECT_TRUE(s.assign(static_cast<const char*>(nullptr)));
+    EXPECT_TRUE(s.empty());
+
+    ASSERT_TRUE(s.assign("abc"));
+    EXPECT_FALSE(s.erase(4, 1));
+    EXPECT_TRUE(s == "abc");
+    EXPECT_EQ(manager.status().ext_code(), KEL_ERROR);
+    EXPECT_STREQ(manager.status().message(), "KEL_BasicString<Ch>::erase()");
+    EXPECT_STREQ(manager.status().file_name(), "kel_basicstring.h");
+    EXPECT_TRUE(s.erase(3, 1));  // at the end: nothing to remove
+    EXPECT_TRUE(s.erase(1, 10));
+    EXPECT_TRUE(s == "a");
+
+    KEL_BasicString<wchar_t> w(manager);
+    KEL_BasicString<wchar_t> w2(manager);
+    ASSERT_TRUE(w.assign(L"path/\u00e9t\u00e9"));
+    ASSERT_TRUE(w2.assign(w));
+    EXPECT_TRUE(w2 == w);
+    EXPECT_TRUE(w2.erase(4));
+    EXPECT_TRUE(w2 == L"path");
+}
+
+TEST(Vector, OperationsAndAFailureNamedByTheContainer) {
+    TestManager manager;
+    KEL_Vector<int> v(manager, 3, 7);
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[2], 7);
+    EXPECT_TRUE(v.push_back(8));
+    EXPECT_EQ(v.back(), 8);
+    EXPECT_TRUE(v.resize(2));
+    EXPECT_EQ(v.size(), 2u);
+
+    KEL_Vector<int> moved(std::move(v));
+    EXPECT_EQ(moved.size(), 2u);
+
+    // A request the allocator refuses before asking the manager: only the container reports.
+    EXPECT_FALSE(moved.assign(moved.capacity() + (SIZE_MAX / 8), 1));
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_EQ(manager.status().ext_code(), KEL_ERROR);
+    EXPECT_STREQ(manager.status().message(), "KEL_Vector<T>::assign()");
+}
+
+TEST(Vector, AssignWithoutMemoryKeepsTheMemoryError) {
+    TestManager manager;
+    KEL_Vector<long> v(manager);
+    {
+        AllocationFault fault(1);
+        EXPECT_FALSE(v.assign(100, 5));
+    }
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(manager.status().ext_code(), KEL_ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_STREQ(manager.status().message(), "TestManager::allocate() - 800 [bytes] required.");
+
+    TestManager other;
+    AllocationFault fault(1);
+    KEL_Vector<long> empty(other, 4, 1);  // the constructor reports like assign
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(other.status().ext_code(), KEL_ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST(Map, InsertFindAndSubscript) {
+    TestManager manager;
+    KEL_Map<int, int> m(manager);
+    EXPECT_TRUE(m.insert({2, 20}).second);
+    EXPECT_FALSE(m.insert({2, 21}).second);  // already there: no failure, no status
+    EXPECT_EQ(m.find(2)->second, 20);
+    int* slot = m[5];
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, 0);
+    *slot += 3;
+    EXPECT_EQ(*m[5], 3);
+    EXPECT_EQ(m.size(), 2u);
+    EXPECT_EQ(m.erase(2), 1u);
+    EXPECT_EQ(manager.status().ext_code(), 0u);
+}
+
+TEST(List, PushAndErase) {
+    TestManager manager;
+    KEL_List<int> l(manager);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(l.push_back(i));
+    }
+    l.erase(std::find(l.begin(), l.end(), 2));
+    EXPECT_EQ(l.size(), 3u);
+    EXPECT_EQ(l.back(), 3);
+    l.pop_back();
+    EXPECT_EQ(l.back(), 1);
+}
+
+// Each allocation of a mixed run of container operations fails in turn: the failing operation
+// says so and leaves its container as it was, the job status is the memory error, nothing
+// leaks and nothing crashes.
+TEST(ContainerMemory, EveryAllocationFailureIsClean) {
+    const unsigned long clean_allocations = testing::for_each_allocation_failure([](unsigned long n) {
+        SCOPED_TRACE(n);
+        TestManager manager;
+        bool failed = false;
+        auto expect_unchanged = [&](bool ok, std::size_t before, std::size_t after) {
+            if (!ok) {
+                failed = true;
+                EXPECT_EQ(after, before);
+            }
+        };
+        {
+            KEL_Vector<int> v(manager);
+            for (int i = 0; i < 20; ++i) {
+                const std::size_t before = v.size();
+                expect_unchanged(v.push_back(i), before, v.size());
+            }
+            std::size_t before = v.size();
+            expect_unchanged(v.resize(200, 1), before, v.size());
+            before = v.size();
+            expect_unchanged(v.assign(300, 2), before, v.size());
+            before = v.capacity();
+            expect_unchanged(v.reserve(1000), before, v.capacity());
+
+            KEL_BasicString<char> s(manager);
+            const std::string long_text(100, 'x');  // beyond the string's own small buffer
+            if (!s.assign(long_text.c_str())) {
+                failed = true;
+                EXPECT_TRUE(s.empty());
+            }
+            KEL_BasicString<char> t(manager);
+            ASSERT_TRUE(t.assign("short"));  // fits the small buffer: no allocation
+            if (!t.assign(s)) {
+                failed = true;
+                EXPECT_TRUE(t == "short");
+            }
+
+            KEL_Map<int, long> m(manager);
+            for (int i = 0; i < 10; ++i) {
+                before = m.size();
+                const bool inserted = m.insert({i, i}).second;
+                expect_unchanged(inserted, before, m.size());
+            }
+            before = m.size();
+            long* slot = m[42];
+            expect_unchanged(slot != nullptr, before, m.size());
+
+            KEL_List<void*> l(manager);
+            for (int i = 0; i < 5; ++i) {
+                before = l.size();
+                expect_unchanged(l.push_back(&l), before, l.size());
+            }
+
+            KEL_Vector<int>* heap_vector = KEL_Vector<int>::create(manager);
+            KEL_Map<int, int>* heap_map = KEL_Map<int, int>::create(manager);
+            KEL_List<int>* heap_list = KEL_List<int>::create(manager);
+            KEL_BasicString<wchar_t>* heap_string = KEL_BasicString<wchar_t>::create(manager);
+            failed = failed || !heap_vector || !heap_map || !heap_list || !heap_string;
+            if (heap_vector != nullptr) {
+                failed = !heap_vector->push_back(1) || failed;
+            }
+            kel_destroy(heap_vector);
+            kel_destroy(heap_map);
+            kel_destroy(heap_list);
+            kel_destroy(heap_string);
+        }
+        EXPECT_EQ(manager.live_blocks(), 0);
+        EXPECT_EQ(manager.status().ext_code(), failed ? KEL_ERROR_NOT_ENOUGH_MEMORY : 0u);
+    });
+    EXPECT_GE(clean_allocations, 30u);
+}
+
+}  // namespace
+}  // namespace kel
