@@ -5,6 +5,7 @@
 namespace {
 
 // The fractional hexadecimal digits of pi, as the published algorithm initialises the key.
+// clang-format off
 constexpr std::uint32_t kInitialP[18] = {
     0x243f6a88, 0x85a308d3, 0x13198a2e, 0x03707344, 0xa4093822, 0x299f31d0,
     0x082efa98, 0xec4e6c89, 0x452821e6, 0x38d01377, 0xbe5466cf, 0x34e90c6c,
@@ -193,6 +194,7 @@ constexpr std::uint32_t kInitialS[4][256] = {
         0xb74e6132, 0xce77e25b, 0x578fdfe3, 0x3ac372e6,
     },
 };
+// clang-format on
 
 inline std::uint32_t roundF(const bf_key_t& k, std::uint32_t x) {
     return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) +

@@ -26,5 +26,4 @@ int bf_decrypt(std::uint64_t* block, const bf_key_t* key);
 // Reads 8 bytes as a big-endian block, encrypts (kBfModeEncrypt) or decrypts (kBfModeDecrypt)
 // it and writes 8 big-endian bytes; in and out may be the same place. Any other mode writes
 // nothing.
-void bf_ecb_encrypt(const std::uint8_t* in, std::uint8_t* out, const bf_key_t* key,
-                    bf_mode_t mode);
+void bf_ecb_encrypt(const std::uint8_t* in, std::uint8_t* out, const bf_key_t* key, bf_mode_t mode);

@@ -174,8 +174,8 @@ TEST_F(BlowfishWrapperTest, KeyChosenByFlags) {
         const auto enc = Wrapper::ecbEncrypt_with_deviceInfo(body, device(c.k, c.i, c.x));
         ASSERT_TRUE(enc.has_value());
         EXPECT_EQ(*enc, opensslEcb(*c.key, body, BF_ENCRYPT)) << c.k << c.i << c.x;
-        const auto dec = Wrapper::ecbDecrypt_validDataLength_with_deviceInfo(
-            *enc, 13, device(c.k, c.i, c.x));
+        const auto dec =
+            Wrapper::ecbDecrypt_validDataLength_with_deviceInfo(*enc, 13, device(c.k, c.i, c.x));
         ASSERT_TRUE(dec.has_value());
         EXPECT_EQ(*dec, std::vector<std::uint8_t>(body.begin(), body.begin() + 13));
     }
@@ -201,8 +201,7 @@ TEST_F(BlowfishWrapperTest, XKeyHasNoDefaultAndSettingsReplaceKeys) {
     for (const char* bad : {"0102", "010203040506070809101112131415161718", "01020304zz", "123"}) {
         ASSERT_EQ(setenv("MFP_BF_KEY_K", bad, 1), 0);
         gSystemLog.clear();
-        EXPECT_FALSE(Wrapper::ecbEncrypt_with_deviceInfo(body, device(true, false, false)))
-            << bad;
+        EXPECT_FALSE(Wrapper::ecbEncrypt_with_deviceInfo(body, device(true, false, false))) << bad;
         // The refusal names the setting, never its value.
         ASSERT_EQ(gSystemLog.entries().size(), 1u);
         EXPECT_NE(gSystemLog.entries()[0].text.find("MFP_BF_KEY_K"), std::string::npos);

@@ -10,8 +10,8 @@
 namespace {
 
 struct CommandKey {
-    const char* setting;           // environment variable that overrides the key
-    std::string_view builtInHex;   // empty: no built-in key
+    const char* setting;          // environment variable that overrides the key
+    std::string_view builtInHex;  // empty: no built-in key
 };
 
 // The default key and the I key are the same bytes.

@@ -96,8 +96,8 @@ void comKorvalenNdLoomfieldScannerMRVSetWindow::imageAreaOrigin_andParam(std::ui
     putBig32(&body[36], y);
 }
 
-void comKorvalenNdLoomfieldScannerMRVSetWindow::imageAreaWindowSize_andParam(
-    std::uint32_t width, std::uint32_t length) {
+void comKorvalenNdLoomfieldScannerMRVSetWindow::imageAreaWindowSize_andParam(std::uint32_t width,
+                                                                             std::uint32_t length) {
     putBig32(&body[40], width);
     putBig32(&body[44], length);
 }
@@ -117,7 +117,6 @@ std::uint32_t comKorvalenNdLoomfieldScannerMRVReadBlockHeaderBody::getOriginalIm
     return comKorvalenNdLoomfieldScannerMRVUtility::GetBigLong(std::span(body).subspan(4, 4));
 }
 
-std::uint32_t comKorvalenNdLoomfieldScannerMRVReadBlockHeaderBody::getCompressedImageSize()
-    const {
+std::uint32_t comKorvalenNdLoomfieldScannerMRVReadBlockHeaderBody::getCompressedImageSize() const {
     return comKorvalenNdLoomfieldScannerMRVUtility::GetBigLong(std::span(body).subspan(8, 4));
 }

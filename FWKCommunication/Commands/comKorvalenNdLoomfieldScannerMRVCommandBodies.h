@@ -54,7 +54,9 @@ public:
     void pageLength(std::uint8_t value) { body[1] = value; }
     void sMode(std::uint8_t value) { body[2] |= static_cast<std::uint8_t>(value << 6); }
     void duplex(std::uint8_t value) { body[5] |= static_cast<std::uint8_t>(value << 7); }
-    void firstScanSide(std::uint8_t value) { body[5] |= static_cast<std::uint8_t>((value & 1) << 6); }
+    void firstScanSide(std::uint8_t value) {
+        body[5] |= static_cast<std::uint8_t>((value & 1) << 6);
+    }
 
     std::array<std::uint8_t, kSize> body{};
 };

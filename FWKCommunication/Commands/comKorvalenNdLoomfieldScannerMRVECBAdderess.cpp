@@ -114,10 +114,10 @@ Builder::Block Builder::makeCommand_ModeSenseSDP(std::uint8_t clientID) const {
 Builder::Block Builder::makeCommand_SetWindow_withParam(
     std::uint8_t clientID, const _MRVCommandSetWindowParam& param) const {
     MRV_LOG_DEBUGF("      resolution = %d, %d", param.resolutionX, param.resolutionY);
-    MRV_LOG_DEBUGF(
-        "      ImageArea (1/1200 inch unit): origin=(%d, %d) ; width,height=(%d , %d)",
-        static_cast<int>(param.imageAreaOriginX), static_cast<int>(param.imageAreaOriginY),
-        static_cast<int>(param.imageAreaWidth), static_cast<int>(param.imageArealength));
+    MRV_LOG_DEBUGF("      ImageArea (1/1200 inch unit): origin=(%d, %d) ; width,height=(%d , %d)",
+                   static_cast<int>(param.imageAreaOriginX),
+                   static_cast<int>(param.imageAreaOriginY), static_cast<int>(param.imageAreaWidth),
+                   static_cast<int>(param.imageArealength));
     MRV_LOG_DEBUGF(
         "      TransferArea (1/1200 inch unit): origin=(%d, %d) ; width,height=(%d , %d)",
         static_cast<int>(param.transferAreaOriginX), static_cast<int>(param.transferAreaOriginY),
@@ -174,17 +174,18 @@ Builder::Block Builder::makeCommand_TestUnitReady(std::uint8_t clientID) const {
     return frameBlock(clientID, kMRVOpTestUnitReady, false, {});
 }
 
-std::optional<std::vector<std::uint8_t>> Builder::arrayEcbEncrypt_withLen(
-    const std::uint8_t* bytes, int length) const {
+std::optional<std::vector<std::uint8_t>> Builder::arrayEcbEncrypt_withLen(const std::uint8_t* bytes,
+                                                                          int length) const {
     if (bytes == nullptr || length <= 0) return std::nullopt;
     return comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbEncrypt_with_deviceInfo(
         std::span(bytes, static_cast<std::size_t>(length)), deviceInfor_);
 }
 
-std::optional<std::vector<std::uint8_t>> Builder::arrayEcbDecrypt_withLen(
-    const std::uint8_t* bytes, int length) const {
+std::optional<std::vector<std::uint8_t>> Builder::arrayEcbDecrypt_withLen(const std::uint8_t* bytes,
+                                                                          int length) const {
     if (bytes == nullptr || length <= 0) return std::nullopt;
-    return comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbDecrypt_validDataLength_with_deviceInfo(
-        std::span(bytes, static_cast<std::size_t>(length)), static_cast<std::uint64_t>(length),
-        deviceInfor_);
+    return comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::
+        ecbDecrypt_validDataLength_with_deviceInfo(
+            std::span(bytes, static_cast<std::size_t>(length)), static_cast<std::uint64_t>(length),
+            deviceInfor_);
 }

@@ -20,8 +20,7 @@ constexpr std::size_t kMaxPlainBody = std::numeric_limits<int>::max() - 7;
 
 using Bytes = std::vector<std::uint8_t>;
 
-comKorvalenNdLoomfieldScannerMRVPABHeader1 makeHeader1(std::uint16_t sections,
-                                                       std::uint8_t version,
+comKorvalenNdLoomfieldScannerMRVPABHeader1 makeHeader1(std::uint16_t sections, std::uint8_t version,
                                                        std::uint8_t securityCheck,
                                                        std::uint32_t password,
                                                        const _MRVDeviceInfor& info) {
@@ -61,8 +60,7 @@ std::optional<Builder::Block> encryptAndFrame(const Builder& builder, std::uint8
         MRV_LOG_ERROR("address-book data too long for one command");
         return std::nullopt;
     }
-    auto encrypted =
-        builder.arrayEcbEncrypt_withLen(plain.data(), static_cast<int>(plain.size()));
+    auto encrypted = builder.arrayEcbEncrypt_withLen(plain.data(), static_cast<int>(plain.size()));
     // The plain body carries the device password.
     std::fill(plain.begin(), plain.end(), 0);
     if (!encrypted || encrypted->empty()) {
@@ -107,8 +105,8 @@ std::optional<Builder::Block> Builder::makeCommand_DelAndSetPAB_withParam(
     const Bytes del = header2(param.deleteInfoType, param.infoID, 0, param.deleteNumber);
     const Bytes set = header2(param.setInfoType, param.infoID, 0, param.setNumber);
     const Bytes h1 = makeHeader1(2, 1, param.securityCheck, param.password, deviceInfor_).get();
-    const std::size_t counted = h1.size() + del.size() + param.deleteData.size() + set.size() +
-                                param.setData.size();
+    const std::size_t counted =
+        h1.size() + del.size() + param.deleteData.size() + set.size() + param.setData.size();
     Bytes plain = plainBody(static_cast<std::uint32_t>(counted),
                             {&h1, &del, &param.deleteData, &set, &param.setData});
     MRV_LOG_TRACE("SetPAB data before encrypt:");
@@ -138,8 +136,8 @@ std::optional<Builder::Block> Builder::makeCommand_PabUpload_withParam(
     const Bytes h1 = makeHeader1(param.numberOfHeader2, static_cast<std::uint8_t>(param.version),
                                  param.securityCheck, param.password, deviceInfor_)
                          .get();
-    Bytes plain = plainBody(static_cast<std::uint32_t>(h1.size() + param.data.size()),
-                            {&h1, &param.data});
+    Bytes plain =
+        plainBody(static_cast<std::uint32_t>(h1.size() + param.data.size()), {&h1, &param.data});
     return encryptAndFrame(*this, 0, kMRVOpPabUpload, plain);
 }
 

@@ -68,10 +68,11 @@ TEST_F(BuilderTest, PlainCommandsAreByteExact) {
     win.bitsPerPixel = 24;  // the builder always sends 8
 
     Bytes setWindowBody(48, 0);
-    const Bytes windowFields = {0x01, 0x2C, 0x02, 0x58, 0, 0, 0x11, 0x12, 0x13, 0x14, 0x15,
-                                0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20,
-                                0, 0x80, 0x45, 0x08, 0, 0x31, 0, 0, 0x01, 0x02, 0x03, 0x04, 0x05,
-                                0x06, 0x07, 0x08, 0x00, 0x00, 0x27, 0xD8, 0x00, 0x00, 0x36, 0xD8};
+    const Bytes windowFields = {0x01, 0x2C, 0x02, 0x58, 0,    0,    0x11, 0x12, 0x13, 0x14,
+                                0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E,
+                                0x1F, 0x20, 0,    0x80, 0x45, 0x08, 0,    0x31, 0,    0,
+                                0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00,
+                                0x27, 0xD8, 0x00, 0x00, 0x36, 0xD8};
     std::copy(windowFields.begin(), windowFields.end(), setWindowBody.begin() + 2);
 
     std::array<std::uint8_t, 768> lut{};
@@ -88,25 +89,34 @@ TEST_F(BuilderTest, PlainCommandsAreByteExact) {
         {"ReadBlockHeader", b.makeCommand_ReadBlockHeader(4), {4, 0xC2, 0, 0, 0, 0, 0, 0}},
         {"ReleaseUnit", b.makeCommand_ReleaseUnit(4), {4, 0x17, 0, 0, 0, 0, 0, 0}},
         {"TestUnitReady", b.makeCommand_TestUnitReady(4), {4, 0xC1, 0, 0, 0, 0, 0, 0}},
-        {"ModeSenseSetting", b.makeCommand_ModeSenseSettingPage(4),
+        {"ModeSenseSetting",
+         b.makeCommand_ModeSenseSettingPage(4),
          {4, 0x5A, 0, 0, 0, 0, 0, 4, 0x21, 0, 0, 0}},
-        {"ModeSenseExtended", b.makeCommand_ModeSenseSettingExtendedPage(4),
+        {"ModeSenseExtended",
+         b.makeCommand_ModeSenseSettingExtendedPage(4),
          {4, 0x5A, 0, 0, 0, 0, 0, 4, 0x22, 0, 0, 0}},
         {"ModeSenseMUP", b.makeCommand_ModeSenseMUP(4), {4, 0x5A, 0, 0, 0, 0, 0, 4, 0x03, 0, 0, 0}},
         {"ModeSenseSDP", b.makeCommand_ModeSenseSDP(4), {4, 0x5A, 0, 0, 0, 0, 0, 4, 0x20, 0, 0, 0}},
-        {"InitializeNormal", b.makeCommand_InitializeNormal(4),
+        {"InitializeNormal",
+         b.makeCommand_InitializeNormal(4),
          {4, 0x07, 0, 0, 0, 0, 0, 4, 0x00, 0, 0, 0}},
-        {"InitializeCancel", b.makeCommand_InitializeCancel(4),
+        {"InitializeCancel",
+         b.makeCommand_InitializeCancel(4),
          {4, 0x07, 0, 0, 0, 0, 0, 4, 0x80, 0, 0, 0}},
-        {"ReadClamped", b.makeCommand_Read_withRequestSize(4, 0x50000),
+        {"ReadClamped",
+         b.makeCommand_Read_withRequestSize(4, 0x50000),
          {4, 0x28, 0, 0, 0, 0, 0, 4, 0x00, 0x04, 0x00, 0x00}},
-        {"ReadAtLimit", b.makeCommand_Read_withRequestSize(4, 0x40000),
+        {"ReadAtLimit",
+         b.makeCommand_Read_withRequestSize(4, 0x40000),
          {4, 0x28, 0, 0, 0, 0, 0, 4, 0x00, 0x04, 0x00, 0x00}},
-        {"ReadHugeClamped", b.makeCommand_Read_withRequestSize(4, 0xFFFFFFFF),
+        {"ReadHugeClamped",
+         b.makeCommand_Read_withRequestSize(4, 0xFFFFFFFF),
          {4, 0x28, 0, 0, 0, 0, 0, 4, 0x00, 0x04, 0x00, 0x00}},
-        {"ReadSmall", b.makeCommand_Read_withRequestSize(4, 0x1234),
+        {"ReadSmall",
+         b.makeCommand_Read_withRequestSize(4, 0x1234),
          {4, 0x28, 0, 0, 0, 0, 0, 4, 0x00, 0x00, 0x12, 0x34}},
-        {"ModeSelectMUP", b.makeCommand_ModeSelectMUP_withParam(4, mup),
+        {"ModeSelectMUP",
+         b.makeCommand_ModeSelectMUP_withParam(4, mup),
          {4, 0x55, 0, 0, 0, 0, 0, 8, 0x03, 6, 1, 0, 0x04, 0xB0, 0, 0}},
         {"SetWindow", b.makeCommand_SetWindow_withParam(2, win),
          concat({{2, 0x24, 0, 0, 0, 0, 0, 48}, setWindowBody})},
@@ -122,7 +132,9 @@ TEST_F(BuilderTest, ModeSelectSubDevicesPage) {
         _MRVCommandSelectSDPParam param;
         std::uint8_t byte2;
         std::uint8_t byte5;
-    } cases[] = {{{1, 1, 1}, 0x40, 0x80}, {{0, 0, 0}, 0x00, 0x00}, {{1, 0, 0}, 0x40, 0x00},
+    } cases[] = {{{1, 1, 1}, 0x40, 0x80},
+                 {{0, 0, 0}, 0x00, 0x00},
+                 {{1, 0, 0}, 0x40, 0x00},
                  {{0, 1, 1}, 0x00, 0x80}};
     for (const auto& c : cases) {
         const Bytes block = b.makeCommand_ModeSelectSDP_withParam(0, c.param);
@@ -223,9 +235,10 @@ struct PabCase {
 };
 
 Bytes withLength(std::uint32_t length, const Bytes& rest) {
-    return concat({{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-                    static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)},
-                   rest});
+    return concat(
+        {{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+          static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)},
+         rest});
 }
 
 TEST_F(BuilderTest, AddressBookBlocks) {
@@ -277,9 +290,9 @@ TEST_F(BuilderTest, AddressBookBlocks) {
             ASSERT_TRUE(block.has_value());
             const std::size_t padded = (c.plain.size() + 7) / 8 * 8;
             ASSERT_EQ(block->size(), 8 + padded);
-            EXPECT_EQ(headerOf(*block),
-                      (Bytes{c.clientID, c.opcode, 0, 1, 0, 0, static_cast<std::uint8_t>(padded >> 8),
-                             static_cast<std::uint8_t>(padded)}));
+            EXPECT_EQ(headerOf(*block), (Bytes{c.clientID, c.opcode, 0, 1, 0, 0,
+                                               static_cast<std::uint8_t>(padded >> 8),
+                                               static_cast<std::uint8_t>(padded)}));
             Bytes expected = c.plain;
             if (scramble) {
                 // Only the password of header 1 (plain body bytes 10 to 13) changes.
@@ -289,8 +302,8 @@ TEST_F(BuilderTest, AddressBookBlocks) {
             expected.resize(padded, 0);
             EXPECT_EQ(opensslDecrypt(kDefaultKey, bodyOf(*block)), expected);
             // The builder's own decryption gives the same plain body.
-            const auto own = builder.arrayEcbDecrypt_withLen(block->data() + 8,
-                                                             static_cast<int>(padded));
+            const auto own =
+                builder.arrayEcbDecrypt_withLen(block->data() + 8, static_cast<int>(padded));
             ASSERT_TRUE(own.has_value());
             EXPECT_EQ(*own, expected);
         }

@@ -33,8 +33,8 @@ TEST(PABHeader1, PasswordScrambledOnlyInTheCopy) {
     h.setNeedEncodePassword(true);
     const Bytes first = h.get();
     EXPECT_EQ(first, h.get());
-    const Bytes expected = {0, 0, 3, 0, 0, 0, 0x12 ^ 'k', 0x34 ^ 'q', 0x56 ^ 'z', 0x78 ^ 'j',
-                            0, 0, 0, 0};
+    const Bytes expected = {0,          0,          3,          0, 0, 0, 0x12 ^ 'k',
+                            0x34 ^ 'q', 0x56 ^ 'z', 0x78 ^ 'j', 0, 0, 0, 0};
     EXPECT_EQ(first, expected);
     h.setNeedEncodePassword(false);
     EXPECT_EQ(h.get()[6], 0x12);

@@ -66,15 +66,24 @@ constexpr NamedCode kNames[] = {
 
 std::int32_t operationStatusToResult(std::uint8_t status) {
     switch (status) {
-        case 0x00: return MRVResult::NO_ERROR;
-        case 0x08: return MRVResult::DEVICE_BUSY;
-        case 0x09: return MRVResult::DEVICE_SCANNING;
-        case 0x18: return MRVResult::DEVICE_RESERVATION_CONFLICT;
-        case 0x21: return MRVResult::SCAN_AUTH_ERROR;
-        case 0x22: return MRVResult::SCAN_SCAN_FUNCTION_DISABLED;
-        case 0x23: return MRVResult::SCAN_SCAN_PROHIBITED_TIME;
-        case 0x24: return MRVResult::SCAN_SCAN_IMAGING_ERROR;
-        default: break;
+        case 0x00:
+            return MRVResult::NO_ERROR;
+        case 0x08:
+            return MRVResult::DEVICE_BUSY;
+        case 0x09:
+            return MRVResult::DEVICE_SCANNING;
+        case 0x18:
+            return MRVResult::DEVICE_RESERVATION_CONFLICT;
+        case 0x21:
+            return MRVResult::SCAN_AUTH_ERROR;
+        case 0x22:
+            return MRVResult::SCAN_SCAN_FUNCTION_DISABLED;
+        case 0x23:
+            return MRVResult::SCAN_SCAN_PROHIBITED_TIME;
+        case 0x24:
+            return MRVResult::SCAN_SCAN_IMAGING_ERROR;
+        default:
+            break;
     }
     if (status >= 0x81 && status <= 0x87) return MRVResult::PAB_AUTH_ERROR + (status - 0x81);
     return MRVResult::SCANNER_INTERNAL_ERROR;
@@ -95,8 +104,8 @@ const char* Status::getErrorString(std::int32_t code) {
     return nullptr;
 }
 
-std::optional<comKorvalenNdLoomfieldScannerMRVPSCHeader>
-Status::GetHeaderInformationFromOutputData(std::span<const std::uint8_t> data) {
+std::optional<comKorvalenNdLoomfieldScannerMRVPSCHeader> Status::GetHeaderInformationFromOutputData(
+    std::span<const std::uint8_t> data) {
     if (data.size() < comKorvalenNdLoomfieldScannerMRVPSCHeader::kSize) return std::nullopt;
     return comKorvalenNdLoomfieldScannerMRVPSCHeader(data);
 }
@@ -177,11 +186,16 @@ std::int32_t Status::SenseDataToError_withSenseData(std::uint8_t /*deviceStatusC
         case 4:
             if (qualifier != 0) return MRVResult::ILLEGAL_REQUEST;
             switch (code) {
-                case 0x1A: return MRVResult::PARAMETER_LIST_LENGTH_ERROR;
-                case 0x20: return MRVResult::INVALID_COMMAND_OPERATION_CODE;
-                case 0x24: return MRVResult::INVALID_FIELD_IN_PARAMETER;
-                case 0x26: return MRVResult::INVALID_FILED_IN_PARAMETER_LIST;
-                default: return MRVResult::ILLEGAL_REQUEST;
+                case 0x1A:
+                    return MRVResult::PARAMETER_LIST_LENGTH_ERROR;
+                case 0x20:
+                    return MRVResult::INVALID_COMMAND_OPERATION_CODE;
+                case 0x24:
+                    return MRVResult::INVALID_FIELD_IN_PARAMETER;
+                case 0x26:
+                    return MRVResult::INVALID_FILED_IN_PARAMETER_LIST;
+                default:
+                    return MRVResult::ILLEGAL_REQUEST;
             }
         case 5:
             return code == 0 && qualifier == 0 ? MRVResult::IMAGE_DATA_REMAINS

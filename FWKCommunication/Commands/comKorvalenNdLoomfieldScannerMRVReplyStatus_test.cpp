@@ -36,8 +36,13 @@ const Bytes kCommand = {0, 0x1B, 0, 0, 0, 0, 0, 0};
 
 Bytes reply(std::uint8_t opStatus, std::uint8_t byte3, std::uint32_t length,
             std::size_t bodyBytes) {
-    Bytes r = {1, 0x1B, opStatus, byte3, static_cast<std::uint8_t>(length >> 24),
-               static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
+    Bytes r = {1,
+               0x1B,
+               opStatus,
+               byte3,
+               static_cast<std::uint8_t>(length >> 24),
+               static_cast<std::uint8_t>(length >> 16),
+               static_cast<std::uint8_t>(length >> 8),
                static_cast<std::uint8_t>(length)};
     r.resize(8 + bodyBytes, 0);
     return r;
@@ -85,9 +90,9 @@ TEST(ReplyStatus, StatusFieldsStoredFromEveryHeader) {
     EXPECT_EQ(status.m_Paper(), 0);
 
     // A reply shorter than a header is an internal error and leaves the fields alone.
-    EXPECT_EQ(status.GetResultFromData_withInCommandData(Bytes{0, 0x1B, 0, 0x45, 0, 0, 0},
-                                                         kCommand),
-              1000);
+    EXPECT_EQ(
+        status.GetResultFromData_withInCommandData(Bytes{0, 0x1B, 0, 0x45, 0, 0, 0}, kCommand),
+        1000);
     EXPECT_EQ(status.m_OperationStatusCode(), 0x08);
     EXPECT_EQ(status.GetResultFromData_withInCommandData({}, kCommand), 1000);
 }
@@ -97,16 +102,16 @@ TEST(ReplyStatus, SenseDataCombinations) {
         std::uint8_t key, code, qualifier;
         std::int32_t result;
     } cases[] = {
-        {0, 0x80, 1, 0},       {1, 0x80, 0, 1022},    {1, 0x80, 1, 1023},   {1, 0x80, 2, 1024},
-        {1, 0x80, 3, 1020},    {1, 0x90, 0, 1025},    {1, 0x90, 1, 1020},   {1, 0x04, 0, 1021},
-        {1, 0x04, 1, 1020},    {1, 0x00, 0, 1020},    {2, 0x3A, 0, 1027},   {2, 0x53, 0, 1028},
-        {2, 0x3A, 1, 1026},    {2, 0x00, 0, 1026},    {3, 0x60, 0, 1030},   {3, 0x62, 0, 1031},
-        {3, 0x60, 1, 1029},    {3, 0x00, 0, 1029},    {3, 0x44, 0, 1029},   {4, 0x1A, 0, 1033},
-        {4, 0x20, 0, 1034},    {4, 0x24, 0, 1035},    {4, 0x26, 0, 1036},   {4, 0x21, 0, 1032},
-        {4, 0x1C, 0, 1032},    {4, 0x1E, 0, 1032},    {4, 0x22, 0, 1032},   {4, 0x24, 1, 1032},
-        {5, 0x00, 0, 1038},    {5, 0x00, 1, 1037},    {5, 0x01, 0, 1037},   {6, 0x00, 0, 1040},
-        {6, 0x00, 1, 1039},    {6, 0x02, 0, 1039},    {7, 0x00, 0, 1041},   {7, 0x12, 3, 1041},
-        {8, 0x00, 0, 1000},    {9, 0x00, 0, 1000},    {0xFF, 0, 0, 1000},
+        {0, 0x80, 1, 0},    {1, 0x80, 0, 1022}, {1, 0x80, 1, 1023}, {1, 0x80, 2, 1024},
+        {1, 0x80, 3, 1020}, {1, 0x90, 0, 1025}, {1, 0x90, 1, 1020}, {1, 0x04, 0, 1021},
+        {1, 0x04, 1, 1020}, {1, 0x00, 0, 1020}, {2, 0x3A, 0, 1027}, {2, 0x53, 0, 1028},
+        {2, 0x3A, 1, 1026}, {2, 0x00, 0, 1026}, {3, 0x60, 0, 1030}, {3, 0x62, 0, 1031},
+        {3, 0x60, 1, 1029}, {3, 0x00, 0, 1029}, {3, 0x44, 0, 1029}, {4, 0x1A, 0, 1033},
+        {4, 0x20, 0, 1034}, {4, 0x24, 0, 1035}, {4, 0x26, 0, 1036}, {4, 0x21, 0, 1032},
+        {4, 0x1C, 0, 1032}, {4, 0x1E, 0, 1032}, {4, 0x22, 0, 1032}, {4, 0x24, 1, 1032},
+        {5, 0x00, 0, 1038}, {5, 0x00, 1, 1037}, {5, 0x01, 0, 1037}, {6, 0x00, 0, 1040},
+        {6, 0x00, 1, 1039}, {6, 0x02, 0, 1039}, {7, 0x00, 0, 1041}, {7, 0x12, 3, 1041},
+        {8, 0x00, 0, 1000}, {9, 0x00, 0, 1000}, {0xFF, 0, 0, 1000},
     };
     Status status;
     for (const auto& c : cases) {
@@ -132,8 +137,7 @@ TEST(ReplyStatus, ShortOrMissingSenseData) {
     truncated[7] = 32;
     EXPECT_EQ(status.GetResultFromData_withInCommandData(truncated, kCommand), 1000);
     EXPECT_EQ(status.GetResultFromData_withInCommandData(reply(0x02, 0, 0, 0), kCommand), 1000);
-    EXPECT_EQ(status.GetResultFromData_withInCommandData(
-                  reply(0x02, 0, 0xFFFFFFFF, 32), kCommand),
+    EXPECT_EQ(status.GetResultFromData_withInCommandData(reply(0x02, 0, 0xFFFFFFFF, 32), kCommand),
               1000);
 
     EXPECT_EQ(status.SenseDataToError_withSenseData(0, {}), 1000);
@@ -142,21 +146,51 @@ TEST(ReplyStatus, ShortOrMissingSenseData) {
 }
 
 TEST(ReplyStatus, NamesForEveryCode) {
-    const char* const names[] = {
-        "SCANNER_INTERNAL_ERROR", "COMMAND_BUSY", "COMMAND_ABORTED", "DEVICE_OFFLINE",
-        "DEVICE_NOT_CONFIGURED", "DEVICE_BUSY", "DEVICE_CHECK_CONDITION", "DEVICE_SCANNING",
-        "DEVICE_RESERVATION_CONFLICT", "SCAN_AUTH_ERROR", "SCAN_SCAN_FUNCTION_DISABLED",
-        "SCAN_SCAN_PROHIBITED_TIME", "SCAN_SCAN_IMAGING_ERROR", "PAB_AUTH_ERROR",
-        "PAB_FATAL_ERROR", "PAB_BUSY", "PAB_ILLEGAL_REQUEST", "PAB_DATA_CONSISTENCY_ERROR",
-        "PAB_DATA_CHECKSUM_ERROR", "PAB_DATA_IN_USE", "NOT_READY", "SCANNER_NOT_READY",
-        "ADF_COVER_OPEN_ERROR", "ADF_COVER_OPEN_ERROR_JAM", "ADF_COVER_OPEN_ERROR_CLOSED",
-        "PLATEN_COVER_OPEN_ERROR", "MEDIUM_ERROR", "MEDIA_NOT_PRESENT",
-        "MEDIA_LOAD_OR_EJECT_FAILED", "HARDWARE_ERROR", "LAMP_FAILURE",
-        "SCAN_HEAD_POSITIONING_ERROR", "ILLEGAL_REQUEST", "PARAMETER_LIST_LENGTH_ERROR",
-        "INVALID_COMMAND_OPERATION_CODE", "INVALID_FIELD_IN_PARAMETER",
-        "INVALID_FILED_IN_PARAMETER_LIST", "DATA_REMAINS", "IMAGE_DATA_REMAINS", "CANCELLED",
-        "SCANNER_JOB_CANCELLED", "ABORTED_COMMAND", "RESOURCE_NOT_FOUND",
-        "OUTPUT_FOLDER_NOTFOUND", "EXPORT_FILE_ERROR"};
+    const char* const names[] = {"SCANNER_INTERNAL_ERROR",
+                                 "COMMAND_BUSY",
+                                 "COMMAND_ABORTED",
+                                 "DEVICE_OFFLINE",
+                                 "DEVICE_NOT_CONFIGURED",
+                                 "DEVICE_BUSY",
+                                 "DEVICE_CHECK_CONDITION",
+                                 "DEVICE_SCANNING",
+                                 "DEVICE_RESERVATION_CONFLICT",
+                                 "SCAN_AUTH_ERROR",
+                                 "SCAN_SCAN_FUNCTION_DISABLED",
+                                 "SCAN_SCAN_PROHIBITED_TIME",
+                                 "SCAN_SCAN_IMAGING_ERROR",
+                                 "PAB_AUTH_ERROR",
+                                 "PAB_FATAL_ERROR",
+                                 "PAB_BUSY",
+                                 "PAB_ILLEGAL_REQUEST",
+                                 "PAB_DATA_CONSISTENCY_ERROR",
+                                 "PAB_DATA_CHECKSUM_ERROR",
+                                 "PAB_DATA_IN_USE",
+                                 "NOT_READY",
+                                 "SCANNER_NOT_READY",
+                                 "ADF_COVER_OPEN_ERROR",
+                                 "ADF_COVER_OPEN_ERROR_JAM",
+                                 "ADF_COVER_OPEN_ERROR_CLOSED",
+                                 "PLATEN_COVER_OPEN_ERROR",
+                                 "MEDIUM_ERROR",
+                                 "MEDIA_NOT_PRESENT",
+                                 "MEDIA_LOAD_OR_EJECT_FAILED",
+                                 "HARDWARE_ERROR",
+                                 "LAMP_FAILURE",
+                                 "SCAN_HEAD_POSITIONING_ERROR",
+                                 "ILLEGAL_REQUEST",
+                                 "PARAMETER_LIST_LENGTH_ERROR",
+                                 "INVALID_COMMAND_OPERATION_CODE",
+                                 "INVALID_FIELD_IN_PARAMETER",
+                                 "INVALID_FILED_IN_PARAMETER_LIST",
+                                 "DATA_REMAINS",
+                                 "IMAGE_DATA_REMAINS",
+                                 "CANCELLED",
+                                 "SCANNER_JOB_CANCELLED",
+                                 "ABORTED_COMMAND",
+                                 "RESOURCE_NOT_FOUND",
+                                 "OUTPUT_FOLDER_NOTFOUND",
+                                 "EXPORT_FILE_ERROR"};
     for (int i = 0; i < 45; ++i) {
         const char* name = Status::getErrorString(1000 + i);
         ASSERT_NE(name, nullptr) << 1000 + i;

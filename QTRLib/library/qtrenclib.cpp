@@ -40,8 +40,8 @@ constexpr std::array<unsigned char, 256> kDecode = makeDecodeTable();
 
 extern "C" {
 
-std::int32_t QtrEncrypt(const unsigned char* input, std::int32_t inputLength,
-                        unsigned char* output, std::int32_t* outLength, std::int32_t capacity) {
+std::int32_t QtrEncrypt(const unsigned char* input, std::int32_t inputLength, unsigned char* output,
+                        std::int32_t* outLength, std::int32_t capacity) {
     if (input == nullptr || output == nullptr || outLength == nullptr) return QTR_ERR_NULL_POINTER;
     if (inputLength <= 0 || capacity <= 0) return QTR_ERR_RANGE;
     const std::array<unsigned char, 4> key = scrambleKey();
@@ -146,8 +146,8 @@ std::int32_t QtrB64ToBin(const char* input, std::int32_t inputLength, unsigned c
     return QTR_OK;
 }
 
-std::int32_t QTREncrypt(const unsigned char* input, std::int32_t inputLength,
-                        unsigned char* output, std::int32_t* outLength, std::int32_t capacity) {
+std::int32_t QTREncrypt(const unsigned char* input, std::int32_t inputLength, unsigned char* output,
+                        std::int32_t* outLength, std::int32_t capacity) {
     return QtrEncrypt(input, inputLength, output, outLength, capacity);
 }
 

@@ -13,17 +13,17 @@ extern "C" {
 
 enum {
     QTR_OK = 0,
-    QTR_ERR_NULL_POINTER = -1,   // a required pointer is missing
-    QTR_ERR_RANGE = -2,          // a length or capacity is out of range
-    QTR_ERR_CAPACITY = -3,       // the output capacity is too small
-    QTR_ERR_BAD_INPUT = -4,      // Base64 text holds a character outside the alphabet
+    QTR_ERR_NULL_POINTER = -1,  // a required pointer is missing
+    QTR_ERR_RANGE = -2,         // a length or capacity is out of range
+    QTR_ERR_CAPACITY = -3,      // the output capacity is too small
+    QTR_ERR_BAD_INPUT = -4,     // Base64 text holds a character outside the alphabet
 };
 
 // Scrambles (and unscrambles) inputLength bytes; input and output may be the same buffer.
 // On QTR_ERR_CAPACITY the output holds the 4-byte groups written before the one that did not
 // fit and *outLength counts them.
-std::int32_t QtrEncrypt(const unsigned char* input, std::int32_t inputLength,
-                        unsigned char* output, std::int32_t* outLength, std::int32_t capacity);
+std::int32_t QtrEncrypt(const unsigned char* input, std::int32_t inputLength, unsigned char* output,
+                        std::int32_t* outLength, std::int32_t capacity);
 
 // Base64 (RFC 4648, "=" padding, no line breaks, no terminating zero). A capacity of 0, or
 // one below the needed size, answers QTR_ERR_CAPACITY with the needed size in *outLength.
@@ -37,8 +37,8 @@ std::int32_t QtrB64ToBin(const char* input, std::int32_t inputLength, unsigned c
                          std::int32_t* outLength, std::int32_t capacity);
 
 // The same functions under the spelling that some plug-ins use.
-std::int32_t QTREncrypt(const unsigned char* input, std::int32_t inputLength,
-                        unsigned char* output, std::int32_t* outLength, std::int32_t capacity);
+std::int32_t QTREncrypt(const unsigned char* input, std::int32_t inputLength, unsigned char* output,
+                        std::int32_t* outLength, std::int32_t capacity);
 std::int32_t QTRBinToB64(const unsigned char* input, std::int32_t inputLength, char* output,
                          std::int32_t* outLength, std::int32_t capacity);
 std::int32_t QTRB64ToBin(const char* input, std::int32_t inputLength, unsigned char* output,

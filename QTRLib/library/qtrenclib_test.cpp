@@ -23,8 +23,8 @@ std::string encode(const std::string& in) {
 std::int32_t decode(const std::string& in, std::string& out, std::int32_t capacity = 255) {
     std::vector<unsigned char> buf(capacity > 0 ? capacity : 1);
     std::int32_t len = -1;
-    const std::int32_t rc = QtrB64ToBin(in.data(), static_cast<std::int32_t>(in.size()),
-                                        buf.data(), &len, capacity);
+    const std::int32_t rc =
+        QtrB64ToBin(in.data(), static_cast<std::int32_t>(in.size()), buf.data(), &len, capacity);
     out.assign(reinterpret_cast<const char*>(buf.data()), rc == QTR_OK ? len : 0);
     return rc;
 }
@@ -82,7 +82,7 @@ TEST(QtrBase64, Rfc4648Vectors) {
     const struct {
         const char* plain;
         const char* coded;
-    } cases[] = {{"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+    } cases[] = {{"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
                  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& c : cases) {
         EXPECT_EQ(encode(c.plain), c.coded) << c.plain;
@@ -121,13 +121,16 @@ TEST(QtrBase64, DecodeWhiteSpaceZeroByteAndBadCharacters) {
     EXPECT_EQ(decode("  Zm9vYm", out), QTR_OK);
     EXPECT_EQ(out, "foob");
     EXPECT_EQ(decode("  Zm9v", out), QTR_ERR_RANGE);  // length 6 is no multiple of 4
-    EXPECT_EQ(decode("Zm9vYm\r\n", out), QTR_OK);  // group cut short by the end
+    EXPECT_EQ(decode("Zm9vYm\r\n", out), QTR_OK);     // group cut short by the end
     EXPECT_EQ(out, "foob");
     EXPECT_EQ(decode(std::string("Zm9v\0AAA", 8), out), QTR_OK);
     EXPECT_EQ(out, "foo");
 
     // Outside the alphabet: bytes above 0x7F (negative as char), controls, '=' too early.
-    for (const std::string bad : {"Zm9\x80", "Zm9\xff", "Z\x01" "9v", "=m9v", "Z=9v", "Zm-v"}) {
+    for (const std::string bad : {"Zm9\x80", "Zm9\xff",
+                                  "Z\x01"
+                                  "9v",
+                                  "=m9v", "Z=9v", "Zm-v"}) {
         EXPECT_EQ(decode(bad, out), QTR_ERR_BAD_INPUT) << bad;
     }
 }
