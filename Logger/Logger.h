@@ -57,6 +57,8 @@ void writeLog(std::uint32_t category, std::int32_t level, std::string_view messa
 bool isLogEnable(std::uint32_t packed);
 bool fileExist(std::string_view path);
 
+// Dumps write every byte they are given: never hand them an encrypted command block or a
+// buffer holding a password.
 // "data length = N" followed by the bytes in upper-case hex, 16 to a row.
 std::string GetLogHexData(std::span<const std::uint8_t> data);
 // Hex dumps of 1 to 2000 bytes as a debug, trace or error line; longer buffers log their size.

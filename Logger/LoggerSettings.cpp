@@ -131,8 +131,9 @@ void loadSettings(LoggerState& s) {
 }  // namespace
 
 LoggerState& loggerState() {
-    static LoggerState state;
-    return state;
+    // Never destroyed: static destructors of other modules may still log at exit.
+    static LoggerState* state = new LoggerState;
+    return *state;
 }
 
 void initLogDataIfNeed() {

@@ -13,8 +13,9 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry r;
-    return r;
+    // Never destroyed, so that code running at exit can still ask.
+    static Registry* r = new Registry;
+    return *r;
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 namespace platform {
 namespace {
 
-const SystemClock kSystemClock;
+// Never destroyed: the logger may be used by static destructors.
+const SystemClock& systemClock() {
+    static const SystemClock* clock = new SystemClock;
+    return *clock;
+}
+
 std::atomic<const Clock*> gClock{nullptr};
 
 // Days since 1970-01-01 of a civil date (H. Hinnant's algorithm).
@@ -48,7 +53,7 @@ LocalTime FixedClock::toLocal(WallTime time) const {
 
 const Clock& clock() {
     const Clock* installed = gClock.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : kSystemClock;
+    return installed != nullptr ? *installed : systemClock();
 }
 
 void setClockForTesting(const Clock* clock) { gClock.store(clock, std::memory_order_release); }

@@ -7,7 +7,12 @@
 namespace platform {
 namespace {
 
-PosixSystemLog gPosixLog;
+// Never destroyed: the logger may be used by static destructors.
+PosixSystemLog& posixLog() {
+    static PosixSystemLog* log = new PosixSystemLog;
+    return *log;
+}
+
 std::atomic<SystemLog*> gLog{nullptr};
 
 }  // namespace
@@ -40,7 +45,7 @@ void RecordingSystemLog::send(int priority, std::string_view text) {
 
 SystemLog& systemLog() {
     SystemLog* installed = gLog.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : gPosixLog;
+    return installed != nullptr ? *installed : posixLog();
 }
 
 void setSystemLogForTesting(SystemLog* log) { gLog.store(log, std::memory_order_release); }
