@@ -1,0 +1,396 @@
+// Browsing and resolving on Avahi's client library, driven by the run loop of the thread that
+// starts the search (an AvahiPoll made of run-loop sources and timers): no extra thread, and
+// every callback runs on that thread. Objects are used and destroyed on that thread only.
+#include <avahi-client/client.h>
+#include <avahi-client/lookup.h>
+#include <avahi-common/error.h>
+#include <avahi-common/malloc.h>
+#include <avahi-common/watch.h>
+#include <netinet/in.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/bonjour/Bonjour.h"
+#include "platform/runloop/RunLoop.h"
+
+struct AvahiWatch {
+    platform::runloop::RunLoop* loop;
+    int fd;
+    AvahiWatchEvent events;
+    AvahiWatchEvent revents;
+    AvahiWatchCallback callback;
+    void* userdata;
+    platform::runloop::RunLoop::SourceId id;
+};
+
+struct AvahiTimeout {
+    platform::runloop::RunLoop* loop;
+    AvahiTimeoutCallback callback;
+    void* userdata;
+    platform::runloop::RunLoop::SourceId id;  // 0: not armed
+};
+
+namespace platform::bonjour {
+namespace {
+
+using runloop::RunLoop;
+
+// --- AvahiPoll over a run loop ---------------------------------------------------------------
+
+RunLoop* loopOf(const AvahiPoll* api) { return static_cast<RunLoop*>(api->userdata); }
+
+AvahiWatch* watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent events,
+                     AvahiWatchCallback callback, void* userdata) {
+    auto* w = new AvahiWatch{loopOf(api), fd, events, AvahiWatchEvent(0), callback, userdata, 0};
+    w->id = w->loop->addFdSource(fd, static_cast<short>(events), runloop::kDefaultMode,
+                                 [w](short revents) {
+                                     // The callback may free the watch: touch nothing after.
+                                     w->revents = static_cast<AvahiWatchEvent>(revents);
+                                     w->callback(w, w->fd, w->revents, w->userdata);
+                                 });
+    return w;
+}
+void watchUpdate(AvahiWatch* w, AvahiWatchEvent events) {
+    w->events = events;
+    w->loop->setFdEvents(w->id, static_cast<short>(events));
+}
+AvahiWatchEvent watchGetEvents(AvahiWatch* w) { return w->revents; }
+void watchFree(AvahiWatch* w) {
+    w->loop->remove(w->id);
+    delete w;
+}
+
+void timeoutArm(AvahiTimeout* t, const timeval* tv) {
+    if (t->id != 0) t->loop->remove(t->id);
+    t->id = 0;
+    if (tv == nullptr) return;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    const long long deltaUs = (static_cast<long long>(tv->tv_sec) - now.tv_sec) * 1000000LL +
+                              (tv->tv_usec - now.tv_usec);
+    const auto when = RunLoop::Clock::now() + std::chrono::microseconds(deltaUs > 0 ? deltaUs : 0);
+    t->id = t->loop->addTimer(when, runloop::kDefaultMode, [t] {
+        t->id = 0;  // fired; the callback may free or re-arm it
+        t->callback(t, t->userdata);
+    });
+}
+AvahiTimeout* timeoutNew(const AvahiPoll* api, const timeval* tv, AvahiTimeoutCallback callback,
+                         void* userdata) {
+    auto* t = new AvahiTimeout{loopOf(api), callback, userdata, 0};
+    timeoutArm(t, tv);
+    return t;
+}
+void timeoutUpdate(AvahiTimeout* t, const timeval* tv) { timeoutArm(t, tv); }
+void timeoutFree(AvahiTimeout* t) {
+    if (t->id != 0) t->loop->remove(t->id);
+    delete t;
+}
+
+// One client connection on one run loop, shared by a browser and the services it found.
+class ClientContext {
+public:
+    explicit ClientContext(RunLoop& loop) : loop_(loop) {
+        api_.userdata = &loop;
+        api_.watch_new = watchNew;
+        api_.watch_update = watchUpdate;
+        api_.watch_get_events = watchGetEvents;
+        api_.watch_free = watchFree;
+        api_.timeout_new = timeoutNew;
+        api_.timeout_update = timeoutUpdate;
+        api_.timeout_free = timeoutFree;
+    }
+    ~ClientContext() {
+        if (client_ != nullptr) avahi_client_free(client_);
+    }
+    // Connects; `onState` hears every state change (the daemon may come and go).
+    bool connect(std::function<void(AvahiClientState)> onState) {
+        onState_ = std::move(onState);
+        int error = 0;
+        client_ = avahi_client_new(&api_, AVAHI_CLIENT_NO_FAIL, &ClientContext::stateChanged,
+                                   this, &error);
+        return client_ != nullptr;
+    }
+    // The browser that set the handler is going; services may keep the client a while.
+    void clearStateHandler() { onState_ = nullptr; }
+    AvahiClient* client() const { return client_; }
+    bool running() const {
+        return client_ != nullptr && avahi_client_get_state(client_) == AVAHI_CLIENT_S_RUNNING;
+    }
+    RunLoop& loop() const { return loop_; }
+
+private:
+    static void stateChanged(AvahiClient* client, AvahiClientState state, void* userdata) {
+        auto* self = static_cast<ClientContext*>(userdata);
+        if (self->client_ == nullptr) self->client_ = client;  // called inside avahi_client_new
+        if (self->onState_) self->onState_(state);
+    }
+
+    RunLoop& loop_;
+    AvahiPoll api_{};
+    AvahiClient* client_ = nullptr;
+    std::function<void(AvahiClientState)> onState_;
+};
+
+// --- Service ---------------------------------------------------------------------------------
+
+class AvahiService : public Service, public std::enable_shared_from_this<AvahiService> {
+public:
+    AvahiService(std::shared_ptr<ClientContext> context, std::string name, std::string type,
+                 std::string domain)
+        : context_(std::move(context)),
+          name_(std::move(name)),
+          type_(std::move(type)),
+          domain_(std::move(domain)) {}
+    ~AvahiService() override { cancel(); }
+
+    const std::string& name() const override { return name_; }
+    const std::string& type() const override { return type_; }
+    const std::string& domain() const override { return domain_; }
+    void setDelegate(ServiceDelegate* delegate) override { delegate_ = delegate; }
+
+    void resolveWithTimeout(double seconds) override {
+        if (resolving_) return;
+        resolving_ = true;
+        addresses_.clear();
+        txt_.reset();
+        pending_ = 0;
+        if (context_->running()) {
+            for (AvahiProtocol family : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
+                AvahiServiceResolver* r = avahi_service_resolver_new(
+                    context_->client(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name_.c_str(),
+                    type_.c_str(), domain_.empty() ? nullptr : domain_.c_str(), family,
+                    AvahiLookupFlags(0), &AvahiService::resolved, this);
+                if (r != nullptr) {
+                    resolvers_[pending_] = r;
+                    ++pending_;
+                }
+            }
+        }
+        // Without a resolver the time-out ends it at once, on the loop, never inside this call.
+        const auto wait = pending_ == 0 ? std::chrono::duration<double>(0)
+                                        : std::chrono::duration<double>(seconds);
+        timer_ = context_->loop().addTimer(
+            RunLoop::Clock::now() + std::chrono::duration_cast<RunLoop::Clock::duration>(wait),
+            runloop::kDefaultMode, [this] {
+                timer_ = 0;
+                finish();
+            });
+    }
+
+    void stop() override {
+        if (!resolving_) return;
+        cancel();
+        auto keep = shared_from_this();
+        if (delegate_ != nullptr) delegate_->netServiceDidStop(*this);
+    }
+
+    std::vector<sockaddr_storage> addresses() const override { return addresses_; }
+    std::optional<TxtRecord> txtRecord() const override { return txt_; }
+
+private:
+    static void resolved(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol,
+                         AvahiResolverEvent event, const char*, const char*, const char*,
+                         const char*, const AvahiAddress* a, uint16_t port, AvahiStringList* txt,
+                         AvahiLookupResultFlags, void* userdata) {
+        auto* self = static_cast<AvahiService*>(userdata);
+        if (event == AVAHI_RESOLVER_FOUND && a != nullptr) {
+            self->addAddress(*a, interface, port);
+            if (!self->txt_) self->txt_ = readTxt(txt);
+        }
+        for (auto& slot : self->resolvers_) {
+            if (slot == r) {
+                avahi_service_resolver_free(r);
+                slot = nullptr;
+                --self->pending_;
+            }
+        }
+        if (self->pending_ == 0) self->finish();
+    }
+
+    static TxtRecord readTxt(AvahiStringList* list) {
+        TxtRecord record;
+        for (AvahiStringList* l = list; l != nullptr; l = avahi_string_list_get_next(l)) {
+            char* key = nullptr;
+            char* value = nullptr;
+            size_t size = 0;
+            if (avahi_string_list_get_pair(l, &key, &value, &size) != 0) continue;
+            std::vector<std::uint8_t> bytes;
+            if (value != nullptr) bytes.assign(value, value + size);
+            record.emplace(key, std::move(bytes));
+            avahi_free(key);
+            avahi_free(value);
+        }
+        return record;
+    }
+
+    void addAddress(const AvahiAddress& a, AvahiIfIndex interface, uint16_t port) {
+        sockaddr_storage storage{};
+        if (a.proto == AVAHI_PROTO_INET) {
+            auto* sin = reinterpret_cast<sockaddr_in*>(&storage);
+            sin->sin_family = AF_INET;
+            sin->sin_port = htons(port);
+            sin->sin_addr.s_addr = a.data.ipv4.address;
+        } else if (a.proto == AVAHI_PROTO_INET6) {
+            auto* sin6 = reinterpret_cast<sockaddr_in6*>(&storage);
+            sin6->sin6_family = AF_INET6;
+            sin6->sin6_port = htons(port);
+            std::memcpy(&sin6->sin6_addr, a.data.ipv6.address, 16);
+            // Link-local addresses need their interface.
+            if (a.data.ipv6.address[0] == 0xFE && (a.data.ipv6.address[1] & 0xC0) == 0x80 &&
+                interface > 0) {
+                sin6->sin6_scope_id = static_cast<uint32_t>(interface);
+            }
+        } else {
+            return;
+        }
+        addresses_.push_back(storage);
+    }
+
+    void cancel() {
+        for (auto& slot : resolvers_) {
+            if (slot != nullptr) avahi_service_resolver_free(slot);
+            slot = nullptr;
+        }
+        pending_ = 0;
+        if (timer_ != 0) context_->loop().remove(timer_);
+        timer_ = 0;
+        resolving_ = false;
+    }
+
+    void finish() {
+        if (!resolving_) return;
+        cancel();
+        auto keep = shared_from_this();  // the delegate may drop its last reference
+        if (delegate_ == nullptr) return;
+        if (!addresses_.empty()) {
+            delegate_->netServiceDidResolveAddress(*this);
+        } else {
+            delegate_->netService_didNotResolve(*this, AVAHI_ERR_TIMEOUT);
+        }
+    }
+
+    std::shared_ptr<ClientContext> context_;
+    std::string name_, type_, domain_;
+    ServiceDelegate* delegate_ = nullptr;
+    bool resolving_ = false;
+    AvahiServiceResolver* resolvers_[2] = {nullptr, nullptr};
+    int pending_ = 0;
+    RunLoop::SourceId timer_ = 0;
+    std::vector<sockaddr_storage> addresses_;
+    std::optional<TxtRecord> txt_;
+};
+
+// --- Browser ---------------------------------------------------------------------------------
+
+class AvahiBrowser : public Browser {
+public:
+    ~AvahiBrowser() override { stop(); }
+    void setDelegate(BrowserDelegate* delegate) override { delegate_ = delegate; }
+
+    void searchForServicesOfType_inDomain(const std::string& type,
+                                          const std::string& domain) override {
+        if (context_) return;
+        type_ = type;
+        domain_ = domain;
+        context_ = std::make_shared<ClientContext>(RunLoop::current());
+        if (!context_->connect([this](AvahiClientState state) { clientState(state); })) {
+            context_.reset();
+        }
+    }
+
+    void stop() override {
+        if (browser_ != nullptr) avahi_service_browser_free(browser_);
+        browser_ = nullptr;
+        found_.clear();
+        if (context_) context_->clearStateHandler();
+        context_.reset();
+    }
+
+private:
+    void clientState(AvahiClientState state) {
+        if (state == AVAHI_CLIENT_S_RUNNING) {
+            if (browser_ == nullptr && context_ && context_->client() != nullptr) {
+                browser_ = avahi_service_browser_new(
+                    context_->client(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type_.c_str(),
+                    domain_.empty() ? nullptr : domain_.c_str(), AvahiLookupFlags(0),
+                    &AvahiBrowser::browsed, this);
+            }
+        } else if (state == AVAHI_CLIENT_FAILURE || state == AVAHI_CLIENT_CONNECTING) {
+            // The daemon went away; the client reconnects and browsing starts again.
+            if (browser_ != nullptr) avahi_service_browser_free(browser_);
+            browser_ = nullptr;
+        }
+    }
+
+    static void browsed(AvahiServiceBrowser*, AvahiIfIndex, AvahiProtocol,
+                        AvahiBrowserEvent event, const char* name, const char* type,
+                        const char* domain, AvahiLookupResultFlags, void* userdata) {
+        auto* self = static_cast<AvahiBrowser*>(userdata);
+        if (event == AVAHI_BROWSER_NEW || event == AVAHI_BROWSER_REMOVE) {
+            self->changed(event == AVAHI_BROWSER_NEW, name, type, domain);
+        }
+    }
+
+    // Avahi reports a service once per interface and protocol; the delegate hears it once.
+    void changed(bool added, const char* name, const char* type, const char* domain) {
+        const std::string key = std::string(name) + '\n' + type + '\n' + domain;
+        auto it = found_.find(key);
+        if (added) {
+            if (it != found_.end()) {
+                ++it->second.second;
+                return;
+            }
+            auto service = std::make_shared<AvahiService>(context_, name, type, domain);
+            found_.emplace(key, std::make_pair(service, 1));
+            if (delegate_ != nullptr) {
+                delegate_->netServiceBrowser_didFindService_moreComing(*this, service, false);
+            }
+            return;
+        }
+        if (it == found_.end()) return;
+        if (--it->second.second > 0) return;
+        auto service = it->second.first;
+        found_.erase(it);
+        if (delegate_ != nullptr) {
+            delegate_->netServiceBrowser_didRemoveService_moreComing(*this, service, false);
+        }
+    }
+
+    BrowserDelegate* delegate_ = nullptr;
+    std::string type_, domain_;
+    std::shared_ptr<ClientContext> context_;
+    AvahiServiceBrowser* browser_ = nullptr;
+    std::map<std::string, std::pair<std::shared_ptr<AvahiService>, int>> found_;
+};
+
+std::mutex& factoryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<std::unique_ptr<Browser>()>& installedFactory() {
+    static std::function<std::unique_ptr<Browser>()> f;
+    return f;
+}
+
+}  // namespace
+
+std::unique_ptr<Browser> makeBrowser() {
+    std::function<std::unique_ptr<Browser>()> factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = installedFactory();
+    }
+    if (factory) return factory();
+    return std::make_unique<AvahiBrowser>();
+}
+
+void setBrowserFactoryForTesting(std::function<std::unique_ptr<Browser>()> factory) {
+    std::lock_guard lock(factoryMutex());
+    installedFactory() = std::move(factory);
+}
+
+}  // namespace platform::bonjour

@@ -1,0 +1,92 @@
+// In-process Bonjour double: tests announce and withdraw services and decide how each resolve
+// ends. Events are delivered on the calling (test) thread, which plays the run loop.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bonjour/Bonjour.h"
+
+namespace platform::bonjour::testing {
+
+class FakeService : public Service {
+public:
+    FakeService(std::string name, std::string type, std::string domain);
+
+    const std::string& name() const override { return name_; }
+    const std::string& type() const override { return type_; }
+    const std::string& domain() const override { return domain_; }
+    void setDelegate(ServiceDelegate* delegate) override { delegate_ = delegate; }
+    void resolveWithTimeout(double seconds) override;
+    void stop() override;
+    std::vector<sockaddr_storage> addresses() const override;
+    std::optional<TxtRecord> txtRecord() const override;
+
+    // What a resolve gives (set before resolveNow()).
+    std::vector<sockaddr_storage> resolvedAddresses;
+    std::optional<TxtRecord> resolvedTxt;
+    bool resolveFails = false;
+
+    // Ends a resolve under way as scripted.
+    void resolveNow();
+    bool resolving() const { return resolving_; }
+    double lastTimeout() const { return lastTimeout_; }
+    int resolveCount() const { return resolveCount_; }
+    int stopCount() const { return stopCount_; }
+
+private:
+    std::string name_, type_, domain_;
+    ServiceDelegate* delegate_ = nullptr;
+    bool resolving_ = false;
+    bool resolved_ = false;
+    double lastTimeout_ = 0;
+    int resolveCount_ = 0;
+    int stopCount_ = 0;
+};
+
+class FakeBrowser : public Browser {
+public:
+    void setDelegate(BrowserDelegate* delegate) override { delegate_ = delegate; }
+    void searchForServicesOfType_inDomain(const std::string& type,
+                                          const std::string& domain) override;
+    void stop() override { searching_ = false; ++stopCount_; }
+
+    void find(const std::shared_ptr<FakeService>& service, bool moreComing = false);
+    void remove(const std::shared_ptr<FakeService>& service, bool moreComing = false);
+
+    bool searching() const { return searching_; }
+    const std::string& searchedType() const { return type_; }
+    const std::string& searchedDomain() const { return domain_; }
+    int searchCount() const { return searchCount_; }
+    int stopCount() const { return stopCount_; }
+
+private:
+    BrowserDelegate* delegate_ = nullptr;
+    bool searching_ = false;
+    std::string type_, domain_;
+    int searchCount_ = 0;
+    int stopCount_ = 0;
+};
+
+// Installs a factory whose browsers are recorded here; uninstalls on destruction.
+class FakeBonjour {
+public:
+    FakeBonjour();
+    ~FakeBonjour();
+    FakeBonjour(const FakeBonjour&) = delete;
+    FakeBonjour& operator=(const FakeBonjour&) = delete;
+
+    // Browsers made so far (owned by their users; valid while those keep them).
+    const std::vector<FakeBrowser*>& browsers() const { return *browsers_; }
+    FakeBrowser* lastBrowser() const { return browsers_->empty() ? nullptr : browsers_->back(); }
+
+private:
+    std::shared_ptr<std::vector<FakeBrowser*>> browsers_;
+};
+
+// A sockaddr_storage of a numeric address ("192.0.2.1", "fe80::1"), with an IPv6 scope id.
+sockaddr_storage socketAddress(const std::string& numeric, unsigned scopeId = 0);
+
+}  // namespace platform::bonjour::testing
