@@ -19,8 +19,8 @@ bool AllocationFault::next_fails() {
         return false;
     }
     const unsigned long n = ++fault->attempts_;
-    const bool fails =
-        fault->fail_at_ != 0 && (n == fault->fail_at_ || (fault->keep_failing_ && n > fault->fail_at_));
+    const bool fails = fault->fail_at_ != 0 &&
+                       (n == fault->fail_at_ || (fault->keep_failing_ && n > fault->fail_at_));
     fault->fired_ = fault->fired_ || fails;
     return fails;
 }

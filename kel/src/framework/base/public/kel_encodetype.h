@@ -73,12 +73,12 @@ protected:
     X(base64, 10040u)       \
     X(unknown, 0xFFFFFFFFu)
 
-#define KEL_DECLARE_ENCODE_TYPE(type, type_index)                      \
-    class KEL_EncodeType_##type final : public KEL_EncodeType {        \
-    public:                                                            \
-        const char* name() const override { return #type; }           \
-        unsigned int index() const override { return type_index; }     \
-        static const KEL_EncodeType_##type instance_;                 \
+#define KEL_DECLARE_ENCODE_TYPE(type, type_index)                  \
+    class KEL_EncodeType_##type final : public KEL_EncodeType {    \
+    public:                                                        \
+        const char* name() const override { return #type; }        \
+        unsigned int index() const override { return type_index; } \
+        static const KEL_EncodeType_##type instance_;              \
     };
 KEL_ENCODE_TYPES(KEL_DECLARE_ENCODE_TYPE)
 #undef KEL_DECLARE_ENCODE_TYPE

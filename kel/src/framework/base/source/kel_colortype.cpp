@@ -2,7 +2,7 @@
 
 namespace kel {
 
-#define KEL_DEFINE_COLOR_TYPE(type, type_index, type_channels)               \
+#define KEL_DEFINE_COLOR_TYPE(type, type_index, type_channels)    \
     const KEL_ColorType_##type KEL_ColorType_##type::instance_{}; \
     const KEL_ColorType* KEL_ColorType::type() { return &KEL_ColorType_##type::instance_; }
 KEL_COLOR_TYPES(KEL_DEFINE_COLOR_TYPE)

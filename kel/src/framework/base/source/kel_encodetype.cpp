@@ -2,7 +2,7 @@
 
 namespace kel {
 
-#define KEL_DEFINE_ENCODE_TYPE(type, type_index)                   \
+#define KEL_DEFINE_ENCODE_TYPE(type, type_index)                    \
     const KEL_EncodeType_##type KEL_EncodeType_##type::instance_{}; \
     const KEL_EncodeType* KEL_EncodeType::type() { return &KEL_EncodeType_##type::instance_; }
 KEL_ENCODE_TYPES(KEL_DEFINE_ENCODE_TYPE)

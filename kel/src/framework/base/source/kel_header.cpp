@@ -151,8 +151,7 @@ bool KEL_Header::data_type(const KEL_DataType* type) {
 
 bool KEL_Header::encode_type(const KEL_EncodeType* type) {
     if (type == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_Header::encode_type()", __FILE__,
-                         __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_Header::encode_type()", __FILE__, __LINE__);
         return false;
     }
     encode_type_ = type;

@@ -26,8 +26,8 @@ void fill_palette(Palette& p, std::uint32_t entries, std::uint16_t bits, std::ui
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<unsigned char>(i);
     }
-    ASSERT_TRUE(p.value(bytes.empty() ? nullptr : bytes.data(),
-                        static_cast<unsigned int>(bytes.size())));
+    ASSERT_TRUE(
+        p.value(bytes.empty() ? nullptr : bytes.data(), static_cast<unsigned int>(bytes.size())));
 }
 
 struct ValidityCase {
@@ -140,11 +140,25 @@ TEST(Palette, ValueLengthMustMatchTheCounts) {
     EXPECT_EQ(p.values()[1], 1);
 
     manager.clear_status();
-    EXPECT_FALSE(p.value(nullptr, 1536));  // length without data
+    EXPECT_FALSE(p.value(nullptr, 1536));    // length without data
     EXPECT_FALSE(p.value(other.data(), 0));  // data without length
     EXPECT_EQ(p.values(), before);
     EXPECT_TRUE(p.value(other.data(), 1536));
     EXPECT_EQ(p.values()[1], 0xAB);
+}
+
+TEST(Palette, BlockSizeIsCountedIn64Bits) {
+    TestManager manager;
+    Palette p(manager);
+    p.entries = 65536;
+    p.bits = 16;
+    p.channels = 4097;
+    // 2^32 + 2^20 bits: a 32-bit product would wrap and accept a 128 KiB block.
+    EXPECT_EQ(p.value_bytes(), 537001984u);
+    std::vector<unsigned char> short_block(131072);
+    EXPECT_FALSE(p.value(short_block.data(), 131072));
+    EXPECT_EQ(manager.status().ext_code(), KEL_ERROR_INVALID_PARAM);
+    EXPECT_EQ(p.values(), nullptr);
 }
 
 TEST(Palette, NullValuesRemoveOnlyWhenCountsNeedNoByte) {
@@ -274,7 +288,7 @@ TEST(Header, RowBytesIsCheckedIn64Bits) {
         {0, 8, 3, true, 0},
         {kMax - 7, 1, 1, true, kMax / 8},
         {(std::uint64_t{1} << 61) - 1, 8, 1, true, (std::uint64_t{1} << 61) - 1},
-        {kMax, 1, 1, false, 0},               // the rounding add wraps
+        {kMax, 1, 1, false, 0},                    // the rounding add wraps
         {std::uint64_t{1} << 61, 8, 1, false, 0},  // the product wraps
         {std::uint64_t{1} << 40, 65535, 65535, false, 0},
     };

@@ -1,7 +1,8 @@
+#include "kel/src/framework/base/public/kel_object.h"
+
 #include <gtest/gtest.h>
 
 #include "kel/src/framework/base/public/kel_header.h"
-#include "kel/src/framework/base/public/kel_object.h"
 #include "kel/src/framework/base/public/kel_utility.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
 #include "kel/src/framework/testing/kel_testmanager.h"

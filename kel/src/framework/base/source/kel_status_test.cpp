@@ -62,21 +62,41 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, FirstErrorRule,
     ::testing::Values(
         FirstErrorCase{"ZeroOnEmpty", {kZero}, 0, "", "", 0},
-        FirstErrorCase{"ZeroKeepsWarning", {kWarning, kZero}, kWarning.code, "A::warn()", "a.cpp", 10},
-        FirstErrorCase{"WarningThenError", {kWarning, kError}, kError.code, "C::fail()", "c.cpp", 30},
-        FirstErrorCase{"ErrorThenWarning", {kError, kWarning}, kError.code, "C::fail()", "c.cpp", 30},
+        FirstErrorCase{
+            "ZeroKeepsWarning", {kWarning, kZero}, kWarning.code, "A::warn()", "a.cpp", 10},
+        FirstErrorCase{
+            "WarningThenError", {kWarning, kError}, kError.code, "C::fail()", "c.cpp", 30},
+        FirstErrorCase{
+            "ErrorThenWarning", {kError, kWarning}, kError.code, "C::fail()", "c.cpp", 30},
         FirstErrorCase{"ErrorThenError", {kError, kError2}, kError.code, "C::fail()", "c.cpp", 30},
         FirstErrorCase{"ErrorThenZero", {kError, kZero}, kError.code, "C::fail()", "c.cpp", 30},
-        FirstErrorCase{"TwoWarnings", {kWarning, kWarning2}, kWarning.code, "A::warn()", "a.cpp", 10},
-        FirstErrorCase{"WarningsThenErrors", {kWarning, kWarning2, kError, kError2}, kError.code,
-                       "C::fail()", "c.cpp", 30},
+        FirstErrorCase{
+            "TwoWarnings", {kWarning, kWarning2}, kWarning.code, "A::warn()", "a.cpp", 10},
+        FirstErrorCase{"WarningsThenErrors",
+                       {kWarning, kWarning2, kError, kError2},
+                       kError.code,
+                       "C::fail()",
+                       "c.cpp",
+                       30},
         FirstErrorCase{"NeitherBitFirst", {kNeither}, kNeither.code, "E::odd()", "e.cpp", 50},
-        FirstErrorCase{"NeitherBitNotReplacedByError", {kNeither, kError}, kNeither.code,
-                       "E::odd()", "e.cpp", 50},
-        FirstErrorCase{"NeitherBitNotReplacedByWarning", {kNeither, kWarning}, kNeither.code,
-                       "E::odd()", "e.cpp", 50},
-        FirstErrorCase{"MemoryErrorOutlivesContainerError", {kMemory, kContainer}, kMemory.code,
-                       "M::allocate()", "m.cpp", 70}),
+        FirstErrorCase{"NeitherBitNotReplacedByError",
+                       {kNeither, kError},
+                       kNeither.code,
+                       "E::odd()",
+                       "e.cpp",
+                       50},
+        FirstErrorCase{"NeitherBitNotReplacedByWarning",
+                       {kNeither, kWarning},
+                       kNeither.code,
+                       "E::odd()",
+                       "e.cpp",
+                       50},
+        FirstErrorCase{"MemoryErrorOutlivesContainerError",
+                       {kMemory, kContainer},
+                       kMemory.code,
+                       "M::allocate()",
+                       "m.cpp",
+                       70}),
     [](const ::testing::TestParamInfo<FirstErrorCase>& info) { return info.param.name; });
 
 TEST(FirstErrorHandler, TwoArgumentReportHasNoFileAndClearStartsOver) {
@@ -135,7 +155,8 @@ TEST(Status, CodeDropsTheExtensionAndAssignmentCopiesAll) {
     EXPECT_STREQ(copy.message(), "P::load()");
     EXPECT_STREQ(copy.file_name(), "p.cpp");
     EXPECT_EQ(copy.file_line(), 12u);
-    copy = copy;
+    KEL_Status& same = copy;
+    copy = same;  // self-assignment keeps the record
     EXPECT_STREQ(copy.message(), "P::load()");
 }
 
@@ -156,9 +177,9 @@ TEST(Status, CreateIsNullWithoutMemoryAndNothingLeaks) {
 TEST(Status, DumpMatchesGoldenText) {
     TestManager manager;
     std::ostringstream out;
-    EXPECT_TRUE(KEL_Status(manager, KEL_ERROR_PLUGIN_NOT_FOUND, "KEL_Test::run()",
-                           "/a/b/kel_test.cpp", 42)
-                    .dump(out));
+    EXPECT_TRUE(
+        KEL_Status(manager, KEL_ERROR_PLUGIN_NOT_FOUND, "KEL_Test::run()", "/a/b/kel_test.cpp", 42)
+            .dump(out));
     EXPECT_TRUE(KEL_Status(manager).dump(out));
     EXPECT_TRUE(KEL_Status(manager, KEL_WARNING_INVALID_PARAM | 3, "KEL_Header::row_bytes()",
                            "kel_header.cpp", 7)

@@ -128,74 +128,75 @@ TEST(List, PushAndErase) {
 // says so and leaves its container as it was, the job status is the memory error, nothing
 // leaks and nothing crashes.
 TEST(ContainerMemory, EveryAllocationFailureIsClean) {
-    const unsigned long clean_allocations = testing::for_each_allocation_failure([](unsigned long n) {
-        SCOPED_TRACE(n);
-        TestManager manager;
-        bool failed = false;
-        auto expect_unchanged = [&](bool ok, std::size_t before, std::size_t after) {
-            if (!ok) {
-                failed = true;
-                EXPECT_EQ(after, before);
-            }
-        };
-        {
-            KEL_Vector<int> v(manager);
-            for (int i = 0; i < 20; ++i) {
-                const std::size_t before = v.size();
-                expect_unchanged(v.push_back(i), before, v.size());
-            }
-            std::size_t before = v.size();
-            expect_unchanged(v.resize(200, 1), before, v.size());
-            before = v.size();
-            expect_unchanged(v.assign(300, 2), before, v.size());
-            before = v.capacity();
-            expect_unchanged(v.reserve(1000), before, v.capacity());
+    const unsigned long clean_allocations =
+        testing::for_each_allocation_failure([](unsigned long n) {
+            SCOPED_TRACE(n);
+            TestManager manager;
+            bool failed = false;
+            auto expect_unchanged = [&](bool ok, std::size_t before, std::size_t after) {
+                if (!ok) {
+                    failed = true;
+                    EXPECT_EQ(after, before);
+                }
+            };
+            {
+                KEL_Vector<int> v(manager);
+                for (int i = 0; i < 20; ++i) {
+                    const std::size_t before = v.size();
+                    expect_unchanged(v.push_back(i), before, v.size());
+                }
+                std::size_t before = v.size();
+                expect_unchanged(v.resize(200, 1), before, v.size());
+                before = v.size();
+                expect_unchanged(v.assign(300, 2), before, v.size());
+                before = v.capacity();
+                expect_unchanged(v.reserve(1000), before, v.capacity());
 
-            KEL_BasicString<char> s(manager);
-            const std::string long_text(100, 'x');  // beyond the string's own small buffer
-            if (!s.assign(long_text.c_str())) {
-                failed = true;
-                EXPECT_TRUE(s.empty());
-            }
-            KEL_BasicString<char> t(manager);
-            ASSERT_TRUE(t.assign("short"));  // fits the small buffer: no allocation
-            if (!t.assign(s)) {
-                failed = true;
-                EXPECT_TRUE(t == "short");
-            }
+                KEL_BasicString<char> s(manager);
+                const std::string long_text(100, 'x');  // beyond the string's own small buffer
+                if (!s.assign(long_text.c_str())) {
+                    failed = true;
+                    EXPECT_TRUE(s.empty());
+                }
+                KEL_BasicString<char> t(manager);
+                ASSERT_TRUE(t.assign("short"));  // fits the small buffer: no allocation
+                if (!t.assign(s)) {
+                    failed = true;
+                    EXPECT_TRUE(t == "short");
+                }
 
-            KEL_Map<int, long> m(manager);
-            for (int i = 0; i < 10; ++i) {
+                KEL_Map<int, long> m(manager);
+                for (int i = 0; i < 10; ++i) {
+                    before = m.size();
+                    const bool inserted = m.insert({i, i}).second;
+                    expect_unchanged(inserted, before, m.size());
+                }
                 before = m.size();
-                const bool inserted = m.insert({i, i}).second;
-                expect_unchanged(inserted, before, m.size());
-            }
-            before = m.size();
-            long* slot = m[42];
-            expect_unchanged(slot != nullptr, before, m.size());
+                long* slot = m[42];
+                expect_unchanged(slot != nullptr, before, m.size());
 
-            KEL_List<void*> l(manager);
-            for (int i = 0; i < 5; ++i) {
-                before = l.size();
-                expect_unchanged(l.push_back(&l), before, l.size());
-            }
+                KEL_List<void*> l(manager);
+                for (int i = 0; i < 5; ++i) {
+                    before = l.size();
+                    expect_unchanged(l.push_back(&l), before, l.size());
+                }
 
-            KEL_Vector<int>* heap_vector = KEL_Vector<int>::create(manager);
-            KEL_Map<int, int>* heap_map = KEL_Map<int, int>::create(manager);
-            KEL_List<int>* heap_list = KEL_List<int>::create(manager);
-            KEL_BasicString<wchar_t>* heap_string = KEL_BasicString<wchar_t>::create(manager);
-            failed = failed || !heap_vector || !heap_map || !heap_list || !heap_string;
-            if (heap_vector != nullptr) {
-                failed = !heap_vector->push_back(1) || failed;
+                KEL_Vector<int>* heap_vector = KEL_Vector<int>::create(manager);
+                KEL_Map<int, int>* heap_map = KEL_Map<int, int>::create(manager);
+                KEL_List<int>* heap_list = KEL_List<int>::create(manager);
+                KEL_BasicString<wchar_t>* heap_string = KEL_BasicString<wchar_t>::create(manager);
+                failed = failed || !heap_vector || !heap_map || !heap_list || !heap_string;
+                if (heap_vector != nullptr) {
+                    failed = !heap_vector->push_back(1) || failed;
+                }
+                kel_destroy(heap_vector);
+                kel_destroy(heap_map);
+                kel_destroy(heap_list);
+                kel_destroy(heap_string);
             }
-            kel_destroy(heap_vector);
-            kel_destroy(heap_map);
-            kel_destroy(heap_list);
-            kel_destroy(heap_string);
-        }
-        EXPECT_EQ(manager.live_blocks(), 0);
-        EXPECT_EQ(manager.status().ext_code(), failed ? KEL_ERROR_NOT_ENOUGH_MEMORY : 0u);
-    });
+            EXPECT_EQ(manager.live_blocks(), 0);
+            EXPECT_EQ(manager.status().ext_code(), failed ? KEL_ERROR_NOT_ENOUGH_MEMORY : 0u);
+        });
     EXPECT_GE(clean_allocations, 30u);
 }
 

@@ -24,34 +24,50 @@ double KEL_ResolutionInfo::convert_unit_to(double value, Unit to) const {
     switch (unit_) {
         case dpi:
             switch (to) {
-                case dpmm: return KEL_UnitConverter::dpi_to_dpmm(value);
-                case dpcm: return KEL_UnitConverter::dpi_to_dpcm(value);
-                case dpm: return KEL_UnitConverter::dpi_to_dpm(value);
-                default: break;
+                case dpmm:
+                    return KEL_UnitConverter::dpi_to_dpmm(value);
+                case dpcm:
+                    return KEL_UnitConverter::dpi_to_dpcm(value);
+                case dpm:
+                    return KEL_UnitConverter::dpi_to_dpm(value);
+                default:
+                    break;
             }
             break;
         case dpmm:
             switch (to) {
-                case dpi: return KEL_UnitConverter::dpmm_to_dpi(value);
-                case dpcm: return value * 10;
-                case dpm: return value * 1000;
-                default: break;
+                case dpi:
+                    return KEL_UnitConverter::dpmm_to_dpi(value);
+                case dpcm:
+                    return value * 10;
+                case dpm:
+                    return value * 1000;
+                default:
+                    break;
             }
             break;
         case dpcm:
             switch (to) {
-                case dpi: return KEL_UnitConverter::dpcm_to_dpi(value);
-                case dpmm: return value * 0.1;
-                case dpm: return value * 100;
-                default: break;
+                case dpi:
+                    return KEL_UnitConverter::dpcm_to_dpi(value);
+                case dpmm:
+                    return value * 0.1;
+                case dpm:
+                    return value * 100;
+                default:
+                    break;
             }
             break;
         case dpm:
             switch (to) {
-                case dpi: return KEL_UnitConverter::dpm_to_dpi(value);
-                case dpmm: return value * 0.001;
-                case dpcm: return value * 0.01;
-                default: break;
+                case dpi:
+                    return KEL_UnitConverter::dpm_to_dpi(value);
+                case dpmm:
+                    return value * 0.001;
+                case dpcm:
+                    return value * 0.01;
+                default:
+                    break;
             }
             break;
         default:
