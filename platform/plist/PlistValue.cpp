@@ -118,21 +118,26 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
     }
 }
 
+// nullptr when a value cannot be represented (a date outside libplist's 32-bit range).
 plist_t toNode(const PlistValue& value) {
     switch (value.type()) {
         case PlistValue::Type::Dictionary: {
-            plist_t dict = plist_new_dict();
+            NodePtr dict(plist_new_dict());
             for (const auto& [key, item] : *value.asDictionary()) {
-                plist_dict_set_item(dict, key.c_str(), toNode(item));
+                plist_t node = toNode(item);
+                if (node == nullptr) return nullptr;
+                plist_dict_set_item(static_cast<plist_t>(dict.get()), key.c_str(), node);
             }
-            return dict;
+            return static_cast<plist_t>(dict.release());
         }
         case PlistValue::Type::Array: {
-            plist_t array = plist_new_array();
+            NodePtr array(plist_new_array());
             for (const PlistValue& item : *value.asArray()) {
-                plist_array_append_item(array, toNode(item));
+                plist_t node = toNode(item);
+                if (node == nullptr) return nullptr;
+                plist_array_append_item(static_cast<plist_t>(array.get()), node);
             }
-            return array;
+            return static_cast<plist_t>(array.release());
         }
         case PlistValue::Type::String:
             return plist_new_string(value.asString()->c_str());
@@ -148,8 +153,13 @@ plist_t toNode(const PlistValue& value) {
         }
         case PlistValue::Type::Date: {
             const PlistDate d = *value.asDate();
-            return plist_new_date(static_cast<std::int32_t>(d.seconds - kPlistEpoch),
-                                  d.microseconds);
+            const std::int64_t sinceEpoch = d.seconds - kPlistEpoch;
+            if (sinceEpoch < std::numeric_limits<std::int32_t>::min() ||
+                sinceEpoch > std::numeric_limits<std::int32_t>::max() || d.microseconds < 0 ||
+                d.microseconds > 999999) {
+                return nullptr;
+            }
+            return plist_new_date(static_cast<std::int32_t>(sinceEpoch), d.microseconds);
         }
     }
     return plist_new_dict();
@@ -242,6 +252,7 @@ std::optional<PlistValue> PlistValue::readFile(const std::string& path) {
 
 std::vector<std::uint8_t> PlistValue::serialize(PlistFormat format) const {
     NodePtr root(toNode(*this));
+    if (!root) return {};
     char* out = nullptr;
     std::uint32_t length = 0;
     if (format == PlistFormat::Binary) {

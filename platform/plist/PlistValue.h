@@ -69,6 +69,8 @@ public:
     // Reads a property-list file; none when it is missing, unreadable, over 64 MiB or malformed.
     static std::optional<PlistValue> readFile(const std::string& path);
 
+    // Empty when a value cannot be stored: a date before 1933 or after 2069 (libplist keeps
+    // 32-bit seconds from 2001).
     std::vector<std::uint8_t> serialize(PlistFormat format) const;
     // Writes through a temporary file renamed into place, so a reader never sees half a file.
     bool writeFile(const std::string& path, PlistFormat format) const;

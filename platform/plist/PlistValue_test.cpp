@@ -148,6 +148,13 @@ for name in ("x.plist", "b.plist"):
               0);
 }
 
+TEST(PlistValue, UnrepresentableDateIsNotWritten) {
+    PlistValue root = sample();
+    root.set("Far", PlistValue::array({PlistValue::date(PlistDate{4102444800, 0})}));  // 2100
+    EXPECT_TRUE(root.serialize(PlistFormat::Xml).empty());
+    EXPECT_TRUE(root.serialize(PlistFormat::Binary).empty());
+}
+
 TEST_F(PlistFileTest, ReadFileFailures) {
     EXPECT_FALSE(PlistValue::readFile((dir_ / "missing.plist").string()).has_value());
     EXPECT_FALSE(PlistValue::readFile(dir_.string()).has_value());
