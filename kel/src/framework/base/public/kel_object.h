@@ -16,7 +16,9 @@ public:
 
     // Hands the object to the manager's end().
     virtual bool destroy();
-    // Run by the manager once nothing depends on the object any more; never call directly.
+    // Run by the manager's end() once nothing depends on the object any more: terminate(),
+    // then the destructor, then deallocate(dynamic_cast<void*>(object)) taken beforehand,
+    // since the allocation starts at the most derived object. Never called by users.
     virtual ~KEL_Object() = default;
     // Releases what the object holds; runs once, just before the destructor.
     virtual bool terminate() = 0;
