@@ -17,7 +17,9 @@ public:
     const std::optional<std::string>& modelName() const { return modelName_; }
     void setModelName(std::optional<std::string> v) { modelName_ = std::move(v); }
     const std::optional<std::string>& bounjourProductName() const { return bounjourProductName_; }
-    void setBounjourProductName(std::optional<std::string> v) { bounjourProductName_ = std::move(v); }
+    void setBounjourProductName(std::optional<std::string> v) {
+        bounjourProductName_ = std::move(v);
+    }
     std::int32_t type() const { return type_; }
     void setType(std::int32_t v) { type_ = v; }
     const std::optional<std::string>& ip() const { return ip_; }

@@ -57,8 +57,8 @@ bool validUtf8(const std::vector<std::uint8_t>& bytes) {
 
 std::string ipv6Text(const sockaddr_in6& address) {
     char host[1025] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host,
-                    sizeof host, nullptr, 0, NI_NUMERICHOST) == 0 &&
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host,
+                    nullptr, 0, NI_NUMERICHOST) == 0 &&
         host[0] != '\0') {
         std::size_t used = std::strlen(host);
         if (address.sin6_scope_id != 0 && std::strchr(host, '%') == nullptr &&
@@ -104,8 +104,7 @@ std::string BonjourViewControllerAdditions::ipv6(const platform::bonjour::Servic
     return getIPAddresses(service)[1];
 }
 
-std::string BonjourViewControllerAdditions::productName(
-    const platform::bonjour::Service& service) {
+std::string BonjourViewControllerAdditions::productName(const platform::bonjour::Service& service) {
     const auto txt = service.txtRecord();
     if (!txt) return "";
     auto it = txt->find("product");

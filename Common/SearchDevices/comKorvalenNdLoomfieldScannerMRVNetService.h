@@ -31,7 +31,7 @@ struct BonjourViewControllerAdditions {
 };
 
 class comKorvalenNdLoomfieldScannerMRVNetService : public platform::bonjour::BrowserDelegate,
-                                                    public platform::bonjour::ServiceDelegate {
+                                                   public platform::bonjour::ServiceDelegate {
 public:
     comKorvalenNdLoomfieldScannerMRVNetService() = default;
     ~comKorvalenNdLoomfieldScannerMRVNetService() override;

@@ -76,8 +76,7 @@ void comKorvalenNdLoomfieldScannerMRVUSBService::startSearchingUSBDevices() {
             bool direct;
             {
                 std::lock_guard lock(watch().mutex);
-                direct = watch().starting &&
-                         watch().startingThread == std::this_thread::get_id();
+                direct = watch().starting && watch().startingThread == std::this_thread::get_id();
             }
             auto iterator = std::make_shared<DeviceIterator>();
             iterator->push_back(std::move(device));

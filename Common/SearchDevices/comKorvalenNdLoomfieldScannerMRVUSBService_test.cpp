@@ -31,8 +31,8 @@ struct RecordingDelegate : MRVUSBServiceDelegate {
 std::vector<std::vector<std::uint32_t>> modelListPairs() {
     const char* root = std::getenv("MFP_SOURCE_DIR");
     std::vector<std::vector<std::uint32_t>> pairs;
-    auto plist = platform::PlistValue::readFile(
-        std::string(root ? root : ".") + "/testdata/SearchDevices/DeviceMatching.plist");
+    auto plist = platform::PlistValue::readFile(std::string(root ? root : ".") +
+                                                "/testdata/SearchDevices/DeviceMatching.plist");
     if (!plist) return pairs;
     const auto* models = plist->find("Models");
     if (models == nullptr || models->asArray() == nullptr) return pairs;
@@ -43,8 +43,9 @@ std::vector<std::vector<std::uint32_t>> modelListPairs() {
             !product->asString()) {
             continue;
         }
-        pairs.push_back({static_cast<std::uint32_t>(std::stoul(*vendor->asString(), nullptr, 16)),
-                         static_cast<std::uint32_t>(std::stoul(*product->asString(), nullptr, 16))});
+        pairs.push_back(
+            {static_cast<std::uint32_t>(std::stoul(*vendor->asString(), nullptr, 16)),
+             static_cast<std::uint32_t>(std::stoul(*product->asString(), nullptr, 16))});
     }
     return pairs;
 }

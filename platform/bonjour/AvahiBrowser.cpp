@@ -70,8 +70,8 @@ void timeoutArm(AvahiTimeout* t, const timeval* tv) {
     if (tv == nullptr) return;
     timeval now{};
     gettimeofday(&now, nullptr);
-    const long long deltaUs = (static_cast<long long>(tv->tv_sec) - now.tv_sec) * 1000000LL +
-                              (tv->tv_usec - now.tv_usec);
+    const long long deltaUs =
+        (static_cast<long long>(tv->tv_sec) - now.tv_sec) * 1000000LL + (tv->tv_usec - now.tv_usec);
     const auto when = RunLoop::Clock::now() + std::chrono::microseconds(deltaUs > 0 ? deltaUs : 0);
     t->id = t->loop->addTimer(when, runloop::kDefaultMode, [t] {
         t->id = 0;  // fired; the callback may free or re-arm it
@@ -110,8 +110,8 @@ public:
     bool connect(std::function<void(AvahiClientState)> onState) {
         onState_ = std::move(onState);
         int error = 0;
-        client_ = avahi_client_new(&api_, AVAHI_CLIENT_NO_FAIL, &ClientContext::stateChanged,
-                                   this, &error);
+        client_ = avahi_client_new(&api_, AVAHI_CLIENT_NO_FAIL, &ClientContext::stateChanged, this,
+                                   &error);
         return client_ != nullptr;
     }
     // The browser that set the handler is going; services may keep the client a while.
@@ -326,9 +326,9 @@ private:
         }
     }
 
-    static void browsed(AvahiServiceBrowser*, AvahiIfIndex, AvahiProtocol,
-                        AvahiBrowserEvent event, const char* name, const char* type,
-                        const char* domain, AvahiLookupResultFlags, void* userdata) {
+    static void browsed(AvahiServiceBrowser*, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event,
+                        const char* name, const char* type, const char* domain,
+                        AvahiLookupResultFlags, void* userdata) {
         auto* self = static_cast<AvahiBrowser*>(userdata);
         if (event == AVAHI_BROWSER_NEW || event == AVAHI_BROWSER_REMOVE) {
             self->changed(event == AVAHI_BROWSER_NEW, name, type, domain);

@@ -51,7 +51,10 @@ public:
     void setDelegate(BrowserDelegate* delegate) override { delegate_ = delegate; }
     void searchForServicesOfType_inDomain(const std::string& type,
                                           const std::string& domain) override;
-    void stop() override { searching_ = false; ++stopCount_; }
+    void stop() override {
+        searching_ = false;
+        ++stopCount_;
+    }
 
     void find(const std::shared_ptr<FakeService>& service, bool moreComing = false);
     void remove(const std::shared_ptr<FakeService>& service, bool moreComing = false);

@@ -37,29 +37,47 @@ namespace {
 
 IOReturn fromLibusb(int error) {
     switch (error) {
-        case LIBUSB_SUCCESS: return kIOReturnSuccess;
-        case LIBUSB_ERROR_TIMEOUT: return kIOUSBTransactionTimeout;
-        case LIBUSB_ERROR_PIPE: return kIOUSBPipeStalled;
-        case LIBUSB_ERROR_NO_DEVICE: return kIOReturnNoDevice;
-        case LIBUSB_ERROR_BUSY: return kIOReturnExclusiveAccess;
-        case LIBUSB_ERROR_ACCESS: return kIOReturnNotPermitted;
-        case LIBUSB_ERROR_NOT_FOUND: return kIOReturnNotFound;
-        case LIBUSB_ERROR_NO_MEM: return kIOReturnNoMemory;
-        case LIBUSB_ERROR_OVERFLOW: return kIOReturnOverrun;
-        case LIBUSB_ERROR_INVALID_PARAM: return kIOReturnBadArgument;
-        default: return kIOReturnError;
+        case LIBUSB_SUCCESS:
+            return kIOReturnSuccess;
+        case LIBUSB_ERROR_TIMEOUT:
+            return kIOUSBTransactionTimeout;
+        case LIBUSB_ERROR_PIPE:
+            return kIOUSBPipeStalled;
+        case LIBUSB_ERROR_NO_DEVICE:
+            return kIOReturnNoDevice;
+        case LIBUSB_ERROR_BUSY:
+            return kIOReturnExclusiveAccess;
+        case LIBUSB_ERROR_ACCESS:
+            return kIOReturnNotPermitted;
+        case LIBUSB_ERROR_NOT_FOUND:
+            return kIOReturnNotFound;
+        case LIBUSB_ERROR_NO_MEM:
+            return kIOReturnNoMemory;
+        case LIBUSB_ERROR_OVERFLOW:
+            return kIOReturnOverrun;
+        case LIBUSB_ERROR_INVALID_PARAM:
+            return kIOReturnBadArgument;
+        default:
+            return kIOReturnError;
     }
 }
 
 IOReturn fromTransferStatus(libusb_transfer_status status) {
     switch (status) {
-        case LIBUSB_TRANSFER_COMPLETED: return kIOReturnSuccess;
-        case LIBUSB_TRANSFER_CANCELLED: return kIOReturnAborted;
-        case LIBUSB_TRANSFER_NO_DEVICE: return kIOReturnNoDevice;
-        case LIBUSB_TRANSFER_TIMED_OUT: return kIOUSBTransactionTimeout;
-        case LIBUSB_TRANSFER_STALL: return kIOUSBPipeStalled;
-        case LIBUSB_TRANSFER_OVERFLOW: return kIOReturnOverrun;
-        default: return kIOReturnError;
+        case LIBUSB_TRANSFER_COMPLETED:
+            return kIOReturnSuccess;
+        case LIBUSB_TRANSFER_CANCELLED:
+            return kIOReturnAborted;
+        case LIBUSB_TRANSFER_NO_DEVICE:
+            return kIOReturnNoDevice;
+        case LIBUSB_TRANSFER_TIMED_OUT:
+            return kIOUSBTransactionTimeout;
+        case LIBUSB_TRANSFER_STALL:
+            return kIOUSBPipeStalled;
+        case LIBUSB_TRANSFER_OVERFLOW:
+            return kIOReturnOverrun;
+        default:
+            return kIOReturnError;
     }
 }
 
@@ -96,12 +114,12 @@ DeviceProperties readProperties(libusb_device* device) {
     std::uint8_t ports[8];
     const int n = libusb_get_port_numbers(device, ports, sizeof ports);
     if (n >= 0) {
-        p.locationID = locationIDFromPortPath(
-            libusb_get_bus_number(device), std::span<const std::uint8_t>(ports, std::size_t(n)));
+        p.locationID = locationIDFromPortPath(libusb_get_bus_number(device),
+                                              std::span<const std::uint8_t>(ports, std::size_t(n)));
     }
     // Bus and address: unique while attached (the address is new at every attachment).
-    p.sessionID = (std::uint64_t{libusb_get_bus_number(device)} << 8) |
-                  libusb_get_device_address(device);
+    p.sessionID =
+        (std::uint64_t{libusb_get_bus_number(device)} << 8) | libusb_get_device_address(device);
     const std::string key = portKey(device);
     p.registryName = sysfsText(key, "product");
     p.vendorName = sysfsText(key, "manufacturer");
@@ -289,8 +307,8 @@ public:
         if (h == nullptr) return kIOReturnNotOpen;
         int done = 0;
         auto* bytes = const_cast<unsigned char*>(data.data());
-        const int r = transfer(h, pipeRef, bytes, static_cast<int>(data.size()), &done,
-                               completionTimeoutMs);
+        const int r =
+            transfer(h, pipeRef, bytes, static_cast<int>(data.size()), &done, completionTimeoutMs);
         if (r != LIBUSB_SUCCESS) return fromLibusb(r);
         return static_cast<std::size_t>(done) == data.size() ? kIOReturnSuccess : kIOReturnError;
     }
@@ -325,8 +343,8 @@ public:
             libusb_fill_interrupt_transfer(t, handle_->handle, endpoint, buffer,
                                            static_cast<int>(size), asyncReadDone, read, 0);
         } else {
-            libusb_fill_bulk_transfer(t, handle_->handle, endpoint, buffer,
-                                      static_cast<int>(size), asyncReadDone, read, 0);
+            libusb_fill_bulk_transfer(t, handle_->handle, endpoint, buffer, static_cast<int>(size),
+                                      asyncReadDone, read, 0);
         }
         const int r = libusb_submit_transfer(t);
         if (r != LIBUSB_SUCCESS) {
@@ -592,9 +610,9 @@ private:
         }
         const bool arrived = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED;
         // Enumeration at registration reports present devices as arrivals; keep their state.
-        auto physical = context.physical(device, arrived ? (registered ? Context::Lookup::Arrived
-                                                                         : Context::Lookup::Present)
-                                                         : Context::Lookup::Left);
+        auto physical = context.physical(
+            device, arrived ? (registered ? Context::Lookup::Arrived : Context::Lookup::Present)
+                            : Context::Lookup::Left);
         if (!arrived) physical->ownership.broadcast(kIOMessageServiceIsTerminated);
         watch->callback(std::make_unique<LibusbDevice>(device, physical), arrived);
         return 0;

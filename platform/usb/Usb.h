@@ -73,7 +73,7 @@ struct DeviceProperties {
     std::optional<std::uint32_t> idVendor;
     std::optional<std::uint32_t> idProduct;
     std::optional<std::uint32_t> locationID;
-    std::optional<std::uint64_t> sessionID;  // unique while the device stays attached
+    std::optional<std::uint64_t> sessionID;   // unique while the device stays attached
     std::optional<std::string> registryName;  // the product name
     std::optional<std::string> vendorName;    // "USB Vendor Name"
 };
@@ -98,11 +98,10 @@ public:
                                std::uint32_t completionTimeoutMs) = 0;
     // size: in, the buffer size; out, the bytes read.
     virtual IOReturn readPipe(std::uint8_t pipeRef, std::uint8_t* buffer, std::uint32_t& size,
-                              std::uint32_t noDataTimeoutMs,
-                              std::uint32_t completionTimeoutMs) = 0;
+                              std::uint32_t noDataTimeoutMs, std::uint32_t completionTimeoutMs) = 0;
     // One asynchronous read; the buffer must stay valid until the completion has run.
-    virtual IOReturn readPipeAsync(std::uint8_t pipeRef, std::uint8_t* buffer,
-                                   std::uint32_t size, ReadCompletion completion) = 0;
+    virtual IOReturn readPipeAsync(std::uint8_t pipeRef, std::uint8_t* buffer, std::uint32_t size,
+                                   ReadCompletion completion) = 0;
     // Ends every transfer of the pipe; pending asynchronous reads complete with kIOReturnAborted.
     virtual IOReturn abortPipe(std::uint8_t pipeRef) = 0;
 };

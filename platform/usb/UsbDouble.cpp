@@ -128,8 +128,8 @@ public:
             std::vector<std::uint8_t> message = std::move(device_->interruptQueue_.front());
             device_->interruptQueue_.pop_front();
             lock.unlock();
-            const std::uint32_t n = std::min<std::uint32_t>(
-                size, static_cast<std::uint32_t>(message.size()));
+            const std::uint32_t n =
+                std::min<std::uint32_t>(size, static_cast<std::uint32_t>(message.size()));
             std::memcpy(buffer, message.data(), n);
             device_->completeLater(std::move(completion), kIOReturnSuccess, n);
             return kIOReturnSuccess;

@@ -1,3 +1,5 @@
+#include "platform/usb/Usb.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -5,7 +7,6 @@
 
 #include "platform/runloop/RunLoop.h"
 #include "platform/usb/NotificationPort.h"
-#include "platform/usb/Usb.h"
 #include "platform/usb/UsbDouble.h"
 
 namespace platform::usb {
@@ -22,8 +23,8 @@ TEST(UsbLocationID, FromBusAndPortPath) {
         {1, {}, 0x01000000},
         {2, {1, 2, 3, 4, 5, 6}, 0x02123456},
         {0xFF, {15}, 0xFFF00000},
-        {256, {1}, 0},               // bus does not fit the top byte
-        {1, {16}, 0},                // port does not fit a nibble
+        {256, {1}, 0},                  // bus does not fit the top byte
+        {1, {16}, 0},                   // port does not fit a nibble
         {1, {1, 1, 1, 1, 1, 1, 1}, 0},  // deeper than six ports
     };
     for (const Case& c : cases) {
