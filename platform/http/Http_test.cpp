@@ -66,15 +66,15 @@ struct Recorder : UrlConnectionDelegate {
     std::string data;
     bool finished = false;
     std::optional<Error> error;
-    void didReceiveResponse(UrlConnection&, const Response& r) override { response = r; }
-    void didReceiveData(UrlConnection&, std::span<const std::uint8_t> d) override {
+    void connection_didReceiveResponse(UrlConnection&, const Response& r) override { response = r; }
+    void connection_didReceiveData(UrlConnection&, std::span<const std::uint8_t> d) override {
         data.append(d.begin(), d.end());
     }
-    void didFinishLoading(UrlConnection&) override {
+    void connectionDidFinishLoading(UrlConnection&) override {
         finished = true;
         RunLoop::current().stop();
     }
-    void didFailWithError(UrlConnection&, const Error& e) override {
+    void connection_didFailWithError(UrlConnection&, const Error& e) override {
         error = e;
         RunLoop::current().stop();
     }

@@ -60,7 +60,7 @@ private:
             e.failingURL = exchange_.url();
             detach();
             done_ = true;
-            delegate_->didFailWithError(owner_, e);
+            delegate_->connection_didFailWithError(owner_, e);
         });
     }
 
@@ -82,25 +82,25 @@ private:
         if (done_) return;
         if (!responseSent_ && exchange_.response()) {
             responseSent_ = true;
-            delegate_->didReceiveResponse(owner_, *exchange_.response());
+            delegate_->connection_didReceiveResponse(owner_, *exchange_.response());
             if (done_) return;
         }
         if (exchange_.bodyAvailable() > 0) {
             auto data = exchange_.takeAllBody();
-            delegate_->didReceiveData(owner_, data);
+            delegate_->connection_didReceiveData(owner_, data);
             if (done_) return;
         }
         switch (exchange_.state()) {
             case HttpExchange::State::Done:
                 detach();
                 done_ = true;
-                delegate_->didFinishLoading(owner_);
+                delegate_->connectionDidFinishLoading(owner_);
                 return;
             case HttpExchange::State::Failed: {
                 detach();
                 done_ = true;
                 const Error e = exchange_.error();
-                delegate_->didFailWithError(owner_, e);
+                delegate_->connection_didFailWithError(owner_, e);
                 return;
             }
             default:

@@ -17,10 +17,12 @@ class UrlConnection;
 class UrlConnectionDelegate {
 public:
     virtual ~UrlConnectionDelegate() = default;
-    virtual void didReceiveResponse(UrlConnection& connection, const Response& response) = 0;
-    virtual void didReceiveData(UrlConnection& connection, std::span<const std::uint8_t> data) = 0;
-    virtual void didFinishLoading(UrlConnection& connection) = 0;
-    virtual void didFailWithError(UrlConnection& connection, const Error& error) = 0;
+    virtual void connection_didReceiveResponse(UrlConnection& connection,
+                                               const Response& response) = 0;
+    virtual void connection_didReceiveData(UrlConnection& connection,
+                                           std::span<const std::uint8_t> data) = 0;
+    virtual void connectionDidFinishLoading(UrlConnection& connection) = 0;
+    virtual void connection_didFailWithError(UrlConnection& connection, const Error& error) = 0;
 };
 
 class UrlConnection {

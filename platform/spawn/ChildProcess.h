@@ -21,7 +21,7 @@ struct CaptureResult {
 // Starts `program` (a path, no search) with `args` (argv[1..]); standard input is /dev/null,
 // standard error is inherited. Reads standard output until the child closes it, then waits for
 // the child to exit. When `timeout` passes first, or more than `maxOutput` bytes arrive, the
-// child is killed and reaped before the call returns.
+// child and its process group are killed and the child reaped before the call returns.
 CaptureResult runCapturingOutput(const std::string& program, const std::vector<std::string>& args,
                                  std::chrono::milliseconds timeout, std::size_t maxOutput);
 
