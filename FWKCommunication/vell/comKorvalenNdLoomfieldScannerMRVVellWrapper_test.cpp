@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FWKCommunication/vell/vell_test_support.h"
+#include "platform/syslog/SystemLog.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ TEST(VellWrapper, HeaderArrivesInPieces) {
 }
 
 TEST(VellWrapper, CorruptStreamLatchesFailure) {
+    platform::RecordingSystemLog log;
+    platform::setSystemLogForTesting(&log);
     // Rows 0-2 good, then macro id 5 with nothing after it.
     const std::string bits = "0011" "00110" "1" "1" "1" "1" "0000" + std::string(64, '1');
     const auto stream = vell_test::stream_of({32, 6, 8}, 0, bits);
@@ -123,6 +126,14 @@ TEST(VellWrapper, CorruptStreamLatchesFailure) {
     w.appendRawEncodedData(std::vector<std::uint8_t>(64, 0xFF));
     EXPECT_FALSE(w.readOutDecodeData_with_OutBytesNum_with_OutRowsNum(&out, nullptr, &rows));
     EXPECT_EQ(out.size(), 3u * 32);
+    platform::setSystemLogForTesting(nullptr);
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_NE(log.entries().front().text.find(
+                  "<-[comKorvalenNdLoomfieldScannerMRVVellWrapper readOutDecodeData:"
+                  "with_OutBytesNum:with_OutRowsNum:]:182>[LMFD_ERR]  +++ VELL Error: "
+                  "vell_decode_line"),
+              std::string::npos)
+        << log.entries().front().text;
 }
 
 TEST(VellWrapper, RefusesHeadersItCannotUse) {

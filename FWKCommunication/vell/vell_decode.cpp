@@ -165,11 +165,6 @@ inline std::uint32_t vell_blk_dec_decode(LineContext& lc, std::uint8_t* X, const
                                          const std::uint8_t* L, const std::uint8_t* UL,
                                          std::uint32_t n) {
     BitIn& in = lc.in;
-    if (lc.run > 0) {
-        std::memcpy(X, U, n * C);
-        --lc.run;
-        return VELL_OK;
-    }
     in.refill();
     const std::uint16_t me = kMacroLut[in.peek(4)];
     in.skip(me >> 8);
@@ -346,13 +341,23 @@ std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, st
     const std::uint8_t zero[4] = {0, 0, 0, 0};
     const std::uint32_t blocks = info.blocks_per_line;
     std::uint32_t rc = VELL_OK;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
+    for (std::uint32_t b = 0; b < blocks;) {
         const std::size_t off = std::size_t{b} * 32 * C;
+        if (lc.run > 0) {
+            // The blocks of a run are copies of the line above: one copy for all of them.
+            const std::uint32_t m = std::min(lc.run, blocks - b);
+            const std::size_t end = b + m == blocks ? info.line_bytes : std::size_t{b + m} * 32 * C;
+            std::memcpy(out + off, prev + off, end - off);
+            lc.run -= m;
+            b += m;
+            continue;
+        }
         const std::uint32_t n = b + 1 == blocks ? info.last_block_width : 32;
         const std::uint8_t* L = b ? out + off - C : zero;
         const std::uint8_t* UL = b ? prev + off - C : zero;
         rc = vell_blk_dec_decode<C>(lc, out + off, prev + off, L, UL, n);
         if (rc != VELL_OK) break;
+        ++b;
     }
     const std::uint64_t consumed = 8 * (r.base + lc.in.pos) - lc.in.nbits;
     if (consumed > 8 * (r.base + r.valid)) return VELL_ERR_NEED_DATA;
