@@ -1,6 +1,7 @@
 #include "FWKCommunication/vell/comKorvalenNdLoomfieldScannerMRVVellWrapper.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -145,7 +146,7 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::
     if (outRowsNum) *outRowsNum = 0;
     const std::size_t lineBytes = mTempLineBuf.size();
     while (mRemainRowNum_ > 0) {
-        std::fill(mTempLineBuf.begin(), mTempLineBuf.end(), std::uint8_t{0});
+        // A successful line writes every byte of the row, so the buffer needs no clearing.
         const std::uint32_t rc = vell_decode_line(mVell, mTempLineBuf.data());
         if (rc == VELL_ERR_NEED_DATA) {
             vell_decode_rewind(mVell);
@@ -154,6 +155,12 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::
         if (rc != VELL_OK) {
             logReadOut(LogBodyTag::Error, 182, " +++ VELL Error: vell_decode_line");
             // The stream cannot be decoded past this row; never report it as success.
+            mFailed = true;
+            break;
+        }
+        if (static_cast<std::size_t>(bytes) > static_cast<std::size_t>(INT32_MAX) - lineBytes) {
+            logReadOut(LogBodyTag::Error, __LINE__,
+                       " +++ VELL Error: rows beyond 2 GiB in one call");
             mFailed = true;
             break;
         }

@@ -14,8 +14,8 @@ class comKorvalenNdLoomfieldScannerMRVVellWrapper {
 public:
     comKorvalenNdLoomfieldScannerMRVVellWrapper();
     ~comKorvalenNdLoomfieldScannerMRVVellWrapper();
-    comKorvalenNdLoomfieldScannerMRVVellWrapper(const comKorvalenNdLoomfieldScannerMRVVellWrapper&) =
-        delete;
+    comKorvalenNdLoomfieldScannerMRVVellWrapper(
+        const comKorvalenNdLoomfieldScannerMRVVellWrapper&) = delete;
     comKorvalenNdLoomfieldScannerMRVVellWrapper& operator=(
         const comKorvalenNdLoomfieldScannerMRVVellWrapper&) = delete;
 

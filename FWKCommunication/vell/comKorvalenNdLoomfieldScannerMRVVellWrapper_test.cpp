@@ -115,7 +115,15 @@ TEST(VellWrapper, CorruptStreamLatchesFailure) {
     platform::RecordingSystemLog log;
     platform::setSystemLogForTesting(&log);
     // Rows 0-2 good, then macro id 5 with nothing after it.
-    const std::string bits = "0011" "00110" "1" "1" "1" "1" "0000" + std::string(64, '1');
+    const std::string bits =
+        "0011"
+        "00110"
+        "1"
+        "1"
+        "1"
+        "1"
+        "0000" +
+        std::string(64, '1');
     const auto stream = vell_test::stream_of({32, 6, 8}, 0, bits);
     Wrapper w;
     w.appendRawEncodedData(stream);

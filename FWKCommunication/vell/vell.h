@@ -154,8 +154,7 @@ std::uint32_t vell_get_writebits(const vell_handle* handle, std::uint32_t* out);
 std::uint32_t vell_get_writebits_64(const vell_handle* handle, std::uint64_t* out);
 
 // Encoding.
-vell_handle* vell_encode_alloc(vell_img_dimension values, vell_write_callback callback,
-                               void* user);
+vell_handle* vell_encode_alloc(vell_img_dimension values, vell_write_callback callback, void* user);
 std::uint32_t vell_encode_set_level(vell_handle* handle, std::uint32_t level);
 std::uint32_t vell_encode_set_dpcm(vell_handle* handle, vell_dpcm dpcm);
 std::uint32_t vell_encode_line(vell_handle* handle, const std::uint8_t* line);

@@ -193,7 +193,8 @@ inline std::uint32_t vell_blk_dec_decode(LineContext& lc, std::uint8_t* X, const
         std::uint32_t i = 0;
         for (; i + 7 <= kBytes; i += 7) {
             in.refill();
-            for (std::uint32_t j = 0; j < 7; ++j) raw[i + j] = static_cast<std::uint8_t>(in.take(8));
+            for (std::uint32_t j = 0; j < 7; ++j)
+                raw[i + j] = static_cast<std::uint8_t>(in.take(8));
         }
         in.refill();
         for (; i < kBytes; ++i) raw[i] = static_cast<std::uint8_t>(in.take(8));
@@ -220,11 +221,21 @@ inline std::uint32_t vell_blk_dec_decode(LineContext& lc, std::uint8_t* X, const
             PositionList bumpy;
             const PositionList* list;
             switch (micro) {
-                case 4: list = &kS2a; break;
-                case 5: list = &kS2b; break;
-                case 6: list = &kS3a; break;
-                case 7: list = &kS3b; break;
-                case 8: list = &kS3c; break;
+                case 4:
+                    list = &kS2a;
+                    break;
+                case 5:
+                    list = &kS2b;
+                    break;
+                case 6:
+                    list = &kS3a;
+                    break;
+                case 7:
+                    list = &kS3b;
+                    break;
+                case 8:
+                    list = &kS3c;
+                    break;
                 default: {
                     std::uint32_t mask = 0;
                     in.refill();
@@ -373,10 +384,18 @@ std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uin
     vell_blk_dec_lock(r);
     std::uint32_t rc;
     switch (h->info.channels) {
-        case 1: rc = decode_line_blocks<1>(r, h->info, out, prev); break;
-        case 2: rc = decode_line_blocks<2>(r, h->info, out, prev); break;
-        case 3: rc = decode_line_blocks<3>(r, h->info, out, prev); break;
-        default: rc = decode_line_blocks<4>(r, h->info, out, prev); break;
+        case 1:
+            rc = decode_line_blocks<1>(r, h->info, out, prev);
+            break;
+        case 2:
+            rc = decode_line_blocks<2>(r, h->info, out, prev);
+            break;
+        case 3:
+            rc = decode_line_blocks<3>(r, h->info, out, prev);
+            break;
+        default:
+            rc = decode_line_blocks<4>(r, h->info, out, prev);
+            break;
     }
     if (rc != VELL_OK) return rc;
     ++h->lines;

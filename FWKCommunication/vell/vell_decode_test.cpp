@@ -168,28 +168,68 @@ TEST(VellDecode, HandMadeBlocks) {
         for (int b = 7; b >= 0; --b) raw_bits += ((raw[i] >> b) & 1) ? '1' : '0';
     }
     // lft + norm + k=0: residual 1 is 001, so every pixel adds 1 to its left neighbour.
-    std::string norm_ones = "0011" "00000" "1";
+    std::string norm_ones =
+        "0011"
+        "00000"
+        "1";
     for (int i = 0; i < 32; ++i) norm_ones += "001";
     // lft, bumpy5 listing only position 2: triple 0 code 011, then ten 1s; k=0; residual -1.
     std::vector<std::uint8_t> bump(32, 0);
     for (int i = 2; i < 32; ++i) bump[i] = 0xFF;
-    const std::string bumpy5_pos2 = "0011" "00111" "011" "1111111111" "1" "01";
+    const std::string bumpy5_pos2 =
+        "0011"
+        "00111"
+        "011"
+        "1111111111"
+        "1"
+        "01";
     // Last triple's code 0100 (s = 3) marks positions 31 and 32.
-    const std::string bumpy5_pos32 = "0011" "00111" "1111111111" "0100" "1" "01" "01";
+    const std::string bumpy5_pos32 =
+        "0011"
+        "00111"
+        "1111111111"
+        "0100"
+        "1"
+        "01"
+        "01";
     // Escape with field 255 decodes as 0; k=2 escape 254 is -128: X = 0 + (-128).
-    std::string escapes = "0011" "00000" "001" "00000001" "11111111" "00000001" "11111110";
+    std::string escapes =
+        "0011"
+        "00000"
+        "001"
+        "00000001"
+        "11111111"
+        "00000001"
+        "11111110";
     for (int i = 0; i < 30; ++i) escapes += "100";
     std::vector<Case> cases = {
-        {"flat", {32, 1, 8}, "0011" "00110", VELL_OK, flat},
+        {"flat",
+         {32, 1, 8},
+         "0011"
+         "00110",
+         VELL_OK,
+         flat},
         {"norm k0 ones", {32, 1, 8}, norm_ones, VELL_OK, ramp},
         {"raw", {32, 1, 8}, raw_bits, VELL_OK, raw},
         {"bumpy5 position 2", {32, 1, 8}, bumpy5_pos2, VELL_OK, bump},
         {"bumpy5 position 32", {32, 1, 8}, bumpy5_pos32 + zeros32, VELL_ERR_STREAM, {}},
         {"macro 5", {32, 1, 8}, "0000" + ones, VELL_ERR_STREAM, {}},
-        {"run 1", {32, 1, 8}, "0010" "1", VELL_OK, flat},
+        {"run 1",
+         {32, 1, 8},
+         "0010"
+         "1",
+         VELL_OK,
+         flat},
         // Escape with field 255 decodes as 0; k=2 escape 254 is -128: X = 0 + (-128).
         {"escape", {2, 1, 8}, escapes, VELL_OK, {0, 0x80}},
-        {"truncated", {32, 1, 8}, "0011" "00000" "1" "001001", VELL_ERR_NEED_DATA, {}},
+        {"truncated",
+         {32, 1, 8},
+         "0011"
+         "00000"
+         "1"
+         "001001",
+         VELL_ERR_NEED_DATA,
+         {}},
     };
     for (const auto& c : cases) {
         const auto s = stream_of(c.dims, 0, c.bits);
@@ -204,7 +244,9 @@ TEST(VellDecode, HandMadeBlocks) {
 TEST(VellDecode, ColourDecorrelationAddsReferenceResiduals) {
     // Three channels, reference 1, flags 1,0,1: lft norm with k=0, channel residuals
     // c0 = 0, c1 = 1, c2 = -1 -> pixels rise by 1, 1, 0 per position.
-    std::string bits = "0011" "00000";
+    std::string bits =
+        "0011"
+        "00000";
     for (const char* code : {"1", "001", "01"}) {
         bits += "1";  // tab k = 0
         for (int i = 0; i < 32; ++i) bits += code;
@@ -224,7 +266,13 @@ TEST(VellDecode, MemoryStreamEdges) {
     auto h32 = header(32, 2, 8);
     EXPECT_EQ(decode_page(h32, 1).rc, VELL_ERR_NEED_DATA);
     // Three blocks: flat (0011 00110), flat (1 1), run of 1 (0010 1): 16 bits exactly.
-    auto exact = stream_of({96, 1, 8}, 0, "0011" "00110" "1" "1" "0010" "1");
+    auto exact = stream_of({96, 1, 8}, 0,
+                           "0011"
+                           "00110"
+                           "1"
+                           "1"
+                           "0010"
+                           "1");
     ASSERT_EQ(exact.size(), 34u);
     auto d = decode_page(exact, 1);
     EXPECT_EQ(d.rc, VELL_OK);

@@ -77,8 +77,9 @@ void vell_code_io_write_header(vell_writer& w, const vell_image_info& info, cons
     vell_code_io_write(w, info.width, 32);
     vell_code_io_write(w, info.height, 32);
     vell_code_io_write(w, info.depth, 16);
-    vell_code_io_write(w, (d.reference << 12) | (d.flag[0] << 11) | (d.flag[1] << 10) |
-                              (d.flag[2] << 9) | (d.flag[3] << 8),
+    vell_code_io_write(w,
+                       (d.reference << 12) | (d.flag[0] << 11) | (d.flag[1] << 10) |
+                           (d.flag[2] << 9) | (d.flag[3] << 8),
                        16);
     for (int i = 0; i < 4; ++i) vell_code_io_write(w, vell_detail::kMagic, 32);
 }
@@ -99,7 +100,8 @@ inline void write_residual(vell_writer& w, std::uint32_t k, std::int8_t e) {
 
 std::uint32_t get_block_abssum(const std::int8_t* e) {
     std::uint32_t sum = 0;
-    for (std::uint32_t p = 0; p < 32; ++p) sum += static_cast<std::uint32_t>(e[p] < 0 ? -e[p] : e[p]);
+    for (std::uint32_t p = 0; p < 32; ++p)
+        sum += static_cast<std::uint32_t>(e[p] < 0 ? -e[p] : e[p]);
     return sum;
 }
 
@@ -182,12 +184,22 @@ void set_answer_k(vell_answer& a) {
     std::uint32_t divisor;
     switch (a.micro_id) {
         case 4:
-        case 5: divisor = 16; break;
+        case 5:
+            divisor = 16;
+            break;
         case 6:
-        case 7: divisor = 11; break;
-        case 8: divisor = 10; break;
-        case 9: divisor = 32; break;
-        default: divisor = a.nonzero ? a.nonzero : 1; break;
+        case 7:
+            divisor = 11;
+            break;
+        case 8:
+            divisor = 10;
+            break;
+        case 9:
+            divisor = 32;
+            break;
+        default:
+            divisor = a.nonzero ? a.nonzero : 1;
+            break;
     }
     for (std::uint32_t c = 0; c < C; ++c)
         a.k[c] = vell_detail::contlut[std::min<std::uint32_t>(a.sum[c] / divisor, 255)];
@@ -242,20 +254,32 @@ void write_class(vell_encoder& enc) {
     vell_detail::PositionList bumpy{};
     const vell_detail::PositionList* list = nullptr;
     switch (micro) {
-        case 9: list = &vell_detail::kNorm; break;
-        case 4: list = &vell_detail::kS2a; break;
-        case 5: list = &vell_detail::kS2b; break;
-        case 6: list = &vell_detail::kS3a; break;
-        case 7: list = &vell_detail::kS3b; break;
-        case 8: list = &vell_detail::kS3c; break;
+        case 9:
+            list = &vell_detail::kNorm;
+            break;
+        case 4:
+            list = &vell_detail::kS2a;
+            break;
+        case 5:
+            list = &vell_detail::kS2b;
+            break;
+        case 6:
+            list = &vell_detail::kS3a;
+            break;
+        case 7:
+            list = &vell_detail::kS3b;
+            break;
+        case 8:
+            list = &vell_detail::kS3c;
+            break;
         default: {
             const std::uint32_t mask = a.mask;
             if (micro == 0) {
                 vell_code_io_write(w, vell_detail::reverse32(mask), 32);
             } else if (micro == 1) {
                 for (std::uint32_t i = 0; i < 16; ++i) {
-                    const std::uint32_t s = (((mask >> (2 * i)) & 1u) << 1) |
-                                            ((mask >> (2 * i + 1)) & 1u);
+                    const std::uint32_t s =
+                        (((mask >> (2 * i)) & 1u) << 1) | ((mask >> (2 * i + 1)) & 1u);
                     write_code(w, vell_bumpy4_code[s]);
                 }
             } else {
@@ -317,17 +341,24 @@ void encode_blocks(vell_encoder& enc, const vell_image_info& info, const std::ui
     }
 }
 
-std::uint32_t encode_line_impl(vell_handle* h, const std::uint8_t* line,
-                               const std::uint8_t* prev) {
+std::uint32_t encode_line_impl(vell_handle* h, const std::uint8_t* line, const std::uint8_t* prev) {
     vell_encoder& enc = *h->encoder;
     *h->enc_snapshot = enc;
     if (enc.level > VELL_LEVEL_LOW) return VELL_ERR_LEVEL;
     if (h->lines == 0) vell_code_io_write_header(enc.writer, h->info, enc.dpcm);
     switch (h->info.channels) {
-        case 1: encode_blocks<1>(enc, h->info, line, prev); break;
-        case 2: encode_blocks<2>(enc, h->info, line, prev); break;
-        case 3: encode_blocks<3>(enc, h->info, line, prev); break;
-        default: encode_blocks<4>(enc, h->info, line, prev); break;
+        case 1:
+            encode_blocks<1>(enc, h->info, line, prev);
+            break;
+        case 2:
+            encode_blocks<2>(enc, h->info, line, prev);
+            break;
+        case 3:
+            encode_blocks<3>(enc, h->info, line, prev);
+            break;
+        default:
+            encode_blocks<4>(enc, h->info, line, prev);
+            break;
     }
     if (h->lines + 1 == h->info.height) {
         write_pending_run(enc);

@@ -33,11 +33,19 @@ TEST(VellCodes, ResidualAndRunCodes) {
         {0, -1, "01"},
         {0, 1, "001"},
         {0, 3, "0000001"},
-        {0, 4, "00000001" "00000111"},
-        {1, 3, "0001" "0"},
-        {2, -128, "00000001" "11111110"},
+        {0, 4,
+         "00000001"
+         "00000111"},
+        {1, 3,
+         "0001"
+         "0"},
+        {2, -128,
+         "00000001"
+         "11111110"},
         {2, 0, "100"},
-        {6, 127, "0001" "111110"},
+        {6, 127,
+         "0001"
+         "111110"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(code_bits(vell_gc_table[c.k][static_cast<std::uint8_t>(c.residual)]), c.bits)
@@ -66,9 +74,22 @@ TEST(VellEncode, GoldenStreams) {
     // 100 blocks of zeros: run 81, the 82nd block by the search (lft, flat), then the
     // last-line terminate writes the run of 18.
     std::vector<Case> cases = {
-        {"all-zero line", {3200, 1, 8}, std::vector<std::uint8_t>(3200, 0),
-         "0010" "01111111" "0010" "00110" "01" "01000000" "0"},
-        {"one zero block", {32, 1, 8}, std::vector<std::uint8_t>(32, 0), "0010" "1" "000"},
+        {"all-zero line",
+         {3200, 1, 8},
+         std::vector<std::uint8_t>(3200, 0),
+         "0010"
+         "01111111"
+         "0010"
+         "00110"
+         "01"
+         "01000000"
+         "0"},
+        {"one zero block",
+         {32, 1, 8},
+         std::vector<std::uint8_t>(32, 0),
+         "0010"
+         "1"
+         "000"},
     };
     for (const auto& c : cases) {
         const auto stream = encode(c.image, c.dims, VELL_LEVEL_SOSO, {});
@@ -91,8 +112,13 @@ TEST(VellEncode, TwoEqualLinesEndWithTheTerminateRun) {
     // Line 1: lft (0011), flat is impossible (pixel 0 differs from 0): bumpy5 with only
     // position 0 -> micro 00111, map 0011 then ten 1s, tab k = contlut[9] = 4 -> 00010, then
     // residual 9 with k = 4 (z = 18: 0 1 0010). Line 2: run 1 via macro 3 (0010) and "1".
-    EXPECT_EQ(bits.substr(0, 4 + 5 + 4 + 10 + 5 + 6), "0011" "00111" "0011" "1111111111"
-                                                       "00010" "010010");
+    EXPECT_EQ(bits.substr(0, 4 + 5 + 4 + 10 + 5 + 6),
+              "0011"
+              "00111"
+              "0011"
+              "1111111111"
+              "00010"
+              "010010");
     EXPECT_EQ(bits.substr(34, 5), "00101");
 }
 
@@ -168,24 +194,24 @@ TEST_P(VellRoundTrip, BitExact) {
                     ASSERT_EQ(vell_decode_line(h, out.data() + y * line), VELL_OK)
                         << "level " << level << " line " << y;
                 vell_decode_free(h);
-                ASSERT_EQ(out, img) << "level " << level << " ref " << dpcm.reference
-                                    << " pattern " << static_cast<int>(pattern);
+                ASSERT_EQ(out, img) << "level " << level << " ref " << dpcm.reference << " pattern "
+                                    << static_cast<int>(pattern);
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DepthsAndWidths, VellRoundTrip,
-    ::testing::Values(RoundTrip{8, 1}, RoundTrip{8, 31}, RoundTrip{8, 32}, RoundTrip{8, 33},
-                      RoundTrip{8, 1000}, RoundTrip{16, 1}, RoundTrip{16, 33},
-                      RoundTrip{16, 1000}, RoundTrip{24, 1}, RoundTrip{24, 31},
-                      RoundTrip{24, 32}, RoundTrip{24, 33}, RoundTrip{24, 1000},
-                      RoundTrip{32, 1}, RoundTrip{32, 32}, RoundTrip{32, 33},
-                      RoundTrip{32, 1000}),
-    [](const auto& info) {
-        return "d" + std::to_string(info.param.depth) + "_w" + std::to_string(info.param.width);
-    });
+INSTANTIATE_TEST_SUITE_P(DepthsAndWidths, VellRoundTrip,
+                         ::testing::Values(RoundTrip{8, 1}, RoundTrip{8, 31}, RoundTrip{8, 32},
+                                           RoundTrip{8, 33}, RoundTrip{8, 1000}, RoundTrip{16, 1},
+                                           RoundTrip{16, 33}, RoundTrip{16, 1000}, RoundTrip{24, 1},
+                                           RoundTrip{24, 31}, RoundTrip{24, 32}, RoundTrip{24, 33},
+                                           RoundTrip{24, 1000}, RoundTrip{32, 1}, RoundTrip{32, 32},
+                                           RoundTrip{32, 33}, RoundTrip{32, 1000}),
+                         [](const auto& info) {
+                             return "d" + std::to_string(info.param.depth) + "_w" +
+                                    std::to_string(info.param.width);
+                         });
 
 TEST(VellEncode, LongRunsRestartAfter81Blocks) {
     // 200 identical lines of one block: runs of 81 with a searched block between them.

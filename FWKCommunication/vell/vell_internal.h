@@ -54,7 +54,8 @@ struct PositionList {
 };
 constexpr PositionList stride_list(std::uint32_t first, std::uint32_t step) {
     PositionList l{};
-    for (std::uint32_t p = first; p < 32; p += step) l.pos[l.count++] = static_cast<std::uint8_t>(p);
+    for (std::uint32_t p = first; p < 32; p += step)
+        l.pos[l.count++] = static_cast<std::uint8_t>(p);
     return l;
 }
 inline constexpr PositionList kNorm = stride_list(0, 1);

@@ -10,18 +10,31 @@ using vell_detail::residual_of_index;
 
 const std::uint32_t vell_macro_id_table[12] = {code_of(1, 1), code_of(1, 2), code_of(3, 4),
                                                code_of(2, 4), code_of(1, 4), code_of(0, 4)};
-const std::uint32_t vell_micro_id_table[12] = {code_of(1, 1), code_of(1, 2), code_of(7, 5),
-                                               code_of(6, 5), code_of(5, 5), code_of(4, 5),
-                                               code_of(3, 5), code_of(2, 5), code_of(1, 5),
-                                               code_of(0, 5)};
+const std::uint32_t vell_micro_id_table[12] = {
+    code_of(1, 1), code_of(1, 2), code_of(7, 5), code_of(6, 5), code_of(5, 5),
+    code_of(4, 5), code_of(3, 5), code_of(2, 5), code_of(1, 5), code_of(0, 5)};
 const std::uint32_t vell_tab_id_table[8] = {code_of(1, 1), code_of(1, 2), code_of(1, 3),
                                             code_of(3, 5), code_of(2, 5), code_of(1, 5),
                                             code_of(0, 5)};
-const std::uint32_t vell_run_table[24] = {
-    0,              code_of(1, 1),  code_of(0, 6),  code_of(1, 6),  code_of(2, 6),
-    code_of(3, 6),  code_of(4, 6),  code_of(5, 6),  code_of(6, 6),  code_of(7, 6),
-    code_of(8, 6),  code_of(9, 6),  code_of(10, 6), code_of(11, 6), code_of(12, 6),
-    code_of(13, 6), code_of(14, 6), code_of(15, 6), code_of(1, 2)};
+const std::uint32_t vell_run_table[24] = {0,
+                                          code_of(1, 1),
+                                          code_of(0, 6),
+                                          code_of(1, 6),
+                                          code_of(2, 6),
+                                          code_of(3, 6),
+                                          code_of(4, 6),
+                                          code_of(5, 6),
+                                          code_of(6, 6),
+                                          code_of(7, 6),
+                                          code_of(8, 6),
+                                          code_of(9, 6),
+                                          code_of(10, 6),
+                                          code_of(11, 6),
+                                          code_of(12, 6),
+                                          code_of(13, 6),
+                                          code_of(14, 6),
+                                          code_of(15, 6),
+                                          code_of(1, 2)};
 const std::uint32_t vell_bumpy3_code[2] = {code_of(1, 1), code_of(0, 1)};
 const std::uint32_t vell_bumpy4_code[4] = {code_of(1, 1), code_of(1, 2), code_of(1, 3),
                                            code_of(0, 3)};
@@ -82,15 +95,13 @@ constexpr Cs2eTable make_cs2e() {
     return t;
 }
 
-
 // Ids of a list, initial order, and their position codes.
 struct ListSpec {
     std::uint8_t count;
     const std::uint32_t* codes;
 };
-constexpr ListSpec kLists[3] = {{6, vell_macro_id_table},
-                                {10, vell_micro_id_table},
-                                {7, vell_tab_id_table}};
+constexpr ListSpec kLists[3] = {
+    {6, vell_macro_id_table}, {10, vell_micro_id_table}, {7, vell_tab_id_table}};
 
 std::uint32_t list_error(std::uint32_t kind) {
     return kind == 0 ? VELL_ERR_MACRO_ID : kind == 1 ? VELL_ERR_MICRO_ID : VELL_ERR_TAB_ID;
@@ -134,8 +145,8 @@ std::uint32_t list_change(vell_id_list* list, std::uint32_t id, std::uint32_t ki
 }
 
 std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-           (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 
 }  // namespace
@@ -143,14 +154,16 @@ std::uint32_t be32(const std::uint8_t* p) {
 constinit const std::array<std::array<std::uint32_t, 256>, 7> vell_gc_table = make_gc();
 constinit const std::array<std::array<std::array<std::uint8_t, 5>, 512>, 7> vell_cs2e_table =
     make_cs2e();
-constinit const std::uint32_t vell_lut[17] = {0x0,    0x1,    0x3,    0x7,    0xF,    0x1F,
-                                              0x3F,   0x7F,   0xFF,   0x1FF,  0x3FF,  0x7FF,
-                                              0xFFF,  0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+constinit const std::uint32_t vell_lut[17] = {0x0,   0x1,    0x3,    0x7,    0xF,   0x1F,
+                                              0x3F,  0x7F,   0xFF,   0x1FF,  0x3FF, 0x7FF,
+                                              0xFFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
 namespace vell_detail {
 
 const std::uint8_t contlut[256] = {
-    0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+    0,          1,          2,          2,          3,          3,          3, 3, 4, 4, 4,
+    4,          4,          4,          4,          4,          5,          5, 5, 5, 5, 5,
+    5,          5,          5,          5,          5,          5,          5, 5, 5, 5,
 #define VELL_SIX8 6, 6, 6, 6, 6, 6, 6, 6
 #define VELL_SIX32 VELL_SIX8, VELL_SIX8, VELL_SIX8, VELL_SIX8
     VELL_SIX32, VELL_SIX32, VELL_SIX32, VELL_SIX32, VELL_SIX32, VELL_SIX32,
@@ -212,8 +225,7 @@ std::uint32_t vell_micro_id_mgr_get_order(const vell_id_list* l, std::uint32_t* 
                                           std::uint32_t id) {
     return list_order(l, p, id, 1);
 }
-std::uint32_t vell_tab_id_mgr_get_order(const vell_id_list* l, std::uint32_t* p,
-                                        std::uint32_t id) {
+std::uint32_t vell_tab_id_mgr_get_order(const vell_id_list* l, std::uint32_t* p, std::uint32_t id) {
     return list_order(l, p, id, 2);
 }
 std::uint32_t vell_macro_id_mgr_order_change(vell_id_list* l, std::uint32_t id) {

@@ -24,10 +24,9 @@ inline std::vector<std::uint8_t> make_image(Pattern pattern, std::uint32_t width
         rnd = rnd * 1664525u + 1013904223u;
         return rnd >> 24;
     };
-    static const std::uint32_t kMasks[] = {0,          0x55555555, 0xAAAAAAAA, 0x49249249,
-                                           0x92492492, 0x24924924, 0x00010204, 0x0F0F00F0,
-                                           0xFFFFFFFF, 0x80000001, 0x00000024, 0x0000FFFF,
-                                           0x12480000, 0xF0F0F0F0};
+    static const std::uint32_t kMasks[] = {
+        0,          0x55555555, 0xAAAAAAAA, 0x49249249, 0x92492492, 0x24924924, 0x00010204,
+        0x0F0F00F0, 0xFFFFFFFF, 0x80000001, 0x00000024, 0x0000FFFF, 0x12480000, 0xF0F0F0F0};
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* row = img.data() + y * line;
         if (y > 0 && (pattern == Pattern::Text || pattern == Pattern::Classes) && y % 3 == 2) {
@@ -42,7 +41,9 @@ inline std::vector<std::uint8_t> make_image(Pattern pattern, std::uint32_t width
                     case Pattern::Gradient:
                         v = static_cast<std::uint8_t>(x * 3 + y * 5 + c * 40 + (next() & 3));
                         break;
-                    case Pattern::Noise: v = static_cast<std::uint8_t>(next()); break;
+                    case Pattern::Noise:
+                        v = static_cast<std::uint8_t>(next());
+                        break;
                     case Pattern::Text:
                         v = ((x / 3 + y) % 17 == 0 && (x % 40) < 20) ? 20 : 250;
                         break;
@@ -50,8 +51,8 @@ inline std::vector<std::uint8_t> make_image(Pattern pattern, std::uint32_t width
                         const std::uint32_t mask = kMasks[(x / 32 + y * 5) % 14];
                         const bool set = (mask >> (x % 32)) & 1u;
                         const std::uint32_t r = next();
-                        const int delta = (y % 2) ? static_cast<int>(r % 9) - 4
-                                                  : static_cast<int>(r) - 128;
+                        const int delta =
+                            (y % 2) ? static_cast<int>(r % 9) - 4 : static_cast<int>(r) - 128;
                         v = static_cast<std::uint8_t>(left + (set ? (delta ? delta : 1) : 0));
                         break;
                     }

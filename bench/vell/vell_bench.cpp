@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t kReadPiece = 0x40000;        // the device's Read size
+constexpr std::size_t kReadPiece = 0x40000;       // the device's Read size
 constexpr std::size_t kOutputCapacity = 0xC0064;  // the scan job's row buffer
 
 bool small_run() {
@@ -69,7 +69,8 @@ std::vector<std::uint8_t> make_pixels(const std::string& kind, std::uint32_t w, 
                 } else {
                     v = static_cast<int>(lcg(s) & 0xFF);
                 }
-                px[(std::size_t{y} * w + x) * ch + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+                px[(std::size_t{y} * w + x) * ch + c] =
+                    static_cast<std::uint8_t>(std::clamp(v, 0, 255));
             }
         }
     }
@@ -253,8 +254,8 @@ int main(int argc, char** argv) {
         const Page* pg = p.get();
         for (std::uint32_t level = 0; level <= 3; ++level)
             benchmark::RegisterBenchmark(
-                ("encode/vell_l" + std::to_string(level) + "/" + pg->name).c_str(), encode_vell,
-                pg, level)
+                ("encode/vell_l" + std::to_string(level) + "/" + pg->name).c_str(), encode_vell, pg,
+                level)
                 ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("encode/charls/" + pg->name).c_str(), encode_charls, pg)
             ->Unit(benchmark::kMillisecond);
