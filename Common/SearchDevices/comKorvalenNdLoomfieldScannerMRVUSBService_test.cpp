@@ -31,7 +31,7 @@ struct RecordingDelegate : MRVUSBServiceDelegate {
 std::vector<std::vector<std::uint32_t>> modelListPairs() {
     const char* root = std::getenv("MFP_SOURCE_DIR");
     std::vector<std::vector<std::uint32_t>> pairs;
-    auto plist = platform::PlistValue::readFile(std::string(root ? root : ".") +
+    auto plist = platform::PlistValue::readFile(std::string(root ? root : MFP_SOURCE_ROOT) +
                                                 "/testdata/SearchDevices/DeviceMatching.plist");
     if (!plist) return pairs;
     const auto* models = plist->find("Models");
