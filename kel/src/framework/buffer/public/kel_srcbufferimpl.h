@@ -1,0 +1,42 @@
+#pragma once
+
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+
+namespace kel {
+
+class KEL_DstBufferImpl;
+
+// The library's reader: a position in its owner's stream and the count of blocks it got and
+// gave back. Every call goes to the owner (as a rule the proxy of the buffer).
+class KEL_SrcBufferImpl : public KEL_SrcBuffer {
+public:
+    explicit KEL_SrcBufferImpl(KEL_Manager& manager) : KEL_SrcBuffer(manager) {}
+    ~KEL_SrcBufferImpl() override = default;
+
+    bool terminate() override;
+    bool block_bytes(unsigned long n) override;
+    unsigned long block_bytes() const override;
+    const unsigned char* get(unsigned long* n) override;
+    bool get(unsigned char* mem, unsigned long* n) override;
+    bool skip() override;
+    bool release() override;
+
+    // Binds the reader to owner, takes the owner's writer block size and holds the owner.
+    virtual bool initiate(KEL_DstBufferImpl* owner);
+
+    // The common tail of the gets, and a skip of bytes the caller passed over itself.
+    bool update(unsigned long* n, unsigned long bytes);
+    bool skip_release(unsigned long& bytes);
+
+    KEL_DstBufferImpl* owner() const { return owner_; }
+    unsigned long position() const { return position_; }
+
+private:
+    KEL_DstBufferImpl* owner_ = nullptr;
+    unsigned long position_ = 0;
+    unsigned long gets_ = 0;
+    unsigned long releases_ = 0;
+    unsigned long skipped_ = 0;
+};
+
+}  // namespace kel
