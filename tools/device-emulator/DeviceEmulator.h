@@ -1,0 +1,172 @@
+// The device side of the scanner command protocol: takes one command block as the host sends
+// it (8-byte header and body) and answers the reply block, playing reservation, scan set-up,
+// page transfer in raw, VELL or JPEG form, the feeder and the address book. Transports (the
+// loopback HTTP server, the USB double) carry the blocks; fault rules change the answers.
+//
+// Thread-safe: one command at a time, whichever transport it came from.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/device-emulator/AddressBookStore.h"
+#include "tools/device-emulator/FaultRules.h"
+#include "tools/device-emulator/PageImage.h"
+
+namespace device_emulator {
+
+enum class Transport { Network, Usb };
+
+// Which command key of the model the device uses; the choices of the host's model flags.
+enum class KeyChoice { Default, I, K };
+
+struct EmulatorConfig {
+    std::string scanPassword;  // ReserveUnit must carry it; empty: any password
+    KeyChoice key = KeyChoice::Default;
+    std::optional<std::uint32_t> abookPassword;  // address-book commands must carry it
+    bool h1Encoded = false;                      // the header-1 password arrives scrambled
+    std::string productName = "Tessaline RK730 tq";
+
+    ImageSource image;
+    std::uint32_t sheets = 1;     // sheets in the feeder
+    std::uint32_t blockRows = 0;  // rows per raw or VELL block; 0: one block per page
+    bool blockSizeKnown = true;   // ReadBlockHeader gives the compressed size
+    std::uint8_t formats = 0x07;  // supported transfer forms: 1 raw, 2 VELL, 4 JPEG
+    int jpegQuality = 85;
+
+    // Sizes in 1/1200 inch; the sub-devices page gives them in the selected measure unit.
+    std::uint16_t flatbedMin[2] = {300, 300};
+    std::uint16_t flatbedMax[2] = {10200, 14028};
+    std::uint16_t feederMin[2] = {1800, 1800};
+    std::uint16_t feederMax[2] = {10200, 16800};
+    bool hasFeeder = true;
+    bool duplex = true;
+    std::uint8_t backSideDirection = 0;  // 0 to 3
+
+    Bytes settingPage;              // ModeSense 0x21 body; empty: the built-in page
+    Bytes extendedPage;             // ModeSense 0x22 body; empty: the built-in page
+    Bytes lockInfo = {0, 0, 0, 0};  // address-book info id 7
+
+    std::vector<FaultRule> faults;
+    std::string abookFile;  // loaded at start when it exists, saved after every change
+};
+
+// One received command as the command log keeps it. Passwords never appear.
+struct CommandRecord {
+    std::uint8_t opcode = 0;
+    std::uint8_t clientId = 0;
+    std::string name;    // "Read", "SetPAB", "DelAndSetPAB", ...
+    std::string fields;  // key fields, "size=65536"
+    Transport transport = Transport::Network;
+    std::string path;   // network: "aio-svc/scan" or "aio-svc/abook"
+    std::string fault;  // the rule that acted on the command, if any
+
+    std::string line() const;
+};
+
+// What a transport does with one command.
+struct Exchange {
+    Bytes reply;               // the reply block; empty with sessionFull or malformed input
+    bool sessionFull = false;  // network: answer the "Session Full" fault
+    std::uint32_t delayMs = 0;
+    std::uint32_t trickleBytes = 0;
+    std::uint32_t trickleMs = 0;
+    std::optional<std::size_t> cutAfter;  // bytes of the reply block to send, then drop
+    bool pressButton = false;             // USB: scan-button message after the reply
+};
+
+class DeviceEmulator {
+public:
+    explicit DeviceEmulator(EmulatorConfig config);
+
+    // One command block. A block that is not framed (shorter than 8 bytes, or its length
+    // disagrees with the bytes) gives an empty reply. `path` is the network service path.
+    Exchange handle(std::span<const std::uint8_t> block, Transport transport,
+                    const std::string& path = {});
+
+    std::vector<CommandRecord> commands() const;
+    // Command names in order, separated by spaces ("WakeUp ReserveUnit Inquiry ...").
+    std::string commandSequence() const;
+    void clearCommands();
+    // Called with every new record (for the program's log).
+    void setCommandListener(std::function<void(const CommandRecord&)> listener);
+
+    AddressBookStore addressBook() const;
+    void setAddressBook(const AddressBookStore& book);
+
+    bool reserved() const;
+    std::uint32_t pagesScanned() const;
+    std::uint32_t sheetsLeft() const;
+    void loadSheets(std::uint32_t sheets);
+
+    // The reply for a check condition, as the device builds it (32 bytes of sense data).
+    static Bytes senseReply(std::uint8_t clientId, std::uint8_t opcode, std::uint8_t paper,
+                            std::uint8_t key, std::uint8_t code, std::uint8_t qualifier);
+
+private:
+    struct Block {
+        std::uint8_t composition = 0;
+        std::uint32_t originalSize = 0;
+        Bytes data;
+    };
+    struct Reply {
+        std::uint8_t status = 0;
+        std::uint8_t deviceStatus = 0;
+        Bytes body;
+        bool sense = false;
+        std::uint8_t senseKey = 0, senseCode = 0, senseQualifier = 0;
+        std::optional<std::uint8_t> clientId;  // ReserveUnit's new id
+    };
+
+    Reply execute(std::uint8_t clientId, std::uint8_t opcode, bool encrypted,
+                  std::span<const std::uint8_t> body, CommandRecord& record);
+    Reply reserveUnit(bool encrypted, std::span<const std::uint8_t> body, CommandRecord& record);
+    Reply modeSelect(std::span<const std::uint8_t> body, CommandRecord& record);
+    Reply modeSense(std::span<const std::uint8_t> body, CommandRecord& record);
+    Reply setWindow(std::span<const std::uint8_t> body, CommandRecord& record);
+    Reply scan(CommandRecord& record);
+    Reply readBlockHeader(CommandRecord& record);
+    Reply read(std::span<const std::uint8_t> body, CommandRecord& record);
+    Reply addressBookCommand(std::uint8_t opcode, bool encrypted,
+                             std::span<const std::uint8_t> body, CommandRecord& record);
+    Bytes subDevicesPage() const;
+    bool paper() const { return sheets_ > 0 || backSidePending_; }
+    void endPage();
+    void saveBook();
+
+    mutable std::mutex mutex_;
+    EmulatorConfig config_;
+    std::vector<std::uint32_t> faultMatches_;
+    std::vector<CommandRecord> commands_;
+    std::function<void(const CommandRecord&)> listener_;
+    AddressBookStore book_;
+
+    std::uint8_t clientId_ = 0;  // 0: not reserved
+    std::uint8_t nextClientId_ = 0x21;
+    std::uint32_t sheets_ = 0;
+    bool backSidePending_ = false;
+    std::uint32_t pages_ = 0;
+
+    // Selected by ModeSelect and SetWindow.
+    std::uint8_t basicUnit_ = 1;
+    std::uint16_t divisor_ = 1200;
+    std::uint8_t scanMode_ = 0;
+    bool duplexSelected_ = false;
+    bool windowSet_ = false;
+    std::uint16_t resolution_[2] = {0, 0};
+    std::uint32_t transferArea_[4] = {0, 0, 0, 0};
+    std::uint8_t composition_ = 0;
+
+    // The page being transferred.
+    std::vector<Block> blocks_;
+    std::size_t nextBlock_ = 0;
+    std::optional<std::size_t> openBlock_;
+    std::size_t blockOffset_ = 0;
+};
+
+}  // namespace device_emulator

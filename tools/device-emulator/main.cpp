@@ -1,0 +1,205 @@
+// device-emulator: plays the scanner device over loopback HTTP until SIGINT or SIGTERM.
+// The first line on standard output names the port; every command received is logged.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/device-emulator/HttpFrontEnd.h"
+
+using namespace device_emulator;
+
+namespace {
+
+void usage() {
+    std::fputs(
+        "usage: device-emulator [options]\n"
+        "  --port N               listen on port N (default: a free port)\n"
+        "  --ipv6                 listen on ::1 instead of 127.0.0.1\n"
+        "  --password TEXT        scan password ReserveUnit must carry (default: any)\n"
+        "  --password-file FILE   the same, read from the first line of FILE\n"
+        "  --key default|I|K      command key of the model\n"
+        "  --abook-password N     address-book password (32-bit number; default: any)\n"
+        "  --h1-encode            address-book passwords arrive scrambled\n"
+        "  --abook FILE           address-book image, loaded at start, saved on change\n"
+        "  --image FILE           page image (binary PNM, P5 or P6); default: test pattern\n"
+        "  --sheets N             sheets in the feeder (default 1)\n"
+        "  --block-rows N         rows per raw or VELL block (default: whole page)\n"
+        "  --no-block-size        ReadBlockHeader leaves the compressed size 0\n"
+        "  --formats LIST         supported forms, e.g. raw,vell,jpeg (default: all)\n"
+        "  --jpeg-quality Q       JPEG quality 1-100 (default 85)\n"
+        "  --no-feeder            flatbed only\n"
+        "  --simplex              feeder without two-sided scanning\n"
+        "  --product NAME         product name of the Inquiry reply\n"
+        "  --setting-page HEX     scan setting page (ModeSense 0x21), at least 32 bytes\n"
+        "  --extended-page HEX    extended scan setting page (ModeSense 0x22)\n"
+        "  --fault RULE           a fault rule (repeatable), see README.md\n"
+        "  --script FILE          fault rules, one per line\n"
+        "  --log FILE             command log to FILE instead of standard error\n",
+        stderr);
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool parseHex(const std::string& text, Bytes& out) {
+    if (text.size() % 2 != 0) return false;
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = text.substr(i, 2);
+        const unsigned long v = std::strtoul(pair.c_str(), &end, 16);
+        if (*end != '\0') return false;
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
+}
+
+bool parseUnsigned(const char* text, unsigned long long max, unsigned long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoull(text, &end, 0);
+    return end != text && *end == '\0' && errno == 0 && out <= max && text[0] != '-';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    EmulatorConfig config;
+    unsigned long long port = 0;
+    bool ipv6 = false;
+    std::string logPath;
+    auto bad = [](const std::string& message) {
+        std::fprintf(stderr, "device-emulator: %s\n", message.c_str());
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        auto value = [&]() -> const char* { return argv[++i]; };
+        unsigned long long n = 0;
+        if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else if (arg == "--ipv6") {
+            ipv6 = true;
+        } else if (arg == "--h1-encode") {
+            config.h1Encoded = true;
+        } else if (arg == "--no-block-size") {
+            config.blockSizeKnown = false;
+        } else if (arg == "--no-feeder") {
+            config.hasFeeder = false;
+        } else if (arg == "--simplex") {
+            config.duplex = false;
+        } else if (!hasValue) {
+            usage();
+            return bad("unknown option or missing value: " + arg);
+        } else if (arg == "--port") {
+            if (!parseUnsigned(value(), 65535, port)) return bad("bad --port");
+        } else if (arg == "--password") {
+            config.scanPassword = value();
+        } else if (arg == "--password-file") {
+            std::string text;
+            if (!readFile(value(), text)) return bad("cannot read the password file");
+            config.scanPassword = text.substr(0, text.find_first_of("\r\n"));
+        } else if (arg == "--key") {
+            const std::string key = value();
+            if (key == "default")
+                config.key = KeyChoice::Default;
+            else if (key == "I")
+                config.key = KeyChoice::I;
+            else if (key == "K")
+                config.key = KeyChoice::K;
+            else
+                return bad("--key takes default, I or K");
+        } else if (arg == "--abook-password") {
+            if (!parseUnsigned(value(), 0xFFFFFFFFull, n)) return bad("bad --abook-password");
+            config.abookPassword = static_cast<std::uint32_t>(n);
+        } else if (arg == "--abook") {
+            config.abookFile = value();
+        } else if (arg == "--image") {
+            std::string error;
+            auto image = ImageSource::fromPnmFile(value(), &error);
+            if (!image) return bad(error);
+            config.image = std::move(*image);
+        } else if (arg == "--sheets") {
+            if (!parseUnsigned(value(), 100000, n)) return bad("bad --sheets");
+            config.sheets = static_cast<std::uint32_t>(n);
+        } else if (arg == "--block-rows") {
+            if (!parseUnsigned(value(), 1000000, n)) return bad("bad --block-rows");
+            config.blockRows = static_cast<std::uint32_t>(n);
+        } else if (arg == "--formats") {
+            const std::string list = std::string(",") + value() + ",";
+            config.formats = 0;
+            if (list.find(",raw,") != std::string::npos) config.formats |= 1;
+            if (list.find(",vell,") != std::string::npos) config.formats |= 2;
+            if (list.find(",jpeg,") != std::string::npos) config.formats |= 4;
+            if (config.formats == 0) return bad("--formats takes raw, vell and jpeg");
+        } else if (arg == "--jpeg-quality") {
+            if (!parseUnsigned(value(), 100, n) || n == 0) return bad("bad --jpeg-quality");
+            config.jpegQuality = static_cast<int>(n);
+        } else if (arg == "--product") {
+            config.productName = value();
+        } else if (arg == "--setting-page") {
+            if (!parseHex(value(), config.settingPage) || config.settingPage.size() < 32) {
+                return bad("--setting-page takes at least 32 bytes in hexadecimal");
+            }
+        } else if (arg == "--extended-page") {
+            if (!parseHex(value(), config.extendedPage)) return bad("bad --extended-page");
+        } else if (arg == "--fault") {
+            std::string error;
+            auto rule = parseFaultRule(value(), &error);
+            if (!rule) return bad(error);
+            config.faults.push_back(std::move(*rule));
+        } else if (arg == "--script") {
+            std::string text, error;
+            if (!readFile(value(), text)) return bad("cannot read the fault script");
+            auto rules = parseFaultScript(text, &error);
+            if (!rules) return bad(error);
+            config.faults.insert(config.faults.end(), rules->begin(), rules->end());
+        } else if (arg == "--log") {
+            logPath = value();
+        } else {
+            usage();
+            return bad("unknown option: " + arg);
+        }
+    }
+
+    std::FILE* log = stderr;
+    if (!logPath.empty()) {
+        log = std::fopen(logPath.c_str(), "a");
+        if (log == nullptr) return bad("cannot open the log file");
+    }
+
+    // Signals are taken by sigwait below; block them before any thread starts.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    DeviceEmulator device(std::move(config));
+    device.setCommandListener([log](const CommandRecord& record) {
+        std::fprintf(log, "%s\n", record.line().c_str());
+        std::fflush(log);
+    });
+    HttpFrontEnd http(device);
+    std::string error;
+    const auto bound = http.start(static_cast<std::uint16_t>(port), ipv6, &error);
+    if (!bound) return bad(error);
+    std::printf("listening on %s port %u\n", ipv6 ? "::1" : "127.0.0.1", *bound);
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&signals, &signal);
+    http.stop();
+    if (log != stderr) std::fclose(log);
+    return 0;
+}
