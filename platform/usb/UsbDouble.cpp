@@ -106,7 +106,13 @@ public:
         if (device_->onBulkIn) {
             result = device_->onBulkIn(requested, out);
         } else {
-            std::lock_guard lock(device_->mutex_);
+            // Like a device, a read waits for data (real time) up to its time-out.
+            std::unique_lock lock(device_->mutex_);
+            const bool ready = device_->changed_.wait_for(
+                lock, std::chrono::milliseconds(completionTimeoutMs),
+                [&] { return !device_->bulkIn_.empty() || device_->detached_; });
+            if (device_->detached_) return kIOReturnNoDevice;
+            if (!ready) return kIOUSBTransactionTimeout;
             const std::size_t n = std::min<std::size_t>(requested, device_->bulkIn_.size());
             out.assign(device_->bulkIn_.begin(), device_->bulkIn_.begin() + n);
             device_->bulkIn_.erase(device_->bulkIn_.begin(), device_->bulkIn_.begin() + n);
@@ -299,6 +305,7 @@ void FakeDevice::noteInterest(int delta) {
 void FakeDevice::queueBulkIn(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     bulkIn_.insert(bulkIn_.end(), bytes.begin(), bytes.end());
+    changed_.notify_all();
 }
 
 void FakeDevice::sendInterrupt(std::span<const std::uint8_t> message) {
@@ -326,6 +333,7 @@ void FakeDevice::detach() {
         if (detached_) return;
         detached_ = true;
         pending.swap(pendingInterrupt_);
+        changed_.notify_all();
     }
     ownership_.broadcast(kIOMessageServiceIsTerminated);
     if (pending) completeLater(std::move(pending->completion), kIOReturnNoDevice, 0);

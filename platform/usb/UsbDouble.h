@@ -47,7 +47,8 @@ public:
     // Every bulk-out write, in order.
     std::function<void(std::span<const std::uint8_t> data)> onBulkOut;
     // One bulk-in read of at most `requested` bytes; fills `out` and answers the result.
-    // Without it reads take queued bytes (an empty queue gives an empty read).
+    // Without it a read takes queued bytes, waiting (real time) for them up to its completion
+    // time-out, which gives kIOUSBTransactionTimeout.
     std::function<IOReturn(std::uint32_t requested, std::vector<std::uint8_t>& out)> onBulkIn;
     // Result of every bulk-out write; success by default.
     IOReturn writeResult = kIOReturnSuccess;

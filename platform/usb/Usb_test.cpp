@@ -81,6 +81,40 @@ TEST(UsbExclusiveAccess, SecondClientIsRefusedAndTheHolderIsTold) {
     EXPECT_FALSE(device->isOpen());
 }
 
+TEST(UsbDouble, BulkReadsWaitForTheDeviceUpToTheirTimeout) {
+    DeviceProperties props;
+    props.locationID = 0x01100000;
+    auto device = std::make_shared<testing::FakeDevice>(
+        props, std::vector<testing::FakeInterfaceSpec>{testing::scannerInterface()});
+    // The device answers each command from its own thread, a little later.
+    std::vector<std::thread> answers;
+    device->onBulkOut = [&](std::span<const std::uint8_t> command) {
+        std::vector<std::uint8_t> echo(command.begin(), command.end());
+        answers.emplace_back([device, echo] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            device->queueBulkIn(echo);
+        });
+    };
+    auto client = testing::makeClient(device);
+    ASSERT_EQ(client->open(), kIOReturnSuccess);
+    std::vector<std::unique_ptr<Interface>> interfaces;
+    ASSERT_EQ(client->interfaces(interfaces), kIOReturnSuccess);
+    ASSERT_EQ(interfaces.size(), 1u);
+    Interface& scanner = *interfaces[0];
+    ASSERT_EQ(scanner.open(), kIOReturnSuccess);
+
+    const std::uint8_t command[] = {1, 2, 3};
+    ASSERT_EQ(scanner.writePipe(1, command, 1000, 1000), kIOReturnSuccess);
+    std::uint8_t buffer[16];
+    std::uint32_t size = sizeof buffer;
+    EXPECT_EQ(scanner.readPipe(2, buffer, size, 5000, 5000), kIOReturnSuccess);
+    EXPECT_EQ(size, 3u);
+    size = sizeof buffer;
+    EXPECT_EQ(scanner.readPipe(2, buffer, size, 10, 10), kIOUSBTransactionTimeout);
+    EXPECT_EQ(size, 0u);
+    for (auto& t : answers) t.join();
+}
+
 TEST(UsbLibusbHost, ListsAndWatchesWithoutDevicesPresent) {
     // On a machine without USB access the list is simply empty.
     auto host = usb::host();

@@ -263,6 +263,38 @@ TEST_F(USBConnectTest, ReadsTheReplyAsAnnounced) {
     }
 }
 
+TEST_F(USBConnectTest, DeviceAnsweringEachCommandFromItsHandler) {
+    auto device = makeDevice();
+    host->plug(device);
+    auto received = std::make_shared<Bytes>();
+    std::weak_ptr<FakeDevice> weak = device;
+    device->onBulkOut = [weak, received](std::span<const std::uint8_t> data) {
+        received->insert(received->end(), data.begin(), data.end());
+        if (received->size() < 12) return;  // header and the 4-byte Read body
+        const std::uint32_t asked = (std::uint32_t{(*received)[8]} << 24) |
+                                    (std::uint32_t{(*received)[9]} << 16) |
+                                    (std::uint32_t{(*received)[10]} << 8) | (*received)[11];
+        received->clear();
+        weak.lock()->queueBulkIn(reply(asked, asked));
+    };
+    Connection connection(record(kLocation), &timing);
+    for (std::uint32_t asked : {0x40000u, 4u, 100000u}) {
+        Bytes command = readCommand();
+        command[8] = static_cast<std::uint8_t>(asked >> 24);
+        command[9] = static_cast<std::uint8_t>(asked >> 16);
+        command[10] = static_cast<std::uint8_t>(asked >> 8);
+        command[11] = static_cast<std::uint8_t>(asked);
+        Bytes out;
+        ASSERT_TRUE(
+            connection
+                .sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
+                    0x28, command, &out, nullptr));
+        EXPECT_EQ(out, reply(asked, asked));
+    }
+    EXPECT_EQ(device->readRequests(),
+              (std::vector<std::uint32_t>{512, 0x40000 + 8 - 512, 512, 512, 100008 - 512}));
+}
+
 TEST_F(USBConnectTest, EmptyReadsEndAfterSixtySeconds) {
     for (bool inBody : {false, true}) {
         auto device = makeDevice();
