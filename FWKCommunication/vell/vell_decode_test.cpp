@@ -66,6 +66,20 @@ TEST(VellHeader, AcceptsTheFourDepthsAndParsesDpcm) {
     EXPECT_EQ(info.blocks_per_line, 1u);
     EXPECT_EQ(info.last_block_width, 32u);
     EXPECT_EQ(vell_info_init(&info, {32, 1, 12}), VELL_ERR_DEPTH);
+
+    std::uint32_t worst = 0, bytes = 0;
+    ASSERT_EQ(vell_get_worst_line_code_bytes(&worst, {33, 7, 24}), VELL_OK);
+    EXPECT_EQ(worst, ((3u * 517 + 57) * 2 + 7) / 8 + 36);
+    std::uint64_t all = 0;
+    ASSERT_EQ(vell_get_worst_code_bytes(&all, {33, 7, 24}), VELL_OK);
+    EXPECT_EQ(all, 7u * worst);
+    ASSERT_EQ(vell_decode_alloc_bytes(&bytes, {33, 7, 24}), VELL_OK);
+    EXPECT_EQ(bytes, 16384u);
+    ASSERT_EQ(vell_decode_alloc_page_bytes(&bytes, {33, 7, 24}), VELL_OK);
+    EXPECT_EQ(bytes, 56u + 32 + 960 + 960 + 104);
+    EXPECT_EQ(vell_get_worst_line_code_bytes(&worst, {33, 7, 20}), VELL_ERR_DEPTH);
+    EXPECT_EQ(vell_get_align(13), 16u);
+    EXPECT_STREQ(vell_get_version(), "3.4.2");
 }
 
 TEST(VellHeader, RejectsMalformedHeaders) {
@@ -332,6 +346,22 @@ TEST(VellDecode, CallbackFormRewindsUntilDataArrives) {
     std::uint64_t written = 0;
     vell_get_writebits_64(h, &written);
     EXPECT_EQ(written, img.size() * 8);
+    vell_decode_free(h);
+}
+
+TEST(VellDecode, NocopyUsesTheCallersPreviousLine) {
+    const auto img = vell_test::make_image(vell_test::Pattern::Classes, 45, 5, 16);
+    const auto stream = vell_test::encode(img, {45, 5, 16}, 0, {1, {1, 0, 0, 0}});
+    const vell_stream s{stream.data(), stream.size()};
+    vell_handle* h = vell_decode_alloc_page(&s);
+    ASSERT_NE(h, nullptr);
+    std::vector<std::uint8_t> out(img.size());
+    // The first line ignores what is passed and uses the zero line.
+    ASSERT_EQ(vell_decode_line_nocopy(h, out.data(), nullptr), VELL_OK);
+    for (int y = 1; y < 5; ++y)
+        ASSERT_EQ(vell_decode_line_nocopy(h, out.data() + y * 90, out.data() + (y - 1) * 90),
+                  VELL_OK);
+    EXPECT_EQ(out, img);
     vell_decode_free(h);
 }
 
