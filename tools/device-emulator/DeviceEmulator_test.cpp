@@ -16,7 +16,9 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 
+#include "FWKCommunication/Connection/ConnectionUSB/comKorvalenNdLoomfieldScannerMRVUSBConnect.h"
 #include "FWKCommunication/MRVDeviceInfor.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
 #include "FWKCommunication/vell/vell.h"
@@ -822,6 +824,62 @@ TEST(DeviceEmulatorHttp, CommandBlockIsFoundThroughTheInclude) {
     EXPECT_FALSE(extractCommandBlock("text/xml; boundary=b1", bytes));
     EXPECT_FALSE(extractCommandBlock("multipart/related; boundary=zz", bytes));
     EXPECT_FALSE(extractCommandBlock("multipart/related; boundary=b1; start=\"<nope>\"", bytes));
+}
+
+// The project's USB connection against the emulator: the 512-byte first read and the one
+// read of the rest, and the scan-button wait.
+TEST(DeviceEmulatorUsb, ServesTheUsbConnection) {
+    auto host = std::make_shared<platform::usb::testing::FakeHost>();
+    platform::usb::setHostForTesting(host);
+    {
+        DeviceEmulator device({});
+        UsbFrontEnd usb(device);
+        auto fake = usb.attach(*host, 0x14200000);
+        _MRVDeviceInfor info{};
+        info.type = kMRVDeviceTypeUSB;
+        info.usbLocationID = 0x14200000;
+        comKorvalenNdLoomfieldScannerMRVUSBConnect connection(info);
+        ASSERT_TRUE(connection.IsConnectStatusOK());
+        std::vector<std::uint8_t> out;
+        auto send = [&](const Bytes& block) {
+            EXPECT_TRUE(
+                connection
+                    .sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
+                        block[1], block, &out, nullptr));
+            return out;
+        };
+        const std::uint8_t client = send(command(0, 0x16, reserveBody(0, ""), true)).at(0);
+        send(command(client, 0x55, {0x03, 0x06, 0x01, 0x00, 0x04, 0xB0, 0, 0}));
+        send(command(client, 0x24, setWindowBody(100, kWidthUnits, kLengthUnits, 0x02)));
+        send(command(client, 0x1B));
+        send(command(client, 0xC2));
+        const std::size_t readsBefore = fake->readRequests().size();
+        const Bytes reply = send(command(client, 0x28, {0x00, 0x04, 0x00, 0x00}));
+        EXPECT_EQ(reply.size(), 8u + 5000);
+        EXPECT_EQ(Bytes(reply.begin() + 8, reply.end()), ImageSource().render(testGeometry(1), 1));
+        const auto reads = fake->readRequests();
+        EXPECT_EQ(std::vector<std::uint32_t>(reads.begin() + readsBefore, reads.end()),
+                  (std::vector<std::uint32_t>{512, 8 + 5000 - 512}));
+        EXPECT_EQ(device.commandSequence(),
+                  "ReserveUnit ModeSelect SetWindow Scan ReadBlockHeader Read");
+    }
+    {
+        DeviceEmulator device({});
+        UsbFrontEnd usb(device);
+        usb.attach(*host, 0x14300000);
+        _MRVDeviceInfor info{};
+        info.type = kMRVDeviceTypeUSB;
+        info.usbLocationID = 0x14300000;
+        comKorvalenNdLoomfieldScannerMRVUSBConnect connection(info);
+        ASSERT_TRUE(connection.IsConnectStatusOK());
+        std::thread press([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            usb.pressScanButton();
+        });
+        EXPECT_TRUE(connection.GetInterruptEventScanToPC());
+        press.join();
+    }
+    platform::usb::setHostForTesting(nullptr);
 }
 
 }  // namespace
