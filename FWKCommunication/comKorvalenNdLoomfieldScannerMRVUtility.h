@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "FWKCommunication/ScanExecute/MRVScanParams.h"
 #include "Logger/Logger.h"
 
 class comKorvalenNdLoomfieldScannerMRVUtility {
@@ -50,6 +51,29 @@ public:
     // 0, bytes not valid in the encoding, or a length outside the buffer (error line).
     static std::optional<std::string> ToNSString_withLen_withEncoding(
         std::span<const std::uint8_t> bytes, std::int32_t length, LogStringEncoding encoding);
+
+    // Scan geometry, defined with the scan job engine (ScanExecute/, target fwk_scan_geometry).
+    // Clears the record, sets 150 dpi and the measure unit; nothing for no record.
+    static void initMRVScanParams_basicMeasureUnit_measureUnitDivisor_transferWidthBase(
+        _MRVScanParams* params, std::uint8_t basicMeasureUnit, std::uint16_t measureUnitDivisor,
+        std::uint16_t transferWidthBase);
+    // Row geometry of a request; all zero for no record or a divisor of 0.
+    static _MRVOutputImageInfor getOutPutImageInfor(const _MRVScanParams* params);
+    // The requested area (length unit 0 inch, 1 cm) at the requested resolution into
+    // outPixelRect, and the image and transfer areas of the device at the native resolution
+    // into params. False (logged) for missing arguments, an unknown unit, a native resolution,
+    // divisor or width base of 0, or an area that leaves the 32-bit ranges.
+    static bool
+    caculateScanSizeInformation_with_request_imageAreaCustomUnit_with_ScanLengthUnit_with_maxScanSize_with_nativeScanDPI_out_request_imageAreaPixel_out_scanParam(
+        std::uint32_t requestDPI, __RectDouble area, std::int32_t lengthUnit,
+        MRVSizeDouble maxSize, std::uint32_t nativeDPI, __RectInt* outPixelRect,
+        _MRVScanParams* params);
+    // The same for devices measuring in tenths of a millimetre (basicMeasureUnit 0).
+    static bool
+    caculateScanSizeInformationFor_0_1_MM_with_request_imageAreaCustomUnit_with_ScanLengthUnit_with_maxScanSize_with_nativeScanDPI_out_request_imageAreaPixel_out_scanParam(
+        std::uint32_t requestDPI, __RectDouble area, std::int32_t lengthUnit,
+        MRVSizeDouble maxSize, std::uint32_t nativeDPI, __RectInt* outPixelRect,
+        _MRVScanParams* params);
 
     // Diagnostic: writes a raw scan dump as an uncompressed TIFF. Black and white uses the
     // given width (1 bit, 1 is white); gray (8 bit) and RGB (3 x 8 bit) take the width from
