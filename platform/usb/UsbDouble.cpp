@@ -279,21 +279,50 @@ FakeDevice::FakeDevice(DeviceProperties properties, std::vector<FakeInterfaceSpe
     : properties_(std::move(properties)),
       interfaces_(std::move(interfaces)),
       configurationValue_(configurationValue),
-      interfaceOpen_(interfaces_.size(), false) {}
+      interfaceOpen_(interfaces_.size(), false),
+      completions_(std::make_shared<CompletionQueue>()) {}
+
+// Delivers every completion of one device on one thread, in order, as a backend would. The
+// thread shares the queue, so a completion may drop the last reference to the device.
+struct FakeDevice::CompletionQueue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::function<void()>> jobs;
+    bool stop = false;
+};
 
 FakeDevice::~FakeDevice() {
-    std::vector<std::thread> threads;
     {
-        std::lock_guard lock(mutex_);
-        threads.swap(completions_);
+        std::lock_guard lock(completions_->mutex);
+        completions_->stop = true;
+        completions_->ready.notify_all();
     }
-    for (auto& t : threads) t.join();
+    if (!completionThread_.joinable()) return;
+    if (completionThread_.get_id() == std::this_thread::get_id()) {
+        completionThread_.detach();
+    } else {
+        completionThread_.join();
+    }
 }
 
 void FakeDevice::completeLater(ReadCompletion completion, IOReturn result, std::uint32_t count) {
-    std::lock_guard lock(mutex_);
-    completions_.emplace_back(
+    std::lock_guard lock(completions_->mutex);
+    completions_->jobs.push_back(
         [completion = std::move(completion), result, count] { completion(result, count); });
+    completions_->ready.notify_all();
+    if (completionThread_.joinable()) return;
+    completionThread_ = std::thread([queue = completions_] {
+        std::unique_lock lock(queue->mutex);
+        for (;;) {
+            queue->ready.wait(lock, [&] { return queue->stop || !queue->jobs.empty(); });
+            if (queue->jobs.empty()) return;
+            std::function<void()> next = std::move(queue->jobs.front());
+            queue->jobs.pop_front();
+            lock.unlock();
+            next();
+            lock.lock();
+        }
+    });
 }
 
 void FakeDevice::noteInterest(int delta) {

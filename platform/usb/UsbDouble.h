@@ -109,7 +109,9 @@ private:
     std::vector<std::uint32_t> readTimeouts_;
     int openAttempts_ = 0;
     std::size_t interestListeners_ = 0;
-    std::vector<std::thread> completions_;
+    struct CompletionQueue;
+    std::shared_ptr<CompletionQueue> completions_;
+    std::thread completionThread_;
 };
 
 class FakeHost : public Host {
