@@ -688,9 +688,11 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         // One section: SetPAB; two (delete list, then records): DelAndSetPAB.
         std::size_t pos = 14;
         std::vector<std::uint16_t> numbers;
+        std::optional<std::uint8_t> deleteId;
         if (sections == 2) {
             record.name = "DelAndSetPAB";
             if (block.size() - pos < 6 || block[pos] != 2) return reply;
+            deleteId = block[pos + 1];
             const std::uint16_t count = readBe16(block.data() + pos + 4);
             pos += 6;
             if (block.size() - pos < 2u * count) return reply;
@@ -707,7 +709,7 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         const std::uint16_t count = readBe16(block.data() + pos + 4);
         pos += 6;
         record.fields += " id=" + std::to_string(id) + " count=" + std::to_string(count);
-        if (id >= AddressBookStore::kImageKinds) return reply;
+        if (id >= AddressBookStore::kImageKinds || (deleteId && *deleteId != id)) return reply;
         std::size_t used = 0;
         const auto records = AddressBookStore::splitRecords(id, count, block.subspan(pos), &used);
         if (!records || pos + used != block.size()) return reply;

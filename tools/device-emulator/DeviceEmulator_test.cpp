@@ -290,6 +290,36 @@ TEST(DeviceEmulatorScan, RawPageInBlocksAndBandsIsThePattern) {
     EXPECT_EQ(commands[6].fields, "size=2500");
 }
 
+TEST(DeviceEmulatorImage, PnmIsStretchedToTheWindow) {
+    // 2 × 1 colour: red, blue.
+    std::string pnm = "P6\n# two pixels\n2 1\n255\n";
+    pnm.append("\xFF\x00\x00\x00\x00\xFF", 6);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(pnm.data()), pnm.size());
+    std::string error;
+    const auto image = ImageSource::fromPnm(bytes, &error);
+    ASSERT_TRUE(image) << error;
+    PageGeometry g;
+    g.width = 4;
+    g.height = 2;
+    g.channels = 3;
+    const Bytes red = {0xFF, 0, 0}, blue = {0, 0, 0xFF};
+    Bytes row;
+    for (const Bytes* px : {&red, &red, &blue, &blue})
+        row.insert(row.end(), px->begin(), px->end());
+    Bytes expected = row;
+    expected.insert(expected.end(), row.begin(), row.end());
+    EXPECT_EQ(image->render(g, 1), expected);
+    g.channels = 1;
+    EXPECT_EQ(image->render(g, 1), (Bytes{76, 76, 29, 29, 76, 76, 29, 29}));
+
+    for (const std::string& bad : {std::string("P3\n2 1\n255\n"), std::string("P6\n2 1\n65535\n"),
+                                   std::string("P6\n0 1\n255\n"), std::string("P6\n2 1\n255\n\xFF"),
+                                   std::string("P5\n99999999999 1\n255\n")}) {
+        const auto b = std::span(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size());
+        EXPECT_FALSE(ImageSource::fromPnm(b, &error)) << bad;
+    }
+}
+
 TEST(DeviceEmulatorScan, ReadsAreCappedAndTheWindowIsChecked) {
     DeviceEmulator device({});
     Host host(device);
