@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 
 namespace kel {
@@ -12,6 +13,12 @@ KEL_EngDstTable::KEL_EngDstTable(KEL_Manager& manager)
 KEL_EngDstTable::~KEL_EngDstTable() { clear(); }
 
 bool KEL_EngDstTable::add(KEL_Engine* engine, const KEL_DstBuffer* dst) {
+    if (engine == nullptr) {
+        // Nothing could ever end a null entry.
+        outputless_.manager().status(KEL_ERROR_INVALID_PARAM, "KEL_EngDstTable::add()", __FILE__,
+                                     __LINE__);
+        return false;
+    }
     if (dst == nullptr) {
         return outputless_.push_back(engine);
     }
