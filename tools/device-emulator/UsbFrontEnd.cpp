@@ -73,7 +73,12 @@ struct UsbFrontEnd::State {
     }
 
     void pressButton() {
-        if (auto device = fake.lock()) device->sendInterrupt(kButtonMessage);
+        std::shared_ptr<testing::FakeDevice> device;
+        {
+            std::lock_guard lock(mutex);
+            device = fake.lock();
+        }
+        if (device) device->sendInterrupt(kButtonMessage);
     }
 };
 
