@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FWKCommunication/ScanExecute/MRVScanParams.h"
 #include "Logger/Logger.h"
@@ -51,6 +52,13 @@ public:
     // 0, bytes not valid in the encoding, or a length outside the buffer (error line).
     static std::optional<std::string> ToNSString_withLen_withEncoding(
         std::span<const std::uint8_t> bytes, std::int32_t length, LogStringEncoding encoding);
+
+    // The multipart/related (XOP) body of a SOAP request: the envelope naming the method
+    // namespace, then the command block. Defined with the network connection
+    // (Connection/ConnectionNET, target mrv_connection_net).
+    static std::vector<std::uint8_t> setHttpRequestBody_withCommandData_method_String(
+        std::string_view boundary, std::span<const std::uint8_t> commandData,
+        std::string_view methodNamespace);
 
     // Scan geometry, defined with the scan job engine (ScanExecute/, target fwk_scan_geometry).
     // Clears the record, sets 150 dpi and the measure unit; nothing for no record.
