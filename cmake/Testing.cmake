@@ -16,10 +16,14 @@ function(mfp_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    # CMake 3.25 splits list-valued PROPERTIES of discovered tests, so the environment is set by
+    # running each test binary (and its discovery) through env(1).
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR "/usr/bin/env;${MFP_TEST_ENV};${ARG_ENV}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${MFP_TEST_ENV};${ARG_ENV}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Benchmarks: one binary per area named <area>_bench, Release build only.
