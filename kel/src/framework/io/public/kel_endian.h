@@ -5,7 +5,8 @@ namespace kel {
 // Byte order of a file: 1 is little-endian (the host order); every other value is big-endian.
 class KEL_Endian {
 public:
-    enum EndianType { big = 0, little = 1 };
+    // Fixed underlying type: any value may arrive from a file or a caller.
+    enum EndianType : int { big = 0, little = 1 };
 
     KEL_Endian(EndianType type = little) : type_(type) {}  // NOLINT: implicit by design
     EndianType type() const { return type_; }

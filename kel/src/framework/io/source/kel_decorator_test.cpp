@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/io/public/kel_asynchronizedinput.h"
 #include "kel/src/framework/io/public/kel_boundedinput.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
@@ -13,6 +14,9 @@
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/io/public/kel_mutexinputstorage.h"
 #include "kel/src/framework/io/public/kel_writemultipagestorage.h"
+#include "kel/src/framework/manager/public/kel_blockworkflow.h"
+#include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
+#include "kel/src/framework/manager/public/kel_managerimpl.h"
 #include "kel/src/framework/testing/kel_testmanager.h"
 
 namespace kel {
@@ -203,6 +207,31 @@ TEST(LockingStorage, TwoThreadsNeverSeeEachOthersPosition) {
     locked->destroy();
     storage->destroy();
     EXPECT_EQ(m.live_blocks(), 0);
+}
+
+// Under the standard manager a decorator keeps its inner storage alive: the writer's own
+// destroy() only drops one holder, and the storage goes with its last decorator.
+TEST(DecoratorLifetime, InnerStorageOutlivesItsHoldersDestroy) {
+    using Job = KEL_ManagerImpl<KEL_MallocMemoryManager, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+    Job job;
+    auto* out = KEL_MemoryOutputStorage::create(job, 8);
+    ASSERT_NE(out, nullptr);
+    auto* typed = KEL_DataOutput<KEL_OutputStorage>::create(job, out, KEL_Endian::big);
+    ASSERT_NE(typed, nullptr);
+    KEL_InputStorage* in = out->create_input();
+    ASSERT_NE(in, nullptr);
+    auto* bound = KEL_InputStorageBound<KEL_InputStorage>::create(job, in);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_TRUE(out->destroy());
+    EXPECT_TRUE(in->destroy());
+    std::uint16_t v = 0xBEEF;
+    EXPECT_TRUE(typed->write_binary(&v, 2));  // the storage is still there
+    EXPECT_EQ(typed->size(), 2);
+    EXPECT_TRUE(bound->set_bound(0LL, 2LL));
+    EXPECT_EQ(bound->get(), 0xBE);
+    EXPECT_TRUE(typed->destroy());
+    EXPECT_TRUE(bound->destroy());
+    EXPECT_EQ(job.status().ext_code(), 0u);
 }
 
 TEST(TypedData, ValuesComeAndGoInTheChosenOrder) {
