@@ -105,11 +105,15 @@ public:
         if (block == nullptr) {
             return false;
         }
+        last_block = block;
         const unsigned long n = std::min<unsigned long>(block_, data_->size() - done_);
         std::memcpy(block, data_->data() + done_, n);
         done_ += n;
         return dst()->release(n);
     }
+
+    // Where the last block was written.
+    const unsigned char* last_block = nullptr;
 
 private:
     const std::vector<unsigned char>* data_ = nullptr;
@@ -176,13 +180,14 @@ public:
     explicit RowCopy(KEL_Manager& manager) : KEL_ProcessLineToLineEngine(manager) {}
     ~RowCopy() override {
         if (log_ != nullptr) {
-            log_->push_back("rows");
+            log_->push_back(name_);
         }
     }
 
     bool setup(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
-               std::uint64_t height, Log* log, long fail_at) {
+               std::uint64_t height, Log* log, long fail_at, std::string name) {
         log_ = log;
+        name_ = std::move(name);
         fail_at_ = fail_at;
         if (!initiate(header, src, dst)) {
             return false;
@@ -205,6 +210,7 @@ private:
     std::uint64_t row_ = 0;
     long fail_at_ = -1;
     Log* log_ = nullptr;
+    std::string name_;
 };
 
 // The operation that builds the test engines.
@@ -237,11 +243,11 @@ public:
     }
 
     KEL_Engine* rows(KEL_Engine* previous, std::uint64_t height, Log* log = nullptr,
-                     long fail_at = -1) {
+                     long fail_at = -1, const char* name = "rows") {
         KEL_SrcBuffer* reader = previous->src_buffer();
         KEL_DstBuffer* dst = manager().dst_buffer();
         auto* engine = build<RowCopy>([&](RowCopy& e) {
-            return e.setup(previous->header(), reader, dst, height, log, fail_at);
+            return e.setup(previous->header(), reader, dst, height, log, fail_at, name);
         });
         return add_engine(engine, reader, dst);
     }

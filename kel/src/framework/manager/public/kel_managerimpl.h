@@ -4,6 +4,7 @@
 #include <new>
 
 #include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/buffer/public/kel_dstbufferbase.h"
 #include "kel/src/framework/buffer/public/kel_dstbufferproxy.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
 
@@ -154,7 +155,9 @@ public:
             return engine;
         }
         if (auto* proxy = dynamic_cast<KEL_DstBufferProxy*>(dst)) {
-            if (!proxy->entity(workflow_->create_dst_buffer(engine))) {
+            KEL_DstBufferBase* real = workflow_->create_dst_buffer(engine);
+            if (!proxy->entity(real)) {
+                kel_destroy(real);  // the proxy did not take it
                 return nullptr;
             }
         }
