@@ -41,7 +41,7 @@ public:
     static constexpr std::size_t kReplyCapacity = 1000;
 
     // initWithDeviceInfor: type 1 makes the USB connection, type 0 the network connection,
-    // any other value none.
+    // any other value none. Defined with the transports (target fwk_scanexecute_transports).
     explicit comKorvalenNdLoomfieldScannerMRVScanExecute(const _MRVDeviceInfor& deviceInfor);
     // The same with another way of making connections (test doubles, in-process peers).
     comKorvalenNdLoomfieldScannerMRVScanExecute(const _MRVDeviceInfor& deviceInfor,
@@ -52,7 +52,7 @@ public:
     comKorvalenNdLoomfieldScannerMRVScanExecute& operator=(
         const comKorvalenNdLoomfieldScannerMRVScanExecute&) = delete;
 
-    // The connection makers StartConnection uses by default.
+    // The connection the one-argument constructor makes (fwk_scanexecute_transports).
     static std::unique_ptr<Connection> makeTransportConnection(const _MRVDeviceInfor& record);
 
     // Makes the connection from the record (only called when there is none).

@@ -1,0 +1,304 @@
+// Scan jobs through the real transports against the device emulator: loopback HTTP with the
+// network connection, and the USB double with the USB connection.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "platform/usb/UsbDouble.h"
+#include "tools/device-emulator/DeviceEmulator.h"
+#include "tools/device-emulator/FaultRules.h"
+#include "tools/device-emulator/HttpFrontEnd.h"
+#include "tools/device-emulator/UsbFrontEnd.h"
+
+namespace {
+
+using device_emulator::DeviceEmulator;
+using device_emulator::EmulatorConfig;
+using device_emulator::Transport;
+using mrv_scan_test::RecordingUI;
+using mrv_scan_test::scanRequest;
+using Engine = comKorvalenNdLoomfieldScannerMRVScanExecute;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kBegin = "ReserveUnit Inquiry TestUnitReady";
+const std::string kPage = "Initialize ModeSelect ModeSense ModeSelect ModeSense SetWindow Scan";
+const std::string kEnd = "Initialize ReleaseUnit";
+const std::string kCancel = "InitializeCancel ReleaseUnit";
+constexpr std::uint32_t kLocation = 0x14500000;
+
+std::string join(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += p;
+    }
+    return out;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out = join({out, s});
+    return out;
+}
+
+// The emulator's log as the fake scanner names the commands.
+std::string sequenceOf(const DeviceEmulator& device) {
+    std::string out;
+    for (const auto& record : device.commands()) {
+        std::string name = record.name;
+        if (name == "Initialize" && record.fields == "cancel") name = "InitializeCancel";
+        out = join({out, name});
+    }
+    return out;
+}
+
+// One device behind one transport, and an engine on it.
+class EmulatedScanner {
+public:
+    EmulatedScanner(Transport transport, EmulatorConfig config, _MRVDeviceInfor record)
+        : device_(std::move(config)) {
+        if (transport == Transport::Network) {
+            http_ = std::make_unique<device_emulator::HttpFrontEnd>(device_);
+            std::string error;
+            const auto port = http_->start(0, false, &error);
+            EXPECT_TRUE(port) << error;
+            record.type = kMRVDeviceTypeNetwork;
+            std::snprintf(record.ip, sizeof record.ip, "127.0.0.1:%u", port.value_or(1));
+        } else {
+            host_ = std::make_shared<platform::usb::testing::FakeHost>();
+            platform::usb::setHostForTesting(host_);
+            usb_ = std::make_unique<device_emulator::UsbFrontEnd>(device_);
+            usb_->attach(*host_, kLocation);
+            record.type = kMRVDeviceTypeUSB;
+            record.usbLocationID = kLocation;
+        }
+        engine_ = std::make_unique<Engine>(record);
+        engine_->setRetryPauseForTesting([this] { ++pauses; });
+    }
+    ~EmulatedScanner() {
+        engine_.reset();
+        if (http_) http_->stop();
+        if (host_) platform::usb::setHostForTesting(nullptr);
+    }
+
+    Engine& engine() { return *engine_; }
+    DeviceEmulator& device() { return device_; }
+    int pauses = 0;
+
+private:
+    DeviceEmulator device_;
+    std::unique_ptr<device_emulator::HttpFrontEnd> http_;
+    std::shared_ptr<platform::usb::testing::FakeHost> host_;
+    std::unique_ptr<device_emulator::UsbFrontEnd> usb_;
+    std::unique_ptr<Engine> engine_;
+};
+
+struct Scenario {
+    const char* name;
+    std::int32_t composition;
+    std::int32_t scanMode;
+    std::uint32_t sheets;
+    std::vector<std::string> faults;
+    std::function<void(RecordingUI&, _MRVDeviceInfor&)> setup;
+    std::int32_t result;
+    std::string sequence;
+    int pauses;
+    int pages;
+};
+
+const std::string kReads = "ReadBlockHeader Read Read Read";
+
+const Scenario kScenarios[] = {
+    {"RawFlatbedPage", 0x02, 0, 1, {}, nullptr, 0, join({kBegin, kPage, kReads, kEnd}), 0, 1},
+    {"FeederThreeSheets",
+     0x02,
+     1,
+     3,
+     {},
+     nullptr,
+     0,
+     join({kBegin, repeat(join({kPage, kReads, "TestUnitReady"}), 3), kEnd}),
+     0,
+     3},
+    {"FeederWithoutPaper", 0x02, 1, 0, {}, nullptr, 1027, join({kBegin, kCancel}), 0, 0},
+    {"CancelMidPage",
+     0x02,
+     0,
+     1,
+     {},
+     [](RecordingUI& ui, _MRVDeviceInfor&) { ui.cancelAtPiece = 1; },
+     0,
+     join({kBegin, kPage, "ReadBlockHeader Read Read", kCancel}),
+     0,
+     0},
+    {"ReservationConflictThreeTimes",
+     0x02,
+     0,
+     1,
+     {"ReserveUnit conflict times=3"},
+     nullptr,
+     1008,
+     "ReserveUnit ReserveUnit ReserveUnit",
+     2,
+     0},
+    {"BusyRetries",
+     0x02,
+     0,
+     1,
+     {"WakeUp busy times=2", "TestUnitReady busy times=2"},
+     [](RecordingUI&, _MRVDeviceInfor& record) { record.isUseWakeup = 1; },
+     0,
+     join({"WakeUp WakeUp WakeUp ReserveUnit Inquiry TestUnitReady TestUnitReady TestUnitReady",
+           kPage, kReads, kEnd}),
+     4,
+     1},
+    {"ReadReplyCut",
+     0x02,
+     0,
+     1,
+     {"Read short after=1"},
+     nullptr,
+     1000,
+     join({kBegin, kPage, "ReadBlockHeader Read Read", kCancel}),
+     0,
+     0},
+    {"BadReplyStatus",
+     0x02,
+     0,
+     1,
+     {"Read wrong after=1"},
+     nullptr,
+     1000,
+     join({kBegin, kPage, "ReadBlockHeader Read Read", kCancel}),
+     0,
+     0},
+    {"ScanRefused",
+     0x02,
+     0,
+     1,
+     {"Scan status=0x24"},
+     nullptr,
+     1012,
+     join({kBegin, kPage, kCancel}),
+     0,
+     0},
+};
+
+struct Run {
+    Transport transport;
+    Scenario scenario;
+};
+
+class EmulatorScanJob : public ::testing::TestWithParam<Run> {};
+
+TEST_P(EmulatorScanJob, SendsTheCommandsAndDeliversThePages) {
+    const Scenario& s = GetParam().scenario;
+    EmulatorConfig config;
+    config.sheets = s.sheets;
+    for (const std::string& text : s.faults) {
+        std::string error;
+        auto rule = device_emulator::parseFaultRule(text, &error);
+        ASSERT_TRUE(rule) << error;
+        config.faults.push_back(*rule);
+    }
+    _MRVDeviceInfor record{};
+    RecordingUI ui;
+    if (s.setup) s.setup(ui, record);
+    EmulatedScanner scanner(GetParam().transport, config, record);
+
+    EXPECT_EQ(scanner.engine().doScan_withDelegateUI(scanRequest(s.composition, s.scanMode), &ui),
+              s.result);
+    EXPECT_EQ(sequenceOf(scanner.device()), s.sequence);
+    EXPECT_EQ(scanner.pauses, s.pauses);
+    EXPECT_FALSE(scanner.device().reserved());
+
+    // Complete pages are the emulator's rows, unchanged.
+    const device_emulator::PageGeometry geometry{40, 10, 1, 0, 0, false};
+    const auto pages = ui.pages();
+    int complete = 0;
+    for (const auto& piece : ui.pieces) complete += piece.finish ? 1 : 0;
+    ASSERT_EQ(complete, s.pages);
+    for (int page = 0; page < s.pages; ++page) {
+        EXPECT_EQ(pages[page], device_emulator::ImageSource().render(geometry, page + 1))
+            << "page " << page + 1;
+    }
+}
+
+std::vector<Run> runs() {
+    std::vector<Run> out;
+    for (const Transport t : {Transport::Network, Transport::Usb}) {
+        for (const Scenario& s : kScenarios) out.push_back({t, s});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTransports, EmulatorScanJob, ::testing::ValuesIn(runs()), [](const auto& info) {
+        return std::string(info.param.transport == Transport::Network ? "Net_" : "Usb_") +
+               info.param.scenario.name;
+    });
+
+class EmulatorTransfers : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(EmulatorTransfers, VellBlocksInRandomReadSizesDecodeToTheRows) {
+    EmulatorConfig config;
+    config.blockRows = 7;
+    config.blockSizeKnown = false;
+    EmulatedScanner scanner(GetParam(), config, _MRVDeviceInfor{});
+    RecordingUI ui;
+    std::mt19937 random(7);
+    for (int i = 0; i < 64; ++i) ui.bandSizes.push_back(1 + random() % 700);
+    ASSERT_EQ(scanner.engine().doScan_withDelegateUI(scanRequest(0x45, 0, 96, 30), &ui), 0);
+    const device_emulator::PageGeometry geometry{96, 30, 3, 0, 0, false};
+    EXPECT_EQ(ui.pages(), std::vector<Bytes>{device_emulator::ImageSource().render(geometry, 1)});
+    EXPECT_TRUE(ui.pieces.front().first);
+    EXPECT_TRUE(ui.pieces.back().finish);
+}
+
+TEST_P(EmulatorTransfers, JpegBytesArriveUnchanged) {
+    EmulatedScanner scanner(GetParam(), EmulatorConfig{}, _MRVDeviceInfor{});
+    RecordingUI ui;
+    ui.jpeg = true;
+    ui.bandSize = 1000;
+    ASSERT_EQ(scanner.engine().doScan_withDelegateUI(scanRequest(0x10, 0, 64, 48), &ui), 0);
+    const auto pages = ui.pages();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_GT(pages[0].size(), 4u);
+    EXPECT_EQ(pages[0][0], 0xFF);
+    EXPECT_EQ(pages[0][1], 0xD8);
+    EXPECT_EQ(pages[0][pages[0].size() - 2], 0xFF);
+    EXPECT_EQ(pages[0].back(), 0xD9);
+}
+
+TEST_P(EmulatorTransfers, DeviceInformationAndSettingPage) {
+    EmulatedScanner scanner(GetParam(), EmulatorConfig{}, _MRVDeviceInfor{});
+    comKorvalenNdLoomfieldScannerMRVDeviceCapacity capacity;
+    ASSERT_TRUE(scanner.engine().getDeviceInformation(&capacity));
+    EXPECT_EQ(capacity.measureUnitDivisor(), 1200);
+    EXPECT_EQ(capacity.maxSizeFlatbedX(), 10200);
+    EXPECT_EQ(capacity.deviceSupportedImageType(), 7);
+    _MRVEventScanSettingPage page{};
+    _MRVEventScanSettingExtendedPage extended{};
+    bool paper = false;
+    EXPECT_EQ(scanner.engine().getScanSettingPage_with_outExtenedSetting_with_outAdfPaperExists(
+                  &page, &extended, &paper),
+              0);
+    EXPECT_TRUE(paper);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, EmulatorTransfers,
+                         ::testing::Values(Transport::Network, Transport::Usb),
+                         [](const auto& info) {
+                             return std::string(info.param == Transport::Network ? "Net" : "Usb");
+                         });
+
+}  // namespace
