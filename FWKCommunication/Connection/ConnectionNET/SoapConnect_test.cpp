@@ -15,6 +15,7 @@
 #include "platform/http/HttpReadStream.h"
 #include "platform/http/testing/ScriptedHttpServer.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/syslog/SystemLog.h"
 
 using namespace std::chrono_literals;
 using platform::http::testing::CapturedRequest;
@@ -86,12 +87,28 @@ struct CancelUI : ScannerUI {
     _MRVScanParams GetCurrentScanParams() override { return {}; }
 };
 
+std::string boundaryOf(const CapturedRequest& r) {
+    const std::string* ctype = platform::http::findField(r.headers, "Content-Type");
+    if (ctype == nullptr) return {};
+    const auto at = ctype->find("boundary=\"");
+    if (at == std::string::npos) return {};
+    return ctype->substr(at + 10, ctype->find('"', at + 10) - at - 10);
+}
+
+std::string withoutBoundary(std::string raw, const std::string& boundary) {
+    if (boundary.empty()) return raw;
+    for (auto at = raw.find(boundary); at != std::string::npos; at = raw.find(boundary, at))
+        raw.replace(at, boundary.size(), "B");
+    return raw;
+}
+
 enum class Engine { UrlConnection, Stream, StreamPolling };
 
 // One network connection per test against a scripted device on 127.0.0.1, run with each engine.
 class SoapConnectTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
+        platform::setSystemLogForTesting(&log_);
         Connect::setSessionFullPauseForTesting([this] { ++pauses_; });
         Connect::setTimeoutsForTesting(std::nullopt);
         // The platform version decides only while the record does not ask for the stream.
@@ -102,6 +119,7 @@ protected:
         Connect::setSessionFullPauseForTesting(nullptr);
         Connect::setTimeoutsForTesting(std::nullopt);
         Connect::setPlatformVersionForTesting(1404);
+        platform::setSystemLogForTesting(nullptr);
         platform::http::HttpReadStream::refuseClients(false);
     }
 
@@ -122,6 +140,7 @@ protected:
     }
 
     int pauses_ = 0;
+    platform::RecordingSystemLog log_;
 };
 
 TEST_P(SoapConnectTest, SendsTheRequestBytesAndReturnsTheReplyBlock) {
@@ -165,9 +184,6 @@ TEST_P(SoapConnectTest, SendsTheRequestBytesAndReturnsTheReplyBlock) {
                             "/FWKCommunication/Connection/ConnectionNET/check_soap_request.py " +
                             rawPath + " " + blockPath;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    // Requests for the same command differ only in the boundary.
-    EXPECT_NE(reqs[0].body.substr(0, 50), reqs[1].body.substr(0, 50));
-    EXPECT_EQ(reqs[0].body.size(), reqs[1].body.size());
 }
 
 TEST_P(SoapConnectTest, SessionFullIsRetriedSixtyTimes) {
@@ -184,9 +200,17 @@ TEST_P(SoapConnectTest, SessionFullIsRetriedSixtyTimes) {
         EXPECT_EQ(ok, fulls == 60) << fulls;
         EXPECT_EQ(server.requestCount(), 61) << fulls;
         EXPECT_EQ(pauses_, fulls == 60 ? 60 : 61) << fulls;
-        // Each try has a boundary of its own.
-        const auto reqs = server.requests();
-        EXPECT_NE(reqs[0].body.substr(0, 50), reqs[1].body.substr(0, 50));
+        int maxLines = 0;
+        for (const auto& e : log_.entries())
+            maxLines +=
+                e.text.find("retry max -> need cancel job (retryCount == 61)") != std::string::npos;
+        EXPECT_EQ(maxLines, fulls == 60 ? 0 : 1) << fulls;
+        log_.clear();
+        // Tries differ only in their boundary.
+        auto reqs = server.requests();
+        const std::string b0 = boundaryOf(reqs[0]), b1 = boundaryOf(reqs[1]);
+        EXPECT_NE(b0, b1);
+        EXPECT_EQ(withoutBoundary(reqs[0].raw, b0), withoutBoundary(reqs[1].raw, b1));
     }
 }
 

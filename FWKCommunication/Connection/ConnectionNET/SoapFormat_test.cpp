@@ -9,6 +9,7 @@
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVSoapConnect.h"
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVSoapParser.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
+#include "platform/syslog/SystemLog.h"
 
 namespace {
 
@@ -166,43 +167,61 @@ TEST(SoapReplyTest, ExtractsTheNamedBinaryPart) {
         std::string contentType;
         std::string body;
         bool found;
+        const char* logged = nullptr;  // the one error line expected, or none at all
     } cases[] = {
         {"plain", ctype, reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block)), true},
         {"id line in capitals with spaces", ctype,
          reply(soapPart("cid:abc"), binPart("CONTENT-ID  :   <ABC>  ", block)), true},
         {"a wrong id line before the right one", ctype,
          reply(soapPart("cid:abc"), binPart("Content-Id: <other>\r\nContent-Id: <abc>", block)),
-         true},
+         true, "but still retry with next line"},
         {"empty boundary first, real one later", "multipart/related; boundary=\"\"; boundary=" + kB,
-         reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block)), true},
+         reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block)), true,
+         "boundary is empty"},
         {"no boundary parameter", "multipart/related; type=x",
-         reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block)), false},
+         reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block)), false,
+         "boundary not found"},
         {"boundary four times (preamble)", ctype,
          "--" + kB + "\r\n\r\n" + reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block)),
          false},
         {"boundary twice", ctype, "--" + kB + soapPart("cid:abc") + kB + "--\r\n", false},
         {"boundary at offset 0", ctype,
-         reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block), ""), false},
+         reply(soapPart("cid:abc"), binPart("Content-ID: <abc>", block), ""), false,
+         "exception : "},
         {"href with two colons", ctype,
-         reply(soapPart("cid:a:b"), binPart("Content-ID: <a:b>", block)), false},
-        {"href empty id", ctype, reply(soapPart("cid:"), binPart("Content-ID: <>", block)), false},
+         reply(soapPart("cid:a:b"), binPart("Content-ID: <a:b>", block)), false, "cidlist invalid"},
+        {"href empty id", ctype, reply(soapPart("cid:"), binPart("Content-ID: <>", block)), false,
+         "cidvalue empty"},
         {"id not matching", ctype, reply(soapPart("cid:abc"), binPart("Content-ID: <abd>", block)),
-         false},
+         false, "inside headerStr"},
         {"binary part without blank line", ctype,
-         reply(soapPart("cid:abc"), "\r\nContent-ID: <abc>\r\n" + block + "\r\n--"), false},
+         reply(soapPart("cid:abc"), "\r\nContent-ID: <abc>\r\n" + block + "\r\n--"), false,
+         "bodyEndRange invalid"},
         {"soap part not XML", ctype,
          reply("\r\n\r\n<xop:Include href=\"cid:abc\">\r\n--", binPart("Content-ID: <abc>", block)),
-         false},
+         false, "cidstring nil"},
         {"part without end marker", ctype,
          "--" + kB + soapPart("cid:abc") + kB + "\r\nContent-ID: <abc>\r\n\r\nxx" + kB + "--",
-         false},
+         false, "bodyEndRange invalid"},
     };
     Connect conn(record("127.0.0.1"));
+    platform::RecordingSystemLog log;
+    platform::setSystemLogForTesting(&log);
     for (const auto& c : cases) {
         platform::http::HeaderFields header = {{"Content-Type", c.contentType}};
         const Bytes body = bytes(c.body);
         Bytes out = {0xEE};
+        log.clear();
         conn.getCommandsData_with_receivedData_out_Data(&header, &body, &out);
+        // Error lines always reach the system log.
+        int matching = 0;
+        for (const auto& e : log.entries())
+            matching += c.logged != nullptr && e.text.find(c.logged) != std::string::npos;
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(log.entries().empty()) << c.name << ": " << log.entries()[0].text;
+        } else {
+            EXPECT_EQ(matching, 1) << c.name;
+        }
         if (c.found) {
             EXPECT_EQ(text(out), "\xEE" + block) << c.name;
         } else {
@@ -218,6 +237,7 @@ TEST(SoapReplyTest, ExtractsTheNamedBinaryPart) {
     conn.getCommandsData_with_receivedData_out_Data(nullptr, &body, &out);
     conn.getCommandsData_with_receivedData_out_Data(&lower, nullptr, &out);
     EXPECT_TRUE(out.empty());
+    platform::setSystemLogForTesting(nullptr);
 }
 
 TEST(SoapReplyTest, BodyRangeStaysInsideThePart) {
