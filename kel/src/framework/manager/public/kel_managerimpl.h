@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "kel/src/framework/base/public/kel_object.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbufferbase.h"
 #include "kel/src/framework/buffer/public/kel_dstbufferproxy.h"
@@ -174,7 +175,18 @@ public:
         return relation_ != nullptr && relation_->depend(p, q);
     }
     bool end(KEL_Object* object) override {
-        return relation_ != nullptr && relation_->end(object);
+        if (relation_ != nullptr) {
+            return relation_->end(object);
+        }
+        // Without a relation no dependency can have been recorded: the object goes at once,
+        // so that a manager that lost a part leaks nothing; the call still reports failure.
+        if (object != nullptr) {
+            object->terminate();
+            void* whole = dynamic_cast<void*>(object);
+            object->~KEL_Object();
+            deallocate(whole);
+        }
+        return false;
     }
 
     // The parts, for tests and tools.
