@@ -2,11 +2,13 @@
 // network connection, and the USB double with the USB connection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
@@ -91,6 +93,7 @@ public:
     }
 
     Engine& engine() { return *engine_; }
+    void pressButton() { usb_->pressScanButton(); }
     DeviceEmulator& device() { return device_; }
     int pauses = 0;
 
@@ -295,10 +298,35 @@ TEST_P(EmulatorTransfers, DeviceInformationAndSettingPage) {
     EXPECT_TRUE(paper);
 }
 
+TEST_P(EmulatorTransfers, AddressBookDownloadIsDecrypted) {
+    EmulatedScanner scanner(GetParam(), EmulatorConfig{}, _MRVDeviceInfor{});
+    _MRVCommandPABDOWNLOADParam param{};
+    param.version = 3;
+    Bytes out;
+    ASSERT_EQ(scanner.engine().RunCommand_PABDOWNLOAD_outData(param, &out), 0);
+    // The plain reply: a 4-byte big-endian length, then the book image it names.
+    ASSERT_GE(out.size(), 4u + 14u);
+    const std::uint32_t length =
+        (std::uint32_t{out[0]} << 24) | (out[1] << 16) | (out[2] << 8) | out[3];
+    EXPECT_EQ(Bytes(out.begin() + 4, out.begin() + 4 + length),
+              scanner.device().addressBook().image());
+    EXPECT_EQ(sequenceOf(scanner.device()), "PabDownload");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTransports, EmulatorTransfers,
                          ::testing::Values(Transport::Network, Transport::Usb),
                          [](const auto& info) {
                              return std::string(info.param == Transport::Network ? "Net" : "Usb");
                          });
+
+TEST(EmulatorUsb, ScanButtonWaitReturnsOnThePress) {
+    EmulatedScanner scanner(Transport::Usb, EmulatorConfig{}, _MRVDeviceInfor{});
+    std::thread press([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        scanner.pressButton();
+    });
+    EXPECT_TRUE(scanner.engine().GetInterruptEventScanToPC());
+    press.join();
+}
 
 }  // namespace
