@@ -145,6 +145,22 @@ TEST_F(InputBuffer, CloseGivesTheReadAheadBack) {
     EXPECT_STREQ(m_.status().message(), "KEL_StreamBuffer::initial_allocate()");
 }
 
+TEST_F(InputBuffer, SequentialBufferMovesBackOnlyInsideItsMemory) {
+    auto* stream = KEL_Decorator<KEL_Pointer<KEL_InputStream>>::create(m_, spy_);
+    ASSERT_NE(stream, nullptr);
+    auto* b = KEL_InputStreamBuffer<KEL_InputStream>::create(m_, stream, 64);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->skip(10), 10);
+    EXPECT_EQ(b->get(), data_[10]);
+    EXPECT_EQ(b->move(-100), -11);  // not before the first byte held
+    EXPECT_EQ(b->get(), data_[0]);
+    EXPECT_EQ(b->move(70), 70);
+    EXPECT_EQ(b->get(), data_[71]);
+    EXPECT_EQ(b->move(-100), -8);  // the memory now starts at 64
+    b->destroy();
+    stream->destroy();
+}
+
 TEST_F(InputBuffer, BidirectionalBufferKeepsBytesBehindThePosition) {
     auto* b = Bidirectional::create(m_, spy_, 1024);
     ASSERT_NE(b, nullptr);
@@ -329,6 +345,16 @@ TEST_F(OutputBuffer, GapsAreZerosAndSkipsKeepWrittenBytes) {
     want[4] = 0x22;
     want[17] = 0x11;
     EXPECT_EQ(inner_bytes(), want);
+}
+
+TEST_F(OutputBuffer, ReaderMadeThroughTheBufferSeesHeldBytes) {
+    const Bytes three = {7, 8, 9};
+    buffer_->write(three.data(), 3);
+    KEL_InputStorage* in = buffer_->create_input();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->size(), 3);
+    EXPECT_EQ(in->get(), 7);
+    in->destroy();
 }
 
 TEST_F(OutputBuffer, ResizeWithHeldBytesLosesNothing) {
