@@ -321,6 +321,23 @@ TEST_P(VellScan, DelegateReceivesTheSourceRows) {
 
 INSTANTIATE_TEST_SUITE_P(RandomReadSizes, VellScan, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
+TEST(VellScanFailures, StreamHeaderSplitOverReadsIsNoError) {
+    const std::uint32_t width = 64, height = 6, depth = 8;
+    const auto image = vell_test::make_image(vell_test::Pattern::Text, width, height, depth, 3);
+    FakeScannerScript s;
+    s.pageBlocks = {FakeBlock{0x42,
+                              vell_test::encode(image, {width, height, depth}, VELL_LEVEL_SOSO,
+                                                vell_dpcm{0, {0, 0, 0, 0}}),
+                              true}};
+    Rig rig(s);
+    RecordingUI ui;
+    ui.bandSize = 3;  // the 32-byte header arrives in eleven pieces
+    ASSERT_EQ(rig.engine.doScan_withDelegateUI(scanRequest(0x42, 0, width, height), &ui), 0);
+    EXPECT_EQ(ui.pages(), std::vector<Bytes>{image});
+    EXPECT_TRUE(ui.pieces.front().first);
+    EXPECT_TRUE(ui.pieces.front().data.empty());
+}
+
 TEST(VellScanFailures, CorruptOrMisfitStreamsFailAndCancel) {
     const std::uint32_t width = 64, height = 8, depth = 8;
     const auto image = vell_test::make_image(vell_test::Pattern::Noise, width, height, depth, 9);
