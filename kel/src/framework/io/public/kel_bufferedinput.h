@@ -1,6 +1,5 @@
 #pragma once
 
-#include <concepts>
 #include <cstring>
 
 #include "kel/src/framework/io/public/kel_bufferable.h"
@@ -17,9 +16,24 @@ namespace kel {
 // gets them inline; only a refill goes through a virtual call. A short count does not mean
 // the end (only 0 does, or -1 from get).
 template <class T>
+class KEL_InputStreamBuffer;
+
+// The sequential buffer's non-virtual move(); the movable forms have their own virtual one,
+// which this must not hide.
+template <class T, class Buffer>
+class KEL_BufferForwardMove {};
+
+template <class Buffer>
+class KEL_BufferForwardMove<KEL_InputStream, Buffer> {
+public:
+    long long move(long long d) { return static_cast<Buffer*>(this)->forward_move(d); }
+};
+
+template <class T>
 class KEL_InputStreamBuffer : public KEL_Decorator<KEL_Pointer<T>>,
                               public KEL_StreamBuffer,
-                              public KEL_Bufferable {
+                              public KEL_Bufferable,
+                              public KEL_BufferForwardMove<T, KEL_InputStreamBuffer<T>> {
     using Base = KEL_Decorator<KEL_Pointer<T>>;
 
 public:
@@ -120,18 +134,17 @@ public:
     }
     void empty_buffer() { buffer_begin_ = buffer_end_ = buffer_current_; }
 
-    // Forward-only move of the sequential form: forward as skip, backward inside the memory.
-    template <class U = T>
-    requires std::same_as<U, KEL_InputStream>
-    long long move(long long d) {
+    // Forward as skip, backward only inside the memory; the sequential form offers it as
+    // move() (KEL_BufferForwardMove).
+    long long forward_move(long long d) {
         if (d == 0) {
             return 0;
         }
         if (d > 0) {
             return skip(static_cast<long>(d));
         }
-        const long long back =
-            d > buffer_begin_ - buffer_current_ ? d : buffer_begin_ - buffer_current_;
+        const long long floor = buffer_begin_ - buffer_current_;
+        const long long back = d > floor ? d : floor;
         buffer_current_ += back;
         return back;
     }

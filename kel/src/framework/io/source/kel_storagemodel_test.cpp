@@ -145,7 +145,9 @@ protected:
 };
 
 // A base storage with the bytes: byte array, memory, file.
-enum class Base { byte_array, memory, file };
+enum class Base { byte_array, memory, file, wide_file };
+
+std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 struct Made {
     std::vector<KEL_Object*> objects;  // outermost first
@@ -164,7 +166,7 @@ TEST_F(StorageModel, EveryInputStorageAndDecoratorStackFollowsTheModel) {
         const size_t n = 1 + rng() % 300;
         const Bytes data = random_bytes(rng, n);
         const std::string file = write_file(data);
-        for (Base base : {Base::byte_array, Base::memory, Base::file}) {
+        for (Base base : {Base::byte_array, Base::memory, Base::file, Base::wide_file}) {
             // 0 plain, 1 storage buffer, 2 bidirectional buffer, 3 mutex -> bound -> buffer,
             // 4 move-in/move-out -> mutex, 5 typed input over a bound of the rest.
             for (int stack = 0; stack < 6; ++stack) {
@@ -184,8 +186,10 @@ TEST_F(StorageModel, EveryInputStorageAndDecoratorStackFollowsTheModel) {
                     ASSERT_EQ(writer->write(data.data(), static_cast<long>(n)),
                               static_cast<long>(n));
                     inner = writer->create_input();
-                } else {
+                } else if (base == Base::file) {
                     inner = KEL_FileInputStorage::create(m, file.c_str());
+                } else {
+                    inner = KEL_WFileInputStorage::create(m, widen(file).c_str());
                 }
                 ASSERT_NE(inner, nullptr);
                 InputModel model{data};
@@ -338,8 +342,9 @@ Bytes read_all(KEL_InputStorage& in) {
 TEST_F(StorageModel, EveryOutputStorageAndTheOutputBufferFollowTheModel) {
     const long buffer_sizes[] = {1, 2, 5, 16, 256};
     for (unsigned seed = 1; seed <= 60; ++seed) {
-        for (int kind = 0; kind < 5; ++kind) {
-            // 0 memory, 1 file, 2 byte array, 3 buffer over memory, 4 buffer over file.
+        for (int kind = 0; kind < 6; ++kind) {
+            // 0 memory, 1 file, 2 byte array, 3 buffer over memory, 4 buffer over file,
+            // 5 wide-path file.
             SCOPED_TRACE("kind " + std::to_string(kind));
             TestManager m;
             std::mt19937 rng(seed * 31 + static_cast<unsigned>(kind));
@@ -351,6 +356,8 @@ TEST_F(StorageModel, EveryOutputStorageAndTheOutputBufferFollowTheModel) {
                 inner = KEL_MemoryOutputStorage::create(m, 1 + static_cast<long long>(rng() % 40));
             } else if (kind == 1 || kind == 4) {
                 inner = KEL_FileOutputStorage::create(m, file.c_str());
+            } else if (kind == 5) {
+                inner = KEL_WFileOutputStorage::create(m, widen(file).c_str());
             } else {
                 inner = KEL_ByteArrayOutputStorage::create(m, array.data(), 300);
                 model.capacity = 300;
@@ -358,7 +365,7 @@ TEST_F(StorageModel, EveryOutputStorageAndTheOutputBufferFollowTheModel) {
             ASSERT_NE(inner, nullptr);
             KEL_OutputStorage* top = inner;
             KEL_OutputStorageBuffer<KEL_OutputStorage>* buffer = nullptr;
-            if (kind >= 3) {
+            if (kind == 3 || kind == 4) {
                 buffer = KEL_OutputStorageBuffer<KEL_OutputStorage>::create(
                     m, inner, buffer_sizes[rng() % 5]);
                 ASSERT_NE(buffer, nullptr);
@@ -382,7 +389,7 @@ TEST_F(StorageModel, EveryOutputStorageAndTheOutputBufferFollowTheModel) {
                 in->destroy();
             }
             inner->destroy();
-            if (kind == 1 || kind == 4) {
+            if (kind == 1 || kind == 4 || kind == 5) {
                 EXPECT_EQ(slurp(file), model.data);
             }
             EXPECT_EQ(m.live_blocks(), 0);
