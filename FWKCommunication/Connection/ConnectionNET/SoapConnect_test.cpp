@@ -104,6 +104,19 @@ std::string withoutBoundary(std::string raw, const std::string& boundary) {
 
 enum class Engine { UrlConnection, Stream, StreamPolling };
 
+std::string engineName(Engine e) {
+    switch (e) {
+        case Engine::UrlConnection:
+            return "UrlConnection";
+        case Engine::Stream:
+            return "Stream";
+        default:
+            return "StreamPolling";
+    }
+}
+
+void PrintTo(Engine e, std::ostream* os) { *os << engineName(e); }
+
 // One network connection per test against a scripted device on 127.0.0.1, run with each engine.
 class SoapConnectTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -319,16 +332,7 @@ TEST_P(SoapConnectTest, CancelNotificationEndsTheSession) {
 INSTANTIATE_TEST_SUITE_P(Engines, SoapConnectTest,
                          ::testing::Values(Engine::UrlConnection, Engine::Stream,
                                            Engine::StreamPolling),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case Engine::UrlConnection:
-                                     return std::string("UrlConnection");
-                                 case Engine::Stream:
-                                     return std::string("Stream");
-                                 default:
-                                     return std::string("StreamPolling");
-                             }
-                         });
+                         [](const auto& info) { return engineName(info.param); });
 
 TEST(SoapConnectSetupTest, ChoosesEngineAndTimeouts) {
     _MRVDeviceInfor r{};
