@@ -12,9 +12,9 @@
 namespace kel {
 
 // Reads its inner stream in pieces of the buffer size and serves get, read and skip from
-// memory. get(), read() and skip() are final, so a caller that holds the buffer's own type
-// gets them inline; only a refill goes through a virtual call. A short count does not mean
-// the end (only 0 does, or -1 from get).
+// memory; after close() it reads nothing. get(), read() and skip() are final, so a caller that
+// holds the buffer's own type gets them inline; only a refill goes through a virtual call. A short
+// count does not mean the end (only 0 does, or -1 from get).
 template <class T>
 class KEL_InputStreamBuffer;
 
@@ -58,6 +58,9 @@ public:
     long buffer_size() const override { return static_cast<long>(buffer_size_); }
     // Refill: the unread bytes go to the front and one inner read fills the room behind them.
     bool flush() override {
+        if (!this->inner_) {
+            return false;
+        }
         const long long unread = buffer_end_ - buffer_current_;
         if (unread > 0 && buffer_current_ != buffer_begin_) {
             std::memmove(buffer_, buffer_ + (buffer_current_ - buffer_begin_),
@@ -90,6 +93,9 @@ public:
     }
     // Called when the memory is used up (current = end).
     virtual long out_buffer_move(unsigned char* buf, long n) {
+        if (!this->inner_) {
+            return 0;
+        }
         empty_buffer();
         if (n < buffer_size_) {
             const long r = this->inner_->read(buffer_, static_cast<long>(buffer_size_));
@@ -199,6 +205,9 @@ public:
     }
     long long position() const override { return this->buffer_current_; }
     long long move(long long d) override {
+        if (!this->inner_) {
+            return 0;
+        }
         if (d == 0) {
             return 0;
         }
@@ -224,6 +233,9 @@ public:
 
     // Gives the read-ahead back: the inner object is left where the reader stopped.
     bool close() {
+        if (!this->inner_) {
+            return true;
+        }
         this->inner_->move(this->buffer_current_ - this->inner_->position());
         this->empty_buffer();
         this->inner_.reset();
@@ -243,10 +255,16 @@ public:
     using Base::Base;
 
     bool is_eos() const override {
+        if (!this->inner_) {
+            return true;
+        }
         const long long size = this->inner_->size();
         return size == 0 || this->buffer_current_ == size;
     }
     bool to_begin() override {
+        if (!this->inner_) {
+            return false;
+        }
         if (this->buffer_begin_ <= 0 && 0 <= this->buffer_end_) {
             this->buffer_current_ = 0;
             return true;
@@ -258,6 +276,9 @@ public:
         return true;
     }
     bool to_end() override {
+        if (!this->inner_) {
+            return false;
+        }
         if (!this->inner_->to_end()) {
             return false;
         }
@@ -273,6 +294,9 @@ public:
         return this->buffer_current_ == n;
     }
     bool move_from_end(long long n) override {
+        if (!this->inner_) {
+            return false;
+        }
         const long long size = this->inner_->size();
         const long long distance = size - this->buffer_current_ + (n > -size ? n : -size);
         return this->move(distance) == distance;

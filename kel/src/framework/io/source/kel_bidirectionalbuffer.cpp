@@ -31,6 +31,9 @@ long KEL_InputStorageBidirectionalBuffer<KEL_InputStorage>::set_buffer_size(long
 
 long KEL_InputStorageBidirectionalBuffer<KEL_InputStorage>::out_buffer_move(unsigned char* buf,
                                                                             long n) {
+    if (!inner_) {
+        return 0;
+    }
     const long long origin = buffer_current_;
     empty_buffer();
     if (n > half_) {

@@ -140,6 +140,9 @@ TEST_F(InputBuffer, CloseGivesTheReadAheadBack) {
     EXPECT_TRUE(b->close());
     EXPECT_EQ(storage_->position(), 10);
     EXPECT_TRUE(b->closed());
+    EXPECT_EQ(b->get(), -1);  // closed: nothing more to read, and no crash
+    EXPECT_EQ(b->read(ten.data(), 10), 0);
+    EXPECT_TRUE(b->close());
     b->destroy();
     EXPECT_EQ(StorageBuffer::create(m_, spy_, 0), nullptr);
     EXPECT_STREQ(m_.status().message(), "KEL_StreamBuffer::initial_allocate()");
@@ -294,6 +297,8 @@ TEST_F(OutputBuffer, SmallWritesWaitInMemoryUntilFlushed) {
     EXPECT_FALSE(buffer_->written());
     EXPECT_EQ(inner_->size(), 26);
     EXPECT_TRUE(buffer_->close());
+    EXPECT_EQ(buffer_->put(1), -1);
+    EXPECT_EQ(buffer_->write(big.data(), 3), 0);
     buffer_->destroy();
     buffer_ = nullptr;
     EXPECT_EQ(m_.status().ext_code(), 0u);

@@ -28,6 +28,9 @@ bool Buffer::close() {
 }
 
 int Buffer::put_slow(unsigned char value) {
+    if (!inner_) {
+        return -1;
+    }
     for (;;) {
         if (buffer_begin_ < buffer_end_) {
             const long long offset = buffer_current_ - buffer_begin_;
@@ -58,6 +61,9 @@ int Buffer::put_slow(unsigned char value) {
 }
 
 long Buffer::write_n(const unsigned char* buf, long n) {
+    if (!inner_) {
+        return 0;
+    }
     for (;;) {
         if (buffer_begin_ < buffer_end_) {
             const long long offset = buffer_current_ - buffer_begin_;
@@ -123,7 +129,7 @@ long Buffer::skip(long n) {
 }
 
 KEL_InputStorage* Buffer::create_input() {
-    if (!flush()) {
+    if (!inner_ || !flush()) {
         return nullptr;
     }
     return inner_->create_input();
@@ -133,6 +139,9 @@ bool Buffer::flush() {
     const long long n = buffer_end_ - buffer_begin_;
     if (n <= 0) {
         return true;
+    }
+    if (!inner_) {
+        return false;
     }
     long r = inner_->write(buffer_, static_cast<long>(n));
     if (r < 0) {
@@ -163,6 +172,9 @@ long Buffer::set_buffer_size(long n) {
 }
 
 long long Buffer::move(long long d) {
+    if (!inner_) {
+        return 0;
+    }
     long long target = buffer_current_ + d;
     if (target > known_size_) {
         target = known_size_;
@@ -184,14 +196,14 @@ long long Buffer::move(long long d) {
 }
 
 long long Buffer::size() {
-    if (!flush()) {
+    if (!inner_ || !flush()) {
         return 0;
     }
     return inner_->size();
 }
 
 bool Buffer::to_begin() {
-    if (!flush() || !inner_->to_begin()) {
+    if (!inner_ || !flush() || !inner_->to_begin()) {
         return false;
     }
     buffer_begin_ = buffer_current_ = buffer_end_ = 0;
@@ -199,7 +211,7 @@ bool Buffer::to_begin() {
 }
 
 bool Buffer::to_end() {
-    if (!flush() || !inner_->to_end()) {
+    if (!inner_ || !flush() || !inner_->to_end()) {
         return false;
     }
     buffer_begin_ = buffer_current_ = buffer_end_ = inner_->position();
