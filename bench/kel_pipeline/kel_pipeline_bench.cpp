@@ -43,9 +43,7 @@ struct Held {
 class PeakMemory : public KEL_MemoryManager {
 public:
     void* allocate(unsigned long size) override { return take(std::malloc(size + 16), size); }
-    void* callocate(unsigned long size) override {
-        return take(std::calloc(1, size + 16), size);
-    }
+    void* callocate(unsigned long size) override { return take(std::calloc(1, size + 16), size); }
     void deallocate(void* p) override {
         if (p != nullptr) {
             auto* base = static_cast<unsigned long*>(p) - 2;
@@ -124,13 +122,14 @@ public:
     using KEL_EngineCreator::KEL_EngineCreator;
     KEL_Engine* source(const KEL_Header& header, const unsigned char* page, std::uint64_t size) {
         KEL_DstBuffer* dst = manager().dst_buffer();
-        auto* e = build<PageSource>([&](PageSource& s) { return s.setup(header, dst, page, size); });
+        auto* e =
+            build<PageSource>([&](PageSource& s) { return s.setup(header, dst, page, size); });
         return add_engine(e, nullptr, dst);
     }
     KEL_Engine* sink(KEL_Engine* previous, unsigned char* page) {
         KEL_SrcBuffer* reader = previous->src_buffer();
-        auto* e = build<PageSink>(
-            [&](PageSink& s) { return s.setup(previous->header(), reader, page); });
+        auto* e =
+            build<PageSink>([&](PageSink& s) { return s.setup(previous->header(), reader, page); });
         return add_engine(e, reader, nullptr);
     }
 };
@@ -232,7 +231,8 @@ void BM_Chain(benchmark::State& state) {
         }
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
-        const bool ok = job.clear() && std::memcmp(p.out[readers - 1].data(), p.in.data(), size) == 0;
+        const bool ok =
+            job.clear() && std::memcmp(p.out[readers - 1].data(), p.in.data(), size) == 0;
         state.counters["peak_bytes"] = static_cast<double>(Held::peak - before);
         state.ResumeTiming();
         if (!ok) {

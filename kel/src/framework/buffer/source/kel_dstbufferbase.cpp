@@ -17,8 +17,8 @@ bool KEL_DstBufferBase::initiate(unsigned long capacity) {
 
 bool KEL_DstBufferBase::block_bytes(unsigned long n) {
     if (state_ != open) {
-        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_DstBufferBase::block_bytes()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_DstBufferBase::block_bytes()", __FILE__,
+                         __LINE__);
         return false;
     }
     if (n == 0 || n > capacity_) {
@@ -32,8 +32,8 @@ bool KEL_DstBufferBase::block_bytes(unsigned long n) {
 
 bool KEL_DstBufferBase::src_block_bytes(unsigned long n) {
     if (n == 0) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_DstBufferBase::src_block_bytes()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_DstBufferBase::src_block_bytes()", __FILE__,
+                         __LINE__);
         return false;
     }
     src_block_bytes_ = n;
@@ -41,9 +41,7 @@ bool KEL_DstBufferBase::src_block_bytes(unsigned long n) {
     return true;
 }
 
-bool KEL_DstBufferBase::fill(KEL_Manager& manager, KEL_DstBuffer* dst) {
-    return manager.fill(dst);
-}
+bool KEL_DstBufferBase::fill(KEL_Manager& manager, KEL_DstBuffer* dst) { return manager.fill(dst); }
 
 bool KEL_DstBufferBase::fill_skip(KEL_Manager& manager, KEL_DstBuffer* dst) {
     return manager.fill_skip(dst);

@@ -19,8 +19,8 @@ bool KEL_SrcBufferImpl::terminate() { return owner_ == nullptr || owner_->src_en
 
 bool KEL_SrcBufferImpl::block_bytes(unsigned long n) {
     if (gets_ != 0) {
-        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_SrcBufferImpl::block_bytes()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_SrcBufferImpl::block_bytes()", __FILE__,
+                         __LINE__);
         return false;
     }
     if (n == 0) {
@@ -60,8 +60,7 @@ const unsigned char* KEL_SrcBufferImpl::get(unsigned long* n) {
 
 bool KEL_SrcBufferImpl::get(unsigned char* mem, unsigned long* n) {
     if (mem == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_SrcBufferImpl::get()", __FILE__,
-                         __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_SrcBufferImpl::get()", __FILE__, __LINE__);
         return false;
     }
     if (n != nullptr) {

@@ -160,8 +160,8 @@ unsigned char* KEL_STBlockDstBuffer::get() {
 
 bool KEL_STBlockDstBuffer::release(unsigned long n) {
     if (state_ != holding && state_ != holding_temporary) {
-        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_STBlockDstBuffer::release()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_STBlockDstBuffer::release()", __FILE__,
+                         __LINE__);
         return false;
     }
     // The writer got W bytes; committing more would run past the block it was given.

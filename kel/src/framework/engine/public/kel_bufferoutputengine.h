@@ -11,8 +11,7 @@ class KEL_DstBuffer;
 // output header. Once created it owns the buffer.
 class KEL_BufferOutputEngine : public KEL_Engine {
 public:
-    explicit KEL_BufferOutputEngine(KEL_Manager& manager)
-        : KEL_Engine(manager), header_(manager) {}
+    explicit KEL_BufferOutputEngine(KEL_Manager& manager) : KEL_Engine(manager), header_(manager) {}
     ~KEL_BufferOutputEngine() override = default;
 
     // Tells the buffer that its writer goes, then the engine release.

@@ -15,8 +15,7 @@ public:
     ~KEL_ReadEngine() override = default;
 
     using KEL_BufferOutputEngine::initiate;
-    virtual bool initiate(KEL_InputStorage* storage, const KEL_Header* header,
-                          KEL_DstBuffer* dst);
+    virtual bool initiate(KEL_InputStorage* storage, const KEL_Header* header, KEL_DstBuffer* dst);
 
 protected:
     KEL_InputStorage* storage() const { return storage_; }
@@ -53,8 +52,7 @@ public:
 
     using KEL_BufferInputEngine::initiate;
     using KEL_StorageOutputEngine::initiate;
-    virtual bool initiate(const KEL_Header* header, KEL_SrcBuffer* src,
-                          KEL_OutputStorage* storage);
+    virtual bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_OutputStorage* storage);
 };
 
 // Several inputs written to an output storage.

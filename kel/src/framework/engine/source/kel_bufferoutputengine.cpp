@@ -11,8 +11,8 @@ bool KEL_BufferOutputEngine::initiate(const KEL_Header* header, KEL_DstBuffer* d
         return false;
     }
     if (header == nullptr || dst == nullptr || !header->is_valid()) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_BufferOutputEngine::initiate()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_BufferOutputEngine::initiate()", __FILE__,
+                         __LINE__);
         return false;
     }
     if (!header_.copy_from(*header)) {
@@ -52,8 +52,8 @@ KEL_Vector<KEL_Engine*> KEL_BufferOutputEngine::branch(unsigned long n) {
     KEL_Vector<KEL_Engine*> engines(manager());
     auto* impl = dynamic_cast<KEL_DstBufferImpl*>(dst_);
     if (impl == nullptr) {
-        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_BufferOutputEngine::branch()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_BufferOutputEngine::branch()", __FILE__,
+                         __LINE__);
         return engines;
     }
     KEL_Vector<KEL_SrcBuffer*> readers = impl->src_buffer(n);
@@ -89,8 +89,7 @@ KEL_Vector<KEL_Engine*> KEL_BufferOutputEngine::branch(unsigned long n) {
 }
 
 bool KEL_NoOutputEngine::skip() {
-    manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_NoOutputEngine::skip()", __FILE__,
-                     __LINE__);
+    manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_NoOutputEngine::skip()", __FILE__, __LINE__);
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "kel/src/framework/buffer/public/kel_dstbufferproxy.h"
 #include "kel/src/framework/buffer/public/kel_stblockdstbuffer.h"
 #include "kel/src/framework/engine/public/kel_enginemonitor.h"
@@ -41,8 +43,7 @@ protected:
     static KEL_STBlockDstBuffer* output_of_reader_of(KEL_Engine* reader_engine) {
         auto* proxy =
             dynamic_cast<KEL_DstBufferProxy*>(KEL_EngineMonitor(reader_engine).prev_dst_buf());
-        return proxy == nullptr ? nullptr
-                                : dynamic_cast<KEL_STBlockDstBuffer*>(proxy->entity());
+        return proxy == nullptr ? nullptr : dynamic_cast<KEL_STBlockDstBuffer*>(proxy->entity());
     }
 
     Job job_;
@@ -238,6 +239,39 @@ TEST_F(EngineTest, SkipThatFailsEndsOnlyThatEngine) {
     EXPECT_EQ(job_.find(rows_output), nullptr);
     EXPECT_TRUE(job_.clear());
     EXPECT_EQ(log, (Log{"rows", "sink", "source"}));
+}
+
+// Copies rows and can drop one instead.
+class SkippingRows : public KEL_ProcessLineToLineWSEngine {
+public:
+    using KEL_ProcessLineToLineWSEngine::KEL_ProcessLineToLineWSEngine;
+    bool process(const unsigned char* src_row, unsigned char* dst_row) override {
+        std::memcpy(dst_row, src_row, output_header().width);
+        return true;
+    }
+};
+
+TEST_F(EngineTest, SkippedRowsNeverEnterTheStream) {
+    KEL_Engine* source = ops_.source(header_, &data_, 10);
+    KEL_SrcBuffer* reader = source->src_buffer();
+    KEL_DstBuffer* dst = job_.dst_buffer();
+    auto* rows = kel_construct<SkippingRows>(job_);
+    ASSERT_TRUE(rows->initiate(&header_, reader, dst) && dst->block_bytes(10));
+    rows->created(true);
+    ASSERT_EQ(job_.add(rows, dst), rows);
+    KEL_Engine* sink = ops_.sink(rows, 0, false, &out_);
+    ASSERT_NE(sink, nullptr);
+    KEL_SrcBuffer* sink_reader = KEL_EngineMonitor(sink).src_buf();
+
+    EXPECT_TRUE(sink->execute());
+    EXPECT_TRUE(sink_reader->skip());  // row 1 is dropped by the row engine, not produced
+    EXPECT_TRUE(source->skip());       // a source that cannot skip produces row 2 instead ...
+    EXPECT_TRUE(reader->skip());       // ... which the row engine's reader then passes over
+    pipeline_test::drive(sink);
+    std::vector<unsigned char> expected(data_.begin(), data_.begin() + 10);
+    expected.insert(expected.end(), data_.begin() + 30, data_.end());
+    EXPECT_EQ(out_, expected);
+    EXPECT_EQ(job_.status().ext_code(), 0u);
 }
 
 class ClosedStorage : public KEL_ByteArrayInputStorage {

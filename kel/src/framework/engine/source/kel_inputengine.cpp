@@ -35,8 +35,8 @@ bool KEL_NBuffersInputEngine::initiate(const KEL_Vector<const KEL_Header*>& head
         usable = headers[i] != nullptr && srcs[i] != nullptr && headers[i]->is_valid();
     }
     if (!usable) {
-        manager_->status(KEL_ERROR_INVALID_PARAM, "KEL_NBuffersInputEngine::initiate()",
-                         __FILE__, __LINE__);
+        manager_->status(KEL_ERROR_INVALID_PARAM, "KEL_NBuffersInputEngine::initiate()", __FILE__,
+                         __LINE__);
         return false;
     }
     for (const KEL_Header* header : headers) {

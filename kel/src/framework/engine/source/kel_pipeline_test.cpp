@@ -64,10 +64,10 @@ TEST(Pipeline, RandomChainsPassEveryByteAndHoldBoundedMemory) {
         const unsigned long reader_block = block();
         const bool copy = rng() % 2 == 0;
         const int links = static_cast<int>(rng() % 6);
-        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << width << "x" << height
-                                          << "x" << channels << " W=" << writer_block
-                                          << " R=" << reader_block << " links=" << links
-                                          << (copy ? " copying" : " in place"));
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << width << "x" << height << "x" << channels
+                     << " W=" << writer_block << " R=" << reader_block << " links=" << links
+                     << (copy ? " copying" : " in place"));
 
         MemoryStats::global() = {};
         std::vector<unsigned char> out;
@@ -268,8 +268,8 @@ TEST(Pipeline, AllocationFailuresAnywhereLeakNothingAndKeepTheFirstError) {
             }
             code = job.status().ext_code();
             if (code != 0) {
-                EXPECT_EQ(code, KEL_ERROR_NOT_ENOUGH_MEMORY) << "failing allocation " << n << ": "
-                                                             << job.status().message();
+                EXPECT_EQ(code, KEL_ERROR_NOT_ENOUGH_MEMORY)
+                    << "failing allocation " << n << ": " << job.status().message();
             } else {
                 EXPECT_EQ(outs[0], image) << n;
                 EXPECT_EQ(outs[1], image) << n;

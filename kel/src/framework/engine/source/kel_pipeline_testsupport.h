@@ -94,8 +94,7 @@ public:
 
     bool execute() override {
         if (steps_++ == fail_at_) {
-            manager().status(KEL_ERROR_INVALID_DATA, "TestSource::execute()", __FILE__,
-                             __LINE__);
+            manager().status(KEL_ERROR_INVALID_DATA, "TestSource::execute()", __FILE__, __LINE__);
             return false;
         }
         if (done_ >= data_->size()) {
@@ -236,9 +235,8 @@ public:
     KEL_Engine* sink_on(const KEL_Header* header, KEL_SrcBuffer* reader, unsigned long block,
                         bool copy, std::vector<unsigned char>* out, Log* log = nullptr,
                         const char* name = "sink") {
-        auto* engine = build<TestSink>([&](TestSink& e) {
-            return e.setup(header, reader, block, copy, out, log, name);
-        });
+        auto* engine = build<TestSink>(
+            [&](TestSink& e) { return e.setup(header, reader, block, copy, out, log, name); });
         return add_engine(engine, reader, nullptr);
     }
 

@@ -6,8 +6,7 @@
 
 namespace kel {
 
-bool KEL_ProcessEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
-                                 KEL_DstBuffer* dst) {
+bool KEL_ProcessEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst) {
     return KEL_BufferOutputEngine::initiate(header, dst) &&
            KEL_BufferInputEngine::initiate(header, src);
 }

@@ -11,8 +11,7 @@ bool KEL_ReadEngine::initiate(KEL_InputStorage* storage, const KEL_Header* heade
         return false;
     }
     if (storage == nullptr || storage->closed()) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ReadEngine::initiate()", __FILE__,
-                         __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ReadEngine::initiate()", __FILE__, __LINE__);
         return false;
     }
     if (!depend_on(storage)) {
@@ -27,8 +26,8 @@ bool KEL_StorageOutputEngine::initiate(KEL_OutputStorage* storage) {
         return false;
     }
     if (storage == nullptr || storage->closed()) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_StorageOutputEngine::initiate()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_StorageOutputEngine::initiate()", __FILE__,
+                         __LINE__);
         return false;
     }
     if (!depend_on(storage)) {

@@ -7,8 +7,7 @@
 
 namespace kel {
 
-KEL_EngDstTable::KEL_EngDstTable(KEL_Manager& manager)
-    : outputless_(manager), writers_(manager) {}
+KEL_EngDstTable::KEL_EngDstTable(KEL_Manager& manager) : outputless_(manager), writers_(manager) {}
 
 KEL_EngDstTable::~KEL_EngDstTable() { clear(); }
 
@@ -55,8 +54,7 @@ void KEL_EngDstTable::clear() {
         KEL_Engine* engine = outputless_.back();
         const auto before = outputless_.size();
         engine->destroy();
-        if (outputless_.size() == before && !outputless_.empty() &&
-            outputless_.back() == engine) {
+        if (outputless_.size() == before && !outputless_.empty() && outputless_.back() == engine) {
             outputless_.pop_back();
         }
     }
