@@ -38,13 +38,15 @@ public:
     bool terminate() override;
     bool closed() const override { return !inner_; }
     int put(unsigned char value) final {
-        if (buffer_begin_ < buffer_end_) {
-            const long long offset = buffer_current_ - buffer_begin_;
-            if (offset < buffer_size_) {
-                buffer_[offset] = value;
-                landed(++buffer_current_);
-                return value;
+        const long long offset = buffer_current_ - buffer_begin_;
+        if (buffer_begin_ < buffer_end_ && offset < buffer_size_) {
+            const long long next = buffer_current_ + 1;
+            buffer_current_ = next;
+            if (next > buffer_end_) {
+                buffer_end_ = next;
             }
+            buffer_[offset] = value;  // last: the byte store may alias the fields
+            return value;
         }
         return put_slow(value);
     }
@@ -77,8 +79,8 @@ public:
     long write_n(const unsigned char* buf, long n);
     // Drops the held bytes unwritten.
     void set_empty() {
+        raise_known(buffer_end_);
         buffer_begin_ = buffer_end_ = buffer_current_;
-        raise_known(buffer_current_);
     }
     bool written() const { return buffer_begin_ < buffer_end_; }
     bool is_in_buffer() const { return is_in_buffer(buffer_current_); }
@@ -90,7 +92,10 @@ public:
     long long buffer_end() const { return buffer_end_; }
     void buffer_begin(long long p) { buffer_begin_ = p; }
     void buffer_current(long long p) { buffer_current_ = p; }
-    void buffer_end(long long p) { buffer_end_ = p; }
+    void buffer_end(long long p) {
+        raise_known(buffer_end_);
+        buffer_end_ = p;
+    }
 
 private:
     void raise_known(long long p) {
@@ -98,13 +103,14 @@ private:
             known_size_ = p;
         }
     }
-    // After data landed in memory up to p.
+    // After data landed in memory up to p. The known size takes in end lazily (see
+    // known_size()), which keeps the per-byte path short.
     void landed(long long p) {
         if (p > buffer_end_) {
             buffer_end_ = p;
         }
-        raise_known(p);
     }
+    long long known_size() const { return known_size_ > buffer_end_ ? known_size_ : buffer_end_; }
     int put_slow(unsigned char value);
 
     long long known_size_ = 0;

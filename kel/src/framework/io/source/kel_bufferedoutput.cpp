@@ -115,13 +115,14 @@ long Buffer::skip(long n) {
         return 0;
     }
     // Over data already written the skip is a move; only what lies past it is new (zeros).
-    if (buffer_current_ + n <= known_size_) {
+    const long long known = known_size();
+    if (buffer_current_ + n <= known) {
         return static_cast<long>(move(n));
     }
     long long passed = 0;
-    if (known_size_ > buffer_current_) {
-        passed = move(known_size_ - buffer_current_);
-        if (buffer_current_ != known_size_) {
+    if (known > buffer_current_) {
+        passed = move(known - buffer_current_);
+        if (buffer_current_ != known) {
             return static_cast<long>(passed);
         }
     }
@@ -136,6 +137,7 @@ KEL_InputStorage* Buffer::create_input() {
 }
 
 bool Buffer::flush() {
+    raise_known(buffer_end_);
     const long long n = buffer_end_ - buffer_begin_;
     if (n <= 0) {
         return true;
@@ -176,8 +178,9 @@ long long Buffer::move(long long d) {
         return 0;
     }
     long long target = buffer_current_ + d;
-    if (target > known_size_) {
-        target = known_size_;
+    const long long known = known_size();
+    if (target > known) {
+        target = known;
     }
     if (buffer_begin_ <= target && target < buffer_end_) {
         buffer_current_ = target;
