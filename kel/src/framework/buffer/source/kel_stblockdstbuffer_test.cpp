@@ -246,6 +246,52 @@ TEST_F(BlockBufferTest, ReaderGroupIsAllOrNothingWhenMemoryFails) {
     EXPECT_EQ(MemoryStats::global().blocks, before);
 }
 
+TEST_F(BlockBufferTest, EarlyReleaseOfAShortBlockKeepsTheBlockTheWriterFills) {
+    make(4);
+    KEL_SrcBuffer* r = reader();
+    write("ab");
+    EXPECT_EQ(take(r), "ab");   // short: the writer has not finished the block
+    EXPECT_TRUE(r->release());  // releases up to 4, beyond what was written
+    write("cd");
+    write("efgh");
+    EXPECT_EQ(take(r), "cd");  // the rest of that block, then whole blocks again
+    EXPECT_EQ(take(r), "efgh");
+    EXPECT_TRUE(r->destroy());
+}
+
+TEST_F(BlockBufferTest, LentMemoryIsGivenBackWhenTheBlockIsNotComplete) {
+    make(2);
+    KEL_SrcBuffer* r = reader();
+    ASSERT_TRUE(r->block_bytes(4));
+    write("ab");
+    unsigned char mem[4] = {};
+    unsigned long n = 0;
+    ASSERT_TRUE(r->get(mem, &n));
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(std::string(mem, mem + 2), "ab");
+    std::memset(mem, 'X', sizeof mem);  // the caller reuses its memory at once
+    write("cd");
+    EXPECT_EQ(std::string(mem, mem + 4), "XXXX");
+    EXPECT_TRUE(r->release());
+    EXPECT_TRUE(r->destroy());
+}
+
+TEST_F(BlockBufferTest, LateReaderBlockChangeNeverReadsPastAMemoryBlock) {
+    make(4);
+    KEL_Vector<KEL_SrcBuffer*> group = buffer_->create_src_buffer(buffer_, 2);
+    ASSERT_EQ(group.size(), 2u);
+    write("abcd");
+    write("efgh");
+    EXPECT_EQ(take(group[0]), "abcd");  // the memory block size is now fixed at 4
+    EXPECT_TRUE(group[1]->block_bytes(3));
+    EXPECT_EQ(take(group[1]), "abc");
+    EXPECT_EQ(take(group[1]), "d");
+    EXPECT_EQ(take(group[1]), "efg");
+    for (KEL_SrcBuffer* r : group) {
+        EXPECT_TRUE(r->destroy());
+    }
+}
+
 TEST(DstBufferProxy, RemembersTheWriterBlockUntilBound) {
     Job job;
     auto* proxy = static_cast<KEL_DstBufferProxy*>(job.dst_buffer());
