@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "kel/src/framework/buffer/public/kel_dstbufferimpl.h"
 #include "kel/src/framework/buffer/public/kel_dstbufferproxy.h"
 #include "kel/src/framework/buffer/public/kel_stblockdstbuffer.h"
 #include "kel/src/framework/engine/public/kel_enginemonitor.h"
@@ -272,6 +273,36 @@ TEST_F(EngineTest, SkippedRowsNeverEnterTheStream) {
     expected.insert(expected.end(), data_.begin() + 30, data_.end());
     EXPECT_EQ(out_, expected);
     EXPECT_EQ(job_.status().ext_code(), 0u);
+}
+
+TEST_F(EngineTest, SingleCopyingReaderLendsItsMemoryToTheWriter) {
+    for (unsigned long readers : {1UL, 2UL}) {
+        auto* source = static_cast<pipeline_test::TestSource*>(ops_.source(header_, &data_, 10));
+        ASSERT_NE(source, nullptr);
+        KEL_Vector<KEL_SrcBuffer*> group =
+            static_cast<KEL_DstBufferImpl*>(source->output())->src_buffer(readers);
+        ASSERT_EQ(group.size(), readers);
+        std::vector<unsigned char> outs[2];
+        pipeline_test::TestSink* sinks[2] = {};
+        for (unsigned long i = 0; i < readers; ++i) {
+            sinks[i] = static_cast<pipeline_test::TestSink*>(
+                ops_.sink_on(&header_, group[i], 0, true, &outs[i]));
+            ASSERT_NE(sinks[i], nullptr);
+        }
+        ASSERT_TRUE(sinks[0]->execute());
+        // One reader: produced straight into its memory. Two: into the buffer, then copied.
+        EXPECT_EQ(source->last_block == sinks[0]->memory(), readers == 1);
+        for (bool more = true; more;) {
+            more = false;
+            for (unsigned long i = 0; i < readers; ++i) {
+                more = sinks[i]->execute() || more;
+            }
+        }
+        for (unsigned long i = 0; i < readers; ++i) {
+            EXPECT_EQ(outs[i], data_);
+        }
+        EXPECT_TRUE(job_.clear());
+    }
 }
 
 class ClosedStorage : public KEL_ByteArrayInputStorage {

@@ -113,6 +113,7 @@ public:
 
     // Where the last block was written.
     const unsigned char* last_block = nullptr;
+    KEL_DstBuffer* output() const { return dst(); }
 
 private:
     const std::vector<unsigned char>* data_ = nullptr;
@@ -164,6 +165,9 @@ public:
         out_->insert(out_->end(), p, p + n);
         return src()->release();
     }
+
+    // The memory a copying sink reads into.
+    const unsigned char* memory() const { return memory_.data(); }
 
 private:
     bool copy_ = false;
