@@ -38,9 +38,6 @@ public:
     virtual KEL_SrcBuffer* src_buffer();
     virtual KEL_Vector<KEL_SrcBuffer*> src_buffer(unsigned long count);
 
-protected:
-    bool readers_created() const { return readers_created_; }
-
 private:
     bool readers_created_ = false;
 };

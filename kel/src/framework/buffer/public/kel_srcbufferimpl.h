@@ -29,7 +29,6 @@ public:
     bool skip_release(unsigned long& bytes);
 
     KEL_DstBufferImpl* owner() const { return owner_; }
-    unsigned long position() const { return position_; }
 
 private:
     KEL_DstBufferImpl* owner_ = nullptr;

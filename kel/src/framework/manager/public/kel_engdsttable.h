@@ -27,8 +27,6 @@ public:
     // in buffer order.
     void clear();
 
-    bool empty() const { return outputless_.empty() && writers_.empty(); }
-
 private:
     KEL_List<KEL_Engine*> outputless_;
     KEL_Map<const KEL_DstBuffer*, KEL_Engine*> writers_;
