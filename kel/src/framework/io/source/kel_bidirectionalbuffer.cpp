@@ -76,7 +76,14 @@ long KEL_InputStorageBidirectionalBuffer<KEL_InputStorage>::out_buffer_move(unsi
             const long r = inner_->read(buffer_, static_cast<long>(gap));
             held = r > 0 ? r : 0;
             if (held == gap) {
-                held += inner_->skip(static_cast<long>(reuse));
+                const long skipped = inner_->skip(static_cast<long>(reuse));
+                held += skipped > 0 ? skipped : 0;
+                // When the old window was short, the room behind it is read as well: a
+                // window holding nothing beyond the position would read as the end.
+                if (skipped == reuse && held < size) {
+                    const long r = inner_->read(buffer_ + held, static_cast<long>(size - held));
+                    held += r > 0 ? r : 0;
+                }
             }
         } else {
             const long r = inner_->read(buffer_, static_cast<long>(size));

@@ -221,6 +221,20 @@ TEST_F(InputBuffer, ResizeKeepsUnreadBytesAndBackwardMovesStayCorrect) {
     }
 }
 
+// After a resize the window holds only the unread bytes; reading on past them must go on
+// reading the storage instead of stopping at the end of that short window.
+TEST_F(InputBuffer, BidirectionalReadsOnPastAShortWindow) {
+    auto* b = Bidirectional::create(m_, spy_, 64);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->get(), data_[0]);
+    EXPECT_EQ(b->move(55), 55);
+    EXPECT_EQ(b->set_buffer_size(182), 182);
+    Bytes next(20);
+    EXPECT_EQ(b->read(next.data(), 20), 20);
+    EXPECT_EQ(std::memcmp(next.data(), &data_[56], 20), 0);
+    b->destroy();
+}
+
 TEST(StreamBuffer, ResizeKeepsUnreadBytesAtTheirOffsets) {
     TestManager m;
     struct Window : KEL_StreamBuffer {

@@ -53,12 +53,15 @@ struct InputModel {
     }
 };
 
-void run_input_ops(KEL_InputStorage& s, InputModel model, unsigned seed, int steps) {
+// buffer: the buffering layer of the stack, if any; it is flushed (refilled) and resized
+// between the reads, which must not show in what is read.
+void run_input_ops(KEL_InputStorage& s, InputModel model, unsigned seed, int steps,
+                   KEL_Bufferable* buffer = nullptr) {
     std::mt19937 rng(seed);
     const long long n = model.size();
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
-        const int op = static_cast<int>(rng() % 10);
+        const int op = static_cast<int>(rng() % 11);
         switch (op) {
             case 0: {
                 const int want = model.pos < n ? model.data[static_cast<size_t>(model.pos++)] : -1;
@@ -114,6 +117,15 @@ void run_input_ops(KEL_InputStorage& s, InputModel model, unsigned seed, int ste
                 ASSERT_EQ(s.is_eos(), model.pos == n);
                 break;
             default:
+                if (buffer != nullptr) {
+                    if (rng() % 2 == 0) {
+                        buffer->flush();
+                    } else {
+                        const long size = 1 + static_cast<long>(rng() % 300);
+                        const long now = buffer->set_buffer_size(size);
+                        ASSERT_TRUE(now == size || now == buffer->buffer_size());
+                    }
+                }
                 break;
         }
         ASSERT_EQ(s.position(), model.pos);
@@ -195,6 +207,7 @@ TEST_F(StorageModel, EveryInputStorageAndDecoratorStackFollowsTheModel) {
                 InputModel model{data};
                 const long bs = buffer_sizes[rng() % 5];
                 KEL_InputStorage* top = inner;
+                KEL_Bufferable* buffering = nullptr;
                 std::vector<KEL_Object*> chain;
                 auto push = [&](KEL_InputStorage* s) {
                     ASSERT_NE(s, nullptr);
@@ -203,10 +216,13 @@ TEST_F(StorageModel, EveryInputStorageAndDecoratorStackFollowsTheModel) {
                 };
                 if (stack == 1) {
                     push(KEL_InputStorageBuffer<KEL_InputStorage>::create(m, top, bs));
+                    buffering = dynamic_cast<KEL_Bufferable*>(top);
                 } else if (stack == 2) {
                     push(KEL_InputStorageBidirectionalBuffer<KEL_InputStorage>::create(m, top, bs));
+                    buffering = dynamic_cast<KEL_Bufferable*>(top);
                 } else if (stack == 3) {
                     push(KEL_InputStorageBuffer<KEL_InputStorage>::create(m, top, bs));
+                    buffering = dynamic_cast<KEL_Bufferable*>(top);
                     const long long b = static_cast<long long>(rng() % n);
                     const long long e = b + static_cast<long long>(rng() % (n - b + 1));
                     push(KEL_InputStorageBound<KEL_InputStorage>::create(m, top, b, e));
@@ -225,7 +241,7 @@ TEST_F(StorageModel, EveryInputStorageAndDecoratorStackFollowsTheModel) {
                 if (::testing::Test::HasFatalFailure()) {
                     return;
                 }
-                run_input_ops(*top, model, seed * 7 + static_cast<unsigned>(stack), 150);
+                run_input_ops(*top, model, seed * 7 + static_cast<unsigned>(stack), 150, buffering);
                 for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                     (*it)->destroy();
                 }
@@ -279,11 +295,12 @@ struct OutputModel {
     }
 };
 
-void run_output_ops(KEL_OutputStorage& s, OutputModel& model, unsigned seed, int steps) {
+void run_output_ops(KEL_OutputStorage& s, OutputModel& model, unsigned seed, int steps,
+                    KEL_Bufferable* buffer = nullptr) {
     std::mt19937 rng(seed);
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
-        const int op = static_cast<int>(rng() % 8);
+        const int op = static_cast<int>(rng() % 9);
         switch (op) {
             case 0: {
                 const auto b = static_cast<unsigned char>(rng());
@@ -321,12 +338,22 @@ void run_output_ops(KEL_OutputStorage& s, OutputModel& model, unsigned seed, int
             case 6:
                 ASSERT_EQ(s.size(), model.size());
                 break;
-            default: {
+            case 7: {
                 const long long off = static_cast<long long>(rng() % (model.size() + 5)) - 2;
                 s.move_from_begin(off);
                 model.pos = std::clamp(off, 0LL, model.size());
                 break;
             }
+            default:
+                if (buffer != nullptr) {
+                    if (rng() % 2 == 0) {
+                        ASSERT_TRUE(buffer->flush());
+                    } else {
+                        const long size = 1 + static_cast<long>(rng() % 64);
+                        ASSERT_EQ(buffer->set_buffer_size(size), size);
+                    }
+                }
+                break;
         }
         ASSERT_EQ(s.position(), model.pos);
     }
@@ -372,7 +399,7 @@ TEST_F(StorageModel, EveryOutputStorageAndTheOutputBufferFollowTheModel) {
                 top = buffer;
             }
             m.clear_status();
-            run_output_ops(*top, model, seed, 200);
+            run_output_ops(*top, model, seed, 200, buffer);
             if (::testing::Test::HasFatalFailure()) {
                 return;
             }
