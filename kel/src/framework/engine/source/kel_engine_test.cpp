@@ -305,6 +305,20 @@ TEST_F(EngineTest, SingleCopyingReaderLendsItsMemoryToTheWriter) {
     }
 }
 
+TEST_F(EngineTest, PassThroughRefusesAReaderBlockLargerThanItsOwnBlock) {
+    KEL_Engine* source = ops_.source(header_, &data_, 10);
+    KEL_Nop* op = KEL_Nop::create(job_);
+    KEL_Engine* nop = op->engine(&header_, source->src_buffer());
+    op->destroy();
+    KEL_Engine* sink = ops_.sink(nop, 0, false, &out_);
+    ASSERT_NE(sink, nullptr);
+    // Changed after the pass-through sized its output by it: copying would overrun.
+    ASSERT_TRUE(KEL_EngineMonitor(nop).src_buf()->block_bytes(20));
+    EXPECT_FALSE(nop->execute());
+    EXPECT_EQ(job_.status().ext_code(), KEL_ERROR_INVALID_OPERATION);
+    EXPECT_STREQ(job_.status().message(), "KEL_NopEngine::execute()");
+}
+
 class ClosedStorage : public KEL_ByteArrayInputStorage {
 public:
     using KEL_ByteArrayInputStorage::KEL_ByteArrayInputStorage;
