@@ -20,10 +20,11 @@ endif()
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wpedantic)
 if(MFP_WERROR)
     add_compile_options(-Werror)
-    # g++ 12 at -O2/-O3 reports maybe-uninitialized inside std::variant moves (a known false
-    # positive); keep it visible in optimised builds without failing them.
+    # g++ 12 at -O2/-O3 reports maybe-uninitialized inside std::variant moves and restrict
+    # inside std::string concatenation (known false positives); keep them visible in optimised
+    # builds without failing them.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-        add_compile_options(-Wno-error=maybe-uninitialized)
+        add_compile_options(-Wno-error=maybe-uninitialized -Wno-error=restrict)
     endif()
 endif()
 
