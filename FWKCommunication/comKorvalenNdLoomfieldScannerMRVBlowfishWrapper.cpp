@@ -67,8 +67,9 @@ comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbEncrypt_with_deviceInfo(
     bf_key_t schedule;
     if (!expandKey(deviceInfo, &schedule)) return std::nullopt;
 
-    std::vector<std::uint8_t> out((body.size() + 7) / 8 * 8, 0);
-    std::memcpy(out.data(), body.data(), body.size());
+    // Zero padding up to whole cipher blocks.
+    std::vector<std::uint8_t> out(body.begin(), body.end());
+    out.resize(out.size() + (8 - out.size() % 8) % 8, 0);
     for (std::size_t pos = 0; pos < out.size(); pos += 8) {
         bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, kBfModeEncrypt);
     }

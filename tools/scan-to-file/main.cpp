@@ -3,6 +3,7 @@
 // Without --address the device emulator is started in process on a free loopback port.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -139,8 +140,9 @@ std::uint8_t formatBit(const Options& o) {
 
 void copyField(char* to, std::size_t size, const char* from) {
     if (!from) return;
-    std::strncpy(to, from, size - 1);
-    to[size - 1] = '\0';
+    const std::size_t length = std::min(std::strlen(from), size - 1);
+    std::memcpy(to, from, length);
+    to[length] = '\0';
 }
 
 int scan(const Options& o, const std::string& address) {
