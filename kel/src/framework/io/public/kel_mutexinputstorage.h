@@ -58,7 +58,15 @@ public:
         Guard g(mutex_);
         return inner_->to_end();
     }
-    // skip, is_eos and unget are the decorator's: unlocked.
+    // skip and is_eos touch the shared position too, so they are locked like the rest.
+    long skip(long n) override {
+        Guard g(mutex_);
+        return inner_->skip(n);
+    }
+    bool is_eos() const override {
+        Guard g(mutex_);
+        return inner_->is_eos();
+    }
 
     void lock() override { mutex_.lock(); }
     void unlock() override { mutex_.unlock(); }

@@ -193,6 +193,15 @@ TEST(LockingStorage, TwoThreadsNeverSeeEachOthersPosition) {
             if (readers[t]->is_eos()) {
                 readers[t]->to_begin();
             }
+            // Skipping on the shared storage itself is locked as well.
+            locked->lock();
+            const long long before = locked->position();
+            if (locked->skip(3) != 3 || locked->position() != before + 3) {
+                ++mismatches[t];
+            }
+            locked->move(-3);
+            locked->unlock();
+            EXPECT_FALSE(locked->is_eos());
         }
     };
     std::thread first(work, 0);
