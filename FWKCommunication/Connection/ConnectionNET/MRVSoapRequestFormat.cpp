@@ -4,6 +4,7 @@
 
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "FWKCommunication/Connection/ConnectionNET/MRVMethodNamespace.h"
+#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 
 std::string MRVMakeSoapBoundary() {
     uuid_t id;
@@ -37,4 +38,18 @@ platform::http::HeaderFields MRVSoapHeaderFields(std::string_view address,
 std::string MRVSoapMethodNamespace(const _MRVDeviceInfor& info) {
     return info.isUseMethod_NS_ZU != 0 ? getNSString_METHOD_NS()
                                        : std::string(kMRVFixedMethodNamespace);
+}
+
+platform::http::Request MRVSoapPostRequest(std::string url, std::string_view address,
+                                           std::span<const std::uint8_t> command,
+                                           const _MRVDeviceInfor& info) {
+    const std::string boundary = MRVMakeSoapBoundary();
+    platform::http::Request request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers = MRVSoapHeaderFields(address, boundary);
+    request.body =
+        comKorvalenNdLoomfieldScannerMRVUtility::setHttpRequestBody_withCommandData_method_String(
+            boundary, command, MRVSoapMethodNamespace(info));
+    return request;
 }

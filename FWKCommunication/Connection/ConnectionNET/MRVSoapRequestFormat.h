@@ -1,8 +1,10 @@
-// What both HTTP engines put into a SOAP request besides the body: the boundary, the service
-// paths and the header fields.
+// What both HTTP engines put into a SOAP request: the boundary, the service paths, the header
+// fields and the whole POST.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,3 +27,8 @@ platform::http::HeaderFields MRVSoapHeaderFields(std::string_view address,
 
 // The helper tool's namespace when the record asks for it, else the fixed one.
 std::string MRVSoapMethodNamespace(const _MRVDeviceInfor& info);
+
+// The POST of one command block to the service URL, with a new boundary.
+platform::http::Request MRVSoapPostRequest(std::string url, std::string_view address,
+                                           std::span<const std::uint8_t> command,
+                                           const _MRVDeviceInfor& info);

@@ -5,7 +5,6 @@
 
 #include "FWKCommunication/Connection/ConnectionNET/MRVSoapRequestFormat.h"
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVSoapConnect.h"
-#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "Logger/Logger.h"
 
 using platform::http::HttpReadStream;
@@ -61,7 +60,6 @@ std::int64_t comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::
         std::uint8_t, std::string_view address, std::span<const std::uint8_t> commandData,
         double timeout, double timeToDataAvailable, double initialTimeout,
         const _MRVDeviceInfor& deviceInfo) {
-    const std::string boundary = MRVMakeSoapBoundary();
     if (address.empty()) return statusCode;
     auto url = MRVSoapServiceURL(address, deviceInfo.isForAddressBook != 0);
     if (!url) {
@@ -70,15 +68,8 @@ std::int64_t comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::
         return 400;
     }
 
-    platform::http::Request request;
-    request.method = "POST";
-    request.url = *url;
-    request.headers = MRVSoapHeaderFields(address, boundary);
-    request.body =
-        comKorvalenNdLoomfieldScannerMRVUtility::setHttpRequestBody_withCommandData_method_String(
-            boundary, commandData, MRVSoapMethodNamespace(deviceInfo));
-
-    mStream = std::make_unique<HttpReadStream>(std::move(request));
+    mStream = std::make_unique<HttpReadStream>(
+        MRVSoapPostRequest(std::move(*url), address, commandData, deviceInfo));
     ScheduleWithRunLoop();  // without a run loop the transfer polls
     std::int64_t result = statusCode;
     if (Open()) {

@@ -11,7 +11,6 @@
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVHttpUrlConnection.h"
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVSoapParser.h"
 #include "FWKCommunication/ScanExecute/ScannerUI.h"
-#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "Logger/Logger.h"
 
 using platform::notification::NotificationCenter;
@@ -101,21 +100,13 @@ std::optional<platform::http::Request>
 comKorvalenNdLoomfieldScannerMRVSoapConnect::setHttpRequest_ScanCommand_deviceInfo(
     std::string_view address, std::span<const std::uint8_t> command,
     const _MRVDeviceInfor& deviceInfo) {
-    const std::string boundary = MRVMakeSoapBoundary();
     auto url = MRVSoapServiceURL(address, mDeviceInfo.isForAddressBook != 0);
     if (!url) {
         MRV_LOG_FATAL("address not valid: " + std::string(address));
         return std::nullopt;
     }
     if (!platform::http::parseURL(*url)) return std::nullopt;
-    platform::http::Request request;
-    request.method = "POST";
-    request.url = *url;
-    request.headers = MRVSoapHeaderFields(address, boundary);
-    request.body =
-        comKorvalenNdLoomfieldScannerMRVUtility::setHttpRequestBody_withCommandData_method_String(
-            boundary, command, MRVSoapMethodNamespace(deviceInfo));
-    return request;
+    return MRVSoapPostRequest(std::move(*url), address, command, deviceInfo);
 }
 
 bool comKorvalenNdLoomfieldScannerMRVSoapConnect::
