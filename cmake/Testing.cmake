@@ -6,6 +6,7 @@ include(GoogleTest)
 set(MFP_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
     "MFP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "MFP_PYTHON3=${MFP_PYTHON3}")
 

@@ -28,10 +28,14 @@ if(MFP_WERROR)
     endif()
 endif()
 
-# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer; the threaded tests
+# also run in a build with MFP_SANITIZER=thread.
+set(MFP_SANITIZER "address,undefined" CACHE STRING "Sanitizers of the Debug build")
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT MFP_BUILD_FUZZ)
-    set(MFP_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined
-                     -fno-omit-frame-pointer)
+    set(MFP_SANITIZE -fsanitize=${MFP_SANITIZER} -fno-omit-frame-pointer)
+    if(MFP_SANITIZER MATCHES "undefined")
+        list(APPEND MFP_SANITIZE -fno-sanitize-recover=undefined)
+    endif()
     add_compile_options(${MFP_SANITIZE})
     add_link_options(${MFP_SANITIZE})
 endif()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the test binaries whose tests run threads against each other under ThreadSanitizer
+# (build-tsan/) and runs those tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=(platform_notification_test platform_runloop_test platform_usb_test Logger_test
+         ConnectionUSB_test ConnectionNET_test kel_framework_test)
+tests='NotificationCenterTest|RunLoopTest|UsbNotificationPort|LoggerTest\.Threads|SoapConnectSetupTest|ScanButtonTest|LockingStorage'
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMFP_BUILD_TESTS=ON \
+    -DMFP_SANITIZER=thread
+cmake --build build-tsan -j "$(nproc)" --target "${targets[@]}"
+ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -R "$tests" "$@"
