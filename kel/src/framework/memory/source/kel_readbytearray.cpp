@@ -1,0 +1,42 @@
+#include "kel/src/framework/memory/public/kel_readbytearray.h"
+
+#include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/memory/public/kel_bytearraydstbuffer.h"
+
+namespace kel {
+
+bool KEL_ReadByteArrayEngine::initiate(const KEL_Header* header, KEL_DstBuffer* dst) {
+    if (!KEL_Manager::valid_version(0x01070000)) {
+        manager().status(KEL_ERROR_VERSION_MISMATCH, "KEL_ReadByteArrayEngine::initiate()",
+                         __FILE__, __LINE__);
+        return false;
+    }
+    if (!KEL_BufferOutputEngine::initiate(header, dst)) {
+        return false;
+    }
+    std::uint64_t block = manager().default_block_bytes();
+    if (header->encode_type() == KEL_EncodeType::raw() && !header->row_bytes(block)) {
+        return false;
+    }
+    return dst->block_bytes(block);
+}
+
+bool KEL_ReadByteArrayEngine::execute() {
+    manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_ReadByteArrayEngine::execute()", __FILE__,
+                     __LINE__);
+    return false;
+}
+
+KEL_Engine* KEL_ReadByteArray::engine(const KEL_Header& header, const unsigned char* data,
+                                      unsigned long length, unsigned long* consumed) {
+    KEL_ByteArrayDstBuffer* dst =
+        KEL_ByteArrayDstBuffer::create(manager(), header, data, length, consumed);
+    if (dst == nullptr) {
+        return nullptr;
+    }
+    auto* engine = build<KEL_ReadByteArrayEngine>(
+        [&](KEL_ReadByteArrayEngine& e) { return e.initiate(&header, dst); });
+    return add_engine(engine, nullptr, dst);
+}
+
+}  // namespace kel
