@@ -129,9 +129,17 @@ void BM_NaiveCopyWithBorder(benchmark::State& state) {
 }
 
 // {kernel size, bytes per pixel}
-BENCHMARK(BM_RingBuffer)->Args({3, 1})->Args({7, 1})->Args({3, 3})->Args({7, 3})
+BENCHMARK(BM_RingBuffer)
+    ->Args({3, 1})
+    ->Args({7, 1})
+    ->Args({3, 3})
+    ->Args({7, 3})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NaiveCopyWithBorder)->Args({3, 1})->Args({7, 1})->Args({3, 3})->Args({7, 3})
+BENCHMARK(BM_NaiveCopyWithBorder)
+    ->Args({3, 1})
+    ->Args({7, 1})
+    ->Args({3, 3})
+    ->Args({7, 3})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

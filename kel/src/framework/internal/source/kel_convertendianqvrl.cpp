@@ -72,8 +72,8 @@ bool KEL_ConvertEndianQVRLEngine::execute() {
         return false;
     }
     if (n % unit_ != 0) {
-        manager().status(KEL_ERROR_INVALID_DATA, "KEL_ConvertEndianQVRLEngine::execute()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_DATA, "KEL_ConvertEndianQVRLEngine::execute()", __FILE__,
+                         __LINE__);
         src()->release();
         dst()->release(0);
         return false;

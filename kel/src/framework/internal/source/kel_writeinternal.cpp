@@ -170,9 +170,8 @@ KEL_Engine* KEL_WriteInternal::engine(KEL_Engine* previous, KEL_OutputStorage* s
     if (reader == nullptr) {
         return nullptr;
     }
-    auto* engine = build<KEL_WriteInternalEngine>([&](KEL_WriteInternalEngine& e) {
-        return e.initiate(input->header(), reader, storage);
-    });
+    auto* engine = build<KEL_WriteInternalEngine>(
+        [&](KEL_WriteInternalEngine& e) { return e.initiate(input->header(), reader, storage); });
     return add_engine(engine, reader, nullptr);
 }
 

@@ -1,6 +1,8 @@
 // The raw image file against golden files and an independent parser (python struct), and the
 // run-length byte-order conversion in front of it.
 
+#include "kel/src/framework/internal/public/kel_writeinternal.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,6 @@
 
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/internal/public/kel_convertendianqvrl.h"
-#include "kel/src/framework/internal/public/kel_writeinternal.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/memory/public/kel_readbytearray.h"
 
@@ -85,18 +86,38 @@ TEST(RawImageFile, MatchesGoldenFilesAndTheIndependentParser) {
     std::vector<unsigned char> wide_bytes(8);
     std::memcpy(wide_bytes.data(), wide, 8);
     const FileCase cases[] = {
-        {"kelf_gray8_3x2.bin", 3, 2, 8, 0, {1, 2, 3, 4, 5, 6},
+        {"kelf_gray8_3x2.bin",
+         3,
+         2,
+         8,
+         0,
+         {1, 2, 3, 4, 5, 6},
          "size=3x2 bits=8 channels=1 types=0/0/100 palette=0/0/0 values= data=010203040506\n"},
         {"kelf_gray16_2x2.bin", 2, 2, 16, 0, wide_bytes,
          "size=2x2 bits=16 channels=1 types=0/0/100 palette=0/0/0 values= data=01020304a0b0c0d0\n"},
-        {"kelf_palette8_2x1.bin", 2, 1, 8, 8, {0, 1},
+        {"kelf_palette8_2x1.bin",
+         2,
+         1,
+         8,
+         8,
+         {0, 1},
          "size=2x1 bits=8 channels=1 types=0/0/220 palette=8/3/2 values=a,14,1e,28,32,3c "
          "data=0001\n"},
-        {"kelf_palette16_2x1.bin", 2, 1, 8, 16, {1, 0},
+        {"kelf_palette16_2x1.bin",
+         2,
+         1,
+         8,
+         16,
+         {1, 0},
          "size=2x1 bits=8 channels=1 types=0/0/220 palette=16/3/2 "
          "values=1112,2122,3132,4142,5152,6162 data=0100\n"},
         // Width 5 at 1 bit: the 3 bits after the last sample of each row are cleared.
-        {nullptr, 5, 2, 1, 0, {0xFF, 0xFF},
+        {nullptr,
+         5,
+         2,
+         1,
+         0,
+         {0xFF, 0xFF},
          "size=5x2 bits=1 channels=1 types=0/0/100 palette=0/0/0 values= data=f8f8\n"},
     };
     for (const FileCase& c : cases) {
@@ -173,7 +194,8 @@ TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
     const std::vector<unsigned char> file = write_file(job, header, units);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_DATA);
     ASSERT_EQ(file.size(), 56u + 4096u);
-    EXPECT_TRUE(std::all_of(file.begin() + 8, file.begin() + 16, [](unsigned char b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(file.begin() + 8, file.begin() + 16, [](unsigned char b) { return b == 0; }));
     EXPECT_EQ(job.clear(), false);
 
     KEL_WriteInternal out(job);

@@ -39,9 +39,8 @@ KEL_Engine* KEL_BitReverse::engine(KEL_Engine* previous) {
         return nullptr;
     }
     KEL_DstBuffer* dst = manager().dst_buffer();
-    auto* engine = build<KEL_BitReverseEngine>([&](KEL_BitReverseEngine& e) {
-        return e.initiate(previous->header(), reader, dst);
-    });
+    auto* engine = build<KEL_BitReverseEngine>(
+        [&](KEL_BitReverseEngine& e) { return e.initiate(previous->header(), reader, dst); });
     return add_engine(engine, reader, dst);
 }
 

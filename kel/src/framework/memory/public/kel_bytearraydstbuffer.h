@@ -32,8 +32,8 @@ public:
     bool src_release(const KEL_SrcBuffer*, unsigned long) override { return true; }
     bool src_end(const KEL_SrcBuffer*) override { return true; }
 
-    virtual bool initiate(const KEL_Header& header, const unsigned char* data,
-                          unsigned long length, unsigned long* consumed);
+    virtual bool initiate(const KEL_Header& header, const unsigned char* data, unsigned long length,
+                          unsigned long* consumed);
 
 private:
     unsigned long block_bytes_ = 0;

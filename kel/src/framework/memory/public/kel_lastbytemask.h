@@ -18,8 +18,8 @@ inline unsigned char kel_last_byte_mask(const KEL_Header& header, bool only_powe
         return 0xFF;
     }
     // Only the remainder modulo 8 matters, so the product is formed modulo 8.
-    const unsigned rest = static_cast<unsigned>(
-        ((header.width % 8) * (header.channels % 8) * header.bits) % 8);
+    const unsigned rest =
+        static_cast<unsigned>(((header.width % 8) * (header.channels % 8) * header.bits) % 8);
     return rest == 0 ? 0xFF : static_cast<unsigned char>(0xFFu << (8 - rest));
 }
 

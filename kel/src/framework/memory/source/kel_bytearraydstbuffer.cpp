@@ -48,8 +48,8 @@ bool KEL_ByteArrayDstBuffer::block_bytes(unsigned long n) {
         return false;
     }
     if (n == 0) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ByteArrayDstBuffer::block_bytes()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ByteArrayDstBuffer::block_bytes()", __FILE__,
+                         __LINE__);
         return false;
     }
     block_bytes_ = n;

@@ -43,8 +43,8 @@ struct Feeder {
             }
             return false;
         }
-        const std::size_t n = std::min<std::size_t>(1 + (*self->rng)() % self->max_chunk,
-                                                    end - self->offset);
+        const std::size_t n =
+            std::min<std::size_t>(1 + (*self->rng)() % self->max_chunk, end - self->offset);
         info->data = self->data->data() + self->offset;
         info->size = n;
         self->offset += n;
@@ -104,8 +104,8 @@ TEST(MemorySourceSink, RandomChunkSplitsPassEveryRowUnchanged) {
             b = static_cast<unsigned char>(rng());
         }
         const std::size_t plane = image.size() - 17;
-        SCOPED_TRACE(::testing::Message() << "round " << round << " " << width << "x" << height
-                                          << "x" << channels);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " " << width << "x" << height << "x" << channels);
         Job job;
         KEL_Header header(job);
         pipeline_test::raw_header(header, width, height, channels);
@@ -118,8 +118,7 @@ TEST(MemorySourceSink, RandomChunkSplitsPassEveryRowUnchanged) {
         collector.rng = &rng;
         unsigned long consumed = 99;
         unsigned long written = 99;
-        KEL_Engine* last =
-            read_memory(job, header, nullptr, 0, &consumed, &Feeder::call, &feeder);
+        KEL_Engine* last = read_memory(job, header, nullptr, 0, &consumed, &Feeder::call, &feeder);
         ASSERT_NE(last, nullptr);
         if (through_nop) {
             KEL_Nop nop(job);

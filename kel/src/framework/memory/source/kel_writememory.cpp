@@ -88,9 +88,9 @@ bool KEL_WriteMemoryEngine::execute() {
     return src()->release();
 }
 
-KEL_Engine* KEL_WriteMemory::engine(KEL_Engine* previous, unsigned char* data,
-                                    unsigned long length, unsigned long* written,
-                                    KEL_CallbackFunction callback, void* user) {
+KEL_Engine* KEL_WriteMemory::engine(KEL_Engine* previous, unsigned char* data, unsigned long length,
+                                    unsigned long* written, KEL_CallbackFunction callback,
+                                    void* user) {
     if (previous == nullptr || previous->header() == nullptr) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_WriteMemory::engine()", __FILE__, __LINE__);
         return nullptr;

@@ -15,8 +15,8 @@ KEL_DstEngineInputStorage* KEL_DstEngineInputStorage::create(KEL_Manager& manage
 
 bool KEL_DstEngineInputStorage::initiate(KEL_Engine* engine) {
     if (engine == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_DstEngineInputStorage::initiate()",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_DstEngineInputStorage::initiate()", __FILE__,
+                         __LINE__);
         return false;
     }
     output_ = KEL_MemoryOutputStorage::create(manager(), 4096);

@@ -64,8 +64,8 @@ TEST(StorageReadWrite, OffsetPadGapAndBigEndianSamplesRoundTrip) {
     ASSERT_NE(storage, nullptr);
     KEL_ReadByteArray in(job);
     KEL_WriteStorage write(job);
-    KEL_Engine* last = write.engine(in.engine(header, image.data(), image.size(), nullptr),
-                                    storage, 10, 3, 5, KEL_Endian::big);
+    KEL_Engine* last = write.engine(in.engine(header, image.data(), image.size(), nullptr), storage,
+                                    10, 3, 5, KEL_Endian::big);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(drive(last), 4u);
     ASSERT_EQ(job.status().ext_code(), KEL_SUCCESS);
@@ -122,8 +122,8 @@ TEST(StorageReadWrite, StorageEndingInTheLastGapOrBeforeTheOffset) {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             bytes[i] = static_cast<unsigned char>(i);
         }
-        KEL_InputStorage* storage = KEL_ByteArrayInputStorage::create(job, bytes.data(),
-                                                                     static_cast<long>(bytes.size()));
+        KEL_InputStorage* storage =
+            KEL_ByteArrayInputStorage::create(job, bytes.data(), static_cast<long>(bytes.size()));
         ASSERT_NE(storage, nullptr);
         KEL_ReadStorage read(job);
         KEL_Engine* source = read.engine(storage, header, c.offset, 8, KEL_Endian::big);

@@ -106,12 +106,10 @@ bool KEL_WriteStorageEngine::execute() {
     return released;
 }
 
-KEL_Engine* KEL_WriteStorage::engine(KEL_Engine* previous, KEL_OutputStorage* storage,
-                                     long offset, long pad, long long gap,
-                                     KEL_Endian::EndianType order) {
+KEL_Engine* KEL_WriteStorage::engine(KEL_Engine* previous, KEL_OutputStorage* storage, long offset,
+                                     long pad, long long gap, KEL_Endian::EndianType order) {
     if (previous == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_WriteStorage::engine()", __FILE__,
-                         __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_WriteStorage::engine()", __FILE__, __LINE__);
         return nullptr;
     }
     KEL_SrcBuffer* reader = previous->src_buffer();

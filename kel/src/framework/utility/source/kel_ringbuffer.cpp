@@ -281,7 +281,7 @@ bool KEL_RingBufferConstantFill::store(const KEL_Header* header, const KEL_Vecto
     return true;
 }
 
-#define KEL_CONSTANT_FILL_OVERLOADS(T)                                                          \
+#define KEL_CONSTANT_FILL_OVERLOADS(T)                                                         \
     KEL_RingBufferConstantFill* KEL_RingBufferConstantFill::create(                            \
         KEL_Manager& manager, KEL_SrcBuffer* source, const KEL_Header* header,                 \
         const KEL_KernelAttr& kernel, const KEL_Vector<T>& values) {                           \

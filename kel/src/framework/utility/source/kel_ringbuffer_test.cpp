@@ -31,7 +31,8 @@ std::vector<unsigned char> reference_row(const std::vector<unsigned char>& image
     const std::uint64_t widened = s.kernel.width - 1 + s.width;
     std::vector<unsigned char> row(widened * pb);
     for (std::uint64_t x = 0; x < widened; ++x) {
-        const std::int64_t ix = static_cast<std::int64_t>(x) - static_cast<std::int64_t>(s.kernel.cx);
+        const std::int64_t ix =
+            static_cast<std::int64_t>(x) - static_cast<std::int64_t>(s.kernel.cx);
         const bool outside = ix < 0 || ix >= w || input_row < 0 || input_row >= h;
         const unsigned char* pixel = nullptr;
         if (outside && constant != nullptr) {
@@ -74,10 +75,10 @@ void check_sequence(const Shape& s, std::mt19937& rng, bool constant_fill, doubl
             pixel.push_back(static_cast<unsigned char>(v >> (8 * k)));  // host order
         }
     }
-    KEL_RingBuffer* ring =
-        constant_fill ? static_cast<KEL_RingBuffer*>(KEL_RingBufferConstantFill::create(
-                            job, reader, &header, s.kernel, values))
-                      : KEL_RingBufferOutlineCopy::create(job, reader, &header, s.kernel);
+    KEL_RingBuffer* ring = constant_fill
+                               ? static_cast<KEL_RingBuffer*>(KEL_RingBufferConstantFill::create(
+                                     job, reader, &header, s.kernel, values))
+                               : KEL_RingBufferOutlineCopy::create(job, reader, &header, s.kernel);
     ASSERT_NE(ring, nullptr) << std::hex << job.status().ext_code();
 
     std::int64_t current = -1;
@@ -91,8 +92,8 @@ void check_sequence(const Shape& s, std::mt19937& rng, bool constant_fill, doubl
         }
         ASSERT_TRUE(ring->fill()) << "row " << current;
         for (std::uint64_t i = 0; i < s.kernel.height; ++i) {
-            const std::int64_t input = current - static_cast<std::int64_t>(s.kernel.cy) +
-                                       static_cast<std::int64_t>(i);
+            const std::int64_t input =
+                current - static_cast<std::int64_t>(s.kernel.cy) + static_cast<std::int64_t>(i);
             const auto expected =
                 reference_row(image, s, input, constant_fill ? pixel.data() : nullptr);
             ASSERT_EQ(0, std::memcmp(ring->rows()[i], expected.data(), expected.size()))
@@ -120,8 +121,8 @@ TEST(RingBuffer, WindowsMatchTheReferenceUnderFillsAndSkips) {
             for (double share : {0.0, 0.3, 0.8}) {
                 SCOPED_TRACE(::testing::Message()
                              << s.width << "x" << s.height << " bits " << s.bits << " ch "
-                             << s.channels << " kernel " << s.kernel.width << "x"
-                             << s.kernel.height << "@" << s.kernel.cx << "," << s.kernel.cy
+                             << s.channels << " kernel " << s.kernel.width << "x" << s.kernel.height
+                             << "@" << s.kernel.cx << "," << s.kernel.cy
                              << (constant ? " constant" : " outline") << " skips " << share);
                 check_sequence(s, rng, constant, share);
             }

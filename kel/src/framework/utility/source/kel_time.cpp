@@ -53,8 +53,6 @@ tm* KEL_Time::localtime(const long* t, tm* out) {
     return ::localtime_r(&value, out);
 }
 
-long KEL_Time::mktime(tm* time) {
-    return time == nullptr ? -1 : static_cast<long>(::mktime(time));
-}
+long KEL_Time::mktime(tm* time) { return time == nullptr ? -1 : static_cast<long>(::mktime(time)); }
 
 }  // namespace kel
