@@ -16,6 +16,7 @@
 #include "kel/src/framework/internal/public/kel_convertendianqvrl.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/memory/public/kel_readbytearray.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
 namespace {
@@ -25,6 +26,9 @@ using pipeline_test::Job;
 
 std::vector<unsigned char> contents(KEL_OutputStorage* storage) {
     KEL_InputStorage* in = storage->create_input();
+    if (in == nullptr) {
+        return {};
+    }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(in->size()));
     in->read(bytes.data(), static_cast<long>(bytes.size()));
     in->destroy();
@@ -33,12 +37,17 @@ std::vector<unsigned char> contents(KEL_OutputStorage* storage) {
 
 // Runs the file writer over data described by header; the file's bytes.
 std::vector<unsigned char> write_file(Job& job, const KEL_Header& header,
-                                      const std::vector<unsigned char>& data) {
+                                      const std::vector<unsigned char>& data,
+                                      bool must_build = true) {
     KEL_MemoryOutputStorage* storage = KEL_MemoryOutputStorage::create(job, 16);
+    if (storage == nullptr) {
+        EXPECT_FALSE(must_build);
+        return {};
+    }
     KEL_ReadByteArray in(job);
     KEL_WriteInternal out(job);
     KEL_Engine* last = out.engine(in.engine(header, data.data(), data.size(), nullptr), storage);
-    EXPECT_NE(last, nullptr);
+    EXPECT_TRUE(last != nullptr || !must_build);
     if (last != nullptr) {
         drive(last);
     }
@@ -203,6 +212,31 @@ TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
     EXPECT_EQ(out.engine(nullptr, storage), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_WriteInternal::engine()");
     storage->destroy();
+}
+
+// A file is either whole (its length field matches its data) or carries no length at all.
+TEST(RawImageFile, AllocationFailuresNeverLeaveAWrongLength) {
+    testing::for_each_allocation_failure([](unsigned long n) {
+        pipeline_test::MemoryStats::global() = {};
+        {
+            Job job;
+            KEL_Header header(job);
+            pipeline_test::raw_header(header, 100, 50, 1);
+            header.bits = 16;
+            const std::vector<unsigned char> data(100 * 50 * 2, 7);
+            const std::vector<unsigned char> file = write_file(job, header, data, false);
+            if (file.size() >= 16) {
+                std::uint64_t length = 0;
+                for (int i = 8; i < 16; ++i) {
+                    length = length << 8 | file[i];
+                }
+                EXPECT_TRUE(length == 0 || length == file.size() - 56) << "allocation " << n;
+                EXPECT_EQ(length != 0, (job.status().ext_code() & KEL_ERROR) == 0)
+                    << "allocation " << n;
+            }
+        }
+        EXPECT_EQ(pipeline_test::MemoryStats::global().blocks, 0) << "allocation " << n;
+    });
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "kel/src/framework/storage/public/kel_dstengineinputstorage.h"
 #include "kel/src/framework/storage/public/kel_readstorage.h"
 #include "kel/src/framework/storage/public/kel_writestorage.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
+#include "kel/src/framework/utility/public/kel_ringbuffer.h"
 
 namespace kel {
 namespace {
@@ -227,6 +229,50 @@ TEST(EngineInputStorage, PullsTheChainOnlyAsFarAsTheReaderNeeds) {
 
     EXPECT_EQ(KEL_DstEngineInputStorage::create(job, nullptr), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_DstEngineInputStorage::initiate()");
+}
+
+// Every allocation of a chain through the memory source, the storage writer, the engine-fed
+// storage and a ring buffer may fail: the job ends with nothing held and no false success.
+TEST(StorageReadWrite, AllocationFailuresLeaveNothingBehind) {
+    const unsigned long clean = testing::for_each_allocation_failure([](unsigned long n) {
+        pipeline_test::MemoryStats::global() = {};
+        {
+            Job job;
+            KEL_Header header(job);
+            pipeline_test::raw_header(header, 8, 6, 1);
+            RowFeeder feeder;
+            feeder.row = 8;
+            feeder.image.assign(48, 9);
+            KEL_ReadMemory read(job);
+            KEL_Engine* source =
+                read.engine(header, nullptr, 0, nullptr, &RowFeeder::call, &feeder);
+            KEL_DstEngineInputStorage* storage =
+                source != nullptr ? KEL_DstEngineInputStorage::create(job, source) : nullptr;
+            if (storage != nullptr) {
+                unsigned char all[48];
+                const long got = storage->read(all, 48);
+                if ((job.status().ext_code() & KEL_ERROR) == 0) {
+                    EXPECT_EQ(got, 48) << "allocation " << n;
+                }
+                storage->destroy();
+            }
+            KEL_Header rows(job);
+            pipeline_test::raw_header(rows, 8, 6, 1);
+            KEL_ReadByteArray in(job);
+            KEL_Engine* array = in.engine(rows, feeder.image.data(), 48, nullptr);
+            KEL_SrcBuffer* reader = array != nullptr ? array->src_buffer() : nullptr;
+            if (reader != nullptr) {
+                if (auto* ring =
+                        KEL_RingBufferOutlineCopy::create(job, reader, &rows, {3, 3, 1, 1})) {
+                    EXPECT_TRUE(ring->fill());
+                    ring->destroy();
+                }
+                reader->destroy();
+            }
+        }
+        EXPECT_EQ(pipeline_test::MemoryStats::global().blocks, 0) << "allocation " << n;
+    });
+    EXPECT_GT(clean, 10u);
 }
 
 }  // namespace
