@@ -7,6 +7,7 @@
 
 #include "kel/src/framework/engine/public/kel_nop.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/memory/public/kel_bytearraydstbuffer.h"
 #include "kel/src/framework/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/memory/public/kel_readmemory.h"
 #include "kel/src/framework/memory/public/kel_writememory.h"
@@ -306,6 +307,54 @@ TEST(ByteArraySourceSink, ReadingPastTheArrayEnd) {
         EXPECT_FALSE(source->execute());
         reader->destroy();
     }
+}
+
+TEST(ByteArraySourceSink, TheArrayBufferRefusesWritersAndLateBlockSizes) {
+    Job job;
+    KEL_Header header(job);
+    pipeline_test::raw_header(header, 4, 2, 1);
+    const std::vector<unsigned char> image(8, 1);
+    KEL_ByteArrayDstBuffer* array =
+        KEL_ByteArrayDstBuffer::create(job, header, image.data(), image.size(), nullptr);
+    ASSERT_NE(array, nullptr);
+    struct Case {
+        const char* name;
+        bool (*call)(KEL_ByteArrayDstBuffer&);
+        unsigned int status;
+        const char* function;
+    } cases[] = {
+        {"writer get", [](KEL_ByteArrayDstBuffer& b) { return b.get() != nullptr; },
+         KEL_ERROR_INVALID_OPERATION, "KEL_ByteArrayDstBuffer::get()"},
+        {"writer release", [](KEL_ByteArrayDstBuffer& b) { return b.release(4); },
+         KEL_ERROR_INVALID_OPERATION, "KEL_ByteArrayDstBuffer::release()"},
+        {"writer block size 0", [](KEL_ByteArrayDstBuffer& b) { return b.block_bytes(0); },
+         KEL_ERROR_INVALID_PARAM, "KEL_ByteArrayDstBuffer::block_bytes()"},
+        {"writer block size after the reader's",
+         [](KEL_ByteArrayDstBuffer& b) { return b.src_block_bytes(4) && b.block_bytes(4); },
+         KEL_ERROR_INVALID_OPERATION, "KEL_ByteArrayDstBuffer::block_bytes()"},
+        {"reader block size after reading began",
+         [](KEL_ByteArrayDstBuffer& b) {
+             unsigned long n = 0;
+             return b.src_get(0, n) != nullptr && b.src_block_bytes(8);
+         },
+         KEL_ERROR_INVALID_OPERATION, "KEL_ByteArrayDstBuffer::src_block_bytes()"},
+        {"skip beyond the array",
+         [](KEL_ByteArrayDstBuffer& b) {
+             unsigned long n = 0;
+             return b.src_skip(nullptr, 6, n);
+         },
+         KEL_ERROR_INVALID_OPERATION, "KEL_ByteArrayDstBuffer::src_skip()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.call(*array));
+        EXPECT_EQ(job.status().ext_code(), c.status);
+        EXPECT_STREQ(job.status().message(), c.function);
+        job.clear_status();
+    }
+    array->destroy();
+    EXPECT_EQ(KEL_ByteArrayDstBuffer::create(job, header, nullptr, 8, nullptr), nullptr);
+    EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
 }
 
 TEST(MemorySourceSink, CodedInputWithTheDefaultCallbackEndsAtTheFirstFullChunk) {
