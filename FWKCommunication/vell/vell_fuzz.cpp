@@ -10,15 +10,6 @@
 
 namespace {
 
-// Error lines of corrupt streams would otherwise go through syslog(3) on every input.
-class DiscardLog final : public platform::SystemLog {
-public:
-    void open(std::string_view, int, int) override {}
-    void setMask(int) override {}
-    void send(int, std::string_view) override {}
-    void close() override {}
-};
-
 // Keeps a tiny input from asking for gigabytes of rows (runs copy whole lines for free).
 constexpr std::uint64_t kMaxImageBytes = 1u << 20;
 
@@ -57,7 +48,8 @@ void decode_streamed(const std::uint8_t* data, std::size_t size, std::size_t pie
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static DiscardLog discard;
+    // Error lines of corrupt streams would otherwise go through syslog(3) on every input.
+    static platform::DiscardingSystemLog discard;
     platform::setSystemLogForTesting(&discard);
     if (size < 1) return 0;
     const std::size_t piece = 1 + (data[0] % 64) * 97;

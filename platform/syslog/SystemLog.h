@@ -59,6 +59,15 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Drops everything: for fuzzing, where every malformed input logs an error line.
+class DiscardingSystemLog final : public SystemLog {
+public:
+    void open(std::string_view, int, int) override {}
+    void setMask(int) override {}
+    void send(int, std::string_view) override {}
+    void close() override {}
+};
+
 // The process system log: syslog(3) unless a test has installed another.
 SystemLog& systemLog();
 // Installs a system log (not owned; nullptr restores syslog(3)). For tests.

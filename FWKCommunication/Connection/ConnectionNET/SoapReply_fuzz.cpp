@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVSoapConnect.h"
+#include "platform/syslog/SystemLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Error lines of malformed replies would otherwise go through syslog(3) on every input.
+    static platform::DiscardingSystemLog discard;
+    platform::setSystemLogForTesting(&discard);
     static comKorvalenNdLoomfieldScannerMRVSoapConnect* conn = [] {
         _MRVDeviceInfor r{};
         std::strcpy(r.ip, "127.0.0.1");
