@@ -122,6 +122,59 @@ TEST(VellEncode, TwoEqualLinesEndWithTheTerminateRun) {
     EXPECT_EQ(bits.substr(34, 5), "00101");
 }
 
+// One block on the first line: the class comes from the positions whose left difference is
+// non-zero; the predictor from the level. Codes are those of the initial id orders.
+TEST(VellEncode, SearchChoosesClassAndPredictor) {
+    struct Case {
+        std::uint32_t mask;  // positions with a left difference of 1
+        std::uint32_t level;
+        const char* macro;
+        const char* micro;
+    };
+    const Case cases[] = {
+        {0x00000924, VELL_LEVEL_SOSO, "0011", "00111"},  // 2, 5, 8, 11: bumpy5, not s3c
+        {0x24924924, VELL_LEVEL_SOSO, "0011", "00001"},  // s3c
+        {0x49249249, VELL_LEVEL_SOSO, "0011", "00011"},  // s3a
+        {0x92492492, VELL_LEVEL_SOSO, "0011", "00010"},  // s3b
+        {0x0F0F0F00, VELL_LEVEL_SOSO, "0011", "01"},     // 20 zero pixels: bumpy4
+        {0x55555555, VELL_LEVEL_SOSO, "0011", "00101"},  // s2a
+        {0xAAAAAAAA, VELL_LEVEL_SOSO, "0011", "00100"},  // s2b
+        {0x0F0F0F0F, VELL_LEVEL_SOSO, "0011", "1"},      // 16 zero pixels: bumpy3
+        {0xFFFF0F0F, VELL_LEVEL_SOSO, "1", "00000"},     // 8 zero pixels: norm, lin
+        {0x0000001F, VELL_LEVEL_SOSO, "1", "00000"},     // dense start: norm at once
+        {0x0000001F, VELL_LEVEL_LOW, "0011", "00000"},   // low keeps lft
+        // First line: lin equals lft, avg is worse; ties go to lin.
+        {0x0000001F, VELL_LEVEL_HIGH, "1", "00000"},
+        {0x0000001F, VELL_LEVEL_BEST, "1", "00000"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> img(32);
+        std::uint8_t v = 0;
+        for (int p = 0; p < 32; ++p)
+            img[p] = v = static_cast<std::uint8_t>(v + ((c.mask >> p) & 1));
+        const auto bits = bits_of(encode(img, {32, 1, 8}, c.level, {}), 256);
+        EXPECT_EQ(bits.substr(0, std::string(c.macro).size() + std::string(c.micro).size()),
+                  std::string(c.macro) + c.micro)
+            << std::hex << c.mask << " level " << c.level;
+    }
+    // Left differences all 0 but not equal to the line above: flat with lft at every level.
+    // Block 0 (all 7): lft, bumpy5 at 0, k 3; block 1 then is lft (now first) and flat.
+    for (std::uint32_t level = 0; level <= 3; ++level) {
+        const auto bits =
+            bits_of(encode(std::vector<std::uint8_t>(64, 7), {64, 1, 8}, level, {}), 256);
+        EXPECT_EQ(bits.substr(0, 39),
+                  "0011"
+                  "00111"
+                  "0011"
+                  "1111111111"
+                  "00011"
+                  "01110"
+                  "1"
+                  "00110")
+            << "level " << level;
+    }
+}
+
 TEST(VellEncode, SettingsAndOutputFailures) {
     Sink sink;
     vell_handle* h = vell_encode_alloc({64, 4, 24}, vell_test::sink_write, &sink);
