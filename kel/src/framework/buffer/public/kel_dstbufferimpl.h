@@ -7,6 +7,10 @@
 namespace kel {
 
 class KEL_SrcBufferImpl;
+// Device memory: named by the device variants of the reader calls, served by no buffer here.
+class KEL_DeviceManager;
+class KEL_DeviceContext;
+class KEL_DeviceQueue;
 
 // Base of every destination buffer: the reader-side calls that readers make on their buffer,
 // and reader creation (a buffer makes readers once: one reader or one group).
@@ -22,8 +26,16 @@ public:
     virtual const unsigned char* src_get(unsigned long pos, unsigned long& n) = 0;
     // The same bytes in caller memory (R bytes).
     virtual bool src_get(unsigned char* mem, unsigned long pos, unsigned long& n) = 0;
+    // Device variant: null (n = 0) for every buffer of the library.
+    virtual const unsigned char* src_get(KEL_DeviceManager& device, KEL_DeviceContext& context,
+                                         unsigned long pos, unsigned long& n,
+                                         KEL_DeviceQueue** queue);
     // Passes over the block at pos; n: bytes the reader advances. Default: src_get.
     virtual bool src_skip(const KEL_SrcBuffer* reader, unsigned long pos, unsigned long& n);
+    // Device variant: false (n = 0) for every buffer of the library.
+    virtual bool src_skip(KEL_DeviceManager& device, KEL_DeviceContext& context,
+                          const KEL_SrcBuffer* reader, unsigned long pos, unsigned long& n,
+                          KEL_DeviceQueue** queue);
     // The reader needs no byte before pos any more.
     virtual bool src_release(const KEL_SrcBuffer* reader, unsigned long pos) = 0;
     // The reader is gone.

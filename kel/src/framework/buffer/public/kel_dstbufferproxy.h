@@ -26,6 +26,8 @@ public:
 
     bool src_block_bytes(unsigned long n) override;
     unsigned long src_block_bytes() const override;
+    using KEL_DstBufferImpl::src_get;  // keeps the device variants visible
+    using KEL_DstBufferImpl::src_skip;
     const unsigned char* src_get(unsigned long pos, unsigned long& n) override;
     bool src_get(unsigned char* mem, unsigned long pos, unsigned long& n) override;
     bool src_skip(const KEL_SrcBuffer* reader, unsigned long pos, unsigned long& n) override;

@@ -59,6 +59,8 @@ public:
     unsigned char* get() override;
     bool release(unsigned long n) override;
 
+    using KEL_DstBufferImpl::src_get;  // keeps the device variants visible
+    using KEL_DstBufferImpl::src_skip;
     const unsigned char* src_get(unsigned long pos, unsigned long& n) override;
     bool src_get(unsigned char* mem, unsigned long pos, unsigned long& n) override;
     bool src_skip(const KEL_SrcBuffer* reader, unsigned long pos, unsigned long& n) override;

@@ -27,6 +27,19 @@ bool KEL_DstBufferImpl::src_skip(const KEL_SrcBuffer*, unsigned long pos, unsign
     return src_get(pos, n) != nullptr;
 }
 
+const unsigned char* KEL_DstBufferImpl::src_get(KEL_DeviceManager&, KEL_DeviceContext&,
+                                                unsigned long, unsigned long& n,
+                                                KEL_DeviceQueue**) {
+    n = 0;
+    return nullptr;
+}
+
+bool KEL_DstBufferImpl::src_skip(KEL_DeviceManager&, KEL_DeviceContext&, const KEL_SrcBuffer*,
+                                 unsigned long, unsigned long& n, KEL_DeviceQueue**) {
+    n = 0;
+    return false;
+}
+
 KEL_SrcBufferImpl* KEL_DstBufferImpl::create_src_buffer(KEL_DstBufferImpl* owner) {
     if (readers_created_) {
         manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_DstBufferImpl::create_src_buffer()",

@@ -10,6 +10,10 @@
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 
 namespace kel {
+// Opaque outside the device code; the test needs objects to pass by reference.
+class KEL_DeviceManager {};
+class KEL_DeviceContext {};
+
 namespace {
 
 using pipeline_test::Job;
@@ -91,6 +95,23 @@ TEST_F(BlockBufferTest, EqualBlockSizesReadInPlace) {
         EXPECT_TRUE(r->release());
         EXPECT_EQ(buffer_->held_blocks(), 0u);
     }
+    EXPECT_TRUE(r->destroy());
+}
+
+TEST_F(BlockBufferTest, DeviceVariantsServeNothingEvenWithDataWaiting) {
+    make(4);
+    KEL_SrcBuffer* r = reader();
+    write("abcd");
+    KEL_DeviceManager device;
+    KEL_DeviceContext context;
+    KEL_DeviceQueue* queue = nullptr;
+    unsigned long n = 7;
+    EXPECT_EQ(buffer_->src_get(device, context, 0, n, &queue), nullptr);
+    EXPECT_EQ(n, 0u);
+    n = 7;
+    EXPECT_FALSE(buffer_->src_skip(device, context, r, 0, n, &queue));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(take(r), "abcd");  // the ordinary reader path is untouched
     EXPECT_TRUE(r->destroy());
 }
 
