@@ -31,6 +31,15 @@ Watch& watch() {
 
 constexpr std::size_t kMaxRegistryName = 127;
 
+// At most `limit` bytes of UTF-8 text, never ending inside a character: a device name cut in
+// the middle of a sequence would be refused by every string helper that handles it later.
+std::string utf8Prefix(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 comKorvalenNdLoomfieldScannerMRVUSBService::~comKorvalenNdLoomfieldScannerMRVUSBService() {
@@ -171,7 +180,7 @@ comKorvalenNdLoomfieldScannerMRVUSBService::getUSBDeviceInfo(platform::usb::Devi
         }
     }
     if (!supported || !properties.registryName) return std::nullopt;
-    const std::string registryName = properties.registryName->substr(0, kMaxRegistryName);
+    const std::string registryName = utf8Prefix(*properties.registryName, kMaxRegistryName);
     platform::systemLog().send(LOG_NOTICE, "devicename: " + registryName);
     info.setName(properties.vendorName ? *properties.vendorName + " " + registryName
                                        : registryName);

@@ -160,6 +160,27 @@ TEST_F(USBServiceTest, PairListEntries) {
     auto anonymous = std::make_shared<FakeDevice>(nameless, std::vector{scannerInterface()});
     service->supportVendorProductID() = {{0x1A2B, 0x0730}};
     EXPECT_FALSE(service->getUSBDeviceInfo(*platform::usb::testing::makeClient(anonymous)));
+
+    // Long registry names keep at most 127 bytes and never end inside a character.
+    const std::string eAcute = "\xC3\xA9";
+    struct NameCase {
+        std::string registryName;
+        std::string expected;
+    };
+    const NameCase names[] = {
+        {std::string(130, 'a'), std::string(127, 'a')},
+        {std::string(126, 'a') + eAcute + "b", std::string(126, 'a')},  // é at bytes 126-127
+        {std::string(125, 'a') + eAcute + "b", std::string(125, 'a') + eAcute},
+    };
+    for (const NameCase& c : names) {
+        DeviceProperties longName = d->properties();
+        longName.registryName = c.registryName;
+        longName.vendorName.reset();
+        auto named = std::make_shared<FakeDevice>(longName, std::vector{scannerInterface()});
+        const auto info = service->getUSBDeviceInfo(*platform::usb::testing::makeClient(named));
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->name(), c.expected) << c.registryName.size();
+    }
 }
 
 TEST_F(USBServiceTest, OneWatchPerProcess) {
