@@ -194,6 +194,17 @@ TEST(VellEncode, SettingsAndOutputFailures) {
     EXPECT_EQ(vell_encode_set_level(nullptr, 1), VELL_ERR_ARGUMENT);
     EXPECT_EQ(vell_encode_alloc({64, 4, 12}, vell_test::sink_write, &sink), nullptr);
     EXPECT_EQ(vell_encode_alloc({64, 4, 8}, nullptr, &sink), nullptr);
+
+    // A refused level keeps the default: a dense block still gets lin (1), not lft (0011).
+    Sink dense;
+    h = vell_encode_alloc({32, 1, 8}, vell_test::sink_write, &dense);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(vell_encode_set_level(h, 4), VELL_ERR_LEVEL);
+    std::vector<std::uint8_t> ramp(32);
+    for (int p = 0; p < 32; ++p) ramp[p] = static_cast<std::uint8_t>(p + 1);
+    ASSERT_EQ(vell_encode_line(h, ramp.data()), VELL_OK);
+    vell_encode_free(h);
+    EXPECT_EQ(bits_of(dense.bytes, 256).substr(0, 6), "100000");
 }
 
 TEST(VellEncode, OutputPiecesFollowTheBuffer) {
