@@ -6,4 +6,10 @@ bool comKorvalenNdLoomfieldScannerMRVConnection::IsConnectStatusOK() { return tr
 
 bool comKorvalenNdLoomfieldScannerMRVConnection::IsGrabbedByOthers() { return false; }
 
+bool comKorvalenNdLoomfieldScannerMRVConnection::
+    sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
+        std::uint8_t, std::span<const std::uint8_t>, std::vector<std::uint8_t>*, ScannerUI*) {
+    return true;
+}
+
 bool comKorvalenNdLoomfieldScannerMRVConnection::GetInterruptEventScanToPC() { return false; }

@@ -19,10 +19,11 @@ public:
     // Empties outData, sends the whole command block and puts the reply block (8-byte header
     // and at least the body it announces) into outData. False when commandData is empty,
     // outData is missing, the link is unusable or the exchange fails; outData then means
-    // nothing. delegateUI may be null.
+    // nothing. delegateUI may be null. The base sends nothing, leaves outData as it is and
+    // answers true.
     virtual bool sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
         std::uint8_t command, std::span<const std::uint8_t> commandData,
-        std::vector<std::uint8_t>* outData, ScannerUI* delegateUI) = 0;
+        std::vector<std::uint8_t>* outData, ScannerUI* delegateUI);
     // Blocks until the device reports a scan-button press or the wait ends otherwise.
     virtual bool GetInterruptEventScanToPC();
 

@@ -422,6 +422,28 @@ TEST(ExecuteCommand, RecordWithoutTransportMakesNoConnection) {
     EXPECT_EQ(made, 0);
 }
 
+// The interface's own answers: a usable link that sends nothing and brings back no reply, so
+// the engine's framing check rejects every command sent through it.
+TEST(ExecuteCommand, BaseConnectionSendsNothingAndTheEngineRejectsTheMissingReply) {
+    struct BareConnection : comKorvalenNdLoomfieldScannerMRVConnection {};
+    BareConnection bare;
+    Bytes untouched = {1, 2, 3};
+    const Bytes block = {0, 0x12, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(bare.IsConnectStatusOK());
+    EXPECT_FALSE(bare.IsGrabbedByOthers());
+    EXPECT_FALSE(bare.GetInterruptEventScanToPC());
+    EXPECT_TRUE(bare.sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
+        0x12, block, &untouched, nullptr));
+    EXPECT_EQ(untouched, (Bytes{1, 2, 3}));
+
+    Engine engine(usbRecord(), [](const _MRVDeviceInfor&) {
+        return std::unique_ptr<comKorvalenNdLoomfieldScannerMRVConnection>(new BareConnection);
+    });
+    EXPECT_TRUE(engine.getConnectionStatus());
+    Bytes reply;
+    EXPECT_EQ(engine.RunCommand_Inquiry(&reply), 1000);
+}
+
 struct RetryCase {
     const char* name;
     std::uint8_t opcodeStatus;  // operation status of every busy answer
