@@ -313,6 +313,37 @@ TEST_F(BlockBufferTest, LateReaderBlockChangeNeverReadsPastAMemoryBlock) {
     }
 }
 
+// The buffer of a raw output holds exactly the image: the get that reaches the capacity runs
+// the writer once more, so it finishes and is torn down before anyone asks for the end.
+TEST(BlockBufferWriter, WriterAtTheCapacityFinishesOnTheLastGet) {
+    Job job;
+    KEL_Header header(job);
+    pipeline_test::raw_header(header, 4, 3, 1);
+    const std::vector<unsigned char> image = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    pipeline_test::Log log;
+    pipeline_test::TestOps ops(job);
+    KEL_Engine* source = ops.source(header, &image, 4, &log);
+    ASSERT_NE(source, nullptr);
+    KEL_SrcBuffer* r = source->src_buffer();
+    ASSERT_NE(r, nullptr);
+    for (unsigned char row = 0; row < 3; ++row) {
+        EXPECT_TRUE(log.empty()) << "row " << int(row);
+        unsigned long n = 0;
+        const unsigned char* p = r->get(&n);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(n, 4u);
+        EXPECT_EQ(p[0], row * 4);
+        EXPECT_TRUE(r->release());
+    }
+    EXPECT_EQ(log, pipeline_test::Log{"source"});
+    unsigned long n = 5;
+    EXPECT_EQ(r->get(&n), nullptr);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(job.status().ext_code(), 0u);
+    EXPECT_TRUE(r->destroy());
+    job.clear();
+}
+
 TEST(DstBufferProxy, RemembersTheWriterBlockUntilBound) {
     Job job;
     auto* proxy = static_cast<KEL_DstBufferProxy*>(job.dst_buffer());
