@@ -79,6 +79,40 @@ TEST(DeviceInformation, ReadsBothModePages) {
     }
 }
 
+// Each flag comes from its own bits only: the neighbouring bit fields of the same byte set.
+TEST(DeviceInformation, FlagsReadOnlyTheirOwnBits) {
+    struct Case {
+        std::uint8_t byte2, byte5, byte45;
+        std::uint8_t backSideFlag;
+        bool adf, duplex;
+        std::uint8_t backSide, imageType;
+    };
+    const Case cases[] = {
+        {0x01, 0x30, 0x16, 1, true, true, 0, 6},    // two-sided only
+        {0xFC, 0x0C, 0xF1, 1, false, false, 3, 1},  // back side only; high nibble of 45 ignored
+        {0x02, 0x0C, 0x04, 0, true, false, 0, 4},   // back side not read without the flag
+        {0x00, 0xC3, 0x00, 1, false, false, 0, 0},  // bits outside the fields
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "byte5 0x" << std::hex << int{c.byte5});
+        FakeScannerScript s;
+        s.modeSenseMUP = {0x03, 0x06, 0x01, 0x00, 0x04, 0xB0};
+        s.modeSenseSDP = subDevicesPage();
+        s.modeSenseSDP[2] = c.byte2;
+        s.modeSenseSDP[5] = c.byte5;
+        s.modeSenseSDP[45] = c.byte45;
+        _MRVDeviceInfor record{};
+        record.isSupportBackSideDevice = c.backSideFlag;
+        DeviceRig rig(s, record);
+        Capacity capacity;
+        ASSERT_TRUE(rig.engine.getDeviceInformation(&capacity));
+        EXPECT_EQ(capacity.supportADF(), c.adf);
+        EXPECT_EQ(capacity.duplex(), c.duplex);
+        EXPECT_EQ(capacity.backSideDirection(), c.backSide);
+        EXPECT_EQ(capacity.deviceSupportedImageType(), c.imageType);
+    }
+}
+
 TEST(DeviceInformation, ShortPagesFailAndDeviceErrorsDoNot) {
     {
         FakeScannerScript s;
