@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
@@ -67,9 +68,11 @@ ScriptedReply fault(const std::string& code, const std::string& reason) {
 // Of the delegate the connection asks only whether the user cancelled.
 struct CancelUI : ScannerUI {
     bool answer = false;
+    bool fails = false;
     int asked = 0;
     bool CheckUserRequestCancel() override {
         ++asked;
+        if (fails) throw std::runtime_error("delegate failed");
         return answer;
     }
     void showWarmUpMsg() override { ADD_FAILURE(); }
@@ -268,6 +271,25 @@ TEST_P(SoapConnectTest, DelegateCancelStopsSessionFullRetries) {
         kMRVOpRead, kCommand, &out, &ui));
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(ui.asked, 1);
+}
+
+TEST_P(SoapConnectTest, FailingDelegateEndsTheExchangeWithoutAnException) {
+    ScriptedHttpServer server(
+        [](const CapturedRequest&, int) { return fault("soap:Receiver", "Session Full"); });
+    CancelUI ui;
+    ui.fails = true;
+    Connect conn(recordFor(server));
+    Bytes out;
+    bool ok = true;
+    EXPECT_NO_THROW(
+        ok = conn.sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
+            kMRVOpRead, kCommand, &out, &ui));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(server.requestCount(), 1);
+    int lines = 0;
+    for (const auto& e : log_.entries())
+        lines += e.text.find("exception : delegate failed") != std::string::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_P(SoapConnectTest, TimeoutsBoundSilentAndTricklingDevices) {

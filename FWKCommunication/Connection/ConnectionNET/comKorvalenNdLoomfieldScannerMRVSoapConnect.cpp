@@ -1,6 +1,7 @@
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVSoapConnect.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -113,6 +114,18 @@ bool comKorvalenNdLoomfieldScannerMRVSoapConnect::
     sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
         std::uint8_t command, std::span<const std::uint8_t> commandData,
         std::vector<std::uint8_t>* outData, ScannerUI* delegateUI) {
+    // Nothing thrown on the way (the delegate's answer included) reaches the engine.
+    try {
+        return exchange(command, commandData, outData, delegateUI);
+    } catch (const std::exception& e) {
+        MRV_LOG_ERROR(std::string("exception : ") + e.what());
+        return false;
+    }
+}
+
+bool comKorvalenNdLoomfieldScannerMRVSoapConnect::exchange(
+    std::uint8_t command, std::span<const std::uint8_t> commandData,
+    std::vector<std::uint8_t>* outData, ScannerUI* delegateUI) {
     const bool stream = usesStreamEngine();
     MRV_LOG_DEBUG(std::string("Network use method: ") + (stream ? "CFStream" : "NSURLConnection"));
     std::string errorText;

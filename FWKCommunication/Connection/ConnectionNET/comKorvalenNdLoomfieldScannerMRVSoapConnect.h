@@ -81,6 +81,9 @@ public:
     static void setTimeoutsForTesting(std::optional<MRVSoapTimeouts> timeouts);
 
 private:
+    bool exchange(std::uint8_t command, std::span<const std::uint8_t> commandData,
+                  std::vector<std::uint8_t>* outData, ScannerUI* delegateUI);
+
     _MRVDeviceInfor mDeviceInfo;
     std::optional<std::string> m_IPAddress;
     bool bNeedCancel = false;
