@@ -566,3 +566,51 @@ std::uint32_t vell_get_readbits(const vell_handle* handle, std::uint32_t* out) {
     if (rc == VELL_OK) *out = static_cast<std::uint32_t>(v);
     return rc;
 }
+
+namespace vell_detail {
+
+void reader_lock(vell_reader& r) { vell_blk_dec_lock(r); }
+
+template <std::uint32_t C>
+std::uint32_t decode_block_c(vell_reader& r, const vell_block_record& b) {
+    LineContext lc;
+    const std::uint64_t start_bits = r.state.bitpos - 8 * r.base;
+    lc.in.buf = r.buffer;
+    lc.in.limit = r.valid;
+    lc.in.pos = static_cast<std::size_t>(start_bits / 8);
+    lc.in.refill();
+    lc.in.skip(static_cast<std::uint32_t>(start_bits % 8));
+    lc.run = 0;
+    lc.macro = &r.state.macro;
+    lc.micro = &r.state.micro;
+    lc.tab = r.state.tab;
+    lc.dpcm = &r.dpcm;
+    const std::uint32_t rc =
+        vell_blk_dec_decode<C>(lc, b.line, b.above, b.left, b.above_left, b.width);
+    const std::uint64_t consumed = 8 * (r.base + lc.in.pos) - lc.in.nbits;
+    if (consumed > 8 * (r.base + r.valid)) return VELL_ERR_NEED_DATA;
+    if (rc != VELL_OK) return rc;
+    r.state.bitpos = consumed;
+    r.state.run_remaining = lc.run;
+    return VELL_OK;
+}
+
+std::uint32_t decode_block(vell_reader& r, const vell_block_record& b) {
+    if (r.state.run_remaining > 0) {
+        std::memcpy(b.line, b.above, std::size_t{b.width} * r.channels);
+        --r.state.run_remaining;
+        return VELL_OK;
+    }
+    switch (r.channels) {
+        case 1:
+            return decode_block_c<1>(r, b);
+        case 2:
+            return decode_block_c<2>(r, b);
+        case 3:
+            return decode_block_c<3>(r, b);
+        default:
+            return decode_block_c<4>(r, b);
+    }
+}
+
+}  // namespace vell_detail

@@ -503,3 +503,44 @@ std::uint32_t vell_get_writebits(const vell_handle* handle, std::uint32_t* out) 
     if (rc == VELL_OK) *out = static_cast<std::uint32_t>(v);
     return rc;
 }
+
+namespace vell_detail {
+
+void put_bits(vell_writer& w, std::uint32_t value, std::uint32_t n) {
+    vell_code_io_write(w, value, n);
+}
+void writer_unlock(vell_writer& w) { vell_code_io_write_unlock(w); }
+void writer_flush(vell_writer& w) { vell_code_io_flush(w); }
+void writer_header(vell_writer& w, const vell_image_info& info, const vell_dpcm& d) {
+    vell_code_io_write_header(w, info, d);
+}
+void writer_run(vell_writer& w, std::uint32_t n) { vell_code_io_write_run(w, n); }
+void writer_pending_run(vell_encoder& enc) { write_pending_run(enc); }
+
+void encode_block(vell_encoder& enc, const vell_block_record& b) {
+    switch (b.channels) {
+        case 1:
+            return vell_blk_enc_encode<1>(enc, b.line, b.above, b.left, b.above_left, b.width);
+        case 2:
+            return vell_blk_enc_encode<2>(enc, b.line, b.above, b.left, b.above_left, b.width);
+        case 3:
+            return vell_blk_enc_encode<3>(enc, b.line, b.above, b.left, b.above_left, b.width);
+        default:
+            return vell_blk_enc_encode<4>(enc, b.line, b.above, b.left, b.above_left, b.width);
+    }
+}
+
+void search_block(vell_encoder& enc, const vell_block_record& b) {
+    switch (b.channels) {
+        case 1:
+            return vell_optimum_search<1>(enc, b.line, b.above, b.left, b.above_left, b.width);
+        case 2:
+            return vell_optimum_search<2>(enc, b.line, b.above, b.left, b.above_left, b.width);
+        case 3:
+            return vell_optimum_search<3>(enc, b.line, b.above, b.left, b.above_left, b.width);
+        default:
+            return vell_optimum_search<4>(enc, b.line, b.above, b.left, b.above_left, b.width);
+    }
+}
+
+}  // namespace vell_detail

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FWKCommunication/vell/vell.h"
+#include "FWKCommunication/vell/vell_lowlevel.h"
 
 namespace vell_detail {
 
@@ -75,67 +76,6 @@ inline std::uint32_t reverse32(std::uint32_t v) {
 
 }  // namespace vell_detail
 
-// Reader state that a rewind restores.
-struct vell_read_state {
-    std::uint64_t bitpos;  // stream bits consumed, header included
-    std::uint32_t run_remaining;
-    vell_id_list macro;
-    vell_id_list micro;
-    vell_id_list tab[4];
-};
-
-struct vell_reader {
-    vell_read_state state;
-    std::uint8_t* buffer;  // owned in callback form, the stream after its header otherwise
-    std::size_t capacity;
-    std::size_t valid;
-    std::uint64_t base;  // stream offset of buffer[0]
-    std::uint32_t worst_line;
-    std::uint32_t channels;
-    bool callback_form;
-    bool end;
-    vell_read_callback callback;
-    void* user;
-    vell_dpcm dpcm;
-};
-
-struct vell_writer {
-    std::uint64_t accumulator;
-    std::uint32_t used;       // bits waiting in the accumulator, below 32
-    std::uint32_t bit_total;  // modulo 2^32
-    std::uint64_t bytes_out;  // bytes of complete words moved into the buffer
-    std::uint32_t fill;
-    std::uint32_t capacity;
-    std::uint8_t* buffer;
-    std::uint32_t error;  // first failure of the output callback, sticky
-    vell_write_callback callback;
-    void* user;
-    std::uint32_t channels;
-    vell_id_list macro;
-    vell_id_list micro;
-    vell_id_list tab[4];
-};
-
-struct vell_answer {
-    std::uint32_t macro_id;
-    std::uint32_t micro_id;
-    std::uint32_t nonzero;
-    std::uint32_t zero;
-    std::uint32_t array;
-    std::uint32_t mask;
-    std::uint32_t sum[4];
-    std::uint8_t k[4];
-};
-
-struct vell_encoder {
-    vell_writer writer;
-    std::int8_t cand[3][4][32];  // [lft, lin, avg][channel][position]
-    std::uint32_t run_count;
-    vell_dpcm dpcm;
-    vell_answer answer;
-    std::uint32_t level;
-};
-
 struct vell_handle {
     vell_image_info info;
     vell_reader* decoder;
@@ -147,3 +87,19 @@ struct vell_handle {
     std::uint32_t image_bits;
     std::uint64_t image_bits_64;
 };
+
+namespace vell_detail {
+
+// Bridges from the block-level interface into the per-channel-count fast paths.
+void reader_lock(vell_reader& r);
+std::uint32_t decode_block(vell_reader& r, const vell_block_record& b);
+void put_bits(vell_writer& w, std::uint32_t value, std::uint32_t n);
+void writer_unlock(vell_writer& w);
+void writer_flush(vell_writer& w);
+void writer_header(vell_writer& w, const vell_image_info& info, const vell_dpcm& d);
+void writer_run(vell_writer& w, std::uint32_t n);
+void writer_pending_run(vell_encoder& enc);
+void encode_block(vell_encoder& enc, const vell_block_record& b);
+void search_block(vell_encoder& enc, const vell_block_record& b);
+
+}  // namespace vell_detail
