@@ -10,8 +10,7 @@
 namespace {
 
 bool record_ok(const vell_block_record* b, std::uint32_t channels) {
-    return b && b->line && b->above && b->channels == channels && b->width >= 1 &&
-           b->width <= 32;
+    return b && b->line && b->above && b->channels == channels && b->width >= 1 && b->width <= 32;
 }
 
 }  // namespace

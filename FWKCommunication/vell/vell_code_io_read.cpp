@@ -159,8 +159,7 @@ std::uint32_t vell_code_io_readinit_page(vell_reader* r, const vell_stream* stre
     return VELL_OK;
 }
 
-std::uint32_t vell_code_io_read_header(vell_reader* r, vell_img_dimension* dims,
-                                       vell_dpcm* dpcm) {
+std::uint32_t vell_code_io_read_header(vell_reader* r, vell_img_dimension* dims, vell_dpcm* dpcm) {
     if (!r || !dims || !dpcm) return VELL_ERR_ARGUMENT;
     std::uint8_t bytes[VELL_HEADER_BYTES];
     vell_stream s{bytes, VELL_HEADER_BYTES};
@@ -186,8 +185,7 @@ std::uint32_t vell_code_io_read_header(vell_reader* r, vell_img_dimension* dims,
     return VELL_OK;
 }
 
-std::uint32_t vell_code_io_read_set_work(vell_reader* r, std::uint8_t* buffer,
-                                         std::uint32_t size) {
+std::uint32_t vell_code_io_read_set_work(vell_reader* r, std::uint8_t* buffer, std::uint32_t size) {
     if (!r) return VELL_ERR_ARGUMENT;
     if (!r->callback_form) return VELL_OK;
     if (!buffer || size == 0) return VELL_ERR_ARGUMENT;

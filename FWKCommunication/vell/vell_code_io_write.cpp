@@ -62,14 +62,15 @@ std::uint32_t write_bumpy(vell_writer* w, std::uint32_t micro, const std::uint8_
         vell_detail::put_bits(*w, vell_detail::reverse32(mask), 32);
     } else if (micro == 1) {
         for (std::uint32_t i = 0; i < 16; ++i)
-            write_code(*w, vell_bumpy4_code[(((mask >> (2 * i)) & 1u) << 1) |
-                                            ((mask >> (2 * i + 1)) & 1u)]);
+            write_code(
+                *w,
+                vell_bumpy4_code[(((mask >> (2 * i)) & 1u) << 1) | ((mask >> (2 * i + 1)) & 1u)]);
     } else {
         const std::uint64_t m = mask;  // position 32 reads as 0
         for (std::uint32_t i = 0; i < 11; ++i)
-            write_code(*w, vell_bumpy5_code[(((m >> (3 * i)) & 1u) << 2) |
-                                            (((m >> (3 * i + 1)) & 1u) << 1) |
-                                            ((m >> (3 * i + 2)) & 1u)]);
+            write_code(
+                *w, vell_bumpy5_code[(((m >> (3 * i)) & 1u) << 2) |
+                                     (((m >> (3 * i + 1)) & 1u) << 1) | ((m >> (3 * i + 2)) & 1u)]);
     }
     PositionList l{};
     for (std::uint32_t r = mask; r; r &= r - 1)

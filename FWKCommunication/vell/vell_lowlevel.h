@@ -71,7 +71,6 @@ struct vell_encoder {
     std::int8_t cand_pixels[4 * 32];  // lft residuals in pixel order, before the colour step
 };
 
-
 // One block of a line: its first pixel in the line (written by the decoder, read by the
 // encoder), the same pixel of the previous line, the left neighbours on both lines (all 0 for
 // the first block of a line), the host byte order, channels and the block width (1 to 32).
@@ -94,8 +93,7 @@ std::uint32_t vell_code_io_readinit(vell_reader* r, vell_read_callback callback,
 std::uint32_t vell_code_io_readinit_page(vell_reader* r, const vell_stream* stream);
 std::uint32_t vell_code_io_read_header(vell_reader* r, vell_img_dimension* dims, vell_dpcm* dpcm);
 // Callback form: attaches the caller's work buffer and fills it. Memory form: nothing to do.
-std::uint32_t vell_code_io_read_set_work(vell_reader* r, std::uint8_t* buffer,
-                                         std::uint32_t size);
+std::uint32_t vell_code_io_read_set_work(vell_reader* r, std::uint8_t* buffer, std::uint32_t size);
 std::uint32_t vell_code_io_read(vell_reader* r, std::uint32_t* out, std::uint32_t n);
 std::uint32_t vell_code_io_read_macroid(vell_reader* r, std::uint32_t* id);
 std::uint32_t vell_code_io_read_microid(vell_reader* r, std::uint32_t* id);
@@ -131,8 +129,7 @@ std::uint32_t vell_code_io_get_readbits_64(const vell_reader* r, std::uint64_t* 
 // After an output failure (12) every later write reports 12 too.
 std::uint32_t vell_code_io_writeinit(vell_writer* w, vell_write_callback callback, void* user);
 // size: a multiple of 4, at least 4.
-std::uint32_t vell_code_io_write_set_work(vell_writer* w, std::uint8_t* buffer,
-                                          std::uint32_t size);
+std::uint32_t vell_code_io_write_set_work(vell_writer* w, std::uint8_t* buffer, std::uint32_t size);
 std::uint32_t vell_code_io_set_color(vell_writer* w, std::uint32_t channels);
 std::uint32_t vell_code_io_write(vell_writer* w, std::uint32_t value, std::uint32_t n);
 std::uint32_t vell_code_io_write_header(vell_writer* w, const vell_img_dimension* dims,
@@ -180,9 +177,8 @@ std::uint32_t vell_lftlinmch_dpcm(vell_encoder* enc, const std::uint8_t* line,
 std::uint32_t vell_linave_dpcm(vell_encoder* enc, const std::uint8_t* line,
                                const std::uint8_t* above, const std::uint8_t* left,
                                std::uint32_t channels, std::uint32_t width);
-std::uint32_t vell_all_dpcm(vell_encoder* enc, const std::uint8_t* line,
-                            const std::uint8_t* above, const std::uint8_t* left,
-                            std::uint32_t channels, std::uint32_t width);
+std::uint32_t vell_all_dpcm(vell_encoder* enc, const std::uint8_t* line, const std::uint8_t* above,
+                            const std::uint8_t* left, std::uint32_t channels, std::uint32_t width);
 // Colour decorrelation of one residual array: forward (encoder) and inverse (decoder).
 std::uint32_t vell_color_dpcm(vell_residuals e, std::uint32_t channels, const vell_dpcm* dpcm);
 std::uint32_t vell_color_idpcm(vell_residuals e, std::uint32_t channels, const vell_dpcm* dpcm);

@@ -1,3 +1,5 @@
+#include "FWKCommunication/vell/vell_lowlevel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "FWKCommunication/vell/vell.h"
-#include "FWKCommunication/vell/vell_lowlevel.h"
 #include "FWKCommunication/vell/vell_test_support.h"
 
 namespace {
@@ -216,11 +217,30 @@ TEST(VellCodeIo, ReadersDecodeHandMadeCodes) {
         std::int8_t e0, e1;
     };
     const Case pairs[] = {
-        {"k0 0 and -1", "1" "01", 0, 0, -1},
-        {"k0 3 and 4 (escape)", "0000001" "00000001" "00000111", 0, 3, 4},
-        {"escape 255 is 0", "00000001" "11111111" "1", 0, 0, 0},
-        {"k2 -128 escape", "00000001" "11111110" "100", 2, -128, 0},
-        {"k1 3", "0001" "0" "10", 1, 3, 0},
+        {"k0 0 and -1",
+         "1"
+         "01",
+         0, 0, -1},
+        {"k0 3 and 4 (escape)",
+         "0000001"
+         "00000001"
+         "00000111",
+         0, 3, 4},
+        {"escape 255 is 0",
+         "00000001"
+         "11111111"
+         "1",
+         0, 0, 0},
+        {"k2 -128 escape",
+         "00000001"
+         "11111110"
+         "100",
+         2, -128, 0},
+        {"k1 3",
+         "0001"
+         "0"
+         "10",
+         1, 3, 0},
     };
     for (const auto& c : pairs) {
         BitReader br(pack(c.bits), 1);
@@ -234,7 +254,16 @@ TEST(VellCodeIo, ReadersDecodeHandMadeCodes) {
     }
     // Ids, runs and the map of a bumpy5 block listing only position 2, as the line decoder
     // reads them.
-    BitReader br(pack("0011" "00111" "011" "1111111111" "1" "01" "0010" "01111111" "1"), 1);
+    BitReader br(pack("0011"
+                      "00111"
+                      "011"
+                      "1111111111"
+                      "1"
+                      "01"
+                      "0010"
+                      "01111111"
+                      "1"),
+                 1);
     std::uint32_t id = 0, n = 0, mask = 0;
     vell_residuals e{};
     EXPECT_EQ(vell_code_io_read_macroid(&br.r, &id), VELL_OK);
@@ -254,7 +283,12 @@ TEST(VellCodeIo, ReadersDecodeHandMadeCodes) {
     EXPECT_EQ(vell_code_io_read(&br.r, &n, 16), VELL_ERR_NEED_DATA);
     EXPECT_EQ(n, 0u);
     // A map marking position 32 is refused.
-    BitReader b32(pack("1111111111" "0100" "1" "01" "01"), 1);
+    BitReader b32(pack("1111111111"
+                       "0100"
+                       "1"
+                       "01"
+                       "01"),
+                  1);
     EXPECT_EQ(vell_code_io_read_bumpy5err(&b32.r, e, nullptr), VELL_ERR_STREAM);
 }
 
@@ -284,12 +318,10 @@ TEST(VellCodeIo, RandomRoundTrip) {
             }
             if (it.kind < 3) continue;
             const std::uint32_t micro = it.kind - 3;
-            static const std::uint32_t kCarried[10] = {0,          0,          0,
-                                                       0,          0x55555555, 0xAAAAAAAA,
-                                                       0x49249249, 0x92492492, 0x24924924,
-                                                       0xFFFFFFFF};
-            it.mask = micro <= 2 ? static_cast<std::uint32_t>(rng()) & (rng() | rng())
-                                 : kCarried[micro];
+            static const std::uint32_t kCarried[10] = {
+                0, 0, 0, 0, 0x55555555, 0xAAAAAAAA, 0x49249249, 0x92492492, 0x24924924, 0xFFFFFFFF};
+            it.mask =
+                micro <= 2 ? static_cast<std::uint32_t>(rng()) & (rng() | rng()) : kCarried[micro];
             if (micro == 2) it.mask &= 0x7FFFFFFFu | (rng() & 0x80000000u);
             for (std::uint32_t c = 0; c < channels; ++c) {
                 it.k[c] = static_cast<std::uint8_t>(rng() % 7);
@@ -301,19 +333,45 @@ TEST(VellCodeIo, RandomRoundTrip) {
         for (const auto& it : items) {
             std::uint32_t rc = VELL_OK;
             switch (it.kind) {
-                case 0: rc = vell_code_io_write_macroid(&bw.w, it.value); break;
-                case 1: rc = vell_code_io_write_run(&bw.w, it.value); break;
-                case 2: rc = vell_code_io_write_raw(&bw.w, it.raw, it.value); break;
-                case 3: rc = vell_code_io_write_bumpy3err(&bw.w, it.k, it.e, it.mask); break;
-                case 4: rc = vell_code_io_write_bumpy4err(&bw.w, it.k, it.e, it.mask); break;
-                case 5: rc = vell_code_io_write_bumpy5err(&bw.w, it.k, it.e, it.mask); break;
-                case 6: rc = vell_code_io_write_flaterr(&bw.w); break;
-                case 7: rc = vell_code_io_write_s2aerr(&bw.w, it.k, it.e); break;
-                case 8: rc = vell_code_io_write_s2berr(&bw.w, it.k, it.e); break;
-                case 9: rc = vell_code_io_write_s3aerr(&bw.w, it.k, it.e); break;
-                case 10: rc = vell_code_io_write_s3berr(&bw.w, it.k, it.e); break;
-                case 11: rc = vell_code_io_write_s3cerr(&bw.w, it.k, it.e); break;
-                default: rc = vell_code_io_write_normerr(&bw.w, it.k, it.e); break;
+                case 0:
+                    rc = vell_code_io_write_macroid(&bw.w, it.value);
+                    break;
+                case 1:
+                    rc = vell_code_io_write_run(&bw.w, it.value);
+                    break;
+                case 2:
+                    rc = vell_code_io_write_raw(&bw.w, it.raw, it.value);
+                    break;
+                case 3:
+                    rc = vell_code_io_write_bumpy3err(&bw.w, it.k, it.e, it.mask);
+                    break;
+                case 4:
+                    rc = vell_code_io_write_bumpy4err(&bw.w, it.k, it.e, it.mask);
+                    break;
+                case 5:
+                    rc = vell_code_io_write_bumpy5err(&bw.w, it.k, it.e, it.mask);
+                    break;
+                case 6:
+                    rc = vell_code_io_write_flaterr(&bw.w);
+                    break;
+                case 7:
+                    rc = vell_code_io_write_s2aerr(&bw.w, it.k, it.e);
+                    break;
+                case 8:
+                    rc = vell_code_io_write_s2berr(&bw.w, it.k, it.e);
+                    break;
+                case 9:
+                    rc = vell_code_io_write_s3aerr(&bw.w, it.k, it.e);
+                    break;
+                case 10:
+                    rc = vell_code_io_write_s3berr(&bw.w, it.k, it.e);
+                    break;
+                case 11:
+                    rc = vell_code_io_write_s3cerr(&bw.w, it.k, it.e);
+                    break;
+                default:
+                    rc = vell_code_io_write_normerr(&bw.w, it.k, it.e);
+                    break;
             }
             ASSERT_EQ(rc, VELL_OK);
         }
@@ -344,16 +402,36 @@ TEST(VellCodeIo, RandomRoundTrip) {
             ASSERT_EQ(v, it.kind - 3) << "item " << i;
             std::uint32_t rc = VELL_OK;
             switch (v) {
-                case 0: rc = vell_code_io_read_bumpy3err(&br.r, e, &mask); break;
-                case 1: rc = vell_code_io_read_bumpy4err(&br.r, e, &mask); break;
-                case 2: rc = vell_code_io_read_bumpy5err(&br.r, e, &mask); break;
-                case 3: rc = vell_code_io_read_flaterr(&br.r, e); break;
-                case 4: rc = vell_code_io_read_s2aerr(&br.r, e); break;
-                case 5: rc = vell_code_io_read_s2berr(&br.r, e); break;
-                case 6: rc = vell_code_io_read_s3aerr(&br.r, e); break;
-                case 7: rc = vell_code_io_read_s3berr(&br.r, e); break;
-                case 8: rc = vell_code_io_read_s3cerr(&br.r, e); break;
-                default: rc = vell_code_io_read_normerr(&br.r, e); break;
+                case 0:
+                    rc = vell_code_io_read_bumpy3err(&br.r, e, &mask);
+                    break;
+                case 1:
+                    rc = vell_code_io_read_bumpy4err(&br.r, e, &mask);
+                    break;
+                case 2:
+                    rc = vell_code_io_read_bumpy5err(&br.r, e, &mask);
+                    break;
+                case 3:
+                    rc = vell_code_io_read_flaterr(&br.r, e);
+                    break;
+                case 4:
+                    rc = vell_code_io_read_s2aerr(&br.r, e);
+                    break;
+                case 5:
+                    rc = vell_code_io_read_s2berr(&br.r, e);
+                    break;
+                case 6:
+                    rc = vell_code_io_read_s3aerr(&br.r, e);
+                    break;
+                case 7:
+                    rc = vell_code_io_read_s3berr(&br.r, e);
+                    break;
+                case 8:
+                    rc = vell_code_io_read_s3cerr(&br.r, e);
+                    break;
+                default:
+                    rc = vell_code_io_read_normerr(&br.r, e);
+                    break;
             }
             ASSERT_EQ(rc, VELL_OK) << "item " << i;
             if (v <= 2) {
@@ -385,8 +463,8 @@ TEST(VellCodeIo, WrittenClassesDecodeByTheLineDecoder) {
     for (std::uint32_t b = 0; b < kBlocks; ++b) {
         const std::uint32_t micro = b;  // every class once
         static const std::uint32_t kCarried[10] = {0x0F0F0F0F, 0x0F0F0F00, 0x00000924, 0,
-                                                   0x55555555, 0xAAAAAAAA, 0x49249249,
-                                                   0x92492492, 0x24924924, 0xFFFFFFFF};
+                                                   0x55555555, 0xAAAAAAAA, 0x49249249, 0x92492492,
+                                                   0x24924924, 0xFFFFFFFF};
         const std::uint32_t mask = kCarried[micro];
         vell_residuals e{};
         std::uint8_t k[4] = {};
@@ -397,16 +475,36 @@ TEST(VellCodeIo, WrittenClassesDecodeByTheLineDecoder) {
         }
         ASSERT_EQ(vell_code_io_write_macroid(&w, 2), VELL_OK);
         switch (micro) {
-            case 0: vell_code_io_write_bumpy3err(&w, k, e, mask); break;
-            case 1: vell_code_io_write_bumpy4err(&w, k, e, mask); break;
-            case 2: vell_code_io_write_bumpy5err(&w, k, e, mask); break;
-            case 3: vell_code_io_write_flaterr(&w); break;
-            case 4: vell_code_io_write_s2aerr(&w, k, e); break;
-            case 5: vell_code_io_write_s2berr(&w, k, e); break;
-            case 6: vell_code_io_write_s3aerr(&w, k, e); break;
-            case 7: vell_code_io_write_s3berr(&w, k, e); break;
-            case 8: vell_code_io_write_s3cerr(&w, k, e); break;
-            default: vell_code_io_write_normerr(&w, k, e); break;
+            case 0:
+                vell_code_io_write_bumpy3err(&w, k, e, mask);
+                break;
+            case 1:
+                vell_code_io_write_bumpy4err(&w, k, e, mask);
+                break;
+            case 2:
+                vell_code_io_write_bumpy5err(&w, k, e, mask);
+                break;
+            case 3:
+                vell_code_io_write_flaterr(&w);
+                break;
+            case 4:
+                vell_code_io_write_s2aerr(&w, k, e);
+                break;
+            case 5:
+                vell_code_io_write_s2berr(&w, k, e);
+                break;
+            case 6:
+                vell_code_io_write_s3aerr(&w, k, e);
+                break;
+            case 7:
+                vell_code_io_write_s3berr(&w, k, e);
+                break;
+            case 8:
+                vell_code_io_write_s3cerr(&w, k, e);
+                break;
+            default:
+                vell_code_io_write_normerr(&w, k, e);
+                break;
         }
         for (std::uint32_t p = 0; p < 32; ++p)
             for (std::uint32_t c = 0; c < C; ++c)
@@ -484,7 +582,8 @@ TEST(VellSearch, LevelsChooseClassAndPredictor) {
     for (const auto& c : cases) {
         std::vector<std::uint8_t> line(32);
         std::uint8_t v = 7;
-        for (int p = 0; p < 32; ++p) line[p] = v = static_cast<std::uint8_t>(v + ((c.mask >> p) & 1));
+        for (int p = 0; p < 32; ++p)
+            line[p] = v = static_cast<std::uint8_t>(v + ((c.mask >> p) & 1));
         // The left neighbour 7 makes position 0's left difference 0.
         vell_block_record b{line.data(), above.data(), {7}, {0}, 1, 1, 32};
         for (std::uint32_t level = 0; level < 4; ++level) {
@@ -529,7 +628,12 @@ std::vector<std::uint8_t> block_encode(const std::vector<std::uint8_t>& img,
         vell_blk_enc_lock(enc);
         for (std::uint32_t bk = 0; bk < info.blocks_per_line; ++bk) {
             const std::size_t off = std::size_t{bk} * 32 * C;
-            vell_block_record b{const_cast<std::uint8_t*>(line + off), prev + off, {}, {}, 1, C,
+            vell_block_record b{const_cast<std::uint8_t*>(line + off),
+                                prev + off,
+                                {},
+                                {},
+                                1,
+                                C,
                                 bk + 1 == info.blocks_per_line ? info.last_block_width : 32};
             if (bk) {
                 std::memcpy(b.left, line + off - C, C);
@@ -589,7 +693,12 @@ std::vector<std::uint8_t> block_decode(const std::vector<std::uint8_t>& stream, 
             vell_blk_dec_lock(r);
             for (std::uint32_t bk = 0; bk < info.blocks_per_line && rc == VELL_OK; ++bk) {
                 const std::size_t off = std::size_t{bk} * 32 * C;
-                vell_block_record b{line + off, prev + off, {}, {}, 1, C,
+                vell_block_record b{line + off,
+                                    prev + off,
+                                    {},
+                                    {},
+                                    1,
+                                    C,
                                     bk + 1 == info.blocks_per_line ? info.last_block_width : 32};
                 if (bk) {
                     std::memcpy(b.left, line + off - C, C);

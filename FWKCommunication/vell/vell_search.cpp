@@ -100,9 +100,8 @@ std::uint32_t vell_linave_dpcm(vell_encoder* enc, const std::uint8_t* line,
     return VELL_OK;
 }
 
-std::uint32_t vell_all_dpcm(vell_encoder* enc, const std::uint8_t* line,
-                            const std::uint8_t* above, const std::uint8_t* left,
-                            std::uint32_t channels, std::uint32_t width) {
+std::uint32_t vell_all_dpcm(vell_encoder* enc, const std::uint8_t* line, const std::uint8_t* above,
+                            const std::uint8_t* left, std::uint32_t channels, std::uint32_t width) {
     const std::uint32_t rc = vell_lftmch_dpcm(enc, line, left, channels, width);
     return rc != VELL_OK ? rc : vell_linave_dpcm(enc, line, above, left, channels, width);
 }
