@@ -1,5 +1,6 @@
 // VELL bit reader, one reader per stream item. Works bit by bit on the reader's buffer; the
-// line decoder has its own windowed fast path over the same state.
+// line decoder has its own windowed fast path over the same state. In callback form the items
+// are read from what set_work and the last lock brought in.
 #include <cstring>
 
 #include "FWKCommunication/vell/vell_internal.h"
@@ -10,21 +11,9 @@ namespace {
 using vell_detail::code_length;
 using vell_detail::code_value;
 
-// Callback form: when the bytes ahead are not in yet, ask for more into the free space. The
-// bytes before the read position stay where they are, so a rewind still finds its line.
-void fetch(vell_reader& r, std::uint64_t upto) {
-    if (!r.callback_form || r.end || r.valid >= r.capacity || upto <= r.valid) return;
-    const std::size_t want = r.capacity - r.valid;
-    std::size_t got = r.callback(r.buffer + r.valid, static_cast<std::uint32_t>(want), r.user);
-    if (got > want) got = want;
-    if (got < want) r.end = true;
-    r.valid += got;
-}
-
 // The next n bits (n at most 32) without consuming them; zeros past the valid bytes.
 std::uint32_t peek(vell_reader& r, std::uint32_t n) {
     const std::uint64_t idx = r.state.bitpos / 8 - r.base;
-    fetch(r, idx + 5);
     std::uint64_t v = 0;
     for (std::uint64_t i = idx; i < idx + 5; ++i) v = (v << 8) | (i < r.valid ? r.buffer[i] : 0u);
     const std::uint32_t shift = 40 - static_cast<std::uint32_t>(r.state.bitpos % 8) - n;

@@ -46,6 +46,21 @@ struct BitReader {
     }
 };
 
+struct Source {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at = 0;
+    std::size_t piece = 0;  // most bytes per call after the header
+};
+
+std::uint32_t source_read(std::uint8_t* dst, std::uint32_t count, void* user) {
+    auto* s = static_cast<Source*>(user);
+    std::size_t n = std::min<std::size_t>(count, s->bytes->size() - s->at);
+    if (s->at >= VELL_HEADER_BYTES) n = std::min(n, s->piece);
+    std::memcpy(dst, s->bytes->data() + s->at, n);
+    s->at += n;
+    return static_cast<std::uint32_t>(n);
+}
+
 std::vector<std::uint8_t> pack(const std::string& bits) {
     auto s = stream_of({1, 1, 8}, 0, bits);
     return {s.begin() + VELL_HEADER_BYTES, s.end()};
@@ -297,6 +312,9 @@ TEST(VellCodeIo, RandomRoundTrip) {
     std::mt19937 rng(7);
     for (std::uint32_t channels = 1; channels <= 4; ++channels) {
         BitWriter bw(channels);
+        const vell_img_dimension dims{32, 1, 8 * channels};
+        const vell_dpcm none{};
+        ASSERT_EQ(vell_code_io_write_header(&bw.w, &dims, &none), VELL_OK);
         struct Item {
             std::uint32_t kind;  // 0 macro, 1 run, 2 raw, 3..12 micro id + class
             std::uint32_t value;
@@ -377,71 +395,91 @@ TEST(VellCodeIo, RandomRoundTrip) {
         }
         std::uint64_t written = 0;
         vell_code_io_get_writebits_64(&bw.w, &written);
-        BitReader br(bw.bytes(), channels);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto& it = items[i];
-            std::uint32_t v = 0, mask = 0;
-            vell_residuals e{};
-            std::uint8_t raw[128] = {};
-            if (it.kind == 0) {
-                ASSERT_EQ(vell_code_io_read_macroid(&br.r, &v), VELL_OK);
-                ASSERT_EQ(v, it.value) << "item " << i;
-                continue;
+        const auto stream = bw.bytes();
+        // Memory form, then callback form.
+        for (int form = 0; form < 2; ++form) {
+            vell_reader r{};
+            Source source{&stream, 0, SIZE_MAX};
+            std::vector<std::uint8_t> work(stream.size() + 64);
+            const vell_stream page{stream.data(), stream.size()};
+            vell_img_dimension got{};
+            vell_dpcm dpcm{};
+            if (form == 0) {
+                ASSERT_EQ(vell_code_io_readinit_page(&r, &page), VELL_OK);
+                ASSERT_EQ(vell_code_io_read_header(&r, &got, &dpcm), VELL_OK);
+            } else {
+                ASSERT_EQ(vell_code_io_readinit(&r, source_read, &source), VELL_OK);
+                ASSERT_EQ(vell_code_io_read_header(&r, &got, &dpcm), VELL_OK);
+                ASSERT_EQ(vell_code_io_read_set_work(&r, work.data(),
+                                                     static_cast<std::uint32_t>(work.size())),
+                          VELL_OK);
             }
-            if (it.kind == 1) {
-                ASSERT_EQ(vell_code_io_read_run(&br.r, &v), VELL_OK);
-                ASSERT_EQ(v, it.value) << "item " << i;
-                continue;
+            ASSERT_EQ(got.depth, dims.depth);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const auto& it = items[i];
+                std::uint32_t v = 0, mask = 0;
+                vell_residuals e{};
+                std::uint8_t raw[128] = {};
+                if (it.kind == 0) {
+                    ASSERT_EQ(vell_code_io_read_macroid(&r, &v), VELL_OK);
+                    ASSERT_EQ(v, it.value) << "item " << i;
+                    continue;
+                }
+                if (it.kind == 1) {
+                    ASSERT_EQ(vell_code_io_read_run(&r, &v), VELL_OK);
+                    ASSERT_EQ(v, it.value) << "item " << i;
+                    continue;
+                }
+                if (it.kind == 2) {
+                    ASSERT_EQ(vell_code_io_read_raw(&r, raw, it.value), VELL_OK);
+                    ASSERT_EQ(std::memcmp(raw, it.raw, sizeof raw), 0) << "item " << i;
+                    continue;
+                }
+                ASSERT_EQ(vell_code_io_read_microid(&r, &v), VELL_OK);
+                ASSERT_EQ(v, it.kind - 3) << "item " << i;
+                std::uint32_t rc = VELL_OK;
+                switch (v) {
+                    case 0:
+                        rc = vell_code_io_read_bumpy3err(&r, e, &mask);
+                        break;
+                    case 1:
+                        rc = vell_code_io_read_bumpy4err(&r, e, &mask);
+                        break;
+                    case 2:
+                        rc = vell_code_io_read_bumpy5err(&r, e, &mask);
+                        break;
+                    case 3:
+                        rc = vell_code_io_read_flaterr(&r, e);
+                        break;
+                    case 4:
+                        rc = vell_code_io_read_s2aerr(&r, e);
+                        break;
+                    case 5:
+                        rc = vell_code_io_read_s2berr(&r, e);
+                        break;
+                    case 6:
+                        rc = vell_code_io_read_s3aerr(&r, e);
+                        break;
+                    case 7:
+                        rc = vell_code_io_read_s3berr(&r, e);
+                        break;
+                    case 8:
+                        rc = vell_code_io_read_s3cerr(&r, e);
+                        break;
+                    default:
+                        rc = vell_code_io_read_normerr(&r, e);
+                        break;
+                }
+                ASSERT_EQ(rc, VELL_OK) << "item " << i;
+                if (v <= 2) {
+                    ASSERT_EQ(mask, it.mask) << "item " << i;
+                }
+                ASSERT_EQ(std::memcmp(e, it.e, sizeof e), 0) << "item " << i << " micro " << v;
             }
-            if (it.kind == 2) {
-                ASSERT_EQ(vell_code_io_read_raw(&br.r, raw, it.value), VELL_OK);
-                ASSERT_EQ(std::memcmp(raw, it.raw, sizeof raw), 0) << "item " << i;
-                continue;
-            }
-            ASSERT_EQ(vell_code_io_read_microid(&br.r, &v), VELL_OK);
-            ASSERT_EQ(v, it.kind - 3) << "item " << i;
-            std::uint32_t rc = VELL_OK;
-            switch (v) {
-                case 0:
-                    rc = vell_code_io_read_bumpy3err(&br.r, e, &mask);
-                    break;
-                case 1:
-                    rc = vell_code_io_read_bumpy4err(&br.r, e, &mask);
-                    break;
-                case 2:
-                    rc = vell_code_io_read_bumpy5err(&br.r, e, &mask);
-                    break;
-                case 3:
-                    rc = vell_code_io_read_flaterr(&br.r, e);
-                    break;
-                case 4:
-                    rc = vell_code_io_read_s2aerr(&br.r, e);
-                    break;
-                case 5:
-                    rc = vell_code_io_read_s2berr(&br.r, e);
-                    break;
-                case 6:
-                    rc = vell_code_io_read_s3aerr(&br.r, e);
-                    break;
-                case 7:
-                    rc = vell_code_io_read_s3berr(&br.r, e);
-                    break;
-                case 8:
-                    rc = vell_code_io_read_s3cerr(&br.r, e);
-                    break;
-                default:
-                    rc = vell_code_io_read_normerr(&br.r, e);
-                    break;
-            }
-            ASSERT_EQ(rc, VELL_OK) << "item " << i;
-            if (v <= 2) {
-                ASSERT_EQ(mask, it.mask) << "item " << i;
-            }
-            ASSERT_EQ(std::memcmp(e, it.e, sizeof e), 0) << "item " << i << " micro " << v;
+            std::uint64_t read = 0;
+            vell_code_io_get_readbits_64(&r, &read);
+            EXPECT_EQ(read, written) << channels << " channels, form " << form;
         }
-        std::uint64_t read = 0;
-        vell_code_io_get_readbits_64(&br.r, &read);
-        EXPECT_EQ(read, written) << channels << " channels";
     }
 }
 
@@ -654,21 +692,6 @@ std::vector<std::uint8_t> block_encode(const std::vector<std::uint8_t>& img,
     return sink.bytes;
 }
 
-struct Source {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t at = 0;
-    std::size_t piece = 0;  // most bytes per call after the header
-};
-
-std::uint32_t source_read(std::uint8_t* dst, std::uint32_t count, void* user) {
-    auto* s = static_cast<Source*>(user);
-    std::size_t n = std::min<std::size_t>(count, s->bytes->size() - s->at);
-    if (s->at >= VELL_HEADER_BYTES) n = std::min(n, s->piece);
-    std::memcpy(dst, s->bytes->data() + s->at, n);
-    s->at += n;
-    return static_cast<std::uint32_t>(n);
-}
-
 // Decodes with the block decoder; a callback source hands out `piece` bytes per call and every
 // 11 is answered with a rewind to the line start and a retry.
 std::vector<std::uint8_t> block_decode(const std::vector<std::uint8_t>& stream, std::size_t piece) {
@@ -757,6 +780,18 @@ TEST(VellBlockLevel, SettingsAndSizes) {
     std::vector<std::uint8_t> px(32 * 3, 1), above(32 * 3, 0);
     vell_block_record wrong{px.data(), above.data(), {}, {}, 1, 4, 32};
     EXPECT_EQ(vell_blk_enc_encode(enc, &wrong), VELL_ERR_ARGUMENT);  // channels differ
+    // A rewind restores the bit count and the adaptive orders of the snapshot.
+    vell_encoder snap{};
+    ASSERT_EQ(vell_blk_enc_snapshoot(&snap, enc), VELL_OK);
+    vell_block_record block{px.data(), above.data(), {}, {}, 1, 3, 32};
+    ASSERT_EQ(vell_blk_enc_encode(enc, &block), VELL_OK);
+    std::uint64_t bits = 0;
+    vell_blk_enc_writebits_64(enc, &bits);
+    EXPECT_GT(bits, 0u);
+    ASSERT_EQ(vell_blk_enc_rewind(enc, &snap), VELL_OK);
+    vell_blk_enc_writebits_64(enc, &bits);
+    EXPECT_EQ(bits, 0u);
+    EXPECT_EQ(enc->writer.macro.id_at[0], 0u);
     vell_blk_enc_free(enc);
     EXPECT_EQ(vell_blk_enc_alloc(nullptr, &sink, &info), nullptr);
     EXPECT_EQ(vell_blk_dec_alloc(nullptr, &sink), nullptr);
