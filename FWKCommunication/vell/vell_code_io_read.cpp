@@ -110,11 +110,8 @@ std::uint32_t read_bumpy(vell_reader* r, vell_residuals e, std::uint32_t* mask_o
             if (i < 10) mask |= (sym & 1u) << (3 * i + 2);
         }
     }
-    vell_detail::PositionList l{};
-    for (std::uint32_t m = mask; m; m &= m - 1)
-        l.pos[l.count++] = static_cast<std::uint8_t>(__builtin_ctz(m));
     if (mask_out) *mask_out = mask;
-    return read_class(r, e, l);
+    return read_class(r, e, vell_detail::positions_of(mask));
 }
 
 void init_lists(vell_read_state& s) {

@@ -38,12 +38,16 @@ void write_bmperr(vell_writer& w, std::uint32_t k, const std::int8_t* e, const s
     for (std::uint32_t i = 0; i < count; ++i) write_1err(w, k, e + pos[i]);
 }
 
+// Micro id, a position map for the bumpy classes (micro below 3), then per channel the tab id
+// and the codes of the listed positions.
 std::uint32_t write_class(vell_writer* w, std::uint32_t micro, const std::uint8_t* k,
-                          const vell_residuals e, const PositionList& l) {
+                          const vell_residuals e, const PositionList& l, std::uint32_t mask = 0) {
     if (!w || !k || !e || !w->buffer) return VELL_ERR_ARGUMENT;
     for (std::uint32_t c = 0; c < w->channels; ++c)
         if (k[c] > 6) return VELL_ERR_TAB_ID;
     std::uint32_t rc = write_microid(*w, micro);
+    if (rc != VELL_OK) return rc;
+    if (micro < 3) vell_detail::writer_position_map(*w, micro, mask);
     for (std::uint32_t c = 0; c < w->channels && rc == VELL_OK; ++c) {
         rc = write_tabid(*w, k[c], c);
         write_bmperr(*w, k[c], e[c], l.pos, l.count);
@@ -53,33 +57,7 @@ std::uint32_t write_class(vell_writer* w, std::uint32_t micro, const std::uint8_
 
 std::uint32_t write_bumpy(vell_writer* w, std::uint32_t micro, const std::uint8_t* k,
                           const vell_residuals e, std::uint32_t mask) {
-    if (!w || !k || !e || !w->buffer) return VELL_ERR_ARGUMENT;
-    for (std::uint32_t c = 0; c < w->channels; ++c)
-        if (k[c] > 6) return VELL_ERR_TAB_ID;
-    std::uint32_t rc = write_microid(*w, micro);
-    if (rc != VELL_OK) return rc;
-    if (micro == 0) {
-        vell_detail::put_bits(*w, vell_detail::reverse32(mask), 32);
-    } else if (micro == 1) {
-        for (std::uint32_t i = 0; i < 16; ++i)
-            write_code(
-                *w,
-                vell_bumpy4_code[(((mask >> (2 * i)) & 1u) << 1) | ((mask >> (2 * i + 1)) & 1u)]);
-    } else {
-        const std::uint64_t m = mask;  // position 32 reads as 0
-        for (std::uint32_t i = 0; i < 11; ++i)
-            write_code(
-                *w, vell_bumpy5_code[(((m >> (3 * i)) & 1u) << 2) |
-                                     (((m >> (3 * i + 1)) & 1u) << 1) | ((m >> (3 * i + 2)) & 1u)]);
-    }
-    PositionList l{};
-    for (std::uint32_t r = mask; r; r &= r - 1)
-        l.pos[l.count++] = static_cast<std::uint8_t>(__builtin_ctz(r));
-    for (std::uint32_t c = 0; c < w->channels && rc == VELL_OK; ++c) {
-        rc = write_tabid(*w, k[c], c);
-        write_bmperr(*w, k[c], e[c], l.pos, l.count);
-    }
-    return rc != VELL_OK ? rc : w->error;
+    return write_class(w, micro, k, e, vell_detail::positions_of(mask), mask);
 }
 
 }  // namespace

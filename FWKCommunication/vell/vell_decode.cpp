@@ -260,11 +260,7 @@ inline std::uint32_t vell_blk_dec_decode(LineContext& lc, std::uint8_t* X, const
                             mask |= ((s >> 1) & 1u) << (3 * i + 1);
                         }
                     }
-                    bumpy.count = 0;
-                    while (mask) {
-                        bumpy.pos[bumpy.count++] = static_cast<std::uint8_t>(__builtin_ctz(mask));
-                        mask &= mask - 1;
-                    }
+                    bumpy = vell_detail::positions_of(mask);
                     list = &bumpy;
                     break;
                 }

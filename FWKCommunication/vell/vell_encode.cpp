@@ -244,6 +244,25 @@ void vell_optimum_search(vell_encoder& enc, const std::uint8_t* X, const std::ui
 
 // ---- block encoder ---------------------------------------------------------------------
 
+void write_position_map(vell_writer& w, std::uint32_t micro, std::uint32_t mask) {
+    if (micro == 0) {
+        vell_code_io_write(w, vell_detail::reverse32(mask), 32);
+    } else if (micro == 1) {
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            const std::uint32_t s = (((mask >> (2 * i)) & 1u) << 1) | ((mask >> (2 * i + 1)) & 1u);
+            write_code(w, vell_bumpy4_code[s]);
+        }
+    } else {
+        const std::uint64_t m = mask;  // position 32 reads as 0
+        for (std::uint32_t i = 0; i < 11; ++i) {
+            const std::uint32_t s = static_cast<std::uint32_t>((((m >> (3 * i)) & 1u) << 2) |
+                                                               (((m >> (3 * i + 1)) & 1u) << 1) |
+                                                               ((m >> (3 * i + 2)) & 1u));
+            write_code(w, vell_bumpy5_code[s]);
+        }
+    }
+}
+
 template <std::uint32_t C>
 void write_class(vell_encoder& enc) {
     vell_writer& w = enc.writer;
@@ -272,33 +291,11 @@ void write_class(vell_encoder& enc) {
         case 8:
             list = &vell_detail::kS3c;
             break;
-        default: {
-            const std::uint32_t mask = a.mask;
-            if (micro == 0) {
-                vell_code_io_write(w, vell_detail::reverse32(mask), 32);
-            } else if (micro == 1) {
-                for (std::uint32_t i = 0; i < 16; ++i) {
-                    const std::uint32_t s =
-                        (((mask >> (2 * i)) & 1u) << 1) | ((mask >> (2 * i + 1)) & 1u);
-                    write_code(w, vell_bumpy4_code[s]);
-                }
-            } else {
-                const std::uint64_t m = mask;  // position 32 reads as 0
-                for (std::uint32_t i = 0; i < 11; ++i) {
-                    const std::uint32_t s = static_cast<std::uint32_t>(
-                        (((m >> (3 * i)) & 1u) << 2) | (((m >> (3 * i + 1)) & 1u) << 1) |
-                        ((m >> (3 * i + 2)) & 1u));
-                    write_code(w, vell_bumpy5_code[s]);
-                }
-            }
-            std::uint32_t rest = mask;
-            while (rest) {
-                bumpy.pos[bumpy.count++] = static_cast<std::uint8_t>(__builtin_ctz(rest));
-                rest &= rest - 1;
-            }
+        default:
+            write_position_map(w, micro, a.mask);
+            bumpy = vell_detail::positions_of(a.mask);
             list = &bumpy;
             break;
-        }
     }
     const std::int8_t(&e)[4][32] = enc.cand[a.array];
     for (std::uint32_t c = 0; c < C; ++c) {
@@ -516,6 +513,9 @@ void writer_header(vell_writer& w, const vell_image_info& info, const vell_dpcm&
 }
 void writer_run(vell_writer& w, std::uint32_t n) { vell_code_io_write_run(w, n); }
 void writer_pending_run(vell_encoder& enc) { write_pending_run(enc); }
+void writer_position_map(vell_writer& w, std::uint32_t micro, std::uint32_t mask) {
+    write_position_map(w, micro, mask);
+}
 
 void encode_block(vell_encoder& enc, const vell_block_record& b) {
     switch (b.channels) {

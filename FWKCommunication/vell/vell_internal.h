@@ -66,6 +66,14 @@ inline constexpr PositionList kS3a = stride_list(0, 3);
 inline constexpr PositionList kS3b = stride_list(1, 3);
 inline constexpr PositionList kS3c = stride_list(2, 3);
 
+// Positions of the set bits of a bumpy class's position map, in stream order.
+inline PositionList positions_of(std::uint32_t mask) {
+    PositionList l{};
+    for (; mask; mask &= mask - 1)
+        l.pos[l.count++] = static_cast<std::uint8_t>(__builtin_ctz(mask));
+    return l;
+}
+
 // Bit p of the result is bit 31 - p of v: a position map's first bit is position 0.
 inline std::uint32_t reverse32(std::uint32_t v) {
     v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
@@ -99,6 +107,8 @@ void writer_flush(vell_writer& w);
 void writer_header(vell_writer& w, const vell_image_info& info, const vell_dpcm& d);
 void writer_run(vell_writer& w, std::uint32_t n);
 void writer_pending_run(vell_encoder& enc);
+// The position map of bumpy micro id 0, 1 or 2.
+void writer_position_map(vell_writer& w, std::uint32_t micro, std::uint32_t mask);
 void encode_block(vell_encoder& enc, const vell_block_record& b);
 void search_block(vell_encoder& enc, const vell_block_record& b);
 
