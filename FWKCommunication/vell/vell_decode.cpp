@@ -159,6 +159,34 @@ struct LineContext {
     const vell_dpcm* dpcm;
 };
 
+// The line decoder's window over the reader, from the reader's bit position on.
+LineContext open_context(vell_reader& r) {
+    LineContext lc;
+    const std::uint64_t start_bits = r.state.bitpos - 8 * r.base;
+    lc.in.buf = r.buffer;
+    lc.in.limit = r.valid;
+    lc.in.pos = static_cast<std::size_t>(start_bits / 8);
+    lc.in.refill();
+    lc.in.skip(static_cast<std::uint32_t>(start_bits % 8));
+    lc.run = r.state.run_remaining;
+    lc.macro = &r.state.macro;
+    lc.micro = &r.state.micro;
+    lc.tab = r.state.tab;
+    lc.dpcm = &r.dpcm;
+    return lc;
+}
+
+// Takes the window's position back into the reader unless the decode failed or ran past the
+// delivered data (11 before any other failure).
+std::uint32_t close_context(vell_reader& r, const LineContext& lc, std::uint32_t rc) {
+    const std::uint64_t consumed = 8 * (r.base + lc.in.pos) - lc.in.nbits;
+    if (consumed > 8 * (r.base + r.valid)) return VELL_ERR_NEED_DATA;
+    if (rc != VELL_OK) return rc;
+    r.state.bitpos = consumed;
+    r.state.run_remaining = lc.run;
+    return VELL_OK;
+}
+
 // Decodes one block of C channels; 0 or 4.
 template <std::uint32_t C>
 inline std::uint32_t vell_blk_dec_decode(LineContext& lc, std::uint8_t* X, const std::uint8_t* U,
@@ -332,18 +360,7 @@ void vell_blk_dec_lock(vell_reader& r) {
 template <std::uint32_t C>
 std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, std::uint8_t* out,
                                  const std::uint8_t* prev) {
-    LineContext lc;
-    const std::uint64_t start_bits = r.state.bitpos - 8 * r.base;
-    lc.in.buf = r.buffer;
-    lc.in.limit = r.valid;
-    lc.in.pos = static_cast<std::size_t>(start_bits / 8);
-    lc.in.refill();
-    lc.in.skip(static_cast<std::uint32_t>(start_bits % 8));
-    lc.run = r.state.run_remaining;
-    lc.macro = &r.state.macro;
-    lc.micro = &r.state.micro;
-    lc.tab = r.state.tab;
-    lc.dpcm = &r.dpcm;
+    LineContext lc = open_context(r);
 
     const std::uint8_t zero[4] = {0, 0, 0, 0};
     const std::uint32_t blocks = info.blocks_per_line;
@@ -366,12 +383,7 @@ std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, st
         if (rc != VELL_OK) break;
         ++b;
     }
-    const std::uint64_t consumed = 8 * (r.base + lc.in.pos) - lc.in.nbits;
-    if (consumed > 8 * (r.base + r.valid)) return VELL_ERR_NEED_DATA;
-    if (rc != VELL_OK) return rc;
-    r.state.bitpos = consumed;
-    r.state.run_remaining = lc.run;
-    return VELL_OK;
+    return close_context(r, lc, rc);
 }
 
 std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uint8_t* prev) {
@@ -569,26 +581,11 @@ void reader_lock(vell_reader& r) { vell_blk_dec_lock(r); }
 
 template <std::uint32_t C>
 std::uint32_t decode_block_c(vell_reader& r, const vell_block_record& b) {
-    LineContext lc;
-    const std::uint64_t start_bits = r.state.bitpos - 8 * r.base;
-    lc.in.buf = r.buffer;
-    lc.in.limit = r.valid;
-    lc.in.pos = static_cast<std::size_t>(start_bits / 8);
-    lc.in.refill();
-    lc.in.skip(static_cast<std::uint32_t>(start_bits % 8));
+    LineContext lc = open_context(r);
     lc.run = 0;
-    lc.macro = &r.state.macro;
-    lc.micro = &r.state.micro;
-    lc.tab = r.state.tab;
-    lc.dpcm = &r.dpcm;
     const std::uint32_t rc =
         vell_blk_dec_decode<C>(lc, b.line, b.above, b.left, b.above_left, b.width);
-    const std::uint64_t consumed = 8 * (r.base + lc.in.pos) - lc.in.nbits;
-    if (consumed > 8 * (r.base + r.valid)) return VELL_ERR_NEED_DATA;
-    if (rc != VELL_OK) return rc;
-    r.state.bitpos = consumed;
-    r.state.run_remaining = lc.run;
-    return VELL_OK;
+    return close_context(r, lc, rc);
 }
 
 std::uint32_t decode_block(vell_reader& r, const vell_block_record& b) {
