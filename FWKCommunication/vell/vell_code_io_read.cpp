@@ -114,18 +114,12 @@ std::uint32_t read_bumpy(vell_reader* r, vell_residuals e, std::uint32_t* mask_o
     return read_class(r, e, vell_detail::positions_of(mask));
 }
 
-void init_lists(vell_read_state& s) {
-    vell_detail::init_list(s.macro, 0);
-    vell_detail::init_list(s.micro, 1);
-    for (auto& t : s.tab) vell_detail::init_list(t, 2);
-}
-
 }  // namespace
 
 std::uint32_t vell_code_io_readinit(vell_reader* r, vell_read_callback callback, void* user) {
     if (!r || !callback || !user) return VELL_ERR_ARGUMENT;
     *r = vell_reader{};
-    init_lists(r->state);
+    vell_detail::init_lists(r->state);
     r->channels = 1;
     r->callback_form = true;
     r->callback = callback;
@@ -136,7 +130,7 @@ std::uint32_t vell_code_io_readinit(vell_reader* r, vell_read_callback callback,
 std::uint32_t vell_code_io_readinit_page(vell_reader* r, const vell_stream* stream) {
     if (!r || !stream || !stream->data) return VELL_ERR_ARGUMENT;
     *r = vell_reader{};
-    init_lists(r->state);
+    vell_detail::init_lists(r->state);
     r->channels = 1;
     r->end = true;
     r->buffer = const_cast<std::uint8_t*>(stream->data);

@@ -68,9 +68,7 @@ std::uint32_t vell_code_io_writeinit(vell_writer* w, vell_write_callback callbac
     w->callback = callback;
     w->user = user;
     w->channels = 1;
-    vell_detail::init_list(w->macro, 0);
-    vell_detail::init_list(w->micro, 1);
-    for (auto& t : w->tab) vell_detail::init_list(t, 2);
+    vell_detail::init_lists(*w);
     return VELL_OK;
 }
 

@@ -415,9 +415,7 @@ std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uin
 void init_read_state(vell_read_state& s) {
     s = vell_read_state{};
     s.bitpos = 8 * VELL_HEADER_BYTES;
-    vell_detail::init_list(s.macro, 0);
-    vell_detail::init_list(s.micro, 1);
-    for (auto& t : s.tab) vell_detail::init_list(t, 2);
+    vell_detail::init_lists(s);
 }
 
 // Makes the handle around a parsed header; the reader's buffer is set up by the caller.

@@ -398,9 +398,7 @@ vell_handle* vell_encode_alloc(vell_img_dimension values, vell_write_callback ca
     w.callback = callback;
     w.user = user;
     w.channels = info.channels;
-    vell_detail::init_list(w.macro, 0);
-    vell_detail::init_list(w.micro, 1);
-    for (auto& t : w.tab) vell_detail::init_list(t, 2);
+    vell_detail::init_lists(w);
     w.capacity = work_buffer_bytes(info.line_bytes);
     w.buffer = static_cast<std::uint8_t*>(std::malloc(w.capacity));
     if (!w.buffer) {

@@ -48,6 +48,14 @@ inline std::uint32_t micro_follower(std::uint32_t id) {
 
 void init_list(vell_id_list& list, std::uint32_t kind);
 
+// Initial macro, micro and per-channel tab lists of a reader or writer state.
+template <class State>
+void init_lists(State& s) {
+    init_list(s.macro, 0);
+    init_list(s.micro, 1);
+    for (auto& t : s.tab) init_list(t, 2);
+}
+
 // Positions each residual class carries, in stream order.
 struct PositionList {
     std::uint8_t count;
