@@ -9,6 +9,22 @@ class KEL_InputStorage;
 // Marker base of every byte source and sink.
 class KEL_Stream {};
 
+// Moves position by delta, clamped to [0, limit]; gives the distance moved. Storages share it
+// so that a move past either end behaves the same everywhere.
+inline long long kel_clamped_move(long long& position, long long delta, long long limit) {
+    long long target;
+    if (delta < -position) {
+        target = 0;
+    } else if (delta > limit - position) {
+        target = limit;
+    } else {
+        target = position + delta;
+    }
+    const long long moved = target - position;
+    position = target;
+    return moved;
+}
+
 // Sequential byte input. get() gives 0..255 or -1; read() and skip() give byte counts, which
 // may be short without the input having ended (only 0 means the end).
 class KEL_InputStream : public KEL_Object, public KEL_Stream {

@@ -72,13 +72,7 @@ long KEL_ByteArrayInputStorage::read(unsigned char* buffer, long n) {
 }
 
 long long KEL_ByteArrayInputStorage::move(long long delta) {
-    long long target = delta < -position_ ? 0 : position_ + delta;
-    if (delta > size_ - position_) {
-        target = size_;
-    }
-    const long long moved = target - position_;
-    position_ = target;
-    return moved;
+    return kel_clamped_move(position_, delta, size_);
 }
 
 bool KEL_ByteArrayInputStorage::move_from_begin(long long offset) {

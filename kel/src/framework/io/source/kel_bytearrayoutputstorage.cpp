@@ -93,13 +93,7 @@ KEL_InputStorage* KEL_ByteArrayOutputStorage::create_input() {
 }
 
 long long KEL_ByteArrayOutputStorage::move(long long delta) {
-    long long target = delta < -position_ ? 0 : position_ + delta;
-    if (delta > size_ - position_) {
-        target = size_;
-    }
-    const long long moved = target - position_;
-    position_ = target;
-    return moved;
+    return kel_clamped_move(position_, delta, size_);
 }
 
 bool KEL_ByteArrayOutputStorage::move_from_end(long long offset) {

@@ -36,19 +36,12 @@ long long file_move(KEL_PosixLowLevelIO& io, long long delta) {
     if (here < 0) {
         return 0;
     }
-    const long long size = file_size(io);
-    long long target;
-    if (delta < -here) {
-        target = 0;
-    } else if (delta > size - here) {
-        target = size;
-    } else {
-        target = here + delta;
-    }
+    long long target = here;
+    const long long moved = kel_clamped_move(target, delta, file_size(io));
     if (io.seek(target, SEEK_SET) < 0) {
         return 0;
     }
-    return target - here;
+    return moved;
 }
 
 }  // namespace

@@ -7,25 +7,6 @@
 
 namespace kel {
 
-namespace {
-
-// Clamps position + delta to [0, limit] and gives the distance.
-long long clamped_move(long long& position, long long delta, long long limit) {
-    long long target;
-    if (delta < -position) {
-        target = 0;
-    } else if (delta > limit - position) {
-        target = limit;
-    } else {
-        target = position + delta;
-    }
-    const long long moved = target - position;
-    position = target;
-    return moved;
-}
-
-}  // namespace
-
 KEL_MemoryOutputStorage* KEL_MemoryOutputStorage::create(KEL_Manager& manager,
                                                          long long block_size) {
     return KEL_ObjectCreator<KEL_MemoryOutputStorage>::create(manager, block_size);
@@ -126,7 +107,7 @@ long long KEL_MemoryOutputStorage::move(long long delta) {
     if (delta == 0 || !vector_) {
         return 0;
     }
-    return clamped_move(position_, delta, vector_->used());
+    return kel_clamped_move(position_, delta, vector_->used());
 }
 
 bool KEL_MemoryOutputStorage::to_begin() {
@@ -202,7 +183,7 @@ long long KEL_MemoryInputStorage::move(long long delta) {
     if (delta == 0 || !vector_) {
         return 0;
     }
-    return clamped_move(position_, delta, vector_->used());
+    return kel_clamped_move(position_, delta, vector_->used());
 }
 
 bool KEL_MemoryInputStorage::to_begin() {
