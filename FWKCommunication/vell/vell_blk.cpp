@@ -120,10 +120,7 @@ vell_encoder* vell_blk_enc_alloc(vell_write_callback callback, void* user,
     auto* enc = static_cast<vell_encoder*>(std::calloc(1, sizeof(vell_encoder)));
     if (!enc) return nullptr;
     enc->level = VELL_LEVEL_SOSO;
-    const std::int64_t rest = 16384 - std::int64_t{vell_get_align(56)} - vell_get_align(32) -
-                              2 * std::int64_t{vell_get_align(1640)} -
-                              vell_get_align(info->line_bytes);
-    const auto size = static_cast<std::uint32_t>(rest > 512 ? rest : 512);
+    const std::uint32_t size = vell_detail::encoder_work_bytes(info->line_bytes);
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));
     if (!buffer || vell_code_io_writeinit(&enc->writer, callback, user) != VELL_OK ||
         vell_code_io_write_set_work(&enc->writer, buffer, size) != VELL_OK ||
@@ -173,13 +170,9 @@ std::uint32_t vell_blk_enc_set_level(vell_encoder* enc, std::uint32_t level) {
 
 std::uint32_t vell_blk_enc_set_dpcm(vell_encoder* enc, const vell_dpcm* dpcm) {
     if (!enc || !dpcm) return VELL_ERR_ARGUMENT;
-    if (dpcm->reference > 3) return VELL_ERR_DPCM;
     vell_dpcm d = *dpcm;
-    for (auto& f : d.flag) f = f ? 1 : 0;
-    const std::uint32_t channels = enc->writer.channels;
-    if (channels > 1 && d.reference >= channels)
-        for (std::uint32_t c = 0; c < channels; ++c)
-            if (d.flag[c]) return VELL_ERR_DPCM;
+    const std::uint32_t rc = vell_detail::check_dpcm(d, enc->writer.channels);
+    if (rc != VELL_OK) return rc;
     enc->dpcm = d;
     return VELL_OK;
 }

@@ -369,12 +369,6 @@ std::uint32_t encode_line_impl(vell_handle* h, const std::uint8_t* line, const s
     return VELL_OK;
 }
 
-std::uint32_t work_buffer_bytes(std::uint32_t line_bytes) {
-    const std::int64_t rest = 16384 - std::int64_t{vell_get_align(56)} - vell_get_align(32) -
-                              2 * std::int64_t{vell_get_align(1640)} - vell_get_align(line_bytes);
-    return rest > 512 ? static_cast<std::uint32_t>(rest) : 512;
-}
-
 }  // namespace
 
 vell_handle* vell_encode_alloc(vell_img_dimension values, vell_write_callback callback,
@@ -399,7 +393,7 @@ vell_handle* vell_encode_alloc(vell_img_dimension values, vell_write_callback ca
     w.user = user;
     w.channels = info.channels;
     vell_detail::init_lists(w);
-    w.capacity = work_buffer_bytes(info.line_bytes);
+    w.capacity = vell_detail::encoder_work_bytes(info.line_bytes);
     w.buffer = static_cast<std::uint8_t*>(std::malloc(w.capacity));
     if (!w.buffer) {
         vell_encode_free(h);
@@ -418,13 +412,8 @@ std::uint32_t vell_encode_set_level(vell_handle* handle, std::uint32_t level) {
 
 std::uint32_t vell_encode_set_dpcm(vell_handle* handle, vell_dpcm dpcm) {
     if (!handle || !handle->encoder) return VELL_ERR_ARGUMENT;
-    if (dpcm.reference > 3) return VELL_ERR_DPCM;
-    for (auto& f : dpcm.flag) f = f ? 1 : 0;
-    const std::uint32_t channels = handle->info.channels;
-    if (channels > 1 && dpcm.reference >= channels) {
-        for (std::uint32_t c = 0; c < channels; ++c)
-            if (dpcm.flag[c]) return VELL_ERR_DPCM;
-    }
+    const std::uint32_t rc = vell_detail::check_dpcm(dpcm, handle->info.channels);
+    if (rc != VELL_OK) return rc;
     // The header carries the setting; changing it later would make the stream undecodable.
     if (handle->lines > 0) return VELL_ERR_DPCM;
     handle->encoder->dpcm = dpcm;
@@ -500,6 +489,21 @@ std::uint32_t vell_get_writebits(const vell_handle* handle, std::uint32_t* out) 
 }
 
 namespace vell_detail {
+
+std::uint32_t encoder_work_bytes(std::uint32_t line_bytes) {
+    const std::int64_t rest = 16384 - std::int64_t{vell_get_align(56)} - vell_get_align(32) -
+                              2 * std::int64_t{vell_get_align(1640)} - vell_get_align(line_bytes);
+    return rest > 512 ? static_cast<std::uint32_t>(rest) : 512;
+}
+
+std::uint32_t check_dpcm(vell_dpcm& d, std::uint32_t channels) {
+    if (d.reference > 3) return VELL_ERR_DPCM;
+    for (auto& f : d.flag) f = f ? 1 : 0;
+    if (channels > 1 && d.reference >= channels)
+        for (std::uint32_t c = 0; c < channels; ++c)
+            if (d.flag[c]) return VELL_ERR_DPCM;
+    return VELL_OK;
+}
 
 void put_bits(vell_writer& w, std::uint32_t value, std::uint32_t n) {
     vell_code_io_write(w, value, n);

@@ -115,6 +115,10 @@ void writer_flush(vell_writer& w);
 void writer_header(vell_writer& w, const vell_image_info& info, const vell_dpcm& d);
 void writer_run(vell_writer& w, std::uint32_t n);
 void writer_pending_run(vell_encoder& enc);
+// Size of an encoder's output buffer for lines of line_bytes.
+std::uint32_t encoder_work_bytes(std::uint32_t line_bytes);
+// Checks a colour setting for a stream of `channels` and makes its flags 0 or 1.
+std::uint32_t check_dpcm(vell_dpcm& d, std::uint32_t channels);
 // The position map of bumpy micro id 0, 1 or 2.
 void writer_position_map(vell_writer& w, std::uint32_t micro, std::uint32_t mask);
 void encode_block(vell_encoder& enc, const vell_block_record& b);
