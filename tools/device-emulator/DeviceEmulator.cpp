@@ -231,19 +231,13 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
                                               bool encrypted, std::span<const std::uint8_t> body,
                                               CommandRecord& record) {
     Reply reply;
-    auto sense = [&](std::uint8_t key, std::uint8_t code) {
-        reply.sense = true;
-        reply.senseKey = key;
-        reply.senseCode = code;
-        return reply;
-    };
     const bool needsReservation = opcode == kModeSelect || opcode == kSetWindow ||
                                   opcode == kSend || opcode == kScan ||
                                   opcode == kReadBlockHeader || opcode == kRead ||
                                   opcode == kInitialize || opcode == kReleaseUnit;
     if (needsReservation) {
         if (clientId_ == 0 && opcode == kReleaseUnit) return reply;
-        if (clientId_ == 0) return sense(4, 0x2C);  // command sequence error
+        if (clientId_ == 0) return Reply::withSense(4, 0x2C);  // command sequence error
         if (clientId != clientId_) {
             reply.status = kReservationConflict;
             return reply;
@@ -276,7 +270,7 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
             return setWindow(body, record);
         case kSend:
             record.fields = "bytes=" + std::to_string(body.size());
-            if (body.size() != 768) return sense(4, 0x1A);
+            if (body.size() != 768) return Reply::withSense(4, 0x1A);
             return reply;
         case kScan:
             return scan(record);
@@ -285,8 +279,8 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
         case kRead:
             return read(body, record);
         case kInitialize:
-            if (body.size() != 4) return sense(4, 0x1A);
-            if (body[0] != 0x00 && body[0] != 0x80) return sense(4, 0x24);
+            if (body.size() != 4) return Reply::withSense(4, 0x1A);
+            if (body[0] != 0x00 && body[0] != 0x80) return Reply::withSense(4, 0x24);
             record.fields = body[0] == 0x80 ? "cancel" : "normal";
             endPage();
             if (body[0] == 0x80) backSidePending_ = false;
@@ -303,7 +297,7 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
         case kPabUpload:
             return addressBookCommand(opcode, encrypted, body, record);
         default:
-            return sense(4, 0x20);  // invalid command operation code
+            return Reply::withSense(4, 0x20);  // invalid command operation code
     }
 }
 
@@ -311,21 +305,11 @@ DeviceEmulator::Reply DeviceEmulator::reserveUnit(bool encrypted,
                                                   std::span<const std::uint8_t> body,
                                                   CommandRecord& record) {
     Reply reply;
-    if (!encrypted || body.size() != 272) {
-        reply.sense = true;
-        reply.senseKey = 4;
-        reply.senseCode = 0x1A;
-        return reply;
-    }
+    if (!encrypted || body.size() != 272) return Reply::withSense(4, 0x1A);
     const auto plain =
         comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbDecrypt_validDataLength_with_deviceInfo(
             body, body.size(), modelRecord(config_.key));
-    if (!plain) {
-        reply.sense = true;
-        reply.senseKey = 4;
-        reply.senseCode = 0x26;
-        return reply;
-    }
+    if (!plain) return Reply::withSense(4, 0x26);
     const std::string password = fieldText(*plain, 140, 127);
     record.fields = "type=" + std::to_string((*plain)[0] >> 4) +
                     " codeset=" + fieldText(*plain, 4, 32) + " host=" + fieldText(*plain, 38, 32) +
@@ -351,13 +335,7 @@ DeviceEmulator::Reply DeviceEmulator::reserveUnit(bool encrypted,
 DeviceEmulator::Reply DeviceEmulator::modeSelect(std::span<const std::uint8_t> body,
                                                  CommandRecord& record) {
     Reply reply;
-    auto invalid = [&](std::uint8_t code) {
-        reply.sense = true;
-        reply.senseKey = 4;
-        reply.senseCode = code;
-        return reply;
-    };
-    if (body.size() < 6) return invalid(0x1A);
+    if (body.size() < 6) return Reply::withSense(4, 0x1A);
     const std::uint8_t page = body[0] & 0x3F;
     if (page == 0x03) {
         const std::uint8_t unit = body[2];
@@ -365,7 +343,7 @@ DeviceEmulator::Reply DeviceEmulator::modeSelect(std::span<const std::uint8_t> b
         record.fields =
             "page=0x03 unit=" + std::to_string(unit) + " divisor=" + std::to_string(divisor);
         if (!((unit == 1 && divisor == 1200) || (unit == 0 && divisor == 254))) {
-            return invalid(0x26);
+            return Reply::withSense(4, 0x26);
         }
         basicUnit_ = unit;
         divisor_ = divisor;
@@ -378,14 +356,14 @@ DeviceEmulator::Reply DeviceEmulator::modeSelect(std::span<const std::uint8_t> b
             "page=0x20 mode=" + std::to_string(mode) + " duplex=" + std::to_string(duplex ? 1 : 0);
         if (mode > 1 || (mode == 1 && !config_.hasFeeder) ||
             (duplex && (mode != 1 || !config_.duplex))) {
-            return invalid(0x26);
+            return Reply::withSense(4, 0x26);
         }
         scanMode_ = mode;
         duplexSelected_ = duplex;
         return reply;
     }
     record.fields = "page=" + hex(page);
-    return invalid(0x26);
+    return Reply::withSense(4, 0x26);
 }
 
 Bytes DeviceEmulator::subDevicesPage() const {
@@ -410,12 +388,7 @@ Bytes DeviceEmulator::subDevicesPage() const {
 DeviceEmulator::Reply DeviceEmulator::modeSense(std::span<const std::uint8_t> body,
                                                 CommandRecord& record) {
     Reply reply;
-    if (body.size() != 4) {
-        reply.sense = true;
-        reply.senseKey = 4;
-        reply.senseCode = 0x1A;
-        return reply;
-    }
+    if (body.size() != 4) return Reply::withSense(4, 0x1A);
     record.fields = "page=" + hex(body[0]);
     switch (body[0]) {
         case 0x03:
@@ -438,9 +411,7 @@ DeviceEmulator::Reply DeviceEmulator::modeSense(std::span<const std::uint8_t> bo
             reply.body = config_.extendedPage;
             break;
         default:
-            reply.sense = true;
-            reply.senseKey = 4;
-            reply.senseCode = 0x24;
+            return Reply::withSense(4, 0x24);
     }
     return reply;
 }
@@ -449,11 +420,8 @@ DeviceEmulator::Reply DeviceEmulator::setWindow(std::span<const std::uint8_t> bo
                                                 CommandRecord& record) {
     Reply reply;
     auto invalid = [&](std::uint8_t code) {
-        reply.sense = true;
-        reply.senseKey = 4;
-        reply.senseCode = code;
         windowSet_ = false;
-        return reply;
+        return Reply::withSense(4, code);
     };
     if (body.size() != 48) return invalid(0x1A);
     const std::uint16_t resX = readBe16(body.data() + 2), resY = readBe16(body.data() + 4);
@@ -491,13 +459,7 @@ DeviceEmulator::Reply DeviceEmulator::setWindow(std::span<const std::uint8_t> bo
 
 DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
     Reply reply;
-    auto sense = [&](std::uint8_t key, std::uint8_t code) {
-        reply.sense = true;
-        reply.senseKey = key;
-        reply.senseCode = code;
-        return reply;
-    };
-    if (!windowSet_) return sense(4, 0x2C);
+    if (!windowSet_) return Reply::withSense(4, 0x2C);
     std::string side = "flatbed";
     if (scanMode_ == 1) {
         if (backSidePending_) {
@@ -508,7 +470,7 @@ DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
             backSidePending_ = duplexSelected_;
             side = "front";
         } else {
-            return sense(2, 0x3A);  // medium not present
+            return Reply::withSense(2, 0x3A);  // medium not present
         }
     }
     PageGeometry geometry;
@@ -532,7 +494,7 @@ DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
     if (isJpeg(composition_)) {
         auto jpeg = encodeJpeg(rows, geometry.width, geometry.height, geometry.channels,
                                config_.jpegQuality);
-        if (!jpeg) return sense(3, 0x00);
+        if (!jpeg) return Reply::withSense(3, 0x00);
         blocks_.push_back(
             {composition_, static_cast<std::uint32_t>(rows.size()), std::move(*jpeg)});
         return reply;
@@ -547,7 +509,7 @@ DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
             auto stream = encodeVell(part, geometry.width, n, geometry.channels);
             if (!stream) {
                 endPage();
-                return sense(3, 0x00);
+                return Reply::withSense(3, 0x00);
             }
             block.data = std::move(*stream);
         } else {
@@ -560,12 +522,7 @@ DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
 
 DeviceEmulator::Reply DeviceEmulator::readBlockHeader(CommandRecord& record) {
     Reply reply;
-    if (nextBlock_ >= blocks_.size()) {
-        reply.sense = true;
-        reply.senseKey = 4;
-        reply.senseCode = 0x2C;
-        return reply;
-    }
+    if (nextBlock_ >= blocks_.size()) return Reply::withSense(4, 0x2C);
     openBlock_ = nextBlock_++;
     blockOffset_ = 0;
     const Block& block = blocks_[*openBlock_];
@@ -583,17 +540,11 @@ DeviceEmulator::Reply DeviceEmulator::readBlockHeader(CommandRecord& record) {
 DeviceEmulator::Reply DeviceEmulator::read(std::span<const std::uint8_t> body,
                                            CommandRecord& record) {
     Reply reply;
-    auto sense = [&](std::uint8_t code) {
-        reply.sense = true;
-        reply.senseKey = 4;
-        reply.senseCode = code;
-        return reply;
-    };
-    if (body.size() != 4) return sense(0x1A);
+    if (body.size() != 4) return Reply::withSense(4, 0x1A);
     const std::uint32_t size = readBe32(body.data());
     record.fields = "size=" + std::to_string(size);
-    if (size == 0 || size > kMaxRead) return sense(0x24);
-    if (!openBlock_) return sense(0x2C);
+    if (size == 0 || size > kMaxRead) return Reply::withSense(4, 0x24);
+    if (!openBlock_) return Reply::withSense(4, 0x2C);
     const Block& block = blocks_[*openBlock_];
     const std::size_t n = std::min<std::size_t>(size, block.data.size() - blockOffset_);
     reply.body.assign(block.data.begin() + static_cast<std::ptrdiff_t>(blockOffset_),

@@ -121,6 +121,14 @@ private:
         bool sense = false;
         std::uint8_t senseKey = 0, senseCode = 0, senseQualifier = 0;
         std::optional<std::uint8_t> clientId;  // ReserveUnit's new id
+
+        static Reply withSense(std::uint8_t key, std::uint8_t code) {
+            Reply reply;
+            reply.sense = true;
+            reply.senseKey = key;
+            reply.senseCode = code;
+            return reply;
+        }
     };
 
     Reply execute(std::uint8_t clientId, std::uint8_t opcode, bool encrypted,
