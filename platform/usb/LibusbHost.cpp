@@ -294,15 +294,13 @@ public:
         return kIOReturnSuccess;
     }
     IOReturn getPipeProperties(std::uint8_t pipeRef, PipeProperties& properties) override {
-        if (pipeRef == 0 || pipeRef > pipes_.size()) return kIOReturnBadArgument;
+        if (!hasPipe(pipeRef)) return kIOReturnBadArgument;
         properties = pipes_[pipeRef - 1];
         return kIOReturnSuccess;
     }
     IOReturn writePipe(std::uint8_t pipeRef, std::span<const std::uint8_t> data, std::uint32_t,
                        std::uint32_t completionTimeoutMs) override {
-        if (pipeRef == 0 || pipeRef > pipes_.size() || pipes_[pipeRef - 1].direction != kUSBOut) {
-            return kIOReturnBadArgument;
-        }
+        if (!hasPipe(pipeRef, kUSBOut)) return kIOReturnBadArgument;
         libusb_device_handle* h = current();
         if (h == nullptr) return kIOReturnNotOpen;
         int done = 0;
@@ -316,9 +314,7 @@ public:
                       std::uint32_t, std::uint32_t completionTimeoutMs) override {
         const std::uint32_t requested = size;
         size = 0;
-        if (pipeRef == 0 || pipeRef > pipes_.size() || pipes_[pipeRef - 1].direction != kUSBIn) {
-            return kIOReturnBadArgument;
-        }
+        if (!hasPipe(pipeRef, kUSBIn)) return kIOReturnBadArgument;
         libusb_device_handle* h = current();
         if (h == nullptr) return kIOReturnNotOpen;
         int done = 0;
@@ -329,9 +325,7 @@ public:
     }
     IOReturn readPipeAsync(std::uint8_t pipeRef, std::uint8_t* buffer, std::uint32_t size,
                            ReadCompletion completion) override {
-        if (pipeRef == 0 || pipeRef > pipes_.size() || pipes_[pipeRef - 1].direction != kUSBIn) {
-            return kIOReturnBadArgument;
-        }
+        if (!hasPipe(pipeRef, kUSBIn)) return kIOReturnBadArgument;
         Context::get().ensureEventThread();
         std::lock_guard lock(handle_->mutex);
         if (handle_->handle == nullptr) return kIOReturnNotOpen;
@@ -356,7 +350,7 @@ public:
         return kIOReturnSuccess;
     }
     IOReturn abortPipe(std::uint8_t pipeRef) override {
-        if (pipeRef == 0 || pipeRef > pipes_.size()) return kIOReturnBadArgument;
+        if (!hasPipe(pipeRef)) return kIOReturnBadArgument;
         std::lock_guard lock(handle_->mutex);
         const unsigned char endpoint = addresses_[pipeRef - 1];
         for (libusb_transfer* t : handle_->inFlight) {
@@ -366,6 +360,11 @@ public:
     }
 
 private:
+    // Pipe references count from 1.
+    bool hasPipe(std::uint8_t pipeRef) const { return pipeRef != 0 && pipeRef <= pipes_.size(); }
+    bool hasPipe(std::uint8_t pipeRef, std::uint8_t direction) const {
+        return hasPipe(pipeRef) && pipes_[pipeRef - 1].direction == direction;
+    }
     libusb_device_handle* current() {
         std::lock_guard lock(handle_->mutex);
         return handle_->handle;
