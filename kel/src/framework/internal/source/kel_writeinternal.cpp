@@ -40,11 +40,8 @@ bool KEL_WriteInternalEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* 
     sample_bytes_ = static_cast<std::uint16_t>((header->bits + 7u) / 8u);
     raw_ = header->encode_type() == KEL_EncodeType::raw();
     mask_ = kel_last_byte_mask(*header, true);
-    std::uint64_t block = manager().default_block_bytes();
-    if (raw_ && !header->row_bytes(block)) {
-        return false;
-    }
-    if (!src->block_bytes(block)) {
+    std::uint64_t block = 0;
+    if (!kel_block_bytes(manager(), *header, block) || !src->block_bytes(block)) {
         return false;
     }
     buffer_ = static_cast<unsigned char*>(manager().allocate(block));

@@ -4,6 +4,7 @@
 
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/manager/public/kel_manager.h"
 
 namespace kel {
 
@@ -35,6 +36,13 @@ inline bool kel_plane_bytes(const KEL_Header& header, std::uint64_t& bytes) {
         return false;
     }
     return true;
+}
+
+// Bytes per block moved through a buffer: one row for raw data (rows are never split), the
+// job's default otherwise. False when a raw row does not fit 64 bits.
+inline bool kel_block_bytes(KEL_Manager& manager, const KEL_Header& header, std::uint64_t& bytes) {
+    bytes = manager.default_block_bytes();
+    return header.encode_type() != KEL_EncodeType::raw() || header.row_bytes(bytes);
 }
 
 }  // namespace kel

@@ -2,6 +2,7 @@
 
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/memory/public/kel_bytearraydstbuffer.h"
+#include "kel/src/framework/memory/public/kel_lastbytemask.h"
 
 namespace kel {
 
@@ -14,11 +15,8 @@ bool KEL_ReadByteArrayEngine::initiate(const KEL_Header* header, KEL_DstBuffer* 
     if (!KEL_BufferOutputEngine::initiate(header, dst)) {
         return false;
     }
-    std::uint64_t block = manager().default_block_bytes();
-    if (header->encode_type() == KEL_EncodeType::raw() && !header->row_bytes(block)) {
-        return false;
-    }
-    return dst->block_bytes(block);
+    std::uint64_t block = 0;
+    return kel_block_bytes(manager(), *header, block) && dst->block_bytes(block);
 }
 
 bool KEL_ReadByteArrayEngine::execute() {

@@ -5,6 +5,7 @@
 
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
+#include "kel/src/framework/memory/public/kel_lastbytemask.h"
 #include "kel/src/framework/memory/public/kel_readbytearray.h"
 
 namespace kel {
@@ -36,11 +37,8 @@ bool KEL_ReadMemoryEngine::initiate(const KEL_Header* header, KEL_DstBuffer* dst
     position_ = data;
     remaining_ = length;
     raw_ = header->encode_type() == KEL_EncodeType::raw();
-    std::uint64_t block = manager().default_block_bytes();
-    if (raw_ && !header->row_bytes(block)) {
-        return false;
-    }
-    return dst->block_bytes(block);
+    std::uint64_t block = 0;
+    return kel_block_bytes(manager(), *header, block) && dst->block_bytes(block);
 }
 
 bool KEL_ReadMemoryEngine::execute() {

@@ -39,11 +39,8 @@ bool KEL_WriteMemoryEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* sr
     height_ = header->height;
     raw_ = header->encode_type() == KEL_EncodeType::raw();
     mask_ = kel_last_byte_mask(*header);
-    std::uint64_t block = manager().default_block_bytes();
-    if (raw_ && !header->row_bytes(block)) {
-        return false;
-    }
-    return src->block_bytes(block);
+    std::uint64_t block = 0;
+    return kel_block_bytes(manager(), *header, block) && src->block_bytes(block);
 }
 
 bool KEL_WriteMemoryEngine::execute() {

@@ -3,6 +3,7 @@
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
 #include "kel/src/framework/io/public/kel_stream.h"
+#include "kel/src/framework/memory/public/kel_lastbytemask.h"
 #include "kel/src/framework/storage/public/kel_samplebytes.h"
 
 namespace kel {
@@ -31,11 +32,8 @@ bool KEL_ReadStorageEngine::initiate(KEL_InputStorage* storage, const KEL_Header
         manager().status(KEL_ERROR_INVALID_DATA, name, __FILE__, __LINE__);
         return false;
     }
-    std::uint64_t block = manager().default_block_bytes();
-    if (raw_ && !header->row_bytes(block)) {
-        return false;
-    }
-    return dst->block_bytes(block);
+    std::uint64_t block = 0;
+    return kel_block_bytes(manager(), *header, block) && dst->block_bytes(block);
 }
 
 bool KEL_ReadStorageEngine::execute() {

@@ -42,11 +42,8 @@ bool KEL_WriteStorageEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* s
             return false;
         }
     }
-    std::uint64_t block = manager().default_block_bytes();
-    if (raw_ && !header->row_bytes(block)) {
-        return false;
-    }
-    if (!src->block_bytes(block)) {
+    std::uint64_t block = 0;
+    if (!kel_block_bytes(manager(), *header, block) || !src->block_bytes(block)) {
         return false;
     }
     buffer_ = static_cast<unsigned char*>(manager().allocate(block));
