@@ -1,8 +1,6 @@
 #include "tools/device-emulator/HttpFrontEnd.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <random>
+
+#include "platform/http/LoopbackListener.h"
 
 namespace device_emulator {
 namespace {
@@ -254,39 +254,20 @@ HttpFrontEnd::~HttpFrontEnd() { stop(); }
 
 std::optional<std::uint16_t> HttpFrontEnd::start(std::uint16_t port, bool ipv6,
                                                  std::string* error) {
-    auto fail = [&](const char* what) -> std::optional<std::uint16_t> {
-        if (error != nullptr) *error = std::string(what) + ": " + std::strerror(errno);
-        if (listenFd_ >= 0) ::close(listenFd_);
+    const char* failedCall = nullptr;
+    const auto listener = platform::http::listenOnLoopback(port, ipv6, &failedCall);
+    if (!listener) {
+        if (error != nullptr) *error = std::string(failedCall) + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    listenFd_ = listener->fd;
+    port_ = listener->port;
+    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+        if (error != nullptr) *error = std::string("pipe: ") + std::strerror(errno);
+        ::close(listenFd_);
         listenFd_ = -1;
         return std::nullopt;
-    };
-    listenFd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) return fail("socket");
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_storage address{};
-    socklen_t length = 0;
-    if (ipv6) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-        a->sin6_family = AF_INET6;
-        a->sin6_addr = in6addr_loopback;
-        a->sin6_port = htons(port);
-        length = sizeof *a;
-    } else {
-        auto* a = reinterpret_cast<sockaddr_in*>(&address);
-        a->sin_family = AF_INET;
-        a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a->sin_port = htons(port);
-        length = sizeof *a;
     }
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0) return fail("bind");
-    if (::listen(listenFd_, 16) != 0) return fail("listen");
-    if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return fail("getsockname");
-    }
-    port_ = ipv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
-                 : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) return fail("pipe");
     stopping_ = false;
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return port_;

@@ -1,8 +1,6 @@
 #include "platform/http/testing/ScriptedHttpServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -10,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/http/LoopbackListener.h"
 
 namespace platform::http::testing {
 
@@ -31,31 +31,10 @@ ScriptedReply ScriptedReply::silent() {
 ScriptedHttpServer::ScriptedHttpServer(Responder responder, bool ipv6)
     : responder_(std::move(responder)) {
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) return;
-    int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_storage ss{};
-    socklen_t len;
-    if (ipv6) {
-        auto& a = reinterpret_cast<sockaddr_in6&>(ss);
-        a.sin6_family = AF_INET6;
-        a.sin6_addr = in6addr_loopback;
-        len = sizeof a;
-    } else {
-        auto& a = reinterpret_cast<sockaddr_in&>(ss);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        len = sizeof a;
-    }
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
-        ::close(fd);
-        return;
-    }
-    port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(ss).sin6_port
-                       : reinterpret_cast<sockaddr_in&>(ss).sin_port);
-    listenFd_ = fd;
+    const auto listener = listenOnLoopback(0, ipv6);
+    if (!listener) return;
+    port_ = listener->port;
+    listenFd_ = listener->fd;
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
