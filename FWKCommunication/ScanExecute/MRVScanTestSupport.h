@@ -3,12 +3,38 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "FWKCommunication/ScanExecute/ScannerUI.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 
 namespace mrv_scan_test {
+
+// Command sequences of a job, as the scanner logs name them.
+inline const std::string kBegin = "ReserveUnit Inquiry TestUnitReady";
+inline const std::string kPage =
+    "Initialize ModeSelect ModeSense ModeSelect ModeSense SetWindow Scan";
+inline const std::string kEnd = "Initialize ReleaseUnit";
+inline const std::string kCancel = "InitializeCancel ReleaseUnit";
+
+// The non-empty parts, space-separated.
+inline std::string join(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += p;
+    }
+    return out;
+}
+
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out = join({out, s});
+    return out;
+}
 
 struct Piece {
     std::vector<std::uint8_t> data;

@@ -25,32 +25,18 @@ namespace {
 using device_emulator::DeviceEmulator;
 using device_emulator::EmulatorConfig;
 using device_emulator::Transport;
+using mrv_scan_test::join;
+using mrv_scan_test::kBegin;
+using mrv_scan_test::kCancel;
+using mrv_scan_test::kEnd;
+using mrv_scan_test::kPage;
 using mrv_scan_test::RecordingUI;
+using mrv_scan_test::repeat;
 using mrv_scan_test::scanRequest;
 using Engine = comKorvalenNdLoomfieldScannerMRVScanExecute;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kBegin = "ReserveUnit Inquiry TestUnitReady";
-const std::string kPage = "Initialize ModeSelect ModeSense ModeSelect ModeSense SetWindow Scan";
-const std::string kEnd = "Initialize ReleaseUnit";
-const std::string kCancel = "InitializeCancel ReleaseUnit";
 constexpr std::uint32_t kLocation = 0x14500000;
-
-std::string join(std::initializer_list<std::string> parts) {
-    std::string out;
-    for (const std::string& p : parts) {
-        if (p.empty()) continue;
-        if (!out.empty()) out += ' ';
-        out += p;
-    }
-    return out;
-}
-
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out = join({out, s});
-    return out;
-}
 
 // The emulator's log as the fake scanner names the commands.
 std::string sequenceOf(const DeviceEmulator& device) {

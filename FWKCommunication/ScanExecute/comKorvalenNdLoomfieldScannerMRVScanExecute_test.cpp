@@ -18,31 +18,16 @@ using mrv_fake::FakeConnection;
 using mrv_fake::FakeReply;
 using mrv_fake::FakeScanner;
 using mrv_fake::FakeScannerScript;
+using mrv_scan_test::join;
+using mrv_scan_test::kBegin;
+using mrv_scan_test::kCancel;
+using mrv_scan_test::kEnd;
+using mrv_scan_test::kPage;
 using mrv_scan_test::pattern;
 using mrv_scan_test::RecordingUI;
+using mrv_scan_test::repeat;
 using mrv_scan_test::scanRequest;
 using Engine = comKorvalenNdLoomfieldScannerMRVScanExecute;
-
-const std::string kBegin = "ReserveUnit Inquiry TestUnitReady";
-const std::string kPage = "Initialize ModeSelect ModeSense ModeSelect ModeSense SetWindow Scan";
-const std::string kEnd = "Initialize ReleaseUnit";
-const std::string kCancel = "InitializeCancel ReleaseUnit";
-
-std::string join(std::initializer_list<std::string> parts) {
-    std::string out;
-    for (const std::string& p : parts) {
-        if (p.empty()) continue;
-        if (!out.empty()) out += ' ';
-        out += p;
-    }
-    return out;
-}
-
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out = join({out, s});
-    return out;
-}
 
 _MRVDeviceInfor usbRecord() {
     _MRVDeviceInfor record{};
