@@ -3,6 +3,8 @@
 // Test only: a job manager whose memory can fail on demand and reports what it holds, and
 // the smallest engines a chain needs at its ends.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/engine/public/kel_enginecreator.h"
 #include "kel/src/framework/engine/public/kel_processengine.h"
+#include "kel/src/framework/io/public/kel_stream.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
@@ -275,6 +278,19 @@ inline unsigned long drive(KEL_Engine* last) {
         ++steps;
     }
     return steps;
+}
+
+// All bytes of an output storage; empty when it gives no input.
+inline std::vector<unsigned char> contents(KEL_OutputStorage* storage) {
+    KEL_InputStorage* in = storage->create_input();
+    if (in == nullptr) {
+        return {};
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(in->size()));
+    EXPECT_EQ(in->read(bytes.data(), static_cast<long>(bytes.size())),
+              static_cast<long>(bytes.size()));
+    in->destroy();
+    return bytes;
 }
 
 }  // namespace kel::pipeline_test

@@ -21,19 +21,9 @@
 namespace kel {
 namespace {
 
+using pipeline_test::contents;
 using pipeline_test::drive;
 using pipeline_test::Job;
-
-std::vector<unsigned char> contents(KEL_OutputStorage* storage) {
-    KEL_InputStorage* in = storage->create_input();
-    if (in == nullptr) {
-        return {};
-    }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(in->size()));
-    in->read(bytes.data(), static_cast<long>(bytes.size()));
-    in->destroy();
-    return bytes;
-}
 
 // Runs the file writer over data described by header; the file's bytes.
 std::vector<unsigned char> write_file(Job& job, const KEL_Header& header,

@@ -20,18 +20,9 @@
 namespace kel {
 namespace {
 
+using pipeline_test::contents;
 using pipeline_test::drive;
 using pipeline_test::Job;
-
-// All bytes of an output storage.
-std::vector<unsigned char> contents(KEL_OutputStorage* storage) {
-    KEL_InputStorage* in = storage->create_input();
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(in->size()));
-    EXPECT_EQ(in->read(bytes.data(), static_cast<long>(bytes.size())),
-              static_cast<long>(bytes.size()));
-    in->destroy();
-    return bytes;
-}
 
 // Reads header-shaped rows from storage into a vector through a whole-array sink.
 unsigned int read_back(KEL_Manager& job, KEL_InputStorage* storage, const KEL_Header& header,
