@@ -390,21 +390,9 @@ std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uin
     vell_reader& r = *h->decoder;
     *h->dec_snapshot = r.state;
     vell_blk_dec_lock(r);
-    std::uint32_t rc;
-    switch (h->info.channels) {
-        case 1:
-            rc = decode_line_blocks<1>(r, h->info, out, prev);
-            break;
-        case 2:
-            rc = decode_line_blocks<2>(r, h->info, out, prev);
-            break;
-        case 3:
-            rc = decode_line_blocks<3>(r, h->info, out, prev);
-            break;
-        default:
-            rc = decode_line_blocks<4>(r, h->info, out, prev);
-            break;
-    }
+    const std::uint32_t rc = vell_detail::with_channels(h->info.channels, [&](auto c) {
+        return decode_line_blocks<decltype(c)::value>(r, h->info, out, prev);
+    });
     if (rc != VELL_OK) return rc;
     ++h->lines;
     h->image_bits += h->info.line_bytes * 8u;
@@ -592,16 +580,8 @@ std::uint32_t decode_block(vell_reader& r, const vell_block_record& b) {
         --r.state.run_remaining;
         return VELL_OK;
     }
-    switch (r.channels) {
-        case 1:
-            return decode_block_c<1>(r, b);
-        case 2:
-            return decode_block_c<2>(r, b);
-        case 3:
-            return decode_block_c<3>(r, b);
-        default:
-            return decode_block_c<4>(r, b);
-    }
+    return with_channels(r.channels,
+                         [&](auto c) { return decode_block_c<decltype(c)::value>(r, b); });
 }
 
 }  // namespace vell_detail

@@ -343,20 +343,9 @@ std::uint32_t encode_line_impl(vell_handle* h, const std::uint8_t* line, const s
     *h->enc_snapshot = enc;
     if (enc.level > VELL_LEVEL_LOW) return VELL_ERR_LEVEL;
     if (h->lines == 0) vell_code_io_write_header(enc.writer, h->info, enc.dpcm);
-    switch (h->info.channels) {
-        case 1:
-            encode_blocks<1>(enc, h->info, line, prev);
-            break;
-        case 2:
-            encode_blocks<2>(enc, h->info, line, prev);
-            break;
-        case 3:
-            encode_blocks<3>(enc, h->info, line, prev);
-            break;
-        default:
-            encode_blocks<4>(enc, h->info, line, prev);
-            break;
-    }
+    vell_detail::with_channels(h->info.channels, [&](auto c) {
+        encode_blocks<decltype(c)::value>(enc, h->info, line, prev);
+    });
     if (h->lines + 1 == h->info.height) {
         write_pending_run(enc);
         vell_code_io_flush(enc.writer);
@@ -520,29 +509,17 @@ void writer_position_map(vell_writer& w, std::uint32_t micro, std::uint32_t mask
 }
 
 void encode_block(vell_encoder& enc, const vell_block_record& b) {
-    switch (b.channels) {
-        case 1:
-            return vell_blk_enc_encode<1>(enc, b.line, b.above, b.left, b.above_left, b.width);
-        case 2:
-            return vell_blk_enc_encode<2>(enc, b.line, b.above, b.left, b.above_left, b.width);
-        case 3:
-            return vell_blk_enc_encode<3>(enc, b.line, b.above, b.left, b.above_left, b.width);
-        default:
-            return vell_blk_enc_encode<4>(enc, b.line, b.above, b.left, b.above_left, b.width);
-    }
+    with_channels(b.channels, [&](auto c) {
+        vell_blk_enc_encode<decltype(c)::value>(enc, b.line, b.above, b.left, b.above_left,
+                                                b.width);
+    });
 }
 
 void search_block(vell_encoder& enc, const vell_block_record& b) {
-    switch (b.channels) {
-        case 1:
-            return vell_optimum_search<1>(enc, b.line, b.above, b.left, b.above_left, b.width);
-        case 2:
-            return vell_optimum_search<2>(enc, b.line, b.above, b.left, b.above_left, b.width);
-        case 3:
-            return vell_optimum_search<3>(enc, b.line, b.above, b.left, b.above_left, b.width);
-        default:
-            return vell_optimum_search<4>(enc, b.line, b.above, b.left, b.above_left, b.width);
-    }
+    with_channels(b.channels, [&](auto c) {
+        vell_optimum_search<decltype(c)::value>(enc, b.line, b.above, b.left, b.above_left,
+                                                b.width);
+    });
 }
 
 }  // namespace vell_detail

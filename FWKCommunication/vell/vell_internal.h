@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "FWKCommunication/vell/vell.h"
 #include "FWKCommunication/vell/vell_lowlevel.h"
@@ -80,6 +81,21 @@ inline PositionList positions_of(std::uint32_t mask) {
     for (; mask; mask &= mask - 1)
         l.pos[l.count++] = static_cast<std::uint8_t>(__builtin_ctz(mask));
     return l;
+}
+
+// Calls f with the channel count 1 to 4 as a compile-time constant (4 for anything above 3).
+template <class F>
+decltype(auto) with_channels(std::uint32_t channels, F&& f) {
+    switch (channels) {
+        case 1:
+            return f(std::integral_constant<std::uint32_t, 1>{});
+        case 2:
+            return f(std::integral_constant<std::uint32_t, 2>{});
+        case 3:
+            return f(std::integral_constant<std::uint32_t, 3>{});
+        default:
+            return f(std::integral_constant<std::uint32_t, 4>{});
+    }
 }
 
 // Bit p of the result is bit 31 - p of v: a position map's first bit is position 0.
