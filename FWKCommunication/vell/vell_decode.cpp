@@ -17,8 +17,8 @@ using vell_detail::code_value;
 
 // Position lookups by peeked bits: position in the low byte, code length in the high byte.
 template <std::size_t N>
-constexpr std::array<std::uint16_t, (1u << N)> make_position_lut(const std::uint32_t* codes,
-                                                                 std::uint32_t count) {
+std::array<std::uint16_t, (1u << N)> make_position_lut(const std::uint32_t* codes,
+                                                       std::uint32_t count) {
     std::array<std::uint16_t, (1u << N)> lut{};
     for (std::uint32_t pos = 0; pos < count; ++pos) {
         const std::uint32_t len = code_length(codes[pos]);
@@ -29,19 +29,12 @@ constexpr std::array<std::uint16_t, (1u << N)> make_position_lut(const std::uint
     return lut;
 }
 
-constexpr std::uint32_t kMacroCodes[6] = {0x10001, 0x20001, 0x40003, 0x40002, 0x40001, 0x40000};
-constexpr std::uint32_t kMicroCodes[10] = {0x10001, 0x20001, 0x50007, 0x50006, 0x50005,
-                                           0x50004, 0x50003, 0x50002, 0x50001, 0x50000};
-constexpr std::uint32_t kTabCodes[7] = {0x10001, 0x20001, 0x30001, 0x50003,
-                                        0x50002, 0x50001, 0x50000};
-constexpr std::uint32_t kBumpy4Codes[4] = {0x10001, 0x20001, 0x30001, 0x30000};
-constexpr std::uint32_t kBumpy5Codes[8] = {0x10001, 0x30003, 0x40005, 0x40004,
-                                           0x40003, 0x40002, 0x40001, 0x40000};
-constexpr auto kMacroLut = make_position_lut<4>(kMacroCodes, 6);
-constexpr auto kMicroLut = make_position_lut<5>(kMicroCodes, 10);
-constexpr auto kTabLut = make_position_lut<5>(kTabCodes, 7);
-constexpr auto kBumpy4Lut = make_position_lut<3>(kBumpy4Codes, 4);
-constexpr auto kBumpy5Lut = make_position_lut<4>(kBumpy5Codes, 8);
+// Built from the stream format's code tables at start-up.
+const auto kMacroLut = make_position_lut<4>(vell_macro_id_table, 6);
+const auto kMicroLut = make_position_lut<5>(vell_micro_id_table, 10);
+const auto kTabLut = make_position_lut<5>(vell_tab_id_table, 7);
+const auto kBumpy4Lut = make_position_lut<3>(vell_bumpy4_code, 4);
+const auto kBumpy5Lut = make_position_lut<4>(vell_bumpy5_code, 8);
 
 using vell_detail::kNorm;
 using vell_detail::kS2a;
