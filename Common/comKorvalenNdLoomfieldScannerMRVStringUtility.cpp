@@ -20,8 +20,6 @@
 
 #include "Logger/Logger.h"
 
-namespace {
-
 bool isValidUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
@@ -38,6 +36,8 @@ bool isValidUtf8(std::string_view text) {
     }
     return true;
 }
+
+namespace {
 
 // One grapheme iterator per thread: building one loads the break rules.
 icu::BreakIterator* characterIterator() {

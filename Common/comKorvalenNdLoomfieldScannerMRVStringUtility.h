@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 class comKorvalenNdLoomfieldScannerMRVStringUtility {
 public:
     static comKorvalenNdLoomfieldScannerMRVStringUtility createDefault();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "platform/syslog/SystemLog.h"
 
 namespace {
@@ -20,39 +21,6 @@ std::string lower(std::string text) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     });
     return text;
-}
-
-bool validUtf8(const std::vector<std::uint8_t>& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t c = bytes[i];
-        std::size_t extra;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (bytes[i + k] & 0x3F);
-        }
-        const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 std::string ipv6Text(const sockaddr_in6& address) {
@@ -108,8 +76,9 @@ std::string BonjourViewControllerAdditions::productName(const platform::bonjour:
     const auto txt = service.txtRecord();
     if (!txt) return "";
     auto it = txt->find("product");
-    if (it == txt->end() || !validUtf8(it->second)) return "";
+    if (it == txt->end()) return "";
     std::string text(it->second.begin(), it->second.end());
+    if (!isValidUtf8(text)) return "";
     if (!text.empty() && text.front() == '(') text.erase(0, 1);
     if (!text.empty() && text.back() == ')') text.pop_back();
     return text;
