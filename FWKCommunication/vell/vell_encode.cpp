@@ -244,7 +244,7 @@ void vell_optimum_search(vell_encoder& enc, const std::uint8_t* X, const std::ui
 
 // ---- block encoder ---------------------------------------------------------------------
 
-void write_position_map(vell_writer& w, std::uint32_t micro, std::uint32_t mask) {
+inline void write_position_map(vell_writer& w, std::uint32_t micro, std::uint32_t mask) {
     if (micro == 0) {
         vell_code_io_write(w, vell_detail::reverse32(mask), 32);
     } else if (micro == 1) {
