@@ -1,6 +1,8 @@
 #include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
 
+#include "FWKCommunication/Commands/MRVBigEndianWriter.h"
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
+#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 
 namespace mrv_fake {
 
@@ -11,8 +13,7 @@ constexpr std::uint8_t kStatusConflict = 0x18;
 
 std::uint32_t bodyU32(const Bytes& block, std::size_t offset) {
     if (block.size() < offset + 4) return 0;
-    return (std::uint32_t{block[offset]} << 24) | (std::uint32_t{block[offset + 1]} << 16) |
-           (std::uint32_t{block[offset + 2]} << 8) | block[offset + 3];
+    return comKorvalenNdLoomfieldScannerMRVUtility::GetBigLong(block.data() + offset);
 }
 
 }  // namespace
@@ -75,10 +76,7 @@ Bytes FakeScanner::reply(std::uint8_t clientID, std::uint8_t opcode, const FakeR
     out[2] = r.status;
     out[3] = static_cast<std::uint8_t>((r.deviceStatus & 0x0F) | (script_.sheets > 0 ? 0x40 : 0));
     const auto n = static_cast<std::uint32_t>(r.body.size());
-    out[4] = static_cast<std::uint8_t>(n >> 24);
-    out[5] = static_cast<std::uint8_t>(n >> 16);
-    out[6] = static_cast<std::uint8_t>(n >> 8);
-    out[7] = static_cast<std::uint8_t>(n);
+    mrv_commands::putBig32(out.data() + 4, n);
     out.insert(out.end(), r.body.begin(), r.body.end());
     return out;
 }
