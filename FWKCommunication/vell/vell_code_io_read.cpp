@@ -202,17 +202,9 @@ std::uint32_t vell_code_io_read_microid(vell_reader* r, std::uint32_t* id) {
 
 std::uint32_t vell_code_io_read_run(vell_reader* r, std::uint32_t* n) {
     if (!r || !n || !r->buffer) return VELL_ERR_ARGUMENT;
-    const std::uint32_t v = peek(*r, 8);
-    if (v & 0x80) {
-        *n = 1;
-        r->state.bitpos += 1;
-    } else if (v & 0x40) {
-        *n = 18 + (v & 0x3F);
-        r->state.bitpos += 8;
-    } else {
-        *n = 2 + ((v >> 2) & 0xF);
-        r->state.bitpos += 6;
-    }
+    std::uint32_t bits;
+    *n = vell_detail::run_length(peek(*r, 8), bits);
+    r->state.bitpos += bits;
     return status(*r);
 }
 

@@ -192,18 +192,9 @@ inline std::uint32_t vell_blk_dec_decode(LineContext& lc, std::uint8_t* X, const
     const std::uint32_t macro = lc.macro->id_at[me & 0xFF];
     vell_detail::mtf_move(*lc.macro, macro);
     if (macro == 3) {
-        std::uint32_t length;
-        const std::uint32_t v = in.peek(8);
-        if (v & 0x80) {
-            length = 1;
-            in.skip(1);
-        } else if (v & 0x40) {
-            length = 18 + (v & 0x3F);
-            in.skip(8);
-        } else {
-            length = 2 + ((v >> 2) & 0xF);
-            in.skip(6);
-        }
+        std::uint32_t bits;
+        const std::uint32_t length = vell_detail::run_length(in.peek(8), bits);
+        in.skip(bits);
         std::memcpy(X, U, n * C);
         lc.run = length - 1;
         return VELL_OK;

@@ -83,6 +83,20 @@ inline PositionList positions_of(std::uint32_t mask) {
     return l;
 }
 
+// Run length from the next 8 stream bits; bits gets the code's length.
+inline std::uint32_t run_length(std::uint32_t v, std::uint32_t& bits) {
+    if (v & 0x80) {
+        bits = 1;
+        return 1;
+    }
+    if (v & 0x40) {
+        bits = 8;
+        return 18 + (v & 0x3F);
+    }
+    bits = 6;
+    return 2 + ((v >> 2) & 0xF);
+}
+
 // Calls f with the channel count 1 to 4 as a compile-time constant (4 for anything above 3).
 template <class F>
 decltype(auto) with_channels(std::uint32_t channels, F&& f) {
