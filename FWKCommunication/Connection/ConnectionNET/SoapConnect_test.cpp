@@ -186,8 +186,9 @@ TEST_P(SoapConnectTest, SendsTheRequestBytesAndReturnsTheReplyBlock) {
     EXPECT_EQ(reqs[0].headers.size(), 6u);  // the five set and Content-Length
 
     // An independent MIME parser reads the request as the device would.
-    const std::string dir = ::testing::TempDir();
-    const std::string rawPath = dir + "/soap_request.bin", blockPath = dir + "/soap_block.bin";
+    // Per process: the engine variants run in parallel under ctest.
+    const std::string dir = ::testing::TempDir() + "/soap_" + std::to_string(::getpid());
+    const std::string rawPath = dir + "_request.bin", blockPath = dir + "_block.bin";
     std::ofstream(rawPath, std::ios::binary) << reqs[0].raw;
     std::ofstream(blockPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(kCommand.data()),
