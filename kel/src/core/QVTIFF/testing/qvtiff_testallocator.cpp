@@ -23,6 +23,7 @@ void* TestAllocator::alloc(unsigned long size) {
     ++live_blocks_;
     live_bytes_ += size;
     peak_bytes_ = std::max(peak_bytes_, live_bytes_);
+    largest_block_ = std::max<std::size_t>(largest_block_, size);
     return raw + kHeader;
 }
 

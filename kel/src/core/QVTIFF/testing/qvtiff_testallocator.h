@@ -23,6 +23,7 @@ public:
     unsigned long allocations() const { return allocations_; }
     unsigned long live_blocks() const { return live_blocks_; }
     std::size_t peak_bytes() const { return peak_bytes_; }
+    std::size_t largest_block() const { return largest_block_; }
 
 private:
     unsigned long fail_at_;
@@ -31,6 +32,7 @@ private:
     unsigned long live_blocks_ = 0;
     std::size_t live_bytes_ = 0;
     std::size_t peak_bytes_ = 0;
+    std::size_t largest_block_ = 0;
 };
 
 }  // namespace qvtiff_testing
