@@ -11,9 +11,9 @@
 namespace {
 
 const char* type_name(unsigned short type) {
-    static const char* const kNames[] = {"UNKNOWN", "BYTE",     "ASCII",  "SHORT", "LONG",
-                                         "RATIONAL", "SBYTE",   "UNDEFINED", "SSHORT", "SLONG",
-                                         "SRATIONAL", "FLOAT",  "DOUBLE", "IFD"};
+    static const char* const kNames[] = {"UNKNOWN",   "BYTE",  "ASCII",     "SHORT",  "LONG",
+                                         "RATIONAL",  "SBYTE", "UNDEFINED", "SSHORT", "SLONG",
+                                         "SRATIONAL", "FLOAT", "DOUBLE",    "IFD"};
     return type < std::size(kNames) ? kNames[type] : "UNKNOWN";
 }
 
@@ -97,8 +97,9 @@ void print_values(const QVTIFF_Tag& tag, std::ostream& out) {
             print_fractions<QVTIFF_Rational_T<int> >(tag, out);
             break;
         case 11:
-            print_list<unsigned int>(
-                tag, out, [&](unsigned int bits) { print_real(std::bit_cast<float>(bits), 9, out); });
+            print_list<unsigned int>(tag, out, [&](unsigned int bits) {
+                print_real(std::bit_cast<float>(bits), 9, out);
+            });
             break;
         case 12:
             print_list<double>(tag, out, [&](double v) { print_real(v, 17, out); });
@@ -149,8 +150,9 @@ int dump_tiff_directories(const std::string& path, std::ostream& out, std::ostre
     for (unsigned int offset = header.first_ifd_offset(), k = 0; offset != 0; ++k) {
         // A chain that comes back to a directory already listed ends here.
         if (!visited.insert(offset).second) break;
-        const QVTIFF_Status status =
-            storage.seek(offset) == offset ? directory.read(storage, order) : QVTIFF_Status(QVTIFF_Status::kStorageFailed);
+        const QVTIFF_Status status = storage.seek(offset) == offset
+                                         ? directory.read(storage, order)
+                                         : QVTIFF_Status(QVTIFF_Status::kStorageFailed);
         if (!status.succeeded()) {
             err << path << ": directory " << k << " at " << offset << ": status " << status.code()
                 << '\n';

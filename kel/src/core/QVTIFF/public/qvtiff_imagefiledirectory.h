@@ -35,8 +35,8 @@ public:
     // Made through the directory's allocator; null on failure (status -10 or -2).
     QVTIFF_ValueInputStorage* create_value_input_storage(QVTIFF_InputStorage& storage,
                                                          QVTIFF_ImageFileHeader::ByteOrder order);
-    QVTIFF_ValueOutputStorage* create_value_output_storage(
-        QVTIFF_OutputStorage& storage, QVTIFF_ImageFileHeader::ByteOrder order);
+    QVTIFF_ValueOutputStorage* create_value_output_storage(QVTIFF_OutputStorage& storage,
+                                                           QVTIFF_ImageFileHeader::ByteOrder order);
 
     // Takes the tag on success; a repeated tag number is kept with status -50.
     bool push_tag(QVTIFF_Tag* tag);
@@ -62,8 +62,8 @@ private:
     QVTIFF_Status read_next_link(QVTIFF_ValueInputStorage& storage);
     QVTIFF_Status skip_one(QVTIFF_ValueInputStorage& storage);
     template <class Operation>
-    auto with_output_storage(QVTIFF_OutputStorage& storage,
-                             QVTIFF_ImageFileHeader::ByteOrder order, Operation operation);
+    auto with_output_storage(QVTIFF_OutputStorage& storage, QVTIFF_ImageFileHeader::ByteOrder order,
+                             Operation operation);
 
     QVTIFF_Tag** tags_ = nullptr;
     unsigned short n_tags_ = 0;

@@ -11,9 +11,7 @@ struct QVTIFF_Rational_T {
     T numerator;
     T denominator;
 
-    void set(double x)
-        requires std::is_same_v<T, int>
-    {
+    void set(double x) requires std::is_same_v<T, int> {
         QVTIFF_ApproximateSigned(x, numerator, denominator);
     }
 };

@@ -34,10 +34,8 @@ public:
     virtual unsigned int set_values(const int* in, unsigned int n) = 0;
     virtual unsigned int get_values(double* out, unsigned int n) const = 0;
     virtual unsigned int set_values(const double* in, unsigned int n) = 0;
-    virtual unsigned int get_values(QVTIFF_Rational_T<unsigned int>* out,
-                                    unsigned int n) const = 0;
-    virtual unsigned int set_values(const QVTIFF_Rational_T<unsigned int>* in,
-                                    unsigned int n) = 0;
+    virtual unsigned int get_values(QVTIFF_Rational_T<unsigned int>* out, unsigned int n) const = 0;
+    virtual unsigned int set_values(const QVTIFF_Rational_T<unsigned int>* in, unsigned int n) = 0;
     virtual unsigned int get_values(QVTIFF_Rational_T<int>* out, unsigned int n) const = 0;
     virtual unsigned int set_values(const QVTIFF_Rational_T<int>* in, unsigned int n) = 0;
 

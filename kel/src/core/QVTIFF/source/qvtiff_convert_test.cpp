@@ -48,11 +48,16 @@ struct DoubleToRationalCase {
 
 TEST(QVTIFFConvert, DoubleStoredAsRationalByPowerOfTwoApproximation) {
     const DoubleToRationalCase cases[] = {
-        {72.0, 72, 1},          {0.5, 1, 2},
-        {2.5, 5, 2},            {300.5, 601, 2},
-        {0.1, 53687091, 1u << 29}, {4294967296.0 + 0.5, 0, 1},
-        {kNaN, 0, 1},           {1e300, 0, 1},
-        {-1e300, 0, 1},         {kInf, 0, 1},
+        {72.0, 72, 1},
+        {0.5, 1, 2},
+        {2.5, 5, 2},
+        {300.5, 601, 2},
+        {0.1, 53687091, 1u << 29},
+        {4294967296.0 + 0.5, 0, 1},
+        {kNaN, 0, 1},
+        {1e300, 0, 1},
+        {-1e300, 0, 1},
+        {kInf, 0, 1},
     };
     for (const auto& c : cases) {
         const RationalU r = converted<RationalU>(5, c.x);
@@ -213,7 +218,8 @@ TEST(QVTIFFConvert, ValuesReadInTheFileByteOrder) {
         unsigned short shorts[2];
         unsigned int long_value;
     };
-    const Case cases[] = {{true, {0x0102, 0x0304}, 0x01020304}, {false, {0x0201, 0x0403}, 0x04030201}};
+    const Case cases[] = {{true, {0x0102, 0x0304}, 0x01020304},
+                          {false, {0x0201, 0x0403}, 0x04030201}};
     for (const auto& c : cases) {
         qvtiff_testing::TiffBytes file(c.big_endian);
         file.header().u16(3);
@@ -230,8 +236,8 @@ TEST(QVTIFFConvert, ValuesReadInTheFileByteOrder) {
         qvtiff_testing::ByteInputStorage storage(bytes);
         storage.seek(8);
         QVTIFF_ImageFileDirectory directory(15, nullptr);
-        const auto order =
-            c.big_endian ? QVTIFF_ImageFileHeader::kBigEndian : QVTIFF_ImageFileHeader::kLittleEndian;
+        const auto order = c.big_endian ? QVTIFF_ImageFileHeader::kBigEndian
+                                        : QVTIFF_ImageFileHeader::kLittleEndian;
         ASSERT_EQ(directory.read(storage, order).code(), 1);
         unsigned short shorts[2] = {};
         unsigned int long_value = 0;
@@ -249,7 +255,8 @@ TEST(QVTIFFConvert, ValuesReadInTheFileByteOrder) {
 
 TEST(QVTIFFConvert, DoubleValuesRoundTripInBothByteOrders) {
     const double values[] = {-1.5, 1e-300, 3.141592653589793, kInf};
-    for (const auto order : {QVTIFF_ImageFileHeader::kLittleEndian, QVTIFF_ImageFileHeader::kBigEndian}) {
+    for (const auto order :
+         {QVTIFF_ImageFileHeader::kLittleEndian, QVTIFF_ImageFileHeader::kBigEndian}) {
         qvtiff_testing::ByteOutputStorage out;
         QVTIFF_ImageFileDirectory written(15, nullptr);
         QVTIFF_TagFactory factory(nullptr);

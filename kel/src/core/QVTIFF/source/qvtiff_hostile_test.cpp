@@ -52,34 +52,51 @@ std::vector<HostileCase> hostile_cases() {
                  for (int k = 0; k < 1024; ++k) f.entry(static_cast<std::uint16_t>(k), 3, 1, k);
              });
          },
-         1, 1024, {{0, 1}, {1023, 1}}, 1035 * sizeof(void*)},
+         1,
+         1024,
+         {{0, 1}, {1023, 1}},
+         1035 * sizeof(void*)},
         {"1025 entries are refused and leave the directory empty",
          [] {
              return directory_file(1025, [](TiffBytes& f) {
                  for (int k = 0; k < 1025; ++k) f.entry(static_cast<std::uint16_t>(k), 3, 1, k);
              });
          },
-         -52, 0, {}, 15 * sizeof(void*)},
+         -52,
+         0,
+         {},
+         15 * sizeof(void*)},
         {"type 14 is kept as a doubtful byte tag",
          [] { return directory_file(1, [](TiffBytes& f) { f.entry(300, 14, 3, 0x00030201); }); },
-         1, 1, {{0, -50}}},
+         1,
+         1,
+         {{0, -50}}},
         {"a repeated tag number is kept as doubtful",
          [] {
-             return directory_file(2, [](TiffBytes& f) { f.entry(256, 3, 1, 7).entry(256, 3, 1, 9); });
+             return directory_file(2,
+                                   [](TiffBytes& f) { f.entry(256, 3, 1, 7).entry(256, 3, 1, 9); });
          },
-         1, 2, {{0, 1}, {1, -50}}},
+         1,
+         2,
+         {{0, 1}, {1, -50}}},
         {"count 2^31 + 1 wraps the byte length",
          [] { return directory_file(1, [](TiffBytes& f) { f.entry(273, 3, 0x80000001u, 0); }); },
-         1, 1, {{0, -100}}},
+         1,
+         1,
+         {{0, -100}}},
         {"values longer than the file",
          [] { return directory_file(1, [](TiffBytes& f) { f.entry(273, 4, 1000, 8); }); },
-         1, 1, {{0, -20}}},
+         1,
+         1,
+         {{0, -20}}},
         {"values running past the end of the file",
          [] {
              TiffBytes file = directory_file(1, [](TiffBytes& f) { f.entry(273, 4, 3000, 200); });
              return file.zeros(12100);
          },
-         1, 1, {{0, -1}}},
+         1,
+         1,
+         {{0, -1}}},
         {"1024 tags sharing one large block",
          [] {
              // The block is the whole file from offset 0: each tag alone fits, together they
@@ -88,14 +105,19 @@ std::vector<HostileCase> hostile_cases() {
                  for (int k = 0; k < 1024; ++k) f.entry(static_cast<std::uint16_t>(k), 1, 12300, 0);
              });
          },
-         1, 1024, {{0, 1}, {1, -20}, {1023, -20}}, 12300},
+         1,
+         1024,
+         {{0, 1}, {1, -20}, {1023, -20}},
+         12300},
         {"entries cut short by the end of the file",
          [] {
              TiffBytes file(false);
              file.header().u16(3).entry(256, 3, 1, 7).raw({1, 1, 3, 0, 5});
              return file;
          },
-         -1, 2, {{0, 1}}},
+         -1,
+         2,
+         {{0, 1}}},
     };
 }
 

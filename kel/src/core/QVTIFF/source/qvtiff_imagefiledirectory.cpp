@@ -22,7 +22,8 @@ bool storage_reaches(QVTIFF_Storage& storage, unsigned long long position) {
 
 // Out-of-line bytes of a tag, or 0 when inline or when the length wraps (the tag reports that).
 unsigned long long out_of_line_bytes(const QVTIFF_Tag& tag) {
-    const unsigned long long bytes = static_cast<unsigned long long>(tag.value_size()) * tag.count();
+    const unsigned long long bytes =
+        static_cast<unsigned long long>(tag.value_size()) * tag.count();
     if (!tag.value_is_offset() || bytes > std::numeric_limits<unsigned int>::max()) return 0;
     return bytes;
 }
@@ -173,7 +174,8 @@ bool QVTIFF_ImageFileDirectory::push_tag(QVTIFF_Tag* tag) {
 
 bool QVTIFF_ImageFileDirectory::expand_tags() {
     const unsigned long capacity = capacity_ + growth_step_;
-    auto* grown = static_cast<QVTIFF_Tag**>(QVTIFF_Calloc(allocator(), capacity * sizeof(QVTIFF_Tag*)));
+    auto* grown =
+        static_cast<QVTIFF_Tag**>(QVTIFF_Calloc(allocator(), capacity * sizeof(QVTIFF_Tag*)));
     if (grown == nullptr) return false;
     if (n_tags_ != 0) std::memcpy(grown, tags_, n_tags_ * sizeof(QVTIFF_Tag*));
     QVTIFF_Free(allocator(), tags_);

@@ -49,8 +49,8 @@ QVTIFF_ValueInputStorage* QVTIFF_ImageFileDirectory::create_value_input_storage(
         return nullptr;
     }
     QVTIFF_ValueInputStorage* made =
-        make_value_storage<QVTIFF_ValueInputStorage, QVTIFF_LittleEndianValueInputStorage, QVTIFF_BigEndianValueInputStorage>(
-            allocator(), storage, order);
+        make_value_storage<QVTIFF_ValueInputStorage, QVTIFF_LittleEndianValueInputStorage,
+                           QVTIFF_BigEndianValueInputStorage>(allocator(), storage, order);
     if (made == nullptr) set_status(QVTIFF_Status::kNoMemory);
     return made;
 }
@@ -109,8 +109,8 @@ bool QVTIFF_ImageFileDirectory::put_next_ifd_offset(QVTIFF_OutputStorage& storag
     });
 }
 
-bool QVTIFF_ImageFileDirectory::put_strip_offset(QVTIFF_OutputStorage& storage,
-                                                 unsigned long index, unsigned int value,
+bool QVTIFF_ImageFileDirectory::put_strip_offset(QVTIFF_OutputStorage& storage, unsigned long index,
+                                                 unsigned int value,
                                                  QVTIFF_ImageFileHeader::ByteOrder order) {
     return with_output_storage(storage, order, [&](QVTIFF_ValueOutputStorage& values) {
         return put_strip_offset(values, index, value);

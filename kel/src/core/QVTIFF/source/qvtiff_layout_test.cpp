@@ -30,7 +30,8 @@ void push(QVTIFF_ImageFileDirectory& directory, unsigned short tag, unsigned sho
 }
 
 Bytes slice(const Bytes& bytes, std::size_t from, std::size_t n) {
-    return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + n));
+    return Bytes(bytes.begin() + static_cast<long>(from),
+                 bytes.begin() + static_cast<long>(from + n));
 }
 
 TEST(QVTIFFLayout, HeaderInBothByteOrders) {

@@ -36,14 +36,14 @@ unsigned int QVTIFF_Tag_T<T>::set_converted(const D* in, unsigned int n) {
     return n;
 }
 
-#define QVTIFF_TAG_T_CONVERSIONS(D)                                                \
-    template <class T>                                                             \
-    unsigned int QVTIFF_Tag_T<T>::get_values(D* out, unsigned int n) const {       \
-        return get_converted(out, n);                                              \
-    }                                                                              \
-    template <class T>                                                             \
-    unsigned int QVTIFF_Tag_T<T>::set_values(const D* in, unsigned int n) {        \
-        return set_converted(in, n);                                               \
+#define QVTIFF_TAG_T_CONVERSIONS(D)                                          \
+    template <class T>                                                       \
+    unsigned int QVTIFF_Tag_T<T>::get_values(D* out, unsigned int n) const { \
+        return get_converted(out, n);                                        \
+    }                                                                        \
+    template <class T>                                                       \
+    unsigned int QVTIFF_Tag_T<T>::set_values(const D* in, unsigned int n) {  \
+        return set_converted(in, n);                                         \
     }
 
 QVTIFF_TAG_T_CONVERSIONS(unsigned char)

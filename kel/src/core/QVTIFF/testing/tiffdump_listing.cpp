@@ -78,7 +78,8 @@ std::string command_output(const std::string& command) {
     if (pipe == nullptr) return {};
     std::string output;
     char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) != 0;) output.append(chunk, n);
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) != 0;)
+        output.append(chunk, n);
     pclose(pipe);
     return output;
 }
