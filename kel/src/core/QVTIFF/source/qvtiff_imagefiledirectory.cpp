@@ -4,21 +4,13 @@
 #include <limits>
 
 #include "kel/src/core/QVTIFF/public/qvtiff_tagfactory.h"
+#include "kel/src/core/QVTIFF/source/qvtiff_storage_reach.h"
 
 namespace {
 
 constexpr unsigned short kMaxEntries = 1024;
 constexpr unsigned short kHighestKnownType = 13;
 constexpr unsigned long long kEntrySize = 12;
-
-// The storage reaches position: it is at least that long. The current position is kept.
-bool storage_reaches(QVTIFF_Storage& storage, unsigned long long position) {
-    const long long saved = storage.tell();
-    const auto target = static_cast<long long>(position);
-    const bool reached = storage.seek(target) == target;
-    storage.seek(saved);
-    return reached;
-}
 
 // Out-of-line bytes of a tag, or 0 when inline or when the length wraps (the tag reports that).
 unsigned long long out_of_line_bytes(const QVTIFF_Tag& tag) {
@@ -99,7 +91,8 @@ QVTIFF_Status QVTIFF_ImageFileDirectory::read_values(QVTIFF_ValueInputStorage& s
         QVTIFF_Tag* tag = tags_[k];
         const unsigned long long bytes = out_of_line_bytes(*tag);
         QVTIFF_Status result = QVTIFF_Status::kStorageTooShort;
-        if (bytes == 0 || storage_reaches(storage, out_of_line_total + bytes)) {
+        if (bytes == 0 ||
+            qvtiff_storage::reaches(storage, static_cast<long long>(out_of_line_total + bytes))) {
             out_of_line_total += bytes;
             result = tag->read_values(storage);
         }

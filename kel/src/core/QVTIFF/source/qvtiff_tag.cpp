@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kel/src/core/QVTIFF/source/qvtiff_storage_reach.h"
+
 void QVTIFF_Tag::destroy() {
     // The tag's memory came from the allocator it was given; the built-in default one dies with
     // the tag, so a stand-in of the same kind frees it.
@@ -62,26 +64,14 @@ void QVTIFF_TagInternal::release_values_address() {
     values_ = nullptr;
 }
 
-namespace {
-
-// The storage reaches position: it is at least that long. The current position is kept.
-bool storage_reaches(QVTIFF_Storage& storage, long long position) {
-    const long long saved = storage.tell();
-    const bool reached = storage.seek(position) == position;
-    storage.seek(saved);
-    return reached;
-}
-
-}  // namespace
-
 QVTIFF_Status QVTIFF_TagInternal::begin_values_read(QVTIFF_ValueInputStorage& storage) {
     const unsigned int total = value_total_size();
     if (total / value_size() != count_) return QVTIFF_Status::kLengthWraps;
-    if (!storage_reaches(storage, total)) return QVTIFF_Status::kStorageTooShort;
+    if (!qvtiff_storage::reaches(storage, total)) return QVTIFF_Status::kStorageTooShort;
     const bool out_of_line = value_is_offset();
     const long long start = out_of_line ? values_offset() : entry_offset_ + 8LL;
     // Values running past the end are refused before their memory is taken.
-    if (out_of_line && !storage_reaches(storage, start + total)) {
+    if (out_of_line && !qvtiff_storage::reaches(storage, start + total)) {
         return QVTIFF_Status::kStorageFailed;
     }
     if (!assign_values_address(count_)) return QVTIFF_Status::kNoMemory;
