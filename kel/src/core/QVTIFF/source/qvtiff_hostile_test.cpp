@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,31 @@ TEST(QVTIFFHostile, HeadersAndChains) {
     EXPECT_EQ(directory.n_tags(), 0);
     storage.close();
     EXPECT_EQ(directory.read(storage, kLittle).code(), -10);
+}
+
+// A user's allocator that throws: the library turns that into a null, never lets it out.
+class ThrowingAllocator : public QVTIFF_Allocator {
+public:
+    void* alloc(unsigned long) override { throw std::bad_alloc(); }
+    void free(void*) override {}
+};
+
+TEST(QVTIFFHostile, ThrowingAllocatorIsOutOfMemory) {
+    ThrowingAllocator allocator;
+    EXPECT_EQ(QVTIFF_Alloc(&allocator, 16), nullptr);
+    EXPECT_EQ(QVTIFF_Calloc(&allocator, 16), nullptr);
+    QVTIFF_TagFactory factory(&allocator);
+    EXPECT_EQ(factory.create(256, 3), nullptr);
+
+    const TiffBytes file = directory_file(1, [](TiffBytes& f) { f.entry(256, 3, 1, 7); });
+    ByteInputStorage storage(file.bytes());
+    storage.seek(8);
+    QVTIFF_ImageFileDirectory directory(15, &allocator);
+    EXPECT_EQ(directory.read(storage, kLittle).code(), -2);
+    EXPECT_EQ(directory.status().code(), -2);
+    QVTIFF_LittleEndianValueInputStorage values(storage);
+    storage.seek(8);
+    EXPECT_EQ(directory.read(values).code(), -2);
 }
 
 // A 30-tag directory of every type, a third of them out of line.
