@@ -1,5 +1,6 @@
 #include "kel/src/core/QVTIFF/public/qvtiff_imagefiledirectory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -166,7 +167,10 @@ bool QVTIFF_ImageFileDirectory::push_tag(QVTIFF_Tag* tag) {
 }
 
 bool QVTIFF_ImageFileDirectory::expand_tags() {
-    const unsigned long capacity = capacity_ + growth_step_;
+    // Never more slots than a directory can count, whatever the growth step.
+    constexpr unsigned long kMaxSlots = std::numeric_limits<unsigned short>::max();
+    if (capacity_ >= kMaxSlots) return false;
+    const unsigned long capacity = capacity_ + std::min(growth_step_, kMaxSlots - capacity_);
     auto* grown =
         static_cast<QVTIFF_Tag**>(QVTIFF_Calloc(allocator(), capacity * sizeof(QVTIFF_Tag*)));
     if (grown == nullptr) return false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ TEST(QVTIFFLayout, EraseKeepsTheOrderOfTheOthers) {
     EXPECT_EQ(directory.get_tag_at(1)->tag(), 30);
     EXPECT_EQ(directory.get_tag_at(2)->tag(), 40);
     EXPECT_EQ(directory.get_tag_at(3), nullptr);
+
+    // A growth step beyond what a directory can count grows to the largest directory.
+    QVTIFF_ImageFileDirectory wide(std::numeric_limits<unsigned long>::max(), nullptr);
+    push<unsigned short>(wide, 10, 3, {1});
+    push<unsigned short>(wide, 20, 3, {2});
+    EXPECT_EQ(wide.n_tags(), 2);
 }
 
 TEST(QVTIFFLayout, PatchesStripsAndTheNextDirectory) {
