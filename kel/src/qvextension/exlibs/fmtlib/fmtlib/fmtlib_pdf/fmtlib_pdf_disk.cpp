@@ -159,15 +159,22 @@ int FmtLibPdfDiskSetParam(int kind, FMTLIBPdfDiskParam* disk, int instance, cons
         return FMTLIB_PDF_ERR_DATA;
     }
     if (dir[dir_length - 1] == '/') --dir_length;
-    const std::size_t digits = static_cast<std::size_t>(std::snprintf(nullptr, 0, "%d", instance));
-    const std::size_t full = dir_length + digits + std::strlen(name) + 1;
+    char number[16];
+    const std::size_t digits =
+        static_cast<std::size_t>(std::snprintf(number, sizeof number, "%d", instance));
+    const std::size_t name_length = std::strlen(name);
+    const std::size_t full = dir_length + digits + name_length + 1;
     if (full > FMTLIB_PDF_DISK_PATH_MAX) {
         PDF_ERR(kind, "FmtLibPdfDiskSetParam() Full name over(len = %d).\n",
                 static_cast<int>(full));
         return FMTLIB_PDF_ERR_DATA;
     }
-    std::snprintf(disk->path, sizeof disk->path, "%.*s/%d%s", static_cast<int>(dir_length), dir,
-                  instance, name);
+    // "%s/%d%s" with the directory cut to its length
+    char* p = disk->path;
+    p = static_cast<char*>(std::memcpy(p, dir, dir_length)) + dir_length;
+    *p++ = '/';
+    p = static_cast<char*>(std::memcpy(p, number, digits)) + digits;
+    std::memcpy(p, name, name_length + 1);
     disk->file = nullptr;
     disk->size = 0;
     return 0;
