@@ -46,11 +46,10 @@ Bytes content_stream(std::size_t n) {
     std::uint32_t s = 7;
     char line[96];
     while (out.size() < n) {
-        const int len = std::snprintf(line, sizeof line,
-                                      "BT /F%u %u Tf %u.%02u %u.%02u Td <%04X%04X> Tj ET\n",
-                                      lcg(s) % 4, 8 + lcg(s) % 6, lcg(s) % 600, lcg(s) % 100,
-                                      lcg(s) % 800, lcg(s) % 100, lcg(s) % 0x3000,
-                                      lcg(s) % 0x3000);
+        const int len =
+            std::snprintf(line, sizeof line, "BT /F%u %u Tf %u.%02u %u.%02u Td <%04X%04X> Tj ET\n",
+                          lcg(s) % 4, 8 + lcg(s) % 6, lcg(s) % 600, lcg(s) % 100, lcg(s) % 800,
+                          lcg(s) % 100, lcg(s) % 0x3000, lcg(s) % 0x3000);
         out.insert(out.end(), line, line + len);
     }
     out.resize(n);
@@ -104,8 +103,8 @@ Bytes jpeg(std::size_t n, bool small) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w * 3; ++x) {
             const double v = 128 + 80 * std::sin(x / 170.0 + (x % 3)) * std::cos(y / 130.0);
-            row[x] = static_cast<JSAMPLE>(std::clamp(v + static_cast<int>(lcg(s) % 9) - 4, 0.0,
-                                                     255.0));
+            row[x] =
+                static_cast<JSAMPLE>(std::clamp(v + static_cast<int>(lcg(s) % 9) - 4, 0.0, 255.0));
         }
         JSAMPROW p = row.data();
         jpeg_write_scanlines(&c, &p, 1);
@@ -178,10 +177,11 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-8s %10s %10s %9s %12s %12s %9s %9s\n", "input", "ours MB/s",
-                    "zlib MB/s", "time x", "ours bytes", "zlib bytes", "size +%", "limit +%");
+        std::printf("\n%-8s %10s %10s %9s %12s %12s %9s %9s\n", "input", "ours MB/s", "zlib MB/s",
+                    "time x", "ours bytes", "zlib bytes", "size +%", "limit +%");
         for (const auto& in : g_inputs) {
-            const double o = rate("flate/ours/" + in->name), z = rate("flate/compress2/" + in->name);
+            const double o = rate("flate/ours/" + in->name),
+                         z = rate("flate/compress2/" + in->name);
             const double pieces = std::ceil(static_cast<double>(in->data.size()) /
                                             static_cast<double>(FMTLIB_PDF_FLATE_PIECE));
             const double limit = 0.5 + 100.0 * 5 * pieces / static_cast<double>(in->zlib);

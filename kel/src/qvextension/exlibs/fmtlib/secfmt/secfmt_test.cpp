@@ -1,14 +1,13 @@
 #include "kel/src/qvextension/exlibs/fmtlib/secfmt/secfmt.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 

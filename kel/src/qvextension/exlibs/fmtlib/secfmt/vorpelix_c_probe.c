@@ -32,8 +32,8 @@ int main(void) {
                strcmp(date, "D:20240209100500+09'00'") == 0,
            "PDF date at +540");
     t.timezone = -30;
-    expect(FmtLibPdfUtilTm2PdfDate(7, &t, date, sizeof date) == 0 &&
-               strlen(date) == 23 && strcmp(date + 16, "-00'30'") == 0,
+    expect(FmtLibPdfUtilTm2PdfDate(7, &t, date, sizeof date) == 0 && strlen(date) == 23 &&
+               strcmp(date + 16, "-00'30'") == 0,
            "PDF date at -30");
 
     expect(FmtLibPdfUtilEscape(7, escaped, sizeof escaped, src, sizeof src) == 9,

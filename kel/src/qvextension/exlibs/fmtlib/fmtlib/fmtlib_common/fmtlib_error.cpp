@@ -10,16 +10,15 @@ constexpr std::size_t kLineSize = 256;
 constexpr std::size_t kMessageSize = 180;  // the message with its NUL
 
 const char* syslog_tag(int tag) {
-    static const char* const kTags[] = {"[FMTCO] ",     "[FMTCO_I] ", "[FMTCO_S00] ",
+    static const char* const kTags[] = {"[FMTCO] ",     "[FMTCO_I] ",   "[FMTCO_S00] ",
                                         "[FMTCO_S01] ", "[FMTCO_S02] ", "[FMTCO_B] ",
                                         "[FMTLIB] ",    "[RUVLIB] "};
     return tag >= 1 && tag <= 8 ? kTags[tag - 1] : nullptr;
 }
 
 const char* fmtco_tag(int tag) {
-    static const char* const kTags[] = {"[$ FMTCO $] ",     "[$ FMTCO_I $] ",
-                                        "[$ FMTCO_S00 $] ", "[$ FMTCO_S01 $] ",
-                                        "[$ FMTCO_S02 $] ", "[$ FMTCO_B $] "};
+    static const char* const kTags[] = {"[$ FMTCO $] ",     "[$ FMTCO_I $] ",   "[$ FMTCO_S00 $] ",
+                                        "[$ FMTCO_S01 $] ", "[$ FMTCO_S02 $] ", "[$ FMTCO_B $] "};
     return tag >= 1 && tag <= 6 ? kTags[tag - 1] : nullptr;
 }
 
@@ -49,19 +48,19 @@ size_t FmtLib_ComposeLine(char* out, size_t size, const char* tag, const char* f
     char message[kMessageSize];
     const int n = std::vsnprintf(message, sizeof message, format, args);
     if (n < 0) return used;
-    const std::size_t len = std::min({static_cast<std::size_t>(n), sizeof message - 1,
-                                      size - 1 - used});
+    const std::size_t len =
+        std::min({static_cast<std::size_t>(n), sizeof message - 1, size - 1 - used});
     std::memcpy(out + used, message, len);
     out[used + len] = '\0';
     return used + len;
 }
 
-#define FMTLIB_DROP(tag, format)                \
-    do {                                        \
-        va_list args;                           \
-        va_start(args, format);                 \
+#define FMTLIB_DROP(tag, format)                 \
+    do {                                         \
+        va_list args;                            \
+        va_start(args, format);                  \
         compose_and_drop((tag), (format), args); \
-        va_end(args);                           \
+        va_end(args);                            \
     } while (0)
 
 void Fmt_Print(const char* format, ...) { FMTLIB_DROP(nullptr, format); }
@@ -71,8 +70,8 @@ void Fmt_Syslog(int tag, const char* format, ...) { FMTLIB_DROP(syslog_tag(tag),
 void Fmt_PrintSyslog(int tag, const char* format, ...) { FMTLIB_DROP(syslog_tag(tag), format); }
 void Fmtco_Error(int tag, const char* format, ...) { FMTLIB_DROP(fmtco_tag(tag), format); }
 
-void FmtLib_Report(int kind, const char* module, const char* plain_tag, int line,
-                   const char* file, const char* format, ...) {
+void FmtLib_Report(int kind, const char* module, const char* plain_tag, int line, const char* file,
+                   const char* format, ...) {
     if (kind == FMTLIB_KIND_FMTLIB) {
         Fmt_Fmtlib_Error("[$ FMTL_%s $] Line=%d, FILE=%s\n", module, line, file);
     } else if (kind == FMTLIB_KIND_RUVLIB) {

@@ -27,14 +27,14 @@ void Fmtco_Error(int tag, const char* format, ...) FMTLIB_PRINTF(2, 3);
 
 /* Composes a tag (may be null) and the formatted message, cut to 179 characters, into `out`
  * of `size` bytes; returns the length composed. Every diagnostic above is this and a drop. */
-size_t FmtLib_ComposeLine(char* out, size_t size, const char* tag, const char* format,
-                          va_list args) FMTLIB_PRINTF(4, 0);
+size_t FmtLib_ComposeLine(char* out, size_t size, const char* tag, const char* format, va_list args)
+    FMTLIB_PRINTF(4, 0);
 
 /* A module's failure: for caller kind 7 or 8 the position line "[$ FMTL_<module> $] ..." or
  * "[$ RUV_<module> $] ..." and the message; for other kinds, when `plain_tag` is given, that
  * line and the message as plain lines, otherwise nothing. */
-void FmtLib_Report(int kind, const char* module, const char* plain_tag, int line,
-                   const char* file, const char* format, ...) FMTLIB_PRINTF(6, 7);
+void FmtLib_Report(int kind, const char* module, const char* plain_tag, int line, const char* file,
+                   const char* format, ...) FMTLIB_PRINTF(6, 7);
 
 #ifdef __cplusplus
 }

@@ -1,12 +1,12 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_navo_parse.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <climits>
-#include <initializer_list>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_error.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_str.h"
@@ -126,9 +126,9 @@ constexpr NameCode MpCharSetConvTable[] = {
     {"SJIS", 6},   {"BIG5", 7},   {"GB2312", 8}, {"EUCKR", 9},  {"UCS2", 10}};
 
 constexpr NameCode MpLangConvTable[] = {
-    {"EN", 0},  {"FR", 1},  {"ES", 2},  {"DE", 3},  {"IT", 4},     {"NL", 5},  {"PT", 6},
-    {"NO", 7},  {"FI", 8},  {"DA", 9},  {"SV", 10}, {"RU", 11},    {"PL", 12}, {"HU", 13},
-    {"RO", 14}, {"CS", 15}, {"EL", 16}, {"TR", 17}, {"CA", 18},    {"ZH", 19}, {"KO", 20},
+    {"EN", 0},  {"FR", 1},     {"ES", 2},  {"DE", 3},    {"IT", 4},  {"NL", 5},  {"PT", 6},
+    {"NO", 7},  {"FI", 8},     {"DA", 9},  {"SV", 10},   {"RU", 11}, {"PL", 12}, {"HU", 13},
+    {"RO", 14}, {"CS", 15},    {"EL", 16}, {"TR", 17},   {"CA", 18}, {"ZH", 19}, {"KO", 20},
     {"JA", 21}, {"EN-GB", 22}, {"BR", 23}, {"ZH-TW", 24}};
 
 constexpr NameCode MpFontNameConvTable[] = {
@@ -238,8 +238,7 @@ bool read_font(MpTokenizer& tok, FMTLIBMpParam& param, std::uint32_t& status) {
 }
 
 // Reads parameter records until the first data record or the end of the file.
-void read_parameter_block(FILE* file, FMTLIBMpParam& param, unsigned& seen,
-                          std::uint32_t& status) {
+void read_parameter_block(FILE* file, FMTLIBMpParam& param, unsigned& seen, std::uint32_t& status) {
     char line[kLineBuffer];
     for (;;) {
         MpTokenizer tok{};
@@ -249,7 +248,8 @@ void read_parameter_block(FILE* file, FMTLIBMpParam& param, unsigned& seen,
         switch (code) {
             case 'C':
             case 'G':
-            case 'W': return;
+            case 'W':
+                return;
             case 'V':
                 ok = read_version(tok, param, status);
                 seen |= kSeenV;
@@ -266,7 +266,9 @@ void read_parameter_block(FILE* file, FMTLIBMpParam& param, unsigned& seen,
                 ok = read_language(tok, param, status);
                 seen |= kSeenL;
                 break;
-            case 'F': ok = read_font(tok, param, status); break;
+            case 'F':
+                ok = read_font(tok, param, status);
+                break;
             default:
                 NAVO_ERR("FmtLibNavoGetParameter() control code error(%s).\n", line);
                 ok = bad_data(status);
@@ -365,9 +367,13 @@ bool read_data_record(FILE* file, const FMTLIBMpParam* param, FMTLIBMpData& data
         const int code = MpGetNavoCode(line, file, tok, status);
         if (status != FMTLIB_NAVO_OK) return false;
         switch (code) {
-            case 'C': return read_font_change(tok, data, status);
-            case 'G': data.kind = 1; return true;
-            case 'O': return read_colour(tok, data, status);
+            case 'C':
+                return read_font_change(tok, data, status);
+            case 'G':
+                data.kind = 1;
+                return true;
+            case 'O':
+                return read_colour(tok, data, status);
             case 'W': {
                 const WordResult r = read_word(tok, param, data, status);
                 if (r != WordResult::kSkipped) return r == WordResult::kStored;
@@ -379,7 +385,8 @@ bool read_data_record(FILE* file, const FMTLIBMpParam* param, FMTLIBMpData& data
             case 'R':
             case 'S':
             case 'L':
-            case 'F': break;
+            case 'F':
+                break;
             default:
                 NAVO_ERR("FmtLibNavoGetData() control code error(%s).\n", line);
                 return bad_data(status);
@@ -431,8 +438,7 @@ int FmtLibNavoGetParameter(FILE* file, FMTLIBMpParam* param, uint32_t* status) {
     return 0;
 }
 
-int FmtLibNavoGetDataExt(FILE* file, FMTLIBMpParam* param, FMTLIBMpData* data,
-                         uint32_t* status) {
+int FmtLibNavoGetDataExt(FILE* file, FMTLIBMpParam* param, FMTLIBMpData* data, uint32_t* status) {
     if (param != nullptr && param->loaded) return 0;
     if (file == nullptr || data == nullptr || status == nullptr) {
         NAVO_ERR("FmtLibNavoGetData() parameter error.\n");

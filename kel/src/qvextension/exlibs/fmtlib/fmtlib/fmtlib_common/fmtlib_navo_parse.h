@@ -50,8 +50,7 @@ enum { FMTLIB_NAVO_CHARSET_UCS2 = 10 };
 int FmtLibNavoGetParameter(FILE* file, FMTLIBMpParam* param, uint32_t* status);
 
 /* The next data record from the current position; -1 with status 5 at the end of the file. */
-int FmtLibNavoGetDataExt(FILE* file, FMTLIBMpParam* param, FMTLIBMpData* data,
-                         uint32_t* status);
+int FmtLibNavoGetDataExt(FILE* file, FMTLIBMpParam* param, FMTLIBMpData* data, uint32_t* status);
 int FmtLibNavoGetData(FILE* file, FMTLIBMpData* data, uint32_t* status);
 
 /* The face code of a face name given without its double quotes; a null name gives 8. */

@@ -3,8 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -41,8 +41,7 @@ struct Charset {
 
 constexpr Charset kCp1250{"CP1250", false}, kCp1251{"CP1251", false}, kCp1252{"CP1252", false},
     kCp1253{"CP1253", false}, kCp1254{"CP1254", false}, kShiftJis{"SHIFT_JIS", false},
-    kGb18030{"GB18030", false}, kEucKr{"EUC-KR", true}, kBig5{"BIG5", true},
-    kUtf8{"UTF-8", false};
+    kGb18030{"GB18030", false}, kEucKr{"EUC-KR", true}, kBig5{"BIG5", true}, kUtf8{"UTF-8", false};
 
 // One decoded piece: code points in host order.
 struct WidePiece {
@@ -192,9 +191,7 @@ int FmtLibStr_CvtEucKr2Ucs(const FmtLibStr* in, FmtLibStr* out) {
 int FmtLibStr_CvtBigFive2Ucs(const FmtLibStr* in, FmtLibStr* out) {
     return to_utf16be(kBig5, in, out);
 }
-int FmtLibStr_CvtUtf2Ucs(const FmtLibStr* in, FmtLibStr* out) {
-    return to_utf16be(kUtf8, in, out);
-}
+int FmtLibStr_CvtUtf2Ucs(const FmtLibStr* in, FmtLibStr* out) { return to_utf16be(kUtf8, in, out); }
 
 int FmtLibStr_CvtUcs2Utf(const FmtLibStr* in, FmtLibStr* out) {
     if (in == nullptr || out == nullptr || in->text == nullptr || out->text == nullptr) return -1;
@@ -213,17 +210,28 @@ int FmtLibStr_CvtUcs2Utf(const FmtLibStr* in, FmtLibStr* out) {
 int FmtLibStr_CvtStr2Ucs(int code, const FmtLibStr* in, FmtLibStr* out) {
     if (in == nullptr || in->text == nullptr || in->length == 0 || in->capacity == 0) return -1;
     switch (code) {
-        case FMTLIB_CHARSET_CP1250: return FmtLibStr_CvtCp1250ToUcs(in, out);
-        case FMTLIB_CHARSET_CP1251: return FmtLibStr_CvtCp1251ToUcs(in, out);
-        case FMTLIB_CHARSET_CP1252: return FmtLibStr_CvtCp1252ToUcs(in, out);
-        case FMTLIB_CHARSET_CP1253: return FmtLibStr_CvtCp1253ToUcs(in, out);
-        case FMTLIB_CHARSET_CP1254: return FmtLibStr_CvtCp1254ToUcs(in, out);
-        case FMTLIB_CHARSET_SJIS: return FmtLibStr_CvtShiftJis2Ucs(in, out);
-        case FMTLIB_CHARSET_EUCKR: return FmtLibStr_CvtEucKr2Ucs(in, out);
-        case FMTLIB_CHARSET_GB18030: return FmtLibStr_CvtGb18030ToUcs(in, out);
-        case FMTLIB_CHARSET_BIG5: return FmtLibStr_CvtBigFive2Ucs(in, out);
-        case FMTLIB_CHARSET_UTF8: return FmtLibStr_CvtUtf2Ucs(in, out);
-        default: return -1;
+        case FMTLIB_CHARSET_CP1250:
+            return FmtLibStr_CvtCp1250ToUcs(in, out);
+        case FMTLIB_CHARSET_CP1251:
+            return FmtLibStr_CvtCp1251ToUcs(in, out);
+        case FMTLIB_CHARSET_CP1252:
+            return FmtLibStr_CvtCp1252ToUcs(in, out);
+        case FMTLIB_CHARSET_CP1253:
+            return FmtLibStr_CvtCp1253ToUcs(in, out);
+        case FMTLIB_CHARSET_CP1254:
+            return FmtLibStr_CvtCp1254ToUcs(in, out);
+        case FMTLIB_CHARSET_SJIS:
+            return FmtLibStr_CvtShiftJis2Ucs(in, out);
+        case FMTLIB_CHARSET_EUCKR:
+            return FmtLibStr_CvtEucKr2Ucs(in, out);
+        case FMTLIB_CHARSET_GB18030:
+            return FmtLibStr_CvtGb18030ToUcs(in, out);
+        case FMTLIB_CHARSET_BIG5:
+            return FmtLibStr_CvtBigFive2Ucs(in, out);
+        case FMTLIB_CHARSET_UTF8:
+            return FmtLibStr_CvtUtf2Ucs(in, out);
+        default:
+            return -1;
     }
 }
 

@@ -1,9 +1,8 @@
-#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_flate/fmtflate.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_flate/fmtflate.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 
 namespace {

@@ -46,8 +46,8 @@ void FmtFlateTrace(const char* format, ...) FMTLIB_PRINTF(1, 2);
 #endif
 
 /* A failure of the lower layer, tagged with its source file. */
-#define FMTFLATE_ERR(kind, file, ...)                                                      \
-    FmtLib_Report((kind), "cFLATE", "<$FMTL_cFLATE$>", __LINE__,                           \
+#define FMTFLATE_ERR(kind, file, ...)                            \
+    FmtLib_Report((kind), "cFLATE", "<$FMTL_cFLATE$>", __LINE__, \
                   "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_flate/" file, __VA_ARGS__)
 
 #endif

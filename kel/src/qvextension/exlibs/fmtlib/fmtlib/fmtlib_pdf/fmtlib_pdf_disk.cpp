@@ -1,12 +1,12 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_disk.h"
 
 #include <fcntl.h>
-#include <cstdint>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -55,7 +55,8 @@ int seek_error(int kind, const char* function, const FMTLIBPdfDiskParam* disk) {
 // A work file being written is closed and read back from the start.
 int open_for_reading(int kind, const char* function, FMTLIBPdfDiskParam* disk) {
     switch (disk->status) {
-        case FMTLIB_PDF_DISK_NO_HDD: return no_hdd(kind, function);
+        case FMTLIB_PDF_DISK_NO_HDD:
+            return no_hdd(kind, function);
         case FMTLIB_PDF_DISK_WRITING: {
             const int r = FmtLibPdfDiskLocalFclose(kind, disk);
             disk->status = FMTLIB_PDF_DISK_NAMED;
@@ -68,8 +69,10 @@ int open_for_reading(int kind, const char* function, FMTLIBPdfDiskParam* disk) {
             disk->status = FMTLIB_PDF_DISK_READING;
             return 0;
         }
-        case FMTLIB_PDF_DISK_READING: return 0;
-        default: return status_error(kind, function, disk->status);
+        case FMTLIB_PDF_DISK_READING:
+            return 0;
+        default:
+            return status_error(kind, function, disk->status);
     }
 }
 
@@ -93,7 +96,8 @@ int read_error(int kind, const char* function, const char* call, FMTLIBPdfDiskPa
 
 // The size of a file just opened for reading; the stream is left at its start.
 int measure_file(int kind, FMTLIBPdfDiskParam* disk) {
-    if (std::fseek(disk->file, 0, SEEK_END) != 0) return seek_error(kind, "FmtLibPdfDiskOpen", disk);
+    if (std::fseek(disk->file, 0, SEEK_END) != 0)
+        return seek_error(kind, "FmtLibPdfDiskOpen", disk);
     const long end = std::ftell(disk->file);
     if (end < 0) {
         const int error = errno;
@@ -186,7 +190,8 @@ int FmtLibPdfDiskWrite(int kind, FMTLIBPdfDiskParam* disk, const void* data, int
         return FMTLIB_PDF_ERR_DATA;
     }
     switch (disk->status) {
-        case FMTLIB_PDF_DISK_NO_HDD: return no_hdd(kind, "FmtLibPdfDiskWrite");
+        case FMTLIB_PDF_DISK_NO_HDD:
+            return no_hdd(kind, "FmtLibPdfDiskWrite");
         case FMTLIB_PDF_DISK_NAMED: {
             const int r = FmtLibPdfDiskLocalFopen(kind, disk, "wb");
             if (r != 0) return r;
@@ -194,8 +199,10 @@ int FmtLibPdfDiskWrite(int kind, FMTLIBPdfDiskParam* disk, const void* data, int
             disk->status = FMTLIB_PDF_DISK_WRITING;
             break;
         }
-        case FMTLIB_PDF_DISK_WRITING: break;
-        default: return status_error(kind, "FmtLibPdfDiskWrite", disk->status);
+        case FMTLIB_PDF_DISK_WRITING:
+            break;
+        default:
+            return status_error(kind, "FmtLibPdfDiskWrite", disk->status);
     }
     if (length > INT32_MAX - disk->size) {
         PDF_ERR(kind, "FmtLibPdfDiskWrite() Data error(pparam, buf).\n");
@@ -306,10 +313,16 @@ int FmtLibPdfDiskGetSize(int kind, FMTLIBPdfDiskParam* disk, int32_t* size) {
     }
     switch (disk->status) {
         case FMTLIB_PDF_DISK_WRITING:
-        case FMTLIB_PDF_DISK_READING: *size = disk->size; return 0;
-        case FMTLIB_PDF_DISK_NAMED: *size = 0; return 0;
-        case FMTLIB_PDF_DISK_NO_HDD: return no_hdd(kind, "FmtLibPdfDiskGetSize");
-        default: return status_error(kind, "FmtLibPdfDiskGetSize", disk->status);
+        case FMTLIB_PDF_DISK_READING:
+            *size = disk->size;
+            return 0;
+        case FMTLIB_PDF_DISK_NAMED:
+            *size = 0;
+            return 0;
+        case FMTLIB_PDF_DISK_NO_HDD:
+            return no_hdd(kind, "FmtLibPdfDiskGetSize");
+        default:
+            return status_error(kind, "FmtLibPdfDiskGetSize", disk->status);
     }
 }
 
@@ -320,14 +333,16 @@ int FmtLibPdfDiskClose(int kind, FMTLIBPdfDiskParam* disk) {
     }
     switch (disk->status) {
         case FMTLIB_PDF_DISK_NO_HDD:
-        case FMTLIB_PDF_DISK_NAMED: return 0;
+        case FMTLIB_PDF_DISK_NAMED:
+            return 0;
         case FMTLIB_PDF_DISK_WRITING:
         case FMTLIB_PDF_DISK_READING:
             disk->status = FMTLIB_PDF_DISK_NAMED;
             disk->size = 0;
             // A failed close of a written file means lost bytes: report it.
             return FmtLibPdfDiskLocalFclose(kind, disk);
-        default: return status_error(kind, "FmtLibPdfDiskClose", disk->status);
+        default:
+            return status_error(kind, "FmtLibPdfDiskClose", disk->status);
     }
 }
 
@@ -349,7 +364,8 @@ int FmtLibPdfDiskDelete(int kind, FMTLIBPdfDiskParam* disk) {
         return FMTLIB_PDF_ERR_DATA;
     }
     switch (disk->status) {
-        case FMTLIB_PDF_DISK_NO_HDD: return 0;
+        case FMTLIB_PDF_DISK_NO_HDD:
+            return 0;
         case FMTLIB_PDF_DISK_NAMED:
         case FMTLIB_PDF_DISK_WRITING:
         case FMTLIB_PDF_DISK_READING:
@@ -358,7 +374,8 @@ int FmtLibPdfDiskDelete(int kind, FMTLIBPdfDiskParam* disk) {
             disk->size = 0;
             std::remove(disk->path);  // a missing file is no error
             return 0;
-        default: return status_error(kind, "FmtLibPdfDiskDelete", disk->status);
+        default:
+            return status_error(kind, "FmtLibPdfDiskDelete", disk->status);
     }
 }
 

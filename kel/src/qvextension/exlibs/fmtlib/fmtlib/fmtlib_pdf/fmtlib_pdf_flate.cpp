@@ -1,8 +1,8 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_flate.h"
 
 #include <climits>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_error.h"
@@ -40,7 +40,8 @@ int FmtLibPdfFlateCreate(int kind, FMTLIBPdfFlateHdl** hdl, FMTLIBPdfAllocator* 
         PDF_ERR(kind, "FmtLibPdfFlateCreate: arg err\n");
         return FMTLIB_PDF_ERR_DATA;
     }
-    auto* h = static_cast<FMTLIBPdfFlateHdl*>(fmtlib_pdf_calloc(allocator, sizeof(FMTLIBPdfFlateHdl)));
+    auto* h =
+        static_cast<FMTLIBPdfFlateHdl*>(fmtlib_pdf_calloc(allocator, sizeof(FMTLIBPdfFlateHdl)));
     if (h == nullptr) {
         PDF_ERR(kind, "FmtLibPdfFlateCreate: alloc FMTLIBPdfFlateHdl err\n");
         return FMTLIB_PDF_ERR_MEMORY;
@@ -117,8 +118,7 @@ int FmtLibPdfFlateCompStart(int kind, FMTLIBPdfFlateHdl* hdl) {
 
 int FmtLibPdfFlateCompProceed(int kind, FMTLIBPdfFlateHdl* hdl, const FMTLIBPdfBuffer* out,
                               const uint8_t* data, int32_t length) {
-    if (hdl == nullptr || out == nullptr || data == nullptr || out->buf == nullptr ||
-        length < 0) {
+    if (hdl == nullptr || out == nullptr || data == nullptr || out->buf == nullptr || length < 0) {
         PDF_ERR(kind, "FmtLibPdfFlateCompProceed: parameter err.\n");
         return FMTLIB_PDF_ERR_DATA;
     }

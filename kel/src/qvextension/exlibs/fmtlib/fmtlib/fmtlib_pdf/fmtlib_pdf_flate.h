@@ -16,11 +16,7 @@ extern "C" {
 enum { FMTLIB_PDF_FLATE_PIECE = 10240 };
 
 /* Handle states. */
-enum {
-    FMTLIB_PDF_FLATE_CREATED = 1,
-    FMTLIB_PDF_FLATE_READY = 2,
-    FMTLIB_PDF_FLATE_COMPRESSING = 3
-};
+enum { FMTLIB_PDF_FLATE_CREATED = 1, FMTLIB_PDF_FLATE_READY = 2, FMTLIB_PDF_FLATE_COMPRESSING = 3 };
 
 typedef struct FMTLIBPdfFlateHdl {
     FmtFlateKit* kit;

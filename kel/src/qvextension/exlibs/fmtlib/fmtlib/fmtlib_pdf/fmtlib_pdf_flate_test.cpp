@@ -41,9 +41,8 @@ Bytes zlib_flate_uncompress(const Bytes& deflated) {
     fmtlib_testing::TempDir dir;
     fmtlib_testing::write_file(dir.file("in"), deflated);
     int status = -1;
-    fmtlib_testing::run_command("zlib-flate -uncompress < " + dir.file("in") + " > " +
-                                    dir.file("out"),
-                                &status);
+    fmtlib_testing::run_command(
+        "zlib-flate -uncompress < " + dir.file("in") + " > " + dir.file("out"), &status);
     EXPECT_EQ(status, 0);
     return fmtlib_testing::read_file(dir.file("out"));
 }
@@ -114,8 +113,8 @@ class PdfFlateStreams : public PdfFlateTest, public ::testing::WithParamInterfac
 
 TEST_P(PdfFlateStreams, InflateBackWithZlibAndZlibFlate) {
     const StreamCase& c = GetParam();
-    const Bytes data = c.text ? fmtlib_testing::content_text(c.size, 3)
-                              : fmtlib_testing::random_bytes(c.size, 3);
+    const Bytes data =
+        c.text ? fmtlib_testing::content_text(c.size, 3) : fmtlib_testing::random_bytes(c.size, 3);
     const Bytes stream = compress(data, random_split(data.size(), 11));
     bool complete = false;
     EXPECT_EQ(inflate_all(stream, &complete), data);

@@ -85,14 +85,26 @@ std::uint8_t to_byte(double v) {
 // The escaped form of one byte: its length and bytes.
 int escape_byte(std::uint8_t c, std::uint8_t out[2]) {
     switch (c) {
-        case '\t': out[1] = 't'; break;
-        case '\n': out[1] = 'n'; break;
-        case '\f': out[1] = 'f'; break;
-        case '\r': out[1] = 'r'; break;
+        case '\t':
+            out[1] = 't';
+            break;
+        case '\n':
+            out[1] = 'n';
+            break;
+        case '\f':
+            out[1] = 'f';
+            break;
+        case '\r':
+            out[1] = 'r';
+            break;
         case '(':
         case ')':
-        case '\\': out[1] = c; break;
-        default: out[0] = c; return 1;
+        case '\\':
+            out[1] = c;
+            break;
+        default:
+            out[0] = c;
+            return 1;
     }
     out[0] = '\\';
     return 2;
@@ -115,8 +127,8 @@ int FmtLibPdfUtilTm2PdfDate(int kind, const FMTLIBTime* time, char* dest, int32_
 
 int FmtLibPdfUtilTm2IsoDate(int kind, const FMTLIBTime* time, char* dest, int32_t size) {
     LocalDate d{};
-    const int r = local_date(kind, "FmtLibPdfUtilTm2IsoDate", time, dest, size,
-                             FMTLIB_PDF_ISO_DATE_SIZE, d);
+    const int r =
+        local_date(kind, "FmtLibPdfUtilTm2IsoDate", time, dest, size, FMTLIB_PDF_ISO_DATE_SIZE, d);
     if (r != 0) return r;
     std::snprintf(dest, static_cast<std::size_t>(size), "%4d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
                   d.tm.tm_year + 1900, d.tm.tm_mon + 1, d.tm.tm_mday, d.tm.tm_hour, d.tm.tm_min,
@@ -192,13 +204,20 @@ int FmtLibPdfUtilEscape(int kind, uint8_t* dest, int32_t dest_size, const uint8_
 
 int FmtLibPdfUtilCvtSecLibErr(int kind, int32_t result) {
     switch (result) {
-        case 0: return 0;
-        case -1: return FMTLIB_PDF_ERR_SECLIB;
-        case -10: return FMTLIB_PDF_ERR_SECLIB_10;
-        case -11: return FMTLIB_PDF_ERR_SECLIB_11;
-        case -12: return FMTLIB_PDF_ERR_SECLIB_12;
-        case -20: return FMTLIB_PDF_ERR_SECLIB_20;
-        case -21: return FMTLIB_PDF_ERR_SECLIB_21;
+        case 0:
+            return 0;
+        case -1:
+            return FMTLIB_PDF_ERR_SECLIB;
+        case -10:
+            return FMTLIB_PDF_ERR_SECLIB_10;
+        case -11:
+            return FMTLIB_PDF_ERR_SECLIB_11;
+        case -12:
+            return FMTLIB_PDF_ERR_SECLIB_12;
+        case -20:
+            return FMTLIB_PDF_ERR_SECLIB_20;
+        case -21:
+            return FMTLIB_PDF_ERR_SECLIB_21;
         default:
             PDF_ERR(kind, "FmtLibPdfUtilCvtSecLibErr() Unknown error(error = %d).\n", result);
             return FMTLIB_PDF_ERR_SECLIB;

@@ -26,8 +26,7 @@ void FmtLibPdfUtilMultiplyCTM(int kind, const double a[6], const double b[6], do
 
 void FmtLibPdfUtilAbcToDoubleRgb(int kind, double* red, double* green, double* blue,
                                  uint32_t colour, int32_t colour_space);
-void FmtLibPdfUtilYccToRgb(int kind, uint8_t* red, uint8_t* green, uint8_t* blue,
-                           uint32_t colour);
+void FmtLibPdfUtilYccToRgb(int kind, uint8_t* red, uint8_t* green, uint8_t* blue, uint32_t colour);
 void FmtLibPdfUtilRgbToXyz(int kind, double* x, double* y, double* z, uint32_t colour);
 
 /* Escapes the source for a PDF literal string and adds a zero byte; returns the bytes written

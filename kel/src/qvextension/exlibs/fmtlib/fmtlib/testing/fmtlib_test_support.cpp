@@ -14,8 +14,8 @@ namespace fmtlib_testing {
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/fmtlib_test_XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fmtlib_test_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -106,9 +106,9 @@ std::vector<std::uint8_t> content_text(std::size_t n, std::uint32_t seed) {
     char piece[64];
     while (out.size() < n) {
         s = s * 1664525u + 1013904223u;
-        const int len = std::snprintf(piece, sizeof piece, "%u.%02u %u (w%u)%s", (s >> 20) % 600,
-                                      (s >> 8) % 100, (s >> 12) % 800, (s >> 4) % 97,
-                                      kOps[(s >> 28) % 6]);
+        const int len =
+            std::snprintf(piece, sizeof piece, "%u.%02u %u (w%u)%s", (s >> 20) % 600,
+                          (s >> 8) % 100, (s >> 12) % 800, (s >> 4) % 97, kOps[(s >> 28) % 6]);
         out.insert(out.end(), piece, piece + len);
     }
     out.resize(n);
