@@ -380,6 +380,7 @@ int FmtLibPdfDiskDelete(int kind, FMTLIBPdfDiskParam* disk) {
 }
 
 int FmtLibPdfDiskLocalFopen(int kind, FMTLIBPdfDiskParam* disk, const char* mode) {
+    if (disk == nullptr || mode == nullptr) return FMTLIB_PDF_ERR_DATA;
     const bool writing = std::strcmp(mode, "wb") == 0;
     if (!writing && std::strcmp(mode, "rb") != 0) return FMTLIB_PDF_ERR_DATA;
     const int flags = (writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
@@ -401,6 +402,7 @@ int FmtLibPdfDiskLocalFopen(int kind, FMTLIBPdfDiskParam* disk, const char* mode
 }
 
 int FmtLibPdfDiskLocalFclose(int kind, FMTLIBPdfDiskParam* disk) {
+    if (disk == nullptr) return FMTLIB_PDF_ERR_DATA;
     if (disk->file == nullptr) return 0;
     FILE* file = disk->file;
     disk->file = nullptr;
