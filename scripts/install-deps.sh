@@ -13,6 +13,8 @@ PACKAGES=(
     libusb-1.0-0-dev libavahi-client-dev libtiff-dev libjpeg62-turbo-dev libcharls-dev
     # tools the tests check against
     libtiff-tools libxml2-utils python3 qpdf
+    # numpy: reference matrix products of the PDF utility tests
+    python3-numpy
 )
 
 missing=()

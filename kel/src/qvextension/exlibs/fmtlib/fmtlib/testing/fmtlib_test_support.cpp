@@ -1,0 +1,118 @@
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fmtlib_testing {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fmtlib_test_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string run_command(const std::string& command, int* status) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
+    std::string out;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    const int rc = pclose(pipe);
+    if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::string run_python(const std::string& script, const std::string& args, int* status) {
+    const char* env = std::getenv("MFP_PYTHON3");
+    const std::string python = env != nullptr && *env != '\0' ? env : "/usr/bin/python3";
+    TempDir dir;
+    const std::string path = dir.file("script.py");
+    write_file(path, std::vector<std::uint8_t>(script.begin(), script.end()));
+    return run_command(python + " " + path + " " + args, status);
+}
+
+namespace {
+
+CountingAllocator& owner(FMTLIBPdfAllocator* record) {
+    return *static_cast<CountingAllocator*>(record->user);
+}
+
+bool may_allocate(CountingAllocator& a) {
+    if (a.fail_after >= 0 && a.allocations >= a.fail_after) return false;
+    ++a.allocations;
+    ++a.live;
+    return true;
+}
+
+}  // namespace
+
+CountingAllocator::CountingAllocator() {
+    record.malloc_fn = [](FMTLIBPdfAllocator* r, std::size_t size) -> void* {
+        return may_allocate(owner(r)) ? std::malloc(size) : nullptr;
+    };
+    record.calloc_fn = [](FMTLIBPdfAllocator* r, std::size_t size) -> void* {
+        return may_allocate(owner(r)) ? std::calloc(1, size) : nullptr;
+    };
+    record.free_fn = [](FMTLIBPdfAllocator* r, void* block) {
+        if (block != nullptr) --owner(r).live;
+        std::free(block);
+    };
+    record.user = this;
+}
+
+std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed) {
+    std::vector<std::uint8_t> out(n);
+    std::uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (auto& b : out) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        b = static_cast<std::uint8_t>(s >> 24);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> content_text(std::size_t n, std::uint32_t seed) {
+    static const char* const kOps[] = {" Tf\n", " Td\n", " Tj\n", " cm\n", " re f\n", " TJ\n"};
+    std::vector<std::uint8_t> out;
+    out.reserve(n + 64);
+    std::uint32_t s = seed;
+    char piece[64];
+    while (out.size() < n) {
+        s = s * 1664525u + 1013904223u;
+        const int len =
+            std::snprintf(piece, sizeof piece, "%u.%02u %u (w%u)%s", (s >> 20) % 600,
+                          (s >> 8) % 100, (s >> 12) % 800, (s >> 4) % 97, kOps[(s >> 28) % 6]);
+        out.insert(out.end(), piece, piece + len);
+    }
+    out.resize(n);
+    return out;
+}
+
+}  // namespace fmtlib_testing

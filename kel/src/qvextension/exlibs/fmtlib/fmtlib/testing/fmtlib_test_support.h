@@ -1,0 +1,51 @@
+// Test support of the format library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_common.h"
+
+namespace fmtlib_testing {
+
+// A fresh folder under $TMPDIR, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Runs a shell command; returns its standard output and sets the exit status.
+std::string run_command(const std::string& command, int* status = nullptr);
+
+// Runs a python script under Debian's interpreter with the given arguments.
+std::string run_python(const std::string& script, const std::string& args = "",
+                       int* status = nullptr);
+
+// Allocator record whose callbacks count live blocks and can be told to fail.
+struct CountingAllocator {
+    FMTLIBPdfAllocator record{};  // copies of it find the counter through `user`
+    long live = 0;
+    long allocations = 0;
+    long fail_after = -1;  // allocations that still succeed; -1 never fails
+
+    CountingAllocator();
+};
+
+std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed);
+// Text like a PDF content stream: operators, numbers and short strings.
+std::vector<std::uint8_t> content_text(std::size_t n, std::uint32_t seed);
+
+}  // namespace fmtlib_testing
