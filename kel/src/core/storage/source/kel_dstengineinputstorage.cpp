@@ -1,10 +1,10 @@
-#include "kel/src/framework/storage/public/kel_dstengineinputstorage.h"
+#include "kel/src/core/storage/public/kel_dstengineinputstorage.h"
 
+#include "kel/src/core/storage/public/kel_writestorage.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/io/public/kel_objectcreator.h"
-#include "kel/src/framework/storage/public/kel_writestorage.h"
 
 namespace kel {
 
