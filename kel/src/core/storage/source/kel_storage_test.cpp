@@ -222,6 +222,37 @@ TEST(EngineInputStorage, PullsTheChainOnlyAsFarAsTheReaderNeeds) {
     EXPECT_STREQ(job.status().message(), "KEL_DstEngineInputStorage::initiate()");
 }
 
+// The job may be cleared while the storage is still held (a decoder reading through it keeps
+// it across pages): reads then end at what was produced instead of stepping a freed writer.
+TEST(EngineInputStorage, ReadsAfterTheJobIsClearedEndAtWhatWasProduced) {
+    Job job;
+    KEL_Header header(job);
+    pipeline_test::raw_header(header, 4, 100, 1);
+    RowFeeder feeder;
+    feeder.row = 4;
+    feeder.image.resize(400);
+    for (std::size_t i = 0; i < feeder.image.size(); ++i) {
+        feeder.image[i] = static_cast<unsigned char>(i * 3);
+    }
+    KEL_ReadMemory op(job);
+    KEL_Engine* source = op.engine(header, nullptr, 0, nullptr, &RowFeeder::call, &feeder);
+    ASSERT_NE(source, nullptr);
+    KEL_DstEngineInputStorage* storage = KEL_DstEngineInputStorage::create(job, source);
+    ASSERT_NE(storage, nullptr);
+    unsigned char first[6];
+    ASSERT_EQ(storage->read(first, 6), 6);
+    const long long held = storage->present_size();
+
+    EXPECT_TRUE(job.clear());
+    unsigned char rest[64];
+    EXPECT_EQ(storage->read(rest, 64), held - 6);
+    EXPECT_EQ(0, std::memcmp(rest, feeder.image.data() + 6, static_cast<std::size_t>(held - 6)));
+    EXPECT_EQ(storage->get(), -1);
+    EXPECT_EQ(storage->size(), held);
+    EXPECT_TRUE(storage->destroy());
+    EXPECT_EQ(job.status().ext_code(), KEL_SUCCESS);
+}
+
 // Every allocation of a chain through the memory source, the storage writer, the engine-fed
 // storage and a ring buffer may fail: the job ends with nothing held and no false success.
 TEST(StorageReadWrite, AllocationFailuresLeaveNothingBehind) {
