@@ -179,6 +179,11 @@ TEST(RawImageFile, RunLengthDataIsStoredInHostOrder) {
     EXPECT_EQ(convert.engine(in.engine(lengths, units.data(), units.size(), nullptr)), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);
     EXPECT_STREQ(job.status().message(), "KEL_ConvertEndianQVRLEngine::initiate()");
+    EXPECT_STREQ(job.status().file_name(), "kel_convertendianqvrlengine.cpp");
+    job.clear_status();
+    EXPECT_EQ(convert.engine(nullptr), nullptr);
+    EXPECT_STREQ(job.status().message(), "KEL_ConvertEndianQVRL::engine()");
+    EXPECT_STREQ(job.status().file_name(), "kel_convertendianqvrl.cpp");
 }
 
 TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
@@ -192,6 +197,8 @@ TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
     const std::vector<unsigned char> units(4096 + 6, 0x11);
     const std::vector<unsigned char> file = write_file(job, header, units);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_DATA);
+    EXPECT_STREQ(job.status().message(), "KEL_ConvertEndianQVRLEngine::execute()");
+    EXPECT_STREQ(job.status().file_name(), "kel_convertendianqvrlengine.cpp");
     ASSERT_EQ(file.size(), 56u + 4096u);
     EXPECT_TRUE(
         std::all_of(file.begin() + 8, file.begin() + 16, [](unsigned char b) { return b == 0; }));
@@ -201,6 +208,7 @@ TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
     KEL_MemoryOutputStorage* storage = KEL_MemoryOutputStorage::create(job, 16);
     EXPECT_EQ(out.engine(nullptr, storage), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_WriteInternal::engine()");
+    EXPECT_STREQ(job.status().file_name(), "kel_writeinternal.cpp");
     storage->destroy();
 }
 

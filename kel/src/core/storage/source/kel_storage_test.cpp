@@ -151,11 +151,21 @@ TEST(StorageReadWrite, BilevelRowsAreMaskedAndBadArgumentsRefused) {
 
     EXPECT_EQ(write.engine(nullptr, storage, 0, 0, 0, KEL_Endian::little), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_WriteStorage::engine()");
+    EXPECT_STREQ(job.status().file_name(), "kel_writestorage.cpp");
     job.clear_status();
     KEL_Engine* again = in.engine(header, image.data(), image.size(), nullptr);
     EXPECT_EQ(write.engine(again, storage, 0, -1, 0, KEL_Endian::little), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
     EXPECT_STREQ(job.status().message(), "KEL_WriteStorageEngine::initiate()");
+    EXPECT_STREQ(job.status().file_name(), "kel_writestorageengine.cpp");
+    job.clear_status();
+    KEL_InputStorage* input = storage->create_input();
+    ASSERT_NE(input, nullptr);
+    KEL_ReadStorage read(job);
+    EXPECT_EQ(read.engine(input, header, -1, 0, KEL_Endian::little), nullptr);
+    EXPECT_STREQ(job.status().message(), "KEL_ReadStorageEngine::initiate()");
+    EXPECT_STREQ(job.status().file_name(), "kel_readstorageengine.cpp");
+    input->destroy();
     storage->destroy();
 }
 
@@ -220,6 +230,7 @@ TEST(EngineInputStorage, PullsTheChainOnlyAsFarAsTheReaderNeeds) {
 
     EXPECT_EQ(KEL_DstEngineInputStorage::create(job, nullptr), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_DstEngineInputStorage::initiate()");
+    EXPECT_STREQ(job.status().file_name(), "kel_dstengineinputstorage.cpp");
 }
 
 // The job may be cleared while the storage is still held (a decoder reading through it keeps
