@@ -51,7 +51,7 @@ public:
             text_.clear();
             return true;
         }
-        return kel_container_step(manager(), "KEL_BasicString<Ch>::assign()",
+        return kel_container_step(manager(), "KEL_BasicString<Ch>::assign()", __FILE__, __LINE__,
                                   [&] { text_.assign(text); });
     }
 
@@ -59,7 +59,7 @@ public:
         if (this == &other) {
             return true;
         }
-        return kel_container_step(manager(), "KEL_BasicString<Ch>::assign()",
+        return kel_container_step(manager(), "KEL_BasicString<Ch>::assign()", __FILE__, __LINE__,
                                   [&] { text_.assign(other.text_.data(), other.text_.size()); });
     }
 
@@ -68,8 +68,8 @@ public:
         return text == nullptr || append(text, std::char_traits<Ch>::length(text));
     }
     bool append(const Ch* text, size_type n) {
-        return n == 0 || kel_container_step(manager(), "KEL_BasicString<Ch>::append()",
-                                            [&] { text_.append(text, n); });
+        return n == 0 || kel_container_step(manager(), "KEL_BasicString<Ch>::append()", __FILE__,
+                                            __LINE__, [&] { text_.append(text, n); });
     }
     bool append(const KEL_BasicString& other) {
         // other may be this string: the standard append reads its source before freeing it.
@@ -78,7 +78,7 @@ public:
 
     // Pads with fill or cuts; true when the length is then count.
     bool resize(size_type count, Ch fill = Ch()) {
-        return kel_container_step(manager(), "KEL_BasicString<Ch>::resize()",
+        return kel_container_step(manager(), "KEL_BasicString<Ch>::resize()", __FILE__, __LINE__,
                                   [&] { text_.resize(count, fill); });
     }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <source_location>
-
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
 
@@ -28,16 +26,17 @@ private:
 };
 
 // Runs step as a container operation. True when it completed; when it could not allocate,
-// KEL_ERROR is recorded with the operation's name at the caller's place, and false returned.
+// KEL_ERROR is recorded with the operation's name and the caller's file and line, and false
+// returned.
 template <class Step>
-bool kel_container_step(KEL_Manager& manager, const char* name, Step&& step,
-                        const std::source_location where = std::source_location::current()) {
+bool kel_container_step(KEL_Manager& manager, const char* name, const char* file, unsigned int line,
+                        Step&& step) {
     try {
         KEL_ContainerOperation operation;
         step();
         return true;
     } catch (...) {
-        manager.status(KEL_ERROR, name, where.file_name(), where.line());
+        manager.status(KEL_ERROR, name, file, line);
         return false;
     }
 }

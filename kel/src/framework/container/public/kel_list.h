@@ -36,7 +36,7 @@ public:
     static KEL_List* create(KEL_Manager& manager) { return kel_construct<KEL_List>(manager); }
 
     bool push_back(const T& value) {
-        return kel_container_step(manager(), "KEL_List<T>::push_back()",
+        return kel_container_step(manager(), "KEL_List<T>::push_back()", __FILE__, __LINE__,
                                   [&] { items_.push_back(value); });
     }
 

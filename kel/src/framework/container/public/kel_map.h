@@ -42,13 +42,13 @@ public:
     // use insert(key, element), which copies both inside the operation.
     std::pair<iterator, bool> insert(const value_type& value) {
         std::pair<iterator, bool> result{items_.end(), false};
-        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::insert()",
+        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::insert()", __FILE__, __LINE__,
                            [&] { result = items_.insert(value); });
         return result;
     }
     std::pair<iterator, bool> insert(const Key& key, const T& element) {
         std::pair<iterator, bool> result{items_.end(), false};
-        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::insert()",
+        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::insert()", __FILE__, __LINE__,
                            [&] { result = items_.emplace(key, element); });
         return result;
     }
@@ -56,7 +56,7 @@ public:
     // The element of key, inserted value-initialised when missing; null when memory failed.
     T* operator[](const Key& key) {
         T* element = nullptr;
-        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::operator[]()",
+        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::operator[]()", __FILE__, __LINE__,
                            [&] { element = &items_[key]; });
         return element;
     }

@@ -53,19 +53,20 @@ public:
 
     // n copies of value; true when the vector then holds n elements.
     bool assign(size_type n, const T& value) {
-        kel_container_step(manager(), "KEL_Vector<T>::assign()", [&] { items_.assign(n, value); });
+        kel_container_step(manager(), "KEL_Vector<T>::assign()", __FILE__, __LINE__,
+                           [&] { items_.assign(n, value); });
         return items_.size() == n;
     }
 
     // True when the size grew by one.
     bool push_back(const T& value) {
-        return kel_container_step(manager(), "KEL_Vector<T>::push_back()",
+        return kel_container_step(manager(), "KEL_Vector<T>::push_back()", __FILE__, __LINE__,
                                   [&] { items_.push_back(value); });
     }
 
     // Appends copies of value or shortens.
     bool resize(size_type n, const T& value = T()) {
-        return kel_container_step(manager(), "KEL_Vector<T>::resize()",
+        return kel_container_step(manager(), "KEL_Vector<T>::resize()", __FILE__, __LINE__,
                                   [&] { items_.resize(n, value); });
     }
 
@@ -76,7 +77,7 @@ public:
                              __LINE__);
             return false;
         }
-        return kel_container_step(manager(), "KEL_Vector<T>::reserve()",
+        return kel_container_step(manager(), "KEL_Vector<T>::reserve()", __FILE__, __LINE__,
                                   [&] { items_.reserve(n); });
     }
 
@@ -106,7 +107,7 @@ private:
         if (KEL_ContainerOperation::under_way()) {
             copy();  // the enclosing operation reports a failure
         } else {
-            kel_container_step(manager(), "KEL_Vector<T>::assign()", copy);
+            kel_container_step(manager(), "KEL_Vector<T>::assign()", __FILE__, __LINE__, copy);
         }
     }
 
