@@ -288,6 +288,16 @@ TEST(ContainerMemory, EveryAllocationFailureIsClean) {
                     EXPECT_TRUE(t_copy.empty());
                 }
 
+                // A string copied into a vector fails the push_back, never enters empty.
+                KEL_Vector<KEL_BasicString<char>> texts(manager);
+                for (int i = 0; i < 3; ++i) {
+                    before = texts.size();
+                    expect_unchanged(texts.push_back(s), before, texts.size());
+                }
+                for (const KEL_BasicString<char>& text : texts) {
+                    EXPECT_EQ(text.length(), s.length());
+                }
+
                 KEL_Map<KEL_BasicString<char>, int> names(manager);
                 for (int i = 0; i < 6; ++i) {
                     KEL_BasicString<char> key(manager);
