@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 targets=(platform_notification_test platform_runloop_test platform_usb_test Logger_test
          ConnectionUSB_test ConnectionNET_test kel_framework_test)
-tests='NotificationCenterTest|RunLoopTest|UsbNotificationPort|LoggerTest\.Threads|SoapConnectSetupTest|ScanButtonTest|LockingStorage'
+tests='NotificationCenterTest|RunLoopTest|UsbNotificationPort|LoggerTest\.Threads|SoapConnectSetupTest|ScanButtonTest|LockingStorage|^Mutex\.|^Synchronizer\.'
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMFP_BUILD_TESTS=ON \
     -DMFP_SANITIZER=thread

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+#include "kel/src/framework/container/public/kel_vector.h"
 
 namespace kel {
 
@@ -10,7 +11,8 @@ class KEL_DstBufferImpl;
 // gave back. Every call goes to the owner (as a rule the proxy of the buffer).
 class KEL_SrcBufferImpl : public KEL_SrcBuffer {
 public:
-    explicit KEL_SrcBufferImpl(KEL_Manager& manager) : KEL_SrcBuffer(manager) {}
+    explicit KEL_SrcBufferImpl(KEL_Manager& manager)
+        : KEL_SrcBuffer(manager), held_skips_(manager) {}
     ~KEL_SrcBufferImpl() override = default;
 
     bool terminate() override;
@@ -31,11 +33,23 @@ public:
     KEL_DstBufferImpl* owner() const { return owner_; }
 
 private:
+    // Bytes skipped while blocks were held, after the first `gets` blocks: they are given up
+    // with the release of the block before them, never before it.
+    struct HeldSkip {
+        unsigned long gets;
+        unsigned long bytes;
+    };
+
+    // Gives up everything before the oldest block still held (the position when none is).
+    bool release_done();
+
     KEL_DstBufferImpl* owner_ = nullptr;
     unsigned long position_ = 0;
     unsigned long gets_ = 0;
     unsigned long releases_ = 0;
+    // Skipped bytes that lie before the oldest held block.
     unsigned long skipped_ = 0;
+    KEL_Vector<HeldSkip> held_skips_;
 };
 
 }  // namespace kel

@@ -73,12 +73,32 @@ bool KEL_SrcBufferImpl::get(unsigned char* mem, unsigned long* n) {
     return update(n, k);
 }
 
+bool KEL_SrcBufferImpl::release_done() {
+    std::size_t folded = 0;
+    while (folded < held_skips_.size() && held_skips_[folded].gets <= releases_) {
+        skipped_ += held_skips_[folded].bytes;
+        ++folded;
+    }
+    if (folded != 0) {
+        held_skips_.erase(held_skips_.begin(), held_skips_.begin() + folded);
+    }
+    return owner_->src_release(this, owner_->src_block_bytes() * releases_ + skipped_);
+}
+
 bool KEL_SrcBufferImpl::skip_release(unsigned long& bytes) {
     if (bytes == 0) {
         return true;
     }
-    skipped_ += bytes;
-    return owner_->src_release(this, owner_->src_block_bytes() * releases_ + skipped_);
+    if (releases_ == gets_) {
+        skipped_ += bytes;
+        return release_done();
+    }
+    // Blocks are held: the skipped bytes lie after them and wait for their release.
+    if (!held_skips_.empty() && held_skips_.back().gets == gets_) {
+        held_skips_.back().bytes += bytes;
+        return true;
+    }
+    return held_skips_.push_back({gets_, bytes});
 }
 
 bool KEL_SrcBufferImpl::skip() {
@@ -97,7 +117,7 @@ bool KEL_SrcBufferImpl::release() {
         return false;
     }
     ++releases_;
-    return owner_->src_release(this, owner_->src_block_bytes() * releases_ + skipped_);
+    return release_done();
 }
 
 }  // namespace kel

@@ -315,6 +315,53 @@ TEST_F(BlockBufferTest, LateReaderBlockChangeNeverReadsPastAMemoryBlock) {
 
 // The buffer of a raw output holds exactly the image: the get that reaches the capacity runs
 // the writer once more, so it finishes and is torn down before anyone asks for the end.
+// A skip passes over the next block but must not give up the blocks the reader still holds:
+// the writer would overwrite them under the reader's pointer.
+TEST_F(BlockBufferTest, SkipWhileHoldingKeepsTheHeldBlock) {
+    make(4);
+    KEL_SrcBuffer* r = reader();
+    write("AAAA");
+    write("BBBB");
+    unsigned long n = 0;
+    const unsigned char* held = r->get(&n);
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(r->skip());
+    write("CCCC");
+    EXPECT_EQ(std::string(held, held + 4), "AAAA");
+    // The release covers the held block and the skipped one.
+    EXPECT_TRUE(r->release());
+    EXPECT_EQ(take(r), "CCCC");
+    EXPECT_TRUE(r->release());
+    EXPECT_EQ(buffer_->held_blocks(), 0u);
+    EXPECT_TRUE(r->destroy());
+}
+
+// Two held blocks with a skip between them: releasing the first gives up neither the second
+// nor the skipped bytes after it.
+TEST_F(BlockBufferTest, SkipBetweenHeldBlocksIsReleasedAfterTheBlockBeforeIt) {
+    make(4);
+    KEL_SrcBuffer* r = reader();
+    write("AAAA");
+    write("BBBB");
+    write("CCCC");
+    write("DDDD");
+    unsigned long n = 0;
+    ASSERT_NE(r->get(&n), nullptr);
+    ASSERT_TRUE(r->skip());
+    const unsigned char* third = r->get(&n);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(r->skip());
+    EXPECT_TRUE(r->release());
+    EXPECT_EQ(buffer_->held_blocks(), 2u);  // C and the skipped D
+    write("EEEE");
+    EXPECT_EQ(std::string(third, third + 4), "CCCC");
+    EXPECT_TRUE(r->release());
+    EXPECT_EQ(take(r), "EEEE");
+    EXPECT_TRUE(r->release());
+    EXPECT_EQ(buffer_->held_blocks(), 0u);
+    EXPECT_TRUE(r->destroy());
+}
+
 TEST(BlockBufferWriter, WriterAtTheCapacityFinishesOnTheLastGet) {
     Job job;
     KEL_Header header(job);

@@ -5,11 +5,12 @@
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/base/public/kel_utility.h"
 #include "kel/src/framework/container/public/kel_allocator.h"
+#include "kel/src/framework/container/public/kel_containeroperation.h"
 
 namespace kel {
 
 // String of char or wchar_t in the manager's memory; failures as for KEL_Vector, and a
-// failed assignment keeps the old content.
+// failed assignment, append or resize keeps the old content.
 template <class Ch>
 class KEL_BasicString : public KEL_Utility {
 public:
@@ -26,8 +27,19 @@ public:
         text_ = std::move(other.text_);
         return *this;
     }
-    KEL_BasicString(const KEL_BasicString&) = delete;
-    KEL_BasicString& operator=(const KEL_BasicString&) = delete;
+    // A copy that cannot get its memory reports "KEL_BasicString<Ch>::assign()" and stays
+    // empty; a failed copy assignment keeps the old text. Inside a container operation the
+    // failure is that operation's (a map insert with a string key inserts nothing).
+    KEL_BasicString(const KEL_BasicString& other)
+        : KEL_Utility(other.manager()), text_(allocator_type(other.manager())) {
+        copy_from(other);
+    }
+    KEL_BasicString& operator=(const KEL_BasicString& other) {
+        if (this != &other) {
+            copy_from(other);
+        }
+        return *this;
+    }
 
     static KEL_BasicString* create(KEL_Manager& manager) {
         return kel_construct<KEL_BasicString>(manager);
@@ -39,26 +51,35 @@ public:
             text_.clear();
             return true;
         }
-        try {
-            text_.assign(text);
-            return true;
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_BasicString<Ch>::assign()", __FILE__, __LINE__);
-            return false;
-        }
+        return kel_container_step(manager(), "KEL_BasicString<Ch>::assign()", __FILE__, __LINE__,
+                                  [&] { text_.assign(text); });
     }
 
     bool assign(const KEL_BasicString& other) {
         if (this == &other) {
             return true;
         }
-        try {
-            text_.assign(other.text_.data(), other.text_.size());
-            return true;
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_BasicString<Ch>::assign()", __FILE__, __LINE__);
-            return false;
-        }
+        return kel_container_step(manager(), "KEL_BasicString<Ch>::assign()", __FILE__, __LINE__,
+                                  [&] { text_.assign(other.text_.data(), other.text_.size()); });
+    }
+
+    // A null text appends nothing.
+    bool append(const Ch* text) {
+        return text == nullptr || append(text, std::char_traits<Ch>::length(text));
+    }
+    bool append(const Ch* text, size_type n) {
+        return n == 0 || kel_container_step(manager(), "KEL_BasicString<Ch>::append()", __FILE__,
+                                            __LINE__, [&] { text_.append(text, n); });
+    }
+    bool append(const KEL_BasicString& other) {
+        // other may be this string: the standard append reads its source before freeing it.
+        return append(other.text_.data(), other.text_.size());
+    }
+
+    // Pads with fill or cuts; true when the length is then count.
+    bool resize(size_type count, Ch fill = Ch()) {
+        return kel_container_step(manager(), "KEL_BasicString<Ch>::resize()", __FILE__, __LINE__,
+                                  [&] { text_.resize(count, fill); });
     }
 
     // Removes min(n, size() - pos) characters at pos; a position past the end is refused.
@@ -79,10 +100,21 @@ public:
     Ch operator[](size_type i) const { return text_[i]; }
     void clear() noexcept { text_.clear(); }
     int compare(const Ch* text) const { return text_.compare(text); }
+    int compare(const KEL_BasicString& other) const { return text_.compare(other.text_); }
+    // Character order, so that strings can key a KEL_Map.
+    bool operator<(const KEL_BasicString& other) const { return text_ < other.text_; }
     bool operator==(const Ch* text) const { return text != nullptr && text_.compare(text) == 0; }
     bool operator==(const KEL_BasicString& other) const { return text_ == other.text_; }
 
 private:
+    void copy_from(const KEL_BasicString& other) {
+        if (KEL_ContainerOperation::under_way()) {
+            text_.assign(other.text_.data(), other.text_.size());  // the operation reports
+        } else {
+            assign(other);
+        }
+    }
+
     container_type text_;
 };
 

@@ -5,6 +5,7 @@
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/base/public/kel_utility.h"
 #include "kel/src/framework/container/public/kel_allocator.h"
+#include "kel/src/framework/container/public/kel_containeroperation.h"
 
 namespace kel {
 
@@ -35,13 +36,8 @@ public:
     static KEL_List* create(KEL_Manager& manager) { return kel_construct<KEL_List>(manager); }
 
     bool push_back(const T& value) {
-        try {
-            items_.push_back(value);
-            return true;
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_List<T>::push_back()", __FILE__, __LINE__);
-            return false;
-        }
+        return kel_container_step(manager(), "KEL_List<T>::push_back()", __FILE__, __LINE__,
+                                  [&] { items_.push_back(value); });
     }
 
     size_type size() const noexcept { return items_.size(); }

@@ -7,6 +7,7 @@
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/base/public/kel_utility.h"
 #include "kel/src/framework/container/public/kel_allocator.h"
+#include "kel/src/framework/container/public/kel_containeroperation.h"
 
 namespace kel {
 
@@ -36,25 +37,28 @@ public:
 
     static KEL_Map* create(KEL_Manager& manager) { return kel_construct<KEL_Map>(manager); }
 
-    // As std::map::insert; a memory failure gives (end(), false) after reporting.
+    // As std::map::insert; a memory failure gives (end(), false) after reporting, and nothing
+    // is inserted. The pair is the caller's copy: with keys whose copy can fail (strings)
+    // use insert(key, element), which copies both inside the operation.
     std::pair<iterator, bool> insert(const value_type& value) {
-        try {
-            return items_.insert(value);
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_Map<Key, T, Compare>::insert()", __FILE__, __LINE__);
-            return {items_.end(), false};
-        }
+        std::pair<iterator, bool> result{items_.end(), false};
+        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::insert()", __FILE__, __LINE__,
+                           [&] { result = items_.insert(value); });
+        return result;
+    }
+    std::pair<iterator, bool> insert(const Key& key, const T& element) {
+        std::pair<iterator, bool> result{items_.end(), false};
+        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::insert()", __FILE__, __LINE__,
+                           [&] { result = items_.emplace(key, element); });
+        return result;
     }
 
     // The element of key, inserted value-initialised when missing; null when memory failed.
     T* operator[](const Key& key) {
-        try {
-            return &items_[key];
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_Map<Key, T, Compare>::operator[]()", __FILE__,
-                             __LINE__);
-            return nullptr;
-        }
+        T* element = nullptr;
+        kel_container_step(manager(), "KEL_Map<Key, T, Compare>::operator[]()", __FILE__, __LINE__,
+                           [&] { element = &items_[key]; });
+        return element;
     }
 
     size_type size() const noexcept { return items_.size(); }

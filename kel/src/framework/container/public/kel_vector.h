@@ -5,6 +5,7 @@
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/base/public/kel_utility.h"
 #include "kel/src/framework/container/public/kel_allocator.h"
+#include "kel/src/framework/container/public/kel_containeroperation.h"
 
 namespace kel {
 
@@ -35,51 +36,49 @@ public:
         items_ = std::move(other.items_);
         return *this;
     }
-    KEL_Vector(const KEL_Vector&) = delete;
-    KEL_Vector& operator=(const KEL_Vector&) = delete;
+    // A copy that cannot get its memory reports "KEL_Vector<T>::assign()" and stays empty; a
+    // failed copy assignment keeps the old elements, which are then fewer than the source's.
+    KEL_Vector(const KEL_Vector& other)
+        : KEL_Utility(other.manager()), items_(allocator_type(other.manager())) {
+        copy_from(other);
+    }
+    KEL_Vector& operator=(const KEL_Vector& other) {
+        if (this != &other) {
+            copy_from(other);
+        }
+        return *this;
+    }
 
     static KEL_Vector* create(KEL_Manager& manager) { return kel_construct<KEL_Vector>(manager); }
 
     // n copies of value; true when the vector then holds n elements.
     bool assign(size_type n, const T& value) {
-        try {
-            items_.assign(n, value);
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_Vector<T>::assign()", __FILE__, __LINE__);
-        }
+        kel_container_step(manager(), "KEL_Vector<T>::assign()", __FILE__, __LINE__,
+                           [&] { items_.assign(n, value); });
         return items_.size() == n;
     }
 
     // True when the size grew by one.
     bool push_back(const T& value) {
-        try {
-            items_.push_back(value);
-            return true;
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_Vector<T>::push_back()", __FILE__, __LINE__);
-            return false;
-        }
+        return kel_container_step(manager(), "KEL_Vector<T>::push_back()", __FILE__, __LINE__,
+                                  [&] { items_.push_back(value); });
     }
 
     // Appends copies of value or shortens.
     bool resize(size_type n, const T& value = T()) {
-        try {
-            items_.resize(n, value);
-            return true;
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_Vector<T>::resize()", __FILE__, __LINE__);
-            return false;
-        }
+        return kel_container_step(manager(), "KEL_Vector<T>::resize()", __FILE__, __LINE__,
+                                  [&] { items_.resize(n, value); });
     }
 
+    // More elements than the vector can address are refused as a bad argument.
     bool reserve(size_type n) {
-        try {
-            items_.reserve(n);
-            return true;
-        } catch (...) {
-            manager().status(KEL_ERROR, "KEL_Vector<T>::reserve()", __FILE__, __LINE__);
+        if (n > items_.max_size()) {
+            manager().status(KEL_ERROR_INVALID_PARAM, "KEL_Vector<T>::reserve()", __FILE__,
+                             __LINE__);
             return false;
         }
+        return kel_container_step(manager(), "KEL_Vector<T>::reserve()", __FILE__, __LINE__,
+                                  [&] { items_.reserve(n); });
     }
 
     size_type size() const noexcept { return items_.size(); }
@@ -103,6 +102,15 @@ public:
     void clear() noexcept { items_.clear(); }
 
 private:
+    void copy_from(const KEL_Vector& other) {
+        const auto copy = [&] { items_.assign(other.items_.begin(), other.items_.end()); };
+        if (KEL_ContainerOperation::under_way()) {
+            copy();  // the enclosing operation reports a failure
+        } else {
+            kel_container_step(manager(), "KEL_Vector<T>::assign()", __FILE__, __LINE__, copy);
+        }
+    }
+
     container_type items_;
 };
 

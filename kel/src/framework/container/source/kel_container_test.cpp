@@ -57,6 +57,40 @@ TEST(BasicString, AssignAndErase) {
     EXPECT_TRUE(w2 == L"path");
 }
 
+TEST(BasicString, AppendResizeOrderAndCopy) {
+    TestManager manager;
+    KEL_BasicString<char> s(manager);
+    ASSERT_TRUE(s.assign("ab"));
+    EXPECT_TRUE(s.append("cd"));
+    EXPECT_TRUE(s.append(static_cast<const char*>(nullptr)));
+    EXPECT_TRUE(s.append("xyz", 1));
+    EXPECT_TRUE(s.append(s));  // its own text
+    EXPECT_TRUE(s == "abcdxabcdx");
+    EXPECT_TRUE(s.resize(12, '.'));
+    EXPECT_TRUE(s == "abcdxabcdx..");
+    EXPECT_TRUE(s.resize(3));
+    EXPECT_TRUE(s == "abc");
+    EXPECT_EQ(s.c_str()[3], '\0');
+
+    KEL_BasicString<char> copy(s);
+    EXPECT_TRUE(copy == s);
+    EXPECT_EQ(&copy.manager(), &manager);
+    KEL_BasicString<char> other(manager);
+    ASSERT_TRUE(other.assign("abd"));
+    EXPECT_TRUE(s < other);
+    EXPECT_FALSE(other < s);
+    EXPECT_LT(s.compare(other), 0);
+    other = s;
+    EXPECT_TRUE(other == "abc");
+    EXPECT_EQ(manager.status().ext_code(), 0u);
+
+    // Beyond what a string can hold: refused by the container, nothing changed.
+    EXPECT_FALSE(s.resize(SIZE_MAX));
+    EXPECT_TRUE(s == "abc");
+    EXPECT_EQ(manager.status().ext_code(), KEL_ERROR);
+    EXPECT_STREQ(manager.status().message(), "KEL_BasicString<Ch>::resize()");
+}
+
 TEST(Vector, OperationsAndAFailureNamedByTheContainer) {
     TestManager manager;
     KEL_Vector<int> v(manager, 3, 7);
@@ -75,6 +109,24 @@ TEST(Vector, OperationsAndAFailureNamedByTheContainer) {
     EXPECT_EQ(moved.size(), 2u);
     EXPECT_EQ(manager.status().ext_code(), KEL_ERROR);
     EXPECT_STREQ(manager.status().message(), "KEL_Vector<T>::assign()");
+}
+
+TEST(Vector, CopiesAndAReserveBeyondTheAddressableSize) {
+    TestManager manager;
+    KEL_Vector<int> v(manager, 3, 7);
+    KEL_Vector<int> copy(v);
+    EXPECT_EQ(copy.size(), 3u);
+    EXPECT_EQ(copy[2], 7);
+    KEL_Vector<int> other(manager, 10, 1);
+    other = v;
+    EXPECT_EQ(other.size(), 3u);
+    EXPECT_EQ(other[0], 7);
+    EXPECT_EQ(manager.status().ext_code(), 0u);
+
+    EXPECT_FALSE(v.reserve(SIZE_MAX));
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_EQ(manager.status().ext_code(), KEL_ERROR_INVALID_PARAM);
+    EXPECT_STREQ(manager.status().message(), "KEL_Vector<T>::reserve()");
 }
 
 TEST(Vector, AssignWithoutMemoryKeepsTheMemoryError) {
@@ -108,6 +160,35 @@ TEST(Map, InsertFindAndSubscript) {
     EXPECT_EQ(*m[5], 3);
     EXPECT_EQ(m.size(), 2u);
     EXPECT_EQ(m.erase(2), 1u);
+    EXPECT_EQ(manager.status().ext_code(), 0u);
+}
+
+TEST(Map, KeyedByStrings) {
+    TestManager manager;
+    KEL_Map<KEL_BasicString<char>, int> m(manager);
+    KEL_BasicString<char> key(manager);
+    for (const char* name : {"width", "height", "bits"}) {
+        ASSERT_TRUE(key.assign(name));
+        EXPECT_TRUE(m.insert(key, static_cast<int>(key.length())).second);
+    }
+    ASSERT_TRUE(key.assign("height"));
+    EXPECT_FALSE(m.insert(key, 0).second);
+    auto found = m.find(key);
+    ASSERT_NE(found, m.end());
+    EXPECT_EQ(found->second, 6);
+    std::string order;
+    for (const auto& entry : m) {
+        order += entry.first.c_str();
+        order += ' ';
+    }
+    EXPECT_EQ(order, "bits height width ");
+    EXPECT_EQ(m.erase(key), 1u);
+    EXPECT_EQ(m.find(key), m.end());
+    ASSERT_TRUE(key.assign("depth"));
+    int* depth = m[key];
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(*depth, 0);
+    EXPECT_EQ(m.size(), 3u);
     EXPECT_EQ(manager.status().ext_code(), 0u);
 }
 
@@ -174,6 +255,73 @@ TEST(ContainerMemory, EveryAllocationFailureIsClean) {
                 before = m.size();
                 long* slot = m[42];
                 expect_unchanged(slot != nullptr, before, m.size());
+
+                KEL_Vector<int> copied(v);
+                if (copied.size() != v.size()) {
+                    failed = true;
+                    EXPECT_TRUE(copied.empty());
+                }
+                KEL_Vector<int> assigned(manager, 2, 9);
+                if (assigned.size() != 2u) {
+                    failed = true;
+                } else {
+                    assigned = v;
+                    if (assigned.size() != v.size()) {
+                        failed = true;
+                        EXPECT_EQ(assigned.size(), 2u);
+                        EXPECT_EQ(assigned[1], 9);
+                    }
+                }
+
+                const std::size_t length = s.length();
+                if (!s.append(long_text.c_str())) {
+                    failed = true;
+                    EXPECT_EQ(s.length(), length);
+                }
+                if (!t.resize(200, '-')) {
+                    failed = true;
+                    EXPECT_TRUE(t == "short" || t.length() == long_text.length());
+                }
+                KEL_BasicString<char> t_copy(t);
+                if (t_copy.length() != t.length()) {
+                    failed = true;
+                    EXPECT_TRUE(t_copy.empty());
+                }
+
+                // A string copied into a vector fails the push_back, never enters empty.
+                KEL_Vector<KEL_BasicString<char>> texts(manager);
+                for (int i = 0; i < 3; ++i) {
+                    before = texts.size();
+                    expect_unchanged(texts.push_back(s), before, texts.size());
+                }
+                for (const KEL_BasicString<char>& text : texts) {
+                    EXPECT_EQ(text.length(), s.length());
+                }
+
+                KEL_Map<KEL_BasicString<char>, int> names(manager);
+                for (int i = 0; i < 6; ++i) {
+                    KEL_BasicString<char> key(manager);
+                    const std::string text = long_text + std::to_string(i);
+                    if (!key.assign(text.c_str())) {
+                        failed = true;
+                        continue;
+                    }
+                    before = names.size();
+                    const bool inserted = names.insert(key, i).second;
+                    expect_unchanged(inserted, before, names.size());
+                    EXPECT_EQ(names.find(key) != names.end(), inserted);
+                }
+                for (const auto& entry : names) {
+                    EXPECT_EQ(entry.first.length(), long_text.length() + 1);
+                }
+                if (names.size() > 1) {
+                    KEL_BasicString<char> first(names.begin()->first);
+                    if (first.empty()) {
+                        failed = true;
+                    } else {
+                        EXPECT_EQ(names.erase(first), 1u);
+                    }
+                }
 
                 KEL_List<void*> l(manager);
                 for (int i = 0; i < 5; ++i) {

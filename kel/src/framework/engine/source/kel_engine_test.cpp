@@ -246,10 +246,17 @@ TEST_F(EngineTest, SkipThatFailsEndsOnlyThatEngine) {
 class SkippingRows : public KEL_ProcessLineToLineWSEngine {
 public:
     using KEL_ProcessLineToLineWSEngine::KEL_ProcessLineToLineWSEngine;
+    ~SkippingRows() override {
+        if (log != nullptr) {
+            log->push_back("rows");
+        }
+    }
     bool process(const unsigned char* src_row, unsigned char* dst_row) override {
         std::memcpy(dst_row, src_row, output_header().width);
         return true;
     }
+
+    Log* log = nullptr;
 };
 
 TEST_F(EngineTest, SkippedRowsNeverEnterTheStream) {
@@ -273,6 +280,33 @@ TEST_F(EngineTest, SkippedRowsNeverEnterTheStream) {
     expected.insert(expected.end(), data_.begin() + 30, data_.end());
     EXPECT_EQ(out_, expected);
     EXPECT_EQ(job_.status().ext_code(), 0u);
+}
+
+// Skipped bytes count towards the buffer's capacity: a writer that reaches its capacity
+// through skips alone is finished and torn down by that skip, not left for a later request.
+TEST_F(EngineTest, WriterThatSkipsToItsCapacityIsTornDown) {
+    Log log;
+    KEL_Engine* source = ops_.source(header_, &data_, 10);
+    KEL_SrcBuffer* reader = source->src_buffer();
+    KEL_DstBuffer* dst = job_.dst_buffer();
+    auto* rows = kel_construct<SkippingRows>(job_);
+    rows->log = &log;
+    ASSERT_TRUE(rows->initiate(&header_, reader, dst) && dst->block_bytes(10));
+    rows->created(true);
+    ASSERT_EQ(job_.add(rows, dst), rows);
+    KEL_SrcBuffer* last = rows->src_buffer();
+    ASSERT_NE(last, nullptr);
+    for (int row = 0; row < 4; ++row) {
+        ASSERT_TRUE(last->skip()) << "row " << row;
+    }
+    EXPECT_TRUE(log.empty());
+    ASSERT_TRUE(last->skip());
+    EXPECT_EQ(log, Log{"rows"});
+    unsigned long n = 5;
+    EXPECT_EQ(last->get(&n), nullptr);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(job_.status().ext_code(), 0u);
+    EXPECT_TRUE(last->destroy());
 }
 
 TEST_F(EngineTest, SingleCopyingReaderLendsItsMemoryToTheWriter) {

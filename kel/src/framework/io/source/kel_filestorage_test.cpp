@@ -147,6 +147,11 @@ TEST_F(FileStorage, AdoptedDescriptorIsLeftOpenAndRefusesCreateInput) {
     m_.clear_status();
     EXPECT_EQ(KEL_FileOutputStorage::create(m_, -2, true), nullptr);
     EXPECT_STREQ(m_.status().message(), "KEL_FileOutputStorage::initiate()");
+    EXPECT_STREQ(m_.status().file_name(), "kel_fileoutputstorage.cpp");
+    m_.clear_status();
+    EXPECT_EQ(KEL_FileInputStorage::create(m_, -2, true), nullptr);
+    EXPECT_STREQ(m_.status().message(), "KEL_FileInputStorage::initiate()");
+    EXPECT_STREQ(m_.status().file_name(), "kel_fileinputstorage.cpp");
 }
 
 TEST_F(FileStorage, CreateInputSeesWrittenBytesWithItsOwnPosition) {

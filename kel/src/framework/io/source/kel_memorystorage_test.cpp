@@ -151,6 +151,7 @@ TEST(MemoryStorage, BlockSizeBelowOneIsRefused) {
     m.clear_status();
     EXPECT_EQ(KEL_MemoryInputStorage::create(m, none), nullptr);
     EXPECT_STREQ(m.status().message(), "KEL_MemoryInputStorage::initiate()");
+    EXPECT_STREQ(m.status().file_name(), "kel_memoryinputstorage.cpp");
     EXPECT_EQ(m.live_blocks(), 0);
 }
 

@@ -1,7 +1,7 @@
 // The raw image file against golden files and an independent parser (python struct), and the
 // run-length byte-order conversion in front of it.
 
-#include "kel/src/framework/internal/public/kel_writeinternal.h"
+#include "kel/src/core/internal/public/kel_writeinternal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <iterator>
 #include <string>
 
+#include "kel/src/core/internal/public/kel_convertendianqvrl.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
-#include "kel/src/framework/internal/public/kel_convertendianqvrl.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
@@ -53,7 +53,7 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
         .write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
     const char* python = std::getenv("MFP_PYTHON3");
     const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
-                                " " KEL_FRAMEWORK_TESTDATA "/kelf_dump.py " + path + " 2>&1";
+                                " " KEL_INTERNAL_TESTDATA "/kelf_dump.py " + path + " 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];
@@ -67,7 +67,7 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
 }
 
 std::vector<unsigned char> golden(const std::string& name) {
-    std::ifstream in(std::string(KEL_FRAMEWORK_TESTDATA) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(KEL_INTERNAL_TESTDATA) + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -179,6 +179,11 @@ TEST(RawImageFile, RunLengthDataIsStoredInHostOrder) {
     EXPECT_EQ(convert.engine(in.engine(lengths, units.data(), units.size(), nullptr)), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);
     EXPECT_STREQ(job.status().message(), "KEL_ConvertEndianQVRLEngine::initiate()");
+    EXPECT_STREQ(job.status().file_name(), "kel_convertendianqvrlengine.cpp");
+    job.clear_status();
+    EXPECT_EQ(convert.engine(nullptr), nullptr);
+    EXPECT_STREQ(job.status().message(), "KEL_ConvertEndianQVRL::engine()");
+    EXPECT_STREQ(job.status().file_name(), "kel_convertendianqvrl.cpp");
 }
 
 TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
@@ -192,6 +197,8 @@ TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
     const std::vector<unsigned char> units(4096 + 6, 0x11);
     const std::vector<unsigned char> file = write_file(job, header, units);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_DATA);
+    EXPECT_STREQ(job.status().message(), "KEL_ConvertEndianQVRLEngine::execute()");
+    EXPECT_STREQ(job.status().file_name(), "kel_convertendianqvrlengine.cpp");
     ASSERT_EQ(file.size(), 56u + 4096u);
     EXPECT_TRUE(
         std::all_of(file.begin() + 8, file.begin() + 16, [](unsigned char b) { return b == 0; }));
@@ -201,6 +208,7 @@ TEST(RawImageFile, OddUnitCountIsBadDataAndTheLengthStaysZero) {
     KEL_MemoryOutputStorage* storage = KEL_MemoryOutputStorage::create(job, 16);
     EXPECT_EQ(out.engine(nullptr, storage), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_WriteInternal::engine()");
+    EXPECT_STREQ(job.status().file_name(), "kel_writeinternal.cpp");
     storage->destroy();
 }
 

@@ -5,15 +5,15 @@
 
 #include <cstring>
 
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
+#include "kel/src/core/memory/public/kel_writerawbytearray.h"
+#include "kel/src/core/storage/public/kel_dstengineinputstorage.h"
+#include "kel/src/core/storage/public/kel_readstorage.h"
+#include "kel/src/core/storage/public/kel_writestorage.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
-#include "kel/src/framework/memory/public/kel_readmemory.h"
-#include "kel/src/framework/memory/public/kel_writerawbytearray.h"
-#include "kel/src/framework/storage/public/kel_dstengineinputstorage.h"
-#include "kel/src/framework/storage/public/kel_readstorage.h"
-#include "kel/src/framework/storage/public/kel_writestorage.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
 #include "kel/src/framework/utility/public/kel_ringbuffer.h"
 
@@ -151,11 +151,21 @@ TEST(StorageReadWrite, BilevelRowsAreMaskedAndBadArgumentsRefused) {
 
     EXPECT_EQ(write.engine(nullptr, storage, 0, 0, 0, KEL_Endian::little), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_WriteStorage::engine()");
+    EXPECT_STREQ(job.status().file_name(), "kel_writestorage.cpp");
     job.clear_status();
     KEL_Engine* again = in.engine(header, image.data(), image.size(), nullptr);
     EXPECT_EQ(write.engine(again, storage, 0, -1, 0, KEL_Endian::little), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
     EXPECT_STREQ(job.status().message(), "KEL_WriteStorageEngine::initiate()");
+    EXPECT_STREQ(job.status().file_name(), "kel_writestorageengine.cpp");
+    job.clear_status();
+    KEL_InputStorage* input = storage->create_input();
+    ASSERT_NE(input, nullptr);
+    KEL_ReadStorage read(job);
+    EXPECT_EQ(read.engine(input, header, -1, 0, KEL_Endian::little), nullptr);
+    EXPECT_STREQ(job.status().message(), "KEL_ReadStorageEngine::initiate()");
+    EXPECT_STREQ(job.status().file_name(), "kel_readstorageengine.cpp");
+    input->destroy();
     storage->destroy();
 }
 
@@ -179,47 +189,75 @@ struct RowFeeder {
     }
 };
 
-TEST(EngineInputStorage, PullsTheChainOnlyAsFarAsTheReaderNeeds) {
-    Job job;
-    KEL_Header header(job);
-    pipeline_test::raw_header(header, 4, 2000, 1);
-    RowFeeder feeder;
-    feeder.row = 4;
-    feeder.image.resize(8000);
-    for (std::size_t i = 0; i < feeder.image.size(); ++i) {
-        feeder.image[i] = static_cast<unsigned char>(i * 7);
+// A storage over a memory source of 4-byte rows that counts the rows it hands out.
+class EngineInputStorage : public ::testing::Test {
+protected:
+    KEL_DstEngineInputStorage* make(std::uint64_t rows) {
+        pipeline_test::raw_header(header_, 4, rows, 1);
+        feeder_.row = 4;
+        feeder_.image.resize(rows * 4);
+        for (std::size_t i = 0; i < feeder_.image.size(); ++i) {
+            feeder_.image[i] = static_cast<unsigned char>(i * 7);
+        }
+        KEL_ReadMemory op(job_);
+        KEL_Engine* source = op.engine(header_, nullptr, 0, nullptr, &RowFeeder::call, &feeder_);
+        return source != nullptr ? KEL_DstEngineInputStorage::create(job_, source) : nullptr;
     }
-    KEL_ReadMemory op(job);
-    KEL_Engine* source = op.engine(header, nullptr, 0, nullptr, &RowFeeder::call, &feeder);
-    ASSERT_NE(source, nullptr);
-    KEL_DstEngineInputStorage* storage = KEL_DstEngineInputStorage::create(job, source);
+
+    Job job_;
+    KEL_Header header_{job_};
+    RowFeeder feeder_;
+};
+
+TEST_F(EngineInputStorage, PullsTheChainOnlyAsFarAsTheReaderNeeds) {
+    KEL_DstEngineInputStorage* storage = make(2000);
     ASSERT_NE(storage, nullptr);
 
     unsigned char ten[10];
     ASSERT_EQ(storage->read(ten, 10), 10);
-    EXPECT_EQ(0, std::memcmp(ten, feeder.image.data(), 10));
-    EXPECT_EQ(feeder.calls, 3);  // three rows of 4 hold 10 bytes
+    EXPECT_EQ(0, std::memcmp(ten, feeder_.image.data(), 10));
+    EXPECT_EQ(feeder_.calls, 3);  // three rows of 4 hold 10 bytes
     EXPECT_EQ(storage->position(), 10);
     EXPECT_EQ(storage->present_size(), 12);
-    EXPECT_EQ(feeder.calls, 3);
+    EXPECT_EQ(feeder_.calls, 3);
 
     ASSERT_TRUE(storage->move_from_begin(5000));
     EXPECT_EQ(storage->present_size(), 5000);
-    EXPECT_EQ(storage->get(), feeder.image[5000]);
+    EXPECT_EQ(storage->get(), feeder_.image[5000]);
     EXPECT_TRUE(storage->unget());
-    EXPECT_EQ(storage->get(), feeder.image[5000]);
-    EXPECT_LT(feeder.calls, 2000);
+    EXPECT_EQ(storage->get(), feeder_.image[5000]);
+    EXPECT_LT(feeder_.calls, 2000);
 
     EXPECT_EQ(storage->size(), 8000);
-    EXPECT_EQ(feeder.calls, 2000);
+    EXPECT_EQ(feeder_.calls, 2000);
     EXPECT_FALSE(storage->is_eos());
     ASSERT_TRUE(storage->move_from_end(-2));
-    EXPECT_EQ(storage->get(), feeder.image[7998]);
-    EXPECT_EQ(job.status().ext_code(), KEL_SUCCESS);
+    EXPECT_EQ(storage->get(), feeder_.image[7998]);
+    EXPECT_EQ(job_.status().ext_code(), KEL_SUCCESS);
     storage->destroy();
 
-    EXPECT_EQ(KEL_DstEngineInputStorage::create(job, nullptr), nullptr);
-    EXPECT_STREQ(job.status().message(), "KEL_DstEngineInputStorage::initiate()");
+    EXPECT_EQ(KEL_DstEngineInputStorage::create(job_, nullptr), nullptr);
+    EXPECT_STREQ(job_.status().message(), "KEL_DstEngineInputStorage::initiate()");
+    EXPECT_STREQ(job_.status().file_name(), "kel_dstengineinputstorage.cpp");
+}
+
+// The job_ may be cleared while the storage is still held (a decoder reading through it keeps
+// it across pages): reads then end at what was produced instead of stepping a freed writer.
+TEST_F(EngineInputStorage, ReadsAfterTheJobIsClearedEndAtWhatWasProduced) {
+    KEL_DstEngineInputStorage* storage = make(100);
+    ASSERT_NE(storage, nullptr);
+    unsigned char first[6];
+    ASSERT_EQ(storage->read(first, 6), 6);
+    const long long held = storage->present_size();
+
+    EXPECT_TRUE(job_.clear());
+    unsigned char rest[64];
+    EXPECT_EQ(storage->read(rest, 64), held - 6);
+    EXPECT_EQ(0, std::memcmp(rest, feeder_.image.data() + 6, static_cast<std::size_t>(held - 6)));
+    EXPECT_EQ(storage->get(), -1);
+    EXPECT_EQ(storage->size(), held);
+    EXPECT_TRUE(storage->destroy());
+    EXPECT_EQ(job_.status().ext_code(), KEL_SUCCESS);
 }
 
 // Every allocation of a chain through the memory source, the storage writer, the engine-fed

@@ -5,13 +5,13 @@
 
 #include <random>
 
+#include "kel/src/core/memory/public/kel_bytearraydstbuffer.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
+#include "kel/src/core/memory/public/kel_writememory.h"
+#include "kel/src/core/memory/public/kel_writerawbytearray.h"
 #include "kel/src/framework/engine/public/kel_nop.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
-#include "kel/src/framework/memory/public/kel_bytearraydstbuffer.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
-#include "kel/src/framework/memory/public/kel_readmemory.h"
-#include "kel/src/framework/memory/public/kel_writememory.h"
-#include "kel/src/framework/memory/public/kel_writerawbytearray.h"
 
 namespace kel {
 namespace {
@@ -375,6 +375,61 @@ TEST(MemorySourceSink, CodedInputWithTheDefaultCallbackEndsAtTheFirstFullChunk) 
     EXPECT_STREQ(job.status().message(), "KEL_WriteMemoryEngine::execute()");
     EXPECT_EQ(write_memory(job, nullptr, nullptr, 0, nullptr, KEL_CallbackFunction(), nullptr),
               nullptr);
+}
+
+// Every status names the function and the source file that recorded it.
+TEST(MemoryStatusRecords, NameTheirFunctionAndSourceFile) {
+    static const std::vector<unsigned char> image(8, 1);
+    static unsigned char out[8];
+    struct Case {
+        void (*provoke)(Job& job, const KEL_Header& header);
+        const char* function;
+        const char* file;
+    } cases[] = {
+        {[](Job& job, const KEL_Header& header) {
+             read_memory(job, header, nullptr, 5, nullptr, &Feeder::call, nullptr);
+         },
+         "KEL_ReadMemoryEngine::initiate()", "kel_readmemoryengine.cpp"},
+        {[](Job& job, const KEL_Header&) {
+             write_memory(job, nullptr, out, 8, nullptr, KEL_CallbackFunction(), nullptr);
+         },
+         "KEL_WriteMemory::engine()", "kel_writememory.cpp"},
+        {[](Job& job, const KEL_Header& header) {
+             KEL_ReadByteArray in(job);
+             write_memory(job, in.engine(header, image.data(), 8, nullptr), nullptr, 5, nullptr,
+                          &Feeder::call, nullptr);
+         },
+         "KEL_WriteMemoryEngine::initiate()", "kel_writememoryengine.cpp"},
+        {[](Job& job, const KEL_Header& header) {
+             KEL_ReadByteArray in(job);
+             in.engine(header, image.data(), 8, nullptr)->execute();
+         },
+         "KEL_ReadByteArrayEngine::execute()", "kel_readbytearrayengine.cpp"},
+        {[](Job& job, const KEL_Header& header) {
+             KEL_ByteArrayDstBuffer::create(job, header, nullptr, 8, nullptr);
+         },
+         "KEL_ByteArrayDstBuffer::initiate()", "kel_bytearraydstbuffer.cpp"},
+        {[](Job& job, const KEL_Header&) {
+             KEL_WriteRawByteArray sink(job);
+             sink.engine(nullptr, out, 8, nullptr);
+         },
+         "KEL_WriteRawByteArray::engine()", "kel_writerawbytearray.cpp"},
+        {[](Job& job, const KEL_Header& header) {
+             KEL_ReadByteArray in(job);
+             KEL_WriteRawByteArray sink(job);
+             sink.engine(in.engine(header, image.data(), 8, nullptr), nullptr, 0, nullptr);
+         },
+         "KEL_WriteRawByteArrayEngine::initiate()", "kel_writerawbytearrayengine.cpp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        Job job;
+        KEL_Header header(job);
+        pipeline_test::raw_header(header, 4, 2, 1);
+        c.provoke(job, header);
+        EXPECT_STREQ(job.status().message(), c.function);
+        EXPECT_STREQ(job.status().file_name(), c.file);
+    }
 }
 
 }  // namespace
