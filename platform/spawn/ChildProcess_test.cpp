@@ -24,19 +24,23 @@ TEST(ChildProcessTest, MissingProgramIsNotStarted) {
 }
 
 TEST(ChildProcessTest, BoundsWaitAndOutput) {
+    // The endless writer gets a long wait: it must end by the output cap, not by a time-out
+    // that a loaded machine can reach before the child has written anything.
     struct Case {
         const char* script;
+        std::chrono::milliseconds wait;
         bool timedOut;
         bool truncated;
     } cases[] = {
-        {"sleep 30", true, false},                     // silent, never closes stdout
-        {"echo x; exec 1>&-; sleep 30", true, false},  // closes stdout but does not exit
-        {"yes 0123456789", false, true},               // endless output
+        {"sleep 30", 300ms, true, false},                     // silent, never closes stdout
+        {"echo x; exec 1>&-; sleep 30", 300ms, true, false},  // closes stdout but does not exit
+        {"yes 0123456789", 20s, false, true},                 // endless output
     };
     for (const auto& c : cases) {
         auto start = std::chrono::steady_clock::now();
-        auto r = runCapturingOutput("/bin/sh", {"-c", c.script}, 300ms, 4096);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.script;
+        auto r = runCapturingOutput("/bin/sh", {"-c", c.script}, c.wait, 4096);
+        // Only a hang is bounded here, never the scheduler's speed.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 25s) << c.script;
         EXPECT_TRUE(r.started) << c.script;
         EXPECT_EQ(r.timedOut, c.timedOut) << c.script;
         EXPECT_EQ(r.truncated, c.truncated) << c.script;
