@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -42,6 +43,13 @@ TEST(PABHeader1, PasswordScrambledOnlyInTheCopy) {
     // A header read back keeps the bytes as they came.
     const Header1 back(first);
     EXPECT_EQ(back.get(), first);
+
+    // A key setting the scrambler refuses: the password is left out rather than sent plain.
+    ASSERT_EQ(setenv("MFP_QTR_KEY", "bad", 1), 0);
+    h.setNeedEncodePassword(true);
+    const Bytes refused = h.get();
+    unsetenv("MFP_QTR_KEY");
+    EXPECT_EQ(Bytes(refused.begin() + 6, refused.begin() + 10), Bytes(4, 0));
 }
 
 TEST(PABHeader1, FromData) {
