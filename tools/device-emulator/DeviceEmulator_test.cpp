@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "FWKCommunication/Connection/ConnectionUSB/comKorvalenNdLoomfieldScannerMRVUSBConnect.h"
+#include "FWKCommunication/MRVBlowfish.h"
 #include "FWKCommunication/MRVDeviceInfor.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
 #include "FWKCommunication/vell/vell.h"
@@ -263,6 +264,40 @@ TEST(DeviceEmulatorReserve, PasswordClientIdConflictAndRelease) {
     EXPECT_THAT(commands[0].line(), HasSubstr("type=0"));
     EXPECT_THAT(commands[0].line(), HasSubstr("user=alice"));
     for (const auto& c : commands) EXPECT_THAT(c.line(), ::testing::Not(HasSubstr("s3cret")));
+}
+
+// The device's key table, against the key bytes written out here rather than the host's choice.
+TEST(DeviceEmulatorReserve, EachKeyChoiceHasItsOwnKeyBytes) {
+    const Bytes keyDefault = {0x3b, 0x61, 0xe2, 0xf7, 0xa0, 0x4c, 0x58};
+    const Bytes keyK = {0x6f, 0x0b, 0x93, 0xc2, 0xd7, 0xe4, 0x15};
+    const struct {
+        KeyChoice choice;
+        const Bytes* key;
+    } cases[] = {
+        {KeyChoice::Default, &keyDefault}, {KeyChoice::I, &keyDefault}, {KeyChoice::K, &keyK}};
+    for (const auto& c : cases) {
+        const auto table = commandKey(c.choice);
+        EXPECT_EQ(Bytes(table.begin(), table.end()), *c.key);
+
+        // A ReserveUnit sealed with the hand-written key is accepted, one sealed with the other
+        // key is not.
+        EmulatorConfig config;
+        config.scanPassword = "s3cret";
+        config.key = c.choice;
+        DeviceEmulator device(config);
+        for (const Bytes* sealWith : {&keyDefault, &keyK}) {
+            Bytes body(272, 0);
+            std::memcpy(body.data() + 140, "s3cret", 6);
+            bf_key_t schedule;
+            ASSERT_TRUE(bf_set_key(&schedule, sealWith->size(), sealWith->data()));
+            for (std::size_t at = 0; at < body.size(); at += 8) {
+                bf_ecb_encrypt(body.data() + at, body.data() + at, &schedule, kBfModeEncrypt);
+            }
+            const Bytes reply = device.handle(command(0, 0x16, body, true), Transport::Usb).reply;
+            EXPECT_EQ(reply.at(2), sealWith == c.key ? 0x00 : 0x21);
+            device.handle(command(reply.at(0), 0x17), Transport::Usb);
+        }
+    }
 }
 
 TEST(DeviceEmulatorScan, RawPageInBlocksAndBandsIsThePattern) {
