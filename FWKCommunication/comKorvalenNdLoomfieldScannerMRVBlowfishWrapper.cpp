@@ -1,6 +1,5 @@
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -71,8 +70,11 @@ comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbEncrypt_with_deviceInfo(
 
     // Zero padding up to whole cipher blocks, in one allocation so that no plain copy is left
     // behind by a reallocation.
-    std::vector<std::uint8_t> out(body.size() + (8 - body.size() % 8) % 8, 0);
-    std::copy(body.begin(), body.end(), out.begin());
+    const std::size_t padded = body.size() + (8 - body.size() % 8) % 8;
+    std::vector<std::uint8_t> out;
+    out.reserve(padded);
+    out.assign(body.begin(), body.end());
+    out.resize(padded, 0);
     for (std::size_t pos = 0; pos < out.size(); pos += 8) {
         bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, kBfModeEncrypt);
     }

@@ -44,18 +44,18 @@ Bytes header2(std::uint8_t infoType, std::uint8_t infoID, std::uint16_t startNo,
     return h2.get();
 }
 
-void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
-
 // The plain body: L big-endian, then the parts. L counts `counted` bytes. Sized once, so that
 // no reallocation leaves a copy of the password behind.
 Bytes plainBody(std::uint32_t counted, std::initializer_list<const Bytes*> parts) {
     std::size_t size = 4;
     for (const Bytes* part : parts) size += part->size();
-    Bytes body;
-    body.reserve(size);
-    body.resize(4, 0);
+    Bytes body(size, 0);
     mrv_commands::putBig32(body.data(), counted);
-    for (const Bytes* part : parts) append(body, *part);
+    std::size_t at = 4;
+    for (const Bytes* part : parts) {
+        if (!part->empty()) std::memcpy(body.data() + at, part->data(), part->size());
+        at += part->size();
+    }
     return body;
 }
 

@@ -55,8 +55,7 @@ TEST(PABHeader1, PasswordScrambledOnlyInTheCopy) {
 TEST(PABHeader1, FromData) {
     const Bytes ten = {0, 7, 1, 1, 0, 2, 0, 0, 0, 9};
     const Header1 h(ten);
-    Bytes expected = ten;
-    expected.resize(14, 0);
+    const Bytes expected = {0, 7, 1, 1, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0};
     EXPECT_EQ(h.get(), expected);
     EXPECT_EQ(h.getNumberOfHeader2(), 7);
     EXPECT_EQ(Header1(std::span<const std::uint8_t>{}).getPabVersion(), 3);
