@@ -60,8 +60,8 @@ std::optional<Bytes> deviceCipher(std::span<const std::uint8_t> data, KeyChoice 
     bf_key_t schedule;
     if (!bf_set_key(&schedule, keyBytes.size(), keyBytes.data())) return std::nullopt;
     if (mode == kBfModeDecrypt && data.size() % 8 != 0) return std::nullopt;
-    Bytes out(data.size() + (8 - data.size() % 8) % 8, 0);
-    std::copy(data.begin(), data.end(), out.begin());
+    Bytes out(data.begin(), data.end());
+    out.resize(out.size() + (8 - out.size() % 8) % 8, 0);
     for (std::size_t pos = 0; pos < out.size(); pos += 8) {
         bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, mode);
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -35,16 +36,14 @@ using ::testing::HasSubstr;
 // Blocks are written out by hand here: header bytes, then the body.
 Bytes command(std::uint8_t client, std::uint8_t opcode, const Bytes& body = {},
               bool encrypted = false) {
+    // Sized once: growing an 8-byte vector draws false array-bounds warnings from g++ 12 -O3.
     const auto n = static_cast<std::uint32_t>(body.size());
-    Bytes out = {client,
-                 opcode,
-                 0x00,
-                 static_cast<std::uint8_t>(encrypted ? 1 : 0),
-                 static_cast<std::uint8_t>(n >> 24),
-                 static_cast<std::uint8_t>(n >> 16),
-                 static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n)};
-    out.insert(out.end(), body.begin(), body.end());
+    Bytes out(8 + body.size());
+    out[0] = client;
+    out[1] = opcode;
+    out[3] = static_cast<std::uint8_t>(encrypted ? 1 : 0);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
+    std::copy(body.begin(), body.end(), out.begin() + 8);
     return out;
 }
 
@@ -439,7 +438,8 @@ TEST(DeviceEmulatorScan, JpegPageDecodesWithLibjpeg) {
         std::longjmp(reinterpret_cast<JpegErrorJump*>(c->err)->jump, 1);
     };
     Bytes pixels(100 * 50);
-    bool decodedOk = false;
+    // Written between setjmp and a possible longjmp.
+    volatile bool decodedOk = false;
     if (setjmp(error.jump) == 0) {
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, page.data.data(), page.data.size());
