@@ -597,7 +597,9 @@ Bytes pabReply(const Bytes& reply) {
 }
 
 TEST(DeviceEmulatorAddressBook, RecordsMoveByKindAndRange) {
-    const std::string file = ::testing::TempDir() + "/device_emulator_abook.bin";
+    // Per process: other test runs on the machine use the same folder.
+    const std::string file =
+        ::testing::TempDir() + "/device_emulator_abook." + std::to_string(::getpid()) + ".bin";
     std::filesystem::remove(file);
     EmulatorConfig config;
     config.abookPassword = 0x1234;
@@ -828,7 +830,8 @@ private:
 };
 
 TEST(DeviceEmulatorHttp, ProgramAnswersAnIndependentSoapClient) {
-    const std::string log = ::testing::TempDir() + "/device_emulator_http.log";
+    const std::string log =
+        ::testing::TempDir() + "/device_emulator_http." + std::to_string(::getpid()) + ".log";
     std::filesystem::remove(log);
     Program program({"--fault", "Inquiry session-full", "--log", log});
     ASSERT_GT(program.port(), 0) << program.firstLine();
@@ -853,6 +856,7 @@ TEST(DeviceEmulatorHttp, ProgramAnswersAnIndependentSoapClient) {
     EXPECT_THAT(text,
                 HasSubstr("net 0x12 Inquiry path=aio-svc/scan [fault: Inquiry session-full]"));
     EXPECT_THAT(text, HasSubstr("net 0x12 Inquiry path=aio-svc/abook\n"));
+    std::filesystem::remove(log);
 }
 
 TEST(DeviceEmulatorHttp, DelayAndCutOnTheWire) {
