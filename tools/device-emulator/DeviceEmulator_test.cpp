@@ -1,10 +1,13 @@
 #include "tools/device-emulator/DeviceEmulator.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -857,6 +860,40 @@ TEST(DeviceEmulatorHttp, ProgramAnswersAnIndependentSoapClient) {
                 HasSubstr("net 0x12 Inquiry path=aio-svc/scan [fault: Inquiry session-full]"));
     EXPECT_THAT(text, HasSubstr("net 0x12 Inquiry path=aio-svc/abook\n"));
     std::filesystem::remove(log);
+}
+
+// The body arriving after the head in a later read moves the received bytes; the request
+// target must survive that.
+TEST(DeviceEmulatorHttp, BodyInALaterReadKeepsTheTarget) {
+    DeviceEmulator device({});
+    HttpFrontEnd http(device);
+    const auto port = http.start(0, false, nullptr);
+    ASSERT_TRUE(port);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(*port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string body(8000, 'x');
+    const std::string head = "POST /aio-svc/other HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(head.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::send(fd, body.data(), body.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(body.size()));
+    std::string response;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        response.append(buffer, static_cast<std::size_t>(n));
+        if (response.find("\r\n\r\n") != std::string::npos) break;
+    }
+    ::close(fd);
+    EXPECT_THAT(response, HasSubstr(" 404 "));
+    http.stop();
 }
 
 TEST(DeviceEmulatorHttp, DelayAndCutOnTheWire) {
