@@ -1,5 +1,6 @@
 #include "FWKCommunication/MRVBlowfish.h"
 
+#include "Common/MRVSecureWipe.h"
 #include "Logger/Logger.h"
 
 namespace {
@@ -264,6 +265,7 @@ bool bf_set_key(bf_key_t* key, std::uint64_t length, const std::uint8_t* bytes) 
         }
     }
     *key = k;
+    mfp::secureWipe(&k, sizeof k);
     return true;
 }
 

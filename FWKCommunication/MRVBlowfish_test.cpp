@@ -198,14 +198,17 @@ TEST_F(BlowfishWrapperTest, XKeyHasNoDefaultAndSettingsReplaceKeys) {
     EXPECT_EQ(*enc, opensslEcb(fromHex("00112233445566778899aabbccddeeff"), body, BF_ENCRYPT));
 
     // Malformed settings refuse rather than fall back to another key.
-    for (const char* bad : {"0102", "010203040506070809101112131415161718", "01020304zz", "123"}) {
+    for (const char* bad :
+         {"0102", "010203040506070809101112131415161718", "01020304zz", "123", ""}) {
         ASSERT_EQ(setenv("MFP_BF_KEY_K", bad, 1), 0);
         gSystemLog.clear();
         EXPECT_FALSE(Wrapper::ecbEncrypt_with_deviceInfo(body, device(true, false, false))) << bad;
         // The refusal names the setting, never its value.
         ASSERT_EQ(gSystemLog.entries().size(), 1u);
         EXPECT_NE(gSystemLog.entries()[0].text.find("MFP_BF_KEY_K"), std::string::npos);
-        EXPECT_EQ(gSystemLog.entries()[0].text.find(bad), std::string::npos);
+        if (bad[0] != '\0') {
+            EXPECT_EQ(gSystemLog.entries()[0].text.find(bad), std::string::npos);
+        }
     }
 }
 

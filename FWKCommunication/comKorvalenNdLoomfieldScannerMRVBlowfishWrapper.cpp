@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/MRVBlowfish.h"
 #include "Logger/Logger.h"
 
@@ -38,8 +39,7 @@ int hexValue(char c) {
 bool expandKey(const _MRVDeviceInfor& info, bf_key_t* schedule) {
     const CommandKey& key = keyForDevice(info);
     const char* setting = std::getenv(key.setting);
-    const std::string_view hex =
-        setting != nullptr && setting[0] != '\0' ? std::string_view(setting) : key.builtInHex;
+    const std::string_view hex = setting != nullptr ? std::string_view(setting) : key.builtInHex;
 
     std::uint8_t bytes[16];
     std::size_t length = hex.size() / 2;
@@ -51,7 +51,7 @@ bool expandKey(const _MRVDeviceInfor& info, bf_key_t* schedule) {
         bytes[i] = static_cast<std::uint8_t>((hi << 4) | (lo & 0xF));
     }
     valid = valid && bf_set_key(schedule, length, bytes);
-    std::memset(bytes, 0, sizeof bytes);
+    mfp::secureWipe(bytes, sizeof bytes);
     if (!valid) {
         MRV_LOG_ERRORF("no usable command key (setting %s)", key.setting);
     }
@@ -65,11 +65,16 @@ comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbEncrypt_with_deviceInfo(
     std::span<const std::uint8_t> body, const _MRVDeviceInfor& deviceInfo) {
     if (body.empty()) return std::nullopt;
     bf_key_t schedule;
+    const mfp::WipeOnExit wipeSchedule(schedule);
     if (!expandKey(deviceInfo, &schedule)) return std::nullopt;
 
-    // Zero padding up to whole cipher blocks.
-    std::vector<std::uint8_t> out(body.begin(), body.end());
-    out.resize(out.size() + (8 - out.size() % 8) % 8, 0);
+    // Zero padding up to whole cipher blocks, in one allocation so that no plain copy is left
+    // behind by a reallocation.
+    const std::size_t padded = body.size() + (8 - body.size() % 8) % 8;
+    std::vector<std::uint8_t> out;
+    out.reserve(padded);
+    out.assign(body.begin(), body.end());
+    out.resize(padded, 0);
     for (std::size_t pos = 0; pos < out.size(); pos += 8) {
         bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, kBfModeEncrypt);
     }
@@ -84,12 +89,16 @@ comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbDecrypt_validDataLength_with
         return std::nullopt;
     }
     bf_key_t schedule;
+    const mfp::WipeOnExit wipeSchedule(schedule);
     if (!expandKey(deviceInfo, &schedule)) return std::nullopt;
 
     std::vector<std::uint8_t> out(data.begin(), data.end());
     for (std::size_t pos = 0; pos < out.size(); pos += 8) {
         bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, kBfModeDecrypt);
     }
-    out.resize(static_cast<std::size_t>(validDataLength));
+    // The padding past the valid length is plain text too; the shrink keeps the storage.
+    const auto valid = static_cast<std::size_t>(validDataLength);
+    mfp::secureWipe(out.data() + valid, out.size() - valid);
+    out.resize(valid);
     return out;
 }

@@ -5,7 +5,8 @@
 // in hexadecimal: MFP_BF_KEY_I, MFP_BF_KEY_K, MFP_BF_KEY_X and MFP_BF_KEY (the default key).
 // Unset, they keep the built-in values that the devices expect; the X key has no built-in
 // value, so a model that chooses it cannot encrypt until the setting is given. A setting that
-// is not valid hexadecimal of 4 to 16 bytes makes encryption and decryption fail.
+// is set (even empty) but not valid hexadecimal of 4 to 16 bytes makes encryption and
+// decryption fail, logged by the setting's name, never its value.
 #pragma once
 
 #include <cstdint>

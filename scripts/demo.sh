@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, starts the device emulator on a free loopback
-# port and scans one page from it over HTTP through the scan job engine into a PNM file (default
-# build/scan-demo.pnm; MFP_BUILD_DIR names another build tree). Further arguments go to
-# scan-to-file (for example --format vell, --gray, --resolution 300, --size 4x6).
+# port and scans a whole page (the full flatbed) from it over HTTP through the scan job engine
+# into a PNM file (default build/scan-demo.pnm; MFP_BUILD_DIR names another build tree). Further
+# arguments go to scan-to-file (for example --format vell, --gray, --resolution 300, --size 4x6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

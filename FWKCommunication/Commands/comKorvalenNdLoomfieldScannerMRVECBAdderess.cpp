@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/Commands/MRVCommandFraming.h"
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVCommandBodies.h"
@@ -60,10 +61,10 @@ std::optional<Builder::Block> Builder::makeCommand_ReserveUnit_withRequestType_w
     body.groupName(terminated(param.groupName).data());
     auto password = terminated(param.password);
     body.password(password.data());
-    std::fill(password.begin(), password.end(), '\0');
+    mfp::secureWipe(std::span(password));
 
     auto encrypted = arrayEcbEncrypt_withLen(body.dataBody(), body.getDatalength());
-    std::fill(body.body.begin(), body.body.end(), 0);
+    mfp::secureWipe(std::span(body.body));
     if (!encrypted) {
         MRV_LOG_ERROR("ReserveUnit body could not be encrypted");
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/Commands/MRVBigEndianWriter.h"
 #include "FWKCommunication/Commands/MRVCommandFraming.h"
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
@@ -43,26 +44,37 @@ Bytes header2(std::uint8_t infoType, std::uint8_t infoID, std::uint16_t startNo,
     return h2.get();
 }
 
-void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
-
-// The plain body: L big-endian, then the parts. L counts `counted` bytes.
+// The plain body: L big-endian, then the parts. L counts `counted` bytes. Sized once, so that
+// no reallocation leaves a copy of the password behind.
 Bytes plainBody(std::uint32_t counted, std::initializer_list<const Bytes*> parts) {
-    Bytes body(4, 0);
+    std::size_t size = 4;
+    for (const Bytes* part : parts) size += part->size();
+    Bytes body(size, 0);
     mrv_commands::putBig32(body.data(), counted);
-    for (const Bytes* part : parts) append(body, *part);
+    std::size_t at = 4;
+    for (const Bytes* part : parts) {
+        if (!part->empty()) std::memcpy(body.data() + at, part->data(), part->size());
+        at += part->size();
+    }
     return body;
 }
+
+// Header 1 with the device password; wiped when the command is built.
+struct Header1Bytes {
+    Bytes bytes;
+    ~Header1Bytes() { mfp::secureWipe(bytes); }
+};
 
 std::optional<Builder::Block> encryptAndFrame(const Builder& builder, std::uint8_t clientID,
                                               std::uint8_t opcode, Bytes& plain) {
     if (plain.size() > kMaxPlainBody) {
-        std::fill(plain.begin(), plain.end(), 0);
+        mfp::secureWipe(plain);
         MRV_LOG_ERROR("address-book data too long for one command");
         return std::nullopt;
     }
     auto encrypted = builder.arrayEcbEncrypt_withLen(plain.data(), static_cast<int>(plain.size()));
     // The plain body carries the device password.
-    std::fill(plain.begin(), plain.end(), 0);
+    mfp::secureWipe(plain);
     if (!encrypted || encrypted->empty()) {
         MRV_LOG_ERROR("encPscBody is invalid length");
         return std::nullopt;
@@ -75,8 +87,10 @@ std::optional<Builder::Block> encryptAndFrame(const Builder& builder, std::uint8
 std::optional<Builder::Block> Builder::makeCommand_GetPAB_withParam(
     std::uint8_t clientID, const _MRVCommandGetPABParam& param) const {
     const Bytes h2 = header2(param.infoType, param.infoID, param.startNo, param.number);
-    const Bytes h1 = makeHeader1(1, 1, param.securityCheck, param.password, deviceInfor_).get();
-    Bytes plain = plainBody(static_cast<std::uint32_t>(h1.size() + h2.size()), {&h1, &h2});
+    const Header1Bytes h1{
+        makeHeader1(1, 1, param.securityCheck, param.password, deviceInfor_).get()};
+    Bytes plain =
+        plainBody(static_cast<std::uint32_t>(h1.bytes.size() + h2.size()), {&h1.bytes, &h2});
     MRV_LOG_TRACE("GetPAB data before encrypt:");
     return encryptAndFrame(*this, clientID, kMRVOpGetPAB, plain);
 }
@@ -88,9 +102,10 @@ std::optional<Builder::Block> Builder::makeCommand_SetPAB_withParam(
         return std::nullopt;
     }
     const Bytes h2 = header2(param.infoType, param.infoID, 0, param.number);
-    const Bytes h1 = makeHeader1(1, 1, param.securityCheck, param.password, deviceInfor_).get();
-    const std::size_t counted = h1.size() + h2.size() + param.data.size();
-    Bytes plain = plainBody(static_cast<std::uint32_t>(counted), {&h1, &h2, &param.data});
+    const Header1Bytes h1{
+        makeHeader1(1, 1, param.securityCheck, param.password, deviceInfor_).get()};
+    const std::size_t counted = h1.bytes.size() + h2.size() + param.data.size();
+    Bytes plain = plainBody(static_cast<std::uint32_t>(counted), {&h1.bytes, &h2, &param.data});
     MRV_LOG_TRACE("SetPAB data before encrypt:");
     return encryptAndFrame(*this, clientID, kMRVOpSetPAB, plain);
 }
@@ -104,11 +119,12 @@ std::optional<Builder::Block> Builder::makeCommand_DelAndSetPAB_withParam(
     }
     const Bytes del = header2(param.deleteInfoType, param.infoID, 0, param.deleteNumber);
     const Bytes set = header2(param.setInfoType, param.infoID, 0, param.setNumber);
-    const Bytes h1 = makeHeader1(2, 1, param.securityCheck, param.password, deviceInfor_).get();
+    const Header1Bytes h1{
+        makeHeader1(2, 1, param.securityCheck, param.password, deviceInfor_).get()};
     const std::size_t counted =
-        h1.size() + del.size() + param.deleteData.size() + set.size() + param.setData.size();
+        h1.bytes.size() + del.size() + param.deleteData.size() + set.size() + param.setData.size();
     Bytes plain = plainBody(static_cast<std::uint32_t>(counted),
-                            {&h1, &del, &param.deleteData, &set, &param.setData});
+                            {&h1.bytes, &del, &param.deleteData, &set, &param.setData});
     MRV_LOG_TRACE("SetPAB data before encrypt:");
     return encryptAndFrame(*this, clientID, kMRVOpSetPAB, plain);
 }
@@ -119,11 +135,12 @@ std::optional<Builder::Block> Builder::makeCommand_PabDownload_withParam(
         MRV_LOG_ERROR("address-book data too long for one command");
         return std::nullopt;
     }
-    const Bytes h1 = makeHeader1(param.numberOfHeader2, static_cast<std::uint8_t>(param.version),
-                                 param.securityCheck, param.password, deviceInfor_)
-                         .get();
+    const Header1Bytes h1{makeHeader1(param.numberOfHeader2,
+                                      static_cast<std::uint8_t>(param.version), param.securityCheck,
+                                      param.password, deviceInfor_)
+                              .get()};
     // L counts header 1 only, also when data follows.
-    Bytes plain = plainBody(static_cast<std::uint32_t>(h1.size()), {&h1, &param.data});
+    Bytes plain = plainBody(static_cast<std::uint32_t>(h1.bytes.size()), {&h1.bytes, &param.data});
     return encryptAndFrame(*this, 0, kMRVOpPabDownload, plain);
 }
 
@@ -133,11 +150,12 @@ std::optional<Builder::Block> Builder::makeCommand_PabUpload_withParam(
         MRV_LOG_ERROR("address-book data too long for one command");
         return std::nullopt;
     }
-    const Bytes h1 = makeHeader1(param.numberOfHeader2, static_cast<std::uint8_t>(param.version),
-                                 param.securityCheck, param.password, deviceInfor_)
-                         .get();
-    Bytes plain =
-        plainBody(static_cast<std::uint32_t>(h1.size() + param.data.size()), {&h1, &param.data});
+    const Header1Bytes h1{makeHeader1(param.numberOfHeader2,
+                                      static_cast<std::uint8_t>(param.version), param.securityCheck,
+                                      param.password, deviceInfor_)
+                              .get()};
+    Bytes plain = plainBody(static_cast<std::uint32_t>(h1.bytes.size() + param.data.size()),
+                            {&h1.bytes, &param.data});
     return encryptAndFrame(*this, 0, kMRVOpPabUpload, plain);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/Commands/MRVBigEndianWriter.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "QTRLib/library/qtrenclib.h"
@@ -17,6 +18,10 @@ comKorvalenNdLoomfieldScannerMRVPABHeader1::comKorvalenNdLoomfieldScannerMRVPABH
     std::span<const std::uint8_t> data)
     : comKorvalenNdLoomfieldScannerMRVPABHeader1() {
     std::copy_n(data.begin(), std::min<std::size_t>(data.size(), kSize), header1.begin());
+}
+
+comKorvalenNdLoomfieldScannerMRVPABHeader1::~comKorvalenNdLoomfieldScannerMRVPABHeader1() {
+    mfp::secureWipe(std::span(header1));
 }
 
 void comKorvalenNdLoomfieldScannerMRVPABHeader1::numberHeader2(std::uint16_t count) {
@@ -40,8 +45,10 @@ std::vector<std::uint8_t> comKorvalenNdLoomfieldScannerMRVPABHeader1::get() cons
     std::vector<std::uint8_t> out(header1.begin(), header1.end());
     if (needEncodePassword) {
         std::int32_t written = 0;
-        // Four bytes into a capacity of four cannot fail.
-        QtrEncrypt(&header1[6], 4, &out[6], &written, 4);
+        // Only a malformed key setting fails here; the password then never leaves unscrambled.
+        if (QtrEncrypt(&header1[6], 4, &out[6], &written, 4) != QTR_OK) {
+            mfp::secureWipe(&out[6], 4);
+        }
     }
     return out;
 }

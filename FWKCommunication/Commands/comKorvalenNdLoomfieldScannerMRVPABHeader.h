@@ -17,6 +17,12 @@ public:
     // initWithData: the defaults overwritten by the first 14 bytes (all of a shorter object).
     // The password is kept as it came; it is not unscrambled.
     explicit comKorvalenNdLoomfieldScannerMRVPABHeader1(std::span<const std::uint8_t> data);
+    comKorvalenNdLoomfieldScannerMRVPABHeader1(const comKorvalenNdLoomfieldScannerMRVPABHeader1&) =
+        default;
+    comKorvalenNdLoomfieldScannerMRVPABHeader1& operator=(
+        const comKorvalenNdLoomfieldScannerMRVPABHeader1&) = default;
+    // The bytes hold the device password.
+    ~comKorvalenNdLoomfieldScannerMRVPABHeader1();
 
     int getDatalength() const { return kSize; }
     void set(std::uint16_t count) { numberHeader2(count); }
@@ -29,7 +35,7 @@ public:
     void setNeedEncodePassword(bool scramble) { needEncodePassword = scramble; }
 
     // The 14 bytes; with needEncodePassword the password bytes 6 to 9 are scrambled in the
-    // copy, the object keeps them plain.
+    // copy, the object keeps them plain. The caller wipes the copy (mfp::secureWipe).
     std::vector<std::uint8_t> get() const;
     std::uint8_t getPabVersion() const { return header1[2]; }
     std::uint16_t getNumberOfHeader2() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -42,13 +43,19 @@ TEST(PABHeader1, PasswordScrambledOnlyInTheCopy) {
     // A header read back keeps the bytes as they came.
     const Header1 back(first);
     EXPECT_EQ(back.get(), first);
+
+    // A key setting the scrambler refuses: the password is left out rather than sent plain.
+    ASSERT_EQ(setenv("MFP_QTR_KEY", "bad", 1), 0);
+    h.setNeedEncodePassword(true);
+    const Bytes refused = h.get();
+    unsetenv("MFP_QTR_KEY");
+    EXPECT_EQ(Bytes(refused.begin() + 6, refused.begin() + 10), Bytes(4, 0));
 }
 
 TEST(PABHeader1, FromData) {
     const Bytes ten = {0, 7, 1, 1, 0, 2, 0, 0, 0, 9};
     const Header1 h(ten);
-    Bytes expected = ten;
-    expected.resize(14, 0);
+    const Bytes expected = {0, 7, 1, 1, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0};
     EXPECT_EQ(h.get(), expected);
     EXPECT_EQ(h.getNumberOfHeader2(), 7);
     EXPECT_EQ(Header1(std::span<const std::uint8_t>{}).getPabVersion(), 3);

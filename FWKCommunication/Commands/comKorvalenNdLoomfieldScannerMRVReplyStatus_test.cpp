@@ -36,15 +36,13 @@ const Bytes kCommand = {0, 0x1B, 0, 0, 0, 0, 0, 0};
 
 Bytes reply(std::uint8_t opStatus, std::uint8_t byte3, std::uint32_t length,
             std::size_t bodyBytes) {
-    Bytes r = {1,
-               0x1B,
-               opStatus,
-               byte3,
-               static_cast<std::uint8_t>(length >> 24),
-               static_cast<std::uint8_t>(length >> 16),
-               static_cast<std::uint8_t>(length >> 8),
-               static_cast<std::uint8_t>(length)};
-    r.resize(8 + bodyBytes, 0);
+    // Sized once: growing an 8-byte vector draws false array-bounds warnings from g++ 12 -O3.
+    Bytes r(8 + bodyBytes, 0);
+    r[0] = 1;
+    r[1] = 0x1B;
+    r[2] = opStatus;
+    r[3] = byte3;
+    for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
 
+#include <algorithm>
+
 #include "FWKCommunication/Commands/MRVBigEndianWriter.h"
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
@@ -70,14 +72,15 @@ std::string FakeScanner::sequence() const {
 }
 
 Bytes FakeScanner::reply(std::uint8_t clientID, std::uint8_t opcode, const FakeReply& r) const {
-    Bytes out(8);
+    // Sized once: growing an 8-byte vector draws false array-bounds warnings from g++ 12 -O3.
+    Bytes out(8 + r.body.size());
     out[0] = clientID;
     out[1] = opcode;
     out[2] = r.status;
     out[3] = static_cast<std::uint8_t>((r.deviceStatus & 0x0F) | (script_.sheets > 0 ? 0x40 : 0));
     const auto n = static_cast<std::uint32_t>(r.body.size());
     mrv_commands::putBig32(out.data() + 4, n);
-    out.insert(out.end(), r.body.begin(), r.body.end());
+    std::copy(r.body.begin(), r.body.end(), out.begin() + 8);
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,25 +52,44 @@ public:
     int cancelAtPiece = -1;     // sets the cancel flag on this piece (0 the first)
     int cancelBeforePage = -1;  // CheckUserRequestCancel answers YES at this page (0 the first)
     std::vector<std::uint32_t> bandSizes;  // when set, the band size of each Read in turn
+    // Throws from this call point (the method's name) on its throwOnCall-th call (0 the first);
+    // a value that is no std::exception when throwNonStandard is set.
+    std::string throwIn;
+    int throwOnCall = 0;
+    bool throwNonStandard = false;
 
     std::vector<Piece> pieces;
     int warmUps = 0;
     int warmUpsDone = 0;
     int pageChecks = 0;
 
-    void showWarmUpMsg() override { ++warmUps; }
-    void doneWarmUpMsg() override { ++warmUpsDone; }
-    bool CheckUserRequestCancel() override { return pageChecks++ == cancelBeforePage; }
+    void showWarmUpMsg() override {
+        maybeThrow("showWarmUpMsg");
+        ++warmUps;
+    }
+    void doneWarmUpMsg() override {
+        maybeThrow("doneWarmUpMsg");
+        ++warmUpsDone;
+    }
+    bool CheckUserRequestCancel() override {
+        maybeThrow("CheckUserRequestCancel");
+        return pageChecks++ == cancelBeforePage;
+    }
     std::uint32_t GetScanReadBandSize() override {
+        maybeThrow("GetScanReadBandSize");
         if (bandSizes.empty()) return bandSize;
         const std::uint32_t size = bandSizes[nextBand_ % bandSizes.size()];
         ++nextBand_;
         return size;
     }
-    bool IsdeviceScanOutputIsJpeg() override { return jpeg; }
+    bool IsdeviceScanOutputIsJpeg() override {
+        maybeThrow("IsdeviceScanOutputIsJpeg");
+        return jpeg;
+    }
     void ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
         std::span<const std::uint8_t> data, _MRVScanParams, bool first, bool finish,
         bool* cancel) override {
+        maybeThrow("ReadOutputImageData");
         if (static_cast<int>(pieces.size()) == cancelAtPiece) *cancel = true;
         pieces.push_back({std::vector<std::uint8_t>(data.begin(), data.end()), first, finish});
     }
@@ -88,7 +109,14 @@ public:
     }
 
 private:
+    void maybeThrow(const char* point) {
+        if (throwIn != point || calls_[point]++ != throwOnCall) return;
+        if (throwNonStandard) throw 42;
+        throw std::runtime_error(std::string("delegate failed in ") + point);
+    }
+
     std::size_t nextBand_ = 0;
+    std::map<std::string, int> calls_;
 };
 
 // A request for a page of widthPx x heightPx pixels at 300 dpi in 1/1200 inch.

@@ -44,6 +44,24 @@ Engine::~comKorvalenNdLoomfieldScannerMRVScanExecute() { ui_delegate_ = nullptr;
 
 void Engine::setRetryPauseForTesting(std::function<void()> pause) { pause_ = std::move(pause); }
 
+void Engine::setClockForTesting(Clock clock) { clock_ = std::move(clock); }
+
+std::chrono::steady_clock::time_point Engine::now() const {
+    return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void Engine::recoverFromException(const char* what) noexcept {
+    try {
+        MRV_LOG_ERRORF("exception : %s", what);
+        vell_.reset();
+        errorCode_ = MRVResult::SCANNER_INTERNAL_ERROR;
+        checkToCancel_andScanMode(MRVResult::SCANNER_INTERNAL_ERROR, 0);
+    } catch (...) {
+        // Even the cancel failed; the reservation is given up on this side all the same.
+        m_clientID = 0;
+    }
+}
+
 void Engine::pause() {
     if (pause_) {
         pause_();

@@ -1,13 +1,16 @@
 // The scan job engine: the one object through which the rest of the system talks to a scanner.
 // One engine serves one device: it owns the connection (USB or network), holds the client id of
 // its reservation and runs commands one at a time, each returning a scanner result code
-// (MRVResult). Never throws. One thread at a time; the retry pauses block that thread.
+// (MRVResult). Never throws: an exception from a delegate or a failed allocation is caught at
+// the operation, logged, and ends the device-side job like any other failure. One thread at a
+// time; the retry pauses block that thread.
 //
 // The reply-status operations (GetResultFromData_withInCommandData, m_Paper, ...) are the
 // engine's own through its base class.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +42,11 @@ public:
     static constexpr int kReserveUnitAttempts = 3;
     // Initial capacity of the reply buffers the engine makes.
     static constexpr std::size_t kReplyCapacity = 1000;
+    // A device that sends this many Read replies in a row without image data, or none with
+    // data for this long, is taken as hung and the job fails.
+    static constexpr int kMaxEmptyReads = 1000;
+    static constexpr std::chrono::seconds kMaxEmptyReadTime{60};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // initWithDeviceInfor: type 1 makes the USB connection, type 0 the network connection,
     // any other value none. Defined with the transports (target fwk_scanexecute_transports).
@@ -134,6 +142,8 @@ public:
 
     // Replaces the 1-second pause of the retry loops (null restores it).
     void setRetryPauseForTesting(std::function<void()> pause);
+    // Replaces the clock that bounds a run of empty Read replies (null restores it).
+    void setClockForTesting(Clock clock);
 
 private:
     template <typename Build>
@@ -151,6 +161,27 @@ private:
                           bool* needCancel, bool blockContinues);
     std::int32_t failBlock(std::int32_t code);
     void pause();
+    std::chrono::steady_clock::time_point now() const;
+
+    // Steps of doScan_withDelegateUI; each failure after the reservation cancels on the device.
+    std::int32_t runScanJob(_MRVScanParams& params, ScannerUI* delegateUI);
+    std::int32_t reserveDevice(_MRVScanParams& params);
+    std::int32_t checkDeviceReady(const _MRVScanParams& params);
+    std::int32_t setUpPage(const _MRVScanParams& params);
+    std::int32_t readPage(const _MRVScanParams& params, ScannerUI* delegateUI, bool* needCancel);
+    std::int32_t endJob();
+    bool readDeviceCapacity(comKorvalenNdLoomfieldScannerMRVDeviceCapacity* capacity);
+    std::int32_t readScanSettingPages(_MRVEventScanSettingPage* page,
+                                      _MRVEventScanSettingExtendedPage* extended,
+                                      bool* adfPaperExists);
+    std::int32_t failCommand(const char* command, std::int32_t code, const Reply& reply);
+    // Counts a Read reply of the page; false once the device has sent no data for too long.
+    bool noteReadReply(std::size_t bytes);
+
+    // Runs body; an exception is logged, ends the device-side job and gives failure.
+    template <typename Result, typename Body>
+    Result guarded(Result failure, Body&& body) noexcept;
+    void recoverFromException(const char* what) noexcept;
 
     std::uint8_t m_clientID = 0;
     std::unique_ptr<Connection> m_connection;
@@ -160,6 +191,10 @@ private:
 
     ConnectionMaker maker_;
     std::function<void()> pause_;
+    Clock clock_;
+    // The page's current run of Read replies without data.
+    int emptyReads_ = 0;
+    std::chrono::steady_clock::time_point firstEmptyRead_{};
     // The VELL decoder of the block being read; a new one for every block.
     struct VellBlock;
     std::unique_ptr<VellBlock> vell_;

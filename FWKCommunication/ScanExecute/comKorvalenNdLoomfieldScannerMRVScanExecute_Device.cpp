@@ -1,10 +1,10 @@
 // Device capacity, the scan setting pages and the address-book commands of the engine.
 #include <climits>
 #include <cstring>
-#include <exception>
 
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVECBAdderess.h"
+#include "FWKCommunication/ScanExecute/MRVScanExecuteGuard.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
@@ -44,6 +44,10 @@ bool Engine::getDeviceInformation(comKorvalenNdLoomfieldScannerMRVDeviceCapacity
         MRV_LOG_ERROR("getDeviceInformation: param invalid");
         return false;
     }
+    return guarded(false, [&] { return readDeviceCapacity(capacity); });
+}
+
+bool Engine::readDeviceCapacity(comKorvalenNdLoomfieldScannerMRVDeviceCapacity* capacity) {
     Reply reply;
     reply.reserve(kReplyCapacity);
     if (RunCommand_ModeSenseMUP(&reply) != MRVResult::NO_ERROR) {
@@ -102,68 +106,70 @@ std::int32_t Engine::getScanSettingPage_with_outExtenedSetting_with_outAdfPaperE
     _MRVEventScanSettingPage* page, _MRVEventScanSettingExtendedPage* extended,
     bool* adfPaperExists) {
     if (!page) return MRVResult::ILLEGAL_REQUEST;
-    try {
-        *page = {};
-        if (extended) *extended = {};
-        Reply reply;
-        reply.reserve(kReplyCapacity);
-        std::int32_t result = RunCommand_TestUnitReady(&reply);
-        if (result != MRVResult::NO_ERROR) return result;
+    return guarded(MRVResult::ILLEGAL_REQUEST,
+                   [&] { return readScanSettingPages(page, extended, adfPaperExists); });
+}
 
+std::int32_t Engine::readScanSettingPages(_MRVEventScanSettingPage* page,
+                                          _MRVEventScanSettingExtendedPage* extended,
+                                          bool* adfPaperExists) {
+    *page = {};
+    if (extended) *extended = {};
+    Reply reply;
+    reply.reserve(kReplyCapacity);
+    std::int32_t result = RunCommand_TestUnitReady(&reply);
+    if (result != MRVResult::NO_ERROR) return result;
+
+    reply.clear();
+    result = RunCommand_ModeSenseSettingPage(&reply);
+    if (result != MRVResult::NO_ERROR) return result;
+    std::span<const std::uint8_t> b = bodyOf(reply);
+    if (b.size() < kSettingPageBytes) return MRVResult::HARDWARE_ERROR;
+    if (adfPaperExists) *adfPaperExists = m_Paper() != 0;
+
+    page->fileFormat = Utility::GetBigShort(b.subspan(0));
+    page->fileCompression = b[2];
+    page->documentSize = b[3];
+    page->resolutionH = Utility::GetBigShort(b.subspan(4));
+    page->resolutionV = Utility::GetBigShort(b.subspan(6));
+    page->reserved1 = bits(b[8], 7, 2);
+    page->both = bits(b[8], 5, 1) != 0;
+    page->originalBinding = bits(b[8], 1, 2);
+    page->contrast = b[9];
+    page->brightness = b[10];
+    page->reserved2 = b[11];
+    page->imageComposition = b[12];
+    page->reserved3 = b[13];
+    page->reserved4 = bits(b[14], 7, 1) != 0;
+    page->backgroundRemoval = bits(b[14], 6, 2);
+    page->edgeEmphasis = bits(b[15], 7, 2);
+    page->reserved5 = bits(b[15], 1, 2);
+    page->frameRemovalUnit = bits(b[16], 7, 2);
+    page->innerFrameRemovalUnit = bits(b[16], 5, 2);
+    page->frameVerticalRemoval = b[17];
+    page->frameHorizontalRemoval = b[18];
+    page->innerFrameRemoval = b[19];
+    page->extendedPageSize = Utility::GetBigShort(b.subspan(20));
+
+    if (extended && page->extendedPageSize != 0) {
         reply.clear();
-        result = RunCommand_ModeSenseSettingPage(&reply);
+        result = RunCommand_ModeSenseSettingExtendedPage(&reply);
         if (result != MRVResult::NO_ERROR) return result;
-        std::span<const std::uint8_t> b = bodyOf(reply);
-        if (b.size() < kSettingPageBytes) return MRVResult::HARDWARE_ERROR;
-        if (adfPaperExists) *adfPaperExists = m_Paper() != 0;
-
-        page->fileFormat = Utility::GetBigShort(b.subspan(0));
-        page->fileCompression = b[2];
-        page->documentSize = b[3];
-        page->resolutionH = Utility::GetBigShort(b.subspan(4));
-        page->resolutionV = Utility::GetBigShort(b.subspan(6));
-        page->reserved1 = bits(b[8], 7, 2);
-        page->both = bits(b[8], 5, 1) != 0;
-        page->originalBinding = bits(b[8], 1, 2);
-        page->contrast = b[9];
-        page->brightness = b[10];
-        page->reserved2 = b[11];
-        page->imageComposition = b[12];
-        page->reserved3 = b[13];
-        page->reserved4 = bits(b[14], 7, 1) != 0;
-        page->backgroundRemoval = bits(b[14], 6, 2);
-        page->edgeEmphasis = bits(b[15], 7, 2);
-        page->reserved5 = bits(b[15], 1, 2);
-        page->frameRemovalUnit = bits(b[16], 7, 2);
-        page->innerFrameRemovalUnit = bits(b[16], 5, 2);
-        page->frameVerticalRemoval = b[17];
-        page->frameHorizontalRemoval = b[18];
-        page->innerFrameRemoval = b[19];
-        page->extendedPageSize = Utility::GetBigShort(b.subspan(20));
-
-        if (extended && page->extendedPageSize != 0) {
-            reply.clear();
-            result = RunCommand_ModeSenseSettingExtendedPage(&reply);
-            if (result != MRVResult::NO_ERROR) return result;
-            if (reply.size() < static_cast<std::size_t>(Header::kSize) + 1) {
-                return MRVResult::HARDWARE_ERROR;
-            }
-            b = bodyOf(reply);
-            if (b.size() < kExtendedPageBytes) return MRVResult::NO_ERROR;
-            extended->fileNameType = b[0];
-            extended->folderCreate = b[1];
-            // Panel text, kept as the device sent it; file-name users must sanitise it.
-            const auto text = b.subspan(4, kAddingStringBytes);
-            std::size_t length = 0;
-            while (length < text.size() && text[length] != 0) ++length;
-            std::memcpy(extended->addingString, text.data(), length);
-            extended->addingString[length] = '\0';
+        if (reply.size() < static_cast<std::size_t>(Header::kSize) + 1) {
+            return MRVResult::HARDWARE_ERROR;
         }
-        return MRVResult::NO_ERROR;
-    } catch (const std::exception& e) {
-        MRV_LOG_ERRORF("exception : %s", e.what());
-        return MRVResult::ILLEGAL_REQUEST;
+        b = bodyOf(reply);
+        if (b.size() < kExtendedPageBytes) return MRVResult::NO_ERROR;
+        extended->fileNameType = b[0];
+        extended->folderCreate = b[1];
+        // Panel text, kept as the device sent it; file-name users must sanitise it.
+        const auto text = b.subspan(4, kAddingStringBytes);
+        std::size_t length = 0;
+        while (length < text.size() && text[length] != 0) ++length;
+        std::memcpy(extended->addingString, text.data(), length);
+        extended->addingString[length] = '\0';
     }
+    return MRVResult::NO_ERROR;
 }
 
 // Sends one address-book block and judges the reply; with decryptedOut the reply body is
@@ -183,11 +189,9 @@ std::int32_t Engine::runAddressBookCommand(std::uint8_t opcode,
         if (logAll) MRV_LOG_ERRORF("ERRCODE: %s", resultName(exchange));
         return exchange;
     }
+    // A refusal is already logged by the reply judgement.
     const std::int32_t result = GetResultFromData_withInCommandData(reply, *block);
-    if (result != MRVResult::NO_ERROR) {
-        MRV_LOG_ERRORF("ERRCODE: %s", resultName(result));
-        return result;
-    }
+    if (result != MRVResult::NO_ERROR) return result;
     if (!decryptedOut) return MRVResult::NO_ERROR;
 
     const std::span<const std::uint8_t> body = bodyOf(reply);
@@ -212,35 +216,46 @@ std::int32_t Engine::runAddressBookCommand(std::uint8_t opcode,
 std::int32_t Engine::RunCommand_GetPAB_with_OutData(const _MRVCommandGetPABParam& param,
                                                     Reply* outData) {
     if (!outData) return MRVResult::SCANNER_INTERNAL_ERROR;
-    const Builder builder(deviceInfor_);
-    return runAddressBookCommand(
-        kMRVOpGetPAB, builder.makeCommand_GetPAB_withParam(m_clientID, param), false, outData);
+    return guarded(MRVResult::SCANNER_INTERNAL_ERROR, [&] {
+        const Builder builder(deviceInfor_);
+        return runAddressBookCommand(
+            kMRVOpGetPAB, builder.makeCommand_GetPAB_withParam(m_clientID, param), false, outData);
+    });
 }
 
 std::int32_t Engine::RunCommand_SetPAB(const _MRVCommandSetPABParam& param) {
-    const Builder builder(deviceInfor_);
-    return runAddressBookCommand(
-        kMRVOpSetPAB, builder.makeCommand_SetPAB_withParam(m_clientID, param), false, nullptr);
+    return guarded(MRVResult::SCANNER_INTERNAL_ERROR, [&] {
+        const Builder builder(deviceInfor_);
+        return runAddressBookCommand(
+            kMRVOpSetPAB, builder.makeCommand_SetPAB_withParam(m_clientID, param), false, nullptr);
+    });
 }
 
 std::int32_t Engine::RunCommand_DelAndSetPAB(const _MRVCommandDelAndSetPABParam& param) {
-    const Builder builder(deviceInfor_);
-    return runAddressBookCommand(kMRVOpSetPAB,
-                                 builder.makeCommand_DelAndSetPAB_withParam(m_clientID, param),
-                                 false, nullptr);
+    return guarded(MRVResult::SCANNER_INTERNAL_ERROR, [&] {
+        const Builder builder(deviceInfor_);
+        return runAddressBookCommand(kMRVOpSetPAB,
+                                     builder.makeCommand_DelAndSetPAB_withParam(m_clientID, param),
+                                     false, nullptr);
+    });
 }
 
 std::int32_t Engine::RunCommand_PABDOWNLOAD_outData(const _MRVCommandPABDOWNLOADParam& param,
                                                     Reply* outData) {
     if (!outData) return MRVResult::SCANNER_INTERNAL_ERROR;
-    const Builder builder(deviceInfor_);
-    return runAddressBookCommand(kMRVOpPabDownload,
-                                 builder.makeCommand_PabDownload_withParam(m_clientID, param), true,
-                                 outData);
+    return guarded(MRVResult::SCANNER_INTERNAL_ERROR, [&] {
+        const Builder builder(deviceInfor_);
+        return runAddressBookCommand(kMRVOpPabDownload,
+                                     builder.makeCommand_PabDownload_withParam(m_clientID, param),
+                                     true, outData);
+    });
 }
 
 std::int32_t Engine::RunCommand_PABUPLOAD(const _MRVCommandPABUPLOADParam& param) {
-    const Builder builder(deviceInfor_);
-    return runAddressBookCommand(
-        kMRVOpPabUpload, builder.makeCommand_PabUpload_withParam(m_clientID, param), true, nullptr);
+    return guarded(MRVResult::SCANNER_INTERNAL_ERROR, [&] {
+        const Builder builder(deviceInfor_);
+        return runAddressBookCommand(kMRVOpPabUpload,
+                                     builder.makeCommand_PabUpload_withParam(m_clientID, param),
+                                     true, nullptr);
+    });
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVECBAdderess.h"
 #include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "platform/syslog/SystemLog.h"
 
 namespace {
 
@@ -23,7 +26,9 @@ struct DeviceRig {
         : record(withType(r)),
           scanner(std::make_shared<FakeScanner>(std::move(script))),
           engine(record, [this](const _MRVDeviceInfor&) {
-              return std::make_unique<FakeConnection>(scanner);
+              auto c = std::make_unique<FakeConnection>(scanner);
+              connection = c.get();
+              return c;
           }) {
         engine.setRetryPauseForTesting([] {});
     }
@@ -33,8 +38,16 @@ struct DeviceRig {
     }
     _MRVDeviceInfor record;
     std::shared_ptr<FakeScanner> scanner;
+    FakeConnection* connection = nullptr;
     Engine engine;
 };
+
+// The lines of the system log that hold text.
+int linesWith(const platform::RecordingSystemLog& log, const std::string& text) {
+    int n = 0;
+    for (const auto& entry : log.entries()) n += entry.text.find(text) != std::string::npos;
+    return n;
+}
 
 Bytes subDevicesPage() {
     Bytes page(46, 0);
@@ -342,6 +355,69 @@ TEST(AddressBook, WritesReturnTheDeviceResult) {
     EXPECT_EQ(rig.scanner->sequence(), "SetPAB SetPAB PabUpload");
     Bytes out;
     EXPECT_EQ(rig.engine.RunCommand_GetPAB_with_OutData(_MRVCommandGetPABParam{}, nullptr), 1000);
+}
+
+TEST(AddressBook, ARefusalIsLoggedOnce) {
+    FakeScannerScript s;
+    s.scripted["PabUpload"] = {FakeReply{0x84, 0, {}}};
+    DeviceRig rig(s);
+    platform::RecordingSystemLog log;
+    platform::setSystemLogForTesting(&log);
+    _MRVCommandPABUPLOADParam upload{};
+    upload.data = Bytes(16, 3);
+    EXPECT_EQ(rig.engine.RunCommand_PABUPLOAD(upload), 1016);
+    platform::setSystemLogForTesting(nullptr);
+    EXPECT_EQ(linesWith(log, "ERRCODE: "), 1);
+}
+
+// A failed allocation in any exchange: each operation gives its failure value and one log line.
+TEST(DeviceOperations, AnExceptionIsCaughtAtTheOperation) {
+    using Operation = std::function<std::int32_t(Engine&)>;
+    const struct {
+        const char* name;
+        Operation run;
+        std::int32_t failure;
+    } cases[] = {
+        {"getDeviceInformation",
+         [](Engine& e) {
+             Capacity capacity;
+             return e.getDeviceInformation(&capacity) ? 0 : -1;
+         },
+         -1},
+        {"getScanSettingPage",
+         [](Engine& e) {
+             _MRVEventScanSettingPage page{};
+             return e.getScanSettingPage_with_outExtenedSetting_with_outAdfPaperExists(
+                 &page, nullptr, nullptr);
+         },
+         1032},
+        {"GetPAB",
+         [](Engine& e) {
+             Bytes out;
+             return e.RunCommand_GetPAB_with_OutData(_MRVCommandGetPABParam{}, &out);
+         },
+         1000},
+        {"SetPAB", [](Engine& e) { return e.RunCommand_SetPAB(_MRVCommandSetPABParam{}); }, 1000},
+        {"DelAndSetPAB",
+         [](Engine& e) { return e.RunCommand_DelAndSetPAB(_MRVCommandDelAndSetPABParam{}); }, 1000},
+        {"PABDOWNLOAD",
+         [](Engine& e) {
+             Bytes out;
+             return e.RunCommand_PABDOWNLOAD_outData(_MRVCommandPABDOWNLOADParam{}, &out);
+         },
+         1000},
+        {"PABUPLOAD", [](Engine& e) { return e.RunCommand_PABUPLOAD(_MRVCommandPABUPLOADParam{}); },
+         1000},
+    };
+    for (const auto& c : cases) {
+        DeviceRig rig(FakeScannerScript{});
+        rig.connection->tamper = [](std::uint8_t, Bytes&) -> bool { throw std::bad_alloc(); };
+        platform::RecordingSystemLog log;
+        platform::setSystemLogForTesting(&log);
+        EXPECT_EQ(c.run(rig.engine), c.failure) << c.name;
+        platform::setSystemLogForTesting(nullptr);
+        EXPECT_EQ(linesWith(log, "exception : "), 1) << c.name;
+    }
 }
 
 TEST(ScanButton, NetworkEngineDoesNotWait) {

@@ -1,10 +1,11 @@
 // The scan job: reservation, page set-up, block reads and the hand-over of image data.
-#include <string.h>  // explicit_bzero
-
 #include <cstring>
+#include <functional>
 #include <limits>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVCommandBodies.h"
+#include "FWKCommunication/ScanExecute/MRVScanExecuteGuard.h"
 #include "FWKCommunication/ScanExecute/MRVScanExecuteVellBlock.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
@@ -59,13 +60,18 @@ std::int32_t Engine::doScan_withDelegateUI(_MRVScanParams params, ScannerUI* del
         Engine* engine;
         ~ClearDelegate() { engine->ui_delegate_ = nullptr; }
     } clearDelegate{this};
+    const mfp::WipeOnExit wipePassword(params.sPassword);
+    return guarded(MRVResult::SCANNER_INTERNAL_ERROR,
+                   [&] { return runScanJob(params, delegateUI); });
+}
 
-    const auto fail = [this](const char* command, std::int32_t code, const Reply& reply) {
-        MRV_LOG_ERRORF("*** error in command: %s with result: 0x%x", command, code);
-        LogHexDataError(reply);
-        return checkToCancel_andScanMode(code, 0);
-    };
+std::int32_t Engine::failCommand(const char* command, std::int32_t code, const Reply& reply) {
+    MRV_LOG_ERRORF("*** error in command: %s with result: 0x%x", command, code);
+    LogHexDataError(reply);
+    return checkToCancel_andScanMode(code, 0);
+}
 
+std::int32_t Engine::runScanJob(_MRVScanParams& params, ScannerUI* delegateUI) {
     if (!m_connection) StartConnection();
     if (!m_connection) return MRVResult::SCANNER_INTERNAL_ERROR;
     if (!m_connection->IsConnectStatusOK()) {
@@ -88,160 +94,20 @@ std::int32_t Engine::doScan_withDelegateUI(_MRVScanParams params, ScannerUI* del
             return result;
         }
     }
-
-    {
-        _MRVCommandReserveParam reserve{};
-        copyText(reserve.codeSet, params.sCodeSet);
-        copyText(reserve.hostName, params.sHostName);
-        copyText(reserve.userName, params.sUserName);
-        copyText(reserve.groupName, params.sGroupName);
-        copyText(reserve.password, params.sPassword);
-        std::int32_t result = MRVResult::SCANNER_INTERNAL_ERROR;
-        for (int attempt = 1; attempt <= kReserveUnitAttempts; ++attempt) {
-            MRV_LOG_DEBUGF("+++ (0x%x) ReserveUnit +++", m_clientID);
-            Reply reply = newReply();
-            result =
-                RunCommand_ReserveUnit_withParam_outData(params.scanRequestType, reserve, &reply);
-            if (result == MRVResult::NO_ERROR) break;
-            if (result == MRVResult::DEVICE_RESERVATION_CONFLICT &&
-                attempt < kReserveUnitAttempts) {
-                MRV_LOG_DEBUG("Reservation is conflict, need retry");
-                pause();
-                continue;
-            }
-            break;
-        }
-        explicit_bzero(&reserve, sizeof reserve);
-        explicit_bzero(params.sPassword, sizeof params.sPassword);
-        if (result != MRVResult::NO_ERROR) {
-            MRV_LOG_FATAL("Reservation is error, timeout -> stop");
-            return result;
-        }
-    }
-
-    {
-        MRV_LOG_DEBUGF("+++ (0x%x) Iquiry +++", m_clientID);
-        Reply reply = newReply();
-        const std::int32_t result = RunCommand_Inquiry(&reply);
-        if (result != MRVResult::NO_ERROR) return fail("Iquiry", result, reply);
-    }
-    {
-        MRV_LOG_DEBUGF("+++ (0x%x) TestUnitReady +++", m_clientID);
-        Reply reply = newReply();
-        const std::int32_t result = RunCommand_TestUnitReady(&reply);
-        if (result != MRVResult::NO_ERROR) return fail("TestUnitReady", result, reply);
-        if (params.scanMode == kMRVScanModeFeeder) {
-            const auto header = GetHeaderInformationFromOutputData(reply);
-            if (!header) {
-                MRV_LOG_ERROR("*** error TestUnitReady return invalid data ***");
-                return checkToCancel_andScanMode(MRVResult::SCANNER_INTERNAL_ERROR, 0);
-            }
-            if (header->paper() == 0) {
-                MRV_LOG_ERROR("*** error MEDIA_NOT_PRESENT ***");
-                return checkToCancel_andScanMode(MRVResult::MEDIA_NOT_PRESENT, 0);
-            }
-        }
-    }
+    std::int32_t result = reserveDevice(params);
+    if (result != MRVResult::NO_ERROR) return result;
+    result = checkDeviceReady(params);
+    if (result != MRVResult::NO_ERROR) return result;
 
     for (;;) {
         if (delegateUI && delegateUI->CheckUserRequestCancel()) {
             CancelScanJob();
             return MRVResult::NO_ERROR;
         }
-        {
-            MRV_LOG_DEBUGF("+++ (0x%x) Initialize(Normal) (before each page) +++", m_clientID);
-            Reply reply = newReply();
-            const std::int32_t result = RunCommand_InitializeNormal(&reply);
-            if (result != MRVResult::NO_ERROR) return fail("Initialize(Normal)", result, reply);
-        }
-        {
-            MRV_LOG_DEBUGF("+++ (0x%x) ModeSelect(MeasureUnitPage) +++", m_clientID);
-            Reply reply = newReply();
-            const _MRVCommandSelectMUPParam mup{params.basicMeasureUnit, params.measureUnitDivisor};
-            const std::int32_t result = RunCommand_ModeSelectMUP_outData(mup, &reply);
-            if (result != MRVResult::NO_ERROR) return fail("ModeSelect(MUP)", result, reply);
-        }
-        {
-            MRV_LOG_DEBUGF("+++ (0x%x) ModeSense(MeasureUnitPage) +++", m_clientID);
-            Reply reply = newReply();
-            const std::int32_t result = RunCommand_ModeSenseMUP(&reply);
-            if (result != MRVResult::NO_ERROR) return fail("ModeSense(MUP)", result, reply);
-        }
-        {
-            MRV_LOG_DEBUGF("+++ (0x%x) ModeSelect(SubDevicesPage) +++", m_clientID);
-            Reply reply = newReply();
-            const _MRVCommandSelectSDPParam sdp{
-                params.scanMode, params.duplex,
-                static_cast<std::int8_t>(deviceInfor_.isSupportBackSideDevice != 0 ? 1 : 0)};
-            const std::int32_t result = RunCommand_ModeSelectSDP_outData(sdp, &reply);
-            if (result != MRVResult::NO_ERROR) return fail("ModeSelect(SDP)", result, reply);
-        }
-        {
-            MRV_LOG_DEBUGF("+++ (0x%x) ModeSense(SubDevicesPage) +++", m_clientID);
-            Reply reply = newReply();
-            const std::int32_t result = RunCommand_ModeSenseSDP(&reply);
-            if (result != MRVResult::NO_ERROR) return fail("ModeSense(SDP)", result, reply);
-        }
-        {
-            MRV_LOG_DEBUGF("+++ (0x%x) SetWindow +++", m_clientID);
-            Reply reply = newReply();
-            _MRVCommandSetWindowParam window{};
-            CreateSetWindowParamFromScanParam_setWindowParam(params, &window);
-            const std::int32_t result = RunCommand_SetWindow_outData(window, &reply);
-            if (result != MRVResult::NO_ERROR) return fail("SetWindow", result, reply);
-        }
-        {
-            MRV_LOG_DEBUGF("+++ (0x%x) Scan +++", m_clientID);
-            Reply reply = newReply();
-            const std::int32_t result = RunCommand_Scan(&reply);
-            if (result != MRVResult::NO_ERROR) return fail("Scan", result, reply);
-        }
-
-        std::uint32_t pageBytes = 0;
-        bool firstData = true;
+        result = setUpPage(params);
+        if (result != MRVResult::NO_ERROR) return result;
         bool needCancel = false;
-        bool blockEnd = false;
-        bool imageEnd = false;
-        std::int32_t result = MRVResult::NO_ERROR;
-        for (;;) {
-            MRV_LOG_DEBUGF("+++ (0x%x) ReadBlockHeader +++", m_clientID);
-            Reply reply = newReply();
-            result = RunCommand_ReadBlockHeader(&reply);
-            if (result != MRVResult::NO_ERROR) return fail("ReadBlockHeader", result, reply);
-            if (reply.size() < kBlockHeaderReplySize) {
-                MRV_LOG_ERRORF(
-                    "*** error in command: ReadBlockHeader: receivedData.length invalid %zu (must "
-                    "== HEADER_SIZE + BLOCK_HEADER_SIZE)",
-                    reply.size());
-                return fail("ReadBlockHeader", MRVResult::SCANNER_INTERNAL_ERROR, reply);
-            }
-            const comKorvalenNdLoomfieldScannerMRVReadBlockHeaderBody block(
-                std::span<const std::uint8_t>(reply).subspan(Header::kSize));
-            std::int32_t composition = block.getImageCompositionType();
-            MRV_LOG_DEBUGF("      current block: compositionType = (0x%x)", composition);
-            MRV_LOG_DEBUGF("      current block: compressedSize = (%u)",
-                           block.getCompressedImageSize());
-            MRV_LOG_DEBUGF("      current block: originalImageSize = (%u)",
-                           block.getOriginalImageSize());
-            if (composition != params.imageComposition) {
-                MRV_LOG_DEBUGF(
-                    "imageCompisition from device is not map with req from driver: 0x%x, 0x%x",
-                    composition, params.imageComposition);
-                if (MRVIsJpegComposition(composition) !=
-                    MRVIsJpegComposition(params.imageComposition)) {
-                    return fail("ReadBlockHeader", MRVResult::SCANNER_INTERNAL_ERROR, reply);
-                }
-            }
-            result = ReadOutData(params, composition, block.getCompressedImageSize(), delegateUI,
-                                 &pageBytes, firstData, &needCancel, &blockEnd, &imageEnd);
-            firstData = false;
-            if (result == MRVResult::NO_ERROR && !blockEnd) {
-                MRV_LOG_FATAL(
-                    "ERROR: (bBlockEnd==false) -> wrong because after function ReadOutData must "
-                    "be TRUE , not false");
-            }
-            if (imageEnd || result != MRVResult::NO_ERROR || needCancel) break;
-        }
+        result = readPage(params, delegateUI, &needCancel);
         if (needCancel) {
             CancelScanJob();
             return result;
@@ -252,12 +118,151 @@ std::int32_t Engine::doScan_withDelegateUI(_MRVScanParams params, ScannerUI* del
         MRV_LOG_DEBUGF("+++ (0x%x) TestUnitReady(check-adf-paper) +++", m_clientID);
         Reply reply = newReply();
         result = RunCommand_TestUnitReady(&reply);
-        if (result != MRVResult::NO_ERROR)
-            return fail("TestUnitReady(check-adf-paper)", result, reply);
+        if (result != MRVResult::NO_ERROR) {
+            return failCommand("TestUnitReady(check-adf-paper)", result, reply);
+        }
         const auto header = GetHeaderInformationFromOutputData(reply);
         if (!header || header->paper() == 0) break;
     }
+    return endJob();
+}
 
+std::int32_t Engine::reserveDevice(_MRVScanParams& params) {
+    _MRVCommandReserveParam reserve{};
+    const mfp::WipeOnExit wipeReserve(reserve);
+    copyText(reserve.codeSet, params.sCodeSet);
+    copyText(reserve.hostName, params.sHostName);
+    copyText(reserve.userName, params.sUserName);
+    copyText(reserve.groupName, params.sGroupName);
+    copyText(reserve.password, params.sPassword);
+    // Every later copy of the request (the delegate gets one per piece) is without it.
+    mfp::secureWipe(params.sPassword, sizeof params.sPassword);
+    std::int32_t result = MRVResult::SCANNER_INTERNAL_ERROR;
+    for (int attempt = 1; attempt <= kReserveUnitAttempts; ++attempt) {
+        MRV_LOG_DEBUGF("+++ (0x%x) ReserveUnit +++", m_clientID);
+        Reply reply = newReply();
+        result = RunCommand_ReserveUnit_withParam_outData(params.scanRequestType, reserve, &reply);
+        if (result == MRVResult::NO_ERROR) return result;
+        if (result != MRVResult::DEVICE_RESERVATION_CONFLICT || attempt == kReserveUnitAttempts) {
+            break;
+        }
+        MRV_LOG_DEBUG("Reservation is conflict, need retry");
+        pause();
+    }
+    MRV_LOG_FATAL("Reservation is error, timeout -> stop");
+    return result;
+}
+
+std::int32_t Engine::checkDeviceReady(const _MRVScanParams& params) {
+    {
+        MRV_LOG_DEBUGF("+++ (0x%x) Iquiry +++", m_clientID);
+        Reply reply = newReply();
+        const std::int32_t result = RunCommand_Inquiry(&reply);
+        if (result != MRVResult::NO_ERROR) return failCommand("Iquiry", result, reply);
+    }
+    MRV_LOG_DEBUGF("+++ (0x%x) TestUnitReady +++", m_clientID);
+    Reply reply = newReply();
+    const std::int32_t result = RunCommand_TestUnitReady(&reply);
+    if (result != MRVResult::NO_ERROR) return failCommand("TestUnitReady", result, reply);
+    if (params.scanMode != kMRVScanModeFeeder) return MRVResult::NO_ERROR;
+    const auto header = GetHeaderInformationFromOutputData(reply);
+    if (!header) {
+        MRV_LOG_ERROR("*** error TestUnitReady return invalid data ***");
+        return checkToCancel_andScanMode(MRVResult::SCANNER_INTERNAL_ERROR, 0);
+    }
+    if (header->paper() == 0) {
+        MRV_LOG_ERROR("*** error MEDIA_NOT_PRESENT ***");
+        return checkToCancel_andScanMode(MRVResult::MEDIA_NOT_PRESENT, 0);
+    }
+    return MRVResult::NO_ERROR;
+}
+
+std::int32_t Engine::setUpPage(const _MRVScanParams& params) {
+    const _MRVCommandSelectMUPParam mup{params.basicMeasureUnit, params.measureUnitDivisor};
+    const _MRVCommandSelectSDPParam sdp{
+        params.scanMode, params.duplex,
+        static_cast<std::int8_t>(deviceInfor_.isSupportBackSideDevice != 0 ? 1 : 0)};
+    _MRVCommandSetWindowParam window{};
+    CreateSetWindowParamFromScanParam_setWindowParam(params, &window);
+
+    struct Step {
+        const char* logLine;
+        const char* name;
+        std::function<std::int32_t(Reply*)> run;
+    };
+    const Step steps[] = {
+        {"+++ (0x%x) Initialize(Normal) (before each page) +++", "Initialize(Normal)",
+         [this](Reply* r) { return RunCommand_InitializeNormal(r); }},
+        {"+++ (0x%x) ModeSelect(MeasureUnitPage) +++", "ModeSelect(MUP)",
+         [&](Reply* r) { return RunCommand_ModeSelectMUP_outData(mup, r); }},
+        {"+++ (0x%x) ModeSense(MeasureUnitPage) +++", "ModeSense(MUP)",
+         [this](Reply* r) { return RunCommand_ModeSenseMUP(r); }},
+        {"+++ (0x%x) ModeSelect(SubDevicesPage) +++", "ModeSelect(SDP)",
+         [&](Reply* r) { return RunCommand_ModeSelectSDP_outData(sdp, r); }},
+        {"+++ (0x%x) ModeSense(SubDevicesPage) +++", "ModeSense(SDP)",
+         [this](Reply* r) { return RunCommand_ModeSenseSDP(r); }},
+        {"+++ (0x%x) SetWindow +++", "SetWindow",
+         [&](Reply* r) { return RunCommand_SetWindow_outData(window, r); }},
+        {"+++ (0x%x) Scan +++", "Scan", [this](Reply* r) { return RunCommand_Scan(r); }},
+    };
+    for (const Step& step : steps) {
+        MRV_LOG_DEBUGF(step.logLine, m_clientID);
+        Reply reply = newReply();
+        const std::int32_t result = step.run(&reply);
+        if (result != MRVResult::NO_ERROR) return failCommand(step.name, result, reply);
+    }
+    return MRVResult::NO_ERROR;
+}
+
+std::int32_t Engine::readPage(const _MRVScanParams& params, ScannerUI* delegateUI,
+                              bool* needCancel) {
+    std::uint32_t pageBytes = 0;
+    bool firstData = true;
+    bool blockEnd = false;
+    bool imageEnd = false;
+    emptyReads_ = 0;
+    for (;;) {
+        MRV_LOG_DEBUGF("+++ (0x%x) ReadBlockHeader +++", m_clientID);
+        Reply reply = newReply();
+        std::int32_t result = RunCommand_ReadBlockHeader(&reply);
+        if (result != MRVResult::NO_ERROR) return failCommand("ReadBlockHeader", result, reply);
+        if (reply.size() < kBlockHeaderReplySize) {
+            MRV_LOG_ERRORF(
+                "*** error in command: ReadBlockHeader: receivedData.length invalid %zu (must "
+                "== HEADER_SIZE + BLOCK_HEADER_SIZE)",
+                reply.size());
+            return failCommand("ReadBlockHeader", MRVResult::SCANNER_INTERNAL_ERROR, reply);
+        }
+        const comKorvalenNdLoomfieldScannerMRVReadBlockHeaderBody block(
+            std::span<const std::uint8_t>(reply).subspan(Header::kSize));
+        const std::int32_t composition = block.getImageCompositionType();
+        MRV_LOG_DEBUGF("      current block: compositionType = (0x%x)", composition);
+        MRV_LOG_DEBUGF("      current block: compressedSize = (%u)",
+                       block.getCompressedImageSize());
+        MRV_LOG_DEBUGF("      current block: originalImageSize = (%u)",
+                       block.getOriginalImageSize());
+        if (composition != params.imageComposition) {
+            MRV_LOG_DEBUGF(
+                "imageCompisition from device is not map with req from driver: 0x%x, 0x%x",
+                composition, params.imageComposition);
+            if (MRVIsJpegComposition(composition) !=
+                MRVIsJpegComposition(params.imageComposition)) {
+                return failCommand("ReadBlockHeader", MRVResult::SCANNER_INTERNAL_ERROR, reply);
+            }
+        }
+        result = ReadOutData(params, composition, block.getCompressedImageSize(), delegateUI,
+                             &pageBytes, firstData, needCancel, &blockEnd, &imageEnd);
+        firstData = false;
+        if (result == MRVResult::NO_ERROR && !blockEnd) {
+            MRV_LOG_FATAL(
+                "ERROR: (bBlockEnd==false) -> wrong because after function ReadOutData must "
+                "be TRUE , not false");
+        }
+        if (imageEnd || result != MRVResult::NO_ERROR || *needCancel) return result;
+    }
+}
+
+std::int32_t Engine::endJob() {
     {
         MRV_LOG_DEBUGF("+++ (0x%x) Initialize(Normal) (end-job) +++", m_clientID);
         Reply reply = newReply();
@@ -272,6 +277,19 @@ std::int32_t Engine::doScan_withDelegateUI(_MRVScanParams params, ScannerUI* del
     Reply reply = newReply();
     RunCommand_ReleaseUnit(&reply);
     return MRVResult::NO_ERROR;
+}
+
+bool Engine::noteReadReply(std::size_t bytes) {
+    if (bytes != 0) {
+        emptyReads_ = 0;
+        return true;
+    }
+    const auto at = now();
+    if (emptyReads_++ == 0) firstEmptyRead_ = at;
+    if (emptyReads_ < kMaxEmptyReads && at - firstEmptyRead_ < kMaxEmptyReadTime) return true;
+    MRV_LOG_ERRORF("*** error : %d Read replies in a row without image data -> stop scan",
+                   emptyReads_);
+    return false;
 }
 
 std::int32_t Engine::failBlock(std::int32_t code) {
@@ -374,6 +392,7 @@ std::int32_t Engine::ReadOutData(const _MRVScanParams& params, std::int32_t comp
         const std::uint8_t status = header->deviceStatusCode();
         const std::span<const std::uint8_t> data =
             std::span<const std::uint8_t>(reply).subspan(Header::kSize);
+        if (!noteReadReply(data.size())) return failBlock(MRVResult::SCANNER_INTERNAL_ERROR);
 
         if (status == kMRVDeviceStatusBlockContinues || status == kMRVDeviceStatusBlockEnd) {
             if (compressedSize != 0) {

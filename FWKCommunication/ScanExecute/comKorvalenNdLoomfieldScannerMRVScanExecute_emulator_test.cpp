@@ -14,6 +14,7 @@
 #include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "platform/usb/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
@@ -304,6 +305,70 @@ INSTANTIATE_TEST_SUITE_P(BothTransports, EmulatorTransfers,
                          [](const auto& info) {
                              return std::string(info.param == Transport::Network ? "Net" : "Usb");
                          });
+
+// Whole-width pages as the scanner device module asks for them: the transfer width is rounded
+// up to the width base, past the platen for Letter; the extra columns arrive as padding.
+struct FullWidthCase {
+    const char* name;
+    double width, height;  // in the length unit
+    std::int32_t lengthUnit;
+    std::uint32_t dpi;
+    std::uint32_t imageWidth, transferWidth, height_;  // pixels
+};
+
+const FullWidthCase kFullWidth[] = {
+    {"Letter100", 8.5, 11, kMRVScanLengthUnitInch, 100, 850, 864, 1100},
+    {"Letter300", 8.5, 11, kMRVScanLengthUnitInch, 300, 2550, 2560, 3300},
+    {"Letter600", 8.5, 11, kMRVScanLengthUnitInch, 600, 5100, 5120, 6600},
+    {"A4At100", 21.0, 29.7, kMRVScanLengthUnitCentimetre, 100, 826, 832, 1169},
+    {"A4At300", 21.0, 29.7, kMRVScanLengthUnitCentimetre, 300, 2480, 2496, 3507},
+    {"A4At600", 21.0, 29.7, kMRVScanLengthUnitCentimetre, 600, 4960, 4960, 7014},
+};
+
+class EmulatorFullWidth : public ::testing::TestWithParam<FullWidthCase> {};
+
+TEST_P(EmulatorFullWidth, PageArrivesWholeWithPaddedColumns) {
+    const FullWidthCase& c = GetParam();
+    EmulatedScanner scanner(Transport::Network, EmulatorConfig{}, _MRVDeviceInfor{});
+    comKorvalenNdLoomfieldScannerMRVDeviceCapacity capacity;
+    ASSERT_TRUE(scanner.engine().getDeviceInformation(&capacity));
+    _MRVScanParams params;
+    comKorvalenNdLoomfieldScannerMRVUtility::
+        initMRVScanParams_basicMeasureUnit_measureUnitDivisor_transferWidthBase(
+            &params, capacity.basicMeasureUnit(), capacity.measureUnitDivisor(),
+            capacity.transferWidthBase());
+    const MRVSizeDouble max = c.lengthUnit == kMRVScanLengthUnitInch
+                                  ? capacity.maxSizeFlatbedInInch()
+                                  : capacity.maxSizeFlatbedInCM();
+    __RectInt pixels{};
+    ASSERT_TRUE(
+        comKorvalenNdLoomfieldScannerMRVUtility::
+            caculateScanSizeInformation_with_request_imageAreaCustomUnit_with_ScanLengthUnit_with_maxScanSize_with_nativeScanDPI_out_request_imageAreaPixel_out_scanParam(
+                c.dpi, {0, 0, c.width, c.height}, c.lengthUnit, max, c.dpi, &pixels, &params));
+    params.imageComposition = 0x02;
+    const _MRVOutputImageInfor info =
+        comKorvalenNdLoomfieldScannerMRVUtility::getOutPutImageInfor(&params);
+    ASSERT_EQ(info.imageArea_bitmapPixelWidth, c.imageWidth);
+    ASSERT_EQ(info.tran_bitmapPixelWidth, c.transferWidth);
+    ASSERT_EQ(info.tran_bitmapPixelHeight, c.height_);
+
+    RecordingUI ui;
+    ui.bandSize = 0x40000;
+    ASSERT_EQ(scanner.engine().doScan_withDelegateUI(params, &ui), 0);
+    const auto pages = ui.pages();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), std::size_t{c.transferWidth} * c.height_);
+    bool padded = true;
+    for (std::size_t row = 0; row < c.height_; ++row) {
+        for (std::size_t x = c.imageWidth; x < c.transferWidth; ++x) {
+            padded = padded && pages[0][row * c.transferWidth + x] == 0xFF;
+        }
+    }
+    EXPECT_TRUE(padded);
+}
+
+INSTANTIATE_TEST_SUITE_P(LetterAndA4, EmulatorFullWidth, ::testing::ValuesIn(kFullWidth),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EmulatorUsb, ScanButtonWaitReturnsOnThePress) {
     EmulatedScanner scanner(Transport::Usb, EmulatorConfig{}, _MRVDeviceInfor{});

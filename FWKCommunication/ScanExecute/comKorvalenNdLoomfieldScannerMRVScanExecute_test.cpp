@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 
 #include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
 #include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/vell/vell_test_support.h"
+#include "platform/syslog/SystemLog.h"
 
 namespace {
 
@@ -209,6 +212,136 @@ TEST_P(ScanJobScenario, SendsTheCommandsAndReturnsTheResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeScanner, ScanJobScenario, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A delegate that throws, or an allocation that fails, ends the job like any failure: one log
+// line, the device-side job cancelled when a reservation is held, 1000.
+struct ThrowCase {
+    const char* name;
+    std::function<void(RecordingUI&, Rig&)> arm;
+    bool wakeUp;
+    std::string sequence;
+};
+
+void throwIn(RecordingUI& ui, const char* point, int onCall = 0, bool nonStandard = false) {
+    ui.throwIn = point;
+    ui.throwOnCall = onCall;
+    ui.throwNonStandard = nonStandard;
+}
+
+// The connection fails to allocate on the given exchange of this opcode (0 the first).
+void failAllocationAt(Rig& rig, std::uint8_t opcode, int onExchange) {
+    rig.connection->tamper = [opcode, onExchange, seen = 0](std::uint8_t op, Bytes&) mutable {
+        if (op == opcode && seen++ == onExchange) throw std::bad_alloc();
+        return true;
+    };
+}
+
+const ThrowCase kThrowCases[] = {
+    {"ShowWarmUp", [](RecordingUI& ui, Rig&) { throwIn(ui, "showWarmUpMsg"); }, true, ""},
+    {"DoneWarmUp", [](RecordingUI& ui, Rig&) { throwIn(ui, "doneWarmUpMsg"); }, true, "WakeUp"},
+    {"CheckUserRequestCancel", [](RecordingUI& ui, Rig&) { throwIn(ui, "CheckUserRequestCancel"); },
+     false, join({kBegin, kCancel})},
+    {"GetScanReadBandSize", [](RecordingUI& ui, Rig&) { throwIn(ui, "GetScanReadBandSize"); },
+     false, join({kBegin, kPage, "ReadBlockHeader", kCancel})},
+    {"GetScanReadBandSizeLater",
+     [](RecordingUI& ui, Rig&) { throwIn(ui, "GetScanReadBandSize", 2); }, false,
+     join({kBegin, kPage, "ReadBlockHeader Read Read", kCancel})},
+    {"IsdeviceScanOutputIsJpeg",
+     [](RecordingUI& ui, Rig&) { throwIn(ui, "IsdeviceScanOutputIsJpeg"); }, false,
+     join({kBegin, kPage, "ReadBlockHeader Read", kCancel})},
+    {"ReadOutputImageData", [](RecordingUI& ui, Rig&) { throwIn(ui, "ReadOutputImageData"); },
+     false, join({kBegin, kPage, "ReadBlockHeader Read", kCancel})},
+    {"ReadOutputImageDataAtPageEnd",
+     [](RecordingUI& ui, Rig&) { throwIn(ui, "ReadOutputImageData", 2); }, false,
+     join({kBegin, kPage, "ReadBlockHeader Read Read Read", kCancel})},
+    {"ReadOutputImageDataNonStandard",
+     [](RecordingUI& ui, Rig&) { throwIn(ui, "ReadOutputImageData", 1, true); }, false,
+     join({kBegin, kPage, "ReadBlockHeader Read Read", kCancel})},
+    {"AllocationInRead", [](RecordingUI&, Rig& rig) { failAllocationAt(rig, 0x28, 1); }, false,
+     join({kBegin, kPage, "ReadBlockHeader Read Read", kCancel})},
+    {"AllocationInReadBlockHeader", [](RecordingUI&, Rig& rig) { failAllocationAt(rig, 0xC2, 0); },
+     false, join({kBegin, kPage, "ReadBlockHeader", kCancel})},
+};
+
+class ScanJobException : public ::testing::TestWithParam<ThrowCase> {};
+
+TEST_P(ScanJobException, EndsTheJobOnTheDeviceAndReturns1000) {
+    const ThrowCase& c = GetParam();
+    _MRVDeviceInfor record = usbRecord();
+    record.isUseWakeup = c.wakeUp ? 1 : 0;
+    Rig rig(rawPage(400), record);
+    RecordingUI ui;
+    c.arm(ui, rig);
+    platform::RecordingSystemLog log;
+    platform::setSystemLogForTesting(&log);
+    const std::int32_t result = rig.engine.doScan_withDelegateUI(scanRequest(0x02, 0), &ui);
+    platform::setSystemLogForTesting(nullptr);
+
+    EXPECT_EQ(result, 1000);
+    EXPECT_EQ(rig.scanner->sequence(), c.sequence);
+    EXPECT_EQ(rig.engine.ui_delegate(), nullptr);
+    int exceptionLines = 0;
+    for (const auto& entry : log.entries()) {
+        exceptionLines += entry.text.find("exception : ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(exceptionLines, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DelegateAndAllocation, ScanJobException, ::testing::ValuesIn(kThrowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A device that answers Read with no data for ever: the run of empty replies is bounded by a
+// count and by a time, whatever the composition and whether the block size is known.
+struct EmptyReadCase {
+    const char* name;
+    std::uint8_t composition;
+    bool sizeKnown;
+    std::uint8_t deviceStatus;  // of every empty reply
+    bool clockTicks;            // one second passes at every look at the clock
+    int emptyReplies;           // scripted before the real data
+    std::int32_t result;
+    int reads;  // Read commands sent
+};
+
+const EmptyReadCase kEmptyReadCases[] = {
+    {"RawKnownSizeCountBound", 0x02, true, 2, false, 10000, 1000, Engine::kMaxEmptyReads},
+    {"RawUnknownSizeCountBound", 0x02, false, 2, false, 10000, 1000, Engine::kMaxEmptyReads},
+    {"VellCountBound", 0x42, false, 2, false, 10000, 1000, Engine::kMaxEmptyReads},
+    {"RawTimeBound", 0x02, true, 2, true, 10000, 1000, 61},
+    {"VellTimeBound", 0x42, true, 2, true, 10000, 1000, 61},
+    {"EmptyBlocksCountBound", 0x02, true, 5, false, 10000, 1000, Engine::kMaxEmptyReads},
+    {"JustUnderTheBoundGoesOn", 0x02, true, 2, false, Engine::kMaxEmptyReads - 1, 0,
+     Engine::kMaxEmptyReads - 1 + 3},
+};
+
+class EmptyReads : public ::testing::TestWithParam<EmptyReadCase> {};
+
+TEST_P(EmptyReads, EndWith1000AndTheCancelTail) {
+    const EmptyReadCase& c = GetParam();
+    FakeScannerScript s = rawPage(400);
+    s.pageBlocks[0].composition = c.composition;
+    s.pageBlocks[0].sizeKnown = c.sizeKnown;
+    s.scripted["Read"].assign(c.emptyReplies, FakeReply{0, c.deviceStatus, {}});
+    Rig rig(s);
+    auto clock = std::chrono::steady_clock::time_point{};
+    rig.engine.setClockForTesting([&] {
+        if (c.clockTicks) clock += std::chrono::seconds(1);
+        return clock;
+    });
+    RecordingUI ui;
+    EXPECT_EQ(rig.engine.doScan_withDelegateUI(scanRequest(c.composition, 0), &ui), c.result);
+
+    int reads = 0;
+    for (const auto& command : rig.scanner->commands()) reads += command.name == "Read" ? 1 : 0;
+    EXPECT_EQ(reads, c.reads);
+    const std::string& sequence = rig.scanner->sequence();
+    const std::string tail = c.result == 0 ? kEnd : kCancel;
+    ASSERT_GE(sequence.size(), tail.size());
+    EXPECT_EQ(sequence.substr(sequence.size() - tail.size()), tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, EmptyReads, ::testing::ValuesIn(kEmptyReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanJob, RawPageReachesTheDelegateUnchangedWithFirstAndFinishFlags) {

@@ -153,6 +153,7 @@ const SizeCase kSizes[] = {
     {"LengthUnitTwoTenthMm", 0, 254, 1, 300, {0, 0, 1, 1}, 2, {8.5, 11}, 300, false, {}, {}, 0},
     {"UnknownMeasureUnit", 2, 1200, 32, 300, {0, 0, 1, 1}, 0, {8.5, 11}, 300, false, {}, {}, 0},
     {"NativeResolutionZero", 1, 1200, 32, 300, {0, 0, 1, 1}, 0, {8.5, 11}, 0, false, {}, {}, 0},
+    {"NativeAboveTheDivisor", 1, 1200, 32, 300, {0, 0, 1, 1}, 0, {8.5, 11}, 2400, false, {}, {}, 0},
     {"DivisorZero", 1, 0, 32, 300, {0, 0, 1, 1}, 0, {8.5, 11}, 300, false, {}, {}, 0},
     {"WidthBaseZero", 1, 1200, 0, 300, {0, 0, 1, 1}, 0, {8.5, 11}, 300, false, {}, {}, 0},
     {"DivisorZeroTenthMm", 0, 0, 1, 300, {0, 0, 1, 1}, 0, {8.5, 11}, 300, false, {}, {}, 0},

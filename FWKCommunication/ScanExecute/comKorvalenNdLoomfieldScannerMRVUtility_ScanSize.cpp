@@ -140,8 +140,10 @@ bool Utility::
     *outPixelRect = pixelRect;
 
     // The device unit is K native pixels; without a native resolution, a divisor or a width
-    // base there is no transfer area to compute.
-    if (nativeDPI == 0 || params->measureUnitDivisor == 0 || params->transferWidthBase == 0) {
+    // base there is no transfer area to compute, and a native resolution above the divisor
+    // gives K = 0, which would turn every area into 0.
+    if (nativeDPI == 0 || params->measureUnitDivisor == 0 || params->transferWidthBase == 0 ||
+        nativeDPI > params->measureUnitDivisor) {
         MRV_LOG_ERRORF(
             "caculateScanSizeInformation: invalid request (native dpi %u, divisor %u, width "
             "base %u)",

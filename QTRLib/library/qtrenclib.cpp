@@ -4,19 +4,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Common/MRVSecureWipe.h"
+#include "Logger/Logger.h"
+
 namespace {
 
 constexpr std::array<unsigned char, 4> kDefaultKey = {'k', 'q', 'z', 'j'};
 
-std::array<unsigned char, 4> scrambleKey() {
+// The key in *key; false (logged by the setting's name only) when the setting is set but not
+// four bytes: a silent fall-back would scramble with a key the peers do not use.
+bool scrambleKey(std::array<unsigned char, 4>* key) {
     // Read at every call so that a changed setting takes effect without a restart.
     const char* setting = std::getenv("MFP_QTR_KEY");
-    if (setting != nullptr && std::strlen(setting) == 4) {
-        std::array<unsigned char, 4> key{};
-        std::memcpy(key.data(), setting, 4);
-        return key;
+    if (setting == nullptr) {
+        *key = kDefaultKey;
+        return true;
     }
-    return kDefaultKey;
+    if (std::strlen(setting) != key->size()) {
+        MRV_LOG_ERROR("the setting MFP_QTR_KEY is not a key of 4 bytes");
+        return false;
+    }
+    std::memcpy(key->data(), setting, key->size());
+    return true;
 }
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -44,7 +53,9 @@ std::int32_t QtrEncrypt(const unsigned char* input, std::int32_t inputLength, un
                         std::int32_t* outLength, std::int32_t capacity) {
     if (input == nullptr || output == nullptr || outLength == nullptr) return QTR_ERR_NULL_POINTER;
     if (inputLength <= 0 || capacity <= 0) return QTR_ERR_RANGE;
-    const std::array<unsigned char, 4> key = scrambleKey();
+    std::array<unsigned char, 4> key{};
+    const mfp::WipeOnExit wipeKey(key);
+    if (!scrambleKey(&key)) return QTR_ERR_KEY_SETTING;
     *outLength = 0;
     for (std::int32_t pos = 0; pos < inputLength; pos += 4) {
         const std::int32_t group = inputLength - pos < 4 ? inputLength - pos : 4;

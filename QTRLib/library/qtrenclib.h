@@ -2,9 +2,11 @@
 // standard Base64 encoder and decoder. All write into a caller buffer of given capacity and
 // report the produced length through outLength.
 //
-// The scrambling key is a setting: the environment variable MFP_QTR_KEY, when it holds exactly
-// four bytes, replaces the built-in default "kqzj". Peers must use the same key to read
-// each other's scrambled passwords, so change it only on every side at once.
+// The scrambling key is a setting: the environment variable MFP_QTR_KEY, when set, replaces
+// the built-in default "kqzj" and must hold exactly four bytes; any other value makes
+// QtrEncrypt fail with QTR_ERR_KEY_SETTING (logged by the setting's name, never its value).
+// Peers must use the same key to read each other's scrambled passwords, so change it only on
+// every side at once.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ enum {
     QTR_ERR_RANGE = -2,         // a length or capacity is out of range
     QTR_ERR_CAPACITY = -3,      // the output capacity is too small
     QTR_ERR_BAD_INPUT = -4,     // Base64 text holds a character outside the alphabet
+    QTR_ERR_KEY_SETTING = -5,   // MFP_QTR_KEY is set but not a key of four bytes
 };
 
 // Scrambles (and unscrambles) inputLength bytes; input and output may be the same buffer.

@@ -4,9 +4,12 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/syslog/SystemLog.h"
 
 namespace {
 
@@ -69,12 +72,30 @@ TEST(QtrScramble, KeyComesFromSetting) {
     unsigned char zeros[4] = {};
     unsigned char out[4];
     std::int32_t len = 0;
+    unsetenv("MFP_QTR_KEY");
+    ASSERT_EQ(QtrEncrypt(zeros, 4, out, &len, 4), QTR_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "kqzj");
     ASSERT_EQ(setenv("MFP_QTR_KEY", "ABCD", 1), 0);
     ASSERT_EQ(QtrEncrypt(zeros, 4, out, &len, 4), QTR_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "ABCD");
-    ASSERT_EQ(setenv("MFP_QTR_KEY", "toolong", 1), 0);  // not 4 bytes: the default stays
-    ASSERT_EQ(QtrEncrypt(zeros, 4, out, &len, 4), QTR_OK);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "kqzj");
+
+    // A malformed setting refuses rather than fall back to the built-in key; the log line
+    // names the setting, never its value.
+    platform::RecordingSystemLog log;
+    platform::setSystemLogForTesting(&log);
+    for (const char* bad : {"toolong", "abc", ""}) {
+        ASSERT_EQ(setenv("MFP_QTR_KEY", bad, 1), 0);
+        log.clear();
+        std::memset(out, 0x5A, sizeof out);
+        EXPECT_EQ(QtrEncrypt(zeros, 4, out, &len, 4), QTR_ERR_KEY_SETTING) << bad;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "ZZZZ");
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_NE(log.entries()[0].text.find("MFP_QTR_KEY"), std::string::npos);
+        if (bad[0] != '\0') {
+            EXPECT_EQ(log.entries()[0].text.find(bad), std::string::npos);
+        }
+    }
+    platform::setSystemLogForTesting(nullptr);
     unsetenv("MFP_QTR_KEY");
 }
 

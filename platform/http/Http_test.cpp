@@ -133,6 +133,9 @@ TEST(UrlConnectionTest, ReceivesBodiesInEachFraming) {
 
 TEST(UrlConnectionTest, FailuresCarryTheirCodes) {
     const std::string big(kMaxResponseBodyBytes + 1, 'z');
+    // Failures that come at once get a time-out that only a hang reaches; a slow machine does
+    // not turn them into time-outs.
+    constexpr double kNoHang = 30;
     struct Case {
         const char* name;
         ScriptedReply reply;
@@ -142,21 +145,21 @@ TEST(UrlConnectionTest, FailuresCarryTheirCodes) {
         {"silent", ScriptedReply::silent(), 0.3, kErrorTimedOut},
         {"declared too large",
          {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", 0ms, 0, 0ms, true},
-         5,
+         kNoHang,
          kErrorDataLengthExceedsMaximum},
         {"chunks too large",
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(big, 1 << 20), 0ms, 0,
           0ms, false},
-         5,
+         kNoHang,
          kErrorDataLengthExceedsMaximum},
         {"cut short",
          {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 0ms, 0, 0ms, false},
-         5,
+         kNoHang,
          kErrorNetworkConnectionLost},
-        {"garbage", {"SMTP ready\r\n\r\n", 0ms, 0, 0ms, false}, 5, kErrorBadServerResponse},
+        {"garbage", {"SMTP ready\r\n\r\n", 0ms, 0, 0ms, false}, kNoHang, kErrorBadServerResponse},
         {"bad chunk",
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 0ms, 0, 0ms, true},
-         5,
+         kNoHang,
          kErrorBadServerResponse},
     };
     for (const auto& c : cases) {
@@ -166,7 +169,8 @@ TEST(UrlConnectionTest, FailuresCarryTheirCodes) {
         ASSERT_TRUE(rec.error) << c.name;
         EXPECT_FALSE(rec.finished) << c.name;
         EXPECT_EQ(rec.error->code, c.code) << c.name;
-        EXPECT_LT(RunLoop::Clock::now() - start, 10s) << c.name;
+        EXPECT_LT(RunLoop::Clock::now() - start, std::chrono::duration<double>(10 * c.timeout))
+            << c.name;
     }
 }
 

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FWKCommunication/MRVDeviceInfor.h"
-#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
+#include "FWKCommunication/MRVBlowfish.h"
 #include "QTRLib/library/qtrenclib.h"
 
 namespace device_emulator {
@@ -52,11 +51,26 @@ std::string fieldText(std::span<const std::uint8_t> body, std::size_t offset, st
     return std::string(start, strnlen(start, size));
 }
 
-_MRVDeviceInfor modelRecord(KeyChoice key) {
-    _MRVDeviceInfor info{};
-    info.isUseBF_I = key == KeyChoice::I ? 1 : 0;
-    info.isUseBF_K = key == KeyChoice::K ? 1 : 0;
-    return info;
+// Blowfish ECB over whole 8-byte blocks under the device's own key: the device does not share
+// the host's choice of key, so a wrong choice on the host shows. Encrypting zero-pads; none for
+// a key the cipher refuses or, decrypting, data that is not whole blocks.
+std::optional<Bytes> deviceCipher(std::span<const std::uint8_t> data, KeyChoice key,
+                                  bf_mode_t mode) {
+    const std::span<const std::uint8_t> keyBytes = commandKey(key);
+    bf_key_t schedule;
+    if (!bf_set_key(&schedule, keyBytes.size(), keyBytes.data())) return std::nullopt;
+    if (mode == kBfModeDecrypt && data.size() % 8 != 0) return std::nullopt;
+    Bytes out(data.begin(), data.end());
+    out.resize(out.size() + (8 - out.size() % 8) % 8, 0);
+    for (std::size_t pos = 0; pos < out.size(); pos += 8) {
+        bf_ecb_encrypt(out.data() + pos, out.data() + pos, &schedule, mode);
+    }
+    return out;
+}
+
+// The transfer-width multiple in pixels of the selected measure unit.
+std::uint32_t transferWidthBase(std::uint8_t basicUnit, std::uint16_t divisor) {
+    return basicUnit == 1 && divisor == 1200 ? 32 : 1;
 }
 
 Bytes builtInSettingPage() {
@@ -78,6 +92,14 @@ Bytes builtInExtendedPage() {
 }
 
 }  // namespace
+
+std::span<const std::uint8_t> commandKey(KeyChoice key) {
+    // The default key and the I key are the same bytes.
+    static constexpr std::uint8_t kDefault[] = {0x3b, 0x61, 0xe2, 0xf7, 0xa0, 0x4c, 0x58};
+    static constexpr std::uint8_t kK[] = {0x6f, 0x0b, 0x93, 0xc2, 0xd7, 0xe4, 0x15};
+    return key == KeyChoice::K ? std::span<const std::uint8_t>(kK)
+                               : std::span<const std::uint8_t>(kDefault);
+}
 
 std::string CommandRecord::line() const {
     std::string text = (transport == Transport::Usb ? "usb " : "net ") + hex(opcode) + " " + name;
@@ -306,9 +328,7 @@ DeviceEmulator::Reply DeviceEmulator::reserveUnit(bool encrypted,
                                                   CommandRecord& record) {
     Reply reply;
     if (!encrypted || body.size() != 272) return Reply::withSense(4, 0x1A);
-    const auto plain =
-        comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbDecrypt_validDataLength_with_deviceInfo(
-            body, body.size(), modelRecord(config_.key));
+    const auto plain = deviceCipher(body, config_.key, kBfModeDecrypt);
     if (!plain) return Reply::withSense(4, 0x26);
     const std::string password = fieldText(*plain, 140, 127);
     record.fields = "type=" + std::to_string((*plain)[0] >> 4) +
@@ -426,7 +446,11 @@ DeviceEmulator::Reply DeviceEmulator::setWindow(std::span<const std::uint8_t> bo
     if (body.size() != 48) return invalid(0x1A);
     const std::uint16_t resX = readBe16(body.data() + 2), resY = readBe16(body.data() + 4);
     std::uint32_t area[4];
-    for (int i = 0; i < 4; ++i) area[i] = readBe32(body.data() + 8 + 4 * i);
+    std::uint32_t imageArea[4];
+    for (int i = 0; i < 4; ++i) {
+        area[i] = readBe32(body.data() + 8 + 4 * i);
+        imageArea[i] = readBe32(body.data() + 32 + 4 * i);
+    }
     const std::uint8_t composition = body[26];
     record.fields = "res=" + std::to_string(resX) + "x" + std::to_string(resY) +
                     " area=" + std::to_string(area[0]) + "," + std::to_string(area[1]) + "," +
@@ -436,13 +460,7 @@ DeviceEmulator::Reply DeviceEmulator::setWindow(std::span<const std::uint8_t> bo
                            (isVell(composition) && (config_.formats & 2)) ||
                            (isJpeg(composition) && (config_.formats & 4));
     if (!supported || resX < 50 || resX > 1200 || resY < 50 || resY > 1200) return invalid(0x26);
-    const std::uint16_t* maxSize = scanMode_ == 1 ? config_.feederMax : config_.flatbedMax;
-    for (int axis = 0; axis < 2; ++axis) {
-        const std::uint64_t limit = std::uint64_t{maxSize[axis]} * divisor_ / 1200;
-        if (area[2 + axis] == 0 || std::uint64_t{area[axis]} + area[2 + axis] > limit) {
-            return invalid(0x26);
-        }
-    }
+    if (!fitsThePlaten(area, imageArea, resX)) return invalid(0x26);
     const std::uint64_t width = std::uint64_t{area[2]} * resX / divisor_;
     const std::uint64_t height = std::uint64_t{area[3]} * resY / divisor_;
     const std::uint64_t channels = isGrey(composition) ? 1 : 3;
@@ -452,9 +470,44 @@ DeviceEmulator::Reply DeviceEmulator::setWindow(std::span<const std::uint8_t> bo
     resolution_[0] = resX;
     resolution_[1] = resY;
     std::copy(area, area + 4, transferArea_);
+    imageWidth_ = imageArea[2];
     composition_ = composition;
     windowSet_ = true;
     return reply;
+}
+
+// The image area must lie on the glass. The transfer width is the image width rounded up to
+// the transfer-width base, so the transfer area may run past the edge by less than one base;
+// those columns come as padding.
+bool DeviceEmulator::fitsThePlaten(const std::uint32_t (&transfer)[4],
+                                   const std::uint32_t (&image)[4],
+                                   std::uint16_t resolutionX) const {
+    const std::uint16_t* maxSize = scanMode_ == 1 ? config_.feederMax : config_.flatbedMax;
+    const std::uint64_t unitsPerBase =
+        std::uint64_t{transferWidthBase(basicUnit_, divisor_) - 1} * divisor_ / resolutionX;
+    for (int axis = 0; axis < 2; ++axis) {
+        const std::uint64_t limit = std::uint64_t{maxSize[axis]} * divisor_ / 1200;
+        const std::uint64_t transferLimit = axis == 0 ? limit + unitsPerBase : limit;
+        if (image[2 + axis] == 0 || std::uint64_t{image[axis]} + image[2 + axis] > limit ||
+            transfer[2 + axis] == 0 ||
+            std::uint64_t{transfer[axis]} + transfer[2 + axis] > transferLimit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Columns of the transfer area past the image area are white, as the device sends them.
+void DeviceEmulator::padPastTheImage(Bytes& rows, const PageGeometry& geometry) const {
+    const auto imageColumns =
+        static_cast<std::uint32_t>(std::uint64_t{imageWidth_} * resolution_[0] / divisor_);
+    if (imageColumns >= geometry.width) return;
+    const std::size_t stride = geometry.bytesPerRow();
+    const std::size_t from = std::size_t{imageColumns} * geometry.channels;
+    for (std::size_t row = 0; row + stride <= rows.size(); row += stride) {
+        std::fill(rows.begin() + static_cast<std::ptrdiff_t>(row + from),
+                  rows.begin() + static_cast<std::ptrdiff_t>(row + stride), 0xFF);
+    }
 }
 
 DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
@@ -488,7 +541,8 @@ DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
     record.fields = "page=" + std::to_string(pages_) + " side=" + side +
                     " size=" + std::to_string(geometry.width) + "x" +
                     std::to_string(geometry.height);
-    const Bytes rows = config_.image.render(geometry, pages_);
+    Bytes rows = config_.image.render(geometry, pages_);
+    padPastTheImage(rows, geometry);
     endPage();
     const std::size_t stride = geometry.bytesPerRow();
     if (isJpeg(composition_)) {
@@ -568,10 +622,7 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
     Reply reply;
     reply.status = kPabIllegalRequest;
     if (!encrypted || body.empty() || body.size() % 8 != 0) return reply;
-    const _MRVDeviceInfor model = modelRecord(config_.key);
-    const auto plain =
-        comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbDecrypt_validDataLength_with_deviceInfo(
-            body, body.size(), model);
+    const auto plain = deviceCipher(body, config_.key, kBfModeDecrypt);
     if (!plain || plain->size() < 4) return reply;
     const std::uint32_t length = readBe32(plain->data());
     if (length < 14 || length > plain->size() - 4) return reply;
@@ -599,8 +650,7 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         Bytes plainReply;
         appendBe32(plainReply, static_cast<std::uint32_t>(replyBlock.size()));
         plainReply.insert(plainReply.end(), replyBlock.begin(), replyBlock.end());
-        auto sealed = comKorvalenNdLoomfieldScannerMRVBlowfishWrapper::ecbEncrypt_with_deviceInfo(
-            plainReply, model);
+        auto sealed = deviceCipher(plainReply, config_.key, kBfModeEncrypt);
         if (sealed) reply.body = std::move(*sealed);
         reply.status = sealed ? kPabOk : kPabIllegalRequest;
     };

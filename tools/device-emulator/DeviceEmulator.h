@@ -25,6 +25,9 @@ enum class Transport { Network, Usb };
 // Which command key of the model the device uses; the choices of the host's model flags.
 enum class KeyChoice { Default, I, K };
 
+// The device's key bytes for a choice, kept apart from the host's key choice.
+std::span<const std::uint8_t> commandKey(KeyChoice key);
+
 struct EmulatorConfig {
     std::string scanPassword;  // ReserveUnit must carry it; empty: any password
     KeyChoice key = KeyChoice::Default;
@@ -143,6 +146,9 @@ private:
     Reply addressBookCommand(std::uint8_t opcode, bool encrypted,
                              std::span<const std::uint8_t> body, CommandRecord& record);
     Bytes subDevicesPage() const;
+    bool fitsThePlaten(const std::uint32_t (&transfer)[4], const std::uint32_t (&image)[4],
+                       std::uint16_t resolutionX) const;
+    void padPastTheImage(Bytes& rows, const PageGeometry& geometry) const;
     bool paper() const { return sheets_ > 0 || backSidePending_; }
     void endPage();
     void saveBook();
@@ -168,6 +174,7 @@ private:
     bool windowSet_ = false;
     std::uint16_t resolution_[2] = {0, 0};
     std::uint32_t transferArea_[4] = {0, 0, 0, 0};
+    std::uint32_t imageWidth_ = 0;
     std::uint8_t composition_ = 0;
 
     // The page being transferred.

@@ -1,13 +1,17 @@
 #include "tools/device-emulator/DeviceEmulator.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <thread>
 
 #include "FWKCommunication/Connection/ConnectionUSB/comKorvalenNdLoomfieldScannerMRVUSBConnect.h"
+#include "FWKCommunication/MRVBlowfish.h"
 #include "FWKCommunication/MRVDeviceInfor.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
 #include "FWKCommunication/vell/vell.h"
@@ -34,16 +39,14 @@ using ::testing::HasSubstr;
 // Blocks are written out by hand here: header bytes, then the body.
 Bytes command(std::uint8_t client, std::uint8_t opcode, const Bytes& body = {},
               bool encrypted = false) {
+    // Sized once: growing an 8-byte vector draws false array-bounds warnings from g++ 12 -O3.
     const auto n = static_cast<std::uint32_t>(body.size());
-    Bytes out = {client,
-                 opcode,
-                 0x00,
-                 static_cast<std::uint8_t>(encrypted ? 1 : 0),
-                 static_cast<std::uint8_t>(n >> 24),
-                 static_cast<std::uint8_t>(n >> 16),
-                 static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n)};
-    out.insert(out.end(), body.begin(), body.end());
+    Bytes out(8 + body.size());
+    out[0] = client;
+    out[1] = opcode;
+    out[3] = static_cast<std::uint8_t>(encrypted ? 1 : 0);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
+    std::copy(body.begin(), body.end(), out.begin() + 8);
     return out;
 }
 
@@ -265,6 +268,40 @@ TEST(DeviceEmulatorReserve, PasswordClientIdConflictAndRelease) {
     for (const auto& c : commands) EXPECT_THAT(c.line(), ::testing::Not(HasSubstr("s3cret")));
 }
 
+// The device's key table, against the key bytes written out here rather than the host's choice.
+TEST(DeviceEmulatorReserve, EachKeyChoiceHasItsOwnKeyBytes) {
+    const Bytes keyDefault = {0x3b, 0x61, 0xe2, 0xf7, 0xa0, 0x4c, 0x58};
+    const Bytes keyK = {0x6f, 0x0b, 0x93, 0xc2, 0xd7, 0xe4, 0x15};
+    const struct {
+        KeyChoice choice;
+        const Bytes* key;
+    } cases[] = {
+        {KeyChoice::Default, &keyDefault}, {KeyChoice::I, &keyDefault}, {KeyChoice::K, &keyK}};
+    for (const auto& c : cases) {
+        const auto table = commandKey(c.choice);
+        EXPECT_EQ(Bytes(table.begin(), table.end()), *c.key);
+
+        // A ReserveUnit sealed with the hand-written key is accepted, one sealed with the other
+        // key is not.
+        EmulatorConfig config;
+        config.scanPassword = "s3cret";
+        config.key = c.choice;
+        DeviceEmulator device(config);
+        for (const Bytes* sealWith : {&keyDefault, &keyK}) {
+            Bytes body(272, 0);
+            std::memcpy(body.data() + 140, "s3cret", 6);
+            bf_key_t schedule;
+            ASSERT_TRUE(bf_set_key(&schedule, sealWith->size(), sealWith->data()));
+            for (std::size_t at = 0; at < body.size(); at += 8) {
+                bf_ecb_encrypt(body.data() + at, body.data() + at, &schedule, kBfModeEncrypt);
+            }
+            const Bytes reply = device.handle(command(0, 0x16, body, true), Transport::Usb).reply;
+            EXPECT_EQ(reply.at(2), sealWith == c.key ? 0x00 : 0x21);
+            device.handle(command(reply.at(0), 0x17), Transport::Usb);
+        }
+    }
+}
+
 TEST(DeviceEmulatorScan, RawPageInBlocksAndBandsIsThePattern) {
     EmulatorConfig config;
     config.blockRows = 20;
@@ -404,7 +441,8 @@ TEST(DeviceEmulatorScan, JpegPageDecodesWithLibjpeg) {
         std::longjmp(reinterpret_cast<JpegErrorJump*>(c->err)->jump, 1);
     };
     Bytes pixels(100 * 50);
-    bool decodedOk = false;
+    // Written between setjmp and a possible longjmp.
+    volatile bool decodedOk = false;
     if (setjmp(error.jump) == 0) {
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, page.data.data(), page.data.size());
@@ -562,7 +600,9 @@ Bytes pabReply(const Bytes& reply) {
 }
 
 TEST(DeviceEmulatorAddressBook, RecordsMoveByKindAndRange) {
-    const std::string file = ::testing::TempDir() + "/device_emulator_abook.bin";
+    // Per process: other test runs on the machine use the same folder.
+    const std::string file =
+        ::testing::TempDir() + "/device_emulator_abook." + std::to_string(::getpid()) + ".bin";
     std::filesystem::remove(file);
     EmulatorConfig config;
     config.abookPassword = 0x1234;
@@ -793,7 +833,8 @@ private:
 };
 
 TEST(DeviceEmulatorHttp, ProgramAnswersAnIndependentSoapClient) {
-    const std::string log = ::testing::TempDir() + "/device_emulator_http.log";
+    const std::string log =
+        ::testing::TempDir() + "/device_emulator_http." + std::to_string(::getpid()) + ".log";
     std::filesystem::remove(log);
     Program program({"--fault", "Inquiry session-full", "--log", log});
     ASSERT_GT(program.port(), 0) << program.firstLine();
@@ -818,6 +859,41 @@ TEST(DeviceEmulatorHttp, ProgramAnswersAnIndependentSoapClient) {
     EXPECT_THAT(text,
                 HasSubstr("net 0x12 Inquiry path=aio-svc/scan [fault: Inquiry session-full]"));
     EXPECT_THAT(text, HasSubstr("net 0x12 Inquiry path=aio-svc/abook\n"));
+    std::filesystem::remove(log);
+}
+
+// The body arriving after the head in a later read moves the received bytes; the request
+// target must survive that.
+TEST(DeviceEmulatorHttp, BodyInALaterReadKeepsTheTarget) {
+    DeviceEmulator device({});
+    HttpFrontEnd http(device);
+    const auto port = http.start(0, false, nullptr);
+    ASSERT_TRUE(port);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(*port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string body(8000, 'x');
+    const std::string head = "POST /aio-svc/other HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(head.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::send(fd, body.data(), body.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(body.size()));
+    std::string response;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        response.append(buffer, static_cast<std::size_t>(n));
+        if (response.find("\r\n\r\n") != std::string::npos) break;
+    }
+    ::close(fd);
+    EXPECT_THAT(response, HasSubstr(" 404 "));
+    http.stop();
 }
 
 TEST(DeviceEmulatorHttp, DelayAndCutOnTheWire) {

@@ -354,7 +354,8 @@ void HttpFrontEnd::serve(int fd) {
         return;
     }
     const std::string method(requestLine.substr(0, sp1));
-    std::string_view target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+    // A copy: reading the body below may move the received bytes.
+    std::string target(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
     if (const std::size_t scheme = target.find("://"); scheme != std::string_view::npos) {
         const std::size_t slash = target.find('/', scheme + 3);
         target = slash == std::string_view::npos ? "/" : target.substr(slash);

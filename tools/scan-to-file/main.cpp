@@ -32,7 +32,8 @@ void usage() {
         "  --format raw|vell|jpeg transfer form (default raw); raw and vell give PNM\n"
         "  --gray                 grey instead of colour\n"
         "  --resolution DPI       dots per inch, a divisor of 1200 (default 100)\n"
-        "  --size WxH             scan area in inches from the top left (default 8x10)\n",
+        "  --size WxH             scan area in inches from the top left (default: the whole\n"
+        "                         flatbed the device reports)\n",
         stderr);
 }
 
@@ -42,8 +43,7 @@ struct Options {
     std::string format = "raw";
     bool gray = false;
     std::uint32_t resolution = 100;
-    double width = 8.0;
-    double height = 10.0;
+    std::optional<MRVSizeDouble> size;  // none: the whole flatbed
 };
 
 bool parseNumber(const char* text, double* out) {
@@ -81,10 +81,12 @@ std::optional<Options> parse(int argc, char** argv) {
             const std::string size = argv[++i];
             const auto x = size.find('x');
             if (x == std::string::npos) return std::nullopt;
-            if (!parseNumber(size.substr(0, x).c_str(), &o.width) ||
-                !parseNumber(size.substr(x + 1).c_str(), &o.height)) {
+            MRVSizeDouble inches{};
+            if (!parseNumber(size.substr(0, x).c_str(), &inches.width) ||
+                !parseNumber(size.substr(x + 1).c_str(), &inches.height)) {
                 return std::nullopt;
             }
+            o.size = inches;
         } else {
             return std::nullopt;
         }
@@ -164,11 +166,13 @@ int scan(const Options& o, const std::string& address) {
     Utility::initMRVScanParams_basicMeasureUnit_measureUnitDivisor_transferWidthBase(
         &params, capacity.basicMeasureUnit(), capacity.measureUnitDivisor(),
         capacity.transferWidthBase());
+    const MRVSizeDouble flatbed = capacity.maxSizeFlatbedInInch();
+    const MRVSizeDouble size = o.size.value_or(flatbed);
     __RectInt pixels{};
     if (!Utility::
             caculateScanSizeInformation_with_request_imageAreaCustomUnit_with_ScanLengthUnit_with_maxScanSize_with_nativeScanDPI_out_request_imageAreaPixel_out_scanParam(
-                o.resolution, {0, 0, o.width, o.height}, kMRVScanLengthUnitInch,
-                capacity.maxSizeFlatbedInInch(), o.resolution, &pixels, &params)) {
+                o.resolution, {0, 0, size.width, size.height}, kMRVScanLengthUnitInch, flatbed,
+                o.resolution, &pixels, &params)) {
         std::fputs("scan-to-file: the scan area does not fit the device\n", stderr);
         return 1;
     }

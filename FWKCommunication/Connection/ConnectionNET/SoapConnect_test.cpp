@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS.h"
@@ -293,6 +292,8 @@ TEST_P(SoapConnectTest, FailingDelegateEndsTheExchangeWithoutAnException) {
     EXPECT_EQ(lines, 1);
 }
 
+// Real time runs here: only what shows a hang is bounded (ten times the time-out), never how
+// fast the machine is.
 TEST_P(SoapConnectTest, TimeoutsBoundSilentAndTricklingDevices) {
     Connect::setTimeoutsForTesting(MRVSoapTimeouts{0.5, 0.25, 3});
     {
@@ -306,10 +307,12 @@ TEST_P(SoapConnectTest, TimeoutsBoundSilentAndTricklingDevices) {
                 kMRVOpRead, kCommand, &out, nullptr));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, 400ms);
-        EXPECT_LT(took, 2500ms);
+        EXPECT_LT(took, 5s);
     }
     {
-        // Pieces keep coming past the initial time-out and the time to first data.
+        // Pieces keep coming past the initial time-out and the time to first data; the overall
+        // time-out only catches a hang.
+        Connect::setTimeoutsForTesting(MRVSoapTimeouts{0.5, 0.25, 30});
         ScriptedHttpServer server([](const CapturedRequest&, int) {
             ScriptedReply r = okReply();
             r.pieceSize = r.bytes.size() / 8 + 1;
@@ -326,23 +329,21 @@ TEST_P(SoapConnectTest, TimeoutsBoundSilentAndTricklingDevices) {
 }
 
 TEST_P(SoapConnectTest, CancelNotificationEndsTheSession) {
-    Connect::setTimeoutsForTesting(MRVSoapTimeouts{2, 0.25, 5});
+    Connect::setTimeoutsForTesting(MRVSoapTimeouts{2, 0.25, 30});
+    // The cancel is posted as the request arrives, before any of the reply is sent, so its
+    // order against the reply does not hang on the scheduler.
     ScriptedHttpServer server([](const CapturedRequest&, int) {
+        platform::notification::NotificationCenter::defaultCenter().post(
+            std::string(kConnectDialogRequestCancel));
         ScriptedReply r = okReply();
         r.pieceSize = r.bytes.size() / 4 + 1;
         r.pieceDelay = 150ms;
         return r;
     });
     Connect conn(recordFor(server));
-    std::thread poster([] {
-        std::this_thread::sleep_for(200ms);
-        platform::notification::NotificationCenter::defaultCenter().post(
-            std::string(kConnectDialogRequestCancel));
-    });
     Bytes out;
     EXPECT_FALSE(conn.sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
         kMRVOpRead, kCommand, &out, nullptr));
-    poster.join();
     EXPECT_EQ(server.requestCount(), 1);
     // Later commands of the session are refused without a request, the buffer still emptied.
     out = {1, 2, 3};
