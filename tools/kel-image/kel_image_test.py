@@ -5,6 +5,7 @@ import os
 import random
 import subprocess
 import sys
+import zlib
 
 
 def pnm(kind, width, height, maxval, data):
@@ -54,11 +55,47 @@ def main():
     return 1 if failures else 0
 
 
-def extra_checks(tool, out_dir):
+def flate_checks(tool, out_dir):
     failures = []
+    rng = random.Random(5)
+    images = {
+        "p5": (pnm(5, 31, 9, 255, bytes(rng.randrange(8) for _ in range(31 * 9))), 31, 9, 8, 1),
+        "p6": (pnm(6, 17, 4, 255, rng.randbytes(17 * 4 * 3)), 17, 4, 8, 3),
+        "p4": (pnm(4, 16, 5, 1, rng.randbytes(2 * 5)), 16, 5, 1, 1),
+    }
+    for name, (data, width, height, bits, channels) in images.items():
+        src = os.path.join(out_dir, "flate_" + name + ".pnm")
+        coded = os.path.join(out_dir, "flate_" + name + ".z")
+        back = os.path.join(out_dir, "flate_" + name + ".back.pnm")
+        with open(src, "wb") as f:
+            f.write(data)
+        result = run(tool, "flate-encode", src, coded)
+        if result.returncode != 0:
+            failures.append("flate-encode %s: %s" % (name, result.stderr))
+            continue
+        samples = data[len(data) - (width * bits * channels + 7) // 8 * height:]
+        if zlib.decompress(open(coded, "rb").read()) != samples:
+            failures.append("flate-encode %s: zlib.decompress differs" % name)
+        result = run(tool, "flate-decode", coded, back, "--width", str(width), "--height",
+                     str(height), "--bits", str(bits), "--channels", str(channels))
+        if result.returncode != 0 or open(back, "rb").read() != data:
+            failures.append("flate-decode %s: %s" % (name, result.stderr))
+    return failures
+
+
+def extra_checks(tool, out_dir):
+    failures = flate_checks(tool, out_dir)
     result = run(tool, "nosuch", "a", "b")
     if result.returncode == 0:
         failures.append("unknown command accepted")
+    cut = os.path.join(out_dir, "cut.pb")
+    with open(cut, "wb") as f:
+        f.write(bytes([0xFD, 0x11, 0x01, 0x05]))
+    result = run(tool, "packbits-decode", cut, os.path.join(out_dir, "cut.pnm"), "--width", "4",
+                 "--height", "2", "--bits", "8", "--channels", "1")
+    if result.returncode != 1 or "0x80400000" not in result.stderr or \
+            "KEL_DecodePackBitsEngine::execute()" not in result.stderr:
+        failures.append("failed chain: exit %d, %r" % (result.returncode, result.stderr))
     return failures
 
 
