@@ -5,13 +5,13 @@
 
 #include <random>
 
+#include "kel/src/core/memory/public/kel_bytearraydstbuffer.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
+#include "kel/src/core/memory/public/kel_writememory.h"
+#include "kel/src/core/memory/public/kel_writerawbytearray.h"
 #include "kel/src/framework/engine/public/kel_nop.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
-#include "kel/src/framework/memory/public/kel_bytearraydstbuffer.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
-#include "kel/src/framework/memory/public/kel_readmemory.h"
-#include "kel/src/framework/memory/public/kel_writememory.h"
-#include "kel/src/framework/memory/public/kel_writerawbytearray.h"
 
 namespace kel {
 namespace {

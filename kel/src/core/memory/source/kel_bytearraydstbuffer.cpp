@@ -1,11 +1,11 @@
-#include "kel/src/framework/memory/public/kel_bytearraydstbuffer.h"
+#include "kel/src/core/memory/public/kel_bytearraydstbuffer.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "kel/src/core/memory/public/kel_lastbytemask.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/io/public/kel_objectcreator.h"
-#include "kel/src/framework/memory/public/kel_lastbytemask.h"
 
 namespace kel {
 

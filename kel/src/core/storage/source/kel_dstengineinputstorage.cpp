@@ -1,10 +1,10 @@
-#include "kel/src/framework/storage/public/kel_dstengineinputstorage.h"
+#include "kel/src/core/storage/public/kel_dstengineinputstorage.h"
 
+#include "kel/src/core/storage/public/kel_writestorage.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/io/public/kel_objectcreator.h"
-#include "kel/src/framework/storage/public/kel_writestorage.h"
 
 namespace kel {
 
@@ -25,7 +25,9 @@ bool KEL_DstEngineInputStorage::initiate(KEL_Engine* engine) {
     }
     KEL_WriteStorage op(manager());
     writer_ = op.engine(engine, output_, 0, 0, 0, KEL_Endian::little);
-    if (writer_ == nullptr) {
+    // The job's clear() ends its engines while this storage may still be held: the writer
+    // stays alive until the storage goes, and then finds the chain ended.
+    if (writer_ == nullptr || !depend_on(writer_)) {
         return false;
     }
     input_ = output_->create_input();

@@ -16,6 +16,8 @@ public:
     using KEL_ProcessEngine::initiate;
     bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst) override;
     static bool check_src_condition(const KEL_Header* header);
+    // The host-order form of a big-endian run-length type; null for every other type.
+    static const KEL_EncodeType* host_form(const KEL_EncodeType* type);
 
 private:
     unsigned unit_ = 4;

@@ -1,10 +1,9 @@
-#include "kel/src/framework/storage/public/kel_writestorage.h"
-
+#include "kel/src/core/memory/public/kel_lastbytemask.h"
+#include "kel/src/core/storage/public/kel_samplebytes.h"
+#include "kel/src/core/storage/public/kel_writestorage.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/io/public/kel_stream.h"
-#include "kel/src/framework/memory/public/kel_lastbytemask.h"
-#include "kel/src/framework/storage/public/kel_samplebytes.h"
 
 namespace kel {
 
@@ -101,22 +100,6 @@ bool KEL_WriteStorageEngine::execute() {
     }
     ++rows_;
     return released;
-}
-
-KEL_Engine* KEL_WriteStorage::engine(KEL_Engine* previous, KEL_OutputStorage* storage, long offset,
-                                     long pad, long long gap, KEL_Endian::EndianType order) {
-    if (previous == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_WriteStorage::engine()", __FILE__, __LINE__);
-        return nullptr;
-    }
-    KEL_SrcBuffer* reader = previous->src_buffer();
-    if (reader == nullptr) {
-        return nullptr;
-    }
-    auto* engine = build<KEL_WriteStorageEngine>([&](KEL_WriteStorageEngine& e) {
-        return e.initiate(previous->header(), reader, storage, offset, pad, gap, order);
-    });
-    return add_engine(engine, reader, nullptr);
 }
 
 }  // namespace kel

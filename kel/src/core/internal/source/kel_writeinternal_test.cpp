@@ -1,7 +1,7 @@
 // The raw image file against golden files and an independent parser (python struct), and the
 // run-length byte-order conversion in front of it.
 
-#include "kel/src/framework/internal/public/kel_writeinternal.h"
+#include "kel/src/core/internal/public/kel_writeinternal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <iterator>
 #include <string>
 
+#include "kel/src/core/internal/public/kel_convertendianqvrl.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
-#include "kel/src/framework/internal/public/kel_convertendianqvrl.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
@@ -53,7 +53,7 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
         .write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
     const char* python = std::getenv("MFP_PYTHON3");
     const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
-                                " " KEL_FRAMEWORK_TESTDATA "/kelf_dump.py " + path + " 2>&1";
+                                " " KEL_INTERNAL_TESTDATA "/kelf_dump.py " + path + " 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];
@@ -67,7 +67,7 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
 }
 
 std::vector<unsigned char> golden(const std::string& name) {
-    std::ifstream in(std::string(KEL_FRAMEWORK_TESTDATA) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(KEL_INTERNAL_TESTDATA) + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

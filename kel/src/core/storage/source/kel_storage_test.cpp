@@ -5,15 +5,15 @@
 
 #include <cstring>
 
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
+#include "kel/src/core/memory/public/kel_writerawbytearray.h"
+#include "kel/src/core/storage/public/kel_dstengineinputstorage.h"
+#include "kel/src/core/storage/public/kel_readstorage.h"
+#include "kel/src/core/storage/public/kel_writestorage.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
-#include "kel/src/framework/memory/public/kel_readmemory.h"
-#include "kel/src/framework/memory/public/kel_writerawbytearray.h"
-#include "kel/src/framework/storage/public/kel_dstengineinputstorage.h"
-#include "kel/src/framework/storage/public/kel_readstorage.h"
-#include "kel/src/framework/storage/public/kel_writestorage.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
 #include "kel/src/framework/utility/public/kel_ringbuffer.h"
 
@@ -220,6 +220,37 @@ TEST(EngineInputStorage, PullsTheChainOnlyAsFarAsTheReaderNeeds) {
 
     EXPECT_EQ(KEL_DstEngineInputStorage::create(job, nullptr), nullptr);
     EXPECT_STREQ(job.status().message(), "KEL_DstEngineInputStorage::initiate()");
+}
+
+// The job may be cleared while the storage is still held (a decoder reading through it keeps
+// it across pages): reads then end at what was produced instead of stepping a freed writer.
+TEST(EngineInputStorage, ReadsAfterTheJobIsClearedEndAtWhatWasProduced) {
+    Job job;
+    KEL_Header header(job);
+    pipeline_test::raw_header(header, 4, 100, 1);
+    RowFeeder feeder;
+    feeder.row = 4;
+    feeder.image.resize(400);
+    for (std::size_t i = 0; i < feeder.image.size(); ++i) {
+        feeder.image[i] = static_cast<unsigned char>(i * 3);
+    }
+    KEL_ReadMemory op(job);
+    KEL_Engine* source = op.engine(header, nullptr, 0, nullptr, &RowFeeder::call, &feeder);
+    ASSERT_NE(source, nullptr);
+    KEL_DstEngineInputStorage* storage = KEL_DstEngineInputStorage::create(job, source);
+    ASSERT_NE(storage, nullptr);
+    unsigned char first[6];
+    ASSERT_EQ(storage->read(first, 6), 6);
+    const long long held = storage->present_size();
+
+    EXPECT_TRUE(job.clear());
+    unsigned char rest[64];
+    EXPECT_EQ(storage->read(rest, 64), held - 6);
+    EXPECT_EQ(0, std::memcmp(rest, feeder.image.data() + 6, static_cast<std::size_t>(held - 6)));
+    EXPECT_EQ(storage->get(), -1);
+    EXPECT_EQ(storage->size(), held);
+    EXPECT_TRUE(storage->destroy());
+    EXPECT_EQ(job.status().ext_code(), KEL_SUCCESS);
 }
 
 // Every allocation of a chain through the memory source, the storage writer, the engine-fed

@@ -1,16 +1,12 @@
-#include "kel/src/framework/internal/public/kel_convertendianqvrl.h"
-
+#include "kel/src/core/internal/public/kel_convertendianqvrl.h"
+#include "kel/src/core/storage/public/kel_samplebytes.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
-#include "kel/src/framework/storage/public/kel_samplebytes.h"
 
 namespace kel {
 
-namespace {
-
-// The host-order form of a big-endian run-length type; null for every other type.
-const KEL_EncodeType* host_form(const KEL_EncodeType* type) {
+const KEL_EncodeType* KEL_ConvertEndianQVRLEngine::host_form(const KEL_EncodeType* type) {
     if (type == KEL_EncodeType::qv_rle_be()) {
         return KEL_EncodeType::qv_rle();
     }
@@ -22,8 +18,6 @@ const KEL_EncodeType* host_form(const KEL_EncodeType* type) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 bool KEL_ConvertEndianQVRLEngine::check_src_condition(const KEL_Header* header) {
     if (header == nullptr || header->channels != 1 ||
@@ -82,26 +76,6 @@ bool KEL_ConvertEndianQVRLEngine::execute() {
     const bool released_src = src()->release();
     const bool released_dst = dst()->release(n);
     return released_src && released_dst;
-}
-
-KEL_Engine* KEL_ConvertEndianQVRL::engine(KEL_Engine* previous) {
-    if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ConvertEndianQVRL::engine()", __FILE__,
-                         __LINE__);
-        return nullptr;
-    }
-    if (host_form(previous->header()->encode_type()) == nullptr) {
-        return previous;
-    }
-    KEL_SrcBuffer* reader = previous->src_buffer();
-    if (reader == nullptr) {
-        return nullptr;
-    }
-    KEL_DstBuffer* dst = manager().dst_buffer();
-    auto* engine = build<KEL_ConvertEndianQVRLEngine>([&](KEL_ConvertEndianQVRLEngine& e) {
-        return e.initiate(previous->header(), reader, dst);
-    });
-    return add_engine(engine, reader, dst);
 }
 
 }  // namespace kel

@@ -1,10 +1,9 @@
-#include "kel/src/framework/storage/public/kel_readstorage.h"
-
+#include "kel/src/core/memory/public/kel_lastbytemask.h"
+#include "kel/src/core/storage/public/kel_readstorage.h"
+#include "kel/src/core/storage/public/kel_samplebytes.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
 #include "kel/src/framework/io/public/kel_stream.h"
-#include "kel/src/framework/memory/public/kel_lastbytemask.h"
-#include "kel/src/framework/storage/public/kel_samplebytes.h"
 
 namespace kel {
 
@@ -75,15 +74,6 @@ bool KEL_ReadStorageEngine::execute() {
     }
     ++rows_;
     return dst()->release(got);
-}
-
-KEL_Engine* KEL_ReadStorage::engine(KEL_InputStorage* storage, const KEL_Header& header,
-                                    long offset, long long gap, KEL_Endian::EndianType order) {
-    KEL_DstBuffer* dst = manager().dst_buffer();
-    auto* engine = build<KEL_ReadStorageEngine>([&](KEL_ReadStorageEngine& e) {
-        return e.initiate(storage, &header, dst, offset, gap, order);
-    });
-    return add_engine(engine, nullptr, dst);
 }
 
 }  // namespace kel

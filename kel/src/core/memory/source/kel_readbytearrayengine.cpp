@@ -1,8 +1,7 @@
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
-
+#include "kel/src/core/memory/public/kel_bytearraydstbuffer.h"
+#include "kel/src/core/memory/public/kel_lastbytemask.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/base/public/kel_status.h"
-#include "kel/src/framework/memory/public/kel_bytearraydstbuffer.h"
-#include "kel/src/framework/memory/public/kel_lastbytemask.h"
 
 namespace kel {
 
@@ -23,18 +22,6 @@ bool KEL_ReadByteArrayEngine::execute() {
     manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_ReadByteArrayEngine::execute()", __FILE__,
                      __LINE__);
     return false;
-}
-
-KEL_Engine* KEL_ReadByteArray::engine(const KEL_Header& header, const unsigned char* data,
-                                      unsigned long length, unsigned long* consumed) {
-    KEL_ByteArrayDstBuffer* dst =
-        KEL_ByteArrayDstBuffer::create(manager(), header, data, length, consumed);
-    if (dst == nullptr) {
-        return nullptr;
-    }
-    auto* engine = build<KEL_ReadByteArrayEngine>(
-        [&](KEL_ReadByteArrayEngine& e) { return e.initiate(&header, dst); });
-    return add_engine(engine, nullptr, dst);
 }
 
 }  // namespace kel
