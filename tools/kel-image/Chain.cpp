@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "kel/src/framework/base/public/kel_status.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
-#include "kel/src/framework/memory/public/kel_writememory.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_writememory.h"
 #include "tools/kel-image/KelImageCommand.h"
 
 namespace kel_image {

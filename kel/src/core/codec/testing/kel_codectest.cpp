@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "kel/src/framework/base/public/kel_status.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
-#include "kel/src/framework/memory/public/kel_writememory.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_writememory.h"
 
 namespace kel::codec_test {
 
