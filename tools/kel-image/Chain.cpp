@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
+#include "kel/src/framework/base/public/kel_status.h"
 #include "tools/kel-image/KelImageCommand.h"
 
 namespace kel_image {
