@@ -20,6 +20,8 @@ public:
         bool terminate() override;
         bool get(unsigned char& byte) override;
         bool get(unsigned char* bytes, unsigned int n) override;
+        std::size_t available(const unsigned char*& bytes) override;
+        void consume(std::size_t n) override;
         virtual bool initiate(KEL_SrcBuffer* src);
 
     private:

@@ -50,6 +50,13 @@ bool KEL_DecodePackBitsEngine::DecodeStream::get(unsigned char* bytes, unsigned 
     return true;
 }
 
+std::size_t KEL_DecodePackBitsEngine::DecodeStream::available(const unsigned char*& bytes) {
+    bytes = data_ + cursor_;
+    return end_ - cursor_;
+}
+
+void KEL_DecodePackBitsEngine::DecodeStream::consume(std::size_t n) { cursor_ += n; }
+
 bool KEL_DecodePackBitsEngine::check_src_condition(const KEL_Header* header) const {
     const unsigned bits = header->bits;
     return (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 32) &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Status holder of the PackBits coder: 1 when ready.
@@ -21,6 +22,13 @@ public:
         virtual bool get(unsigned char& byte) = 0;
         virtual bool get(unsigned char* bytes, unsigned int n) = 0;
         virtual ~DataInStream() = default;
+        // Optional: the bytes at hand (0 when the stream keeps none), taken with consume(), so
+        // that the decoder can parse them in place instead of a call per byte.
+        virtual std::size_t available(const unsigned char*& bytes) {
+            bytes = nullptr;
+            return 0;
+        }
+        virtual void consume(std::size_t /*n*/) {}
     };
 
     QVPackBitsDecoder(DataInStream* stream, std::uint32_t row_bytes);
@@ -31,6 +39,10 @@ public:
     bool decode(unsigned char* row);
 
 private:
+    // Whole blocks that lie in the stream's bytes at hand; the rest of the row is left.
+    void decode_in_place(unsigned char* row, std::uint32_t& produced);
+    // One header and its block through get(); false when the stream fails.
+    bool decode_block(unsigned char* row, std::uint32_t& produced);
     // The tail of a block that did not fit the row: literal bytes, or count copies of one.
     bool fill_from_carry(unsigned char* row, std::uint32_t& produced);
 
