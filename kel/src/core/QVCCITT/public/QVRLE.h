@@ -10,6 +10,20 @@ public:
     virtual ~QVRLE() = default;
 
     int status = 1;
+
+protected:
+    // The start of every coding call: -10 after a failure, -1 for a null row.
+    bool ready_for(const void* row) {
+        if (status != 1) {
+            status = -10;
+            return false;
+        }
+        if (row == nullptr) {
+            status = -1;
+            return false;
+        }
+        return true;
+    }
 };
 
 // One run-length line in a caller's array of 32-bit values: (start, end) pairs and the

@@ -27,12 +27,7 @@ bool QVRLEDecoder::get(std::uint32_t& start, std::uint32_t& end) {
 }
 
 bool QVRLEDecoder::decode(unsigned char* row) {
-    if (status != 1) {
-        status = -10;
-        return false;
-    }
-    if (row == nullptr) {
-        status = -1;
+    if (!ready_for(row)) {
         return false;
     }
     std::memset(row, 0, row_bytes_);
@@ -56,12 +51,7 @@ QVRLELineDecoder::QVRLELineDecoder(const std::uint32_t* values, std::uint32_t wi
 }
 
 bool QVRLELineDecoder::decode(unsigned char* row) {
-    if (status != 1) {
-        status = -10;
-        return false;
-    }
-    if (row == nullptr) {
-        status = -1;
+    if (!ready_for(row)) {
         return false;
     }
     std::memset(row, 0, row_bytes_);

@@ -71,12 +71,7 @@ bool QVRLEEncoder::encode_group(std::uint32_t word, std::uint32_t p, bool& open,
 }
 
 bool QVRLEEncoder::encode(const unsigned char* row) {
-    if (status != 1) {
-        status = -10;
-        return false;
-    }
-    if (row == nullptr) {
-        status = -1;
+    if (!ready_for(row)) {
         return false;
     }
     const std::uint32_t groups = (row_bytes_ + 3) / 4;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kel/src/core/codec/public/kel_codecengine.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -67,15 +68,7 @@ bool KEL_DecodePackBitsEngine::check_src_condition(const KEL_Header* header) con
 bool KEL_DecodePackBitsEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                         KEL_DstBuffer* dst) {
     static const char* const name = "KEL_DecodePackBitsEngine::initiate()";
-    if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
-        return false;
-    }
-    if (!KEL_ProcessEngine::initiate(header, src, dst)) {
-        return false;
-    }
-    if (!check_src_condition(header)) {
-        manager().status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);
+    if (!kel_codec_initiate(*this, header, src, dst, name)) {
         return false;
     }
     // The decoder's row length is 32-bit: a wider row is refused, not wrapped.

@@ -1,5 +1,6 @@
 #include "kel/src/core/winrle/public/kel_decodewinrleengine.h"
 
+#include "kel/src/core/codec/public/kel_codecengine.h"
 #include "kel/src/core/codec/public/kel_plainobject.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
@@ -19,15 +20,7 @@ bool KEL_DecodeWinRLEEngine::check_src_condition(const KEL_Header* header) const
 bool KEL_DecodeWinRLEEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                       KEL_DstBuffer* dst) {
     static const char* const name = "KEL_DecodeWinRLEEngine::initiate()";
-    if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
-        return false;
-    }
-    if (!KEL_ProcessEngine::initiate(header, src, dst)) {
-        return false;
-    }
-    if (!check_src_condition(header)) {
-        manager().status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);
+    if (!kel_codec_initiate(*this, header, src, dst, name)) {
         return false;
     }
     const std::uint64_t row_bytes = header->width;

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 
-#include "kel/src/framework/engine/public/kel_processengine.h"
+#include "kel/src/wrapper/z/public/kel_flateengine.h"
 
 namespace kel {
 
 // Inflates a zlib stream into raw rows, one output row per step, cut at the plane size.
-class KEL_DecodeFlateEngine : public KEL_ProcessEngine {
+class KEL_DecodeFlateEngine : public KEL_FlateEngine {
 public:
-    explicit KEL_DecodeFlateEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager) {}
+    explicit KEL_DecodeFlateEngine(KEL_Manager& manager) : KEL_FlateEngine(manager) {}
     ~KEL_DecodeFlateEngine() override = default;
 
     bool terminate() override;
@@ -21,15 +19,8 @@ public:
     bool check_src_condition(const KEL_Header* header) const;
 
 private:
-    void next_input(bool& released);
-
-    z_stream stream_{};
-    bool stream_ready_ = false;
-    int flush_ = Z_SYNC_FLUSH;
-    int result_ = Z_OK;
     std::uint64_t expected_ = 0;
     std::uint64_t produced_ = 0;
-    bool holding_input_ = false;
 };
 
 }  // namespace kel

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 
-#include "kel/src/framework/engine/public/kel_processengine.h"
+#include "kel/src/wrapper/z/public/kel_flateengine.h"
 
 namespace kel {
 
 // Deflates raw rows into a zlib stream, a sync flush after every row, one output block a step.
-class KEL_EncodeFlateEngine : public KEL_ProcessEngine {
+class KEL_EncodeFlateEngine : public KEL_FlateEngine {
 public:
-    explicit KEL_EncodeFlateEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager) {}
+    explicit KEL_EncodeFlateEngine(KEL_Manager& manager) : KEL_FlateEngine(manager) {}
     ~KEL_EncodeFlateEngine() override = default;
 
     bool terminate() override;
@@ -21,15 +19,11 @@ public:
     bool check_src_condition(const KEL_Header* header) const;
 
 private:
-    void next_row(bool& released);
+    // Counts the rows; the one that completes the image switches to finishing the stream.
+    void took_input(const unsigned char* block) override;
 
-    z_stream stream_{};
-    bool stream_ready_ = false;
-    int flush_ = Z_SYNC_FLUSH;
-    int result_ = Z_OK;
     std::uint64_t rows_ = 0;
     std::uint64_t rows_taken_ = 0;
-    bool holding_input_ = false;
 };
 
 }  // namespace kel

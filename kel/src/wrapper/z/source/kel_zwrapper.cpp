@@ -6,7 +6,6 @@
 #include "kel/src/core/codec/public/kel_codeccreator.h"
 #include "kel/src/wrapper/z/public/kel_decodeflateengine.h"
 #include "kel/src/wrapper/z/public/kel_encodeflateengine.h"
-#include "kel/src/wrapper/z/source/kel_flatesetup.h"
 
 namespace kel {
 
@@ -36,16 +35,5 @@ KEL_Engine* create_engine_encodeflate(KEL_Manager& manager, const KEL_Header* he
 }
 
 }  // namespace KEL_ZWrapper
-
-}  // namespace kel
-
-namespace kel {
-
-void kel_flate_stream_setup(z_stream& stream, KEL_Manager& manager) {
-    stream = z_stream{};
-    stream.zalloc = &kel_malloc_callback;
-    stream.zfree = &kel_free_callback;
-    stream.opaque = &manager;
-}
 
 }  // namespace kel
