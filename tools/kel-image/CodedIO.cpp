@@ -4,7 +4,11 @@
 
 namespace kel_image {
 
-int encode_pnm(const CommandArgs& args, AppendOperation append) {
+namespace {
+
+// IN.pnm -> operation -> whatever write() makes of the chain's end.
+template <class Write>
+int from_pnm(const CommandArgs& args, AppendOperation append, Write write) {
     Image in;
     if (!read_pnm(args.in, in)) {
         return 1;
@@ -14,11 +18,29 @@ int encode_pnm(const CommandArgs& args, AppendOperation append) {
     if (last != nullptr) {
         last = append(chain.job(), last);
     }
-    std::vector<std::uint8_t> coded;
-    if (!chain.collect(last, coded)) {
-        return chain.fail();
-    }
-    return write_file(args.out, coded) ? finish(chain) : 1;
+    return write(chain, last);
+}
+
+}  // namespace
+
+int transform_image(const CommandArgs& args, AppendOperation append) {
+    return from_pnm(args, append, [&args](Chain& chain, kel::KEL_Engine* last) {
+        Image out;
+        if (!chain.collect(last, out)) {
+            return chain.fail();
+        }
+        return write_image(args.out, out) ? finish(chain) : 1;
+    });
+}
+
+int encode_pnm(const CommandArgs& args, AppendOperation append) {
+    return from_pnm(args, append, [&args](Chain& chain, kel::KEL_Engine* last) {
+        std::vector<std::uint8_t> coded;
+        if (!chain.collect(last, coded)) {
+            return chain.fail();
+        }
+        return write_file(args.out, coded) ? finish(chain) : 1;
+    });
 }
 
 int decode_to_image(const CommandArgs& args, const kel::KEL_EncodeType* code,

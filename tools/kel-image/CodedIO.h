@@ -9,6 +9,8 @@ namespace kel_image {
 // Appends one operation to the chain; its result as the operation's engine() gives it.
 using AppendOperation = kel::KEL_Engine* (*)(kel::KEL_Manager& job, kel::KEL_Engine* upstream);
 
+// IN.pnm -> operation -> OUT as an image.
+int transform_image(const CommandArgs& args, AppendOperation append);
 // IN.pnm -> operation -> the bare coded bytes in OUT.
 int encode_pnm(const CommandArgs& args, AppendOperation append);
 // IN's bytes, described by --width --height --bits --channels and code -> operation -> OUT

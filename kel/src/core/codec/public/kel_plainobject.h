@@ -22,4 +22,16 @@ void kel_destroy_plain(KEL_Manager& manager, T* object) {
     }
 }
 
+// What a codec engine's terminate() gives back: its library decoder and the stream object
+// that feeds it; both pointers end null.
+template <class D, class S>
+void kel_release_codec(KEL_Manager& manager, D*& decoder, S*& stream) {
+    kel_destroy_plain(manager, decoder);
+    decoder = nullptr;
+    if (stream != nullptr) {
+        stream->destroy();
+    }
+    stream = nullptr;
+}
+
 }  // namespace kel

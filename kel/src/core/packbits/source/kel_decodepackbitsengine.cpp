@@ -115,10 +115,7 @@ bool KEL_DecodePackBitsEngine::execute() {
 }
 
 bool KEL_DecodePackBitsEngine::terminate() {
-    kel_destroy_plain(manager(), decoder_);
-    decoder_ = nullptr;
-    kel_destroy(stream_);
-    stream_ = nullptr;
+    kel_release_codec(manager(), decoder_, stream_);
     return KEL_ProcessEngine::terminate();
 }
 

@@ -94,10 +94,7 @@ bool KEL_DecodeQVRLEEngine::execute() {
 }
 
 bool KEL_DecodeQVRLEEngine::terminate() {
-    kel_destroy_plain(manager(), decoder_);
-    decoder_ = nullptr;
-    kel_destroy(stream_);
-    stream_ = nullptr;
+    kel_release_codec(manager(), decoder_, stream_);
     return KEL_ProcessEngine::terminate();
 }
 

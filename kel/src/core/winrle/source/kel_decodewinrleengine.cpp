@@ -66,10 +66,7 @@ bool KEL_DecodeWinRLEEngine::execute() {
 }
 
 bool KEL_DecodeWinRLEEngine::terminate() {
-    kel_destroy_plain(manager(), decoder_);
-    decoder_ = nullptr;
-    kel_destroy(provider_);
-    provider_ = nullptr;
+    kel_release_codec(manager(), decoder_, provider_);
     return KEL_ProcessEngine::terminate();
 }
 
