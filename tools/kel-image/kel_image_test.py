@@ -4,6 +4,7 @@ failing chain exits 1 with the recorded status. Usage: kel_image_test.py KEL_IMA
 import os
 import random
 import subprocess
+import struct
 import sys
 import zlib
 
@@ -28,6 +29,30 @@ def cases(rng):
         yield "p6_16_%d" % width, pnm(6, width, height, 65535, rng.randbytes(6 * width * height))
 
 
+def netpbm_reads(path, data, name):
+    """netpbm's pamfile must see the size and maxval the file was made with."""
+    width, height = data.split(b"\n")[1].split()
+    result = subprocess.run(["pamfile", path], capture_output=True, text=True)
+    want = "%s by %s" % (width.decode(), height.decode())
+    if result.returncode != 0 or want not in result.stdout:
+        return ["%s: pamfile says %r" % (name, result.stdout + result.stderr)]
+    return []
+
+
+def raw_is_host_order(tool, out_dir):
+    """OUT.raw holds 16-bit samples in host order, the PNM file big-endian ones."""
+    samples = bytes(range(1, 13))
+    src = os.path.join(out_dir, "order.pnm")
+    dst = os.path.join(out_dir, "order.raw")
+    with open(src, "wb") as f:
+        f.write(pnm(5, 3, 2, 65535, samples))
+    result = run(tool, "copy", src, dst)
+    values = struct.unpack(">6H", samples)
+    if result.returncode != 0 or open(dst, "rb").read() != struct.pack("=6H", *values):
+        return ["16-bit .raw output is not in host order"]
+    return []
+
+
 def run(tool, *args):
     return subprocess.run([tool, *args], capture_output=True, text=True)
 
@@ -48,6 +73,7 @@ def main():
         with open(dst, "rb") as f:
             if f.read() != data:
                 failures.append("%s: not byte-exact" % name)
+        failures += netpbm_reads(dst, data, name)
     failures += extra_checks(tool, out_dir)
     for failure in failures:
         print("FAIL", failure)
@@ -84,7 +110,7 @@ def flate_checks(tool, out_dir):
 
 
 def extra_checks(tool, out_dir):
-    failures = flate_checks(tool, out_dir)
+    failures = flate_checks(tool, out_dir) + raw_is_host_order(tool, out_dir)
     result = run(tool, "nosuch", "a", "b")
     if result.returncode == 0:
         failures.append("unknown command accepted")
