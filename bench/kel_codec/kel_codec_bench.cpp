@@ -304,7 +304,8 @@ const Bytes& text_page() {
         page.assign(std::size_t{kTextRow} * kTextHeight, 0);
         std::uint32_t s = 5;
         for (std::uint32_t y = 0; y < kTextHeight; ++y) {
-            if (y % 100 >= 60 || y < 300 || y > kTextHeight - 300) {
+            const std::uint32_t margin = std::min<std::uint32_t>(300, kTextHeight / 10);
+            if (y % 100 >= 60 || y < margin || y > kTextHeight - margin) {
                 continue;
             }
             for (std::uint32_t x = 300; x < kTextWidth - 300; ++x) {
