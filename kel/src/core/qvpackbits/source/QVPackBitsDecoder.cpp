@@ -25,42 +25,70 @@ bool QVPackBitsDecoder::fill_from_carry(unsigned char* row, std::uint32_t& produ
     return produced == row_bytes_;
 }
 
+namespace {
+
+// Blocks are short in text: whole 16-byte moves (which may write up to 15 bytes past n, inside
+// the row) instead of a library call per block. Both need 15 bytes of slack after n.
+inline void copy_wide(unsigned char* out, const unsigned char* in, std::size_t n) {
+    for (std::size_t k = 0; k < n; k += 16) {
+        std::memcpy(out + k, in + k, 16);
+    }
+}
+
+inline void fill_wide(unsigned char* out, unsigned char value, std::size_t n) {
+    unsigned char pattern[16];
+    std::memset(pattern, value, sizeof pattern);
+    for (std::size_t k = 0; k < n; k += 16) {
+        std::memcpy(out + k, pattern, 16);
+    }
+}
+
+}  // namespace
+
 void QVPackBitsDecoder::decode_in_place(unsigned char* row, std::uint32_t& produced) {
     const unsigned char* bytes = nullptr;
     const std::size_t available = stream_->available(bytes);
-    if (available < 129) {
+    // Below `last` a header, its whole block (at most 129 bytes) and 15 bytes more are at hand.
+    if (available < 145) {
         return;
     }
-    // Below `last` a header and its whole block (at most 129 bytes) are at hand.
     const unsigned char* p = bytes;
-    const unsigned char* const last = bytes + available - 128;
+    const unsigned char* const last = bytes + available - 144;
     unsigned char* out = row + produced;
     unsigned char* const row_end = row + row_bytes_;
     while (out < row_end && p < last) {
         const auto h = static_cast<signed char>(*p++);
+        if (h == -128) {
+            continue;
+        }
+        const std::size_t count = h >= 0 ? h + 1u : 1u - h;
+        const std::size_t room = static_cast<std::size_t>(row_end - out);
+        const std::size_t here = std::min(count, room);
+        const bool wide = room >= here + 15;
         if (h >= 0) {
-            const std::size_t count = static_cast<std::size_t>(h) + 1;
-            const std::size_t here = std::min<std::size_t>(count, row_end - out);
-            std::memcpy(out, p, here);
+            if (wide) {
+                copy_wide(out, p, here);
+            } else {
+                std::memcpy(out, p, here);
+            }
             if (here < count) {
                 carry_count_ = static_cast<std::uint8_t>(count - here);
                 std::memcpy(carry_, p + here, carry_count_);
             }
             p += count;
-            out += here;
-        } else if (h != -128) {
-            const std::size_t count = 1 - static_cast<std::ptrdiff_t>(h);
-            const std::size_t here = std::min<std::size_t>(count, row_end - out);
+        } else {
             const unsigned char value = *p++;
-            for (std::size_t k = 0; k < here; ++k) {
-                out[k] = value;
+            if (wide) {
+                fill_wide(out, value, here);
+            } else {
+                std::memset(out, value, here);
             }
             if (here < count) {
                 carry_count_ = static_cast<std::uint8_t>(count - here);
                 std::memset(carry_, value, carry_count_);
             }
-            out += here;
         }
+        out += here;
     }
     produced = static_cast<std::uint32_t>(out - row);
     stream_->consume(static_cast<std::size_t>(p - bytes));
