@@ -87,7 +87,7 @@ private:
         }
         block = reinterpret_cast<const Run*>(data);
         block_index = 0;
-        block_runs = bytes / sizeof(Run);
+        block_runs = bytes % 8 == 0 ? bytes / sizeof(Run) : 0;  // a bad block is never parsed
         if (bytes % 8 != 0) {
             manager().status(
                 KEL_ERROR_INVALID_DATA,
