@@ -13,8 +13,14 @@ PACKAGES=(
     libusb-1.0-0-dev libavahi-client-dev libtiff-dev libjpeg62-turbo-dev libcharls-dev
     # tools the tests check against
     libtiff-tools libxml2-utils python3 qpdf
-    # numpy: reference matrix products of the PDF utility tests
+    # numpy: reference runs (run-length lines) and matrix products (PDF utilities)
     python3-numpy
+    # Pillow reads the BMP RLE test files
+    python3-pil
+    # ImageMagick writes the BMP RLE8 test files (convert-im6.q16)
+    imagemagick
+    # netpbm reads back the PNM files of the image library's test driver
+    netpbm
 )
 
 missing=()
