@@ -13,6 +13,14 @@ PACKAGES=(
     libusb-1.0-0-dev libavahi-client-dev libtiff-dev libjpeg62-turbo-dev libcharls-dev
     # tools the tests check against
     libtiff-tools libxml2-utils python3 qpdf
+    # keychain: the Secret Service client library
+    libsecret-1-dev
+    # keychain tests: a private session bus, a keyring daemon and the command-line client
+    libsecret-tools
+    gnome-keyring
+    dbus
+    # property-list converter the user-defaults and archive tests read files with
+    libplist-utils
 )
 
 missing=()
