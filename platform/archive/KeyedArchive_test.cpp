@@ -195,11 +195,8 @@ TEST_F(KeyedArchiveTest, FuzzSeedsReadAsExpected) {
     struct Seed {
         const char* file;
         bool readable;
-    } seeds[] = {{"good_list", true},
-                 {"cut_file", false},
-                 {"unknown_class", false},
-                 {"deep_nesting", false},
-                 {"huge_count", false}};
+    } seeds[] = {{"good_list", true},     {"cut_file", false},   {"unknown_class", false},
+                 {"deep_nesting", false}, {"huge_count", false}, {"nul_in_key", false}};
     for (const Seed& seed : seeds) {
         std::ifstream in(folder + seed.file, std::ios::binary);
         ASSERT_TRUE(in) << seed.file;

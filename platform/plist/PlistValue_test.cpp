@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,28 @@ TEST(PlistValue, MalformedInputIsRefused) {
         const std::vector<std::uint8_t> bytes(c.begin(), c.end());
         EXPECT_FALSE(PlistValue::parse(bytes).has_value()) << c.size();
     }
+}
+
+// libplist aborts on a dictionary key with a NUL inside; such lists are refused instead.
+TEST(PlistValue, BinaryStringsWithNulAreRefused) {
+    PlistValue dict;
+    dict.set("abcd", PlistValue::string("wxyz"));
+    dict.set("long key of more than fifteen bytes", PlistValue::string("v"));
+    dict.set("\u00e4\u00f6", PlistValue::boolean(true));  // stored as UTF-16
+    const std::vector<std::uint8_t> good = dict.serialize(PlistFormat::Binary);
+    ASSERT_TRUE(PlistValue::parse(good).has_value());
+
+    const auto withNulIn = [&](std::string_view text, std::size_t at, std::size_t width) {
+        std::vector<std::uint8_t> bytes = good;
+        const auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+        EXPECT_NE(found, bytes.end()) << text;
+        for (std::size_t i = 0; i < width; ++i) *(found + static_cast<std::ptrdiff_t>(at + i)) = 0;
+        return bytes;
+    };
+    EXPECT_FALSE(PlistValue::parse(withNulIn("abcd", 1, 1)));
+    EXPECT_FALSE(PlistValue::parse(withNulIn("wxyz", 2, 1)));
+    EXPECT_FALSE(PlistValue::parse(withNulIn("fifteen", 0, 1)));
+    EXPECT_FALSE(PlistValue::parse(withNulIn("\x00\xe4\x00\xf6", 2, 2)));
 }
 
 TEST_F(PlistFileTest, ReadsFilesWrittenByPython) {
