@@ -58,25 +58,23 @@ UndoManager::Group UndoManager::replay(Group group) {
 
 void UndoManager::undo() {
     if (openGroups_.size() == 1) endUndoGrouping();
-    if (!openGroups_.empty() || undoStack_.empty() || undoing_ || redoing_) return;
-    Group group = std::move(undoStack_.back());
-    undoStack_.pop_back();
-    undoing_ = true;
-    Group redoGroup = replay(std::move(group));
-    undoing_ = false;
-    if (!redoGroup.empty()) redoStack_.push_back(std::move(redoGroup));
-    center_.post(kUndoManagerDidUndoChangeNotification, this);
+    revertLastGroup(undoStack_, redoStack_, undoing_, kUndoManagerDidUndoChangeNotification);
 }
 
 void UndoManager::redo() {
-    if (!openGroups_.empty() || redoStack_.empty() || undoing_ || redoing_) return;
-    Group group = std::move(redoStack_.back());
-    redoStack_.pop_back();
-    redoing_ = true;
-    Group undoGroup = replay(std::move(group));
-    redoing_ = false;
-    if (!undoGroup.empty()) undoStack_.push_back(std::move(undoGroup));
-    center_.post(kUndoManagerDidRedoChangeNotification, this);
+    revertLastGroup(redoStack_, undoStack_, redoing_, kUndoManagerDidRedoChangeNotification);
+}
+
+void UndoManager::revertLastGroup(std::vector<Group>& from, std::vector<Group>& to, bool& running,
+                                  const char* notification) {
+    if (!openGroups_.empty() || from.empty() || undoing_ || redoing_) return;
+    Group group = std::move(from.back());
+    from.pop_back();
+    running = true;
+    Group reverse = replay(std::move(group));
+    running = false;
+    if (!reverse.empty()) to.push_back(std::move(reverse));
+    center_.post(notification, this);
 }
 
 bool UndoManager::canUndo() const {

@@ -72,6 +72,9 @@ private:
     void closeTopLevelGroup(Group group);
     // Runs a group's actions newest first, collecting what they register into a fresh group.
     Group replay(Group group);
+    // Undo (from the undo stack to the redo stack) or redo (the other way round).
+    void revertLastGroup(std::vector<Group>& from, std::vector<Group>& to, bool& running,
+                         const char* notification);
 
     notification::NotificationCenter& center_;
     std::vector<Group> undoStack_;
