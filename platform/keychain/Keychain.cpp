@@ -27,6 +27,10 @@ bool isUsableKeychainText(std::string_view text) {
     return !text.empty() && text.find('\0') == std::string_view::npos;
 }
 
+bool isUsableKeychainItem(std::string_view service, std::string_view account) {
+    return isUsableKeychainText(service) && isUsableKeychainText(account);
+}
+
 Keychain& defaultKeychain() {
     static SecretServiceKeychain* secretService = new SecretServiceKeychain;
     Keychain* installed = installedKeychain.load();

@@ -53,6 +53,7 @@ public:
 
 // Empty or NUL-containing services, accounts and passwords are refused with errSecParam.
 bool isUsableKeychainText(std::string_view text);
+bool isUsableKeychainItem(std::string_view service, std::string_view account);
 
 // The Secret Service keychain of the session.
 class SecretServiceKeychain final : public Keychain {

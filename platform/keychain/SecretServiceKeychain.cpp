@@ -71,16 +71,12 @@ std::int32_t clear(const std::string& service, const std::string& account) {
     return removed ? errSecSuccess : errSecItemNotFound;
 }
 
-bool usable(std::string_view service, std::string_view account) {
-    return isUsableKeychainText(service) && isUsableKeychainText(account);
-}
-
 }  // namespace
 
 std::int32_t SecretServiceKeychain::findGenericPassword(std::string_view service,
                                                         std::string_view account,
                                                         SecretText* password) {
-    if (!usable(service, account)) return errSecParam;
+    if (!isUsableKeychainItem(service, account)) return errSecParam;
     switch (lookUp(std::string(service), std::string(account), password)) {
         case Lookup::Found:
             return errSecSuccess;
@@ -95,7 +91,8 @@ std::int32_t SecretServiceKeychain::findGenericPassword(std::string_view service
 std::int32_t SecretServiceKeychain::addGenericPassword(std::string_view service,
                                                        std::string_view account,
                                                        std::string_view password) {
-    if (!usable(service, account) || !isUsableKeychainText(password)) return errSecParam;
+    if (!isUsableKeychainItem(service, account) || !isUsableKeychainText(password))
+        return errSecParam;
     const std::string s(service), a(account);
     switch (lookUp(s, a, nullptr)) {
         case Lookup::Found:
@@ -111,7 +108,8 @@ std::int32_t SecretServiceKeychain::addGenericPassword(std::string_view service,
 std::int32_t SecretServiceKeychain::modifyGenericPassword(std::string_view service,
                                                           std::string_view account,
                                                           std::string_view password) {
-    if (!usable(service, account) || !isUsableKeychainText(password)) return errSecParam;
+    if (!isUsableKeychainItem(service, account) || !isUsableKeychainText(password))
+        return errSecParam;
     const std::string s(service), a(account);
     // Clearing first also replaces an item another tool stored under another schema name.
     const std::int32_t cleared = clear(s, a);
@@ -121,7 +119,7 @@ std::int32_t SecretServiceKeychain::modifyGenericPassword(std::string_view servi
 
 std::int32_t SecretServiceKeychain::deleteGenericPassword(std::string_view service,
                                                           std::string_view account) {
-    if (!usable(service, account)) return errSecParam;
+    if (!isUsableKeychainItem(service, account)) return errSecParam;
     return clear(std::string(service), std::string(account));
 }
 

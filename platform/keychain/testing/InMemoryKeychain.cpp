@@ -1,17 +1,9 @@
 #include "platform/keychain/testing/InMemoryKeychain.h"
 
 namespace platform::keychain {
-namespace {
-
-bool usable(std::string_view service, std::string_view account) {
-    return isUsableKeychainText(service) && isUsableKeychainText(account);
-}
-
-}  // namespace
-
 std::int32_t InMemoryKeychain::findGenericPassword(std::string_view service,
                                                    std::string_view account, SecretText* password) {
-    if (!usable(service, account)) return errSecParam;
+    if (!isUsableKeychainItem(service, account)) return errSecParam;
     std::lock_guard lock(mutex_);
     auto it = items_.find(Key(service, account));
     if (it == items_.end()) return errSecItemNotFound;
@@ -22,7 +14,8 @@ std::int32_t InMemoryKeychain::findGenericPassword(std::string_view service,
 std::int32_t InMemoryKeychain::addGenericPassword(std::string_view service,
                                                   std::string_view account,
                                                   std::string_view password) {
-    if (!usable(service, account) || !isUsableKeychainText(password)) return errSecParam;
+    if (!isUsableKeychainItem(service, account) || !isUsableKeychainText(password))
+        return errSecParam;
     std::lock_guard lock(mutex_);
     auto [it, added] = items_.try_emplace(Key(service, account));
     if (!added) return errSecDuplicateItem;
@@ -33,7 +26,8 @@ std::int32_t InMemoryKeychain::addGenericPassword(std::string_view service,
 std::int32_t InMemoryKeychain::modifyGenericPassword(std::string_view service,
                                                      std::string_view account,
                                                      std::string_view password) {
-    if (!usable(service, account) || !isUsableKeychainText(password)) return errSecParam;
+    if (!isUsableKeychainItem(service, account) || !isUsableKeychainText(password))
+        return errSecParam;
     std::lock_guard lock(mutex_);
     auto it = items_.find(Key(service, account));
     if (it == items_.end()) return errSecItemNotFound;
@@ -43,7 +37,7 @@ std::int32_t InMemoryKeychain::modifyGenericPassword(std::string_view service,
 
 std::int32_t InMemoryKeychain::deleteGenericPassword(std::string_view service,
                                                      std::string_view account) {
-    if (!usable(service, account)) return errSecParam;
+    if (!isUsableKeychainItem(service, account)) return errSecParam;
     std::lock_guard lock(mutex_);
     return items_.erase(Key(service, account)) == 1 ? errSecSuccess : errSecItemNotFound;
 }
