@@ -205,6 +205,7 @@ bool UserDefaults::setPersistentDomain_forName(const Dictionary& domain, std::st
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
+    arguments_ = argumentDomain();
     persistent_ = readDomain(domain_);
     const bool ok = !writeFailed_;
     writeFailed_ = false;

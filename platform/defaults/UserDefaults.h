@@ -17,7 +17,8 @@
 
 namespace platform::defaults {
 
-// The process arguments the argument domain is read from (argv[1..]); main sets them.
+// The process arguments the argument domain is read from (argv[1..]); main sets them before
+// the first user-defaults object is made.
 void setProcessArguments(std::vector<std::string> arguments);
 
 // "<user library>/Preferences/<name>.plist"; none for a name that is not a plain file name.
@@ -62,7 +63,8 @@ public:
     // Replaces a whole domain's file.
     bool setPersistentDomain_forName(const Dictionary& domain, std::string_view name);
 
-    // Re-reads this domain's file; false when a change could not be written since the last call.
+    // Re-reads this domain's file and the process arguments; false when a change could not be
+    // written since the last call.
     bool synchronize();
 
 private:
