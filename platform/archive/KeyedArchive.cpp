@@ -15,7 +15,10 @@ constexpr std::int64_t kArchiveVersion = 100000;
 
 // Keys of the caller that begin with "$" get one more, so they never meet "$class".
 std::string escapedKey(std::string_view key) {
-    return key.starts_with('$') ? "$" + std::string(key) : std::string(key);
+    std::string escaped;
+    if (key.starts_with('$')) escaped = "$";
+    escaped += key;
+    return escaped;
 }
 
 struct ClassRegistry {

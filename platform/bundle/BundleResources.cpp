@@ -84,7 +84,10 @@ std::optional<std::string> pathForResource_ofType(const BundleInfo& bundle, std:
                                                   std::string_view type) {
     if (name.empty() || !isPlainName(name) || !isPlainName(type)) return std::nullopt;
     std::string file(name);
-    if (!type.empty()) file += "." + std::string(type);
+    if (!type.empty()) {
+        file += '.';
+        file += type;
+    }
     const std::string resources = bundle.path + "/Contents/Resources/";
     for (const std::string& language : preferredLocalizations()) {
         std::string candidate = resources + language + ".lproj/" + file;

@@ -89,7 +89,10 @@ std::optional<Placeholder> parsePlaceholder(std::string_view format, std::size_t
 std::string specFor(const Placeholder& p, std::string_view lengthAndConversion) {
     std::string spec = "%" + p.flags;
     if (p.width >= 0) spec += std::to_string(p.width);
-    if (p.precision >= 0) spec += "." + std::to_string(p.precision);
+    if (p.precision >= 0) {
+        spec += '.';
+        spec += std::to_string(p.precision);
+    }
     spec += lengthAndConversion;
     return spec;
 }
