@@ -7,13 +7,14 @@ namespace platform::archive {
 namespace {
 
 constexpr std::string_view kClassKey = "$class";
-constexpr std::string_view kObjectsKey = "NS.objects";
-constexpr std::string_view kArrayClass = "NSMutableArray";
-constexpr std::string_view kSetClass = "NSMutableSet";
+constexpr std::string_view kObjectsKey = "$items";
+constexpr std::string_view kArrayClass = "$List";
+constexpr std::string_view kSetClass = "$Set";
 constexpr std::string_view kArchiverName = "KeyedArchiver";
 constexpr std::int64_t kArchiveVersion = 100000;
 
-// Keys of the caller that begin with "$" get one more, so they never meet "$class".
+// Keys of the caller that begin with "$" get one more, so they never meet "$class" or "$items";
+// the container classes begin with "$" too, so no registered class can stand for them.
 std::string escapedKey(std::string_view key) {
     std::string escaped;
     if (key.starts_with('$')) escaped = "$";

@@ -113,7 +113,7 @@ TEST_F(KeyedArchiveTest, OutsideReadersSeeTheKeysAndTheAbsentText) {
         {"-c",
          "import plistlib,sys\n"
          "a=plistlib.load(open(sys.argv[1],'rb'))\n"
-         "o=a['$top']['root']['NS.objects']\n"
+         "o=a['$top']['root']['$items']\n"
          "print(repr(o[0]['Index Key']), 'Name' in o[1], o[1]['Number'])\n",
          both},
         std::chrono::seconds(20), 4096);
@@ -138,15 +138,15 @@ std::vector<std::uint8_t> archiveOf(PlistValue root) {
 
 TEST_F(KeyedArchiveTest, HostileArchivesAnswerNone) {
     PlistValue unknown;
-    unknown.set("$class", PlistValue::string("NSTask"));
+    unknown.set("$class", PlistValue::string("ShellTask"));
     PlistValue memberUnknown = nested(0);
     PlistValue set;
-    set.set("$class", PlistValue::string("NSMutableSet"));
-    set.set("NS.objects", PlistValue::array({unknown}));
+    set.set("$class", PlistValue::string("$Set"));
+    set.set("$items", PlistValue::array({unknown}));
     memberUnknown.set("Members", set);
     PlistValue notAList;
-    notAList.set("$class", PlistValue::string("NSMutableArray"));
-    notAList.set("NS.objects", PlistValue::string("x"));
+    notAList.set("$class", PlistValue::string("$List"));
+    notAList.set("$items", PlistValue::string("x"));
 
     struct Case {
         const char* what;

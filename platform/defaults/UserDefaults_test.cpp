@@ -63,7 +63,7 @@ TEST_F(UserDefaultsTest, ArgumentsOverFileOverRegistration) {
 
 TEST_F(UserDefaultsTest, TypedReadsOfLaunchArgumentsAndRegisteredTexts) {
     platform::defaults::setProcessArguments({"-DFAXConnectionType", "NET", "-DFAXLocationID", "42",
-                                             "-Flag", "-Offset", "-3", "-NSDocumentRevisions"});
+                                             "-Flag", "-Offset", "-3", "-ShowRevisions"});
     UserDefaults defaults("org.example.typed");
     defaults.registerDefaults({{"AllocateNumberFromLargest", PlistValue::string("NO")},
                                {"Yes", PlistValue::string("YES")},
@@ -71,7 +71,7 @@ TEST_F(UserDefaultsTest, TypedReadsOfLaunchArgumentsAndRegisteredTexts) {
                                {"Flag", PlistValue::boolean(true)}});
     EXPECT_EQ(defaults.stringForKey("DFAXConnectionType"), "NET");
     EXPECT_EQ(defaults.integerForKey("DFAXLocationID"), 42);
-    EXPECT_FALSE(defaults.objectForKey("NSDocumentRevisions"));  // no value follows
+    EXPECT_FALSE(defaults.objectForKey("ShowRevisions"));  // no value follows
     EXPECT_FALSE(defaults.boolForKey("AllocateNumberFromLargest"));
     EXPECT_TRUE(defaults.boolForKey("Yes"));
     EXPECT_EQ(defaults.integerForKey("Missing"), 0);

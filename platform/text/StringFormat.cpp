@@ -86,21 +86,21 @@ std::optional<Placeholder> parsePlaceholder(std::string_view format, std::size_t
 }
 
 // A printf conversion built only from checked parts, for one value.
-std::string specFor(const Placeholder& p, std::string_view lengthAndConversion) {
-    std::string spec = "%" + p.flags;
-    if (p.width >= 0) spec += std::to_string(p.width);
+std::string directiveFor(const Placeholder& p, std::string_view lengthAndConversion) {
+    std::string directive = "%" + p.flags;
+    if (p.width >= 0) directive += std::to_string(p.width);
     if (p.precision >= 0) {
-        spec += '.';
-        spec += std::to_string(p.precision);
+        directive += '.';
+        directive += std::to_string(p.precision);
     }
-    spec += lengthAndConversion;
-    return spec;
+    directive += lengthAndConversion;
+    return directive;
 }
 
 template <typename T>
-std::string printOne(const std::string& spec, T value) {
+std::string printOne(const std::string& directive, T value) {
     char buffer[kMaxWidth * 2 + 64];
-    const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    const int n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
     if (n < 0) return {};
     return std::string(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
@@ -157,16 +157,16 @@ std::optional<std::string> formatInteger(const Placeholder& p, const FormatArgum
         case 'd':
         case 'i':
         case 'D':
-            return printOne(specFor(p, "lld"),
+            return printOne(directiveFor(p, "lld"),
                             static_cast<long long>(narrowSigned(*integer, p.size)));
         case 'c':
         case 'C': {
-            const std::string spec = specFor(p, "c");
-            return printOne(spec, static_cast<int>(static_cast<unsigned char>(*integer)));
+            const std::string directive = directiveFor(p, "c");
+            return printOne(directive, static_cast<int>(static_cast<unsigned char>(*integer)));
         }
         default: {
             const char conversion[] = {'l', 'l', p.conversion == 'U' ? 'u' : p.conversion, '\0'};
-            return printOne(specFor(p, conversion),
+            return printOne(directiveFor(p, conversion),
                             static_cast<unsigned long long>(narrowUnsigned(*integer, p.size)));
         }
     }
@@ -189,9 +189,9 @@ std::optional<std::string> formatOne(const Placeholder& p, const FormatArgument:
         case 'G': {
             const char conversion[] = {p.conversion, '\0'};
             if (const auto* d = std::get_if<double>(&v))
-                return printOne(specFor(p, conversion), *d);
+                return printOne(directiveFor(p, conversion), *d);
             if (auto i = asInteger(v))
-                return printOne(specFor(p, conversion), static_cast<double>(*i));
+                return printOne(directiveFor(p, conversion), static_cast<double>(*i));
             return std::nullopt;
         }
         default:

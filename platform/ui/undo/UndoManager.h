@@ -13,11 +13,11 @@ namespace platform::ui {
 // Posted with the manager as object after a non-empty top-level group closes, after an undo
 // and after a redo.
 inline constexpr char kUndoManagerDidCloseUndoGroupNotification[] =
-    "NSUndoManagerDidCloseUndoGroupNotification";
+    "UndoManagerDidCloseUndoGroupNotification";
 inline constexpr char kUndoManagerDidUndoChangeNotification[] =
-    "NSUndoManagerDidUndoChangeNotification";
+    "UndoManagerDidUndoChangeNotification";
 inline constexpr char kUndoManagerDidRedoChangeNotification[] =
-    "NSUndoManagerDidRedoChangeNotification";
+    "UndoManagerDidRedoChangeNotification";
 
 class UndoManager {
 public:
