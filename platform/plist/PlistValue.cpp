@@ -173,8 +173,10 @@ std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
 
 // libplist aborts (an assertion) when it hands out a dictionary key with a NUL inside, so binary
 // lists with such a string are refused before parsing. Strings are objects of type 5 (bytes) or
-// 6 (UTF-16 units); anything out of bounds here is left for libplist to refuse.
-bool hasStringWithNul(std::span<const std::uint8_t> bytes) {
+// 6 (UTF-16 units); anything out of bounds here is left for libplist to refuse. The objects of a
+// well-formed list do not overlap, so strings longer in sum than the object area are refused
+// too: overlapping ones would make this scan, and libplist's copies, grow with the square.
+bool hasUnsafeStrings(std::span<const std::uint8_t> bytes) {
     constexpr std::size_t kTrailer = 32;
     if (bytes.size() < 8 + kTrailer) return false;
     const std::uint8_t* trailer = bytes.data() + bytes.size() - kTrailer;
@@ -185,6 +187,7 @@ bool hasStringWithNul(std::span<const std::uint8_t> bytes) {
     if (offsetSize < 1 || offsetSize > 8 || table > end || count > (end - table) / offsetSize) {
         return false;
     }
+    std::uint64_t scanned = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = readBigEndian(bytes.data() + table + i * offsetSize, offsetSize);
         if (at >= table) continue;
@@ -202,6 +205,8 @@ bool hasStringWithNul(std::span<const std::uint8_t> bytes) {
         }
         const std::uint64_t unit = type == 6 ? 2 : 1;
         if (length > (table - start) / unit) continue;
+        scanned += length * unit;
+        if (scanned > table) return true;
         for (std::uint64_t k = 0; k < length; ++k) {
             const std::uint8_t* c = bytes.data() + start + k * unit;
             if (c[0] == 0 && (unit == 1 || c[1] == 0)) return true;
@@ -262,7 +267,7 @@ std::optional<PlistValue> PlistValue::parse(std::span<const std::uint8_t> bytes)
     const auto length = static_cast<std::uint32_t>(bytes.size());
     plist_t root = nullptr;
     if (bytes.size() >= 8 && std::memcmp(p, "bplist00", 8) == 0) {
-        if (hasStringWithNul(bytes)) return std::nullopt;
+        if (hasUnsafeStrings(bytes)) return std::nullopt;
         plist_from_bin(p, length, &root);
     } else {
         plist_from_xml(p, length, &root);

@@ -119,6 +119,24 @@ TEST(PlistValue, BinaryStringsWithNulAreRefused) {
     EXPECT_FALSE(PlistValue::parse(withNulIn("wxyz", 2, 1)));
     EXPECT_FALSE(PlistValue::parse(withNulIn("fifteen", 0, 1)));
     EXPECT_FALSE(PlistValue::parse(withNulIn("\x00\xe4\x00\xf6", 2, 2)));
+
+    // Every object offset pointing at the same long string: refused, not scanned again and again.
+    std::vector<std::uint8_t> overlapping = {'b', 'p', 'l',  'i',  's', 't',
+                                             '0', '0', 0x5F, 0x10, 200};
+    overlapping.resize(overlapping.size() + 200, 'x');
+    const std::size_t table = overlapping.size();
+    const std::uint64_t count = 1000;
+    for (std::uint64_t i = 0; i < count; ++i) overlapping.push_back(8);
+    std::uint8_t trailer[32] = {};
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    for (int i = 0; i < 8; ++i) {
+        trailer[8 + i] = static_cast<std::uint8_t>(count >> (56 - 8 * i));
+        trailer[24 + i] =
+            static_cast<std::uint8_t>(static_cast<std::uint64_t>(table) >> (56 - 8 * i));
+    }
+    overlapping.insert(overlapping.end(), trailer, trailer + 32);
+    EXPECT_FALSE(PlistValue::parse(overlapping));
 }
 
 TEST_F(PlistFileTest, ReadsFilesWrittenByPython) {
