@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -102,6 +104,23 @@ TEST_F(UserDefaultsTest, SetRemoveAndSynchronizeAcrossObjects) {
     const auto onDisk = PlistValue::readFile(folder_ + "/Preferences/org.example.sync.plist");
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(*onDisk->asDictionary(), *stored);
+}
+
+TEST_F(UserDefaultsTest, AnotherProcessChangeIsSeenAfterSynchronize) {
+    UserDefaults defaults("org.example.shared");
+    ASSERT_TRUE(defaults.setInteger_forKey(1, "ConnectPrinterKey"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UserDefaults other("org.example.shared");
+        ::_exit(other.setInteger_forKey(2, "ConnectPrinterKey") && other.synchronize() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(defaults.integerForKey("ConnectPrinterKey"), 1);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(defaults.integerForKey("ConnectPrinterKey"), 2);
 }
 
 TEST_F(UserDefaultsTest, ReplacedDomainAndBadNames) {
