@@ -31,6 +31,7 @@ TEST_F(InstallPathsTest, EmptyOverrideFallsBackToBuildSetting) {
 namespace {
 
 struct UserFolderCase {
+    const char* name;
     const char* home;
     const char* dataHome;  // nullptr: unset
     const char* library;
@@ -56,13 +57,14 @@ TEST_P(UserLibraryFolderTest, MapsTheUsersLibrary) {
     EXPECT_EQ(platform::paths::userLibraryFolder(), c.library);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UserLibraryFolderTest,
-                         ::testing::Values(UserFolderCase{"/home/u", nullptr,
-                                                          "/home/u/.local/share"},
-                                           UserFolderCase{"/home/u/", "", "/home/u/.local/share"},
-                                           UserFolderCase{"/home/u", "/data/", "/data"},
-                                           UserFolderCase{"/home/u", "rel", "/home/u/.local/share"},
-                                           UserFolderCase{"/", nullptr, "/.local/share"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UserLibraryFolderTest,
+    ::testing::Values(UserFolderCase{"Unset", "/home/u", nullptr, "/home/u/.local/share"},
+                      UserFolderCase{"Empty", "/home/u/", "", "/home/u/.local/share"},
+                      UserFolderCase{"Absolute", "/home/u", "/data/", "/data"},
+                      UserFolderCase{"Relative", "/home/u", "rel", "/home/u/.local/share"},
+                      UserFolderCase{"RootHome", "/", nullptr, "/.local/share"}),
+    [](const ::testing::TestParamInfo<UserFolderCase>& info) { return info.param.name; });
 
 TEST(HomeFolderTest, FallsBackToThePasswordDatabase) {
     std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
