@@ -21,6 +21,14 @@ PACKAGES=(
     imagemagick
     # netpbm reads back the PNM files of the image library's test driver
     netpbm
+    # keychain: the Secret Service client library
+    libsecret-1-dev
+    # keychain tests: a private session bus, a keyring daemon and the command-line client
+    libsecret-tools
+    gnome-keyring
+    dbus
+    # property-list converter the user-defaults and archive tests read files with
+    libplist-utils
 )
 
 missing=()

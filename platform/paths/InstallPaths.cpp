@@ -1,14 +1,36 @@
 #include "platform/paths/InstallPaths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 
 namespace platform::paths {
+namespace {
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string homeFromPasswordDatabase() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr) {
+        return "/";
+    }
+    return found->pw_dir;
+}
+
+}  // namespace
 
 std::string installRoot() {
     const char* env = std::getenv("MFP_INSTALL_ROOT");
-    std::string root = (env != nullptr && *env != '\0') ? std::string(env) : MFP_INSTALL_ROOT;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
+    return withoutTrailingSlashes((env != nullptr && *env != '\0') ? std::string(env)
+                                                                   : MFP_INSTALL_ROOT);
 }
 
 std::optional<std::string> mapInstallPath(std::string_view originalPath) {
@@ -20,6 +42,20 @@ std::optional<std::string> mapInstallPath(std::string_view originalPath) {
 
 std::string gantrelAppPath() {
     return *mapInstallPath("/Library/Printers/KORVALEN/Utilities/gantrel.app");
+}
+
+std::string homeFolder() {
+    const char* env = std::getenv("HOME");
+    if (env != nullptr && *env != '\0') return withoutTrailingSlashes(env);
+    return withoutTrailingSlashes(homeFromPasswordDatabase());
+}
+
+std::string userLibraryFolder() {
+    // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
+    const char* env = std::getenv("XDG_DATA_HOME");
+    if (env != nullptr && env[0] == '/') return withoutTrailingSlashes(env);
+    std::string home = homeFolder();
+    return (home == "/" ? std::string() : home) + "/.local/share";
 }
 
 }  // namespace platform::paths

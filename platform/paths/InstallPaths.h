@@ -21,4 +21,11 @@ std::optional<std::string> mapInstallPath(std::string_view originalPath);
 // "/Library/Printers/KORVALEN/Utilities/gantrel.app" under the root.
 std::string gantrelAppPath();
 
+// The user's home folder: $HOME when set and non-empty, else the password database entry.
+std::string homeFolder();
+
+// The folder that stands for the user's "Library": $XDG_DATA_HOME when it is an absolute path,
+// else "<home>/.local/share". Every per-user "Library/<sub>" of the original maps below it.
+std::string userLibraryFolder();
+
 }  // namespace platform::paths

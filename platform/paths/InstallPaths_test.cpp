@@ -27,3 +27,52 @@ TEST_F(InstallPathsTest, EmptyOverrideFallsBackToBuildSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+struct UserFolderCase {
+    const char* name;
+    const char* home;
+    const char* dataHome;  // nullptr: unset
+    const char* library;
+};
+
+class UserLibraryFolderTest : public ::testing::TestWithParam<UserFolderCase> {
+protected:
+    void TearDown() override {
+        ::unsetenv("XDG_DATA_HOME");
+        ::setenv("HOME", savedHome_.c_str(), 1);
+    }
+    std::string savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "/";
+};
+
+TEST_P(UserLibraryFolderTest, MapsTheUsersLibrary) {
+    const UserFolderCase& c = GetParam();
+    ::setenv("HOME", c.home, 1);
+    if (c.dataHome != nullptr) {
+        ::setenv("XDG_DATA_HOME", c.dataHome, 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(platform::paths::userLibraryFolder(), c.library);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UserLibraryFolderTest,
+    ::testing::Values(UserFolderCase{"Unset", "/home/u", nullptr, "/home/u/.local/share"},
+                      UserFolderCase{"Empty", "/home/u/", "", "/home/u/.local/share"},
+                      UserFolderCase{"Absolute", "/home/u", "/data/", "/data"},
+                      UserFolderCase{"Relative", "/home/u", "rel", "/home/u/.local/share"},
+                      UserFolderCase{"RootHome", "/", nullptr, "/.local/share"}),
+    [](const ::testing::TestParamInfo<UserFolderCase>& info) { return info.param.name; });
+
+TEST(HomeFolderTest, FallsBackToThePasswordDatabase) {
+    std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::unsetenv("HOME");
+    std::string home = platform::paths::homeFolder();
+    ::setenv("HOME", saved.c_str(), 1);
+    EXPECT_FALSE(home.empty());
+    EXPECT_EQ(home.front(), '/');
+}
+
+}  // namespace

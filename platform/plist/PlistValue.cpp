@@ -165,6 +165,56 @@ plist_t toNode(const PlistValue& value) {
     return plist_new_dict();
 }
 
+std::uint64_t readBigEndian(const std::uint8_t* p, unsigned size) {
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// libplist aborts (an assertion) when it hands out a dictionary key with a NUL inside, so binary
+// lists with such a string are refused before parsing. Strings are objects of type 5 (bytes) or
+// 6 (UTF-16 units); anything out of bounds here is left for libplist to refuse. The objects of a
+// well-formed list do not overlap, so strings longer in sum than the object area are refused
+// too: overlapping ones would make this scan, and libplist's copies, grow with the square.
+bool hasUnsafeStrings(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kTrailer = 32;
+    if (bytes.size() < 8 + kTrailer) return false;
+    const std::uint8_t* trailer = bytes.data() + bytes.size() - kTrailer;
+    const unsigned offsetSize = trailer[6];
+    const std::uint64_t count = readBigEndian(trailer + 8, 8);
+    const std::uint64_t table = readBigEndian(trailer + 24, 8);
+    const std::uint64_t end = bytes.size() - kTrailer;
+    if (offsetSize < 1 || offsetSize > 8 || table > end || count > (end - table) / offsetSize) {
+        return false;
+    }
+    std::uint64_t scanned = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t at = readBigEndian(bytes.data() + table + i * offsetSize, offsetSize);
+        if (at >= table) continue;
+        const std::uint8_t marker = bytes[at];
+        const unsigned type = marker >> 4;
+        if (type != 5 && type != 6) continue;
+        std::uint64_t length = marker & 0x0F;
+        std::uint64_t start = at + 1;
+        if (length == 0x0F) {
+            if (start >= table || (bytes[start] >> 4) != 1) continue;
+            const unsigned lengthSize = 1u << (bytes[start] & 0x0F);
+            if (lengthSize > 8 || start + 1 + lengthSize > table) continue;
+            length = readBigEndian(bytes.data() + start + 1, lengthSize);
+            start += 1 + lengthSize;
+        }
+        const std::uint64_t unit = type == 6 ? 2 : 1;
+        if (length > (table - start) / unit) continue;
+        scanned += length * unit;
+        if (scanned > table) return true;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            const std::uint8_t* c = bytes.data() + start + k * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 PlistValue PlistValue::dictionary(Dictionary entries) {
@@ -217,6 +267,7 @@ std::optional<PlistValue> PlistValue::parse(std::span<const std::uint8_t> bytes)
     const auto length = static_cast<std::uint32_t>(bytes.size());
     plist_t root = nullptr;
     if (bytes.size() >= 8 && std::memcmp(p, "bplist00", 8) == 0) {
+        if (hasUnsafeStrings(bytes)) return std::nullopt;
         plist_from_bin(p, length, &root);
     } else {
         plist_from_xml(p, length, &root);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,46 @@ TEST(PlistValue, MalformedInputIsRefused) {
         const std::vector<std::uint8_t> bytes(c.begin(), c.end());
         EXPECT_FALSE(PlistValue::parse(bytes).has_value()) << c.size();
     }
+}
+
+// libplist aborts on a dictionary key with a NUL inside; such lists are refused instead.
+TEST(PlistValue, BinaryStringsWithNulAreRefused) {
+    PlistValue dict;
+    dict.set("abcd", PlistValue::string("wxyz"));
+    dict.set("long key of more than fifteen bytes", PlistValue::string("v"));
+    dict.set("\u00e4\u00f6", PlistValue::boolean(true));  // stored as UTF-16
+    const std::vector<std::uint8_t> good = dict.serialize(PlistFormat::Binary);
+    ASSERT_TRUE(PlistValue::parse(good).has_value());
+
+    const auto withNulIn = [&](std::string_view text, std::size_t at, std::size_t width) {
+        std::vector<std::uint8_t> bytes = good;
+        const auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+        EXPECT_NE(found, bytes.end()) << text;
+        for (std::size_t i = 0; i < width; ++i) *(found + static_cast<std::ptrdiff_t>(at + i)) = 0;
+        return bytes;
+    };
+    EXPECT_FALSE(PlistValue::parse(withNulIn("abcd", 1, 1)));
+    EXPECT_FALSE(PlistValue::parse(withNulIn("wxyz", 2, 1)));
+    EXPECT_FALSE(PlistValue::parse(withNulIn("fifteen", 0, 1)));
+    EXPECT_FALSE(PlistValue::parse(withNulIn("\x00\xe4\x00\xf6", 2, 2)));
+
+    // Every object offset pointing at the same long string: refused, not scanned again and again.
+    std::vector<std::uint8_t> overlapping = {'b', 'p', 'l',  'i',  's', 't',
+                                             '0', '0', 0x5F, 0x10, 200};
+    overlapping.resize(overlapping.size() + 200, 'x');
+    const std::size_t table = overlapping.size();
+    const std::uint64_t count = 1000;
+    for (std::uint64_t i = 0; i < count; ++i) overlapping.push_back(8);
+    std::uint8_t trailer[32] = {};
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    for (int i = 0; i < 8; ++i) {
+        trailer[8 + i] = static_cast<std::uint8_t>(count >> (56 - 8 * i));
+        trailer[24 + i] =
+            static_cast<std::uint8_t>(static_cast<std::uint64_t>(table) >> (56 - 8 * i));
+    }
+    overlapping.insert(overlapping.end(), trailer, trailer + 32);
+    EXPECT_FALSE(PlistValue::parse(overlapping));
 }
 
 TEST_F(PlistFileTest, ReadsFilesWrittenByPython) {

@@ -29,6 +29,27 @@ void killAndReap(pid_t pid) {
     }
 }
 
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts the child as the leader of a new process group; answers posix_spawn's error.
+int spawnInOwnGroup(pid_t* pid, const std::string& program, const std::vector<std::string>& args,
+                    const posix_spawn_file_actions_t* actions) {
+    std::vector<char*> argv = argvOf(program, args);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    int rc = ::posix_spawn(pid, program.c_str(), actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return rc;
+}
+
 }  // namespace
 
 CaptureResult runCapturingOutput(const std::string& program, const std::vector<std::string>& args,
@@ -45,19 +66,8 @@ CaptureResult runCapturingOutput(const std::string& program, const std::vector<s
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
 
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    int rc = spawnInOwnGroup(&pid, program, args, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {
@@ -114,6 +124,27 @@ CaptureResult runCapturingOutput(const std::string& program, const std::vector<s
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+StartResult startWithoutWaiting(const std::string& program, const std::vector<std::string>& args) {
+    StartResult result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    int rc = spawnInOwnGroup(&pid, program, args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        result.spawnError = rc;
+        return result;
+    }
+    result.started = true;
+    // Reaped by its own thread so that no zombie is left, whatever the caller does.
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return result;
 }
 
 }  // namespace platform::spawn

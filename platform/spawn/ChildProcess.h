@@ -25,4 +25,14 @@ struct CaptureResult {
 CaptureResult runCapturingOutput(const std::string& program, const std::vector<std::string>& args,
                                  std::chrono::milliseconds timeout, std::size_t maxOutput);
 
+struct StartResult {
+    bool started = false;  // the child process was created
+    int spawnError = 0;    // errno of the failed start
+};
+
+// Starts `program` (a path, no search, no shell) with `args` and returns at once; standard input
+// is /dev/null, the other streams are inherited. The child runs in its own process group and is
+// reaped in the background when it exits.
+StartResult startWithoutWaiting(const std::string& program, const std::vector<std::string>& args);
+
 }  // namespace platform::spawn

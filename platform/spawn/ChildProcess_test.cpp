@@ -1,6 +1,11 @@
 #include "platform/spawn/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
 
 using namespace std::chrono_literals;
 using platform::spawn::runCapturingOutput;
@@ -47,6 +52,37 @@ TEST(ChildProcessTest, BoundsWaitAndOutput) {
         EXPECT_LE(r.output.size(), 4096u) << c.script;
         EXPECT_EQ(r.exitStatus, -1) << c.script;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChildProcessTest, StartsWithoutWaitingAndPassesArgumentsAsTheyAre) {
+    char pattern[] = "/tmp/spawn_test.XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string out = folder + "/args";
+    const auto start = std::chrono::steady_clock::now();
+    auto r = platform::spawn::startWithoutWaiting(
+        "/bin/sh", {"-c", "sleep 0.3; printf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"",
+                    out, "a b", "$(touch x)", ";"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);  // did not wait for the child
+    ASSERT_TRUE(r.started);
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        if (FILE* f = std::fopen(out.c_str(), "r")) {
+            char buffer[256] = {};
+            text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, f));
+            std::fclose(f);
+        }
+    }
+    EXPECT_EQ(text, "a b|$(touch x)|;|");
+    std::filesystem::remove_all(folder);
+
+    auto missing = platform::spawn::startWithoutWaiting("/nonexistent/tool", {});
+    EXPECT_FALSE(missing.started);
+    EXPECT_NE(missing.spawnError, 0);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include "platform/text/Text.h"
+
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+namespace {
+
+using namespace platform::text;
+
+TEST(TextTest, IntValueReadsLikeTheRecordsExpect) {
+    struct Case {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {
+        {"  -12x", -12},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483648},
+        {"abc", 0},
+        {"+7", 7},
+        {"", 0},
+        {"-", 0},
+        {"\t\n 42", 42},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"0042", 42},
+        {"4 2", 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(intValue(c.text), c.value) << c.text;
+}
+
+TEST(TextTest, BoolValueAndHexScan) {
+    struct BoolCase {
+        const char* text;
+        bool value;
+    } bools[] = {{"YES", true},    {"yes", true},    {"true", true}, {"T", true},  {"1", true},
+                 {"  +007", true}, {"NO", false},    {"no", false},  {"0", false}, {"000", false},
+                 {"", false},      {"false", false}, {"x1", false}};
+    for (const BoolCase& c : bools) EXPECT_EQ(boolValue(c.text), c.value) << c.text;
+
+    EXPECT_EQ(scanHexInt("0x1F"), 0x1Fu);
+    EXPECT_EQ(scanHexInt("  ffFF zz"), 0xFFFFu);
+    EXPECT_EQ(scanHexInt("123456789abc"), 0xFFFFFFFFu);
+    EXPECT_EQ(scanHexInt("0xg"), 0u);  // the "0" before the x
+    EXPECT_FALSE(scanHexInt("xyz"));
+    EXPECT_FALSE(scanHexInt(""));
+}
+
+std::u16string utf16(const std::string& s) {
+    std::vector<UChar> buffer(s.size() + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t n = 0;
+    u_strFromUTF8(buffer.data(), static_cast<std::int32_t>(buffer.size()), &n, s.data(),
+                  static_cast<std::int32_t>(s.size()), &status);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()),
+                          static_cast<std::size_t>(n));
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(TextTest, CaseInsensitiveOrderMatchesIcu) {
+    const std::vector<std::string> words = {
+        "straße", "STRASSE", "Strasse", "Ärger", "ärger", "arger", "Zebra", "zebra", "émile",
+        "Émile",  "Emile",   "",        "ǅemal", "Ǆemal", "ﬃ",     "FFI",   "a",     "B"};
+    for (const auto& a : words) {
+        for (const auto& b : words) {
+            const std::u16string ua = utf16(a);
+            const std::u16string ub = utf16(b);
+            const int icu = u_strcasecmp(reinterpret_cast<const UChar*>(ua.c_str()),
+                                         reinterpret_cast<const UChar*>(ub.c_str()),
+                                         U_FOLD_CASE_DEFAULT | U_COMPARE_CODE_POINT_ORDER);
+            EXPECT_EQ(sign(caseInsensitiveCompare(a, b)), sign(icu)) << a << " / " << b;
+        }
+    }
+    EXPECT_EQ(caseInsensitiveCompare("straße", "STRASSE"), 0);
+}
+
+TEST(TextTest, PrefixTrimLengthAndValidity) {
+    EXPECT_TRUE(hasCaseInsensitivePrefix("Straße 5", "STRASS"));
+    EXPECT_TRUE(hasCaseInsensitivePrefix("ÉCOLE", "éc"));
+    EXPECT_TRUE(hasCaseInsensitivePrefix("abc", ""));
+    EXPECT_FALSE(hasCaseInsensitivePrefix("ab", "abc"));
+
+    EXPECT_EQ(trimWhitespace(" \t\r\n a b \n"), "a b");
+    EXPECT_EQ(trimWhitespace("\u3000\u00a0x\u2028"), "x");  // ideographic, no-break, line sep.
+    EXPECT_EQ(trimWhitespace(" \n "), "");
+    EXPECT_EQ(trimWhitespace("\xff "), "\xff");  // malformed bytes are content
+
+    EXPECT_EQ(utf16Length("abc"), 3u);
+    EXPECT_EQ(utf16Length("ä😀"), 3u);        // a surrogate pair counts two
+    EXPECT_EQ(utf16Length("\xe2\x82"), 1u);  // a cut sequence is one unit
+
+    EXPECT_TRUE(isValidUtf8("Grüße"));
+    EXPECT_FALSE(isValidUtf8("\xc0\xaf"));
+}
+
+}  // namespace

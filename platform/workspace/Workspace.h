@@ -1,0 +1,34 @@
+// Opens files with the desktop's default application, by running the opener program with the
+// path as its one argument (no shell). The opener is a setting: $MFP_FILE_OPENER, else
+// /usr/bin/xdg-open.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::workspace {
+
+// The opener program the shared workspace runs.
+std::string fileOpenerSetting();
+
+class Workspace {
+public:
+    // Starts a program without waiting for it; answers whether it started.
+    using Launcher =
+        std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
+
+    // The opener of the setting, started through the child runner.
+    static Workspace& sharedWorkspace();
+
+    Workspace(std::string opener, Launcher launcher);
+
+    // False for a path that does not exist or when the opener cannot be started.
+    bool openFile(const std::string& path) const;
+
+private:
+    std::string opener_;
+    Launcher launcher_;
+};
+
+}  // namespace platform::workspace

@@ -1,0 +1,67 @@
+#include "platform/workspace/Workspace.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using platform::workspace::Workspace;
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/workspace_test.XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        file_ = folder_ + "/scan 1; $(rm -rf x).pdf";
+        std::ofstream(file_) << "%PDF";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string folder_;
+    std::string file_;
+};
+
+TEST_F(WorkspaceTest, HandsThePathToTheOpenerAsOneArgument) {
+    std::vector<std::vector<std::string>> calls;
+    Workspace workspace("/usr/bin/opener",
+                        [&](const std::string& program, const std::vector<std::string>& args) {
+                            calls.push_back(args);
+                            return program == "/usr/bin/opener";
+                        });
+    EXPECT_TRUE(workspace.openFile(file_));
+    EXPECT_FALSE(workspace.openFile(folder_ + "/missing.pdf"));
+    EXPECT_FALSE(workspace.openFile(""));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::vector<std::string>{file_});
+
+    Workspace failing("/usr/bin/opener",
+                      [](const std::string&, const std::vector<std::string>&) { return false; });
+    EXPECT_FALSE(failing.openFile(file_));
+}
+
+TEST_F(WorkspaceTest, SharedWorkspaceRunsTheConfiguredOpener) {
+    const std::string opener = folder_ + "/opener";
+    const std::string record = folder_ + "/opened";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record
+                          << ".tmp'\nmv '" << record << ".tmp' '" << record << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    ::setenv("MFP_FILE_OPENER", opener.c_str(), 1);
+    EXPECT_EQ(platform::workspace::fileOpenerSetting(), opener);
+    ASSERT_TRUE(Workspace::sharedWorkspace().openFile(file_));
+    ::unsetenv("MFP_FILE_OPENER");
+    EXPECT_EQ(platform::workspace::fileOpenerSetting(), "/usr/bin/xdg-open");
+
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(text, "1\n" + file_ + "\n");
+}
+
+}  // namespace
