@@ -13,6 +13,15 @@ PACKAGES=(
     libusb-1.0-0-dev libavahi-client-dev libtiff-dev libjpeg62-turbo-dev libcharls-dev
     # tools the tests check against
     libtiff-tools libxml2-utils python3 qpdf
+    # the private test network: its own system bus and mDNS daemon (tools/testnet)
+    avahi-daemon
+    avahi-utils
+    dbus
+    iproute2
+    procps
+    # the emulated USB device for the libusb back end's tests
+    libumockdev-dev
+    umockdev
 )
 
 missing=()
