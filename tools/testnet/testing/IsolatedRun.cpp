@@ -1,6 +1,7 @@
 #include "tools/testnet/testing/IsolatedRun.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,15 @@ namespace {
 constexpr int kRefused = 77;
 constexpr auto kBound = std::chrono::seconds(120);
 
+// Skips, or fails under CI=true.
+void refuse(const std::string& why) {
+    if (onCi()) {
+        ADD_FAILURE() << "refused under CI: " << why;
+    } else {
+        GTEST_SKIP() << why;
+    }
+}
+
 void report(const std::string& wrapper, const platform::spawn::CaptureResult& run) {
     const std::string& out = run.output;
     if (!run.started) {
@@ -28,11 +38,7 @@ void report(const std::string& wrapper, const platform::spawn::CaptureResult& ru
     } else if (run.timedOut) {
         ADD_FAILURE() << "the inner run passed its time bound and was ended\n" << out;
     } else if (run.exitStatus == kRefused) {
-        if (onCi()) {
-            ADD_FAILURE() << "the machine refused the test's set-up (see the reason above)";
-        } else {
-            GTEST_SKIP() << "the machine refused the test's set-up (see the reason above)";
-        }
+        refuse("the machine refused the test's set-up (see the reason above)");
     } else if (run.exitStatus != 0) {
         ADD_FAILURE() << "inner run failed with status " << run.exitStatus << "\n" << out;
     } else if (out.find("[  SKIPPED ]") != std::string::npos) {
@@ -51,6 +57,10 @@ bool runInside(const std::vector<std::string>& wrapper, const char* insideVariab
     const char* inside = std::getenv(insideVariable);
     if (inside != nullptr && std::strcmp(inside, "1") == 0) return true;
 
+    if (::access(wrapper.front().c_str(), X_OK) != 0) {
+        refuse(wrapper.front() + " is not installed");
+        return false;
+    }
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::vector<std::string> args(wrapper.begin() + 1, wrapper.end());
     args.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
