@@ -8,21 +8,23 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVNetService.h"
-#include "platform/runloop/RunLoop.h"
 #include "platform/spawn/ChildProcess.h"
 #include "tools/device-emulator/EmulatorModel.h"
 #include "tools/testnet/testing/IsolatedRun.h"
+#include "tools/testnet/testing/RunLoopPump.h"
 #include "tools/testnet/testing/ServerProcess.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testnet::pumpUntil;
 using Info = comKorvalenNdLoomfieldScannerMRVDeviceInfo;
 
 constexpr const char* kInside = "MFP_IN_TESTNET";
@@ -37,17 +39,6 @@ struct RecordingDelegate : MRVNetServiceDelegate {
     std::vector<Info> found;
     std::vector<Info> removed;
 };
-
-// Runs this thread's run loop until `done` holds or the time is up.
-template <typename Done>
-bool pumpUntil(Done done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        platform::runloop::RunLoop::current().runInMode(platform::runloop::kDefaultMode, 50ms);
-    }
-    return true;
-}
 
 // The link-local address of an interface with its zone, "fe80::...%name".
 std::string linkLocalOf(const std::string& name) {
@@ -148,6 +139,7 @@ TEST_F(NetServiceTestnet, FindsTheEmulatorScansFromBothAddressesAndSeesItGo) {
     EXPECT_TRUE(device.ipv6()->starts_with("fe80::")) << *device.ipv6();
     EXPECT_NE(device.ipv6()->find("%mfp-"), std::string::npos) << *device.ipv6();
     EXPECT_TRUE(service.resolving().empty());
+    std::printf("discovered %s and %s\n", device.ipv4()->c_str(), device.ipv6()->c_str());
 
     for (const std::string& address : {*device.ipv4(), *device.ipv6()}) {
         SCOPED_TRACE(address);

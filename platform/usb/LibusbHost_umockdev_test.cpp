@@ -15,11 +15,11 @@
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVUSBService.h"
 #include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
-#include "platform/runloop/RunLoop.h"
 #include "platform/usb/testing/UmockdevScanner.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/UsbFrontEnd.h"
 #include "tools/testnet/testing/IsolatedRun.h"
+#include "tools/testnet/testing/RunLoopPump.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using device_emulator::DeviceEmulator;
 using device_emulator::EmulatorConfig;
 using platform::usb::testing::UmockdevScanner;
+using testnet::pumpUntil;
 using Engine = comKorvalenNdLoomfieldScannerMRVScanExecute;
 using Info = comKorvalenNdLoomfieldScannerMRVDeviceInfo;
 
@@ -37,16 +38,6 @@ bool underUmockdev() {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
     return testnet::runInside({"/usr/bin/umockdev-wrapper"}, kInside);
-}
-
-template <typename Done>
-bool pumpUntil(Done done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        platform::runloop::RunLoop::current().runInMode(platform::runloop::kDefaultMode, 20ms);
-    }
-    return true;
 }
 
 struct RecordingDelegate : MRVUSBServiceDelegate {
