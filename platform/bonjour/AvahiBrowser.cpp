@@ -124,7 +124,7 @@ public:
         bool operator==(const Sighting&) const = default;
     };
     void seen(Sighting where) { sightings_.push_back(where); }
-    // False once no sighting is left.
+    // True once no sighting is left.
     bool gone(Sighting where) {
         auto it = std::find(sightings_.begin(), sightings_.end(), where);
         if (it != sightings_.end()) sightings_.erase(it);
