@@ -77,9 +77,14 @@ public:
         r.usbLocationID = scanner->locationID();
         return r;
     }
-    bool asked(const std::string& request) const {
+    ::testing::AssertionResult asked(const std::string& request) const {
         const auto log = scanner->requests();
-        return std::find(log.begin(), log.end(), request) != log.end();
+        if (std::find(log.begin(), log.end(), request) != log.end()) {
+            return ::testing::AssertionSuccess();
+        }
+        std::string all;
+        for (const auto& line : log) all += line + "; ";
+        return ::testing::AssertionFailure() << "no \"" << request << "\" in: " << all;
     }
 
     DeviceEmulator device;
@@ -126,17 +131,22 @@ TEST(LibusbUmockdev, ScansAPageAndHearsTheScanButton) {
     {
         Engine engine(bench.record());
         mrv_scan_test::RecordingUI ui;
-        ASSERT_EQ(engine.doScan_withDelegateUI(mrv_scan_test::scanRequest(0x02, 0), &ui), 0);
+        ui.bandSize = 0x10000;  // Reads of 64 KiB: 512 bytes first, then the rest in one read
+        ASSERT_EQ(engine.doScan_withDelegateUI(mrv_scan_test::scanRequest(0x02, 0, 640, 200), &ui),
+                  0);
         const auto pages = ui.pages();
         ASSERT_EQ(pages.size(), 1u);
-        EXPECT_EQ(pages[0], device_emulator::ImageSource().render({40, 10, 1, 0, 0, false}, 1));
+        EXPECT_EQ(pages[0], device_emulator::ImageSource().render({640, 200, 1, 0, 0, false}, 1));
     }
     EXPECT_FALSE(bench.device.reserved());
-    // Both interfaces claimed; the header and the body in separate writes; 512-byte reads.
+    // Both interfaces claimed; the header and the body in separate writes; 512-byte reads, then
+    // the 65032 missing bytes of a 64 KiB Read in one read, which libusb submits in 16 KiB URBs.
     EXPECT_TRUE(bench.asked("claim 0"));
     EXPECT_TRUE(bench.asked("claim 1"));
     EXPECT_TRUE(bench.asked("bulk-out 8"));
     EXPECT_TRUE(bench.asked("bulk-in 512"));
+    EXPECT_TRUE(bench.asked("bulk-in 16384"));
+    EXPECT_TRUE(bench.asked("bulk-in " + std::to_string((0x10000 + 8 - 512) % 16384)));
     EXPECT_TRUE(bench.asked("release 1"));
 
     Engine waiter(bench.record());

@@ -193,7 +193,8 @@ struct UmockdevScanner::State {
         }
         switch (request) {
             case USBDEVFS_GET_CAPABILITIES: {
-                // One URB per transfer, whatever its size.
+                // As a kernel whose host controller has no scatter-gather: libusb submits long
+                // bulk transfers as 16 KiB URBs and ends them at the first short one.
                 std::uint32_t caps =
                     USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
                 UMockdevIoctlData* out = umockdev_ioctl_data_resolve(arg, 0, sizeof caps, nullptr);
@@ -299,8 +300,7 @@ struct UmockdevScanner::State {
                                        : kIOUSBTransactionTimeout;
         if (r == kIOUSBTransactionTimeout) {
             std::lock_guard lock(mutex);
-            clients[client].pending.push_back(std::move(urb));
-            return;
+            return park(clients[client], std::move(urb));
         }
         if (r != kIOReturnSuccess) {
             urb.status = -EPROTO;
@@ -314,13 +314,21 @@ struct UmockdevScanner::State {
 
     void waitForInterrupt(const void* client, Urb urb) {
         std::lock_guard lock(mutex);
-        if (interrupts.empty()) {
-            clients[client].pending.push_back(std::move(urb));
-            return;
-        }
+        if (interrupts.empty()) return park(clients[client], std::move(urb));
         fill(urb, interrupts.front());
         interrupts.pop_front();
         clients[client].reapable.push_back(std::move(urb));
+    }
+
+    // A transfer the device does not answer yet. The device may have gone while the wire was
+    // asked: then it ends as the unplug ended the others. Caller holds the lock.
+    static void park(Client& c, Urb urb) {
+        if (!c.dead) {
+            c.pending.push_back(std::move(urb));
+            return;
+        }
+        urb.status = -ENODEV;
+        c.reapable.push_back(std::move(urb));
     }
 
     static void fill(Urb& urb, const std::vector<std::uint8_t>& message) {
