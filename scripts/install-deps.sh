@@ -29,6 +29,15 @@ PACKAGES=(
     dbus
     # property-list converter the user-defaults and archive tests read files with
     libplist-utils
+    # the private test network: its own system bus and mDNS daemon (tools/testnet)
+    avahi-daemon
+    avahi-utils
+    dbus
+    iproute2
+    procps
+    # the emulated USB device for the libusb back end's tests
+    libumockdev-dev
+    umockdev
 )
 
 missing=()

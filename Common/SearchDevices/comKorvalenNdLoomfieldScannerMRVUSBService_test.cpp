@@ -8,6 +8,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/syslog/SystemLog.h"
 #include "platform/usb/UsbDouble.h"
+#include "tools/device-emulator/EmulatorModel.h"
 
 namespace {
 
@@ -27,10 +28,15 @@ struct RecordingDelegate : MRVUSBServiceDelegate {
     std::vector<comKorvalenNdLoomfieldScannerMRVDeviceInfo> removed;
 };
 
-// The supported pairs of the model list, as the users of the class read them.
+// The emulated model's ids, from its model file.
+const std::uint32_t kVendor = device_emulator::emulatedModel().vendorId;
+const std::uint32_t kProduct = device_emulator::emulatedModel().productId;
+
+// The supported pairs of the model list, as the users of the class read them: the emulated
+// model, then the others of the list.
 std::vector<std::vector<std::uint32_t>> modelListPairs() {
     const char* root = std::getenv("MFP_SOURCE_DIR");
-    std::vector<std::vector<std::uint32_t>> pairs;
+    std::vector<std::vector<std::uint32_t>> pairs = {{kVendor, kProduct}};
     auto plist = platform::PlistValue::readFile(std::string(root ? root : MFP_SOURCE_ROOT) +
                                                 "/testdata/SearchDevices/DeviceMatching.plist");
     if (!plist) return pairs;
@@ -93,16 +99,16 @@ protected:
 };
 
 TEST_F(USBServiceTest, PresentDevicesAreReportedDuringStart) {
-    host->plug(device(0x1A2B, 0x0730, 0x01100000));
-    host->plug(device(0x1A2B, 0x9999, 0x01200000));  // unsupported
+    host->plug(device(kVendor, kProduct, 0x01100000));
+    host->plug(device(kVendor, 0x9999, 0x01200000));  // unsupported
     service->startSearchingUSBDevices();
     EXPECT_TRUE(comKorvalenNdLoomfieldScannerMRVUSBService::isSearching());
     ASSERT_EQ(delegate.added.size(), 1u);
     const auto& info = delegate.added[0];
     EXPECT_EQ(info.type(), comKorvalenNdLoomfieldScannerMRVDeviceInfo::kTypeUSB);
     EXPECT_EQ(info.name(), "KORVALEN RK730 tq");
-    EXPECT_EQ(info.usbVendorID(), 0x1A2Bu);
-    EXPECT_EQ(info.usbProductID(), 0x0730u);
+    EXPECT_EQ(info.usbVendorID(), kVendor);
+    EXPECT_EQ(info.usbProductID(), kProduct);
     EXPECT_EQ(info.usbLocationID(), 0x01100000u);
     EXPECT_EQ(info.usbSessionID(), 1000u + 0x01100000u);
     ASSERT_FALSE(log.entries().empty());
@@ -111,10 +117,10 @@ TEST_F(USBServiceTest, PresentDevicesAreReportedDuringStart) {
 
 TEST_F(USBServiceTest, HotplugEventsReachTheDelegateOnTheRunLoopForSupportedIdsOnly) {
     service->startSearchingUSBDevices();
-    auto first = device(0x1A2B, 0x0730, 0x01100000);
-    auto second = device(0x1A2B, 0x0730, 0x01200000);
-    auto other = device(0x1A2B, 0x0732, 0x01300000);
-    auto noVendorName = device(0x1A2B, 0x0731, 0x01400000, std::nullopt);
+    auto first = device(kVendor, kProduct, 0x01100000);
+    auto second = device(kVendor, kProduct, 0x01200000);
+    auto other = device(kVendor, 0x0732, 0x01300000);
+    auto noVendorName = device(kVendor, 0x0731, 0x01400000, std::nullopt);
     for (auto& d : {first, second, other, noVendorName}) host->plug(d);
     EXPECT_TRUE(delegate.added.empty());  // delivered by the run loop, not by the backend
     pump();
@@ -134,7 +140,7 @@ TEST_F(USBServiceTest, HotplugEventsReachTheDelegateOnTheRunLoopForSupportedIdsO
 }
 
 TEST_F(USBServiceTest, PairListEntries) {
-    auto d = device(0x1A2B, 0x0730, 0x01100000);
+    auto d = device(kVendor, kProduct, 0x01100000);
     platform::usb::testing::FakeHost local;
     auto client = platform::usb::testing::makeClient(d);
     struct Case {
@@ -143,11 +149,11 @@ TEST_F(USBServiceTest, PairListEntries) {
         bool supported;
     };
     const Case cases[] = {
-        {"match", {{0x1A2B, 0x0730}}, true},
-        {"vendor only is skipped", {{0x1A2B}}, false},
-        {"vendor only, then a match", {{0x1A2B}, {0x1A2B, 0x0730}}, true},
-        {"product differs", {{0x1A2B, 0x0731}}, false},
-        {"swapped", {{0x0730, 0x1A2B}}, false},
+        {"match", {{kVendor, kProduct}}, true},
+        {"vendor only is skipped", {{kVendor}}, false},
+        {"vendor only, then a match", {{kVendor}, {kVendor, kProduct}}, true},
+        {"product differs", {{kVendor, 0x0731}}, false},
+        {"swapped", {{kProduct, kVendor}}, false},
         {"empty list", {}, false},
     };
     for (const Case& c : cases) {
@@ -158,7 +164,7 @@ TEST_F(USBServiceTest, PairListEntries) {
     DeviceProperties nameless = d->properties();
     nameless.registryName.reset();
     auto anonymous = std::make_shared<FakeDevice>(nameless, std::vector{scannerInterface()});
-    service->supportVendorProductID() = {{0x1A2B, 0x0730}};
+    service->supportVendorProductID() = {{kVendor, kProduct}};
     EXPECT_FALSE(service->getUSBDeviceInfo(*platform::usb::testing::makeClient(anonymous)));
 
     // Long registry names keep at most 127 bytes and never end inside a character.
@@ -197,7 +203,7 @@ TEST_F(USBServiceTest, OneWatchPerProcess) {
         EXPECT_EQ(host->hotplugWatchCount(), 1u);
     }
     EXPECT_TRUE(comKorvalenNdLoomfieldScannerMRVUSBService::isSearching());
-    host->plug(device(0x1A2B, 0x0730, 0x01100000));
+    host->plug(device(kVendor, kProduct, 0x01100000));
     pump();
     EXPECT_EQ(delegate.added.size(), 1u);
 
@@ -215,7 +221,7 @@ TEST(USBServiceLibusb, WatchOnTheRealHostStartsAndStops) {
     comKorvalenNdLoomfieldScannerMRVUSBService service;
     RecordingDelegate delegate;
     service.setDelegateUSBService(&delegate);
-    service.supportVendorProductID() = {{0x1A2B, 0x0730}};
+    service.supportVendorProductID() = {{kVendor, kProduct}};
     service.startSearchingUSBDevices();
     pump();
     service.stopSearchingUSBDevice();

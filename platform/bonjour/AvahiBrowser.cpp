@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -84,8 +85,9 @@ public:
         pending_ = 0;
         if (context_->running()) {
             for (AvahiProtocol family : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
+                const Sighting where = sightingFor(family);
                 AvahiServiceResolver* r = avahi_service_resolver_new(
-                    context_->client(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name_.c_str(),
+                    context_->client(), where.interface, where.protocol, name_.c_str(),
                     type_.c_str(), domain_.empty() ? nullptr : domain_.c_str(), family,
                     AvahiLookupFlags(0), &AvahiService::resolved, this);
                 if (r != nullptr) {
@@ -115,7 +117,32 @@ public:
     std::vector<sockaddr_storage> addresses() const override { return addresses_; }
     std::optional<TxtRecord> txtRecord() const override { return txt_; }
 
+    // Where the browser saw the service (one interface and protocol per report).
+    struct Sighting {
+        AvahiIfIndex interface = AVAHI_IF_UNSPEC;
+        AvahiProtocol protocol = AVAHI_PROTO_UNSPEC;
+        bool operator==(const Sighting&) const = default;
+    };
+    void seen(Sighting where) { sightings_.push_back(where); }
+    // True once no sighting is left.
+    bool gone(Sighting where) {
+        auto it = std::find(sightings_.begin(), sightings_.end(), where);
+        if (it != sightings_.end()) sightings_.erase(it);
+        return sightings_.empty();
+    }
+
 private:
+    // Address records are announced over their own protocol (an A record over IPv4 mDNS), so
+    // each family is looked up over that protocol, on an interface where the service was seen
+    // over it when there is one. Left to Avahi, the IPv4 lookup may go over IPv6 and find no
+    // address at all.
+    Sighting sightingFor(AvahiProtocol family) const {
+        for (const Sighting& s : sightings_) {
+            if (s.protocol == family) return s;
+        }
+        return {AVAHI_IF_UNSPEC, family};
+    }
+
     static void resolved(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol,
                          AvahiResolverEvent event, const char*, const char*, const char*,
                          const char*, const AvahiAddress* a, uint16_t port, AvahiStringList* txt,
@@ -206,6 +233,7 @@ private:
     RunLoop::SourceId timer_ = 0;
     std::vector<sockaddr_storage> addresses_;
     std::optional<TxtRecord> txt_;
+    std::vector<Sighting> sightings_;
 };
 
 // --- Browser ---------------------------------------------------------------------------------
@@ -250,34 +278,35 @@ private:
         }
     }
 
-    static void browsed(AvahiServiceBrowser*, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event,
-                        const char* name, const char* type, const char* domain,
-                        AvahiLookupResultFlags, void* userdata) {
+    static void browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
+                        AvahiBrowserEvent event, const char* name, const char* type,
+                        const char* domain, AvahiLookupResultFlags, void* userdata) {
         auto* self = static_cast<AvahiBrowser*>(userdata);
         if (event == AVAHI_BROWSER_NEW || event == AVAHI_BROWSER_REMOVE) {
-            self->changed(event == AVAHI_BROWSER_NEW, name, type, domain);
+            self->changed(event == AVAHI_BROWSER_NEW, {interface, protocol}, name, type, domain);
         }
     }
 
     // Avahi reports a service once per interface and protocol; the delegate hears it once.
-    void changed(bool added, const char* name, const char* type, const char* domain) {
+    void changed(bool added, AvahiService::Sighting where, const char* name, const char* type,
+                 const char* domain) {
         const std::string key = std::string(name) + '\n' + type + '\n' + domain;
         auto it = found_.find(key);
         if (added) {
             if (it != found_.end()) {
-                ++it->second.second;
+                it->second->seen(where);
                 return;
             }
             auto service = std::make_shared<AvahiService>(context_, name, type, domain);
-            found_.emplace(key, std::make_pair(service, 1));
+            service->seen(where);
+            found_.emplace(key, service);
             if (delegate_ != nullptr) {
                 delegate_->netServiceBrowser_didFindService_moreComing(*this, service, false);
             }
             return;
         }
-        if (it == found_.end()) return;
-        if (--it->second.second > 0) return;
-        auto service = it->second.first;
+        if (it == found_.end() || !it->second->gone(where)) return;
+        auto service = it->second;
         found_.erase(it);
         if (delegate_ != nullptr) {
             delegate_->netServiceBrowser_didRemoveService_moreComing(*this, service, false);
@@ -288,7 +317,7 @@ private:
     std::string type_, domain_;
     std::shared_ptr<ClientContext> context_;
     AvahiServiceBrowser* browser_ = nullptr;
-    std::map<std::string, std::pair<std::shared_ptr<AvahiService>, int>> found_;
+    std::map<std::string, std::shared_ptr<AvahiService>> found_;
 };
 
 std::mutex& factoryMutex() {

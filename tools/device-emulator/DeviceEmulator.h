@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/device-emulator/AddressBookStore.h"
+#include "tools/device-emulator/EmulatorModel.h"
 #include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/PageImage.h"
 
@@ -33,7 +34,7 @@ struct EmulatorConfig {
     KeyChoice key = KeyChoice::Default;
     std::optional<std::uint32_t> abookPassword;  // address-book commands must carry it
     bool h1Encoded = false;                      // the header-1 password arrives scrambled
-    std::string productName = "Tessaline RK730 tq";
+    std::string productName = emulatedModel().modelName;
 
     ImageSource image;
     std::uint32_t sheets = 1;     // sheets in the feeder
@@ -43,10 +44,10 @@ struct EmulatorConfig {
     int jpegQuality = 85;
 
     // Sizes in 1/1200 inch; the sub-devices page gives them in the selected measure unit.
-    std::uint16_t flatbedMin[2] = {300, 300};
-    std::uint16_t flatbedMax[2] = {10200, 14028};
-    std::uint16_t feederMin[2] = {1800, 1800};
-    std::uint16_t feederMax[2] = {10200, 16800};
+    std::uint16_t flatbedMin[2] = {emulatedModel().flatbedMin[0], emulatedModel().flatbedMin[1]};
+    std::uint16_t flatbedMax[2] = {emulatedModel().flatbedMax[0], emulatedModel().flatbedMax[1]};
+    std::uint16_t feederMin[2] = {emulatedModel().feederMin[0], emulatedModel().feederMin[1]};
+    std::uint16_t feederMax[2] = {emulatedModel().feederMax[0], emulatedModel().feederMax[1]};
     bool hasFeeder = true;
     bool duplex = true;
     std::uint8_t backSideDirection = 0;  // 0 to 3

@@ -1,6 +1,8 @@
 #include "tools/device-emulator/HttpFrontEnd.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,8 +14,6 @@
 #include <map>
 #include <memory>
 #include <random>
-
-#include "platform/http/LoopbackListener.h"
 
 namespace device_emulator {
 namespace {
@@ -254,20 +254,47 @@ HttpFrontEnd::~HttpFrontEnd() { stop(); }
 
 std::optional<std::uint16_t> HttpFrontEnd::start(std::uint16_t port, bool ipv6,
                                                  std::string* error) {
-    const char* failedCall = nullptr;
-    const auto listener = platform::http::listenOnLoopback(port, ipv6, &failedCall);
-    if (!listener) {
-        if (error != nullptr) *error = std::string(failedCall) + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    listenFd_ = listener->fd;
-    port_ = listener->port;
-    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        if (error != nullptr) *error = std::string("pipe: ") + std::strerror(errno);
-        ::close(listenFd_);
+    return startOn(ipv6 ? "::1" : "127.0.0.1", port, error);
+}
+
+std::optional<std::uint16_t> HttpFrontEnd::startOn(const std::string& address, std::uint16_t port,
+                                                   std::string* error) {
+    auto fail = [&](const std::string& what) -> std::optional<std::uint16_t> {
+        if (error != nullptr) *error = what;
+        if (listenFd_ >= 0) ::close(listenFd_);
         listenFd_ = -1;
         return std::nullopt;
+    };
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int r = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
+    if (r != 0 || found == nullptr) {
+        return fail("not a numeric address (with its zone for a link-local one): " + address);
     }
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> info(found, &::freeaddrinfo);
+    listenFd_ = ::socket(info->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return fail(std::string("socket: ") + std::strerror(errno));
+    const int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (info->ai_family == AF_INET6) {
+        ::setsockopt(listenFd_, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    }
+    if (::bind(listenFd_, info->ai_addr, info->ai_addrlen) != 0) {
+        return fail(std::string("bind: ") + std::strerror(errno));
+    }
+    if (::listen(listenFd_, 16) != 0) return fail(std::string("listen: ") + std::strerror(errno));
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        return fail(std::string("getsockname: ") + std::strerror(errno));
+    }
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    if (::pipe2(wakeFds_, O_CLOEXEC) != 0)
+        return fail(std::string("pipe: ") + std::strerror(errno));
     stopping_ = false;
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return port_;

@@ -1,6 +1,6 @@
-// The network side of the emulated device: a small HTTP/1.1 server on a loopback address that
-// takes the SOAP 1.2 + XOP command requests on "aio-svc/scan" and "aio-svc/abook" and answers
-// with the reply block in the same form, or with the "Session Full" SOAP fault.
+// The network side of the emulated device: a small HTTP/1.1 server on a loopback (or a given)
+// address that takes the SOAP 1.2 + XOP command requests on "aio-svc/scan" and "aio-svc/abook" and
+// answers with the reply block in the same form, or with the "Session Full" SOAP fault.
 #pragma once
 
 #include <atomic>
@@ -31,6 +31,9 @@ public:
 
     // Listens on 127.0.0.1 (or ::1) at port (0: a free one); the port, or none with a message.
     std::optional<std::uint16_t> start(std::uint16_t port, bool ipv6, std::string* error);
+    // Listens on a numeric address: IPv4, or IPv6 with its zone ("fe80::1%eth0").
+    std::optional<std::uint16_t> startOn(const std::string& address, std::uint16_t port,
+                                         std::string* error);
     void stop();
     std::uint16_t port() const { return port_; }
 

@@ -74,24 +74,33 @@ struct UsbFrontEnd::State {
 
     void pressButton() {
         std::shared_ptr<testing::FakeDevice> device;
+        std::function<void(std::span<const std::uint8_t>)> sink;
         {
             std::lock_guard lock(mutex);
             device = fake.lock();
+            sink = interruptSink;
         }
-        if (device) device->sendInterrupt(kButtonMessage);
+        if (device) {
+            device->sendInterrupt(kButtonMessage);
+        } else if (sink) {
+            sink(kButtonMessage);
+        }
     }
+
+    std::function<void(std::span<const std::uint8_t>)> interruptSink;
 };
 
 UsbFrontEnd::UsbFrontEnd(DeviceEmulator& device) : state_(std::make_shared<State>(device)) {}
 
 std::shared_ptr<testing::FakeDevice> UsbFrontEnd::attach(testing::FakeHost& host,
                                                          std::uint32_t locationId) {
+    const EmulatorModel& model = emulatedModel();
     DeviceProperties properties;
-    properties.idVendor = 0x0B6E;
-    properties.idProduct = 0x0730;
+    properties.idVendor = model.vendorId;
+    properties.idProduct = model.productId;
     properties.locationID = locationId;
-    properties.registryName = "Tessaline RK730 tq";
-    properties.vendorName = "KORVALEN";
+    properties.registryName = model.usbProductName;
+    properties.vendorName = model.usbVendorName;
     auto fake = std::make_shared<testing::FakeDevice>(
         properties, std::vector<testing::FakeInterfaceSpec>{testing::printerInterface(),
                                                             testing::scannerInterface()});
@@ -112,5 +121,16 @@ std::shared_ptr<testing::FakeDevice> UsbFrontEnd::attach(testing::FakeHost& host
 }
 
 void UsbFrontEnd::pressScanButton() { state_->pressButton(); }
+
+void UsbFrontEnd::bulkOut(std::span<const std::uint8_t> data) { state_->bulkOut(data); }
+
+IOReturn UsbFrontEnd::bulkIn(std::uint32_t requested, std::vector<std::uint8_t>& out) {
+    return state_->bulkIn(requested, out);
+}
+
+void UsbFrontEnd::setInterruptSink(std::function<void(std::span<const std::uint8_t>)> sink) {
+    std::lock_guard lock(state_->mutex);
+    state_->interruptSink = std::move(sink);
+}
 
 }  // namespace device_emulator

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/usb/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
@@ -24,6 +27,14 @@ public:
 
     // The scan-button message: 0x00, 0xC0, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00.
     void pressScanButton();
+
+    // The wire itself, for a bridge from another USB stack (the fake device above uses it):
+    // bytes the host wrote to the bulk-out pipe, and a bulk-in read of up to `requested`
+    // bytes (kIOUSBTransactionTimeout while the device has nothing to say).
+    void bulkOut(std::span<const std::uint8_t> data);
+    platform::usb::IOReturn bulkIn(std::uint32_t requested, std::vector<std::uint8_t>& out);
+    // Where interrupt-in messages go when no fake device is attached.
+    void setInterruptSink(std::function<void(std::span<const std::uint8_t>)> sink);
 
 private:
     struct State;

@@ -1,14 +1,22 @@
-// device-emulator: plays the scanner device over loopback HTTP until SIGINT or SIGTERM.
-// The first line on standard output names the port; every command received is logged.
+// device-emulator: plays the scanner device over HTTP until SIGINT or SIGTERM, on loopback or
+// on the addresses given, and can announce itself over mDNS. The first lines on standard output
+// name the addresses and the port; every command received is logged.
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/device-emulator/HttpFrontEnd.h"
+#include "tools/device-emulator/MdnsPublisher.h"
 
 using namespace device_emulator;
 
@@ -19,6 +27,10 @@ void usage() {
         "usage: device-emulator [options]\n"
         "  --port N               listen on port N (default: a free port)\n"
         "  --ipv6                 listen on ::1 instead of 127.0.0.1\n"
+        "  --listen ADDRESS       listen on this numeric address (repeatable); IPv6 link-local\n"
+        "                         with its zone, e.g. fe80::1%eth0\n"
+        "  --mdns                 announce the service over mDNS (needs the Avahi daemon)\n"
+        "  --model FILE           the model file (default: testdata/emulator/model.plist)\n"
         "  --password TEXT        scan password ReserveUnit must carry (default: any)\n"
         "  --password-file FILE   the same, read from the first line of FILE\n"
         "  --key default|I|K      command key of the model\n"
@@ -62,6 +74,40 @@ bool parseHex(const std::string& text, Bytes& out) {
     return true;
 }
 
+// The interface index of a numeric address: its zone for IPv6, the interface holding it for
+// IPv4; 0 when none is found.
+unsigned interfaceOf(const std::string& address) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return 0;
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> info(found, &::freeaddrinfo);
+    if (info->ai_family == AF_INET6) {
+        return reinterpret_cast<const sockaddr_in6*>(info->ai_addr)->sin6_scope_id;
+    }
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return 0;
+    unsigned index = 0;
+    const auto want = reinterpret_cast<const sockaddr_in*>(info->ai_addr)->sin_addr.s_addr;
+    for (const ifaddrs* i = list; i != nullptr && index == 0; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+        if (reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == want) {
+            index = ::if_nametoindex(i->ifa_name);
+        }
+    }
+    ::freeifaddrs(list);
+    return index;
+}
+
+// The interface all listening addresses share, or 0 (every interface).
+unsigned publishingInterface(const std::vector<std::string>& addresses) {
+    unsigned common = addresses.empty() ? 0 : interfaceOf(addresses.front());
+    for (const auto& address : addresses) {
+        if (interfaceOf(address) != common) return 0;
+    }
+    return common;
+}
+
 bool parseUnsigned(const char* text, unsigned long long max, unsigned long long& out) {
     char* end = nullptr;
     errno = 0;
@@ -72,9 +118,21 @@ bool parseUnsigned(const char* text, unsigned long long max, unsigned long long&
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The model file gives the defaults of the configuration, so it is chosen first.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--model") ::setenv("MFP_EMULATOR_MODEL", argv[i + 1], 1);
+    }
+    std::string modelError;
+    const auto model = loadEmulatorModel(emulatedModelPath(), &modelError);
+    if (!model) {
+        std::fprintf(stderr, "device-emulator: %s\n", modelError.c_str());
+        return 2;
+    }
     EmulatorConfig config;
     unsigned long long port = 0;
     bool ipv6 = false;
+    bool mdns = false;
+    std::vector<std::string> listen;
     std::string logPath;
     auto bad = [](const std::string& message) {
         std::fprintf(stderr, "device-emulator: %s\n", message.c_str());
@@ -90,6 +148,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--ipv6") {
             ipv6 = true;
+        } else if (arg == "--mdns") {
+            mdns = true;
         } else if (arg == "--h1-encode") {
             config.h1Encoded = true;
         } else if (arg == "--no-block-size") {
@@ -101,6 +161,10 @@ int main(int argc, char** argv) {
         } else if (!hasValue) {
             usage();
             return bad("unknown option or missing value: " + arg);
+        } else if (arg == "--model") {
+            value();  // taken above
+        } else if (arg == "--listen") {
+            listen.push_back(value());
         } else if (arg == "--port") {
             if (!parseUnsigned(value(), 65535, port)) return bad("bad --port");
         } else if (arg == "--password") {
@@ -190,16 +254,35 @@ int main(int argc, char** argv) {
         std::fprintf(log, "%s\n", record.line().c_str());
         std::fflush(log);
     });
-    HttpFrontEnd http(device);
-    std::string error;
-    const auto bound = http.start(static_cast<std::uint16_t>(port), ipv6, &error);
-    if (!bound) return bad(error);
-    std::printf("listening on %s port %u\n", ipv6 ? "::1" : "127.0.0.1", *bound);
+    if (listen.empty()) listen.push_back(ipv6 ? "::1" : "127.0.0.1");
+    std::vector<std::unique_ptr<HttpFrontEnd>> servers;
+    std::uint16_t bound = static_cast<std::uint16_t>(port);
+    for (const auto& address : listen) {
+        // Every address gets the port of the first, so one announcement covers them all.
+        servers.push_back(std::make_unique<HttpFrontEnd>(device));
+        std::string error;
+        const auto at = servers.back()->startOn(address, bound, &error);
+        if (!at) return bad(error);
+        bound = *at;
+        std::printf("listening on %s port %u\n", address.c_str(), bound);
+    }
     std::fflush(stdout);
+    MdnsPublisher publisher;
+    if (mdns) {
+        std::string error;
+        const bool started = publisher.start(
+            *model, publishingInterface(listen), bound,
+            [](const std::string& name) {
+                std::printf("announced as %s\n", name.c_str());
+                std::fflush(stdout);
+            },
+            &error);
+        if (!started) return bad(error);
+    }
 
     int signal = 0;
     sigwait(&signals, &signal);
-    http.stop();
+    for (auto& server : servers) server->stop();
     if (log != stderr) std::fclose(log);
     return 0;
 }
