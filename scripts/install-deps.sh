@@ -29,10 +29,9 @@ PACKAGES=(
     dbus
     # property-list converter the user-defaults and archive tests read files with
     libplist-utils
-    # the private test network: its own system bus and mDNS daemon (tools/testnet)
+    # the private test network: its own system bus (dbus, above) and mDNS daemon (tools/testnet)
     avahi-daemon
     avahi-utils
-    dbus
     iproute2
     procps
     # the emulated USB device for the libusb back end's tests
