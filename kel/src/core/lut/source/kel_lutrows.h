@@ -1,0 +1,80 @@
+#pragma once
+
+// The row loops of the LUT engines: one table load and one store per sample. Rows are read
+// and written through memcpy, which compiles to plain moves and holds for any alignment.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kel::lut_rows {
+
+template <class T>
+inline T load(const unsigned char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <class T>
+inline void store(unsigned char* p, T value) {
+    std::memcpy(p, &value, sizeof value);
+}
+
+// The sample at p as a table index, sign-extended for signed samples.
+template <class Src>
+inline std::ptrdiff_t sample(const unsigned char* p) {
+    return static_cast<std::ptrdiff_t>(load<Src>(p));
+}
+
+// n samples through one table.
+template <class Src, class Dst>
+inline void shared(const Dst* table, const unsigned char* src, unsigned char* dst,
+                   std::uint64_t n) {
+    std::uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Dst a = table[sample<Src>(src + (i + 0) * sizeof(Src))];
+        const Dst b = table[sample<Src>(src + (i + 1) * sizeof(Src))];
+        const Dst c = table[sample<Src>(src + (i + 2) * sizeof(Src))];
+        const Dst d = table[sample<Src>(src + (i + 3) * sizeof(Src))];
+        store<Dst>(dst + (i + 0) * sizeof(Dst), a);
+        store<Dst>(dst + (i + 1) * sizeof(Dst), b);
+        store<Dst>(dst + (i + 2) * sizeof(Dst), c);
+        store<Dst>(dst + (i + 3) * sizeof(Dst), d);
+    }
+    for (; i < n; ++i) {
+        store<Dst>(dst + i * sizeof(Dst), table[sample<Src>(src + i * sizeof(Src))]);
+    }
+}
+
+// width pixels of N samples, sample k through table k.
+template <unsigned N, class Src, class Dst>
+inline void interleaved(const Dst* const* tables, const unsigned char* src, unsigned char* dst,
+                        std::uint64_t width) {
+    const Dst* t[N];
+    for (unsigned k = 0; k < N; ++k) {
+        t[k] = tables[k];
+    }
+    for (std::uint64_t x = 0; x < width; ++x) {
+        for (unsigned k = 0; k < N; ++k) {
+            store<Dst>(dst + k * sizeof(Dst), t[k][sample<Src>(src + k * sizeof(Src))]);
+        }
+        src += N * sizeof(Src);
+        dst += N * sizeof(Dst);
+    }
+}
+
+// Any channel count: one channel at a time across the row.
+template <class Src, class Dst>
+inline void by_channel(const Dst* const* tables, std::uint16_t channels, const unsigned char* src,
+                       unsigned char* dst, std::uint64_t width) {
+    for (std::uint16_t c = 0; c < channels; ++c) {
+        const Dst* table = tables[c];
+        for (std::uint64_t x = 0; x < width; ++x) {
+            const std::uint64_t at = x * channels + c;
+            store<Dst>(dst + at * sizeof(Dst), table[sample<Src>(src + at * sizeof(Src))]);
+        }
+    }
+}
+
+}  // namespace kel::lut_rows
