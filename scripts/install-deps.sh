@@ -13,6 +13,10 @@ PACKAGES=(
     libusb-1.0-0-dev libavahi-client-dev libtiff-dev libjpeg62-turbo-dev libcharls-dev
     # tools the tests check against
     libtiff-tools libxml2-utils python3 qpdf
+    # OpenCV's cv::LUT: oracle of the look-up table tests and reference of their benchmark
+    libopencv-core-dev
+    # netpbm's pnminvert and numpy check the kel-image lut command
+    netpbm python3-numpy
 )
 
 missing=()
