@@ -3,6 +3,7 @@
 // The row loops of the LUT engines: one table load and one store per sample. Rows are read
 // and written through memcpy, which compiles to plain moves and holds for any alignment.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,11 +28,44 @@ inline std::ptrdiff_t sample(const unsigned char* p) {
     return static_cast<std::ptrdiff_t>(load<Src>(p));
 }
 
+// Byte samples into byte entries, eight at a time: one 64-bit load and one 64-bit store per
+// eight lookups instead of eight of each. Sample j of a group uses table j % N.
+template <unsigned N, class Src, class Dst>
+inline std::uint64_t packed_words(const Dst* const* t, const unsigned char* src, unsigned char* dst,
+                                  std::uint64_t n) {
+    static_assert(sizeof(Src) == 1 && sizeof(Dst) == 1);
+    std::uint64_t i = 0;
+    for (; i + 8 * N <= n; i += 8 * N) {
+#pragma GCC unroll 4
+        for (unsigned w = 0; w < N; ++w) {
+            const std::uint64_t in = load<std::uint64_t>(src + i + 8 * w);
+            std::uint64_t out = 0;
+#pragma GCC unroll 8
+            for (unsigned b = 0; b < 8; ++b) {
+                const auto sample = static_cast<std::ptrdiff_t>(
+                    static_cast<Src>(static_cast<unsigned char>(in >> (8 * b))));
+                const auto entry = static_cast<unsigned char>(t[(8 * w + b) % N][sample]);
+                out |= std::uint64_t{entry} << (8 * b);
+            }
+            store<std::uint64_t>(dst + i + 8 * w, out);
+        }
+    }
+    return i;
+}
+
+// Whether the packed loop applies: byte samples, byte entries, a little-endian host.
+template <class Src, class Dst>
+inline constexpr bool packs = sizeof(Src) == 1 &&
+                              sizeof(Dst) == 1 && std::endian::native == std::endian::little;
+
 // n samples through one table.
 template <class Src, class Dst>
 inline void shared(const Dst* table, const unsigned char* src, unsigned char* dst,
                    std::uint64_t n) {
     std::uint64_t i = 0;
+    if constexpr (packs<Src, Dst>) {
+        i = packed_words<1, Src, Dst>(&table, src, dst, n);
+    }
     for (; i + 4 <= n; i += 4) {
         const Dst a = table[sample<Src>(src + (i + 0) * sizeof(Src))];
         const Dst b = table[sample<Src>(src + (i + 1) * sizeof(Src))];
@@ -55,7 +89,13 @@ inline void interleaved(const Dst* const* tables, const unsigned char* src, unsi
     for (unsigned k = 0; k < N; ++k) {
         t[k] = tables[k];
     }
-    for (std::uint64_t x = 0; x < width; ++x) {
+    std::uint64_t x = 0;
+    if constexpr (packs<Src, Dst>) {
+        x = packed_words<N, Src, Dst>(t, src, dst, width * N) / N;
+        src += x * N;
+        dst += x * N;
+    }
+    for (; x < width; ++x) {
         for (unsigned k = 0; k < N; ++k) {
             store<Dst>(dst + k * sizeof(Dst), t[k][sample<Src>(src + k * sizeof(Src))]);
         }
