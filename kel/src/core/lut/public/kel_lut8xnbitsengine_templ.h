@@ -33,6 +33,13 @@ public:
     bool check_src_condition(const KEL_Header* header) const;
 
 protected:
+    // The typed engines' initiation: the version gate, this class's checks, then the source
+    // must have the family's data type. name, file and line are the typed engine's, for the
+    // status.
+    bool initiate_typed(const char* name, const char* file, unsigned int line,
+                        const KEL_DataType* family, const KEL_Header* header, KEL_SrcBuffer* src,
+                        KEL_DstBuffer* dst, const KEL_LutData& lut, const KEL_ColorType* color);
+
     // Entries added to every channel pointer: signed samples index from the table's middle.
     std::uint32_t bias = 0;
 

@@ -1,29 +1,20 @@
 #pragma once
 
-#include "kel/src/core/lut/public/kel_lutdata.h"
-#include "kel/src/framework/engine/public/kel_enginecreator.h"
+#include "kel/src/core/lut/public/kel_lutfrontend.h"
+#include "kel/src/core/lut/public/kel_lutu8xnbitsengine_templ.h"
 
 namespace kel {
 
-class KEL_ColorType;
-class KEL_Header;
-
 // The LUT operation for unsigned-integer sources: picks the engine by the source's bits
 // and the table's bits and data type.
-class KEL_LutU8xNbits : public KEL_EngineCreator {
+class KEL_LutU8xNbits
+    : public KEL_LutFrontEnd<KEL_LutU8xNbitsEngine, unsigned char, unsigned short> {
 public:
-    explicit KEL_LutU8xNbits(KEL_Manager& manager) : KEL_EngineCreator(manager) {}
+    explicit KEL_LutU8xNbits(KEL_Manager& manager) : KEL_LutFrontEnd(manager) {}
     ~KEL_LutU8xNbits() override = default;
 
-    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_LutData& lut,
-                               const KEL_ColorType* color);
-
-    // T (unsigned char or unsigned short) is the source sample type; the value only selects it.
-    // An initiated engine with its created flag set, or null.
-    template <class T>
-    KEL_Engine* create_engine_with(T, const KEL_Header* header, KEL_SrcBuffer* src,
-                                   KEL_DstBuffer* dst, const KEL_LutData& lut,
-                                   const KEL_ColorType* color);
+    KEL_Engine* engine(KEL_Engine* previous, const KEL_LutData& lut,
+                       const KEL_ColorType* color) override;
 };
 
 }  // namespace kel

@@ -96,6 +96,26 @@ bool KEL_Lut8xNbitsEngine<Src, Dst>::initiate(const KEL_Header* header, KEL_SrcB
 }
 
 template <class Src, class Dst>
+bool KEL_Lut8xNbitsEngine<Src, Dst>::initiate_typed(const char* name, const char* file,
+                                                    unsigned int line, const KEL_DataType* family,
+                                                    const KEL_Header* header, KEL_SrcBuffer* src,
+                                                    KEL_DstBuffer* dst, const KEL_LutData& lut,
+                                                    const KEL_ColorType* color) {
+    if (!KEL_Manager::valid_version(0x01070000)) {
+        manager().status(KEL_ERROR_VERSION_MISMATCH, name, file, line);
+        return false;
+    }
+    if (!KEL_Lut8xNbitsEngine::initiate(header, src, dst, lut, color)) {
+        return false;
+    }
+    if (header->data_type() != family) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, name, file, line);
+        return false;
+    }
+    return true;
+}
+
+template <class Src, class Dst>
 bool KEL_Lut8xNbitsEngine<Src, Dst>::process(const unsigned char* src_row, unsigned char* dst_row) {
     if (channels_ == 0 || width_ == 0) {
         return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,22 @@ KEL_Engine* call(Front front, KEL_Manager& job, KEL_Engine* source, const KEL_Lu
 const unsigned int invalid = KEL_ERROR_INVALID_PARAM;
 const unsigned int unsupported = KEL_ERROR_NOT_SUPPORTED;
 const char* const base = "KEL_Lut8xNbitsEngine::initiate()";
+
+// The source file each reporting function's status names.
+std::string file_of(const std::string& message) {
+    if (message == "KEL_LutData::value()") {
+        return "kel_lutdata.cpp";
+    }
+    if (message == "KEL_Lut::engine()") {
+        return "kel_lut.cpp";
+    }
+    const std::string name = message.substr(4, message.find(':') - 4);  // after "KEL_"
+    std::string file = "kel_";
+    for (char ch : name) {
+        file += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return file + "_templ.cpp";
+}
 
 std::vector<RefusalCase> refusal_cases() {
     Picture with_palette = picture(8, 1);
@@ -166,6 +183,7 @@ TEST(Lut, RefusalsRecordTheirStatusAndLeaveNothingBehind) {
         EXPECT_EQ(call(c.front, job, source, lut, c.color), nullptr);
         EXPECT_EQ(job.status().ext_code(), c.code);
         EXPECT_STREQ(job.status().message(), c.message);
+        EXPECT_EQ(job.status().file_name(), file_of(c.message));
         // No engine registered, the reader and the destination buffer released.
         EXPECT_EQ(job.memory_manager().live_blocks(), blocks);
 

@@ -1,7 +1,6 @@
 #include "kel/src/core/lut/public/kel_luts8xnbitsengine_templ.h"
 
 #include "kel/src/framework/base/public/kel_header.h"
-#include "kel/src/framework/base/public/kel_status.h"
 
 namespace kel {
 
@@ -14,23 +13,12 @@ template <class Src, class Dst>
 bool KEL_LutS8xNbitsEngine<Src, Dst>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                                KEL_DstBuffer* dst, const KEL_LutData& lut,
                                                const KEL_ColorType* color) {
-    static const char* const name = "KEL_LutS8xNbitsEngine::initiate()";
-    if (!KEL_Manager::valid_version(0x01070000)) {
-        this->manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
-        return false;
-    }
     // Sources of other depths are refused by the base; their bias is never used, and a shift
     // by 64 or by -1 would be undefined.
     const unsigned bits = header != nullptr ? header->bits : 0;
     this->bias = bits >= 1 && bits <= 32 ? std::uint32_t{1} << (bits - 1) : 0;
-    if (!KEL_Lut8xNbitsEngine<Src, Dst>::initiate(header, src, dst, lut, color)) {
-        return false;
-    }
-    if (!check_src_condition(header)) {
-        this->manager().status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);
-        return false;
-    }
-    return true;
+    return this->initiate_typed("KEL_LutS8xNbitsEngine::initiate()", __FILE__, __LINE__,
+                                KEL_DataType::s_integer_id, header, src, dst, lut, color);
 }
 
 #define KEL_LUT_INSTANTIATE_S(S, D) template class KEL_LutS8xNbitsEngine<S, D>;

@@ -1,7 +1,6 @@
 #include "kel/src/core/lut/public/kel_lutu8xnbitsengine_templ.h"
 
 #include "kel/src/framework/base/public/kel_header.h"
-#include "kel/src/framework/base/public/kel_status.h"
 
 namespace kel {
 
@@ -14,19 +13,8 @@ template <class Src, class Dst>
 bool KEL_LutU8xNbitsEngine<Src, Dst>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                                KEL_DstBuffer* dst, const KEL_LutData& lut,
                                                const KEL_ColorType* color) {
-    static const char* const name = "KEL_LutU8xNbitsEngine::initiate()";
-    if (!KEL_Manager::valid_version(0x01070000)) {
-        this->manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
-        return false;
-    }
-    if (!KEL_Lut8xNbitsEngine<Src, Dst>::initiate(header, src, dst, lut, color)) {
-        return false;
-    }
-    if (!check_src_condition(header)) {
-        this->manager().status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);
-        return false;
-    }
-    return true;
+    return this->initiate_typed("KEL_LutU8xNbitsEngine::initiate()", __FILE__, __LINE__,
+                                KEL_DataType::u_integer_id, header, src, dst, lut, color);
 }
 
 #define KEL_LUT_INSTANTIATE_U(S, D) template class KEL_LutU8xNbitsEngine<S, D>;
