@@ -117,7 +117,8 @@ TEST_P(LutOracle, EightBitSourcesMatchCvLut) {
     const OracleCase& c = GetParam();
     const KEL_DataType* source_type =
         c.signed_source ? KEL_DataType::s_integer_id : KEL_DataType::u_integer_id;
-    Picture picture = lut_test::random_picture(67, 5, 8, c.channels, source_type, 7);
+    // Rows long enough for the vector loop and a tail; row 0 holds every byte value.
+    Picture picture = lut_test::random_picture(301, 3, 8, c.channels, source_type, 7);
     const std::uint16_t tables = c.shared ? 1 : c.channels;
     const auto table = lut_test::random_table(c.table.bits, c.table.type, tables, 8, 11);
 

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include "kel/src/core/lut/source/kel_lutbytes.h"
 
 namespace kel::lut_rows {
 
@@ -64,7 +67,12 @@ inline void shared(const Dst* table, const unsigned char* src, unsigned char* ds
                    std::uint64_t n) {
     std::uint64_t i = 0;
     if constexpr (packs<Src, Dst>) {
-        i = packed_words<1, Src, Dst>(&table, src, dst, n);
+        // The table's entry 0: a signed sample's table pointer sits at its middle, and its
+        // byte pattern with the top bit flipped is the entry index.
+        constexpr bool is_signed = std::is_signed_v<Src>;
+        const auto* start = reinterpret_cast<const unsigned char*>(table) - (is_signed ? 128 : 0);
+        i = shared_bytes_vector(start, is_signed ? 0x80 : 0, src, dst, n);
+        i += packed_words<1, Src, Dst>(&table, src + i, dst + i, n - i);
     }
     for (; i + 4 <= n; i += 4) {
         const Dst a = table[sample<Src>(src + (i + 0) * sizeof(Src))];
