@@ -10,8 +10,10 @@
 #include "kel/src/core/lut/public/kel_lutu8xnbitsengine_templ.h"
 #include "kel/src/core/lut/testing/kel_luttestchain.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_writerawbytearray.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
 namespace {
@@ -277,6 +279,89 @@ TEST(Lut, EngineFollowsTheTablesBitsAndType) {
         EXPECT_TRUE(c.is_expected(engine));
         EXPECT_EQ(engine->header()->bits, c.bits);
     }
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// source -> LUT (an inverting per-channel table on a 3-channel image) -> sink in one job;
+// the record is destroyed, and its memory handed out again, right after engine() returns.
+struct InvertRun {
+    bool ok = false;
+    std::vector<unsigned char> bytes;
+    unsigned int status = 0;
+};
+
+InvertRun invert(Job& job, const Picture& p) {
+    InvertRun run;
+    KEL_Header header(job);
+    p.describe(header);
+    KEL_LutData* lut = KEL_LutData::create(job);
+    KEL_Engine* last =
+        KEL_ReadByteArray(job).engine(header, p.samples.data(), p.samples.size(), nullptr);
+    if (lut != nullptr) {
+        table(*lut, 8, 3, 256);
+        std::vector<unsigned char> inverse(768);
+        for (std::size_t i = 0; i < inverse.size(); ++i) {
+            inverse[i] = static_cast<unsigned char>(255 - i % 256);
+        }
+        lut->value(inverse.data(), 768);
+        last = last != nullptr ? KEL_Lut(job).engine(last, *lut, nullptr) : nullptr;
+        lut->destroy();
+    }
+    KEL_LutData* reuse = KEL_LutData::create(job);
+    if (reuse != nullptr) {
+        table(*reuse, 8, 3, 256);
+        reuse->destroy();
+    }
+    run.bytes.assign(p.samples.size(), 0);
+    KEL_Engine* sink = last != nullptr ? KEL_WriteRawByteArray(job).engine(
+                                             last, run.bytes.data(), run.bytes.size(), nullptr)
+                                       : nullptr;
+    while (sink != nullptr && sink->execute()) {
+    }
+    run.status = job.status().ext_code();
+    run.ok = sink != nullptr && run.status == 0;
+    return run;
+}
+
+TEST(Lut, RecordMayGoRightAfterEngine) {
+    const Picture p = lut_test::random_picture(97, 4, 8, 3, KEL_DataType::u_integer_id, 9);
+    std::vector<unsigned char> expected(p.samples.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = static_cast<unsigned char>(255 - p.samples[i]);
+    }
+    Job job;
+    const InvertRun run = invert(job, p);
+    ASSERT_TRUE(run.ok) << std::hex << run.status;
+    EXPECT_EQ(run.bytes, expected);
+}
+
+TEST(Lut, EveryAllocationFailureEndsCleanly) {
+    const Picture p = lut_test::random_picture(40, 3, 8, 3, KEL_DataType::u_integer_id, 9);
+    Job clean;
+    const std::vector<unsigned char> expected = invert(clean, p).bytes;
+    long parts = 0;
+    {
+        Job fresh;
+        parts = fresh.memory_manager().live_blocks();
+    }
+    const unsigned long allocations = testing::for_each_allocation_failure([&](unsigned long n) {
+        SCOPED_TRACE(n);
+        Job job;
+        const InvertRun run = invert(job, p);
+        if (run.ok) {
+            EXPECT_EQ(run.bytes, expected);
+        } else {
+            EXPECT_EQ(run.status, KEL_ERROR_NOT_ENOUGH_MEMORY);
+        }
+        job.clear();
+        EXPECT_LE(job.memory_manager().live_blocks(), parts);
+    });
+    EXPECT_GT(allocations, 5u);
 }
 
 }  // namespace
