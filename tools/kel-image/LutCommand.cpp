@@ -62,16 +62,15 @@ bool read_table(const CommandArgs& args, kel::KEL_LutData& lut) {
         return false;
     }
     const std::uint64_t per_entry = bits / 8 * channels;
-    if (bytes.empty() || bytes.size() % per_entry != 0 || bytes.size() / per_entry > 0xFFFFFFFFu) {
-        return usage_error("the table file does not hold whole entries for every channel");
+    // value() takes a 32-bit length.
+    if (bytes.empty() || bytes.size() % per_entry != 0 || bytes.size() > 0xFFFFFFFFu) {
+        return usage_error("the table file must hold whole entries for every channel, below 4 GiB");
     }
     lut.bits = static_cast<std::uint16_t>(bits);
     lut.channels = static_cast<std::uint16_t>(channels);
     lut.entries = static_cast<std::uint32_t>(bytes.size() / per_entry);
     lut.data_type = data_type_named(type->second);
-    // value() refuses what the 32-bit length cannot describe.
-    return bytes.size() <= 0xFFFFFFFFu &&
-           lut.value(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    return lut.value(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
 
 int lut(const CommandArgs& args) {
