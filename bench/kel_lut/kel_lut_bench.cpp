@@ -177,6 +177,22 @@ double cv_lut_seconds(unsigned tables, cv::Mat& dst) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// One measured iteration of run_chain: its time (0 and the benchmark stopped on failure).
+double measured_run(benchmark::State& state, const Page& page, std::uint64_t rows,
+                    const std::vector<unsigned char>* table, unsigned out_bits, unsigned tables,
+                    std::vector<unsigned char>& out) {
+    const Result r = run_chain(page, rows, table, out_bits, tables, out);
+    if (!r.ok) {
+        state.SkipWithError("chain failed");
+        return 0;
+    }
+    state.SetIterationTime(r.seconds);
+    if (table != nullptr) {
+        state.counters["peak_bytes"] = static_cast<double>(r.peak);
+    }
+    return r.seconds;
+}
+
 void BM_CvLutRgb8(benchmark::State& state) {
     const auto tables = static_cast<unsigned>(state.range(0));
     cv::Mat dst;
@@ -198,14 +214,11 @@ void BM_LutRgb8(benchmark::State& state) {
     double total = 0;
     double cv_total = 0;
     for (auto _ : state) {
-        const Result r = run_chain(page, rows, &table, 8, tables, out);
-        if (!r.ok) {
-            state.SkipWithError("chain failed");
+        const double seconds = measured_run(state, page, rows, &table, 8, tables, out);
+        if (seconds == 0) {
             break;
         }
-        state.SetIterationTime(r.seconds);
-        total += r.seconds;
-        state.counters["peak_bytes"] = static_cast<double>(r.peak);
+        total += seconds;
         // cv::LUT under the same conditions, outside the measured time.
         cv_total += cv_lut_seconds(tables, expected);
     }
@@ -228,13 +241,9 @@ void BM_LutGray16(benchmark::State& state) {
     const std::vector<unsigned char> table = tone_table(16, out_bits, 1);
     std::vector<unsigned char> out(page.width * page.height * out_bits / 8);
     for (auto _ : state) {
-        const Result r = run_chain(page, rows, &table, out_bits, 1, out);
-        if (!r.ok) {
-            state.SkipWithError("chain failed");
+        if (measured_run(state, page, rows, &table, out_bits, 1, out) == 0) {
             break;
         }
-        state.SetIterationTime(r.seconds);
-        state.counters["peak_bytes"] = static_cast<double>(r.peak);
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * page.row_bytes() * rows));
@@ -245,12 +254,9 @@ void BM_PassThrough(benchmark::State& state) {
     const Page& page = state.range(0) == 0 ? rgb_page() : gray16_page();
     std::vector<unsigned char> out(page.samples.size());
     for (auto _ : state) {
-        const Result r = run_chain(page, page.height, nullptr, page.bits, 0, out);
-        if (!r.ok) {
-            state.SkipWithError("chain failed");
+        if (measured_run(state, page, page.height, nullptr, page.bits, 0, out) == 0) {
             break;
         }
-        state.SetIterationTime(r.seconds);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.samples.size()));
 }
