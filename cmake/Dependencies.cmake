@@ -21,6 +21,17 @@ if(MFP_BUILD_BENCH)
     find_package(benchmark REQUIRED)
 endif()
 
+# OpenCV's core (libopencv-core-dev) is a test oracle and benchmark reference only; the
+# package ships no CMake or pkg-config file of its own.
+if(MFP_BUILD_TESTS OR MFP_BUILD_BENCH)
+    find_path(MFP_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+    find_library(MFP_OPENCV_CORE_LIBRARY opencv_core REQUIRED)
+    add_library(OpenCV::core UNKNOWN IMPORTED)
+    set_target_properties(OpenCV::core PROPERTIES
+        IMPORTED_LOCATION "${MFP_OPENCV_CORE_LIBRARY}"
+        INTERFACE_INCLUDE_DIRECTORIES "${MFP_OPENCV_INCLUDE_DIR}")
+endif()
+
 find_program(MFP_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT MFP_PYTHON3)
     find_program(MFP_PYTHON3 python3 REQUIRED)

@@ -37,6 +37,8 @@ PACKAGES=(
     # the emulated USB device for the libusb back end's tests
     libumockdev-dev
     umockdev
+    # OpenCV's cv::LUT: oracle of the look-up table tests and reference of their benchmark
+    libopencv-core-dev
 )
 
 missing=()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "kel/src/core/lut/public/kel_lut8xnbitsengine_templ.h"
+
+namespace kel {
+
+// The LUT engine for unsigned-integer sources: the sample is the entry index.
+template <class Src, class Dst>
+class KEL_LutU8xNbitsEngine : public KEL_Lut8xNbitsEngine<Src, Dst> {
+public:
+    explicit KEL_LutU8xNbitsEngine(KEL_Manager& manager)
+        : KEL_Lut8xNbitsEngine<Src, Dst>(manager) {}
+    ~KEL_LutU8xNbitsEngine() override = default;
+
+    using KEL_Lut8xNbitsEngine<Src, Dst>::initiate;
+    bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
+                  const KEL_LutData& lut, const KEL_ColorType* color) override;
+
+    bool check_src_condition(const KEL_Header* header) const;
+};
+
+#define KEL_LUT_EXTERN_U(S, D) extern template class KEL_LutU8xNbitsEngine<S, D>;
+KEL_LUT_DST_TYPES(KEL_LUT_EXTERN_U, unsigned char)
+KEL_LUT_DST_TYPES(KEL_LUT_EXTERN_U, unsigned short)
+#undef KEL_LUT_EXTERN_U
+
+}  // namespace kel

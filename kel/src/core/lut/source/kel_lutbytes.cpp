@@ -1,0 +1,75 @@
+#include "kel/src/core/lut/source/kel_lutbytes.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace kel::lut_rows {
+
+#if defined(__x86_64__)
+
+namespace {
+
+// A shuffle looks up 16 entries and gives 0 where the index has its top bit set. Row h of the
+// table is XORed with row h - 1, so that the lookups of index - 16 h, h = 0..7, XOR together
+// to row (index >> 4) for an index below 128; indices from 128 take the second half the same
+// way, and the index's top bit picks the half.
+__attribute__((target("avx2"))) std::uint64_t shared_bytes_avx2(const unsigned char* table,
+                                                                unsigned char flip,
+                                                                const unsigned char* src,
+                                                                unsigned char* dst,
+                                                                std::uint64_t n) {
+    __m256i rows[16];
+    for (int h = 0; h < 16; ++h) {
+        __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h));
+        if (h % 8 != 0) {
+            row = _mm_xor_si128(
+                row, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (h - 1))));
+        }
+        rows[h] = _mm256_broadcastsi128_si256(row);
+    }
+    const __m256i flip_bits = _mm256_set1_epi8(static_cast<char>(flip));
+    const __m256i half = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i step = _mm256_set1_epi8(16);
+    std::uint64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i index = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), flip_bits);
+        __m256i low_index = index;
+        __m256i high_index = _mm256_xor_si256(index, half);
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
+        for (int h = 0; h < 8; ++h) {
+            low = _mm256_xor_si256(low, _mm256_shuffle_epi8(rows[h], low_index));
+            high = _mm256_xor_si256(high, _mm256_shuffle_epi8(rows[h + 8], high_index));
+            low_index = _mm256_sub_epi8(low_index, step);
+            high_index = _mm256_sub_epi8(high_index, step);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_blendv_epi8(low, high, index));
+    }
+    return i;
+}
+
+bool has_avx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+}  // namespace
+
+std::uint64_t shared_bytes_vector(const unsigned char* table, unsigned char flip,
+                                  const unsigned char* src, unsigned char* dst, std::uint64_t n) {
+    return has_avx2() ? shared_bytes_avx2(table, flip, src, dst, n) : 0;
+}
+
+#else
+
+std::uint64_t shared_bytes_vector(const unsigned char*, unsigned char, const unsigned char*,
+                                  unsigned char*, std::uint64_t) {
+    return 0;
+}
+
+#endif
+
+}  // namespace kel::lut_rows
