@@ -15,6 +15,9 @@ PACKAGES=(
     libtiff-tools libxml2-utils python3 qpdf
     # numpy: reference matrix products of the PDF utility tests
     python3-numpy
+    # pypdf: standard security handler reference; cryptography: RC4 and AES reference
+    python3-pypdf
+    python3-cryptography
 )
 
 missing=()
