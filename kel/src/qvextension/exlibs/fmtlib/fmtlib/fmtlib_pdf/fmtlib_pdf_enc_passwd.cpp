@@ -32,7 +32,7 @@ bool given(const char* password) { return password != nullptr && password[0] != 
 void set_passwd(const char* password, uint8_t* out) {
     std::size_t n = given(password) ? std::strlen(password) : 0;
     if (n > kEntrySize) n = kEntrySize;
-    std::memcpy(out, password, n);
+    if (n > 0) std::memcpy(out, password, n);
     std::memcpy(out + n, defaultPasswd, kEntrySize - n);
 }
 
