@@ -63,7 +63,8 @@ bool print_offsets(Run& run) {
     const int32_t count = run.maker.object.count;
     int32_t held = 0;
     FmtLibPdfDiskGetSize(0, run.maker.object.xref_disk, &held);
-    const int32_t blocks = count > FMTLIB_PDF_MAKER_XREF_BLOCK ? (count - 1) / FMTLIB_PDF_MAKER_XREF_BLOCK : 0;
+    const int32_t blocks =
+        count > FMTLIB_PDF_MAKER_XREF_BLOCK ? (count - 1) / FMTLIB_PDF_MAKER_XREF_BLOCK : 0;
     std::printf("xref-file-bytes %d\n", held);
     std::vector<std::uint32_t> block(FMTLIB_PDF_MAKER_XREF_BLOCK);
     int32_t n = 1;

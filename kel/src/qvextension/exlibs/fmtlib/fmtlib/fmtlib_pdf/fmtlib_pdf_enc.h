@@ -94,8 +94,7 @@ int FmtLibPdfEncSetFileId(int kind, uint8_t* identifier);
 
 /* The identifier may be null; `context` goes to the back end unchanged. */
 int FmtLibPdfEncInitInfo(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfSecParam* sec_param,
-                         const FMTLIBPdfVersion* version, const uint8_t* identifier,
-                         void* context);
+                         const FMTLIBPdfVersion* version, const uint8_t* identifier, void* context);
 
 /* Copies the next part of the dictionary text; *count is the part's length. */
 int FmtLibPdfEncReadDic(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfBuffer* buf,

@@ -119,7 +119,8 @@ int FmtLibPdfEncEncryptStart(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfObjR
         return FMTLIB_PDF_ERR_DATA;
     }
     if (obj->number < 0 || obj->generation < 0) {
-        ENC_ERR(kind, obj->number < 0 ? "chkObjNum obj->number=%d\n" : "chkObjNum obj->generation=%d\n",
+        ENC_ERR(kind,
+                obj->number < 0 ? "chkObjNum obj->number=%d\n" : "chkObjNum obj->generation=%d\n",
                 obj->number < 0 ? obj->number : obj->generation);
         ENC_ERR(kind, "FmtLibPdfEncEncryptStart: objNum(objno=%d, genno=%d) err\n", obj->number,
                 obj->generation);
@@ -181,7 +182,8 @@ int FmtLibPdfEncEncryptProceed(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfBu
     const bool aes = hdl->encrypt_type == FMTLIB_PDF_ENC_AES_128;
     const uint64_t need = static_cast<uint64_t>(length) + (aes ? kIvSize : 0);
     if (need > buf->size) {
-        ENC_ERR(kind, "FmtLibPdfEncEncryptProceed: not enough outbufsize(insize=%d, outbufsize=%d)\n",
+        ENC_ERR(kind,
+                "FmtLibPdfEncEncryptProceed: not enough outbufsize(insize=%d, outbufsize=%d)\n",
                 length, static_cast<int>(buf->size));
         return FMTLIB_PDF_ERR_SPACE;
     }

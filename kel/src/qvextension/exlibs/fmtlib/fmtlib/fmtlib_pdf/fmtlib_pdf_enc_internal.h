@@ -11,8 +11,7 @@ namespace fmtlib_pdf_enc {
 
 inline constexpr const char* kSourcePath =
     "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_enc";
-#define ENC_ERR(kind, ...) \
-    FMTLIB_REPORT(kind, "PDF", ::fmtlib_pdf_enc::kSourcePath, __VA_ARGS__)
+#define ENC_ERR(kind, ...) FMTLIB_REPORT(kind, "PDF", ::fmtlib_pdf_enc::kSourcePath, __VA_ARGS__)
 
 // Back-end codes.
 inline constexpr int32_t kHashMd5 = 35;

@@ -98,8 +98,7 @@ bool compute_encryption_key(int kind, FMTLIBPdfEncHdl* hdl, const uint8_t* ident
     return true;
 }
 
-bool compute_entry_U(int kind, const FMTLIBPdfEncHdl* hdl, const uint8_t* identifier,
-                     Entries& e) {
+bool compute_entry_U(int kind, const FMTLIBPdfEncHdl* hdl, const uint8_t* identifier, Entries& e) {
     if (hdl->R == 2) return rc4_pass(kCipherRc4_40, hdl->baseKey, defaultPasswd, kEntrySize, e.U);
     const Bytes pieces[] = {{defaultPasswd, kEntrySize},
                             {identifier, identifier != nullptr ? kMd5Size : 0}};
@@ -144,9 +143,8 @@ int build_dictionary(int kind, FMTLIBPdfEncHdl* hdl, const Entries& e) {
     char line[64];
     std::snprintf(line, sizeof line, "/Filter /Standard\n/Length %d\n/V %d\n/R %d\n/P %d\n/O (",
                   hdl->key_length * 8, hdl->V, hdl->R, hdl->P);
-    bool ok = append(hdl, line) && append_escaped(kind, hdl, e.O) &&
-              append(hdl, ")\n/U (") && append_escaped(kind, hdl, e.U) &&
-              append(hdl, ")\n");
+    bool ok = append(hdl, line) && append_escaped(kind, hdl, e.O) && append(hdl, ")\n/U (") &&
+              append_escaped(kind, hdl, e.U) && append(hdl, ")\n");
     if (ok && crypt_filter != nullptr) {
         ok = append(hdl, crypt_filter) && append(hdl, "/StrF /StdCF\n/StmF /StdCF\n");
     }

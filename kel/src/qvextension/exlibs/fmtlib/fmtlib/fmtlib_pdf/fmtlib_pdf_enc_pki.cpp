@@ -22,11 +22,10 @@ int put(int kind, FMTLIBPdfEncHdl* hdl, const char* text) {
 }
 
 int put_head(int kind, FMTLIBPdfEncHdl* hdl) {
-    const char* filter = hdl->encrypt_type == FMTLIB_PDF_ENC_AES_128
-                             ? "/CF<</DefaultCryptFilter<</CFM /AESV2\n"
-                         : hdl->encrypt_type == FMTLIB_PDF_ENC_RC4_128
-                             ? "/CF<</DefaultCryptFilter<</CFM /V2\n"
-                             : nullptr;
+    const char* filter =
+        hdl->encrypt_type == FMTLIB_PDF_ENC_AES_128   ? "/CF<</DefaultCryptFilter<</CFM /AESV2\n"
+        : hdl->encrypt_type == FMTLIB_PDF_ENC_RC4_128 ? "/CF<</DefaultCryptFilter<</CFM /V2\n"
+                                                      : nullptr;
     if (filter == nullptr) {
         ENC_ERR(kind, "unknown encrypt type=%d\n", static_cast<int>(hdl->encrypt_type));
         return FMTLIB_PDF_ERR_ENC_TYPE;
@@ -54,8 +53,7 @@ int envelope_seed(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfSecParam* sec, 
     }
     const SecFmtCert_t request{1, sec->recipient_num, nullptr, values, context};
     const SecFmtData_t data{message, sizeof message};
-    if (SecFmtGetPKCS7EnvelopedData_MemToFile(&request, kEnvelopedData, &data, hdl->diskpath) <
-        0) {
+    if (SecFmtGetPKCS7EnvelopedData_MemToFile(&request, kEnvelopedData, &data, hdl->diskpath) < 0) {
         ENC_ERR(kind, "secLib err (SecFmtGetPKCS7EnvelopedData_MemToFile)\n");
         return FMTLIB_PDF_ERR_SECLIB;
     }
@@ -79,8 +77,8 @@ int escape_write(int kind, FMTLIBPdfEncHdl* hdl, int32_t digest) {
             r = FMTLIB_PDF_ERR_SECLIB;
             break;
         }
-        const int e = FmtLibPdfUtilEscape(kind, escaped, sizeof escaped, piece,
-                                          static_cast<int32_t>(n));
+        const int e =
+            FmtLibPdfUtilEscape(kind, escaped, sizeof escaped, piece, static_cast<int32_t>(n));
         r = e < 0 ? FMTLIB_PDF_ERR_SPACE : FmtLibPdfDiskWrite(kind, hdl->disk, escaped, e);
         if (r != 0) ENC_ERR(kind, "escapeWrite: FmtLibPdfDiskWrite err\n");
         if (r == 0) hdl->dic_length += static_cast<uint32_t>(e);

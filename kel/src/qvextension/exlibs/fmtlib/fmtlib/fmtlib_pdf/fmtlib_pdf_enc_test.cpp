@@ -71,9 +71,9 @@ struct Handle {
         const FMTLIBPdfBuffer buf{static_cast<uint32_t>(area.size()), area.data()};
         for (std::size_t at = 0; at < plain.size(); at += 5) {
             const std::string piece = plain.substr(at, 5);
-            const int n = FmtLibPdfEncEncryptProceed(
-                7, hdl, &buf, reinterpret_cast<const uint8_t*>(piece.data()),
-                static_cast<int32_t>(piece.size()));
+            const int n = FmtLibPdfEncEncryptProceed(7, hdl, &buf,
+                                                     reinterpret_cast<const uint8_t*>(piece.data()),
+                                                     static_cast<int32_t>(piece.size()));
             EXPECT_GE(n, 0);
             out.insert(out.end(), area.begin(), area.begin() + std::max(n, 0));
         }
@@ -205,20 +205,29 @@ TEST(FmtLibPdfEnc, SettingsRefused) {
         {"no password", {1, 1, 0, good, "", nullptr, nullptr}, 3, FMTLIB_PDF_ERR_PASSWD},
         {"same passwords", {1, 1, 0, good, "pw", "pw", nullptr}, 3, FMTLIB_PDF_ERR_PASSWD},
         {"owner without array", {1, 1, 0, nullptr, "u", "o", nullptr}, 3, FMTLIB_PDF_ERR_PARRAY},
-        {"2 in an unused byte", {1, 1, 0, unused_two, "u", "o", nullptr}, 3,
-         FMTLIB_PDF_ERR_PARRAY},
-        {"user control character", {1, 1, 0, good, "u\x1f", "o", nullptr}, 3,
+        {"2 in an unused byte", {1, 1, 0, unused_two, "u", "o", nullptr}, 3, FMTLIB_PDF_ERR_PARRAY},
+        {"user control character",
+         {1, 1, 0, good, "u\x1f", "o", nullptr},
+         3,
          FMTLIB_PDF_ERR_PASSWD_USER},
         {"owner 0x7f", {1, 1, 0, good, "u", "o\x7f", nullptr}, 3, FMTLIB_PDF_ERR_PASSWD_OWNER},
         {"RC4 40 at revision 4", {1, 1, 0, good, "u", "o", nullptr}, 5, FMTLIB_PDF_ERR_ENC_TYPE},
         {"PDF 1.7", {1, 2, 0, good, "u", "o", nullptr}, 7, FMTLIB_PDF_ERR_VERSION},
-        {"101 recipients", {2, 3, 101, nullptr, nullptr, nullptr, recipients}, 5,
+        {"101 recipients",
+         {2, 3, 101, nullptr, nullptr, nullptr, recipients},
+         5,
          FMTLIB_PDF_ERR_RECIPIENTS},
-        {"no recipient list", {2, 3, 1, nullptr, nullptr, nullptr, nullptr}, 5,
+        {"no recipient list",
+         {2, 3, 1, nullptr, nullptr, nullptr, nullptr},
+         5,
          FMTLIB_PDF_ERR_CERT},
-        {"recipient array with a 2", {2, 3, 2, nullptr, nullptr, nullptr, recipients}, 5,
+        {"recipient array with a 2",
+         {2, 3, 2, nullptr, nullptr, nullptr, recipients},
+         5,
          FMTLIB_PDF_ERR_PARRAY},
-        {"public key at 1.4", {2, 3, 0, nullptr, nullptr, nullptr, recipients}, 4,
+        {"public key at 1.4",
+         {2, 3, 0, nullptr, nullptr, nullptr, recipients},
+         4,
          FMTLIB_PDF_ERR_VERSION},
     };
     Handle h;

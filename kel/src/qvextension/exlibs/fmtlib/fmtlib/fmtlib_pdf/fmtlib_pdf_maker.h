@@ -153,8 +153,8 @@ typedef struct FMTLIBPdfMakerParam {
 } FMTLIBPdfMakerParam;
 
 /* Life cycle. */
-int FmtLibPdfMakerInit(int kind, FMTLIBPdfMakerParam* maker, uint32_t max_pages,
-                       uint32_t abilities, FMTLIBPdfAllocator* allocator);
+int FmtLibPdfMakerInit(int kind, FMTLIBPdfMakerParam* maker, uint32_t max_pages, uint32_t abilities,
+                       FMTLIBPdfAllocator* allocator);
 int FmtLibPdfMakerInit2(int kind, FMTLIBPdfMakerParam* maker, int instance, const char* dir);
 int FmtLibPdfMakerEnd(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfAllocator* allocator);
 int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker);

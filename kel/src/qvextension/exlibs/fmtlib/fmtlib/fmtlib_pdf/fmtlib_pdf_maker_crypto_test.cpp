@@ -111,9 +111,9 @@ TEST(FmtLibPdfMakerCrypto, EncryptedStringsAndDeflatedEncryptedStreams) {
     const Bytes deflated = aes_decrypt(t.maker->enc.hdl->baseKey, t.take());
     std::string inflated(stream.size() + 16, '\0');
     uLongf n = inflated.size();
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &n, deflated.data(),
-                         deflated.size()),
-              Z_OK);
+    ASSERT_EQ(
+        uncompress(reinterpret_cast<Bytef*>(inflated.data()), &n, deflated.data(), deflated.size()),
+        Z_OK);
     inflated.resize(n);
     EXPECT_EQ(inflated, stream);
 

@@ -172,8 +172,8 @@ int reset_services(int kind, FMTLIBPdfMakerParam* m) {
 
 extern "C" {
 
-int FmtLibPdfMakerInit(int kind, FMTLIBPdfMakerParam* maker, uint32_t max_pages,
-                       uint32_t abilities, FMTLIBPdfAllocator* allocator) {
+int FmtLibPdfMakerInit(int kind, FMTLIBPdfMakerParam* maker, uint32_t max_pages, uint32_t abilities,
+                       FMTLIBPdfAllocator* allocator) {
     if (maker == nullptr) {
         MAKER_ERR(kind, "FmtLibPdfMakerInit() Data error(pparam).\n");
         return FMTLIB_PDF_ERR_DATA;

@@ -50,9 +50,9 @@ int set_encryption(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfFileParam& p
     if (!encrypted) return 0;
     const FMTLIBPdfVersion version{1, minor_of(m.version)};
     void* context = reinterpret_cast<void*>(static_cast<uintptr_t>(p.sec_context));
-    r = m.enc.hdl == nullptr ? FMTLIB_PDF_ERR_DATA
-                             : FmtLibPdfEncInitInfo(kind, m.enc.hdl, p.sec_param, &version,
-                                                    m.file_id, context);
+    r = m.enc.hdl == nullptr
+            ? FMTLIB_PDF_ERR_DATA
+            : FmtLibPdfEncInitInfo(kind, m.enc.hdl, p.sec_param, &version, m.file_id, context);
     if (r != 0) {
         MAKER_ERR(kind, "FmtLibPdfMakerSetParam() FmtLibPdfEncInitInfo error(%d).\n", r);
         return r;
@@ -65,12 +65,15 @@ int set_encryption(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfFileParam& p
 int set_appearance(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfSigAppea& a) {
     m.sig.appea_on = 1;
     if (a.filename == nullptr || std::strlen(a.filename) >= sizeof m.sig.appea_file) {
-        MAKER_ERR(kind, "FmtLibPdfMakerSetSigParam() Data error(fileparam->sig_param->Appea->filename).\n");
+        MAKER_ERR(
+            kind,
+            "FmtLibPdfMakerSetSigParam() Data error(fileparam->sig_param->Appea->filename).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
     std::strcpy(m.sig.appea_file, a.filename);
     if (a.rotate != 0) {
-        MAKER_ERR(kind, "FmtLibPdfMakerSetSigParam() Data error(fileparam->sig_param->Appea.rotate).\n");
+        MAKER_ERR(kind,
+                  "FmtLibPdfMakerSetSigParam() Data error(fileparam->sig_param->Appea.rotate).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
     if (a.compression != 7) {
@@ -92,8 +95,8 @@ int set_appearance(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfSigAppea& a)
                   a.ComponentsPerPixel);
         return FMTLIB_PDF_ERR_DATA;
     }
-    m.sig.appea = FMTLIBPdfMakerLayer{FMTLIB_PDF_LAYER_IMAGE, FMTLIB_PDF_COMP_DCT, color_space, 8,
-                                      a.width, a.height};
+    m.sig.appea = FMTLIBPdfMakerLayer{
+        FMTLIB_PDF_LAYER_IMAGE, FMTLIB_PDF_COMP_DCT, color_space, 8, a.width, a.height};
     m.sig.appea_size = a.size;
     return 0;
 }
@@ -102,9 +105,9 @@ int FmtLibPdfMakerSetSigParam(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfF
     const FMTLIBPdfSigParam& s = *p.sig_param;
     int r = m.sig.hdl == nullptr
                 ? FMTLIB_PDF_ERR_DATA
-                : FmtLibPdfSigInitInfo(kind, m.sig.hdl, &s,
-                                       reinterpret_cast<void*>(static_cast<uintptr_t>(p.sec_context)),
-                                       p.time);
+                : FmtLibPdfSigInitInfo(
+                      kind, m.sig.hdl, &s,
+                      reinterpret_cast<void*>(static_cast<uintptr_t>(p.sec_context)), p.time);
     if (r != 0) {
         MAKER_ERR(kind, "FmtLibPdfMakerSetSigParam() FmtLibPdfSigInitInfo error.\n");
         return r;
@@ -163,15 +166,22 @@ struct FontEntry {
 };
 
 constexpr FontEntry kFonts[] = {
-    {1, 1, 10, 0},           {2, 2, 11, 0},           {4, 4, 12, 0},
-    {8, 8, 13, 0},           {16, 16, 14, 0},         {0x10000, 0x100000, 15, 16},
-    {0x20000, 0x200000, 17, 18}, {0x40000, 0x400000, 19, 20}, {0x80000, 0x800000, 21, 22},
+    {1, 1, 10, 0},
+    {2, 2, 11, 0},
+    {4, 4, 12, 0},
+    {8, 8, 13, 0},
+    {16, 16, 14, 0},
+    {0x10000, 0x100000, 15, 16},
+    {0x20000, 0x200000, 17, 18},
+    {0x40000, 0x400000, 19, 20},
+    {0x80000, 0x800000, 21, 22},
 };
 
 // One language: class and fonts kept, class ORed into the used fonts; 0 or -103.
 int take_language(int kind, FMTLIBPdfMakerParam& m, uint32_t lang, int text_interface) {
     m.page.lang_class = FmtLibPdfMakerLang2CharSet(kind, lang, text_interface);
-    if (m.page.lang_class == 0 || FmtLibPdfMakerSetFontObj(m.page.lang_class, m.page.font_objno) != 0) {
+    if (m.page.lang_class == 0 ||
+        FmtLibPdfMakerSetFontObj(m.page.lang_class, m.page.font_objno) != 0) {
         m.page.lang_class = 0;
         MAKER_ERR(kind, "FmtLibPdfMakerSetPageParam() Lang error.\n");
         return FMTLIB_PDF_ERR_DATA;

@@ -79,8 +79,10 @@ TEST(FmtLibPdfMaker, VersionChoiceAndRefusalsWithTheSystemBackEnd) {
         {"ind_version 6", {.ind_version = 6}, FMTLIB_PDF_ERR_DATA, 0},
         {"encrypt type 4", {.security = 1, .encrypt = 4}, FMTLIB_PDF_ERR_ENC_TYPE, 0},
         {"public key RC4 40", {.security = 2, .encrypt = 1}, FMTLIB_PDF_ERR_ENC_TYPE, 0},
-        {"security type 3 reaches the identifier", {.security = 3, .encrypt = 4},
-         FMTLIB_PDF_ERR_SECLIB, 0},
+        {"security type 3 reaches the identifier",
+         {.security = 3, .encrypt = 4},
+         FMTLIB_PDF_ERR_SECLIB,
+         0},
         {"password RC4 40", {.security = 1, .encrypt = 1}, FMTLIB_PDF_ERR_SECLIB, 0},
         {"password AES", {.security = 1, .encrypt = 3}, FMTLIB_PDF_ERR_SECLIB, 0},
         {"PDF/A-1b", {.archive = 2}, FMTLIB_PDF_ERR_SECLIB, 0},
@@ -114,8 +116,8 @@ TEST(FmtLibPdfMaker, RefusedFileLeavesTheNextFileUnaffected) {
     };
     Task fresh;
     const std::string expected = plain_file(fresh);
-    for (const FileSettings refused : {FileSettings{.security = 1, .encrypt = 2},
-                                       FileSettings{.archive = 2}}) {
+    for (const FileSettings refused :
+         {FileSettings{.security = 1, .encrypt = 2}, FileSettings{.archive = 2}}) {
         Task t;
         EXPECT_EQ(set_param(t, refused), FMTLIB_PDF_ERR_SECLIB);
         EXPECT_EQ(plain_file(t), expected);

@@ -66,15 +66,18 @@ int check_types(int kind, const FMTLIBPdfSigParam& param) {
         return FMTLIB_PDF_ERR_BAD_VALUE;
     }
     if (param.type_of_timestamp >= 1) {
-        SIG_ERR(kind, "FmtLibPdfSigSetParam(type_of_timestamp) sorry... TimeStamp is not implemented.\n");
+        SIG_ERR(kind,
+                "FmtLibPdfSigSetParam(type_of_timestamp) sorry... TimeStamp is not implemented.\n");
         return FMTLIB_PDF_ERR_BAD_VALUE;
     }
     return 0;
 }
 
 int start_signed_data(int kind, FMTLIBPdfSignerParam_t* h) {
-    const int64_t size = SecFmtGetPKCS7SignedDataSize(&h->signer, kDigestSha1, kSignedDataMode, 0, 0);
-    if (size < 0) return FmtLibPdfUtilCvtSecLibErr(kind, size < INT32_MIN ? -1 : static_cast<int32_t>(size));
+    const int64_t size =
+        SecFmtGetPKCS7SignedDataSize(&h->signer, kDigestSha1, kSignedDataMode, 0, 0);
+    if (size < 0)
+        return FmtLibPdfUtilCvtSecLibErr(kind, size < INT32_MIN ? -1 : static_cast<int32_t>(size));
     if (size > FMTLIB_PDF_SIG_WORK_SIZE) return FMTLIB_PDF_ERR_DATA;
     h->contents_length = static_cast<int32_t>(2 * size);
     const int32_t context = SecFmtStartPKCS7SignedData(&h->signer, kDigestSha1, kSignedDataMode);
@@ -242,7 +245,8 @@ int FmtLibPdfSigAddDigest(int kind, FMTLIBPdfSignerParam_t* hdl, const uint8_t* 
 
 int FmtLibPdfSigAddObject(int kind, FMTLIBPdfSignerParam_t* hdl, const FMTLIBPdfBuffer* area) {
     if (hdl == nullptr || area == nullptr) return FMTLIB_PDF_ERR_DATA;
-    if (hdl->status != FMTLIB_PDF_SIG_PARAM_SET || (hdl->read_flags & FMTLIB_PDF_SIG_READ_SIG) != 0) {
+    if (hdl->status != FMTLIB_PDF_SIG_PARAM_SET ||
+        (hdl->read_flags & FMTLIB_PDF_SIG_READ_SIG) != 0) {
         return FMTLIB_PDF_ERR_STATUS;
     }
     SIG_ERR(kind, "FmtLibPdfSigAddObject( ) sorry... This Function is not implemented.\n");

@@ -10,8 +10,7 @@ namespace fmtlib_pdf_signer {
 
 inline constexpr const char* kSourcePath =
     "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_signer";
-#define SIG_ERR(kind, ...) \
-    FMTLIB_REPORT(kind, "PDF", ::fmtlib_pdf_signer::kSourcePath, __VA_ARGS__)
+#define SIG_ERR(kind, ...) FMTLIB_REPORT(kind, "PDF", ::fmtlib_pdf_signer::kSourcePath, __VA_ARGS__)
 
 // Where put text goes: the area at *count, the rest to the spill file. With neither, the text
 // is only measured into *count. `total` counts every byte put, spilled ones included.
@@ -30,9 +29,9 @@ FMTLIBPdfObjRef to_obj_ref(FMTLIBPdfSigRef ref);
 int FmtLibPdfSignerPutDataMain(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink,
                                const uint8_t* data, int32_t length, FMTLIBPdfEncHdl* enc,
                                FMTLIBPdfSigRef string_ref, bool encipher, bool digest);
-int FmtLibPdfSignerPutWordMain(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink,
-                               const char* text, FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref,
-                               bool encipher, bool digest);
+int FmtLibPdfSignerPutWordMain(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const char* text,
+                               FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref, bool encipher,
+                               bool digest);
 
 // Hands out one dictionary: from its spill file, or produced on the first call; 0 when it is
 // complete, 6 while more waits.

@@ -15,7 +15,8 @@ constexpr int32_t kCipherPiece = 32;
 
 int put_plain(int kind, Sink& sink, const uint8_t* data, int32_t length) {
     const FMTLIBPdfBuffer& area = *sink.area;
-    if (*sink.count < 0 || area.size < static_cast<uint32_t>(*sink.count)) return FMTLIB_PDF_ERR_INTERNAL;
+    if (*sink.count < 0 || area.size < static_cast<uint32_t>(*sink.count))
+        return FMTLIB_PDF_ERR_INTERNAL;
     const uint32_t room = area.size - static_cast<uint32_t>(*sink.count);
     const int32_t fit = static_cast<uint32_t>(length) < room ? length : static_cast<int32_t>(room);
     if (fit > 0) std::memcpy(area.buf + *sink.count, data, static_cast<std::size_t>(fit));
@@ -34,8 +35,7 @@ int put_piece(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const uint8_t* 
 }
 
 int put_enciphered(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const uint8_t* data,
-                   int32_t length, FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref,
-                   bool digest) {
+                   int32_t length, FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref, bool digest) {
     const FMTLIBPdfObjRef ref = to_obj_ref(string_ref);
     int r = FmtLibPdfEncEncryptStart(kind, enc, &ref, 1);
     if (r != 0) return r;
@@ -88,24 +88,24 @@ int FmtLibPdfSignerPutDataMain(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink
     return put_piece(kind, hdl, sink, data, length, digest);
 }
 
-int FmtLibPdfSignerPutWordMain(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink,
-                               const char* text, FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref,
-                               bool encipher, bool digest) {
+int FmtLibPdfSignerPutWordMain(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const char* text,
+                               FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref, bool encipher,
+                               bool digest) {
     return FmtLibPdfSignerPutDataMain(kind, hdl, sink, reinterpret_cast<const uint8_t*>(text),
                                       static_cast<int32_t>(std::strlen(text)), enc, string_ref,
                                       encipher, digest);
 }
 
-int drain_spill(int kind, FMTLIBPdfSignerParam_t*, const FMTLIBPdfBuffer* area,
-                int32_t* written, FMTLIBPdfDiskParam* spill, bool* had_bytes) {
+int drain_spill(int kind, FMTLIBPdfSignerParam_t*, const FMTLIBPdfBuffer* area, int32_t* written,
+                FMTLIBPdfDiskParam* spill, bool* had_bytes) {
     *written = 0;
     int32_t held = 0;
     int r = FmtLibPdfDiskGetSize(kind, spill, &held);
     if (r != 0) return r;
     *had_bytes = held > 0;
     if (held == 0) return 0;
-    const int32_t n = static_cast<uint32_t>(held) < area->size ? held
-                                                               : static_cast<int32_t>(area->size);
+    const int32_t n =
+        static_cast<uint32_t>(held) < area->size ? held : static_cast<int32_t>(area->size);
     r = FmtLibPdfDiskRead(kind, spill, area->buf, n);
     if (r < 0) return r;
     *written = r;
@@ -145,8 +145,8 @@ int check_reading(int kind, FMTLIBPdfSignerParam_t* hdl, const FMTLIBPdfBuffer* 
 int put_words(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const char* const* words,
               std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const int r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, words[i], nullptr, 0, false,
-                                                 false);
+        const int r =
+            FmtLibPdfSignerPutWordMain(kind, hdl, sink, words[i], nullptr, 0, false, false);
         if (r != 0) return r;
     }
     return 0;
@@ -161,10 +161,11 @@ int put_ref_line(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const char* 
 }
 
 // "(", the string, enciphered when asked, and ")\n".
-int put_string(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const char* key,
-               const char* text, FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref, bool digest) {
+int put_string(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, const char* key, const char* text,
+               FMTLIBPdfEncHdl* enc, FMTLIBPdfSigRef string_ref, bool digest) {
     int r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, key, nullptr, 0, false, digest);
-    if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, text, enc, string_ref, true, digest);
+    if (r == 0)
+        r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, text, enc, string_ref, true, digest);
     if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, ")\n", nullptr, 0, false, digest);
     return r;
 }
@@ -176,8 +177,12 @@ int produce_field(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, FMTLIBPdfEn
     int r = put_ref_line(kind, hdl, sink, "/Fields %d %d R\n", fields);
     if (r == 0) r = put_string(kind, hdl, sink, "/DA(", kHelv, enc, string_ref, false);
     static const char* const kResources[] = {
-        "/DR <<\n", "/Font <<\n", "/Helv <</Subtype/Type1/Name/Helv/BaseFont/Helvetica/Type/Font>>\n",
-        "/ZaDb <</Subtype/Type1/Name/ZaDb/BaseFont/ZapfDingbats/Type/Font>>\n", ">>\n", ">>\n",
+        "/DR <<\n",
+        "/Font <<\n",
+        "/Helv <</Subtype/Type1/Name/Helv/BaseFont/Helvetica/Type/Font>>\n",
+        "/ZaDb <</Subtype/Type1/Name/ZaDb/BaseFont/ZapfDingbats/Type/Font>>\n",
+        ">>\n",
+        ">>\n",
         "/SigFlags 3\n"};
     if (r == 0) r = put_words(kind, hdl, sink, kResources, std::size(kResources));
     return r;
@@ -197,12 +202,14 @@ int produce_annot(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, FMTLIBPdfEn
     if (r == 0) r = put_ref_line(kind, hdl, sink, "/P %d %d R\n", refs.page);
     if (r == 0) r = put_string(kind, hdl, sink, "/T(", "Signature1", enc, refs.string_ref, false);
     if (r == 0) r = put_ref_line(kind, hdl, sink, "/V %d %d R\n", refs.value);
-    if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, "/MK <<>>\n", nullptr, 0, false, false);
+    if (r == 0)
+        r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, "/MK <<>>\n", nullptr, 0, false, false);
     const bool shown = to_obj_ref(refs.appearance).number != 0 &&
                        (rect[2] - rect[0] != 0.0 || rect[3] - rect[1] != 0.0);
     if (r != 0 || !shown) return r;
     r = put_string(kind, hdl, sink, "/DA(", kHelv, enc, refs.string_ref, false);
-    if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, "/AP<<\n", nullptr, 0, false, false);
+    if (r == 0)
+        r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, "/AP<<\n", nullptr, 0, false, false);
     if (r == 0) r = put_ref_line(kind, hdl, sink, "/N %d %d R\n", refs.appearance);
     if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, ">>\n", nullptr, 0, false, false);
     return r;
@@ -222,10 +229,9 @@ int FmtLibPdfSigReadFieldDic(int kind, FMTLIBPdfSignerParam_t* hdl, const FMTLIB
         SIG_ERR(kind, "FmtLibPdfSigReadFieldDic() Data error(reference).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
-    return drain_dictionary(kind, hdl, area, written, hdl->field_disk, FMTLIB_PDF_SIG_READ_FIELD,
-                            [&](Sink& sink) {
-                                return produce_field(kind, hdl, sink, enc, fields, string_ref);
-                            });
+    return drain_dictionary(
+        kind, hdl, area, written, hdl->field_disk, FMTLIB_PDF_SIG_READ_FIELD,
+        [&](Sink& sink) { return produce_field(kind, hdl, sink, enc, fields, string_ref); });
 }
 
 int FmtLibPdfSigReadAnnotDic(int kind, FMTLIBPdfSignerParam_t* hdl, const FMTLIBPdfBuffer* area,
@@ -242,10 +248,9 @@ int FmtLibPdfSigReadAnnotDic(int kind, FMTLIBPdfSignerParam_t* hdl, const FMTLIB
         return FMTLIB_PDF_ERR_DATA;
     }
     const AnnotRefs refs{page, value, appearance, string_ref};
-    return drain_dictionary(kind, hdl, area, written, hdl->annot_disk, FMTLIB_PDF_SIG_READ_ANNOT,
-                            [&](Sink& sink) {
-                                return produce_annot(kind, hdl, sink, enc, refs, rect);
-                            });
+    return drain_dictionary(
+        kind, hdl, area, written, hdl->annot_disk, FMTLIB_PDF_SIG_READ_ANNOT,
+        [&](Sink& sink) { return produce_annot(kind, hdl, sink, enc, refs, rect); });
 }
 
 }  // extern "C"

@@ -24,10 +24,12 @@ int create_anterior_half(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, FMTL
     const char* const strings[][2] = {{"/Name(", ""}, {"/M(", hdl->date}};
     for (const auto& s : strings) {
         if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, s[0], nullptr, 0, false, true);
-        if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, s[1], enc, string_ref, true, true);
+        if (r == 0)
+            r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, s[1], enc, string_ref, true, true);
         if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, ")\n", nullptr, 0, false, true);
     }
-    if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, "/Contents", nullptr, 0, false, true);
+    if (r == 0)
+        r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, "/Contents", nullptr, 0, false, true);
     if (r == 0) r = FmtLibPdfSignerPutWordMain(kind, hdl, sink, "<", nullptr, 0, false, false);
     return r;
 }
@@ -82,10 +84,9 @@ int fill_bytes(int kind, FMTLIBPdfSignerParam_t* hdl, Sink* sink) {
     std::memset(spaces, ' ', sizeof spaces);
     for (int32_t left = hdl->fill - 1; left > 0;) {
         const int32_t n = left < FMTLIB_PDF_SIG_LINE_SIZE ? left : FMTLIB_PDF_SIG_LINE_SIZE;
-        const int r = sink != nullptr
-                          ? FmtLibPdfSignerPutDataMain(kind, hdl, *sink, spaces, n, nullptr, 0,
-                                                       false, false)
-                          : FmtLibPdfSigAddDigest(kind, hdl, spaces, n);
+        const int r = sink != nullptr ? FmtLibPdfSignerPutDataMain(kind, hdl, *sink, spaces, n,
+                                                                   nullptr, 0, false, false)
+                                      : FmtLibPdfSigAddDigest(kind, hdl, spaces, n);
         if (r != 0) return r;
         left -= n;
     }
@@ -156,7 +157,8 @@ int produce_sig_dic(int kind, FMTLIBPdfSignerParam_t* hdl, Sink& sink, FMTLIBPdf
 
 int check_sig_dic(int kind, FMTLIBPdfSignerParam_t* hdl, FMTLIBPdfEncHdl* enc,
                   FMTLIBPdfSigRef string_ref) {
-    if (hdl->status != FMTLIB_PDF_SIG_PARAM_SET || (hdl->read_flags & FMTLIB_PDF_SIG_READ_SIG) != 0) {
+    if (hdl->status != FMTLIB_PDF_SIG_PARAM_SET ||
+        (hdl->read_flags & FMTLIB_PDF_SIG_READ_SIG) != 0) {
         SIG_ERR(kind, "FmtLibPdfSigReadSigDic() Status error.\n");
         return FMTLIB_PDF_ERR_STATUS;
     }
@@ -201,10 +203,9 @@ int FmtLibPdfSigReadSigDic(int kind, FMTLIBPdfSignerParam_t* hdl, const FMTLIBPd
         SIG_ERR(kind, "FmtLibPdfSigReadSigDic() Data error(tailPath).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
-    return drain_dictionary(kind, hdl, area, written, hdl->sig_disk, FMTLIB_PDF_SIG_READ_SIG,
-                            [&](Sink& sink) {
-                                return produce_sig_dic(kind, hdl, sink, enc, tail_path, string_ref);
-                            });
+    return drain_dictionary(
+        kind, hdl, area, written, hdl->sig_disk, FMTLIB_PDF_SIG_READ_SIG,
+        [&](Sink& sink) { return produce_sig_dic(kind, hdl, sink, enc, tail_path, string_ref); });
 }
 
 int FmtLibPdfSigAddDigestSigDic(int kind, FMTLIBPdfSignerParam_t* hdl, FMTLIBPdfEncHdl* enc,
@@ -230,7 +231,8 @@ int FmtLibPdfSigReadOnlySigDic(int kind, FMTLIBPdfSignerParam_t* hdl, const FMTL
     if (hdl == nullptr || area == nullptr || area->buf == nullptr || written == nullptr) {
         return FMTLIB_PDF_ERR_DATA;
     }
-    if (hdl->status != FMTLIB_PDF_SIG_PARAM_SET || (hdl->read_flags & FMTLIB_PDF_SIG_READ_SIG) != 0) {
+    if (hdl->status != FMTLIB_PDF_SIG_PARAM_SET ||
+        (hdl->read_flags & FMTLIB_PDF_SIG_READ_SIG) != 0) {
         return FMTLIB_PDF_ERR_STATUS;
     }
     *written = 0;

@@ -44,8 +44,9 @@ TEST(FmtLibPdfSigner, DiskSetUpRemovesLeftoversOfItsNumberAndCreatesNone) {
     fmtlib_testing::write_file(s.dir.file("3fmtl_pdf_signerread.tmp"), {1});
     EXPECT_EQ(FmtLibPdfSigCancel(7, s.hdl), FMTLIB_PDF_ERR_STATUS);  // before set-up
     ASSERT_EQ(FmtLibPdfSigDiskInit(7, s.hdl, 3, s.dir.path().c_str()), 0);
-    const std::set<std::string> expected = {"4fmtl_pdf_signerfield.tmp", "4fmtl_pdf_signerannot.tmp",
-                                            "4fmtl_pdf_signersig.tmp", "3fmtl_pdf_signerread.tmp"};
+    const std::set<std::string> expected = {"4fmtl_pdf_signerfield.tmp",
+                                            "4fmtl_pdf_signerannot.tmp", "4fmtl_pdf_signersig.tmp",
+                                            "3fmtl_pdf_signerread.tmp"};
     EXPECT_EQ(names(s.dir), expected);
     EXPECT_EQ(FmtLibPdfSigDiskInit(7, s.hdl, 3, s.dir.path().c_str()), FMTLIB_PDF_ERR_STATUS);
     EXPECT_EQ(FmtLibPdfSigCancel(7, s.hdl), 0);

@@ -91,7 +91,8 @@ bool make_identity(const std::string& common_name, X509** cert, EVP_PKEY** key) 
     X509_set_pubkey(*cert, *key);
     X509_NAME* name = X509_get_subject_name(*cert);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1,
+                               0);
     X509_set_issuer_name(*cert, name);
     return X509_sign(*cert, *key, EVP_sha256()) > 0;
 }

@@ -23,7 +23,7 @@ struct Context {
 // A self-signed RSA certificate and its key; the caller frees both.
 bool make_identity(const std::string& common_name, X509** cert, EVP_PKEY** key);
 
-long calls();                          // SecFmt calls since the last reset
+long calls();  // SecFmt calls since the last reset
 void reset_calls();
 std::vector<std::uint8_t> signed_bytes();  // every byte fed to the last signed-data context
 
