@@ -330,7 +330,7 @@ int FmtLibPdfEncSetFileId(int kind, uint8_t* identifier) {
     // source: the C library's unseeded generator gives every process the same identifier.
     uint8_t seed[40];
     if (!random_bytes(seed, sizeof seed)) {
-        ENC_ERR(kind, "FmtLibPdfEncSetFileID: secLib err (startHash)\n");
+        ENC_ERR(kind, "FmtLibPdfEncSetFileID: random source err\n");
         return FMTLIB_PDF_ERR_SECLIB;
     }
     const int32_t h = SecFmtStartHash(kHashMd5);

@@ -101,12 +101,9 @@ int proceed_string(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfBuffer& buf, c
     return static_cast<int>(written);
 }
 
-}  // namespace
-
-extern "C" {
-
-int FmtLibPdfEncEncryptStart(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfObjRef* obj,
-                             uint32_t data_type) {
+// The arguments and the handle's state for opening a cipher; 0 or an error number.
+int check_start(int kind, const FMTLIBPdfEncHdl* hdl, const FMTLIBPdfObjRef* obj,
+                uint32_t data_type) {
     if (hdl == nullptr || obj == nullptr) {
         ENC_ERR(kind, hdl == nullptr ? "FmtLibPdfEncEncryptStart: arg err hdl\n"
                                      : "FmtLibPdfEncEncryptStart: arg err obj\n");
@@ -144,6 +141,17 @@ int FmtLibPdfEncEncryptStart(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfObjR
         ENC_ERR(kind, "FmtLibPdfEncEncryptStart: stat err(stream is used)\n");
         return FMTLIB_PDF_ERR_STATUS;
     }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int FmtLibPdfEncEncryptStart(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfObjRef* obj,
+                             uint32_t data_type) {
+    const int r = check_start(kind, hdl, obj, data_type);
+    if (r != 0) return r;
     uint8_t key[kMd5Size];
     std::size_t key_length = 0;
     if (!set_enc_key(kind, hdl, *obj, key, &key_length)) {
