@@ -140,6 +140,41 @@ TEST(FmtLibPdfSignerCrypto, SignatureDictionaryInPiecesCoversTheDigestedBytes) {
     }
 }
 
+// The linearized writer's two steps: first half with the byte range, then the contents.
+TEST(FmtLibPdfSignerCrypto, TwoStepSignatureDictionaryCoversTheDigestedBytes) {
+    SignedRun run;
+    ASSERT_EQ(run.start(), 0);
+    const std::string prefix = "%PDF-1.5\n1 0 obj\n<<\n";
+    const std::string tail = ">>\nendobj\n%%EOF\n";
+    ASSERT_EQ(FmtLibPdfSigAddDigest(7, run.hdl, reinterpret_cast<const uint8_t*>(prefix.data()),
+                                    static_cast<int32_t>(prefix.size())),
+              0);
+    int32_t size = 0;
+    ASSERT_EQ(FmtLibPdfSigGetSigDicSize(7, run.hdl, &size, nullptr, kSigObject), 0);
+    Bytes first(512), rest(static_cast<std::size_t>(size) + 64);
+    const FMTLIBPdfBuffer first_area{static_cast<uint32_t>(first.size()), first.data()};
+    const FMTLIBPdfBuffer rest_area{static_cast<uint32_t>(rest.size()), rest.data()};
+    int32_t first_length = 0, rest_length = 0;
+    const auto file_size = static_cast<int32_t>(prefix.size() + size + tail.size());
+    ASSERT_EQ(FmtLibPdfSigAddDigestSigDic(7, run.hdl, nullptr, &first_area, &first_length,
+                                          kSigObject, file_size),
+              0);
+    ASSERT_EQ(FmtLibPdfSigAddDigest(7, run.hdl, reinterpret_cast<const uint8_t*>(tail.data()),
+                                    static_cast<int32_t>(tail.size())),
+              0);
+    ASSERT_EQ(FmtLibPdfSigReadOnlySigDic(7, run.hdl, &rest_area, &rest_length), 0);
+    const std::string file = prefix + std::string(first.begin(), first.begin() + first_length) +
+                             std::string(rest.begin(), rest.begin() + rest_length) + tail;
+    EXPECT_EQ(file.size(), static_cast<std::size_t>(file_size));
+    const int32_t* range = run.hdl->byte_range;
+    const std::string covered = file.substr(0, range[1]) + file.substr(range[2]);
+    const Bytes digested = secfmt_testing::signed_bytes();
+    EXPECT_EQ(covered, std::string(digested.begin(), digested.end()));
+    EXPECT_EQ(static_cast<std::size_t>(range[2]) + range[3], file.size());
+    const FMTLIBPdfBuffer small{40, rest.data()};
+    EXPECT_EQ(FmtLibPdfSigReadOnlySigDic(7, run.hdl, &small, &rest_length), FMTLIB_PDF_ERR_STATUS);
+}
+
 TEST(FmtLibPdfSignerCrypto, FormAndAnnotationEntriesDrainInParts) {
     SignedRun run;
     ASSERT_EQ(run.start(), 0);
