@@ -48,8 +48,12 @@ struct FileSettings {
 
 int set_param(Task& t, const FileSettings& s) {
     const FMTLIBPdfSecParam sec{s.security, s.encrypt, 0, nullptr, "user", nullptr, nullptr};
-    const FMTLIBPdfSigParam sig{s.signature, 0, nullptr, 1, 0, 0, 0, 0, nullptr};
+    static const int64_t index[] = {0};
+    static const FMTLIBCertificate cert{1, 1, nullptr, index};
+    static const FMTLIBTime time{};
+    const FMTLIBPdfSigParam sig{s.signature, 0, &cert, 1, 0, 0, 0, 0, nullptr};
     FMTLIBPdfFileParam file{};
+    file.time = &time;
     file.sec_param = &sec;
     file.sig_param = &sig;
     file.feature = s.feature;
@@ -86,7 +90,7 @@ TEST(FmtLibPdfMaker, VersionChoiceAndRefusalsWithTheSystemBackEnd) {
         {"password RC4 40", {.security = 1, .encrypt = 1}, FMTLIB_PDF_ERR_SECLIB, 0},
         {"password AES", {.security = 1, .encrypt = 3}, FMTLIB_PDF_ERR_SECLIB, 0},
         {"PDF/A-1b", {.archive = 2}, FMTLIB_PDF_ERR_SECLIB, 0},
-        {"signature", {.signature = 1}, FMTLIB_PDF_ERR_DATA, 0},  // no certificate
+        {"signature", {.signature = 1}, FMTLIB_PDF_ERR_SECLIB, 0},
     };
     Task t;
     for (const Case& c : cases) {
