@@ -39,6 +39,9 @@ PACKAGES=(
     umockdev
     # OpenCV's cv::LUT: oracle of the look-up table tests and reference of their benchmark
     libopencv-core-dev
+    # pypdf: standard security handler reference; cryptography: RC4 and AES reference
+    python3-pypdf
+    python3-cryptography
 )
 
 missing=()

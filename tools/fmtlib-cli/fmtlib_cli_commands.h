@@ -9,4 +9,8 @@ int run_deflate(int argc, char** argv);
 // stdin text in the character set CODE to UTF-16BE on stdout.
 int run_cvt(int argc, char** argv);
 
+// N objects through the object writer: their bytes to BYTES-FILE, the recorded offsets
+// ("n offset" lines, after the work file's size) on stdout.
+int run_objects(int argc, char** argv);
+
 }  // namespace fmtlib_cli

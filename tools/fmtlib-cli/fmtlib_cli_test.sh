@@ -25,3 +25,24 @@ if printf 'x' | "$cli" cvt 5 > /dev/null 2>&1; then
     echo "cvt 5 should fail" >&2
     exit 1
 fi
+
+# Offsets recorded by the object writer, from the table and the xref work file, each point at
+# its "n 0 obj" line in the bytes written.
+for n in 7680 7681 15361; do
+    "$cli" objects "$n" "$work/objects.bin" > "$work/offsets.txt"
+    /usr/bin/python3 - "$n" "$work/objects.bin" "$work/offsets.txt" <<'PY'
+import re, sys
+count, data = int(sys.argv[1]), open(sys.argv[2], "rb").read()
+lines = open(sys.argv[3]).read().split("\n")
+spill = int(lines[0].split()[1])
+offsets = {int(a): int(b) for a, b in (l.split() for l in lines[1:] if l)}
+assert sorted(offsets) == list(range(1, count + 1)), "object numbers"
+for number, offset in offsets.items():
+    assert data.startswith(b"%d 0 obj\n<<\n>>\nendobj\n" % number, offset), (number, offset)
+found = {int(m.group(1)): m.start() for m in re.finditer(rb"(?m)^(\d+) 0 obj\n", data)}
+assert found == offsets, "independent scan differs"
+blocks = (count - 1) // 7680 if count > 7680 else 0
+assert spill == blocks * 7680 * 4, ("xref work file", spill)
+PY
+    echo "objects $n: ok"
+done

@@ -15,6 +15,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"deflate", "deflate < data > flate-stream", fmtlib_cli::run_deflate},
     {"cvt", "cvt CODE < text > utf16be", fmtlib_cli::run_cvt},
+    {"objects", "objects N BYTES-FILE > offsets", fmtlib_cli::run_objects},
 };
 
 int usage() {

@@ -17,17 +17,28 @@ enum {
     FMTLIB_PDF_ERR_STATUS = -102,
     FMTLIB_PDF_ERR_DATA = -103,
     FMTLIB_PDF_ERR_SPACE = -104,
+    FMTLIB_PDF_ERR_INTERNAL = -105,
     FMTLIB_PDF_ERR_STREAM = -110,
     FMTLIB_PDF_ERR_STREAM_MEMORY = -111,
     FMTLIB_PDF_ERR_NO_HDD = -112,
+    FMTLIB_PDF_ERR_VERSION = -113,
+    FMTLIB_PDF_ERR_SEC_TYPE = -114,
+    FMTLIB_PDF_ERR_ENC_TYPE = -115,
+    FMTLIB_PDF_ERR_PASSWD = -116,
+    FMTLIB_PDF_ERR_PASSWD_USER = -117,
+    FMTLIB_PDF_ERR_PASSWD_OWNER = -118,
+    FMTLIB_PDF_ERR_RECIPIENTS = -119,
+    FMTLIB_PDF_ERR_PARRAY = -120,
     FMTLIB_PDF_ERR_SECLIB = -121,
+    FMTLIB_PDF_ERR_CERT = -122,
     FMTLIB_PDF_ERR_BAD_VALUE = -123,
     FMTLIB_PDF_ERR_FLATE = -125,
     FMTLIB_PDF_ERR_SECLIB_10 = -126,
     FMTLIB_PDF_ERR_SECLIB_11 = -127,
     FMTLIB_PDF_ERR_SECLIB_12 = -128,
     FMTLIB_PDF_ERR_SECLIB_20 = -129,
-    FMTLIB_PDF_ERR_SECLIB_21 = -130
+    FMTLIB_PDF_ERR_SECLIB_21 = -130,
+    FMTLIB_PDF_ERR_FILE_SIZE = -131
 };
 
 typedef struct FMTLIBPdfAllocator FMTLIBPdfAllocator;
@@ -92,6 +103,64 @@ typedef struct FMTLIBPdfBuffer {
     uint32_t size;
     uint8_t* buf;
 } FMTLIBPdfBuffer;
+
+/* The converter's output buffer and the maker's middle buffer: capacity, bytes held, data.
+ * Writes go to data + used. */
+typedef struct FMTLIBPdfOutBuf {
+    int32_t size;
+    int32_t used;
+    uint8_t* buf;
+} FMTLIBPdfOutBuf;
+
+/* A caller's certificate list: `type` 1 by index, 2 by issuer name and serial number. */
+typedef struct FMTLIBCertificate {
+    uint8_t type;
+    int64_t certNum;
+    const char* const (*issuerAndSerial)[2];
+    const int64_t* index;
+} FMTLIBCertificate;
+
+/* The file parameters of the plain writer. */
+typedef struct FMTLIBPdfFileParam {
+    const char* creator;
+    const void* author;
+    const void* keywords;
+    const void* title;
+    const void* subject;
+    const void* const* customMeta;
+    int32_t char_set;
+    const FMTLIBTime* time;
+    uint64_t sec_context; /* handed unchanged to the security set-up */
+    const struct FMTLIBPdfSecParam* sec_param;
+    const struct FMTLIBPdfSigParam* sig_param;
+    uint8_t feature;
+    uint32_t archive_type;
+    uint32_t archive_color_space;
+    const uint8_t* icc_data;
+    uint32_t icc_length;
+    uint32_t ind_version;
+} FMTLIBPdfFileParam;
+
+/* The maker's share of the page parameters. */
+typedef struct FMTLIBPdfMakerPageParam {
+    int16_t rotate;
+    int32_t page_xdim;
+    int32_t page_ydim;
+    int32_t x_offset;
+    int32_t y_offset;
+    uint8_t maskComp;
+    uint8_t bgComp;
+    int32_t ocr;
+    const char* ocr_file;
+    uint8_t textComp;
+    uint32_t ocr_lang;
+    int32_t ocr_rotate;
+    int32_t skew;
+    uint32_t text_flags;
+    uint32_t text_lang;
+    const char* text_file;
+    uint8_t text_textComp;
+} FMTLIBPdfMakerPageParam;
 
 #ifdef __cplusplus
 }
