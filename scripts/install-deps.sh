@@ -13,6 +13,10 @@ PACKAGES=(
     libusb-1.0-0-dev libavahi-client-dev libtiff-dev libjpeg62-turbo-dev libcharls-dev
     # tools the tests check against
     libtiff-tools libxml2-utils python3 qpdf
+    # djpeg, cjpeg and jpegtran read and make the JPEG codec's test streams
+    libjpeg-turbo-progs
+    # Pillow makes the YCbCr test images of the JPEG encoder driver
+    python3-pil
 )
 
 missing=()
