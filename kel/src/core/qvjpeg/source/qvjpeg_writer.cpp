@@ -23,9 +23,13 @@ bool marker(qvjpeg_info* info, int code) {
     return guarded(info, code);
 }
 
+// A stream without tell has no positions to report.
+std::int64_t position(qvjpeg_info* info) {
+    return qvjpeg_has_tellfunc(info) ? qvjpeg_tell(info) : -1;
+}
+
 void record_position(qvjpeg_info* info, int slot) {
-    if (info->table_pos[slot])
-        *info->table_pos[slot] = static_cast<std::uint64_t>(qvjpeg_tell(info));
+    if (info->table_pos[slot]) *info->table_pos[slot] = static_cast<std::uint64_t>(position(info));
 }
 
 int write_app_segments(qvjpeg_info* info) {
@@ -71,7 +75,7 @@ int write_sof(qvjpeg_info* info) {
     if (!marker(info, info->frame_marker & 0xFF)) return kIoFailed;
     qvjpeg_put_short(info, 3 * n + 8);
     qvjpeg_put_char(info, static_cast<int>(info->bits_stored));
-    info->sof_height_pos = static_cast<std::int32_t>(qvjpeg_tell(info));
+    info->sof_height_pos = static_cast<std::int32_t>(position(info));
     qvjpeg_put_short(info, info->height);
     qvjpeg_put_short(info, info->width);
     qvjpeg_put_char(info, n);

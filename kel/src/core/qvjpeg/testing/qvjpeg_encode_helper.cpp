@@ -19,8 +19,9 @@ EncodeResult encode_image(const std::vector<std::uint8_t>& pixels, const EncodeP
         qvjpeg_end(nullptr, nullptr);
         return r;
     }
-    const std::uint64_t announced =
-        params.announced_height < 0 ? params.height : static_cast<std::uint64_t>(params.announced_height);
+    const std::uint64_t announced = params.announced_height < 0
+                                        ? params.height
+                                        : static_cast<std::uint64_t>(params.announced_height);
     r.init = qvjpegenc_init(info, params.width, announced, params.channels, 8, params.sampling,
                             params.quality);
     if (r.init == 1 && params.jfif_dpi) {
@@ -51,13 +52,14 @@ std::vector<std::uint8_t> photo_like(std::uint32_t width, std::uint32_t height,
                 const double noise = static_cast<double>((s >> 24) % 7) - 3.0;
                 const double fx = static_cast<double>(x) / (width > 1 ? width - 1 : 1);
                 const double fy = static_cast<double>(y) / (height > 1 ? height - 1 : 1);
-                const double base = c == 0 ? 40 + 170 * (0.6 * fx + 0.4 * fy) +
-                                                 20 * std::sin(fx * 9 + fy * 4)
-                                           : 128 + 50 * std::sin(fx * 3 + c * 1.3) *
-                                                       std::cos(fy * 2.5);
+                const double base =
+                    c == 0 ? 40 + 170 * (0.6 * fx + 0.4 * fy) + 20 * std::sin(fx * 9 + fy * 4)
+                           : 128 + 50 * std::sin(fx * 3 + c * 1.3) * std::cos(fy * 2.5);
                 const double v = std::round(base + noise);
                 px[(std::size_t{y} * width + x) * channels + c] =
-                    static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+                    static_cast<std::uint8_t>(v < 0     ? 0
+                                              : v > 255 ? 255
+                                                        : v);
             }
         }
     }

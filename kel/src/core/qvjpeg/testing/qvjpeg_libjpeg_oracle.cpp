@@ -45,8 +45,9 @@ void read_header_fields(jpeg_decompress_struct* d, DecodedStream* out) {
     }
     out->restart_interval = d->restart_interval;
     for (int t = 0; t < 2; ++t) {
-        if (d->quant_tbl_ptrs[t]) out->qtable[t].assign(d->quant_tbl_ptrs[t]->quantval,
-                                                      d->quant_tbl_ptrs[t]->quantval + 64);
+        if (d->quant_tbl_ptrs[t])
+            out->qtable[t].assign(d->quant_tbl_ptrs[t]->quantval,
+                                  d->quant_tbl_ptrs[t]->quantval + 64);
     }
 }
 
@@ -70,9 +71,9 @@ bool decode_into(const std::vector<std::uint8_t>& stream, DecodedStream* out, Er
     return true;
 }
 
-bool encode_into(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
-                 std::uint32_t height, std::uint32_t channels, std::uint32_t sampling, int quality,
-                 bool fast_dct, unsigned char** buffer, unsigned long* size, ErrorTrap* trap,
+bool encode_into(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t channels, std::uint32_t sampling, int quality, bool fast_dct,
+                 unsigned char** buffer, unsigned long* size, ErrorTrap* trap,
                  jpeg_compress_struct* c) {
     if (setjmp(trap->jump)) return false;
     jpeg_create_compress(c);
@@ -87,7 +88,8 @@ bool encode_into(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
     if (channels == 3) {
         c->comp_info[0].h_samp_factor = static_cast<int>((sampling >> 20) & 0xF);
         c->comp_info[0].v_samp_factor = static_cast<int>((sampling >> 16) & 0xF);
-        for (int i = 1; i < 3; ++i) c->comp_info[i].h_samp_factor = c->comp_info[i].v_samp_factor = 1;
+        for (int i = 1; i < 3; ++i)
+            c->comp_info[i].h_samp_factor = c->comp_info[i].v_samp_factor = 1;
     }
     jpeg_start_compress(c, TRUE);
     const std::size_t row = std::size_t{width} * channels;
