@@ -25,29 +25,38 @@ constexpr double kPi = 3.14159265358979323846;
 
 double c_of(int k) { return k == 0 ? std::sqrt(0.5) : 1.0; }
 
-void exact_fdct(const double* in, double* out) {
-    for (int u = 0; u < 8; ++u)
-        for (int v = 0; v < 8; ++v) {
+// Basis of the orthonormal 8-point DCT: basis[k][x] = c(k) cos((2x + 1) k pi / 16) / 2.
+struct Basis {
+    double m[8][8];
+    Basis() {
+        for (int k = 0; k < 8; ++k)
+            for (int x = 0; x < 8; ++x)
+                m[k][x] = c_of(k) * std::cos((2 * x + 1) * k * kPi / 16) / 2;
+    }
+};
+const Basis kBasis;
+
+// out = B in B^t (forward) or B^t in B (inverse), in double precision, separably.
+void exact_transform(const double* in, double* out, bool inverse) {
+    double tmp[64];
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) {
+            double s = 0;
+            for (int x = 0; x < 8; ++x)
+                s += in[r * 8 + x] * (inverse ? kBasis.m[x][k] : kBasis.m[k][x]);
+            tmp[r * 8 + k] = s;
+        }
+    for (int k = 0; k < 8; ++k)
+        for (int c = 0; c < 8; ++c) {
             double s = 0;
             for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                    s += in[y * 8 + x] * std::cos((2 * x + 1) * v * kPi / 16) *
-                         std::cos((2 * y + 1) * u * kPi / 16);
-            out[u * 8 + v] = s * c_of(u) * c_of(v) / 4;
+                s += tmp[y * 8 + c] * (inverse ? kBasis.m[y][k] : kBasis.m[k][y]);
+            out[k * 8 + c] = s;
         }
 }
 
-void exact_idct(const double* in, double* out) {
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            double s = 0;
-            for (int u = 0; u < 8; ++u)
-                for (int v = 0; v < 8; ++v)
-                    s += c_of(u) * c_of(v) * in[u * 8 + v] * std::cos((2 * x + 1) * v * kPi / 16) *
-                         std::cos((2 * y + 1) * u * kPi / 16);
-            out[y * 8 + x] = s / 4;
-        }
-}
+void exact_fdct(const double* in, double* out) { exact_transform(in, out, false); }
+void exact_idct(const double* in, double* out) { exact_transform(in, out, true); }
 
 double aan(int k) { return k == 0 ? 1.0 : std::cos(k * kPi / 16) * std::sqrt(2.0); }
 
