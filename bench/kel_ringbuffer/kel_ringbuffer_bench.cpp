@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
-#include "kel/src/framework/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/utility/public/kel_ringbuffer.h"
 
 namespace {

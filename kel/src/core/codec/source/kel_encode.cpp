@@ -1,0 +1,19 @@
+#include "kel/src/core/codec/public/kel_encode.h"
+
+#include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/engine/public/kel_engine.h"
+
+namespace kel {
+
+KEL_Engine* KEL_Encode::encode_engine(KEL_Engine* upstream, const char* name,
+                                      KEL_CodecEngineFactory factory) {
+    if (!check_upstream(upstream, name)) {
+        return nullptr;
+    }
+    if (upstream->header()->encode_type() == type()) {
+        return upstream;
+    }
+    return append(upstream, factory);
+}
+
+}  // namespace kel

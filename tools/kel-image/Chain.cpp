@@ -1,0 +1,159 @@
+#include "tools/kel-image/Chain.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_writememory.h"
+#include "kel/src/framework/base/public/kel_status.h"
+#include "tools/kel-image/KelImageCommand.h"
+
+namespace kel_image {
+
+namespace {
+
+// Receives the sink's full chunks and hands it the same scratch chunk again.
+struct Collector {
+    std::vector<std::uint8_t>* out = nullptr;
+    std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(1 << 16);
+
+    static bool call(void* p) {
+        auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
+        auto* self = static_cast<Collector*>(info->user_data);
+        if (info->data != nullptr) {
+            self->out->insert(self->out->end(), info->data, info->data + info->size);
+        }
+        info->data = self->chunk.data();
+        info->size = self->chunk.size();
+        return true;
+    }
+};
+
+const kel::KEL_ColorType* color_of(Tone tone) {
+    switch (tone) {
+        case Tone::gray:
+            return kel::KEL_ColorType::gray();
+        case Tone::gray_reverse:
+            return kel::KEL_ColorType::gray_reverse();
+        case Tone::rgb:
+            return kel::KEL_ColorType::s_rgb();
+        case Tone::none:
+            break;
+    }
+    return kel::KEL_ColorType::none();
+}
+
+Tone tone_of(const kel::KEL_ColorType* color) {
+    if (color == kel::KEL_ColorType::gray()) {
+        return Tone::gray;
+    }
+    if (color == kel::KEL_ColorType::gray_reverse()) {
+        return Tone::gray_reverse;
+    }
+    return color == kel::KEL_ColorType::s_rgb() ? Tone::rgb : Tone::none;
+}
+
+}  // namespace
+
+void describe(const Image& image, kel::KEL_Header& header) {
+    header.width = image.width;
+    header.height = image.height;
+    header.bits = static_cast<std::uint16_t>(image.bits);
+    header.channels = static_cast<std::uint16_t>(image.channels);
+    header.color_type(color_of(image.tone));
+}
+
+void describe(const kel::KEL_Header& header, Image& image) {
+    image.width = header.width;
+    image.height = header.height;
+    image.bits = header.bits;
+    image.channels = header.channels;
+    image.tone = tone_of(header.color_type());
+}
+
+bool header_from_options(const CommandArgs& args, kel::KEL_Header& header) {
+    unsigned long long width = 0, height = 0, bits = 0, channels = 0;
+    if (!args.number("width", width) || !args.number("height", height) ||
+        !args.number("bits", bits) || !args.number("channels", channels)) {
+        return false;
+    }
+    if (bits > 64 || channels > 0xFFFF) {
+        std::cerr << "kel-image: --bits or --channels out of range\n";
+        return false;
+    }
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.bits = static_cast<unsigned>(bits);
+    image.channels = static_cast<unsigned>(channels);
+    image.tone = channels == 3   ? Tone::rgb
+                 : channels != 1 ? Tone::none
+                 : bits == 1     ? Tone::gray_reverse
+                                 : Tone::gray;
+    describe(image, header);
+    return true;
+}
+
+kel::KEL_Engine* Chain::source(const Image& image) {
+    kel::KEL_Header header(job_);
+    describe(image, header);
+    return source(header, image.samples);
+}
+
+kel::KEL_Engine* Chain::source(const kel::KEL_Header& header,
+                               const std::vector<std::uint8_t>& bytes) {
+    kel::KEL_ReadByteArray read(job_);
+    return read.engine(header, bytes.data(), bytes.size(), nullptr);
+}
+
+bool Chain::collect(kel::KEL_Engine* last, std::vector<std::uint8_t>& bytes) {
+    if (last == nullptr) {
+        return false;
+    }
+    Collector collector;
+    collector.out = &bytes;
+    unsigned long written = 0;
+    kel::KEL_WriteMemory write(job_);
+    kel::KEL_Engine* sink = write.engine(last, nullptr, 0, &written, &Collector::call, &collector);
+    if (sink == nullptr) {
+        return false;
+    }
+    while (sink->execute()) {
+    }
+    // The chunk being filled when the chain ended stays with us.
+    const std::size_t tail = written - bytes.size();
+    bytes.insert(bytes.end(), collector.chunk.begin(),
+                 collector.chunk.begin() + static_cast<long>(tail));
+    return (job_.status().ext_code() & kel::KEL_ERROR) == 0;
+}
+
+bool Chain::collect(kel::KEL_Engine* last, Image& image) {
+    if (last == nullptr || last->header() == nullptr) {
+        return false;
+    }
+    describe(*last->header(), image);
+    return collect(last, image.samples);
+}
+
+namespace {
+
+void print_status(const kel::KEL_Status& status) {
+    std::fprintf(stderr, "kel-image: status 0x%08X \"%s\" %s:%u\n", status.ext_code(),
+                 status.message(), status.file_name(), status.file_line());
+}
+
+}  // namespace
+
+int Chain::fail() {
+    print_status(job_.status());
+    return 1;
+}
+
+int Chain::finish() {
+    if (job_.status().ext_code() != kel::KEL_SUCCESS) {
+        print_status(job_.status());
+    }
+    return 0;
+}
+
+}  // namespace kel_image

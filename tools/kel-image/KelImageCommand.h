@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace kel_image {
+
+// What a command is given: IN, OUT and the --name value options that followed them.
+struct CommandArgs {
+    std::string in;
+    std::string out;
+    std::map<std::string, std::string> options;
+
+    // The option as an unsigned number; false (with a message) when missing or malformed.
+    bool number(const std::string& name, unsigned long long& value) const;
+};
+
+using CommandFunction = int (*)(const CommandArgs&);
+
+// One command of the driver. Each command lives in a source file of its own and registers
+// itself with a file-scope `const CommandRegistration`; the executable lists that file.
+struct CommandRegistration {
+    CommandRegistration(const char* name, const char* usage, CommandFunction run);
+};
+
+struct Command {
+    const char* usage;
+    CommandFunction run;
+};
+
+const std::map<std::string, Command>& commands();
+
+}  // namespace kel_image

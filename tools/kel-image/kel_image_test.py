@@ -1,0 +1,103 @@
+"""kel-image driver checks: PNM round trips through a pass-through chain are byte-exact, and a
+failing chain exits 1 with the recorded status. Usage: kel_image_test.py KEL_IMAGE OUT_DIR"""
+
+import os
+import random
+import subprocess
+import sys
+import zlib
+
+
+def pnm(kind, width, height, maxval, data):
+    head = b"P%d\n%d %d\n" % (kind, width, height)
+    if kind != 4:
+        head += b"%d\n" % maxval
+    return head + data
+
+
+def cases(rng):
+    for width in (1, 7, 8, 9, 33):
+        height = 3
+        row = (width + 7) // 8
+        yield "p4_%d" % width, pnm(4, width, height, 1, bytes(
+            rng.randrange(256) & (0xFF << (8 - width % 8) if width % 8 else 0xFF)
+            if i % row == row - 1 else rng.randrange(256) for i in range(row * height)))
+        yield "p5_8_%d" % width, pnm(5, width, height, 255, rng.randbytes(width * height))
+        yield "p5_16_%d" % width, pnm(5, width, height, 65535, rng.randbytes(2 * width * height))
+        yield "p6_8_%d" % width, pnm(6, width, height, 255, rng.randbytes(3 * width * height))
+        yield "p6_16_%d" % width, pnm(6, width, height, 65535, rng.randbytes(6 * width * height))
+
+
+def run(tool, *args):
+    return subprocess.run([tool, *args], capture_output=True, text=True)
+
+
+def main():
+    tool, out_dir = sys.argv[1], sys.argv[2]
+    os.makedirs(out_dir, exist_ok=True)
+    failures = []
+    for name, data in cases(random.Random(18)):
+        src = os.path.join(out_dir, name + ".pnm")
+        dst = os.path.join(out_dir, name + ".out.pnm")
+        with open(src, "wb") as f:
+            f.write(data)
+        result = run(tool, "copy", src, dst)
+        if result.returncode != 0:
+            failures.append("%s: exit %d %s" % (name, result.returncode, result.stderr))
+            continue
+        with open(dst, "rb") as f:
+            if f.read() != data:
+                failures.append("%s: not byte-exact" % name)
+    failures += extra_checks(tool, out_dir)
+    for failure in failures:
+        print("FAIL", failure)
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+def flate_checks(tool, out_dir):
+    failures = []
+    rng = random.Random(5)
+    images = {
+        "p5": (pnm(5, 31, 9, 255, bytes(rng.randrange(8) for _ in range(31 * 9))), 31, 9, 8, 1),
+        "p6": (pnm(6, 17, 4, 255, rng.randbytes(17 * 4 * 3)), 17, 4, 8, 3),
+        "p4": (pnm(4, 16, 5, 1, rng.randbytes(2 * 5)), 16, 5, 1, 1),
+    }
+    for name, (data, width, height, bits, channels) in images.items():
+        src = os.path.join(out_dir, "flate_" + name + ".pnm")
+        coded = os.path.join(out_dir, "flate_" + name + ".z")
+        back = os.path.join(out_dir, "flate_" + name + ".back.pnm")
+        with open(src, "wb") as f:
+            f.write(data)
+        result = run(tool, "flate-encode", src, coded)
+        if result.returncode != 0:
+            failures.append("flate-encode %s: %s" % (name, result.stderr))
+            continue
+        samples = data[len(data) - (width * bits * channels + 7) // 8 * height:]
+        if zlib.decompress(open(coded, "rb").read()) != samples:
+            failures.append("flate-encode %s: zlib.decompress differs" % name)
+        result = run(tool, "flate-decode", coded, back, "--width", str(width), "--height",
+                     str(height), "--bits", str(bits), "--channels", str(channels))
+        if result.returncode != 0 or open(back, "rb").read() != data:
+            failures.append("flate-decode %s: %s" % (name, result.stderr))
+    return failures
+
+
+def extra_checks(tool, out_dir):
+    failures = flate_checks(tool, out_dir)
+    result = run(tool, "nosuch", "a", "b")
+    if result.returncode == 0:
+        failures.append("unknown command accepted")
+    cut = os.path.join(out_dir, "cut.pb")
+    with open(cut, "wb") as f:
+        f.write(bytes([0xFD, 0x11, 0x01, 0x05]))
+    result = run(tool, "packbits-decode", cut, os.path.join(out_dir, "cut.pnm"), "--width", "4",
+                 "--height", "2", "--bits", "8", "--channels", "1")
+    if result.returncode != 1 or "0x80400000" not in result.stderr or \
+            "KEL_DecodePackBitsEngine::execute()" not in result.stderr:
+        failures.append("failed chain: exit %d, %r" % (result.returncode, result.stderr))
+    return failures
+
+
+if __name__ == "__main__":
+    sys.exit(main())

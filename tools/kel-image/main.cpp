@@ -1,0 +1,42 @@
+// kel-image COMMAND IN OUT [--name value ...]: runs one image-library operation through a real
+// chain, for the tests and by hand.
+
+#include <iostream>
+#include <string>
+
+#include "tools/kel-image/KelImageCommand.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: kel-image COMMAND IN OUT [options]\n";
+    for (const auto& [name, command] : kel_image::commands()) {
+        std::cerr << "  " << name << " " << command.usage << "\n";
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        return usage();
+    }
+    const auto it = kel_image::commands().find(argv[1]);
+    if (it == kel_image::commands().end()) {
+        std::cerr << "kel-image: unknown command '" << argv[1] << "'\n";
+        return usage();
+    }
+    kel_image::CommandArgs args;
+    args.in = argv[2];
+    args.out = argv[3];
+    for (int i = 4; i < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name.size() < 3 || name.compare(0, 2, "--") != 0 || i + 1 >= argc) {
+            std::cerr << "kel-image: options come as --name value\n";
+            return usage();
+        }
+        args.options[name.substr(2)] = argv[i + 1];
+    }
+    return it->second.run(args);
+}
