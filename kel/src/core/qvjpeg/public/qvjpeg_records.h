@@ -98,10 +98,11 @@ struct qvjpeg_huffman_info {
     qvjpeg_huffman_lookup* lookup_table;
 };
 
-// 64 values in natural order and, in an encoder, 64 x 512 quantised magnitudes.
+// 64 values in natural order and, in an encoder, per position the reciprocal multiplier
+// ceil(2^32 / Q) that quantises without a division.
 struct qvjpeg_qtable {
     std::int32_t value[64];
-    std::int32_t* reciprocal;
+    std::uint64_t* reciprocal;
 };
 
 using qvjpeg_block_func = void (*)(qvjpeg_info* info, qvjpeg_block* block, int component);

@@ -46,7 +46,6 @@ namespace {
 
 constexpr int kDcSymbols = 17;
 constexpr int kAcSymbols = 256;
-constexpr int kReciprocalRange = 512;
 
 // Held infos: 0 DC luminance, 1 DC chrominance, 2 AC luminance, 3 AC chrominance.
 struct TableSpec {
@@ -112,14 +111,18 @@ int share_infos(qvjpeg_info* info) {
     return kOk;
 }
 
-// v / Q rounded to the nearest integer, halves away from zero.
-inline std::int32_t quantize(std::int32_t v, std::int32_t q, const std::int32_t* reciprocal) {
-    if (v >= 0) {
-        if (v < kReciprocalRange) return reciprocal[v];
-        return static_cast<std::int32_t>((std::int64_t{v} + q / 2) / q);
-    }
-    if (v > -kReciprocalRange) return -reciprocal[-v];
-    return static_cast<std::int32_t>((std::int64_t{v} - q / 2) / q);
+// Magnitudes below this quantise exactly by the reciprocal multiplier.
+constexpr std::uint64_t kExactReciprocalLimit = std::uint64_t{1} << 17;
+
+// v / Q rounded to the nearest integer, halves away from zero. Branch-free on the sign: the
+// signs of transform output are random.
+inline std::int32_t quantize(std::int32_t v, std::int32_t q, std::uint64_t reciprocal) {
+    const std::int64_t sign = std::int64_t{v} >> 63;
+    const auto magnitude = static_cast<std::uint64_t>((std::int64_t{v} ^ sign) - sign);
+    const std::uint64_t x = magnitude + static_cast<std::uint64_t>(q / 2);
+    const auto quotient = static_cast<std::int64_t>(
+        x < kExactReciprocalLimit ? (x * reciprocal) >> 32 : x / static_cast<std::uint64_t>(q));
+    return static_cast<std::int32_t>((quotient ^ sign) - sign);
 }
 
 inline int magnitude_category(std::int32_t d) {
@@ -128,9 +131,11 @@ inline int magnitude_category(std::int32_t d) {
     return bits > 16 ? 16 : bits;
 }
 
+// The code of a symbol followed by the s extra bits of d (d - 1 when negative).
 inline void put_value(BitWriter& out, const qvjpeg_huffman_code& code, std::int32_t d, int s) {
-    out.put(code.code, code.length);
-    if (s) out.put(static_cast<std::uint32_t>(d < 0 ? d - 1 : d), s);
+    const std::uint64_t extra =
+        static_cast<std::uint32_t>(d < 0 ? d - 1 : d) & ((std::uint64_t{1} << s) - 1);
+    out.put((code.code << s) | extra, code.length + s);
 }
 
 }  // namespace
@@ -157,33 +162,33 @@ int _huffmanEncode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
         info->ac_huffman_info[info->ac_huffman_info_index[component]].code_table;
     const qvjpeg_qtable& table = info->qtable[info->qtable_index[component]];
     const std::int32_t* zigzag = info->zigzag;
-    BitWriter out(info);
 
-    const std::int32_t dc = quantize(block->coef[0], table.value[0], table.reciprocal);
-    const std::int32_t diff = dc - info->pre_dc_value[component];
-    info->pre_dc_value[component] = dc;
-    const int dc_size = magnitude_category(diff);
-    put_value(out, dc_codes[dc_size], diff, dc_size);
-    if (info->block_status < 0) {
-        out.store();
-        return info->block_status;
-    }
-
-    int run = 0;
+    // Quantise in zig-zag order first; the set bits of `nonzero` then give the runs.
+    std::int32_t zz[64];
+    std::uint64_t nonzero = 0;
     for (int k = 1; k < 64; ++k) {
         const int p = zigzag[k];
-        const std::int32_t q =
-            quantize(block->coef[p], table.value[p], table.reciprocal + p * kReciprocalRange);
-        if (q == 0) {
-            ++run;
-            continue;
-        }
-        for (; run >= 16; run -= 16) out.put(ac_codes[0xF0].code, ac_codes[0xF0].length);
-        const int s = magnitude_category(q);
-        put_value(out, ac_codes[(run << 4) + s], q, s);
-        run = 0;
+        zz[k] = quantize(block->coef[p], table.value[p], table.reciprocal[p]);
+        nonzero |= static_cast<std::uint64_t>(zz[k] != 0) << k;
     }
-    if (run > 0) out.put(ac_codes[0x00].code, ac_codes[0x00].length);
+
+    BitWriter out(info);
+    const std::int32_t dc = quantize(block->coef[0], table.value[0], table.reciprocal[0]);
+    const std::int32_t diff = dc - info->pre_dc_value[component];
+    info->pre_dc_value[component] = dc;
+    put_value(out, dc_codes[magnitude_category(diff)], diff, magnitude_category(diff));
+
+    int last = 0;
+    while (nonzero) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - last - 1;
+        for (; run >= 16; run -= 16) out.put(ac_codes[0xF0].code, ac_codes[0xF0].length);
+        const int s = magnitude_category(zz[k]);
+        put_value(out, ac_codes[(run << 4) + s], zz[k], s);
+        last = k;
+    }
+    if (last != 63) out.put(ac_codes[0x00].code, ac_codes[0x00].length);
     out.store();
     return info->block_status;
 }

@@ -32,13 +32,10 @@ constexpr std::int32_t kZigzag[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-constexpr int kReciprocalRange = 512;
-
 void fill_reciprocals(qvjpeg_qtable* table) {
     for (int k = 0; k < 64; ++k) {
-        const std::int32_t q = table->value[k];
-        std::int32_t* row = table->reciprocal + k * kReciprocalRange;
-        for (int m = 0; m < kReciprocalRange; ++m) row[m] = (q / 2 + m) / q;
+        const std::uint64_t q = static_cast<std::uint64_t>(table->value[k]);
+        table->reciprocal[k] = ((std::uint64_t{1} << 32) + q - 1) / q;
     }
 }
 
@@ -60,8 +57,8 @@ int init_encoder_tables(qvjpeg_info* info, std::uint32_t quality) {
     const float factor = static_cast<float>(_qFactorFixed[quality]) * (1.0f / 33554432.0f);
     for (int t = 0; t < count; ++t) {
         qvjpeg_qtable* table = &info->qtable[t];
-        table->reciprocal = static_cast<std::int32_t*>(
-            qvjpeg_malloc(info, 64 * kReciprocalRange * sizeof(std::int32_t)));
+        table->reciprocal =
+            static_cast<std::uint64_t*>(qvjpeg_malloc(info, 64 * sizeof(std::uint64_t)));
         if (!table->reciprocal) return kNoMemory;
         scale_table(table, _getDefaultQTable(t), factor);
         fill_reciprocals(table);

@@ -71,6 +71,21 @@ void _magnifyComponents(qvjpeg_info* info, qvjpeg_window* windows) {
     }
 }
 
+// One output line of the h x h box mean; H is the factor fixed at compile time.
+template <int H>
+void reduce_box_line(const std::uint8_t* top, std::uint64_t stride, std::uint8_t* line,
+                     std::uint64_t width, int h) {
+    const int f = H ? H : h;
+    for (std::uint64_t x = 0; x < width; ++x) {
+        unsigned sum = 0;
+        for (int j = 0; j < f; ++j) {
+            const std::uint8_t* p = top + j * stride + x * f;
+            for (int i = 0; i < f; ++i) sum += p[i];
+        }
+        line[x] = static_cast<std::uint8_t>(sum >> f);
+    }
+}
+
 void _reduceXY(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::uint64_t size1,
                std::uint64_t size2) {
     const std::uint64_t stride = src->stride;
@@ -79,16 +94,25 @@ void _reduceXY(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::ui
     for (std::uint64_t y = 0; y < size2; ++y) {
         const std::uint8_t* top = in + y * h * stride;
         std::uint8_t* line = out + y * size1;
-        for (std::uint64_t x = 0; x < size1; ++x) {
-            unsigned sum = 0;
-            for (int j = 0; j < h; ++j) {
-                const std::uint8_t* p = top + j * stride + x * h;
-                for (int i = 0; i < h; ++i) sum += p[i];
-            }
-            line[x] = static_cast<std::uint8_t>(sum >> h);
+        if (h == 2) {
+            reduce_box_line<2>(top, stride, line, size1, h);
+        } else {
+            reduce_box_line<0>(top, stride, line, size1, h);
         }
     }
     set_geometry(dst, size1, size2, size1);
+}
+
+// One output line of the mean of h neighbours; H is the factor fixed at compile time.
+template <int H>
+void reduce_pairs_line(const std::uint8_t* s, std::uint8_t* line, std::uint64_t width, int h) {
+    const int f = H ? H : h;
+    const int shift = f / 2;
+    for (std::uint64_t x = 0; x < width; ++x) {
+        unsigned sum = 0;
+        for (int i = 0; i < f; ++i) sum += s[x * f + i];
+        line[x] = static_cast<std::uint8_t>(sum >> shift);
+    }
 }
 
 void _reduceX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::uint64_t size1,
@@ -96,14 +120,15 @@ void _reduceX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::uin
     const std::uint64_t lines = src->lines, stride = src->stride;
     const std::uint8_t* in = src->ptr;
     std::uint8_t* out = dst->ptr;
-    const int shift = h / 2;
     for (std::uint64_t y = 0; y < lines; ++y) {
         const std::uint8_t* s = in + y * stride;
         std::uint8_t* line = out + y * size1;
-        for (std::uint64_t x = 0; x < size1; ++x) {
-            unsigned sum = 0;
-            for (int i = 0; i < h; ++i) sum += s[x * h + i];
-            line[x] = static_cast<std::uint8_t>(sum >> shift);
+        if (h == 2) {
+            reduce_pairs_line<2>(s, line, size1, h);
+        } else if (h == 4) {
+            reduce_pairs_line<4>(s, line, size1, h);
+        } else {
+            reduce_pairs_line<0>(s, line, size1, h);
         }
     }
     set_geometry(dst, size1, lines, size1);

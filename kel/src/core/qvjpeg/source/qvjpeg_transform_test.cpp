@@ -273,10 +273,17 @@ TEST(QuantisationTest, QualityTables) {
         for (int k = 0; k < 64; ++k) {
             EXPECT_EQ(info.qtable[0].value[k], c.expected(qvjpeg::_qTableForB[k])) << c.quality;
             EXPECT_EQ(info.qtable[1].value[k], c.expected(qvjpeg::_qTableForC[k])) << c.quality;
-            const std::int32_t q = info.qtable[0].value[k];
-            for (int m : {0, 1, q / 2, q, 511}) {
-                EXPECT_EQ(info.qtable[0].reciprocal[k * 512 + m], (q / 2 + m) / q);
+        }
+        // The multipliers quantise exactly like the division, far beyond any 8-bit coefficient.
+        for (int k = 0; k < 64; ++k) {
+            const std::uint64_t q = static_cast<std::uint64_t>(info.qtable[1].value[k]);
+            const std::uint64_t reciprocal = info.qtable[1].reciprocal[k];
+            std::uint64_t mismatches = 0;
+            for (std::uint64_t m = 0; m < 40000; ++m) {
+                const std::uint64_t x = m + q / 2;
+                mismatches += ((x * reciprocal) >> 32) != x / q;
             }
+            EXPECT_EQ(mismatches, 0u) << q;
         }
         EXPECT_EQ(info.qtable_index[0], 0);
         EXPECT_EQ(info.qtable_index[1], 1);
