@@ -99,10 +99,10 @@ struct qvjpeg_huffman_info {
 };
 
 // 64 values in natural order and, in an encoder, per position the reciprocal multiplier
-// ceil(2^32 / Q) that quantises without a division.
+// ceil(2^31 / Q) that quantises without a division.
 struct qvjpeg_qtable {
     std::int32_t value[64];
-    std::uint64_t* reciprocal;
+    std::uint32_t* reciprocal;
 };
 
 using qvjpeg_block_func = void (*)(qvjpeg_info* info, qvjpeg_block* block, int component);

@@ -111,18 +111,33 @@ int share_infos(qvjpeg_info* info) {
     return kOk;
 }
 
-// Magnitudes below this quantise exactly by the reciprocal multiplier.
-constexpr std::uint64_t kExactReciprocalLimit = std::uint64_t{1} << 17;
+// Magnitudes below this quantise exactly by the reciprocal multiplier; the transform of 8-bit
+// samples stays far below it.
+constexpr std::uint32_t kExactReciprocalLimit = std::uint32_t{1} << 17;
 
-// v / Q rounded to the nearest integer, halves away from zero. Branch-free on the sign: the
-// signs of transform output are random.
-inline std::int32_t quantize(std::int32_t v, std::int32_t q, std::uint64_t reciprocal) {
-    const std::int64_t sign = std::int64_t{v} >> 63;
-    const auto magnitude = static_cast<std::uint64_t>((std::int64_t{v} ^ sign) - sign);
-    const std::uint64_t x = magnitude + static_cast<std::uint64_t>(q / 2);
-    const auto quotient = static_cast<std::int64_t>(
-        x < kExactReciprocalLimit ? (x * reciprocal) >> 32 : x / static_cast<std::uint64_t>(q));
-    return static_cast<std::int32_t>((quotient ^ sign) - sign);
+// Each coefficient divided by its table entry, rounded to the nearest integer with halves away
+// from zero, in natural order. Branch-free (the signs of transform output are random), so the
+// compiler vectorises it; a block with a huge coefficient takes the division instead.
+void quantize_block(const std::int32_t* coef, const qvjpeg_qtable& table, std::int32_t* out) {
+    // Magnitudes in unsigned arithmetic, so that the most negative value cannot overflow.
+    const auto magnitude_of = [](std::int32_t v) {
+        const auto sign = static_cast<std::uint32_t>(v >> 31);
+        return (static_cast<std::uint32_t>(v) ^ sign) - sign;
+    };
+    std::uint32_t largest = 0;
+    for (int p = 0; p < 64; ++p) largest |= magnitude_of(coef[p]);
+    const bool exact = largest < kExactReciprocalLimit / 2;
+    for (int p = 0; p < 64; ++p) {
+        const std::int32_t sign = coef[p] >> 31;
+        const std::uint32_t magnitude = magnitude_of(coef[p]);
+        const std::uint32_t x = magnitude + static_cast<std::uint32_t>(table.value[p] >> 1);
+        const auto quotient =
+            exact ? static_cast<std::int32_t>((std::uint64_t{x} * table.reciprocal[p]) >> 31)
+                  : static_cast<std::int32_t>((std::uint64_t{magnitude} +
+                                               static_cast<std::uint64_t>(table.value[p] >> 1)) /
+                                              static_cast<std::uint64_t>(table.value[p]));
+        out[p] = (quotient ^ sign) - sign;
+    }
 }
 
 inline int magnitude_category(std::int32_t d) {
@@ -163,17 +178,18 @@ int _huffmanEncode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
     const qvjpeg_qtable& table = info->qtable[info->qtable_index[component]];
     const std::int32_t* zigzag = info->zigzag;
 
-    // Quantise in zig-zag order first; the set bits of `nonzero` then give the runs.
+    // Quantise first; the set bits of `nonzero` (zig-zag order) then give the runs.
+    std::int32_t q[64];
+    quantize_block(block->coef, table, q);
     std::int32_t zz[64];
     std::uint64_t nonzero = 0;
     for (int k = 1; k < 64; ++k) {
-        const int p = zigzag[k];
-        zz[k] = quantize(block->coef[p], table.value[p], table.reciprocal[p]);
+        zz[k] = q[zigzag[k]];
         nonzero |= static_cast<std::uint64_t>(zz[k] != 0) << k;
     }
 
     BitWriter out(info);
-    const std::int32_t dc = quantize(block->coef[0], table.value[0], table.reciprocal[0]);
+    const std::int32_t dc = q[0];
     const std::int32_t diff = dc - info->pre_dc_value[component];
     info->pre_dc_value[component] = dc;
     put_value(out, dc_codes[magnitude_category(diff)], diff, magnitude_category(diff));

@@ -35,7 +35,7 @@ constexpr std::int32_t kZigzag[64] = {
 void fill_reciprocals(qvjpeg_qtable* table) {
     for (int k = 0; k < 64; ++k) {
         const std::uint64_t q = static_cast<std::uint64_t>(table->value[k]);
-        table->reciprocal[k] = ((std::uint64_t{1} << 32) + q - 1) / q;
+        table->reciprocal[k] = static_cast<std::uint32_t>(((std::uint64_t{1} << 31) + q - 1) / q);
     }
 }
 
@@ -58,7 +58,7 @@ int init_encoder_tables(qvjpeg_info* info, std::uint32_t quality) {
     for (int t = 0; t < count; ++t) {
         qvjpeg_qtable* table = &info->qtable[t];
         table->reciprocal =
-            static_cast<std::uint64_t*>(qvjpeg_malloc(info, 64 * sizeof(std::uint64_t)));
+            static_cast<std::uint32_t*>(qvjpeg_malloc(info, 64 * sizeof(std::uint32_t)));
         if (!table->reciprocal) return kNoMemory;
         scale_table(table, _getDefaultQTable(t), factor);
         fill_reciprocals(table);

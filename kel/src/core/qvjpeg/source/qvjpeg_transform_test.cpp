@@ -281,7 +281,7 @@ TEST(QuantisationTest, QualityTables) {
             std::uint64_t mismatches = 0;
             for (std::uint64_t m = 0; m < 40000; ++m) {
                 const std::uint64_t x = m + q / 2;
-                mismatches += ((x * reciprocal) >> 32) != x / q;
+                mismatches += ((x * reciprocal) >> 31) != x / q;
             }
             EXPECT_EQ(mismatches, 0u) << q;
         }
