@@ -126,16 +126,23 @@ void quantize_block(const std::int32_t* coef, const qvjpeg_qtable& table, std::i
     };
     std::uint32_t largest = 0;
     for (int p = 0; p < 64; ++p) largest |= magnitude_of(coef[p]);
-    const bool exact = largest < kExactReciprocalLimit / 2;
+    if (largest < kExactReciprocalLimit / 2) {
+        for (int p = 0; p < 64; ++p) {
+            const std::int32_t sign = coef[p] >> 31;
+            const std::uint32_t x =
+                magnitude_of(coef[p]) + static_cast<std::uint32_t>(table.value[p] >> 1);
+            const auto quotient =
+                static_cast<std::int32_t>((std::uint64_t{x} * table.reciprocal[p]) >> 31);
+            out[p] = (quotient ^ sign) - sign;
+        }
+        return;
+    }
     for (int p = 0; p < 64; ++p) {
         const std::int32_t sign = coef[p] >> 31;
-        const std::uint32_t magnitude = magnitude_of(coef[p]);
-        const std::uint32_t x = magnitude + static_cast<std::uint32_t>(table.value[p] >> 1);
+        const std::uint64_t x =
+            std::uint64_t{magnitude_of(coef[p])} + static_cast<std::uint64_t>(table.value[p] >> 1);
         const auto quotient =
-            exact ? static_cast<std::int32_t>((std::uint64_t{x} * table.reciprocal[p]) >> 31)
-                  : static_cast<std::int32_t>((std::uint64_t{magnitude} +
-                                               static_cast<std::uint64_t>(table.value[p] >> 1)) /
-                                              static_cast<std::uint64_t>(table.value[p]));
+            static_cast<std::int32_t>(x / static_cast<std::uint64_t>(table.value[p]));
         out[p] = (quotient ^ sign) - sign;
     }
 }
