@@ -147,6 +147,40 @@ void quantize_block(const std::int32_t* coef, const qvjpeg_qtable& table, std::i
     }
 }
 
+// Bit p set where q[p] is not zero: the flags of eight coefficients become one byte by a
+// multiplication that moves byte i's low bit to bit 56 + i.
+std::uint64_t natural_mask(const std::int32_t* q) {
+    std::uint8_t flag[64];
+    for (int p = 0; p < 64; ++p) flag[p] = q[p] != 0;
+    std::uint64_t mask = 0;
+    for (int g = 0; g < 8; ++g) {
+        std::uint64_t w = 0;
+        for (int i = 0; i < 8; ++i) w |= std::uint64_t{flag[8 * g + i]} << (8 * i);
+        mask |= ((w * 0x0102040810204080ull) >> 56) << (8 * g);
+    }
+    return mask;
+}
+
+// For each row g of the block and each byte of its flags, the same flags at zig-zag positions.
+struct ZigzagBits {
+    std::uint64_t bits[8][256];
+    constexpr ZigzagBits() : bits() {
+        int position[64] = {};
+        for (int k = 0; k < 64; ++k) position[kZigzagOrder[k]] = k;
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 256; ++b)
+                for (int i = 0; i < 8; ++i)
+                    if (b & (1 << i)) bits[g][b] |= std::uint64_t{1} << position[8 * g + i];
+    }
+};
+constexpr ZigzagBits kZigzagBits;
+
+std::uint64_t zigzag_mask(std::uint64_t natural) {
+    std::uint64_t mask = 0;
+    for (int g = 0; g < 8; ++g) mask |= kZigzagBits.bits[g][(natural >> (8 * g)) & 0xFF];
+    return mask;
+}
+
 inline int magnitude_category(std::int32_t d) {
     const std::uint32_t m = d < 0 ? static_cast<std::uint32_t>(-std::int64_t{d}) : d;
     const int bits = std::bit_width(m);
@@ -188,12 +222,7 @@ int _huffmanEncode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
     // Quantise first; the set bits of `nonzero` (zig-zag order) then give the runs.
     std::int32_t q[64];
     quantize_block(block->coef, table, q);
-    std::int32_t zz[64];
-    std::uint64_t nonzero = 0;
-    for (int k = 1; k < 64; ++k) {
-        zz[k] = q[zigzag[k]];
-        nonzero |= static_cast<std::uint64_t>(zz[k] != 0) << k;
-    }
+    std::uint64_t nonzero = zigzag_mask(natural_mask(q)) & ~std::uint64_t{1};
 
     BitWriter out(info);
     const std::int32_t dc = q[0];
@@ -207,8 +236,9 @@ int _huffmanEncode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
         nonzero &= nonzero - 1;
         int run = k - last - 1;
         for (; run >= 16; run -= 16) out.put(ac_codes[0xF0].code, ac_codes[0xF0].length);
-        const int s = magnitude_category(zz[k]);
-        put_value(out, ac_codes[(run << 4) + s], zz[k], s);
+        const std::int32_t v = q[zigzag[k]];
+        const int s = magnitude_category(v);
+        put_value(out, ac_codes[(run << 4) + s], v, s);
         last = k;
     }
     if (last != 63) out.put(ac_codes[0x00].code, ac_codes[0x00].length);

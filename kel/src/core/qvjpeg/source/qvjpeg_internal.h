@@ -33,6 +33,12 @@ bool checked_size(std::uint64_t a, std::uint64_t b, std::uint64_t* product);
 // Context allocation with the size check of every header-derived buffer.
 void* allocate_zeroed(qvjpeg_info* info, std::uint64_t count, std::uint64_t size);
 
+// For each zig-zag index the natural index (row by row) of the coefficient.
+inline constexpr std::int32_t kZigzagOrder[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
 // Sample-range table of 2,048 entries; a centred value v reads range_lut_ptr[640 + v].
 extern const std::int32_t* const range_lut_ptr;
 

@@ -27,11 +27,6 @@ constexpr std::int32_t kScale4dct[64] = {
     4520,  12873, 17855, 16819, 15137, 12873, 10114, 6967,  3552,  8867,  12299, 11585, 10426,
     8867,  6967,  4799,  2446,  4520,  6270,  5906,  5315,  4520,  3552,  2446,  1247};
 
-constexpr std::int32_t kZigzag[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
 void fill_reciprocals(qvjpeg_qtable* table) {
     for (int k = 0; k < 64; ++k) {
         const std::uint64_t q = static_cast<std::uint64_t>(table->value[k]);
@@ -133,7 +128,7 @@ const std::int32_t* _getDefaultQTable(int chrominance) {
     return chrominance == 0 ? _qTableForB : _qTableForC;
 }
 
-const std::int32_t* _getZigzagTable() { return kZigzag; }
+const std::int32_t* _getZigzagTable() { return kZigzagOrder; }
 
 const std::int32_t* scale4dct_table() { return kScale4dct; }
 
