@@ -17,29 +17,32 @@ bool decodes_component(const qvjpeg_info* info, int c) {
     return info->component_index < 0 || info->component_index == c;
 }
 
-// Copies `width` samples of every `step`-th byte and repeats the last up to the padded width.
-void store_padded(std::uint8_t* dst, const std::uint8_t* src, std::uint64_t width,
-                  std::uint64_t padded, std::uint64_t step) {
-    if (step == 1) {
-        std::memcpy(dst, src, width);
-    } else {
-        for (std::uint64_t x = 0; x < width; ++x) dst[x] = src[x * step];
-    }
-    std::memset(dst + width, dst[width - 1], padded - width);
+// Repeats the last of `width` samples up to the padded width.
+void pad_line(std::uint8_t* line, std::uint64_t width, std::uint64_t padded) {
+    std::memset(line + width, line[width - 1], padded - width);
 }
 
 int _putOneLineFor1Chan(qvjpeg_info* info, const std::uint8_t* line, std::uint64_t) {
     qvjpeg_image_buffer& b = info->raw_data[0];
-    store_padded(b.cursor, line, info->width, b.width, 1);
+    std::memcpy(b.cursor, line, info->width);
+    pad_line(b.cursor, info->width, b.width);
     b.cursor += b.stride;
     return kOk;
 }
 
+// Splits the pixels in one pass over the line.
 int _putOneLineFor3Chan(qvjpeg_info* info, const std::uint8_t* line, std::uint64_t) {
+    qvjpeg_image_buffer* b = info->raw_data;
+    std::uint8_t *c0 = b[0].cursor, *c1 = b[1].cursor, *c2 = b[2].cursor;
+    const std::uint64_t width = info->width;
+    for (std::uint64_t x = 0; x < width; ++x, line += 3) {
+        c0[x] = line[0];
+        c1[x] = line[1];
+        c2[x] = line[2];
+    }
     for (int c = 0; c < 3; ++c) {
-        qvjpeg_image_buffer& b = info->raw_data[c];
-        store_padded(b.cursor, line + c, info->width, b.width, 3);
-        b.cursor += b.stride;
+        pad_line(b[c].cursor, width, b[c].width);
+        b[c].cursor += b[c].stride;
     }
     return kOk;
 }
