@@ -37,14 +37,14 @@ struct Page {
 };
 
 std::vector<Page> make_pages(bool small) {
-    struct Spec {
+    struct Shape {
         const char* name;
         std::uint32_t width, height, channels, sampling;
-    } const specs[] = {{"ycc422_a4_300dpi", 2480, 3508, 3, 0x211111},
-                       {"ycc420_a4_300dpi", 2480, 3508, 3, 0x221111},
-                       {"gray_a4_600dpi", 4960, 7016, 1, 0x111111}};
+    } const shapes[] = {{"ycc422_a4_300dpi", 2480, 3508, 3, 0x211111},
+                        {"ycc420_a4_300dpi", 2480, 3508, 3, 0x221111},
+                        {"gray_a4_600dpi", 4960, 7016, 1, 0x111111}};
     std::vector<Page> pages;
-    for (const Spec& s : specs) {
+    for (const Shape& s : shapes) {
         Page p{
             s.name, small ? s.width / 40 : s.width, small ? 16 : s.height, s.channels, s.sampling,
             {}};

@@ -48,14 +48,14 @@ constexpr int kDcSymbols = 17;
 constexpr int kAcSymbols = 256;
 
 // Held infos: 0 DC luminance, 1 DC chrominance, 2 AC luminance, 3 AC chrominance.
-struct TableSpec {
+struct ListedTable {
     int held;
     bool dc;
     const std::uint8_t* counts;
     const std::uint8_t* values;
 };
 
-constexpr TableSpec kTableList[4] = {
+constexpr ListedTable kTableList[4] = {
     {0, true, _defaultLengthTableForDCBrightness, _defaultValueTableForDCBrightness},
     {2, false, _defaultLengthTableForACBrightness, _defaultValueTableForACBrightness},
     {1, true, _defaultLengthTableForDCColor, _defaultValueTableForDCColor},
@@ -71,16 +71,16 @@ void destroy_held_infos(qvjpeg_info* info) {
 int build_table_list(qvjpeg_info* info) {
     const int count = info->color_difference ? 4 : 2;
     for (int j = 0; j < count; ++j) {
-        const TableSpec& spec = kTableList[j];
-        qvjpeg_huffman_info* held = &info->default_huffman_info[spec.held];
-        const int made = _makeHuffmanInfo(info, held, spec.counts, spec.values,
-                                          spec.dc ? kDcSymbols : kAcSymbols);
+        const ListedTable& listed = kTableList[j];
+        qvjpeg_huffman_info* held = &info->default_huffman_info[listed.held];
+        const int made = _makeHuffmanInfo(info, held, listed.counts, listed.values,
+                                          listed.dc ? kDcSymbols : kAcSymbols);
         if (made < 0) {
             destroy_held_infos(info);
             info->dht_num = 0;
             return made;
         }
-        info->dht_is_dc[j] = spec.dc ? 1 : 0;
+        info->dht_is_dc[j] = listed.dc ? 1 : 0;
         info->dht_length_table[j] = held->length_table;
         info->dht_value_table[j] = held->value_table;
     }
