@@ -9,7 +9,7 @@ namespace qvjpeg {
 namespace {
 
 // out[k * 8 + r] = coefficient k of row r of `in`.
-void fdct_pass(const std::int32_t* in, std::int32_t* out) {
+QVJPEG_VECTOR_CLONES void fdct_pass(const std::int32_t* in, std::int32_t* out) {
     std::int32_t t[64];
     for (int r = 0; r < 8; ++r)
         for (int j = 0; j < 8; ++j) t[j * 8 + r] = in[r * 8 + j];

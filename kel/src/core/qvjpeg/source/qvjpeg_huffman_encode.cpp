@@ -118,7 +118,8 @@ constexpr std::uint32_t kExactReciprocalLimit = std::uint32_t{1} << 17;
 // Each coefficient divided by its table entry, rounded to the nearest integer with halves away
 // from zero, in natural order. Branch-free (the signs of transform output are random), so the
 // compiler vectorises it; a block with a huge coefficient takes the division instead.
-void quantize_block(const std::int32_t* coef, const qvjpeg_qtable& table, std::int32_t* out) {
+QVJPEG_VECTOR_CLONES void quantize_block(const std::int32_t* coef, const qvjpeg_qtable& table,
+                                         std::int32_t* out) {
     // Magnitudes in unsigned arithmetic, so that the most negative value cannot overflow.
     const auto magnitude_of = [](std::int32_t v) {
         const auto sign = static_cast<std::uint32_t>(v >> 31);
