@@ -30,18 +30,21 @@ int _putOneLineFor1Chan(qvjpeg_info* info, const std::uint8_t* line, std::uint64
     return kOk;
 }
 
-// Splits the pixels in one pass over the line.
+// Splits the pixels of a line into the three component lines in one pass.
+QVJPEG_VECTOR_CLONES void split_pixels(const std::uint8_t* line, std::uint64_t width,
+                                       std::uint8_t* c0, std::uint8_t* c1, std::uint8_t* c2) {
+    for (std::uint64_t x = 0; x < width; ++x) {
+        c0[x] = line[3 * x];
+        c1[x] = line[3 * x + 1];
+        c2[x] = line[3 * x + 2];
+    }
+}
+
 int _putOneLineFor3Chan(qvjpeg_info* info, const std::uint8_t* line, std::uint64_t) {
     qvjpeg_image_buffer* b = info->raw_data;
-    std::uint8_t *c0 = b[0].cursor, *c1 = b[1].cursor, *c2 = b[2].cursor;
-    const std::uint64_t width = info->width;
-    for (std::uint64_t x = 0; x < width; ++x, line += 3) {
-        c0[x] = line[0];
-        c1[x] = line[1];
-        c2[x] = line[2];
-    }
+    split_pixels(line, info->width, b[0].cursor, b[1].cursor, b[2].cursor);
     for (int c = 0; c < 3; ++c) {
-        pad_line(b[c].cursor, width, b[c].width);
+        pad_line(b[c].cursor, info->width, b[c].width);
         b[c].cursor += b[c].stride;
     }
     return kOk;
