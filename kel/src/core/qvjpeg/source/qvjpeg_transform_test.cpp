@@ -131,7 +131,7 @@ struct TurboIdct {
     jpeg_component_info comp{};
     TurboIdct() {
         for (int i = 0; i < 1024; ++i)
-            range[256 + 128 + i - 128] = static_cast<JSAMPLE>((i + 128) & 0xFF);
+            range[256 + 128 + i] = static_cast<JSAMPLE>((i + 128) & 0xFF);
         cinfo.sample_range_limit = range.data() + 256;
         for (int i = 0; i < 64; ++i)
             multipliers[i] = static_cast<short>((qvjpeg::scale4dct_table()[i] + 2048) >> 12);
@@ -183,11 +183,14 @@ void idct_errors(const Range& r, ErrorStats* ours, ErrorStats* turbo) {
     }
 }
 
+// Both fast transforms truncate where an exact one rounds, so their mean errors sit near one
+// half; libjpeg-turbo's 16-bit products also overflow on the +-256 and +-300 blocks, which
+// only loosens its figures there.
 void expect_within(const ErrorStats& ours, const ErrorStats& turbo, const char* what, long low) {
     EXPECT_LE(ours.peak, turbo.peak) << what << " " << low;
     EXPECT_LE(ours.mse(), turbo.mse() * 1.05 + 0.005)
         << what << " " << low << " turbo " << turbo.mse();
-    EXPECT_LE(ours.mean(), turbo.mean() * 1.05 + 0.005)
+    EXPECT_LE(ours.mean(), turbo.mean() * 1.1 + 0.005)
         << what << " " << low << " turbo " << turbo.mean();
 }
 
@@ -208,6 +211,7 @@ TEST(TransformAccuracyTest, InverseDct) {
         ErrorStats ours, turbo;
         idct_errors(r, &ours, &turbo);
         expect_within(ours, turbo, "idct", r.low);
+        EXPECT_LE(ours.peak, 1) << r.low;
     }
 }
 
