@@ -42,6 +42,8 @@ PACKAGES=(
     # pypdf: standard security handler reference; cryptography: RC4 and AES reference
     python3-pypdf
     python3-cryptography
+    # djpeg, cjpeg and jpegtran read and make the JPEG codec's test streams
+    libjpeg-turbo-progs
 )
 
 missing=()

@@ -1,0 +1,159 @@
+// Inverse DCTs of the decoder: the fast full-size transform and the reduced 4x4, 2x2 and 1x1
+// transforms for decoding at 1/2, 1/4 and 1/8 size. Results stay centred and unclamped.
+#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+
+namespace qvjpeg {
+namespace {
+
+inline std::int64_t mul8(std::int64_t x, std::int64_t k) { return (x * k) >> 8; }
+
+// The eight-point butterfly of the fast transform on in[0..7], results in out[0..7].
+inline void aan_butterfly(const std::int64_t* in, std::int64_t* out) {
+    const std::int64_t tmp10 = in[0] + in[4], tmp11 = in[0] - in[4];
+    const std::int64_t tmp13 = in[2] + in[6];
+    const std::int64_t tmp12 = mul8(in[2] - in[6], 362) - tmp13;
+    const std::int64_t tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
+    const std::int64_t tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
+    const std::int64_t z13 = in[5] + in[3], z10 = in[5] - in[3];
+    const std::int64_t z11 = in[1] + in[7], z12 = in[1] - in[7];
+    const std::int64_t tmp7 = z11 + z13;
+    const std::int64_t t11 = mul8(z11 - z13, 362);
+    const std::int64_t z5 = mul8(z10 + z12, 473);
+    const std::int64_t t10 = mul8(z12, 277) - z5;
+    const std::int64_t t12 = mul8(z10, -669) + z5;
+    const std::int64_t tmp6 = t12 - tmp7, tmp5 = t11 - tmp6, tmp4 = t10 + tmp5;
+    out[0] = tmp0 + tmp7;
+    out[1] = tmp1 + tmp6;
+    out[2] = tmp2 + tmp5;
+    out[3] = tmp3 - tmp4;
+    out[4] = tmp3 + tmp4;
+    out[5] = tmp2 - tmp5;
+    out[6] = tmp1 - tmp6;
+    out[7] = tmp0 - tmp7;
+}
+
+// Both passes of the fast transform; `dequant` is null when the coefficients arrive dequantised.
+void idct_fast(qvjpeg_block* block, const std::int32_t* dequant) {
+    std::int64_t work[64];
+    for (int c = 0; c < 8; ++c) {
+        std::int64_t in[8];
+        bool ac_zero = true;
+        for (int k = 0; k < 8; ++k) {
+            const std::int32_t v = block->coef[k * 8 + c];
+            if (k > 0 && v != 0) ac_zero = false;
+            in[k] = dequant ? std::int64_t{v} * dequant[k * 8 + c] : v;
+        }
+        std::int64_t* row = work + c * 8;
+        if (ac_zero) {
+            for (int k = 0; k < 8; ++k) row[k] = in[0];
+        } else {
+            aan_butterfly(in, row);
+        }
+    }
+    for (int r = 0; r < 8; ++r) {
+        std::int64_t in[8], out[8];
+        bool ac_zero = true;
+        for (int k = 0; k < 8; ++k) {
+            in[k] = work[k * 8 + r];
+            if (k > 0 && in[k] != 0) ac_zero = false;
+        }
+        std::int32_t* dst = block->coef + r * 8;
+        if (ac_zero) {
+            for (int k = 0; k < 8; ++k) dst[k] = static_cast<std::int32_t>(in[0] >> 13);
+            continue;
+        }
+        aan_butterfly(in, out);
+        for (int k = 0; k < 8; ++k) dst[k] = static_cast<std::int32_t>(out[k] >> 13);
+    }
+}
+
+// Four outputs of the reduced 4-point transform from inputs 0..7 (input 4 unused).
+inline void idct4_points(const std::int64_t* in, std::int64_t round, int shift, std::int64_t* out) {
+    const std::int64_t tmp0 = in[0] * 16384;
+    const std::int64_t tmp2 = in[2] * 15137 - in[6] * 6270;
+    const std::int64_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
+    const std::int64_t o0 = in[1] * 8697 - in[3] * 17799 + in[5] * 11893 - in[7] * 1730;
+    const std::int64_t o2 = in[1] * 20995 + in[3] * 7373 - in[5] * 4926 - in[7] * 4176;
+    out[0] = (tmp10 + o2 + round) >> shift;
+    out[1] = (tmp12 + o0 + round) >> shift;
+    out[2] = (tmp12 - o0 + round) >> shift;
+    out[3] = (tmp10 - o2 + round) >> shift;
+}
+
+inline void idct2_points(const std::int64_t* in, std::int64_t round, int shift, std::int64_t* out) {
+    const std::int64_t t = in[0] * 32768;
+    const std::int64_t o = in[1] * 29692 - in[3] * 10426 + in[5] * 6967 - in[7] * 5906;
+    out[0] = (t + o + round) >> shift;
+    out[1] = (t - o + round) >> shift;
+}
+
+bool odd_and_even_zero(const std::int64_t* in, bool with_even) {
+    if (in[1] | in[3] | in[5] | in[7]) return false;
+    return !with_even || (in[2] | in[6]) == 0;
+}
+
+}  // namespace
+
+void _idct(qvjpeg_info*, qvjpeg_block* block, int) { idct_fast(block, nullptr); }
+
+void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component) {
+    idct_fast(block, info->dequantize + 64 * info->qtable_index[component]);
+}
+
+void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
+    std::int64_t work[4][8] = {};
+    for (int c = 0; c < 8; ++c) {
+        if (c == 4) continue;
+        std::int64_t in[8];
+        for (int k = 0; k < 8; ++k) in[k] = block->coef[k * 8 + c];
+        std::int64_t out[4];
+        if (odd_and_even_zero(in, true)) {
+            for (auto& o : out) o = in[0] * 4;
+        } else {
+            idct4_points(in, 2048, 12, out);
+        }
+        for (int r = 0; r < 4; ++r) work[r][c] = out[r];
+    }
+    for (int r = 0; r < 4; ++r) {
+        const std::int64_t* in = work[r];
+        std::int64_t out[4];
+        if (odd_and_even_zero(in, true)) {
+            for (auto& o : out) o = in[0] >> 5;
+        } else {
+            idct4_points(in, 262144, 19, out);
+        }
+        for (int k = 0; k < 4; ++k) block->coef[r * 8 + k] = static_cast<std::int32_t>(out[k]);
+    }
+}
+
+void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
+    static constexpr int kColumns[5] = {0, 1, 3, 5, 7};
+    std::int64_t work[2][8] = {};
+    for (int c : kColumns) {
+        std::int64_t in[8];
+        for (int k = 0; k < 8; ++k) in[k] = block->coef[k * 8 + c];
+        std::int64_t out[2];
+        if (odd_and_even_zero(in, false)) {
+            out[0] = out[1] = in[0] * 4;
+        } else {
+            idct2_points(in, 4096, 13, out);
+        }
+        work[0][c] = out[0];
+        work[1][c] = out[1];
+    }
+    for (int r = 0; r < 2; ++r) {
+        const std::int64_t* in = work[r];
+        std::int64_t out[2];
+        if (odd_and_even_zero(in, false)) {
+            out[0] = out[1] = in[0] >> 5;
+        } else {
+            idct2_points(in, 524288, 20, out);
+        }
+        block->coef[r * 8 + 0] = static_cast<std::int32_t>(out[0]);
+        block->coef[r * 8 + 1] = static_cast<std::int32_t>(out[1]);
+    }
+}
+
+void _idct_1x1(qvjpeg_info*, qvjpeg_block* block, int) { block->coef[0] = block->coef[0] >> 3; }
+
+}  // namespace qvjpeg

@@ -1,0 +1,139 @@
+// The codec modules' internal functions and constant tables. Each module reaches the others
+// through these and through the context's function slots.
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/qvjpeg/public/qvjpeg.h"
+
+// Hot integer loops are also built for AVX2 (its 32-bit vector multiply is missing from the
+// baseline x86-64 set); the loader picks the build the processor runs. Same results either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QVJPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QVJPEG_VECTOR_CLONES
+#endif
+
+namespace qvjpeg {
+
+// Result codes shared by all modules.
+constexpr int kOk = 1;
+constexpr int kNoMemory = -1;
+constexpr int kInvalid = -2;
+constexpr int kBadComponents = -3;
+constexpr int kOpenFailed = -10;
+constexpr int kIoFailed = -11;
+constexpr int kMalformed = -13;
+constexpr int kUnsupported = -50;
+constexpr int kWrongState = -9997;
+constexpr int kPastEnd = -9998;
+
+constexpr std::int32_t kBaselineMarker = 0xC0;
+constexpr std::int32_t kProgressiveMarker = 0xC2;
+constexpr std::int32_t kLosslessMarker = 0xC3;
+
+// No buffer a header asks for may exceed this.
+constexpr std::uint64_t kDecodeMemoryLimit = std::uint64_t{2} << 30;
+
+// a x b, or false when the product overflows 64 bits or exceeds the decode memory limit.
+bool checked_size(std::uint64_t a, std::uint64_t b, std::uint64_t* product);
+
+// Context allocation with the size check of every header-derived buffer.
+void* allocate_zeroed(qvjpeg_info* info, std::uint64_t count, std::uint64_t size);
+
+// For each zig-zag index the natural index (row by row) of the coefficient.
+inline constexpr std::int32_t kZigzagOrder[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Sample-range table of 2,048 entries; a centred value v reads range_lut_ptr[640 + v].
+extern const std::int32_t* const range_lut_ptr;
+
+// Huffman infos.
+int _makeHuffmanInfo(qvjpeg_info* info, qvjpeg_huffman_info* huffman, const std::uint8_t* counts,
+                     const std::uint8_t* values, std::int32_t symbol_space);
+void _destroyHuffmanInfos(qvjpeg_info* info);
+void _destroyHuffmanInfo(qvjpeg_info* info, qvjpeg_huffman_info* huffman);
+void _destroyHuffmanTable(qvjpeg_info* info, void* block);
+
+// Transform stage.
+extern const std::int32_t _qTableForB[64];
+extern const std::int32_t _qTableForC[64];
+extern const std::int32_t* const _qFactorFixed;  // 101 entries
+const std::int32_t* scale4dct_table();
+int _initQuantization(qvjpeg_info* info, int mode, std::uint32_t quality);
+void _termQuantization(qvjpeg_info* info);
+const std::int32_t* _getDefaultQTable(int chrominance);
+const std::int32_t* _getZigzagTable();
+void _initFdct(qvjpeg_info* info);
+void _dct_original(qvjpeg_info* info, qvjpeg_block* block, int component);
+int _initIdct(qvjpeg_info* info);
+void _idct(qvjpeg_info* info, qvjpeg_block* block, int component);
+void _idct_4x4(qvjpeg_info* info, qvjpeg_block* block, int component);
+void _idct_2x2(qvjpeg_info* info, qvjpeg_block* block, int component);
+void _idct_1x1(qvjpeg_info* info, qvjpeg_block* block, int component);
+void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component);
+
+// MCU handler and sample lines.
+int _initMCUHandler(qvjpeg_info* info, int encoder);
+void _termMCUHandler(qvjpeg_info* info);
+void _fromMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
+void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
+void _fromInterleavedMCU_extract_gray(qvjpeg_window* windows, qvjpeg_info* info,
+                                      qvjpeg_block* first);
+void _toMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
+void _toInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
+int _initRawDataHandler(qvjpeg_info* info, int encoder);
+void _termRawDataHandler(qvjpeg_info* info);
+std::uint64_t _putLinePadding(qvjpeg_info* info);
+void _refreshImageBuffers(qvjpeg_info* info);
+void _clearImageBuffers(qvjpeg_info* info);
+std::uint8_t _sampleFromCentred(const qvjpeg_info* info, std::int32_t v);
+
+// Chroma resampling.
+void _initScale(qvjpeg_info* info, int encoder);
+void _magnifyComponents(qvjpeg_info* info, qvjpeg_window* windows);
+void _reduceXY(const qvjpeg_window* src, qvjpeg_window* dst, int h, int v, std::uint64_t size1,
+               std::uint64_t size2);
+void _reduceX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int v, std::uint64_t size1,
+              std::uint64_t size2);
+void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int h, int v, std::uint64_t size1,
+              std::uint64_t size2);
+void _magnifyX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int v, std::uint64_t size1,
+               std::uint64_t size2);
+void _magnifyY(const qvjpeg_window* src, qvjpeg_window* dst, int h, int v, std::uint64_t size1,
+               std::uint64_t size2);
+void _magnifyXY(const qvjpeg_window* src, qvjpeg_window* dst, int h, int v, std::uint64_t size1,
+                std::uint64_t size2);
+void _magnifyX_reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int h, int v,
+                       std::uint64_t size1, std::uint64_t size2);
+
+// Sequential Huffman encoding.
+extern const std::uint8_t _defaultLengthTableForDCBrightness[16];
+extern const std::uint8_t _defaultValueTableForDCBrightness[12];
+extern const std::uint8_t _defaultLengthTableForDCColor[16];
+extern const std::uint8_t _defaultValueTableForDCColor[12];
+extern const std::uint8_t _defaultLengthTableForACBrightness[16];
+extern const std::uint8_t _defaultValueTableForACBrightness[162];
+extern const std::uint8_t _defaultLengthTableForACColor[16];
+extern const std::uint8_t _defaultValueTableForACColor[162];
+int _initEncodeHuffman(qvjpeg_info* info);
+int _huffmanEncode1Block(qvjpeg_info* info, qvjpeg_block* block, int component);
+void _putCode(qvjpeg_info* info, std::uint64_t bits, int length);
+int _forceOutHuffmanCode(qvjpeg_info* info);
+void _termEncodeHuffman(qvjpeg_info* info);
+const std::uint8_t* _getDefaultHuffmanLengthTable(int kind);
+const std::uint8_t* _getDefaultHuffmanValueTable(int kind);
+
+// Code-stream writer.
+int _outputJIFHeader(qvjpeg_info* info);
+int _outJIFDHT(qvjpeg_info* info);
+int _outJIFRST(qvjpeg_info* info);
+int _outJIFEOI(qvjpeg_info* info);
+void release_app_markers(qvjpeg_info* info);
+
+// Encoder driver.
+int _doCompressJPEG(qvjpeg_info* info);
+
+}  // namespace qvjpeg
