@@ -28,10 +28,9 @@ unsigned long KEL_QVTIFFInputStorage::read(void* buffer, unsigned long size) {
 }
 
 bool KEL_QVTIFFInputStorage::get(unsigned char& byte) {
-    const int value = storage_.get();
-    if (value < 0) return false;
-    byte = static_cast<unsigned char>(value);
-    return true;
+    // A read, not get(): the end of a file is the directory's failure to report, not the
+    // storage's.
+    return storage_.read(&byte, 1) == 1;
 }
 
 long long KEL_QVTIFFOutputStorage::seek(long long position) {

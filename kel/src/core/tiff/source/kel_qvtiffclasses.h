@@ -35,7 +35,7 @@ public:
     bool is_opened() const override { return !storage_.closed(); }
     // The wrapped storage belongs to the caller.
     void close() override {}
-    // One read of the wrapped storage, so that values come in one piece.
+    // Reads of the wrapped storage, so that values come in one piece.
     unsigned long read(void* buffer, unsigned long size) override;
     bool get(unsigned char& byte) override;
 

@@ -54,9 +54,9 @@ TEST_F(TagAccessorTest, AbsentBadAndEmptyTagsLeaveTheContainerAndCountAsAbsent) 
         KEL_Vector<Rational> rationals(manager_, 1, Rational(3, 4, false));
         KEL_BasicString<char> text(manager_);
         text.assign("kept");
-        EXPECT_TRUE((KEL_TIFFTagValueGetter<unsigned short, KEL_Vector<unsigned short> >(
-                         manager_, qvtiff())
-                         .get_values(c.tag, shorts)));
+        EXPECT_TRUE(
+            (KEL_TIFFTagValueGetter<unsigned short, KEL_Vector<unsigned short> >(manager_, qvtiff())
+                 .get_values(c.tag, shorts)));
         EXPECT_TRUE(KEL_TIFFEnumGetter<Compression>(manager_, qvtiff()).get_values(c.tag, enums));
         EXPECT_TRUE((KEL_TIFFRationalGetter<unsigned int, Rational>(manager_, qvtiff())
                          .get_values(c.tag, rationals)));
@@ -181,8 +181,8 @@ TEST_F(TagAccessorTest, SettersMakeTheTagsTheirValuesAsk) {
 
     // Read back, a rational is specified.
     KEL_Vector<Rational> back(manager_);
-    ASSERT_TRUE((KEL_TIFFRationalGetter<unsigned int, Rational>(manager_, directory)
-                     .get_values(282, back)));
+    ASSERT_TRUE((
+        KEL_TIFFRationalGetter<unsigned int, Rational>(manager_, directory).get_values(282, back)));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0], Rational(72, 1, true));
     EXPECT_EQ(manager_.status().ext_code(), 0u);
@@ -200,7 +200,8 @@ TEST_F(TagAccessorTest, ASetterThatCannotMakeItsTagRecordsFromTheSetterHeader) {
     manager_.forget();
     {
         AllocationFault fault(1);
-        EXPECT_FALSE(KEL_TIFFTagValueSetter<unsigned int>(manager_, directory).push_value(256, 4, 1));
+        EXPECT_FALSE(
+            KEL_TIFFTagValueSetter<unsigned int>(manager_, directory).push_value(256, 4, 1));
     }
     EXPECT_TRUE(manager_.recorded(KEL_ERROR_NOT_ENOUGH_MEMORY, "KEL_TIFFTagSetter::push_value()"));
     EXPECT_EQ(directory.n_tags(), 0);

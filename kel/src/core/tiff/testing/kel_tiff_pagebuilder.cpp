@@ -28,7 +28,8 @@ PageBuilder PageBuilder::gray8(std::uint32_t width, std::uint32_t height, bool b
 }
 
 std::vector<std::uint8_t> PageBuilder::u16(std::uint16_t value) const {
-    if (big_endian_) return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    if (big_endian_)
+        return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
     return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
 }
 
