@@ -82,7 +82,9 @@ bool KEL_TIFFInfo::load(KEL_InputStorage* storage, unsigned int page) {
             return false;
         }
     }
-    return load(storage, offset, order);
+    if (load(storage, offset, order)) return true;
+    storage->move_from_begin(start);
+    return false;
 }
 
 bool KEL_TIFFInfo::load(KEL_InputStorage* storage, unsigned int ifd_offset, EndianType order) {
