@@ -2,7 +2,7 @@
 
 #include "kel/src/core/tiff/public/kel_tiffattributes.h"
 #include "kel/src/core/tiff/public/kel_tiffimagefileheader.h"
-#include "kel/src/framework/container/public/kel_map.h"
+#include "kel/src/core/tiff/public/kel_tiffoffsetset.h"
 #include "kel/src/framework/engine/public/kel_formatinfo.h"
 
 namespace kel {
@@ -80,7 +80,7 @@ private:
     EndianType endian_ = KEL_TIFFImageFileHeader::little_endian;
     KEL_Vector<unsigned int> ifd_offset_validator_;
     // Beside the vector, so that a long chain is checked without a scan per directory.
-    KEL_Map<unsigned int, bool> visited_offsets_;
+    KEL_TIFFOffsetSet visited_offsets_;
     KEL_TIFFImageFileDirectory* directory_ = nullptr;
 };
 

@@ -155,8 +155,8 @@ void KEL_TIFFInfo::reset_ifd_offset_validator() {
 }
 
 bool KEL_TIFFInfo::validate_ifd_offset(unsigned int offset) {
-    if (visited_offsets_.find(offset) != visited_offsets_.end()) return false;
-    return ifd_offset_validator_.push_back(offset) && visited_offsets_.insert(offset, true).second;
+    if (visited_offsets_.contains(offset)) return false;
+    return ifd_offset_validator_.push_back(offset) && visited_offsets_.insert(offset);
 }
 
 KEL_ResolutionInfo::Unit KEL_TIFFInfo::res_unit_to_kel_unit() const {
