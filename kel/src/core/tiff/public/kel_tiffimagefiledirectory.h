@@ -10,6 +10,8 @@ namespace kel {
 class KEL_InputStorage;
 class KEL_OutputStorage;
 class KEL_QVTIFFAllocator;
+template <class T>
+class KEL_DataInput;
 
 // One image file directory of a TIFF file, read from or written to a library storage, and
 // patched in place once written.
@@ -30,7 +32,7 @@ public:
     // Writes at the storage's current position.
     bool save(KEL_OutputStorage* storage, EndianType order);
     // The next-directory offset of the directory at offset, 0 for the last one and on failure;
-    // the storage is left at the next directory.
+    // the storage is left at the next directory. A walk along one storage reuses one reader.
     unsigned int skip(KEL_InputStorage* storage, unsigned int offset, EndianType order);
 
     unsigned int next_ifd_offset() const;
@@ -67,10 +69,15 @@ private:
     template <class Patch>
     bool patch(KEL_OutputStorage& storage, const char* text, unsigned int line, Patch&& operation);
     bool report_missing(const char* text, unsigned int line) const;
+    KEL_DataInput<KEL_InputStorage>* walk_input(KEL_InputStorage* storage, EndianType order);
 
     EndianType endian_ = KEL_TIFFImageFileHeader::little_endian;
     QVTIFF_ImageFileDirectory* directory_ = nullptr;
     KEL_QVTIFFAllocator* allocator_ = nullptr;
+    // The typed reader of the storage being walked with skip(), kept for the next skip.
+    KEL_DataInput<KEL_InputStorage>* walk_input_ = nullptr;
+    KEL_InputStorage* walk_storage_ = nullptr;
+    EndianType walk_order_ = KEL_TIFFImageFileHeader::little_endian;
 };
 
 }  // namespace kel

@@ -64,6 +64,7 @@ KEL_TIFFImageFileDirectory::KEL_TIFFImageFileDirectory(KEL_Manager& manager)
 }
 
 KEL_TIFFImageFileDirectory::~KEL_TIFFImageFileDirectory() {
+    kel_destroy(walk_input_);
     if (directory_ != nullptr) {
         directory_->~QVTIFF_ImageFileDirectory();
         manager().deallocate(directory_);
@@ -148,9 +149,22 @@ unsigned int KEL_TIFFImageFileDirectory::skip(KEL_InputStorage* storage, unsigne
     const long long entry_bytes = static_cast<long long>(kEntryBytes * entries);
     walked = walked && input->move(entry_bytes) == entry_bytes;
     walked = walked && input->read_binary(&next, sizeof next);
-    input->destroy();
     if (!walked || !move_exactly(*storage, next)) return fail();
     return next;
+}
+
+KEL_DataInput<KEL_InputStorage>* KEL_TIFFImageFileDirectory::walk_input(KEL_InputStorage* storage,
+                                                                        EndianType order) {
+    if (walk_input_ != nullptr && walk_storage_ == storage && walk_order_ == order) {
+        return walk_input_;
+    }
+    kel_destroy(walk_input_);
+    walk_input_ =
+        KEL_DataInput<KEL_InputStorage>::create(manager(), KEL_Pointer<KEL_InputStorage>(storage),
+                                                KEL_TIFFImageFileHeader::kel_endian(order));
+    walk_storage_ = walk_input_ != nullptr ? storage : nullptr;
+    walk_order_ = order;
+    return walk_input_;
 }
 
 unsigned int KEL_TIFFImageFileDirectory::next_ifd_offset() const {

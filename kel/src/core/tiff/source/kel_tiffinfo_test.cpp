@@ -19,7 +19,7 @@ using testing::PageBuilder;
 using Bytes = std::vector<std::uint8_t>;
 
 // A valid first page whose chain goes on through `tiny` directories without entries, the last
-// of which links to `last_next`.
+// of which ends the chain or links back to the first.
 Bytes chain(std::size_t tiny, bool loop_to_first = false) {
     PageBuilder first = PageBuilder::gray8(2, 2);
     Bytes probe = first.build(4);
@@ -27,14 +27,14 @@ Bytes chain(std::size_t tiny, bool loop_to_first = false) {
     const auto tiny_at = static_cast<std::uint32_t>(probe.size());
     first.next_ifd(tiny == 0 ? 0 : tiny_at);
     Bytes file = first.build(4);
+    file.resize(tiny_at + 6 * tiny, 0);
     for (std::size_t k = 0; k < tiny; ++k) {
         const bool last = k + 1 == tiny;
         const std::uint32_t next =
             last ? (loop_to_first ? first_at : 0) : tiny_at + 6 * static_cast<std::uint32_t>(k + 1);
-        const Bytes entries = first.u16(0);
-        const Bytes link = first.u32(next);
-        file.insert(file.end(), entries.begin(), entries.end());
-        file.insert(file.end(), link.begin(), link.end());
+        // No entries, then the little-endian link.
+        for (int b = 0; b < 4; ++b)
+            file[tiny_at + 6 * k + 2 + b] = static_cast<std::uint8_t>(next >> (8 * b));
     }
     return file;
 }
