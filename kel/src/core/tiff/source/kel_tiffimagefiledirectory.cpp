@@ -138,9 +138,7 @@ unsigned int KEL_TIFFImageFileDirectory::skip(KEL_InputStorage* storage, unsigne
         return 0u;
     };
     if (storage == nullptr || storage->closed() || !move_exactly(*storage, offset)) return fail();
-    auto* input =
-        KEL_DataInput<KEL_InputStorage>::create(manager(), KEL_Pointer<KEL_InputStorage>(storage),
-                                                KEL_TIFFImageFileHeader::kel_endian(order));
+    KEL_DataInput<KEL_InputStorage>* input = walk_input(storage, order);
     if (input == nullptr) return 0;
     unsigned short entries = 0;
     unsigned int next = 0;
