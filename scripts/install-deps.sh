@@ -15,6 +15,8 @@ PACKAGES=(
     libtiff-tools libxml2-utils python3 qpdf
     # numpy: reference matrix products of the PDF utility tests
     python3-numpy
+    # Pillow: palette, RGBA, CMYK and Lab TIFF files for the page-information tests
+    python3-pil
 )
 
 missing=()
