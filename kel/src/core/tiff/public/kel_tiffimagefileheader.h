@@ -23,9 +23,9 @@ public:
     EndianType endian() const { return endian_; }
     unsigned int first_ifd_offset() const { return first_ifd_offset_; }
 
-    // Between the library's coding and the byte-order mark of the file.
+    // The library's coding of a byte-order mark ("II" 0x4949 is 1, "MM" 0x4D4D is 0), and the
+    // same order as the typed readers and writers take it.
     static EndianType endian_from_mark(unsigned short mark);
-    static unsigned short mark_from_endian(EndianType order);
     static KEL_Endian kel_endian(EndianType order);
 
 private:

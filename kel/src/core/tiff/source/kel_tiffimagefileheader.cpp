@@ -21,11 +21,6 @@ KEL_TIFFImageFileHeader::EndianType KEL_TIFFImageFileHeader::endian_from_mark(un
     return mark == QVTIFF_ImageFileHeader::kLittleEndian ? little_endian : big_endian;
 }
 
-unsigned short KEL_TIFFImageFileHeader::mark_from_endian(EndianType order) {
-    return order == little_endian ? QVTIFF_ImageFileHeader::kLittleEndian
-                                  : QVTIFF_ImageFileHeader::kBigEndian;
-}
-
 KEL_Endian KEL_TIFFImageFileHeader::kel_endian(EndianType order) {
     return order == little_endian ? KEL_Endian(KEL_Endian::little) : KEL_Endian(KEL_Endian::big);
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-using Job =
-    kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler, kel::KEL_BlockWorkflow>;
+using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
+                                 kel::KEL_BlockWorkflow>;
 
 void touch_strips(const kel::KEL_TIFFInfo& info, kel::KEL_InputStorage* storage) {
     const std::size_t strips = info.strip_offsets.size() < info.strip_byte_counts.size()
