@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kel/src/core/QVTIFF/public/qvtiff_imagefiledirectory.h"
 #include "kel/src/core/tiff/public/kel_tiffimagefileheader.h"
+#include "kel/src/core/tiff/source/kel_qvtiffclasses.h"
 #include "kel/src/core/tiff/testing/kel_tiff_bytestorages.h"
 #include "kel/src/core/tiff/testing/kel_tiff_pagebuilder.h"
 #include "kel/src/core/tiff/testing/kel_tiff_recordingmanager.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
 namespace {
@@ -67,6 +70,71 @@ TEST_F(DirectoryTest, HeaderLoadsBothOrdersAndRefusesWhatIsNoTiffHeader) {
             EXPECT_EQ(header.first_ifd_offset(), c.offset);
         }
     }
+}
+
+TEST_F(DirectoryTest, StructureLibraryResultsMapOntoLibraryCodes) {
+    struct Case {
+        std::int32_t qvtiff;
+        unsigned int kel;
+    };
+    const Case cases[] = {{-200, KEL_ERROR_VERSION_MISMATCH},
+                          {-100, KEL_ERROR_NOT_SUPPORTED},
+                          {-52, KEL_ERROR_NOT_SUPPORTED},
+                          {-51, 0},
+                          {-2, 0},
+                          {-50, KEL_ERROR_INVALID_ATTRIBUTE},
+                          {-20, KEL_ERROR_INVALID_DATA},
+                          {-1, KEL_ERROR_INVALID_DATA},
+                          {-10, KEL_ERROR_INVALID_PARAM},
+                          {-30, KEL_ERROR},
+                          {0, KEL_ERROR}};
+    for (const Case& c : cases) {
+        manager_.forget();
+        KEL_QVTIFFStatus(manager_, QVTIFF_Status(c.qvtiff)).report("text()");
+        EXPECT_EQ(manager_.status().ext_code(), c.kel) << c.qvtiff;
+    }
+    manager_.forget();
+    KEL_QVTIFFStatus(manager_, QVTIFF_Status(1)).report("text()");
+    EXPECT_EQ(manager_.records().size(), 0u);
+
+    // More than 1024 entries: not supported, under the directory's text.
+    PageBuilder page;
+    Bytes bytes = page.build();
+    const Bytes entries = page.u16(1025);
+    std::copy(entries.begin(), entries.end(), bytes.begin() + page.directory_offset(0));
+    KEL_TIFFImageFileDirectory directory(manager_);
+    EXPECT_FALSE(directory.load(storages_.input(bytes), page.directory_offset(0), kLittle, 0));
+    EXPECT_EQ(manager_.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);
+    EXPECT_STREQ(manager_.status().message(), "KEL_TIFFImageFileDirectory::load()");
+}
+
+TEST_F(DirectoryTest, ADirectoryObjectWithoutItsStructureDirectoryRefusesEveryOperation) {
+    std::unique_ptr<KEL_TIFFImageFileDirectory> directory;
+    {
+        testing::AllocationFault fault(1, true);
+        directory = std::make_unique<KEL_TIFFImageFileDirectory>(manager_);
+    }
+    ASSERT_FALSE(directory->is_ready());
+    manager_.forget();
+    KEL_ByteArrayOutputStorage* output = storages_.output(64);
+    EXPECT_FALSE(
+        directory->load(storages_.input(PageBuilder::gray8(2, 2).build(4)), 8, kLittle, 0));
+    EXPECT_FALSE(directory->save(output, kLittle));
+    EXPECT_FALSE(directory->put_tag(256, 1u));
+    EXPECT_FALSE(directory->put_next_ifd_offset(*output, 8));
+    EXPECT_FALSE(directory->put_value(*output, 256, 1));
+    const char* texts[] = {"KEL_TIFFImageFileDirectory::::load()",
+                           "KEL_TIFFImageFileDirectory::::save()",
+                           "KEL_TIFFImageFileDirectory::put_tag()",
+                           "KEL_TIFFImageFileDirectory::put_next_ifd_offset()",
+                           "KEL_TIFFImageFileDirectory::put_value()"};
+    ASSERT_EQ(manager_.records().size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(manager_.records()[i].code, KEL_ERROR_INVALID_OPERATION);
+        EXPECT_EQ(manager_.records()[i].text, texts[i]);
+    }
+    EXPECT_EQ(directory->n_strips(), 0u);
+    EXPECT_EQ(directory->next_ifd_offset(), 0u);
 }
 
 TEST_F(DirectoryTest, ClosedStoragesAreRefusedAsInvalidParameters) {
