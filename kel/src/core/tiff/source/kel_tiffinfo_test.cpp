@@ -11,6 +11,7 @@
 #include "kel/src/core/tiff/testing/kel_tiff_bytestorages.h"
 #include "kel/src/core/tiff/testing/kel_tiff_pagebuilder.h"
 #include "kel/src/core/tiff/testing/kel_tiff_recordingmanager.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
 namespace {
@@ -149,6 +150,37 @@ TEST_F(TIFFInfoTest, PagesStoredElsewhereDescribeTheSameImage) {
                  static_cast<const KEL_TIFFAttributes&>(other));
     other.image_width = 5;
     EXPECT_TRUE(info_ != other);
+}
+
+TEST_F(TIFFInfoTest, EveryAllocationFailureFailsTheLoadAndLeavesNothingBehind) {
+    PageBuilder page = PageBuilder::gray8(4, 2);
+    page.shorts(258, {8, 8, 8, 8}).shorts(262, {2}).shorts(277, {4}).shorts(338, {2});
+    page.longs(279, {32}).ascii(305, std::string("kel\0", 4)).shorts(320, {1, 2, 3});
+    PageBuilder next = page;
+    const Bytes single = page.build(32);
+    page.next_ifd(static_cast<std::uint32_t>(single.size()));
+    Bytes file = page.build(32);
+    const Bytes tail = next.u16(0);
+    file.insert(file.end(), tail.begin(), tail.end());
+    file.resize(file.size() + 4, 0);
+    KEL_InputStorage* storage = storages_.input(file);
+    const long blocks = manager_.live_blocks();
+    const unsigned long clean = kel::testing::for_each_allocation_failure([&](unsigned long n) {
+        SCOPED_TRACE(n);
+        manager_.forget();
+        ASSERT_TRUE(storage->move_from_begin(0));
+        {
+            KEL_TIFFInfo info(manager_);
+            const bool loaded = info.load(storage, 0u);
+            const bool counted = loaded && info.total_pages() == 2;
+            if (!loaded || !counted) {
+                EXPECT_NE(manager_.status().code() & KEL_ERROR, 0u);
+            }
+        }
+        EXPECT_EQ(manager_.live_blocks(), blocks);
+    });
+    EXPECT_GT(clean, 10u);
+    EXPECT_EQ(manager_.status().code() & KEL_ERROR, 0u);
 }
 
 class StripUtilityTest : public TIFFInfoTest {

@@ -75,7 +75,11 @@ TEST_F(TagAccessorTest, AbsentBadAndEmptyTagsLeaveTheContainerAndCountAsAbsent) 
 }
 
 TEST_F(TagAccessorTest, AContainerThatCannotGrowFailsWithTheGetterOfThatContainer) {
-    load(PageBuilder().shorts(259, {5}).rational(282, 300, 1).shorts(258, {8, 8, 8}));
+    load(PageBuilder()
+             .shorts(259, {5})
+             .rational(282, 300, 1)
+             .shorts(258, {8, 8, 8})
+             .ascii(305, "a text longer than a short string"));
     struct Case {
         const char* name;
         unsigned long fail_at;
@@ -103,6 +107,16 @@ TEST_F(TagAccessorTest, AContainerThatCannotGrowFailsWithTheGetterOfThatContaine
          [](KEL_Manager& m, const QVTIFF_ImageFileDirectory& d) {
              KEL_Vector<Rational> out(m);
              return KEL_TIFFRationalGetter<unsigned int, Rational>(m, d).get_values(282, out);
+         }},
+        {"text", 1, "KEL_TIFFTagGetter::get_values()",
+         [](KEL_Manager& m, const QVTIFF_ImageFileDirectory& d) {
+             KEL_BasicString<char> out(m);
+             return KEL_TIFFAsciiGetter(m, d).get_values(305, out);
+         }},
+        {"text bytes", 2, "KEL_TIFFTagGetter::get_values()",
+         [](KEL_Manager& m, const QVTIFF_ImageFileDirectory& d) {
+             KEL_BasicString<char> out(m);
+             return KEL_TIFFAsciiGetter(m, d).get_values(305, out);
          }},
     };
     for (const Case& c : cases) {

@@ -45,15 +45,16 @@ inline bool resize(KEL_BasicString<char>& out, unsigned int n) {
     return out.resize(n, '\0') && out.size() == n;
 }
 
+// The values converted, or -1 when memory for them ran out.
 template <class T>
-unsigned int convert(const QVTIFF_Tag& tag, KEL_Vector<T>& out, unsigned int n) {
+long long convert(const QVTIFF_Tag& tag, KEL_Vector<T>& out, unsigned int n) {
     return tag.get_values(out.data(), n);
 }
 // The string's bytes are not writable in place: through a byte vector, then into the room
 // the resize already took.
-inline unsigned int convert(const QVTIFF_Tag& tag, KEL_BasicString<char>& out, unsigned int n) {
+inline long long convert(const QVTIFF_Tag& tag, KEL_BasicString<char>& out, unsigned int n) {
     KEL_Vector<unsigned char> bytes(out.manager());
-    if (!resize(bytes, n)) return 0;
+    if (!resize(bytes, n)) return -1;
     const unsigned int converted = tag.get_values(bytes.data(), n);
     out.clear();
     out.append(reinterpret_cast<const char*>(bytes.data()), converted);
@@ -80,12 +81,14 @@ public:
         }
         const unsigned int n = tag->count();
         if (n == 0) return true;
-        if (!tiff_getter_detail::resize(out, n)) {
+        const long long converted =
+            tiff_getter_detail::resize(out, n) ? tiff_getter_detail::convert(*tag, out, n) : -1;
+        if (converted < 0) {
             this->manager.status(KEL_ERROR_NOT_ENOUGH_MEMORY, "KEL_TIFFTagGetter::get_values()",
                                  __FILE__, __LINE__);
             return false;
         }
-        if (tiff_getter_detail::convert(*tag, out, n) != n) {
+        if (converted != n) {
             this->manager.status(KEL_ERROR_INVALID_ATTRIBUTE, "KEL_TIFFTagGetter::get_values()",
                                  __FILE__, __LINE__);
             return false;
