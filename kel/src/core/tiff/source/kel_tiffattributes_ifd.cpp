@@ -11,8 +11,8 @@ namespace kel {
 
 namespace {
 
+// The TIFF field types the page's tags are written as.
 enum FieldType : unsigned short {
-    kByte = 1,
     kAscii = 2,
     kShort = 3,
     kLong = 4,

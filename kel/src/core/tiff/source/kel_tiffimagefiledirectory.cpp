@@ -41,12 +41,10 @@ auto with_value_output(QVTIFF_OutputStorage& storage, KEL_TIFFImageFileHeader::E
     return operation(values);
 }
 
-// Moves to an absolute position; true only when the storage got there.
-bool move_exactly(KEL_InputStorage& storage, long long position) {
-    return storage.move_from_begin(position) && storage.position() == position;
-}
-
-bool move_exactly(KEL_OutputStorage& storage, long long position) {
+// Moves to an absolute position; true only when the storage got there (the storages cut a
+// move at their end and still report success).
+template <class Storage>
+bool move_exactly(Storage& storage, long long position) {
     return storage.move_from_begin(position) && storage.position() == position;
 }
 
