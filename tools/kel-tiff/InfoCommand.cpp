@@ -4,12 +4,17 @@
 
 #include "kel/src/core/tiff/public/kel_tiffinfo.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
+#include "kel/src/framework/io/public/kel_bufferedinput.h"
 #include "kel/src/framework/io/public/kel_fileinputstorage.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
 
 namespace {
+
+// A directory walk makes many small moves and reads; the file storage asks the system for
+// each one.
+constexpr long kReadBuffer = 64 * 1024;
 
 using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
                                  kel::KEL_BlockWorkflow>;
@@ -49,7 +54,11 @@ int report(const Job& job, const std::string& path, std::ostream& err) {
 int print_tiff_info(const std::string& path, unsigned int page, std::ostream& out,
                     std::ostream& err) {
     Job job;
-    kel::KEL_FileInputStorage* storage = kel::KEL_FileInputStorage::create(job, path.c_str());
+    kel::KEL_FileInputStorage* file = kel::KEL_FileInputStorage::create(job, path.c_str());
+    if (file == nullptr) return report(job, path, err);
+    auto* storage = kel::KEL_InputStorageBidirectionalBuffer<kel::KEL_InputStorage>::create(
+        job, kel::KEL_Pointer<kel::KEL_InputStorage>(file), kReadBuffer);
+    file->destroy();  // the buffer holds it
     if (storage == nullptr) return report(job, path, err);
     kel::KEL_TIFFInfo* info = kel::KEL_TIFFInfo::create(job);
     int status = 1;
