@@ -124,6 +124,23 @@ TEST_F(AttributesTest, AFreshSetIsUnspecifiedAndWritesOnlyItsThreeStandingTags) 
     EXPECT_TRUE(page.is_specified());
 }
 
+TEST_F(AttributesTest, AssignmentCopiesEveryFieldAndKeepsTheTargetsManager) {
+    testing::RecordingManager other_job;
+    A page(manager_);
+    fill_rgb_page(page, 8);
+    A assigned(other_job);
+    assigned = page;
+    EXPECT_EQ(&assigned.manager, &other_job);
+    EXPECT_EQ(&assigned.software.manager(), &other_job);
+    EXPECT_TRUE(assigned == page);
+    const A copied(page);
+    EXPECT_EQ(&copied.manager, &manager_);
+    EXPECT_TRUE(copied == page);
+    assigned.clear();
+    EXPECT_FALSE(assigned.is_specified());
+    EXPECT_EQ(&assigned.manager, &other_job);
+}
+
 TEST_F(AttributesTest, StripCountsNeverDivideByZeroOrOverflow) {
     struct Case {
         std::uint32_t length;
