@@ -28,6 +28,8 @@ public:
 
 protected:
     KEL_ResolutionInfo& resolution() { return resolution_; }
+    // For formats whose own loads do not pass through load().
+    void loaded(bool value) { loaded_ = value; }
 
 private:
     bool loaded_ = false;
