@@ -1,0 +1,93 @@
+#include "kel/src/core/shiftdata/public/kel_shiftdatawlengine.h"
+
+#include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
+#include "kel/src/framework/manager/public/kel_manager.h"
+
+namespace kel {
+
+namespace {
+
+const char* const initiate_name = "KEL_ShiftDataWLEngine::initiate()";
+
+// The lines callers find these failures under.
+constexpr unsigned line_version = 379;
+constexpr unsigned line_source = 389;
+constexpr unsigned line_target_bits = 397;
+constexpr unsigned line_target_type = 404;
+constexpr unsigned line_shift = 411;
+
+bool is_integer(const KEL_DataType* type) {
+    return type == KEL_DataType::u_integer_id || type == KEL_DataType::s_integer_id;
+}
+
+bool is_shift_depth(unsigned bits) { return bits == 8 || bits == 16 || bits == 32; }
+
+// The range of the target sample type that (bits, type) selected.
+void target_limits(unsigned bits, bool is_unsigned, std::uint32_t& upper, std::int32_t& lower) {
+    const unsigned width = bits == 8 || bits == 16 ? bits : 32;
+    if (is_unsigned) {
+        upper = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+        lower = 0;
+    } else {
+        upper = (1u << (width - 1)) - 1;
+        lower = static_cast<std::int32_t>(~upper);
+    }
+}
+
+}  // namespace
+
+bool KEL_ShiftDataWLEngineBase::check_src_condition(const KEL_Header* header) const {
+    return is_integer(header->data_type()) && is_shift_depth(header->bits) &&
+           header->palette().is_empty();
+}
+
+bool KEL_ShiftDataWLEngineBase::initiate(const KEL_Header* source, KEL_SrcBuffer* src,
+                                         KEL_DstBuffer* dst, const KEL_DataType* type,
+                                         unsigned short bits, short shift,
+                                         unsigned char sign_case) {
+    if (!KEL_Manager::valid_version(0x01070000)) {
+        manager().status(KEL_ERROR_VERSION_MISMATCH, initiate_name, __FILE__, line_version);
+        return false;
+    }
+    if (!KEL_ProcessLineToLineEngine::initiate(source, src, dst)) {
+        return false;
+    }
+    if (!check_src_condition(source)) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, line_source);
+        return false;
+    }
+    if (!is_shift_depth(bits)) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, line_target_bits);
+        return false;
+    }
+    if (!is_integer(type)) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, line_target_type);
+        return false;
+    }
+    if (shift < -31 || shift > 31) {
+        manager().status(KEL_ERROR_INVALID_PARAM, initiate_name, __FILE__, line_shift);
+        return false;
+    }
+    const bool unsigned_target = type == KEL_DataType::u_integer_id;
+    shift_bits = static_cast<std::uint16_t>(shift < 0 ? -shift : shift);
+    target_limits(bits, unsigned_target, upper_limit, lower_limit);
+    samples_per_row = std::uint64_t{source->channels} * source->width;
+    if (shift < 0) {
+        mode = sign_case + 6u;
+        bias_positive = std::int32_t{1} << (shift_bits - 1);
+        bias_negative = bias_positive - 1;
+    } else if (shift == 0) {
+        mode = sign_case;
+    } else {
+        mode = sign_case + 3u;
+        overflow_mask >>= unsigned_target ? shift_bits - 1 : shift_bits;
+    }
+    output_header().data_type(type);
+    output_header().bits = bits;
+    std::uint64_t row = 0;
+    return output_header().row_bytes(row) && dst->block_bytes(row);
+}
+
+}  // namespace kel
