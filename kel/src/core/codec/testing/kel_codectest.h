@@ -30,7 +30,7 @@ void describe(KEL_Header& header, std::uint64_t width, std::uint64_t height, std
 
 // source bytes (described by header) -> append(job, source) -> memory sink. The header
 // must belong to job.
-Result run(Job& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
+Result run(KEL_Manager& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
            const std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>& append);
 
 // The bytes of a file in testdata/<folder>.
