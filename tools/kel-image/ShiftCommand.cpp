@@ -36,8 +36,8 @@ bool parse_request(const CommandArgs& args, ShiftRequest& request) {
                    : type->second == "s_integer" ? kel::KEL_DataType::s_integer_id
                                                  : nullptr;
     const std::string& text = shift->second;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(),
-                                              request.shift);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), request.shift);
     if (request.type == nullptr || bits > 0xFFFF || error != std::errc() ||
         end != text.data() + text.size() || text.empty()) {
         std::cerr << "kel-image: --type u_integer|s_integer, --bits and --shift N\n";

@@ -29,7 +29,8 @@ bool KEL_OpNotEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL
 }
 
 bool KEL_OpNotEngine::process(const unsigned char* src_row, unsigned char* dst_row) {
-    for (std::uint64_t i = 0; i < row_bytes_; ++i) {
+    const std::uint64_t n = row_bytes_;  // a local: the row stores could alias the member
+    for (std::uint64_t i = 0; i < n; ++i) {
         dst_row[i] = static_cast<unsigned char>(~src_row[i]);
     }
     return true;

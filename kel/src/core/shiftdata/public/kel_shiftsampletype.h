@@ -28,10 +28,19 @@ KEL_Engine* kel_with_shift_sample_type(unsigned bits, const KEL_DataType* type, 
     }
 }
 
+// The row loops also get an AVX2 build, chosen at load time: clamping needs unsigned and
+// signed 32-bit min and max, which the base instruction set lacks. (clang takes no clones of
+// templates; its builds are not the timed ones.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KEL_SHIFT_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KEL_SHIFT_ROW_CLONES
+#endif
+
 // Maps count samples of Src (row memory, any alignment) through op into Dst samples.
 template <class Src, class Dst, class Op>
-inline void kel_map_samples(const unsigned char* in, unsigned char* out, std::uint64_t count,
-                            Op op) {
+KEL_SHIFT_ROW_CLONES void kel_map_samples(const unsigned char* in, unsigned char* out,
+                                          std::uint64_t count, Op op) {
     for (std::uint64_t i = 0; i < count; ++i) {
         Src v;
         std::memcpy(&v, in + i * sizeof(Src), sizeof(Src));
