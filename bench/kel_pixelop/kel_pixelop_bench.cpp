@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -58,25 +59,29 @@ Page make_page(std::uint64_t width, std::uint64_t full_height, std::uint16_t bit
     return page;
 }
 
-const Page& rgb300() {
-    static const Page page = make_page(2480, 3508, 8, 3, KEL_DataType::u_integer_id);
-    return page;
-}
-const Page& bilevel600() {
-    static const Page page = make_page(4960, 7016, 1, 1, KEL_DataType::u_integer_id);
-    return page;
-}
-const Page& gray600_u16() {
-    static const Page page = make_page(4960, 7016, 16, 1, KEL_DataType::u_integer_id);
-    return page;
-}
-const Page& gray600_s16() {
-    static const Page page = make_page(4960, 7016, 16, 1, KEL_DataType::s_integer_id);
-    return page;
-}
-const Page& gray600_u8() {
-    static const Page page = make_page(4960, 7016, 8, 1, KEL_DataType::u_integer_id);
-    return page;
+enum class Sheet { rgb300, bilevel600, u16_600, s16_600, u8_600 };
+
+// Each page made once, on first use: A4 at 300 dpi in RGB, or at 600 dpi.
+const Page& page_of(Sheet sheet) {
+    static std::map<Sheet, Page> made;
+    const auto it = made.find(sheet);
+    if (it != made.end()) {
+        return it->second;
+    }
+    const KEL_DataType* u = KEL_DataType::u_integer_id;
+    switch (sheet) {
+        case Sheet::rgb300:
+            return made[sheet] = make_page(2480, 3508, 8, 3, u);
+        case Sheet::bilevel600:
+            return made[sheet] = make_page(4960, 7016, 1, 1, u);
+        case Sheet::u16_600:
+            return made[sheet] = make_page(4960, 7016, 16, 1, u);
+        case Sheet::s16_600:
+            return made[sheet] = make_page(4960, 7016, 16, 1, KEL_DataType::s_integer_id);
+        case Sheet::u8_600:
+            break;
+    }
+    return made[sheet] = make_page(4960, 7016, 8, 1, u);
 }
 
 using Append = std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>;
@@ -150,8 +155,8 @@ cv::Mat mat_of(const Page& page, int type, std::uint64_t columns) {
                    const_cast<std::uint8_t*>(page.bytes.data()));
 }
 
-void BM_NotRgb300(benchmark::State& state) {
-    const Page& page = rgb300();
+// An inversion chain and cv::bitwise_not over the page's row bytes.
+void not_vs_bitwise_not(benchmark::State& state, const Page& page) {
     compare(
         state, page, page.bytes.size(),
         [](KEL_Manager& m, KEL_Engine* p) { return KEL_Not(m).engine(p); },
@@ -162,16 +167,9 @@ void BM_NotRgb300(benchmark::State& state) {
         });
 }
 
+void BM_NotRgb300(benchmark::State& state) { not_vs_bitwise_not(state, page_of(Sheet::rgb300)); }
 void BM_NotBilevel600(benchmark::State& state) {
-    const Page& page = bilevel600();
-    compare(
-        state, page, page.bytes.size(),
-        [](KEL_Manager& m, KEL_Engine* p) { return KEL_Not(m).engine(p); },
-        [&](Bytes& out) {
-            cv::Mat dst(static_cast<int>(page.height), static_cast<int>(page.row_bytes()), CV_8U,
-                        out.data());
-            cv::bitwise_not(mat_of(page, CV_8U, page.row_bytes()), dst);
-        });
+    not_vs_bitwise_not(state, page_of(Sheet::bilevel600));
 }
 
 // A shift chain and convertTo with the same scale on the same page.
@@ -192,16 +190,20 @@ void shift_vs_convert(benchmark::State& state, const Page& page, const KEL_DataT
 }
 
 void BM_Shift16To8Wrapping(benchmark::State& state) {
-    shift_vs_convert(state, gray600_u16(), KEL_DataType::u_integer_id, 8, -8, false, CV_16U, CV_8U);
+    shift_vs_convert(state, page_of(Sheet::u16_600), KEL_DataType::u_integer_id, 8, -8, false,
+                     CV_16U, CV_8U);
 }
 void BM_Shift16To8Clipping(benchmark::State& state) {
-    shift_vs_convert(state, gray600_u16(), KEL_DataType::u_integer_id, 8, -8, true, CV_16U, CV_8U);
+    shift_vs_convert(state, page_of(Sheet::u16_600), KEL_DataType::u_integer_id, 8, -8, true,
+                     CV_16U, CV_8U);
 }
 void BM_ShiftS16ToS8Clipping(benchmark::State& state) {
-    shift_vs_convert(state, gray600_s16(), KEL_DataType::s_integer_id, 8, -8, true, CV_16S, CV_8S);
+    shift_vs_convert(state, page_of(Sheet::s16_600), KEL_DataType::s_integer_id, 8, -8, true,
+                     CV_16S, CV_8S);
 }
 void BM_Shift8To16Wrapping(benchmark::State& state) {
-    shift_vs_convert(state, gray600_u8(), KEL_DataType::u_integer_id, 16, 8, false, CV_8U, CV_16U);
+    shift_vs_convert(state, page_of(Sheet::u8_600), KEL_DataType::u_integer_id, 16, 8, false, CV_8U,
+                     CV_16U);
 }
 
 // qv_rle lines of a 600 dpi text page: glyph-sized runs in text bands, white margins.
@@ -230,7 +232,7 @@ Bytes text_lines(const Page& page) {
 }
 
 void BM_NotRunLengthText600(benchmark::State& state) {
-    Page page = bilevel600();
+    Page page = page_of(Sheet::bilevel600);
     page.bytes.clear();
     const Bytes lines = text_lines(page);
     Bytes out(lines.size() + page.height * 16);

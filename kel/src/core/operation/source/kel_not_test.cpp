@@ -97,13 +97,7 @@ TEST(NotRaw, RefusedInputsNameTheirCheck) {
             header.color_type(KEL_ColorType::none());
         }
         if (c.palette) {
-            KEL_Header::KEL_Palette palette(job);
-            palette.bits = 8;
-            palette.channels = 1;
-            palette.entries = 2;
-            const unsigned char values[2] = {0, 255};
-            ASSERT_TRUE(palette.value(values, 2));
-            ASSERT_TRUE(header.palette(palette));
+            ASSERT_TRUE(codec_test::two_entry_palette(header));
         }
         const bool rle_op = c.run_length_operation;
         const codec_test::Result r = codec_test::run(

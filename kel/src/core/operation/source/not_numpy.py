@@ -2,17 +2,15 @@
 
 SEED COUNT: prints COUNT lines "width|runs of a|runs of ~a" for random rows a."""
 
+import os
 import random
 import sys
 
 import numpy as np
 
-
-def runs(bits):
-    d = np.diff(np.concatenate(([0], bits.astype(np.int8), [0])))
-    starts = np.flatnonzero(d == 1)
-    ends = np.flatnonzero(d == -1) - 1
-    return [int(v) for pair in zip(starts, ends) for v in pair]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "qvrle",
+                                "source"))
+from qvrle_numpy import runs  # noqa: E402
 
 
 def random_bits(rng, width):

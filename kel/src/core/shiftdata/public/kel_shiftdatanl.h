@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel/src/core/shiftdata/public/kel_shiftdatanlengine.h"
 #include "kel/src/framework/base/public/kel_datatype.h"
 #include "kel/src/framework/engine/public/kel_enginecreator.h"
 
@@ -24,7 +25,13 @@ public:
     template <class T>
     KEL_Engine* create_engine_with(T, const KEL_Header* source, KEL_SrcBuffer* src,
                                    KEL_DstBuffer* dst, const KEL_DataType* type,
-                                   unsigned short bits, short shift);
+                                   unsigned short bits, short shift) {
+        return kel_with_shift_sample_type(bits, type, [&](auto target) -> KEL_Engine* {
+            using Engine = KEL_ShiftDataNLEngine<T, decltype(target)>;
+            return build<Engine>(
+                [&](Engine& e) { return e.initiate(source, src, dst, type, bits, shift); });
+        });
+    }
 };
 
 }  // namespace kel

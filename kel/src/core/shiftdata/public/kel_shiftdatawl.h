@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kel/src/core/shiftdata/public/kel_shiftdatanlengine.h"
+#include "kel/src/core/shiftdata/public/kel_shiftdatawlengine.h"
 #include "kel/src/framework/base/public/kel_datatype.h"
 #include "kel/src/framework/engine/public/kel_enginecreator.h"
 
@@ -32,7 +34,22 @@ public:
     template <class T>
     KEL_Engine* create_engine_with(T, const KEL_Header* source, KEL_SrcBuffer* src,
                                    KEL_DstBuffer* dst, const KEL_DataType* type,
-                                   unsigned short bits, short shift);
+                                   unsigned short bits, short shift) {
+        unsigned char sign_case = 0;
+        const bool clip = need_clip(source, type, bits, shift, sign_case);
+        return kel_with_shift_sample_type(bits, type, [&](auto target) -> KEL_Engine* {
+            using Dst = decltype(target);
+            if (!clip) {
+                using Plain = KEL_ShiftDataNLEngine<T, Dst>;
+                return build<Plain>(
+                    [&](Plain& e) { return e.initiate(source, src, dst, type, bits, shift); });
+            }
+            using Clipping = KEL_ShiftDataWLEngine<T, Dst>;
+            return build<Clipping>([&](Clipping& e) {
+                return e.initiate(source, src, dst, type, bits, shift, sign_case);
+            });
+        });
+    }
 };
 
 }  // namespace kel

@@ -212,13 +212,7 @@ TEST(ShiftStatus, RefusalsNameTheirFunctionFileAndLine) {
                              KEL_EncodeType::raw());
         header.data_type(c.source_type != nullptr ? c.source_type : c.from.type());
         if (c.palette) {
-            KEL_Header::KEL_Palette palette(job);
-            palette.bits = 8;
-            palette.channels = 1;
-            palette.entries = 2;
-            const unsigned char values[2] = {0, 255};
-            ASSERT_TRUE(palette.value(values, 2));
-            ASSERT_TRUE(header.palette(palette));
+            ASSERT_TRUE(codec_test::two_entry_palette(header));
         }
         KEL_Engine* source = source_of(job, header);
         ASSERT_NE(source, nullptr);
