@@ -21,6 +21,8 @@ PACKAGES=(
     imagemagick
     # netpbm reads back the PNM files of the image library's test driver
     netpbm
+    # OpenCV's core module: the reference of the pixel-operation benchmark
+    libopencv-core-dev
     # keychain: the Secret Service client library
     libsecret-1-dev
     # keychain tests: a private session bus, a keyring daemon and the command-line client

@@ -30,13 +30,15 @@ int main(int argc, char** argv) {
     kel_image::CommandArgs args;
     args.in = argv[2];
     args.out = argv[3];
-    for (int i = 4; i < argc; i += 2) {
+    for (int i = 4; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name.size() < 3 || name.compare(0, 2, "--") != 0 || i + 1 >= argc) {
-            std::cerr << "kel-image: options come as --name value\n";
+        if (name.size() < 3 || name.compare(0, 2, "--") != 0) {
+            std::cerr << "kel-image: options come as --name value or --flag\n";
             return usage();
         }
-        args.options[name.substr(2)] = argv[i + 1];
+        // A name followed by nothing or by another name is a flag.
+        const bool flag = i + 1 >= argc || std::string(argv[i + 1]).compare(0, 2, "--") == 0;
+        args.options[name.substr(2)] = flag ? "" : argv[++i];
     }
     return it->second.run(args);
 }

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
+#include "kel/src/framework/base/public/kel_status.h"
 
 namespace kel::codec_test {
 
@@ -50,7 +50,16 @@ void describe(KEL_Header& header, std::uint64_t width, std::uint64_t height, std
     header.encode_type(code);
 }
 
-Result run(Job& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
+bool two_entry_palette(KEL_Header& header) {
+    KEL_Header::KEL_Palette palette(header.manager());
+    palette.bits = 8;
+    palette.channels = 1;
+    palette.entries = 2;
+    const unsigned char values[2] = {0, 255};
+    return palette.value(values, 2) && header.palette(palette);
+}
+
+Result run(KEL_Manager& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
            const std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>& append) {
     Result result;
     KEL_ReadByteArray read(job);

@@ -28,9 +28,12 @@ struct Result {
 void describe(KEL_Header& header, std::uint64_t width, std::uint64_t height, std::uint16_t bits,
               std::uint16_t channels, const KEL_EncodeType* code);
 
+// Gives header a two-entry 8-bit gray palette (0 and 255); false when it cannot.
+bool two_entry_palette(KEL_Header& header);
+
 // source bytes (described by header) -> append(job, source) -> memory sink. The header
 // must belong to job.
-Result run(Job& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
+Result run(KEL_Manager& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
            const std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>& append);
 
 // The bytes of a file in testdata/<folder>.
