@@ -1,0 +1,110 @@
+#pragma once
+
+// Test only: scaling engines in a chain or on their own, fed from rows in memory.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "kel/src/core/codec/testing/kel_codectest.h"
+#include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+#include "kel/src/framework/utility/public/kel_fixedreal.h"
+
+namespace kel::scale_test {
+
+using codec_test::Job;
+using Bytes = std::vector<std::uint8_t>;
+using Fixed = KEL_FixedRealImpl<long, 24ul>;
+
+inline void describe(KEL_Header& header, std::uint64_t width, std::uint64_t height,
+                     std::uint16_t bits, std::uint16_t channels,
+                     const KEL_DataType* type = KEL_DataType::u_integer_id,
+                     const KEL_EncodeType* code = KEL_EncodeType::raw()) {
+    codec_test::describe(header, width, height, bits, channels, code);
+    header.data_type(type);
+    if (channels != 1 && channels != 3) {
+        header.color_type(KEL_ColorType::none());
+    }
+}
+
+inline Bytes random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes bytes(n);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(rng());
+    }
+    return bytes;
+}
+
+// Samples of type T as bytes in host order, and back.
+template <class T>
+Bytes to_bytes(const std::vector<T>& samples) {
+    Bytes bytes(samples.size() * sizeof(T));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+template <class T>
+std::vector<T> from_bytes(const Bytes& bytes) {
+    std::vector<T> samples(bytes.size() / sizeof(T));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(T));
+    return samples;
+}
+
+// A reader over rows in memory that counts what is asked of it.
+class RowSource : public KEL_SrcBuffer {
+public:
+    RowSource(KEL_Manager& manager, Bytes data) : KEL_SrcBuffer(manager), data_(std::move(data)) {}
+    ~RowSource() override = default;
+
+    bool terminate() override { return true; }
+    bool block_bytes(unsigned long n) override {
+        block_ = n;
+        return n != 0;
+    }
+    unsigned long block_bytes() const override { return block_; }
+    const unsigned char* get(unsigned long* n) override {
+        if (at_ + block_ > data_.size()) {
+            return nullptr;
+        }
+        const unsigned char* block = data_.data() + at_;
+        at_ += block_;
+        ++gets;
+        if (n != nullptr) {
+            *n = block_;
+        }
+        return block;
+    }
+    bool get(unsigned char* mem, unsigned long* n) override {
+        const unsigned char* block = get(n);
+        if (block != nullptr) {
+            std::memcpy(mem, block, block_);
+        }
+        return block != nullptr;
+    }
+    bool skip() override {
+        if (at_ + block_ > data_.size()) {
+            return false;
+        }
+        at_ += block_;
+        ++skips;
+        return true;
+    }
+    bool release() override {
+        ++releases;
+        return true;
+    }
+
+    int gets = 0;
+    int skips = 0;
+    int releases = 0;
+
+private:
+    Bytes data_;
+    unsigned long block_ = 0;
+    std::size_t at_ = 0;
+};
+
+}  // namespace kel::scale_test
