@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -106,5 +107,40 @@ private:
     unsigned long block_ = 0;
     std::size_t at_ = 0;
 };
+
+}  // namespace kel::scale_test
+
+namespace kel::scale_test {
+
+// source rows (described by header) -> append -> memory sink.
+inline codec_test::Result run(Job& job, const KEL_Header& header, const Bytes& input,
+                              const std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>& append) {
+    return codec_test::run(job, header, input, append);
+}
+
+// A palette of entries RGB entries of 8 bits, values counting up.
+inline void add_palette(KEL_Header& header, std::uint32_t entries) {
+    KEL_Header::KEL_Palette palette(header.manager());
+    palette.bits = 8;
+    palette.channels = 3;
+    palette.entries = entries;
+    Bytes values(entries * 3);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<std::uint8_t>(i);
+    }
+    palette.value(values.data(), static_cast<unsigned>(values.size()));
+    header.palette(palette);
+    header.color_type(KEL_ColorType::s_rgb());
+}
+
+// Initiates a fresh E over src and dst with args; the engine is returned even when the
+// initiation failed (result in ok), for the caller to destroy.
+template <class E, class... Args>
+E* initiated(KEL_Manager& job, const KEL_Header& header, KEL_SrcBuffer& src, KEL_DstBuffer& dst,
+             bool& ok, Args... args) {
+    E* engine = kel_construct<E>(job);
+    ok = engine->initiate(&header, &src, &dst, args...);
+    return engine;
+}
 
 }  // namespace kel::scale_test
