@@ -21,6 +21,10 @@ PACKAGES=(
     imagemagick
     # netpbm reads back the PNM files of the image library's test driver
     netpbm
+    # OpenCV's resize is the reference of the cubic row-scaling tests and benchmark
+    libopencv-imgproc-dev
+    # libvips' vips_reduceh is a reference of the scaling benchmark
+    libvips-dev
 )
 
 missing=()
