@@ -126,15 +126,15 @@ bool run_chain(const Page& page, std::uint64_t width, Pass pass, std::vector<std
     KEL_Engine* last =
         KEL_ReadByteArray(job).engine(header, page.samples.data(), page.samples.size(), nullptr);
     if (last != nullptr) {
-        last = pass == Pass::nearest ? KEL_ScaleWidthNN(job).engine(last, width)
-                                     : KEL_ScaleWidthCC(job).engine(last, width,
-                                                                    pass == Pass::cubic_fixed, -1.0);
+        last = pass == Pass::nearest
+                   ? KEL_ScaleWidthNN(job).engine(last, width)
+                   : KEL_ScaleWidthCC(job).engine(last, width, pass == Pass::cubic_fixed, -1.0);
     }
     unsigned long written = 0;
-    KEL_Engine* sink = last == nullptr ? nullptr
-                                       : KEL_WriteMemory(job).engine(last, out.data(), out.size(),
-                                                                     &written,
-                                                                     KEL_CallbackFunction(), nullptr);
+    KEL_Engine* sink = last == nullptr
+                           ? nullptr
+                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
+                                                         KEL_CallbackFunction(), nullptr);
     if (sink == nullptr) {
         return false;
     }
@@ -146,9 +146,9 @@ bool run_chain(const Page& page, std::uint64_t width, Pass pass, std::vector<std
 
 void report(benchmark::State& state, const Page& page) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.samples.size()));
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
-        benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
 void ours(benchmark::State& state, const Page& page, double ratio, Pass pass) {
@@ -172,10 +172,10 @@ void opencv(benchmark::State& state, const Page& page, double ratio, int interpo
                      const_cast<std::uint8_t*>(page.samples.data()));
     cv::Mat out;
     for (auto _ : state) {
-        cv::resize(in, out,
-                   cv::Size(static_cast<int>(target_width(page, ratio)),
-                            static_cast<int>(page.height)),
-                   0, 0, interpolation);
+        cv::resize(
+            in, out,
+            cv::Size(static_cast<int>(target_width(page, ratio)), static_cast<int>(page.height)), 0,
+            0, interpolation);
         benchmark::DoNotOptimize(out.data);
     }
     report(state, page);

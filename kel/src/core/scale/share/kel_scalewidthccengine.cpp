@@ -25,7 +25,9 @@ template <>
 struct Arithmetic<Fixed> {
     static long weight(double w) { return Fixed(w).raw(); }
     static long index(std::uint32_t n) { return static_cast<long>(n) << 24; }
-    static std::uint64_t sample_index(long first) { return static_cast<std::uint64_t>(first >> 24); }
+    static std::uint64_t sample_index(long first) {
+        return static_cast<std::uint64_t>(first >> 24);
+    }
     // 0x1000000 minus the other three, so that every entry sums to exactly 1.0.
     static long centre(long w0, long w2, long w3) { return Fixed::one - w0 - w2 - w3; }
     static long round_unsigned(long sum) { return sum < 0 ? 0 : Fixed::round_unsigned(sum); }
@@ -149,8 +151,8 @@ namespace {
 
 // Four taps per output sample, rounded and clamped; CH 0 means the run-time count.
 template <unsigned CH, bool Unsigned, class T, class Tap, class Math>
-void convolve(const T* padded, const Tap* taps, std::uint64_t count, std::uint64_t channels,
-              T* out, long lo, long hi, Math) {
+void convolve(const T* padded, const Tap* taps, std::uint64_t count, std::uint64_t channels, T* out,
+              long lo, long hi, Math) {
     const std::uint64_t ch = CH != 0 ? CH : channels;
     for (std::uint64_t i = 0; i < count; ++i, out += ch) {
         const Tap& tap = taps[i];

@@ -23,7 +23,7 @@ TEST(FixedReal, FromDoubleRoundsHalvesAwayFromZero) {
         {0.0, 0},
         {1.0, 0x1000000},
         {-0.5, -0x800000},
-        {1.0 / 33554432.0, 1},   // exactly half a unit: away from zero
+        {1.0 / 33554432.0, 1},  // exactly half a unit: away from zero
         {-1.0 / 33554432.0, -1},
         {-1.0 / 67108864.0, 0},  // a quarter unit
         {-7.25, -0x7400000},
@@ -67,15 +67,9 @@ TEST(FixedReal, SamplesRoundHalvesUpOrAwayFromZero) {
         long as_unsigned;
         long as_signed;
     } cases[] = {
-        {0, 0, 0},
-        {0x7FFFFF, 0, 0},
-        {0x800000, 1, 1},
-        {0x17FFFFF, 1, 1},
-        {0x1800000, 2, 2},
-        {-0x7FFFFF, 0, 0},
-        {-0x800000, 0, -1},
-        {-0x1800000, -1, -2},
-        {-0x17FFFFF, -1, -1},
+        {0, 0, 0},          {0x7FFFFF, 0, 0},     {0x800000, 1, 1},
+        {0x17FFFFF, 1, 1},  {0x1800000, 2, 2},    {-0x7FFFFF, 0, 0},
+        {-0x800000, 0, -1}, {-0x1800000, -1, -2}, {-0x17FFFFF, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);

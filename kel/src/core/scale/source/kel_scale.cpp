@@ -45,8 +45,7 @@ bool KEL_Scale::ratio_to_size(const KEL_Header& header, double ratio_x, double r
     if (!usable_ratio(ratio_x) || !usable_ratio(ratio_y) ||
         !scaled_size(header.width, ratio_x, width) ||
         !scaled_size(header.height, ratio_y, height)) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_Scale::ratio_to_size()", __FILE__,
-                         __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_Scale::ratio_to_size()", __FILE__, __LINE__);
         return false;
     }
     return true;

@@ -28,21 +28,21 @@ TEST(ScaleRatioToSize, SizesAndRefusals) {
         bool ok;
         unsigned long w, h;
     } cases[] = {
-        {3, 3, 0.5, 0.5, true, 2, 2},      // 1.5 + 0.5000000000001 truncates to 2
-        {4, 4, 0.1, 0.1, true, 1, 1},      // 0.9 rounds to 1, never 0
-        {4, 10, 0.01, 2.5, true, 1, 25},   // 0.04 raised to 1
-        {5, 2, 0.3, 1.0, true, 2, 2},      // 1.5 + tiny goes up
+        {3, 3, 0.5, 0.5, true, 2, 2},     // 1.5 + 0.5000000000001 truncates to 2
+        {4, 4, 0.1, 0.1, true, 1, 1},     // 0.9 rounds to 1, never 0
+        {4, 10, 0.01, 2.5, true, 1, 25},  // 0.04 raised to 1
+        {5, 2, 0.3, 1.0, true, 2, 2},     // 1.5 + tiny goes up
         {3, 3, 0.0, 1.0, false, 0, 0},
         {3, 3, 1.0, -2.0, false, 0, 0},
         {3, 3, nan, 1.0, false, 0, 0},
         {3, 3, 1.0, nan, false, 0, 0},
         {3, 3, inf, 1.0, false, 0, 0},
-        {3, 3, 1e300, 1.0, false, 0, 0},   // beyond 64 bits
+        {3, 3, 1e300, 1.0, false, 0, 0},  // beyond 64 bits
         {1ull << 40, 3, 1ull << 24, 1.0, false, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.rx << ","
-                                        << c.ry);
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << " at " << c.rx << "," << c.ry);
         Job job;
         KEL_Header header(job);
         describe(header, c.width, c.height, 8, 1);

@@ -29,8 +29,7 @@ inline bool kel_scale_product(KEL_Manager& manager, std::uint64_t a, std::uint64
 // A table of count T from the manager (zero-filled when asked); null when the size wraps
 // (recorded under name) or the memory is refused (recorded by the manager).
 template <class T>
-T* kel_scale_table(KEL_Manager& manager, std::uint64_t count, const char* name,
-                   bool zero = false) {
+T* kel_scale_table(KEL_Manager& manager, std::uint64_t count, const char* name, bool zero = false) {
     std::uint64_t bytes = 0;
     if (!kel_scale_product(manager, count, sizeof(T), name, bytes)) {
         return nullptr;

@@ -21,9 +21,7 @@ using namespace scale_test;
 codec_test::Result subsample(Job& job, const KEL_Header& header, const Bytes& rows,
                              unsigned long xs, unsigned long ys, unsigned long xo,
                              unsigned long yo) {
-    return run(job, header, rows, [=](KEL_Manager& m, KEL_Engine* up) {
-        return KEL_ScaleSS(m).engine(up, xs, ys, xo, yo);
-    });
+    return run_op<KEL_ScaleSS>(job, header, rows, xs, ys, xo, yo);
 }
 
 TEST(ScaleSS, EverySampleTypeMatchesNumpySlicing) {
@@ -32,26 +30,26 @@ TEST(ScaleSS, EverySampleTypeMatchesNumpySlicing) {
         std::uint16_t bits;
         const KEL_DataType* type;
     } types[] = {
-        {"u1", 8, KEL_DataType::u_integer_id},   {"u2", 16, KEL_DataType::u_integer_id},
-        {"u4", 32, KEL_DataType::u_integer_id},  {"i1", 8, KEL_DataType::s_integer_id},
-        {"i2", 16, KEL_DataType::s_integer_id},  {"i4", 32, KEL_DataType::s_integer_id},
-        {"f4", 32, KEL_DataType::floating_id},   {"f8", 64, KEL_DataType::floating_id},
+        {"u1", 8, KEL_DataType::u_integer_id},  {"u2", 16, KEL_DataType::u_integer_id},
+        {"u4", 32, KEL_DataType::u_integer_id}, {"i1", 8, KEL_DataType::s_integer_id},
+        {"i2", 16, KEL_DataType::s_integer_id}, {"i4", 32, KEL_DataType::s_integer_id},
+        {"f4", 32, KEL_DataType::floating_id},  {"f8", 64, KEL_DataType::floating_id},
     };
     const struct {
         std::uint64_t width, height;
         std::uint16_t channels;
         unsigned long xs, ys, xo, yo;
     } shapes[] = {
-        {8, 9, 1, 3, 3, 1, 1}, {7, 5, 3, 3, 2, 1, 0}, {33, 17, 4, 4, 4, 2, 2},
+        {8, 9, 1, 3, 3, 1, 1},  {7, 5, 3, 3, 2, 1, 0}, {33, 17, 4, 4, 4, 2, 2},
         {10, 6, 5, 1, 1, 3, 0}, {5, 7, 2, 7, 9, 4, 6},
     };
-    const std::string script = std::string(std::getenv("MFP_SOURCE_DIR")) +
-                               "/kel/src/core/scale/source/scale_numpy.py";
+    const std::string script =
+        std::string(std::getenv("MFP_SOURCE_DIR")) + "/kel/src/core/scale/source/scale_numpy.py";
     for (const auto& t : types) {
         for (const auto& s : shapes) {
-            SCOPED_TRACE(::testing::Message() << t.dtype << " " << s.width << "x" << s.height
-                                              << "x" << s.channels << " step " << s.xs << ","
-                                              << s.ys << " offset " << s.xo << "," << s.yo);
+            SCOPED_TRACE(::testing::Message()
+                         << t.dtype << " " << s.width << "x" << s.height << "x" << s.channels
+                         << " step " << s.xs << "," << s.ys << " offset " << s.xo << "," << s.yo);
             Job job;
             KEL_Header header(job);
             describe(header, s.width, s.height, t.bits, s.channels, t.type);
@@ -62,10 +60,10 @@ TEST(ScaleSS, EverySampleTypeMatchesNumpySlicing) {
             const std::string in = codec_test::scratch("ss_in.raw");
             const std::string out = codec_test::scratch("ss_out.raw");
             codec_test::write_file(in, rows);
-            codec_test::python(script, {"subsample", t.dtype, std::to_string(s.width),
-                                        std::to_string(s.height), std::to_string(s.channels),
-                                        std::to_string(s.xs), std::to_string(s.ys),
-                                        std::to_string(s.xo), std::to_string(s.yo), in, out});
+            codec_test::python(
+                script, {"subsample", t.dtype, std::to_string(s.width), std::to_string(s.height),
+                         std::to_string(s.channels), std::to_string(s.xs), std::to_string(s.ys),
+                         std::to_string(s.xo), std::to_string(s.yo), in, out});
             const codec_test::Result got = subsample(job, header, rows, s.xs, s.ys, s.xo, s.yo);
             EXPECT_EQ(got.status, KEL_SUCCESS) << got.message;
             EXPECT_EQ(got.bytes, codec_test::read_file(out));
@@ -120,12 +118,12 @@ TEST(ScaleSSEngine, RowsNotKeptAreSkippedAndSkipConsumesThroughTheKeptRow) {
     RowSource src(job, rows);
     testing::RecordingDstBuffer dst(job, 1);
     bool ok = false;
-    auto* engine = initiated<KEL_ScaleSSEngine<unsigned char>>(job, header, src, dst, ok, 2ul,
-                                                               3ul, 1ul, 1ul);
+    auto* engine =
+        initiated<KEL_ScaleSSEngine<unsigned char>>(job, header, src, dst, ok, 2ul, 3ul, 1ul, 1ul);
     ASSERT_TRUE(ok);
     EXPECT_TRUE(engine->execute());  // row 1
     EXPECT_EQ(src.skips, 1);
-    EXPECT_TRUE(engine->skip());     // rows 2, 3 and 4, the one it would have kept
+    EXPECT_TRUE(engine->skip());  // rows 2, 3 and 4, the one it would have kept
     EXPECT_EQ(src.skips, 4);
     EXPECT_TRUE(engine->execute());  // row 7
     EXPECT_FALSE(engine->execute());

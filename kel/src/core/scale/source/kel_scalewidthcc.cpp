@@ -25,8 +25,8 @@ KEL_Engine* KEL_ScaleWidthCC::engine(KEL_Engine* src, unsigned long width, bool 
         using T = typename decltype(sample)::type;
         engine = fixed ? finish<KEL_ScaleWidthCCEngine<T, KEL_FixedRealImpl<long, 24ul>>>(
                              link, width, a, static_cast<unsigned short>(0))
-                       : finish<KEL_ScaleWidthCCEngine<T, double>>(
-                             link, width, a, static_cast<unsigned short>(0));
+                       : finish<KEL_ScaleWidthCCEngine<T, double>>(link, width, a,
+                                                                   static_cast<unsigned short>(0));
     });
     if (!typed) {
         manager().status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);

@@ -32,9 +32,7 @@ codec_test::Result cubic(std::uint64_t width, std::uint64_t height, std::uint16_
     Job job;
     KEL_Header header(job);
     describe(header, width, height, 8 * sizeof(T), channels, data_type_of<T>());
-    return run(job, header, to_bytes(samples), [=](KEL_Manager& m, KEL_Engine* up) {
-        return KEL_ScaleWidthCC(m).engine(up, to, fixed, a);
-    });
+    return run_op<KEL_ScaleWidthCC>(job, header, to_bytes(samples), to, fixed, a);
 }
 
 template <class T>
@@ -62,8 +60,8 @@ std::vector<T> opencv_cubic(std::uint64_t width, std::uint64_t height, int chann
     std::vector<T> result(out.total() * channels);
     for (std::size_t i = 0; i < result.size(); ++i) {
         const double v = std::round(out.ptr<float>()[i]);
-        result[i] = static_cast<T>(std::clamp<double>(v, std::numeric_limits<T>::min(),
-                                                      std::numeric_limits<T>::max()));
+        result[i] = static_cast<T>(
+            std::clamp<double>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     }
     return result;
 }
@@ -80,8 +78,7 @@ void expect_near_opencv(std::mt19937& rng) {
                 SCOPED_TRACE(::testing::Message() << sizeof(T) << " bytes, " << channels
                                                   << " channels, " << width << " -> " << to);
                 const std::uint64_t height = 3;
-                const std::vector<T> samples =
-                    random_samples<T>(width * height * channels, rng);
+                const std::vector<T> samples = random_samples<T>(width * height * channels, rng);
                 const codec_test::Result got =
                     cubic(width, height, channels, samples, to, false, -0.75);
                 ASSERT_EQ(got.status, KEL_SUCCESS) << got.message;
@@ -102,16 +99,14 @@ void expect_near_opencv(std::mt19937& rng) {
 
 TEST(ScaleWidthCC, DoubleEngineMatchesOpenCV) {
     std::mt19937 rng(202);
-    expect_near_opencv<unsigned char>(rng);
-    expect_near_opencv<char>(rng);
-    expect_near_opencv<unsigned short>(rng);
-    expect_near_opencv<short>(rng);
+    for_each_integer_sample(
+        [&rng](auto type) { expect_near_opencv<typename decltype(type)::type>(rng); });
 }
 
 TEST(ScaleWidthCC, FixedPointOnDocumentedRows) {
-    EXPECT_EQ(from_bytes<unsigned char>(
-                  cubic<unsigned char>(2, 1, 1, {0, 255}, 4, true, -1.0).bytes),
-              (std::vector<unsigned char>{0, 64, 191, 255}));
+    EXPECT_EQ(
+        from_bytes<unsigned char>(cubic<unsigned char>(2, 1, 1, {0, 255}, 4, true, -1.0).bytes),
+        (std::vector<unsigned char>{0, 64, 191, 255}));
     EXPECT_EQ(from_bytes<char>(cubic<char>(2, 1, 1, {-128, 127}, 4, true, -1.0).bytes),
               (std::vector<char>{-128, -64, 63, 127}));
     // The kernel is not stretched: each output takes input pixels 2-5 and 10-13 only.
@@ -145,8 +140,7 @@ template <class T>
 void expect_fixed_near_double(std::mt19937& rng) {
     for (std::uint64_t width : {2, 9, 250}) {
         for (unsigned long to : {3ul, 7ul, 100ul, 613ul}) {
-            SCOPED_TRACE(::testing::Message() << sizeof(T) << " bytes, " << width << " -> "
-                                              << to);
+            SCOPED_TRACE(::testing::Message() << sizeof(T) << " bytes, " << width << " -> " << to);
             const std::vector<T> samples = random_samples<T>(width * 3 * 2, rng);
             const auto fixed = from_bytes<T>(cubic(width, 2, 3, samples, to, true, -1.0).bytes);
             const auto plain = from_bytes<T>(cubic(width, 2, 3, samples, to, false, -1.0).bytes);
@@ -161,17 +155,14 @@ void expect_fixed_near_double(std::mt19937& rng) {
 
 TEST(ScaleWidthCC, FixedAndDoubleDifferByAtMostOne) {
     std::mt19937 rng(5202);
-    expect_fixed_near_double<unsigned char>(rng);
-    expect_fixed_near_double<char>(rng);
-    expect_fixed_near_double<unsigned short>(rng);
-    expect_fixed_near_double<short>(rng);
+    for_each_integer_sample(
+        [&rng](auto type) { expect_fixed_near_double<typename decltype(type)::type>(rng); });
 }
 
 TEST(ScaleWidthCC, OnePixelRowsAreReplicatedAndSameWidthGivesTheSource) {
-    const auto got = from_bytes<unsigned short>(
-        cubic<unsigned short>(1, 2, 1, {7, 60000}, 5, true, -1.0).bytes);
-    EXPECT_EQ(got, (std::vector<unsigned short>{7, 7, 7, 7, 7, 60000, 60000, 60000, 60000,
-                                                60000}));
+    const auto got =
+        from_bytes<unsigned short>(cubic<unsigned short>(1, 2, 1, {7, 60000}, 5, true, -1.0).bytes);
+    EXPECT_EQ(got, (std::vector<unsigned short>{7, 7, 7, 7, 7, 60000, 60000, 60000, 60000, 60000}));
     Job job;
     KEL_Header header(job);
     describe(header, 4, 1, 8, 1);
@@ -208,10 +199,8 @@ TEST(ScaleWidthCC, RefusedInputs) {
         if (c.palette) {
             add_palette(header, 4);
         }
-        const codec_test::Result got = run(job, header, Bytes(16), [](KEL_Manager& m,
-                                                                       KEL_Engine* up) {
-            return KEL_ScaleWidthCC(m).engine(up, 9, true, -1.0);
-        });
+        const codec_test::Result got =
+            run_op<KEL_ScaleWidthCC>(job, header, Bytes(16), 9ul, true, -1.0);
         EXPECT_EQ(got.status, KEL_ERROR_NOT_SUPPORTED);
         EXPECT_EQ(got.message, c.text);
         EXPECT_TRUE(got.bytes.empty());
@@ -230,8 +219,8 @@ TEST(ScaleWidthCCEngine, PaddedRowsBeyond32BitIndexesAreRefused) {
         std::uint64_t width;
         std::uint16_t channels;
         bool ok;
-    } cases[] = {{(1ull << 30) - 4, 4, false}, {(1ull << 32) - 4, 1, false},
-                 {(1ull << 30) - 5, 4, true}};
+    } cases[] = {
+        {(1ull << 30) - 4, 4, false}, {(1ull << 32) - 4, 1, false}, {(1ull << 30) - 5, 4, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         Job job;

@@ -21,9 +21,7 @@ using namespace scale_test;
 
 codec_test::Result replicate(Job& job, const KEL_Header& header, const Bytes& rows,
                              unsigned long factor) {
-    return run(job, header, rows, [factor](KEL_Manager& m, KEL_Engine* up) {
-        return KEL_ScaleWidthIRE(m).engine(up, factor);
-    });
+    return run_op<KEL_ScaleWidthIRE>(job, header, rows, factor);
 }
 
 // One 1-bit row straight from the engine, fill bits as it wrote them.
@@ -102,9 +100,9 @@ TEST(ScaleWidthIRE8xNBits, WholePixelsRepeated) {
     describe(gray16, 2, 2, 16, 1, KEL_DataType::s_integer_id);
     const std::vector<short> samples = {-32768, 32767, -1, 5};
     const codec_test::Result got = replicate(signed_job, gray16, to_bytes(samples), 3);
-    EXPECT_EQ(from_bytes<short>(got.bytes),
-              (std::vector<short>{-32768, -32768, -32768, 32767, 32767, 32767, -1, -1, -1, 5, 5,
-                                  5}));
+    EXPECT_EQ(
+        from_bytes<short>(got.bytes),
+        (std::vector<short>{-32768, -32768, -32768, 32767, 32767, 32767, -1, -1, -1, 5, 5, 5}));
 
     Job five;
     KEL_Header wide(five);
@@ -201,8 +199,8 @@ TEST(ScaleWidthIRE, WrappingSizesAreRefused) {
             engine = initiated<KEL_ScaleWidthIRE1BitEngine>(job, header, src, dst, ok, c.factor);
             text = "KEL_ScaleWidthIRE1BitEngine::initiate()";
         } else if (c.bits == 8) {
-            engine = initiated<KEL_ScaleWidthIRE8xNBitsEngine<unsigned char>>(job, header, src,
-                                                                              dst, ok, c.factor);
+            engine = initiated<KEL_ScaleWidthIRE8xNBitsEngine<unsigned char>>(job, header, src, dst,
+                                                                              ok, c.factor);
             text = "KEL_ScaleWidthIRE8xNBitsEngine::initiate()";
         } else {
             engine = initiated<KEL_ScaleWidthIRE8xNBitsEngine<unsigned short>>(job, header, src,

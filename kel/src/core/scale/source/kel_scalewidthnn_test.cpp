@@ -20,9 +20,7 @@ using namespace scale_test;
 
 codec_test::Result scale_nn(Job& job, const KEL_Header& header, const Bytes& rows,
                             unsigned long width) {
-    return run(job, header, rows, [width](KEL_Manager& m, KEL_Engine* up) {
-        return KEL_ScaleWidthNN(m).engine(up, width);
-    });
+    return run_op<KEL_ScaleWidthNN>(job, header, rows, width);
 }
 
 TEST(ScaleWidthNN, EachOutputPixelTakesThePixelUnderItsCentre) {
@@ -32,10 +30,7 @@ TEST(ScaleWidthNN, EachOutputPixelTakesThePixelUnderItsCentre) {
         Bytes taken;
     } cases[] = {
         {10, 4, {1, 3, 6, 8}},  // ratio 2.5: centres 1.25, 3.75, 6.25, 8.75
-        {2, 3, {0, 1, 1}},
-        {5, 3, {0, 2, 4}},
-        {7, 9, {0, 1, 1, 2, 3, 4, 5, 5, 6}},
-        {3, 1, {1}},
+        {2, 3, {0, 1, 1}},     {5, 3, {0, 2, 4}}, {7, 9, {0, 1, 1, 2, 3, 4, 5, 5, 6}}, {3, 1, {1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to);
@@ -142,8 +137,8 @@ TEST(ScaleWidthNNEngine, RefusedInputs) {
         const KEL_EncodeType* code;
         unsigned int status;
     } cases[] = {
-        {"1-bit with three channels", 8, 1, 3, KEL_DataType::u_integer_id,
-         KEL_EncodeType::raw(), KEL_ERROR_NOT_SUPPORTED},
+        {"1-bit with three channels", 8, 1, 3, KEL_DataType::u_integer_id, KEL_EncodeType::raw(),
+         KEL_ERROR_NOT_SUPPORTED},
         {"4-bit", 8, 4, 1, KEL_DataType::u_integer_id, KEL_EncodeType::raw(),
          KEL_ERROR_NOT_SUPPORTED},
         {"32-bit", 8, 32, 1, KEL_DataType::u_integer_id, KEL_EncodeType::raw(),
@@ -155,8 +150,8 @@ TEST(ScaleWidthNNEngine, RefusedInputs) {
         // Source positions are 32-bit: a wider row would be gathered from wrapped offsets.
         {"width 2^32", 1ull << 32, 8, 1, KEL_DataType::u_integer_id, KEL_EncodeType::raw(),
          KEL_ERROR_NOT_SUPPORTED},
-        {"width 2^32 - 1", 0xFFFFFFFFull, 1, 1, KEL_DataType::u_integer_id,
-         KEL_EncodeType::raw(), KEL_SUCCESS},
+        {"width 2^32 - 1", 0xFFFFFFFFull, 1, 1, KEL_DataType::u_integer_id, KEL_EncodeType::raw(),
+         KEL_SUCCESS},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

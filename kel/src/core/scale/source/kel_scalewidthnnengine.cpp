@@ -26,8 +26,8 @@ void gather(const unsigned char* in, unsigned char* out, const std::uint64_t* of
 bool KEL_ScaleWidthNNEngine::check_src_condition(const KEL_Header* header) const {
     const bool integer = header->data_type() == KEL_DataType::u_integer_id ||
                          header->data_type() == KEL_DataType::s_integer_id;
-    const bool depth = (header->bits == 1 && header->channels == 1) || header->bits == 8 ||
-                       header->bits == 16;
+    const bool depth =
+        (header->bits == 1 && header->channels == 1) || header->bits == 8 || header->bits == 16;
     // Source positions are 32-bit pixel indexes.
     return header->encode_type() == KEL_EncodeType::raw() && integer && depth &&
            header->width <= 0xFFFFFFFFu;

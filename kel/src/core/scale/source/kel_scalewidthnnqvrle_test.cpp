@@ -120,9 +120,7 @@ TEST(ScaleWidthNNQVRLE, AgreesWithRawNearestNeighbourForOddWidths) {
             KEL_Header header(job);
             describe(header, from, lines.size(), 1, 1);
             const codec_test::Result want =
-                run(job, header, expand(from, lines), [to](KEL_Manager& m, KEL_Engine* up) {
-                    return KEL_ScaleWidthNN(m).engine(up, to);
-                });
+                run_op<KEL_ScaleWidthNN>(job, header, expand(from, lines), to);
             ASSERT_EQ(got.status, KEL_SUCCESS) << got.message;
             EXPECT_EQ(got.bytes, want.bytes);
         }

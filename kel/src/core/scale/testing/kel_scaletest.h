@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "kel/src/core/codec/testing/kel_codectest.h"
@@ -116,6 +117,23 @@ namespace kel::scale_test {
 inline codec_test::Result run(Job& job, const KEL_Header& header, const Bytes& input,
                               const std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>& append) {
     return codec_test::run(job, header, input, append);
+}
+
+// The same through Op(job).engine(upstream, args...).
+template <class Op, class... Args>
+codec_test::Result run_op(Job& job, const KEL_Header& header, const Bytes& input, Args... args) {
+    return codec_test::run(job, header, input, [=](KEL_Manager& m, KEL_Engine* up) {
+        return Op(m).engine(up, args...);
+    });
+}
+
+// check(std::type_identity<T>{}) for each 8- and 16-bit integer sample type.
+template <class Check>
+void for_each_integer_sample(Check check) {
+    check(std::type_identity<unsigned char>{});
+    check(std::type_identity<char>{});
+    check(std::type_identity<unsigned short>{});
+    check(std::type_identity<short>{});
 }
 
 // A palette of entries RGB entries of 8 bits, values counting up.

@@ -24,7 +24,9 @@ public:
     // (subtracted otherwise), then the product with 2^F is truncated. |v| must stay below
     // 2^(63-F).
     explicit constexpr KEL_FixedRealImpl(double v)
-        : raw_(static_cast<T>((v + (v > 0 ? rounding() : -rounding())) * static_cast<double>(one))) {}
+        : raw_(
+              static_cast<T>((v + (v > 0 ? rounding() : -rounding())) * static_cast<double>(one))) {
+    }
 
     static constexpr KEL_FixedRealImpl from_raw(T raw) {
         KEL_FixedRealImpl value;
