@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel/src/core/scale/public/kel_scalesite.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/engine/public/kel_enginecreator.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
@@ -43,8 +44,8 @@ protected:
     // No engine after all: the buffers go, null comes back.
     KEL_Engine* drop(const Link& link) { return add_engine(nullptr, link.reader, link.dst); }
 
-    // Records KEL_ERROR_INVALID_PARAM with name for a null source or one without header.
-    bool check_source(const KEL_Engine* src, const char* name);
+    // Records KEL_ERROR_INVALID_PARAM at site for a null source or one without header.
+    bool check_source(const KEL_Engine* src, const KEL_ScaleSite& site);
 };
 
 }  // namespace kel

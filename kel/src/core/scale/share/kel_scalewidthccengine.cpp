@@ -69,7 +69,7 @@ template <class T, class A>
 bool KEL_ScaleWidthCCEngine<T, A>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                             KEL_DstBuffer* dst, unsigned long width, double a,
                                             unsigned short valid_bits) {
-    if (!kel_scale_version(manager(), initiate_name) ||
+    if (!kel_scale_version(manager(), {initiate_name, __FILE__, __LINE__}) ||
         !KEL_ScaleWidthEngine::initiate(header, src, dst, width)) {
         return false;
     }
@@ -77,11 +77,12 @@ bool KEL_ScaleWidthCCEngine<T, A>::initiate(const KEL_Header* header, KEL_SrcBuf
         manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, __LINE__);
         return false;
     }
-    padded_line = kel_scale_table<T>(manager(), (src_width + 4) * channels, initiate_name);
+    padded_line = kel_scale_table<T>(manager(), (src_width + 4) * channels,
+                                     {initiate_name, __FILE__, __LINE__});
     if (padded_line == nullptr) {
         return false;
     }
-    taps = kel_scale_table<Tap>(manager(), dst_width, initiate_name);
+    taps = kel_scale_table<Tap>(manager(), dst_width, {initiate_name, __FILE__, __LINE__});
     if (taps == nullptr) {
         return false;
     }

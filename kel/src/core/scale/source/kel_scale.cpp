@@ -28,7 +28,7 @@ bool usable_ratio(double ratio) { return std::isfinite(ratio) && ratio > 0; }
 }  // namespace
 
 KEL_Engine* KEL_Scale::engine(KEL_Engine* src, double ratio_x, double ratio_y) {
-    if (!check_source(src, "KEL_Scale::engine")) {
+    if (!check_source(src, {"KEL_Scale::engine", __FILE__, __LINE__})) {
         return nullptr;
     }
     unsigned long width = 0;

@@ -189,6 +189,7 @@ TEST(ScaleHeightQVRLEEngine, AcceptsOnlySingleChannelRunLengthLines) {
             EXPECT_TRUE(probe->has_lines());
         } else {
             EXPECT_STREQ(job.status().message(), "KEL_ScaleHeightQVRLEEngine::initiate()");
+            EXPECT_STREQ(job.status().file_name(), "kel_scaleheightqvrleengine.cpp");
         }
         probe->destroy();
     }

@@ -4,9 +4,9 @@
 
 namespace kel {
 
-bool KEL_ScaleCreator::check_source(const KEL_Engine* src, const char* name) {
+bool KEL_ScaleCreator::check_source(const KEL_Engine* src, const KEL_ScaleSite& site) {
     if (src == nullptr || src->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, name, __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, site.name, site.file, site.line);
         return false;
     }
     return true;

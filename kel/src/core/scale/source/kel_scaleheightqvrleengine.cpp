@@ -19,7 +19,7 @@ bool KEL_ScaleHeightQVRLEEngine::check_src_condition(const KEL_Header* header) c
 
 bool KEL_ScaleHeightQVRLEEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                           KEL_DstBuffer* dst, unsigned long height) {
-    if (!kel_scale_qvrle_begin(*this, header, src, dst, height, initiate_name,
+    if (!kel_scale_qvrle_begin(*this, header, src, dst, height, {initiate_name, __FILE__, __LINE__},
                                [this](const KEL_Header& h) { return check_src_condition(&h); })) {
         return false;
     }

@@ -7,24 +7,24 @@ namespace kel {
 
 class KEL_QVRLEBuffer;
 
-// The opening of a run-length engine's initiation, each refusal recorded under name: the
+// The opening of a run-length engine's initiation, each refusal recorded at site: the
 // library version, the process engine's own initiation, a size above 0, then accepts(header)
 // (else KEL_ERROR_NOT_SUPPORTED).
 template <class Accepts>
 bool kel_scale_qvrle_begin(KEL_ProcessEngine& engine, const KEL_Header* header, KEL_SrcBuffer* src,
-                           KEL_DstBuffer* dst, unsigned long size, const char* name,
+                           KEL_DstBuffer* dst, unsigned long size, const KEL_ScaleSite& site,
                            Accepts accepts) {
     KEL_Manager& manager = engine.manager();
-    if (!kel_scale_version(manager, name) ||
+    if (!kel_scale_version(manager, site) ||
         !engine.KEL_ProcessEngine::initiate(header, src, dst)) {
         return false;
     }
     if (size == 0) {
-        manager.status(KEL_ERROR_INVALID_PARAM, name, __FILE__, __LINE__);
+        kel_scale_refuse(manager, KEL_ERROR_INVALID_PARAM, site);
         return false;
     }
     if (!accepts(*header)) {
-        manager.status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);
+        kel_scale_refuse(manager, KEL_ERROR_NOT_SUPPORTED, site);
         return false;
     }
     return true;

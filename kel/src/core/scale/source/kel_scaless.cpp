@@ -31,7 +31,7 @@ void with_sample_type(const KEL_Header& header, F&& f) {
 
 KEL_Engine* KEL_ScaleSS::engine(KEL_Engine* src, unsigned long x_step, unsigned long y_step,
                                 unsigned long x_offset, unsigned long y_offset) {
-    if (!check_source(src, "KEL_ScaleSS::engine()")) {
+    if (!check_source(src, {"KEL_ScaleSS::engine()", __FILE__, __LINE__})) {
         return nullptr;
     }
     if (x_step == 1 && y_step == 1 && x_offset == 0 && y_offset == 0) {

@@ -19,7 +19,7 @@ template <class T>
 bool KEL_ScaleSSEngine<T>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                     KEL_DstBuffer* dst, unsigned long xs, unsigned long ys,
                                     unsigned long xo, unsigned long yo) {
-    if (!kel_scale_version(manager(), initiate_name) ||
+    if (!kel_scale_version(manager(), {initiate_name, __FILE__, __LINE__}) ||
         !KEL_ProcessEngine::initiate(header, src, dst)) {
         return false;
     }

@@ -7,7 +7,7 @@ namespace kel {
 
 KEL_Engine* KEL_ScaleUsingFixedReal::engine(KEL_Engine* src, unsigned long width,
                                             unsigned long height) {
-    if (!check_source(src, "KEL_ScaleUsingFixedReal::engine()")) {
+    if (!check_source(src, {"KEL_ScaleUsingFixedReal::engine()", __FILE__, __LINE__})) {
         return nullptr;
     }
     return engine(src, width, height, src->header()->bits < 9);
@@ -15,7 +15,7 @@ KEL_Engine* KEL_ScaleUsingFixedReal::engine(KEL_Engine* src, unsigned long width
 
 KEL_Engine* KEL_ScaleUsingFixedReal::engine(KEL_Engine* src, double x_ratio, double y_ratio,
                                             bool fixed) {
-    if (!check_source(src, "KEL_ScaleUsingFixedReal::engine")) {
+    if (!check_source(src, {"KEL_ScaleUsingFixedReal::engine", __FILE__, __LINE__})) {
         return nullptr;
     }
     unsigned long width = 0;

@@ -9,7 +9,7 @@ namespace kel {
 
 KEL_Engine* KEL_ScaleWidthCC::engine(KEL_Engine* src, unsigned long width, bool fixed, double a) {
     static const char* const name = "KEL_ScaleWidthCC::engine()";
-    if (!check_source(src, name)) {
+    if (!check_source(src, {name, __FILE__, __LINE__})) {
         return nullptr;
     }
     if (width == src->header()->width) {

@@ -235,6 +235,7 @@ TEST(ScaleWidthCCEngine, PaddedRowsBeyond32BitIndexesAreRefused) {
         if (!c.ok) {
             EXPECT_EQ(job.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);
             EXPECT_STREQ(job.status().message(), "KEL_ScaleWidthCCEngine::initiate()");
+            EXPECT_STREQ(job.status().file_name(), "kel_scalewidthccengine.cpp");
         }
         engine->destroy();
     }

@@ -8,7 +8,7 @@
 namespace kel {
 
 KEL_Engine* KEL_ScaleWidthIRE::engine(KEL_Engine* src, unsigned long factor) {
-    if (!check_source(src, "KEL_ScaleWidthIRE::engine()")) {
+    if (!check_source(src, {"KEL_ScaleWidthIRE::engine()", __FILE__, __LINE__})) {
         return nullptr;
     }
     if (src->header()->bits == 1) {

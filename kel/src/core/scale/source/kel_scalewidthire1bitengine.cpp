@@ -36,7 +36,7 @@ bool KEL_ScaleWidthIRE1BitEngine::check_src_condition(const KEL_Header* header) 
 
 bool KEL_ScaleWidthIRE1BitEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                            KEL_DstBuffer* dst, unsigned long n) {
-    if (!kel_scale_version(manager(), initiate_name) ||
+    if (!kel_scale_version(manager(), {initiate_name, __FILE__, __LINE__}) ||
         !KEL_ProcessEngine::initiate(header, src, dst)) {
         return false;
     }
@@ -53,16 +53,19 @@ bool KEL_ScaleWidthIRE1BitEngine::initiate(const KEL_Header* header, KEL_SrcBuff
     std::uint64_t width = 0;
     std::uint64_t dst_line_bytes = 0;
     std::uint64_t table_bytes = 0;
-    if (!kel_scale_product(manager(), n, header->width, initiate_name, width) ||
-        !kel_scale_row_bytes(manager(), width, 1, 1, initiate_name, dst_line_bytes) ||
-        !kel_scale_product(manager(), 256, n, initiate_name, table_bytes)) {
+    if (!kel_scale_product(manager(), n, header->width, {initiate_name, __FILE__, __LINE__},
+                           width) ||
+        !kel_scale_row_bytes(manager(), width, 1, 1, {initiate_name, __FILE__, __LINE__},
+                             dst_line_bytes) ||
+        !kel_scale_product(manager(), 256, n, {initiate_name, __FILE__, __LINE__}, table_bytes)) {
         return false;
     }
     output_header().width = width;
     factor = n;
     src_width = header->width;
     src_line_bytes = (src_width + 7) / 8;
-    expand_table = kel_scale_table<unsigned char>(manager(), table_bytes, initiate_name, true);
+    expand_table = kel_scale_table<unsigned char>(manager(), table_bytes,
+                                                  {initiate_name, __FILE__, __LINE__}, true);
     if (expand_table == nullptr) {
         return false;
     }

@@ -8,7 +8,7 @@ namespace kel {
 
 KEL_Engine* KEL_ScaleWidthIRE8xNBits::engine(KEL_Engine* src, unsigned long factor) {
     static const char* const name = "KEL_ScaleWidthIRE8xNBits::engine()";
-    if (!check_source(src, name)) {
+    if (!check_source(src, {name, __FILE__, __LINE__})) {
         return nullptr;
     }
     if (factor == 1) {

@@ -38,7 +38,7 @@ void repeat_pixels(const T* in, T* out, std::uint64_t width, std::uint64_t facto
 template <class T>
 bool KEL_ScaleWidthIRE8xNBitsEngine<T>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                                  KEL_DstBuffer* dst, unsigned long n) {
-    if (!kel_scale_version(manager(), initiate_name) ||
+    if (!kel_scale_version(manager(), {initiate_name, __FILE__, __LINE__}) ||
         !KEL_ProcessLineToLineEngine::initiate(header, src, dst)) {
         return false;
     }
@@ -52,9 +52,10 @@ bool KEL_ScaleWidthIRE8xNBitsEngine<T>::initiate(const KEL_Header* header, KEL_S
     }
     std::uint64_t width = 0;
     std::uint64_t dst_line_bytes = 0;
-    if (!kel_scale_product(manager(), n, header->width, initiate_name, width) ||
-        !kel_scale_row_bytes(manager(), width, header->bits, header->channels, initiate_name,
-                             dst_line_bytes)) {
+    if (!kel_scale_product(manager(), n, header->width, {initiate_name, __FILE__, __LINE__},
+                           width) ||
+        !kel_scale_row_bytes(manager(), width, header->bits, header->channels,
+                             {initiate_name, __FILE__, __LINE__}, dst_line_bytes)) {
         return false;
     }
     output_header().width = width;

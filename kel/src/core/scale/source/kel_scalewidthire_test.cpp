@@ -195,21 +195,26 @@ TEST(ScaleWidthIRE, WrappingSizesAreRefused) {
         bool ok = true;
         KEL_Engine* engine = nullptr;
         const char* text = nullptr;
+        const char* file = nullptr;
         if (c.bits == 1) {
             engine = initiated<KEL_ScaleWidthIRE1BitEngine>(job, header, src, dst, ok, c.factor);
             text = "KEL_ScaleWidthIRE1BitEngine::initiate()";
+            file = "kel_scalewidthire1bitengine.cpp";
         } else if (c.bits == 8) {
             engine = initiated<KEL_ScaleWidthIRE8xNBitsEngine<unsigned char>>(job, header, src, dst,
                                                                               ok, c.factor);
             text = "KEL_ScaleWidthIRE8xNBitsEngine::initiate()";
+            file = "kel_scalewidthire8xnbitsengine.cpp";
         } else {
             engine = initiated<KEL_ScaleWidthIRE8xNBitsEngine<unsigned short>>(job, header, src,
                                                                                dst, ok, c.factor);
             text = "KEL_ScaleWidthIRE8xNBitsEngine::initiate()";
+            file = "kel_scalewidthire8xnbitsengine.cpp";
         }
         EXPECT_FALSE(ok);
         EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
         EXPECT_STREQ(job.status().message(), text);
+        EXPECT_STREQ(job.status().file_name(), file);
         engine->destroy();
     }
 }

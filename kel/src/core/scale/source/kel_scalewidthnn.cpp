@@ -7,7 +7,7 @@
 namespace kel {
 
 KEL_Engine* KEL_ScaleWidthNN::engine(KEL_Engine* src, unsigned long width) {
-    if (!check_source(src, "KEL_ScaleWidthNN::engine()")) {
+    if (!check_source(src, {"KEL_ScaleWidthNN::engine()", __FILE__, __LINE__})) {
         return nullptr;
     }
     const std::uint64_t src_width = src->header()->width;

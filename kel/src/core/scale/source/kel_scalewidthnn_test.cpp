@@ -166,6 +166,7 @@ TEST(ScaleWidthNNEngine, RefusedInputs) {
         EXPECT_EQ(job.status().ext_code(), c.status);
         if (c.status != KEL_SUCCESS) {
             EXPECT_STREQ(job.status().message(), "KEL_ScaleWidthNNEngine::initiate()");
+            EXPECT_STREQ(job.status().file_name(), "kel_scalewidthnnengine.cpp");
         }
         engine->destroy();
     }
@@ -176,6 +177,7 @@ TEST(ScaleWidthNN, OperationRefusals) {
     EXPECT_EQ(KEL_ScaleWidthNN(job).engine(nullptr, 4), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
     EXPECT_STREQ(job.status().message(), "KEL_ScaleWidthNN::engine()");
+    EXPECT_STREQ(job.status().file_name(), "kel_scalewidthnn.cpp");
 
     // Width 0 is a whole multiple: replication refuses the factor 0.
     Job zero;

@@ -35,7 +35,7 @@ bool KEL_ScaleWidthNNEngine::check_src_condition(const KEL_Header* header) const
 
 bool KEL_ScaleWidthNNEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                       KEL_DstBuffer* dst, unsigned long width) {
-    if (!kel_scale_version(manager(), initiate_name) ||
+    if (!kel_scale_version(manager(), {initiate_name, __FILE__, __LINE__}) ||
         !KEL_ScaleWidthEngine::initiate(header, src, dst, width)) {
         return false;
     }
@@ -45,7 +45,8 @@ bool KEL_ScaleWidthNNEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* s
     }
     bits = header->bits;
     pixel_bytes = (std::uint64_t{bits} * channels + 7) / 8;
-    src_offsets = kel_scale_table<std::uint64_t>(manager(), dst_width, initiate_name);
+    src_offsets =
+        kel_scale_table<std::uint64_t>(manager(), dst_width, {initiate_name, __FILE__, __LINE__});
     if (src_offsets == nullptr) {
         return false;
     }

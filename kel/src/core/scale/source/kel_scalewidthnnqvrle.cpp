@@ -7,7 +7,7 @@
 namespace kel {
 
 KEL_Engine* KEL_ScaleWidthNNQVRLE::engine(KEL_Engine* src, unsigned long width) {
-    if (!check_source(src, "KEL_ScaleWidthNNQVRLE::engine()")) {
+    if (!check_source(src, {"KEL_ScaleWidthNNQVRLE::engine()", __FILE__, __LINE__})) {
         return nullptr;
     }
     if (width == src->header()->width) {

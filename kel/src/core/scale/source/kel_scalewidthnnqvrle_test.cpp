@@ -182,6 +182,7 @@ TEST(ScaleWidthNNQVRLE, WidthsAndInputsRefused) {
         EXPECT_EQ(job.status().ext_code(), c.status);
         if (c.status != KEL_SUCCESS) {
             EXPECT_STREQ(job.status().message(), "KEL_ScaleWidthQVRLEEngine::initiate()");
+            EXPECT_STREQ(job.status().file_name(), "kel_scalewidthqvrleengine.cpp");
         }
         engine->destroy();
     }

@@ -23,7 +23,8 @@ bool KEL_ScaleWidthQVRLEEngine::initiate(const KEL_Header* header, KEL_SrcBuffer
     const auto accepts = [this, width](const KEL_Header& h) {
         return check_src_condition(&h) && width <= 0xFFFFFFFFu;
     };
-    if (!kel_scale_qvrle_begin(*this, header, src, dst, width, initiate_name, accepts)) {
+    if (!kel_scale_qvrle_begin(*this, header, src, dst, width, {initiate_name, __FILE__, __LINE__},
+                               accepts)) {
         return false;
     }
     scale = static_cast<double>(width) / static_cast<double>(header->width);
