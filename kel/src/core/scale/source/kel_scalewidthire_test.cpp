@@ -108,11 +108,7 @@ TEST(ScaleWidthIRE8xNBits, WholePixelsRepeated) {
     KEL_Header wide(five);
     describe(wide, 2, 1, 16, 5);
     const Bytes pixels = random_bytes(20, 9);
-    Bytes want;
-    for (int x : {0, 0, 1, 1}) {
-        want.insert(want.end(), pixels.begin() + 10 * x, pixels.begin() + 10 * x + 10);
-    }
-    EXPECT_EQ(replicate(five, wide, pixels, 2).bytes, want);
+    EXPECT_EQ(replicate(five, wide, pixels, 2).bytes, pick_pixels(pixels, 10, {0, 0, 1, 1}));
 }
 
 TEST(ScaleWidthIRE, FactorOneAndPalettes) {

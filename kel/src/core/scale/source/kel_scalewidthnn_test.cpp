@@ -59,22 +59,13 @@ TEST(ScaleWidthNN, WholePixelsOfEveryDepthAndPalettesKept) {
     KEL_Header header(job);
     describe(header, 5, 1, 16, 3);
     const Bytes rows = random_bytes(30, 5);
-    const codec_test::Result got = scale_nn(job, header, rows, 3);
-    Bytes want;
-    for (int x : {0, 2, 4}) {
-        want.insert(want.end(), rows.begin() + 6 * x, rows.begin() + 6 * x + 6);
-    }
-    EXPECT_EQ(got.bytes, want);
+    EXPECT_EQ(scale_nn(job, header, rows, 3).bytes, pick_pixels(rows, 6, {0, 2, 4}));
 
     Job five;
     KEL_Header wide(five);
     describe(wide, 3, 1, 8, 5);
     const Bytes pixels = random_bytes(15, 6);
-    Bytes twice;
-    for (int x : {0, 1, 1, 2}) {
-        twice.insert(twice.end(), pixels.begin() + 5 * x, pixels.begin() + 5 * x + 5);
-    }
-    EXPECT_EQ(scale_nn(five, wide, pixels, 4).bytes, twice);
+    EXPECT_EQ(scale_nn(five, wide, pixels, 4).bytes, pick_pixels(pixels, 5, {0, 1, 1, 2}));
 
     Job indexed;
     KEL_Header palette_header(indexed);

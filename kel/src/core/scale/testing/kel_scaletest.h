@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -53,6 +54,17 @@ std::vector<T> from_bytes(const Bytes& bytes) {
     std::vector<T> samples(bytes.size() / sizeof(T));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(T));
     return samples;
+}
+
+// The pixels of row at the given indexes, one after another.
+inline Bytes pick_pixels(const Bytes& row, std::size_t pixel_bytes,
+                         std::initializer_list<std::size_t> indexes) {
+    Bytes picked;
+    for (std::size_t x : indexes) {
+        const auto first = row.begin() + static_cast<long>(x * pixel_bytes);
+        picked.insert(picked.end(), first, first + static_cast<long>(pixel_bytes));
+    }
+    return picked;
 }
 
 // A reader over rows in memory that counts what is asked of it.
