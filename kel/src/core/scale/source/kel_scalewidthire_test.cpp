@@ -69,7 +69,13 @@ TEST(ScaleWidthIRE1Bit, RowsMatchNumpy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.factor);
         const std::uint64_t height = 5;
-        const Bytes rows = random_bytes((c.width + 7) / 8 * height, static_cast<unsigned>(c.width));
+        const std::uint64_t row = (c.width + 7) / 8;
+        Bytes rows = random_bytes(row * height, static_cast<unsigned>(c.width));
+        // Every fill bit set: only the pixels of the width may count.
+        for (std::uint64_t y = 0; y < height; ++y) {
+            rows[y * row + row - 1] |=
+                static_cast<std::uint8_t>(0xFFu >> (c.width % 8 == 0 ? 8 : c.width % 8));
+        }
         const std::string in = codec_test::scratch("ire_in.raw");
         const std::string out = codec_test::scratch("ire_out.raw");
         codec_test::write_file(in, rows);
