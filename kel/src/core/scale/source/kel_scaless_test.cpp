@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/qvrle/testing/kel_recordingdstbuffer.h"
 #include "kel/src/core/scale/public/kel_scalessengine.h"
@@ -43,8 +41,23 @@ TEST(ScaleSS, EverySampleTypeMatchesNumpySlicing) {
         {8, 9, 1, 3, 3, 1, 1},  {7, 5, 3, 3, 2, 1, 0}, {33, 17, 4, 4, 4, 2, 2},
         {10, 6, 5, 1, 1, 3, 0}, {5, 7, 2, 7, 9, 4, 6},
     };
-    const std::string script =
-        std::string(std::getenv("MFP_SOURCE_DIR")) + "/kel/src/core/scale/source/scale_numpy.py";
+    std::vector<Bytes> inputs;
+    NumpyJobs numpy;
+    for (const auto& t : types) {
+        for (const auto& s : shapes) {
+            // Random bytes are valid samples of every type but floats, whose NaNs numpy
+            // copies bit for bit all the same.
+            inputs.push_back(
+                random_bytes(s.width * s.height * s.channels * t.bits / 8, t.bits + s.xs));
+            numpy.add("subsample " + std::string(t.dtype) + " " + std::to_string(s.width) + " " +
+                          std::to_string(s.height) + " " + std::to_string(s.channels) + " " +
+                          std::to_string(s.xs) + " " + std::to_string(s.ys) + " " +
+                          std::to_string(s.xo) + " " + std::to_string(s.yo),
+                      inputs.back());
+        }
+    }
+    numpy.run();
+    std::size_t i = 0;
     for (const auto& t : types) {
         for (const auto& s : shapes) {
             SCOPED_TRACE(::testing::Message()
@@ -53,22 +66,10 @@ TEST(ScaleSS, EverySampleTypeMatchesNumpySlicing) {
             Job job;
             KEL_Header header(job);
             describe(header, s.width, s.height, t.bits, s.channels, t.type);
-            // Random bytes are valid samples of every type but floats, whose NaNs numpy
-            // copies bit for bit all the same.
-            const Bytes rows =
-                random_bytes(s.width * s.height * s.channels * t.bits / 8, t.bits + s.xs);
-            const std::string in = codec_test::scratch("ss_in.raw");
-            const std::string out = codec_test::scratch("ss_out.raw");
-            codec_test::write_file(in, rows);
-            codec_test::python(
-                script, {"subsample", t.dtype, std::to_string(s.width), std::to_string(s.height),
-                         std::to_string(s.channels), std::to_string(s.xs), std::to_string(s.ys),
-                         std::to_string(s.xo), std::to_string(s.yo), in, out});
-            const codec_test::Result got = subsample(job, header, rows, s.xs, s.ys, s.xo, s.yo);
+            const codec_test::Result got =
+                subsample(job, header, inputs[i], s.xs, s.ys, s.xo, s.yo);
             EXPECT_EQ(got.status, KEL_SUCCESS) << got.message;
-            EXPECT_EQ(got.bytes, codec_test::read_file(out));
-            std::remove(in.c_str());
-            std::remove(out.c_str());
+            EXPECT_EQ(got.bytes, numpy.output(i++));
         }
     }
 }

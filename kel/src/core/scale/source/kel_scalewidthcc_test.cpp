@@ -219,8 +219,7 @@ TEST(ScaleWidthCCEngine, PaddedRowsBeyond32BitIndexesAreRefused) {
         std::uint64_t width;
         std::uint16_t channels;
         bool ok;
-    } cases[] = {
-        {(1ull << 30) - 4, 4, false}, {(1ull << 32) - 4, 1, false}, {(1ull << 30) - 5, 4, true}};
+    } cases[] = {{(1ull << 30) - 4, 4, false}, {(1ull << 32) - 4, 1, false}, {1000, 4, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         Job job;

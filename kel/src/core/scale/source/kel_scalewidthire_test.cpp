@@ -66,9 +66,10 @@ TEST(ScaleWidthIRE1Bit, RowsMatchNumpy) {
         std::uint64_t width;
         unsigned long factor;
     } cases[] = {{1, 2}, {7, 3}, {8, 5}, {13, 2}, {29, 7}, {64, 9}, {333, 4}, {100, 64}};
+    const std::uint64_t height = 5;
+    std::vector<Bytes> inputs;
+    NumpyJobs numpy;
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.factor);
-        const std::uint64_t height = 5;
         const std::uint64_t row = (c.width + 7) / 8;
         Bytes rows = random_bytes(row * height, static_cast<unsigned>(c.width));
         // Every fill bit set: only the pixels of the width may count.
@@ -76,21 +77,20 @@ TEST(ScaleWidthIRE1Bit, RowsMatchNumpy) {
             rows[y * row + row - 1] |=
                 static_cast<std::uint8_t>(0xFFu >> (c.width % 8 == 0 ? 8 : c.width % 8));
         }
-        const std::string in = codec_test::scratch("ire_in.raw");
-        const std::string out = codec_test::scratch("ire_out.raw");
-        codec_test::write_file(in, rows);
-        codec_test::python(std::string(std::getenv("MFP_SOURCE_DIR")) +
-                               "/kel/src/core/scale/source/scale_numpy.py",
-                           {"replicate", std::to_string(c.width), std::to_string(height),
-                            std::to_string(c.factor), in, out});
+        numpy.add("replicate " + std::to_string(c.width) + " " + std::to_string(height) + " " +
+                      std::to_string(c.factor),
+                  rows);
+        inputs.push_back(rows);
+    }
+    numpy.run();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << cases[i].width << " x " << cases[i].factor);
         Job job;
         KEL_Header header(job);
-        describe(header, c.width, height, 1, 1);
-        const codec_test::Result got = replicate(job, header, rows, c.factor);
+        describe(header, cases[i].width, height, 1, 1);
+        const codec_test::Result got = replicate(job, header, inputs[i], cases[i].factor);
         EXPECT_EQ(got.status, KEL_SUCCESS) << got.message;
-        EXPECT_EQ(got.bytes, codec_test::read_file(out));
-        std::remove(in.c_str());
-        std::remove(out.c_str());
+        EXPECT_EQ(got.bytes, numpy.output(i));
     }
 }
 

@@ -1,6 +1,7 @@
-"""numpy references of the scaling tests.
-  scale_numpy.py replicate WIDTH HEIGHT FACTOR IN OUT   1-bit rows, each pixel FACTOR times
-  scale_numpy.py subsample DTYPE WIDTH HEIGHT CHANNELS XSTEP YSTEP XOFF YOFF IN OUT"""
+"""numpy references of the scaling tests, in one interpreter: scale_numpy.py JOBS, where each
+line of the file JOBS is one job:
+  replicate WIDTH HEIGHT FACTOR IN OUT   1-bit rows, each pixel FACTOR times
+  subsample DTYPE WIDTH HEIGHT CHANNELS XSTEP YSTEP XOFF YOFF IN OUT"""
 
 import sys
 
@@ -19,14 +20,21 @@ def subsample(dtype, width, height, channels, xs, ys, xo, yo, src, dst):
     np.ascontiguousarray(image[yo::ys, xo::xs]).tofile(dst)
 
 
-def main():
-    command, args = sys.argv[1], sys.argv[2:]
+def run(command, args):
     if command == "replicate":
         replicate(*map(int, args[:3]), *args[3:])
     elif command == "subsample":
         subsample(args[0], *map(int, args[1:8]), *args[8:])
     else:
-        sys.exit("unknown command " + command)
+        sys.exit("unknown job " + command)
+
+
+def main():
+    with open(sys.argv[1]) as jobs:
+        for line in jobs:
+            if line.strip():
+                command, *args = line.split()
+                run(command, args)
 
 
 if __name__ == "__main__":

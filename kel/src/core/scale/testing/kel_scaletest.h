@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -66,6 +69,48 @@ inline Bytes pick_pixels(const Bytes& row, std::size_t pixel_bytes,
     }
     return picked;
 }
+
+// numpy references, every job in one interpreter run: add() each job with its input, run(),
+// then the outputs in the order added.
+class NumpyJobs {
+public:
+    NumpyJobs() = default;
+    NumpyJobs(const NumpyJobs&) = delete;
+    NumpyJobs& operator=(const NumpyJobs&) = delete;
+    ~NumpyJobs() {
+        for (const std::string& path : paths_) {
+            std::remove(path.c_str());
+        }
+    }
+
+    // job: the command and its arguments before IN and OUT.
+    void add(const std::string& job, const Bytes& input) {
+        const std::string n = std::to_string(outputs_.size());
+        const std::string in = scratch("numpy_in_" + n + ".raw");
+        const std::string out = scratch("numpy_out_" + n + ".raw");
+        codec_test::write_file(in, input);
+        lines_ += job + " " + in + " " + out + "\n";
+        paths_.insert(paths_.end(), {in, out});
+        outputs_.push_back(out);
+    }
+    void run() {
+        const std::string jobs = scratch("numpy_jobs.txt");
+        codec_test::write_file(jobs, Bytes(lines_.begin(), lines_.end()));
+        paths_.push_back(jobs);
+        const char* root = std::getenv("MFP_SOURCE_DIR");
+        codec_test::python(
+            std::string(root != nullptr ? root : ".") + "/kel/src/core/scale/source/scale_numpy.py",
+            {jobs});
+    }
+    Bytes output(std::size_t i) const { return codec_test::read_file(outputs_[i]); }
+
+private:
+    static std::string scratch(const std::string& name) { return codec_test::scratch(name); }
+
+    std::string lines_;
+    std::vector<std::string> paths_;
+    std::vector<std::string> outputs_;
+};
 
 // A reader over rows in memory that counts what is asked of it.
 class RowSource : public KEL_SrcBuffer {
