@@ -24,7 +24,7 @@ public:
     bool check_src_condition(const KEL_Header* header) const;
 
 protected:
-    // Kept beside the specified fields: runs of a registered line may reach the width itself.
+    // The source width: runs of a registered line may reach it, and are cut back to it.
     std::uint64_t src_width = 0;
     double scale = 0;
     std::uint64_t line_index = 0;
