@@ -21,8 +21,6 @@ PACKAGES=(
     imagemagick
     # netpbm reads back the PNM files of the image library's test driver
     netpbm
-    # OpenCV's core module: the reference of the pixel-operation benchmark
-    libopencv-core-dev
     # keychain: the Secret Service client library
     libsecret-1-dev
     # keychain tests: a private session bus, a keyring daemon and the command-line client
@@ -39,13 +37,18 @@ PACKAGES=(
     # the emulated USB device for the libusb back end's tests
     libumockdev-dev
     umockdev
-    # OpenCV's cv::LUT: oracle of the look-up table tests and reference of their benchmark
+    # OpenCV's core: oracle of the look-up table tests, reference of the LUT and pixel-operation
+    # benchmarks
     libopencv-core-dev
     # pypdf: standard security handler reference; cryptography: RC4 and AES reference
     python3-pypdf
     python3-cryptography
     # djpeg, cjpeg and jpegtran read and make the JPEG codec's test streams
     libjpeg-turbo-progs
+    # OpenCV's resize is the reference of the cubic row-scaling tests and benchmark
+    libopencv-imgproc-dev
+    # libvips' vips_reduceh is a reference of the scaling benchmark
+    libvips-dev
 )
 
 missing=()
