@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "FWKCTVCommon/Model/MRVRecordArchiveFields.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceContactAddress.h"
@@ -279,6 +280,24 @@ TEST(RecordArchive, RecordCountIsBounded) {
     std::vector<MRVAddressRecordPointer> many(kMaxArchivedRecords + 1);
     for (auto& r : many) r = comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup::create();
     EXPECT_FALSE(mrvUnarchiveRecords(mrvArchiveRecords(many)));
+}
+
+TEST(RecordArchive, FuzzSeedsReadAsExpected) {
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("MFP_SOURCE_DIR")) / "testdata/fuzz/address_book_archive";
+    std::size_t seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        const auto records = mrvUnarchiveRecords(bytes);
+        const bool good = entry.path().filename() == "every_kind";
+        EXPECT_EQ(records.has_value(), good) << entry.path();
+        if (good && records) {
+            EXPECT_EQ(records->size(), 9u);
+        }
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 2u);
 }
 
 }  // namespace
