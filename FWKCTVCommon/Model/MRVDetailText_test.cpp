@@ -8,18 +8,11 @@
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxGroup.h"
 #include "FWKCTVCommon/Model/testing/MRVModelTestBundle.h"
+#include "FWKCTVCommon/Model/testing/MRVNamedRecord.h"
 
 namespace {
 
 using Record = comKorvalenNdLoomfieldScannerMRVAddressRecord;
-
-template <class T>
-std::shared_ptr<T> named(std::int32_t number, const char* name) {
-    auto record = T::create();
-    record->setNumber(number);
-    record->setName(std::string(name));
-    return record;
-}
 
 class DetailText : public ::testing::Test {
 protected:
@@ -44,11 +37,11 @@ protected:
 };
 
 TEST_F(DetailText, FaxAddressWithTwoGroups) {
-    auto fax = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(7, "Ann");
+    auto fax = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(7, "Ann");
     fax->setFaxNumber(std::string("0312345678"));
     const Record::GroupList groups = {
-        named<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "Office"),
-        named<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(3, "Family")};
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "Office"),
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(3, "Family")};
     EXPECT_EQ(detailOf(*fax, groups),
               "Speed Dial :\t007\nName :\tAnn\n\n"
               "Fax :\t0312345678\n"
@@ -58,7 +51,7 @@ TEST_F(DetailText, FaxAddressWithTwoGroups) {
 }
 
 TEST_F(DetailText, ServersShowTheShareForSmbOnlyAndNeverThePassword) {
-    auto server = named<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(2, "Files");
+    auto server = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(2, "Files");
     server->setServer(std::string("files.example"));
     server->setShare(std::string("scans"));
     server->setPath(std::string("/in"));
@@ -77,7 +70,7 @@ TEST_F(DetailText, ServersShowTheShareForSmbOnlyAndNeverThePassword) {
 }
 
 TEST_F(DetailText, Contact) {
-    auto contact = named<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(5, "Cara");
+    auto contact = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(5, "Cara");
     contact->setIndexKey(std::string("c"));
     contact->setFavorite(true);
     contact->setFaxNumber(std::string("0311"));
@@ -88,21 +81,21 @@ TEST_F(DetailText, Contact) {
 }
 
 TEST_F(DetailText, GroupsListTheirMembersSortedByName) {
-    auto bob = named<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(1, "bob");
+    auto bob = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(1, "bob");
     bob->setFaxNumber(std::string("2"));
-    auto ann = named<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(2, "Ann");
+    auto ann = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(2, "Ann");
     ann->setFaxNumber(std::string("1"));
-    auto friends = named<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(1, "Friends");
+    auto friends = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(1, "Friends");
     friends->setMembers({bob, ann});
     EXPECT_EQ(detailOf(*friends), "Group Name :\tFriends\nModified :\t" +
                                       friends->timestampString() +
                                       "\n\n"
                                       "Members :\tAnn (1)\n\tbob (2)\n");
 
-    auto faxGroup = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "Team");
-    auto zed = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(1, "Zed");
+    auto faxGroup = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "Team");
+    auto zed = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(1, "Zed");
     zed->setFaxNumber(std::string("0399"));
-    auto amy = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(3, "Amy");
+    auto amy = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(3, "Amy");
     amy->setFaxNumber(std::string("0312"));
     faxGroup->setMembers({zed, amy});
     EXPECT_EQ(detailOf(*faxGroup),
@@ -113,12 +106,12 @@ TEST_F(DetailText, GroupsListTheirMembersSortedByName) {
 }
 
 TEST_F(DetailText, MyFaxAddressListsGroupNamesOnly) {
-    auto recipient = named<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(9, "Dan");
+    auto recipient = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(9, "Dan");
     recipient->setFaxNumber(std::string("0355"));
     recipient->setCompany(std::string("Acme"));
     recipient->setMemo(std::string("after 5"));
     const Record::GroupList groups = {
-        named<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(4, "Clients")};
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(4, "Clients")};
     EXPECT_EQ(detailOf(*recipient, groups),
               "Name :\tDan\nModified :\t" + recipient->timestampString() +
                   "\n\nFax :\t0355\nCompany :\tAcme\nMemo :\tafter 5\n"

@@ -19,6 +19,7 @@
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxGroup.h"
 #include "FWKCTVCommon/Model/testing/MRVForeignArchiveObject.h"
+#include "FWKCTVCommon/Model/testing/MRVNamedRecord.h"
 #include "platform/archive/testing/ArchiveTestRecord.h"
 
 namespace {
@@ -26,14 +27,6 @@ namespace {
 using Record = comKorvalenNdLoomfieldScannerMRVAddressRecord;
 using platform::archive::KeyedArchiver;
 using platform::text::Date;
-
-template <class T>
-std::shared_ptr<T> named(std::int32_t number, const char* name) {
-    auto record = T::create();
-    record->setNumber(number);
-    record->setName(std::string(name));
-    return record;
-}
 
 template <class T>
 std::shared_ptr<T> roundTrip(const std::shared_ptr<T>& record) {
@@ -53,7 +46,7 @@ std::vector<std::uint8_t> foreignArchive(const std::string& className,
 }
 
 TEST(RecordArchive, DeviceAddressesRoundTrip) {
-    auto fax = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(7, "Ann");
+    auto fax = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(7, "Ann");
     fax->setFaxNumber(std::string("0312"));
     fax->setFavorite(true);
     fax->setIndexKey(std::string("a"));
@@ -74,11 +67,11 @@ TEST(RecordArchive, DeviceAddressesRoundTrip) {
     EXPECT_EQ(faxCopy->getFlag(), 5);
     EXPECT_EQ(faxCopy->getReserve(), 0);
 
-    auto mail = named<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(3, "Bob");
+    auto mail = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(3, "Bob");
     mail->setMailAddress(std::string("bob@example.com"));
     EXPECT_TRUE(roundTrip(mail)->isEqualToRecord(mail.get()));
 
-    auto server = named<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(4, "Files");
+    auto server = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(4, "Files");
     server->setServerType(0);
     server->setServer(std::string("ftp.example"));
     server->setShare(std::string("s"));
@@ -96,7 +89,7 @@ TEST(RecordArchive, DeviceAddressesRoundTrip) {
     EXPECT_EQ(serverBack->password(), server->password());
     EXPECT_EQ(serverBack->port(), 2121);
 
-    auto contact = named<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(8, "Cara");
+    auto contact = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(8, "Cara");
     contact->setFaxNumber(std::string("0311"));
     contact->setMailAddress(std::string("c@example.com"));
     contact->setFavorite(true);
@@ -107,9 +100,9 @@ TEST(RecordArchive, DeviceAddressesRoundTrip) {
 }
 
 TEST(RecordArchive, GroupsCarryMembersAndNumbers) {
-    auto a = named<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(1, "a");
-    auto b = named<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(2, "b");
-    auto group = named<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(5, "Team");
+    auto a = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(1, "a");
+    auto b = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(2, "b");
+    auto group = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(5, "Team");
     group->setMembers({a, b});
     const auto back = roundTrip(group);
     ASSERT_TRUE(back);
@@ -117,14 +110,14 @@ TEST(RecordArchive, GroupsCarryMembersAndNumbers) {
     EXPECT_EQ(back->members().records()[0]->name(), "a");
     EXPECT_EQ(back->memIDList(), (std::vector<std::int32_t>{1, 2}));
 
-    auto empty = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "Empty");
+    auto empty = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "Empty");
     const auto emptyBack = roundTrip(empty);
     ASSERT_TRUE(emptyBack);
     EXPECT_TRUE(emptyBack->members().empty() && emptyBack->memIDList().empty());
 }
 
 TEST(RecordArchive, MyFaxRecordsKeepTheirFieldsButGroupsNoTime) {
-    auto recipient = named<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(11, "Dan");
+    auto recipient = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(11, "Dan");
     recipient->setFaxNumber(std::string("0355"));
     recipient->setCompany(std::string("Acme"));
     recipient->setMemo(std::string("memo"));
@@ -141,7 +134,7 @@ TEST(RecordArchive, MyFaxRecordsKeepTheirFieldsButGroupsNoTime) {
     EXPECT_EQ(back->indexKey(), "d");
     EXPECT_EQ(back->timestamp(), recipient->timestamp());
 
-    auto group = named<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(2, "Clients");
+    auto group = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(2, "Clients");
     group->setFavorite(true);
     group->setIndexKey(std::string("c"));
     group->setMembers({recipient});
@@ -185,10 +178,10 @@ TEST(RecordArchive, MissingKeysStayAbsentAndOwnKeysReplaceTheBaseOnes) {
 }
 
 TEST(RecordArchive, PlistutilShowsTheKeys) {
-    auto fax = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(7, "Ann");
-    auto server = named<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(1, "S");
-    auto recipient = named<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(2, "R");
-    auto group = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "G");
+    auto fax = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(7, "Ann");
+    auto server = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(1, "S");
+    auto recipient = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(2, "R");
+    auto group = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "G");
     group->setMembers({fax});
     const auto data = mrvArchiveRecords({fax, server, recipient, group});
     ASSERT_FALSE(data.empty());
@@ -269,7 +262,7 @@ TEST(RecordArchive, HostileArchivesGiveNone) {
         << "a value of the wrong type";
 
     // A fax group whose member is an e-mail address.
-    auto group = named<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "G");
+    auto group = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "G");
     group->members().insert(comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::create());
     EXPECT_FALSE(mrvUnarchiveRecords(mrvArchiveRecords({group})));
 

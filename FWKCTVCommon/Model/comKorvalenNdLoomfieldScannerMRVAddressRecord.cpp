@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "FWKCTVCommon/Model/MRVDetailText.h"
 #include "FWKCTVCommon/Model/MRVLocalized.h"
 #include "Logger/Logger.h"
 #include "platform/text/StringFormat.h"
@@ -134,6 +135,23 @@ MRVComparisonResult Record::compareByName(const Record& other) const {
 void Record::createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                            const GroupList&) const {
     if (text == nullptr) MRV_LOG_ERROR("input param is invalid");
+}
+
+void Record::writeDetailText(platform::text::StyledText* text,
+                             const std::function<void(MRVDetailText&)>& body) const {
+    if (text == nullptr) {
+        MRV_LOG_ERROR("input param is invalid");
+        return;
+    }
+    MRVDetailText detail;
+    writeDetailHead(detail);
+    body(detail);
+    detail.writeTo(*text);
+}
+
+void Record::writeDetailHead(MRVDetailText& detail) const {
+    detail.headLine(numberLabel(), numberString());
+    detail.lastHeadLine(nameLabel(), name_.value_or(""));
 }
 
 void Record::copyBaseFieldsTo(Record& copy) const {

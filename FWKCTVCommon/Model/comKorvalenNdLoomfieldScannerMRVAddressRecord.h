@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@
 #include "platform/archive/KeyedArchive.h"
 #include "platform/text/Date.h"
 #include "platform/text/StyledText.h"
+
+class MRVDetailText;
 
 enum class MRVComparisonResult { OrderedAscending = -1, OrderedSame = 0, OrderedDescending = 1 };
 
@@ -227,6 +230,13 @@ protected:
         field = value;
         didChange();
     }
+
+    // The frame of every kind's detail text: an absent text is logged and left alone;
+    // otherwise the head, then what `body` adds, replace the whole text.
+    void writeDetailText(platform::text::StyledText* text,
+                         const std::function<void(MRVDetailText&)>& body) const;
+    // The two bold head lines: number and name (the PC-fax kinds: name and time).
+    virtual void writeDetailHead(MRVDetailText& detail) const;
 
     // The four base keys; false when a present value has the wrong type or is too long.
     bool decodeBaseFields(platform::archive::KeyedUnarchiver& coder);

@@ -3,7 +3,6 @@
 #include "FWKCTVCommon/Model/MRVDetailText.h"
 #include "FWKCTVCommon/Model/MRVLocalized.h"
 #include "FWKCTVCommon/Model/MRVRecordArchiveFields.h"
-#include "Logger/Logger.h"
 
 using Contact = comKorvalenNdLoomfieldScannerMRVDeviceContactAddress;
 
@@ -56,18 +55,12 @@ bool Contact::isEqualToRecord(const comKorvalenNdLoomfieldScannerMRVAddressRecor
 
 void Contact::createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                             const GroupList&) const {
-    if (text == nullptr) {
-        MRV_LOG_ERROR("input param is invalid");
-        return;
-    }
-    MRVDetailText detail;
-    detail.headLine(numberLabel(), numberString());
-    detail.lastHeadLine(nameLabel(), name().value_or(""));
-    detail.fieldLine(indexKeyLabel(), indexKey_.value_or(""));
-    detail.fieldLine(favoriteLabel(), favoriteString());
-    detail.fieldLine(faxNumberLabel(), faxNumber_.value_or(""));
-    detail.fieldLine(mailAddressLabel(), mailAddress_.value_or(""));
-    detail.writeTo(*text);
+    writeDetailText(text, [&](MRVDetailText& detail) {
+        detail.fieldLine(indexKeyLabel(), indexKey_.value_or(""));
+        detail.fieldLine(favoriteLabel(), favoriteString());
+        detail.fieldLine(faxNumberLabel(), faxNumber_.value_or(""));
+        detail.fieldLine(mailAddressLabel(), mailAddress_.value_or(""));
+    });
 }
 
 Contact::Pointer Contact::copyWithZone() const {

@@ -3,7 +3,6 @@
 #include "FWKCTVCommon/Model/MRVDetailText.h"
 #include "FWKCTVCommon/Model/MRVRecordArchiveFields.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup.h"
-#include "Logger/Logger.h"
 
 using EmailAddress = comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress;
 
@@ -41,16 +40,10 @@ bool EmailAddress::isEqualToRecord(
 
 void EmailAddress::createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                                  const GroupList& groups) const {
-    if (text == nullptr) {
-        MRV_LOG_ERROR("input param is invalid");
-        return;
-    }
-    MRVDetailText detail;
-    detail.headLine(numberLabel(), numberString());
-    detail.lastHeadLine(nameLabel(), name().value_or(""));
-    detail.fieldLine(mailAddressLabel(), mailAddress_.value_or(""));
-    detail.groupList(groups, true);
-    detail.writeTo(*text);
+    writeDetailText(text, [&](MRVDetailText& detail) {
+        detail.fieldLine(mailAddressLabel(), mailAddress_.value_or(""));
+        detail.groupList(groups, true);
+    });
 }
 
 EmailAddress::Pointer EmailAddress::copyWithZone() const {

@@ -4,7 +4,6 @@
 #include "FWKCTVCommon/Model/MRVLocalized.h"
 #include "FWKCTVCommon/Model/MRVRecordArchiveFields.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup.h"
-#include "Logger/Logger.h"
 
 using FaxAddress = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress;
 
@@ -46,16 +45,10 @@ bool FaxAddress::isEqualToRecord(const comKorvalenNdLoomfieldScannerMRVAddressRe
 
 void FaxAddress::createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                                const GroupList& groups) const {
-    if (text == nullptr) {
-        MRV_LOG_ERROR("input param is invalid");
-        return;
-    }
-    MRVDetailText detail;
-    detail.headLine(numberLabel(), numberString());
-    detail.lastHeadLine(nameLabel(), name().value_or(""));
-    detail.fieldLine(faxNumberLabel(), faxNumber_.value_or(""));
-    detail.groupList(groups, true);
-    detail.writeTo(*text);
+    writeDetailText(text, [&](MRVDetailText& detail) {
+        detail.fieldLine(faxNumberLabel(), faxNumber_.value_or(""));
+        detail.groupList(groups, true);
+    });
 }
 
 FaxAddress::Pointer FaxAddress::copyWithZone() const {

@@ -4,7 +4,6 @@
 #include "FWKCTVCommon/Model/MRVDetailText.h"
 #include "FWKCTVCommon/Model/MRVLocalized.h"
 #include "FWKCTVCommon/Model/MRVRecordArchiveFields.h"
-#include "Logger/Logger.h"
 #include "platform/text/StringFormat.h"
 
 using Server = comKorvalenNdLoomfieldScannerMRVDeviceServerAddress;
@@ -67,20 +66,14 @@ std::string Server::portString() const { return platform::text::formatString("%d
 
 void Server::createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                            const GroupList&) const {
-    if (text == nullptr) {
-        MRV_LOG_ERROR("input param is invalid");
-        return;
-    }
-    MRVDetailText detail;
-    detail.headLine(numberLabel(), numberString());
-    detail.lastHeadLine(nameLabel(), name().value_or(""));
-    detail.fieldLine(serverLabel(), server_.value_or(""));
-    detail.fieldLine(serverTypeLabel(), serverTypeString());
-    if (serverType_ == kMRVServerTypeSMB) detail.fieldLine(shareLabel(), share_.value_or(""));
-    detail.fieldLine(pathLabel(), path_.value_or(""));
-    detail.fieldLine(userLabel(), user_.value_or(""));
-    detail.fieldLine(portLabel(), portString());
-    detail.writeTo(*text);
+    writeDetailText(text, [&](MRVDetailText& detail) {
+        detail.fieldLine(serverLabel(), server_.value_or(""));
+        detail.fieldLine(serverTypeLabel(), serverTypeString());
+        if (serverType_ == kMRVServerTypeSMB) detail.fieldLine(shareLabel(), share_.value_or(""));
+        detail.fieldLine(pathLabel(), path_.value_or(""));
+        detail.fieldLine(userLabel(), user_.value_or(""));
+        detail.fieldLine(portLabel(), portString());
+    });
 }
 
 Server::Pointer Server::copyWithZone() const {

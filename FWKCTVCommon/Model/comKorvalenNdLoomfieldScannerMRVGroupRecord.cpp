@@ -6,7 +6,6 @@
 #include "FWKCTVCommon/Model/MRVDetailText.h"
 #include "FWKCTVCommon/Model/MRVLocalized.h"
 #include "FWKCTVCommon/Model/MRVRecordArchiveFields.h"
-#include "Logger/Logger.h"
 #include "platform/text/StringFormat.h"
 
 using Record = comKorvalenNdLoomfieldScannerMRVAddressRecord;
@@ -161,18 +160,12 @@ bool Group::decodeGroupFields(platform::archive::KeyedUnarchiver& coder) {
 }
 
 void Group::writeDeviceGroupDetail(platform::text::StyledText* text) const {
-    if (text == nullptr) {
-        MRV_LOG_ERROR("input param is invalid");
-        return;
-    }
-    MRVDetailText detail;
-    detail.headLine(numberLabel(), numberString());
-    detail.lastHeadLine(nameLabel(), name().value_or(""));
-    std::vector<std::string> entries;
-    for (const Pointer& member : sortedMembersByName()) {
-        entries.push_back(member->numberString() + ". " + member->name().value_or("") + " (" +
-                          member->information().value_or("") + ")");
-    }
-    detail.listLines(mrvLocalizedString("IDS_DETAIL_PARTICIATEMEMBER"), entries);
-    detail.writeTo(*text);
+    writeDetailText(text, [&](MRVDetailText& detail) {
+        std::vector<std::string> entries;
+        for (const Pointer& member : sortedMembersByName()) {
+            entries.push_back(member->numberString() + ". " + member->name().value_or("") + " (" +
+                              member->information().value_or("") + ")");
+        }
+        detail.listLines(mrvLocalizedString("IDS_DETAIL_PARTICIATEMEMBER"), entries);
+    });
 }

@@ -1,10 +1,8 @@
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
 
 #include "FWKCTVCommon/Model/MRVDetailText.h"
-#include "FWKCTVCommon/Model/MRVMyFaxTime.h"
 #include "FWKCTVCommon/Model/MRVRecordArchiveFields.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxGroup.h"
-#include "Logger/Logger.h"
 
 using MyFax = comKorvalenNdLoomfieldScannerMRVMyFaxAddress;
 
@@ -20,11 +18,8 @@ const MRVRecordKind kKind({"comKorvalenNdLoomfieldScannerMRVMyFaxAddress", 4, 50
 
 }  // namespace
 
-MyFax::comKorvalenNdLoomfieldScannerMRVMyFaxAddress(MRVRecordStart start)
-    : comKorvalenNdLoomfieldScannerMRVAddressRecord(start) {
-    if (start != MRVRecordStart::Init) return;
-    faxNumber_ = company_ = memo_ = std::string();
-    storeTimestamp(platform::text::Date::now());
+MyFax::comKorvalenNdLoomfieldScannerMRVMyFaxAddress(MRVRecordStart start) : MRVMyFaxKind(start) {
+    if (start == MRVRecordStart::Init) faxNumber_ = company_ = memo_ = std::string();
 }
 
 std::shared_ptr<MyFax> MyFax::create() { return std::make_shared<MyFax>(); }
@@ -43,30 +38,14 @@ void MyFax::setMemo(const Text& memo) {
     if (memo) storeEdit(memo_, memo, &MyFax::setMemo);
 }
 
-void MyFax::setTimestamp(const std::optional<platform::text::Date>& time) {
-    storeTimestampWithUndo(time, &MyFax::setTimestamp);
-}
-
-std::string MyFax::timestampString() const { return mrvMyFaxTimestampString(timestamp()); }
-
-std::string MyFax::timestampStringForSorting() const {
-    return mrvMyFaxTimestampStringForSorting(timestamp());
-}
-
 void MyFax::createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                           const GroupList& groups) const {
-    if (text == nullptr) {
-        MRV_LOG_ERROR("input param is invalid");
-        return;
-    }
-    MRVDetailText detail;
-    detail.headLine(nameLabel(), name().value_or(""));
-    detail.lastHeadLine(timestampLabel(), timestampString());
-    detail.fieldLine(faxNumberLabel(), faxNumber_.value_or(""));
-    detail.fieldLine(companyLabel(), company_.value_or(""));
-    detail.fieldLine(memoLabel(), memo_.value_or(""));
-    detail.groupList(groups, false);
-    detail.writeTo(*text);
+    writeDetailText(text, [&](MRVDetailText& detail) {
+        detail.fieldLine(faxNumberLabel(), faxNumber_.value_or(""));
+        detail.fieldLine(companyLabel(), company_.value_or(""));
+        detail.fieldLine(memoLabel(), memo_.value_or(""));
+        detail.groupList(groups, false);
+    });
 }
 
 MyFax::Pointer MyFax::copyWithZone() const {

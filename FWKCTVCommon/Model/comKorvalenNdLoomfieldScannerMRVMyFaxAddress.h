@@ -2,12 +2,12 @@
 // last edit.
 #pragma once
 
+#include "FWKCTVCommon/Model/MRVMyFaxKind.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVAddressRecord.h"
 
 class comKorvalenNdLoomfieldScannerMRVMyFaxAddress
-    : public comKorvalenNdLoomfieldScannerMRVAddressRecord {
+    : public MRVMyFaxKind<comKorvalenNdLoomfieldScannerMRVAddressRecord> {
 public:
-    // A new record carries the time of its creation.
     explicit comKorvalenNdLoomfieldScannerMRVMyFaxAddress(
         MRVRecordStart start = MRVRecordStart::Init);
     static std::shared_ptr<comKorvalenNdLoomfieldScannerMRVMyFaxAddress> create();
@@ -21,13 +21,7 @@ public:
     Text memo() const override { return memo_; }
     void setMemo(const Text& memo) override;
     std::int32_t commMode() const override { return commMode_; }
-    // Registers undo, does not count: the edit that stamps it counts.
-    void setTimestamp(const std::optional<platform::text::Date>& time) override;
 
-    // PC-fax records show no number.
-    std::string numberString() const override { return {}; }
-    std::string timestampString() const override;
-    std::string timestampStringForSorting() const override;
     Text information() const override { return faxNumber_; }
     void createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                        const GroupList& groups) const override;

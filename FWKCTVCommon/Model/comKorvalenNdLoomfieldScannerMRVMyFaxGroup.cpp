@@ -2,9 +2,7 @@
 
 #include "FWKCTVCommon/Model/MRVDetailText.h"
 #include "FWKCTVCommon/Model/MRVLocalized.h"
-#include "FWKCTVCommon/Model/MRVMyFaxTime.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
-#include "Logger/Logger.h"
 
 using MyFaxGroup = comKorvalenNdLoomfieldScannerMRVMyFaxGroup;
 
@@ -21,40 +19,22 @@ const MRVRecordKind kKind({"comKorvalenNdLoomfieldScannerMRVMyFaxGroup", 4, 500,
 }  // namespace
 
 MyFaxGroup::comKorvalenNdLoomfieldScannerMRVMyFaxGroup(MRVRecordStart start)
-    : comKorvalenNdLoomfieldScannerMRVGroupRecord(start) {
-    if (start == MRVRecordStart::Init) storeTimestamp(platform::text::Date::now());
-}
+    : MRVMyFaxKind(start) {}
 
 std::shared_ptr<MyFaxGroup> MyFaxGroup::create() { return std::make_shared<MyFaxGroup>(); }
 
 const MRVRecordKind& MyFaxGroup::classKind() { return kKind; }
 
-void MyFaxGroup::setTimestamp(const std::optional<platform::text::Date>& time) {
-    storeTimestampWithUndo(time, &MyFaxGroup::setTimestamp);
-}
-
-std::string MyFaxGroup::timestampString() const { return mrvMyFaxTimestampString(timestamp()); }
-
-std::string MyFaxGroup::timestampStringForSorting() const {
-    return mrvMyFaxTimestampStringForSorting(timestamp());
-}
-
 void MyFaxGroup::createDetailTextOfRecord_withMembershipByName(platform::text::StyledText* text,
                                                                const GroupList&) const {
-    if (text == nullptr) {
-        MRV_LOG_ERROR("input param is invalid");
-        return;
-    }
-    MRVDetailText detail;
-    detail.headLine(nameLabel(), name().value_or(""));
-    detail.lastHeadLine(timestampLabel(), timestampString());
-    std::vector<std::string> entries;
-    for (const Pointer& member : sortedMembersByName()) {
-        entries.push_back(member->name().value_or("") + " (" + member->faxNumber().value_or("") +
-                          ")");
-    }
-    detail.listLines(mrvLocalizedString("IDS_DETAIL_PARTICIATEMEMBER"), entries);
-    detail.writeTo(*text);
+    writeDetailText(text, [&](MRVDetailText& detail) {
+        std::vector<std::string> entries;
+        for (const Pointer& member : sortedMembersByName()) {
+            entries.push_back(member->name().value_or("") + " (" +
+                              member->faxNumber().value_or("") + ")");
+        }
+        detail.listLines(mrvLocalizedString("IDS_DETAIL_PARTICIATEMEMBER"), entries);
+    });
 }
 
 MyFaxGroup::Pointer MyFaxGroup::copyWithZone() const {

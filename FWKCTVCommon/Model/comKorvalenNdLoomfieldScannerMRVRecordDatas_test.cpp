@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "FWKCTVCommon/Model/testing/MRVNamedRecord.h"
+
 namespace {
 
 using Datas = comKorvalenNdLoomfieldScannerMRVRecordDatas;
 using FaxAddress = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress;
 using FaxGroup = comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup;
-
-template <class T>
-std::shared_ptr<T> numbered(std::int32_t number, const char* name = "") {
-    auto record = T::create();
-    record->setNumber(number);
-    record->setName(std::string(name));
-    return record;
-}
 
 TEST(RecordDatas, NewSetHasTheKindsLimitsAndNothingElse) {
     const Datas datas;
@@ -37,9 +31,9 @@ TEST(RecordDatas, NewSetHasTheKindsLimitsAndNothingElse) {
 
 TEST(RecordDatas, CopyLinksGroupsByTheirNumbers) {
     Datas source;
-    auto three = numbered<FaxAddress>(3, "Three");
-    source.deviceFaxAddrs() = {three, numbered<FaxAddress>(5, "Five")};
-    auto group = numbered<FaxGroup>(1, "Team");
+    auto three = mrvNamedRecord<FaxAddress>(3, "Three");
+    source.deviceFaxAddrs() = {three, mrvNamedRecord<FaxAddress>(5, "Five")};
+    auto group = mrvNamedRecord<FaxGroup>(1, "Team");
     group->memIDList() = {3, 7};
     group->members().insert(source.deviceFaxAddrs()[1]);  // the set is not what is copied
     source.deviceFaxGroups().push_back(group);
@@ -60,16 +54,17 @@ TEST(RecordDatas, CopyLinksGroupsByTheirNumbers) {
 
 TEST(RecordDatas, DuplicateNumbersLinkTheFirst) {
     Datas source;
-    source.myFaxAddrs() = {numbered<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(4, "first"),
-                           numbered<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(4, "second")};
-    auto group = numbered<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(1);
+    source.myFaxAddrs() = {
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(4, "first"),
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>(4, "second")};
+    auto group = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(1);
     group->memIDList() = {4};
     source.myFaxGroups().push_back(group);
-    auto mailGroup = numbered<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(2);
+    auto mailGroup = mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(2);
     mailGroup->memIDList() = {1};
     source.deviceEmailGroups().push_back(mailGroup);
     source.deviceEmailAddrs().push_back(
-        numbered<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(1, "mail"));
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(1, "mail"));
 
     const Datas copy = source.copyWithZone();
     ASSERT_EQ(copy.myFaxGroups()[0]->members().size(), 1u);
@@ -86,9 +81,9 @@ TEST(RecordDatas, CopyTakesEveryListTheLimitsAndTheTexts) {
     source.setEmailSubject("Scan");
     source.setEmailBody("Attached.");
     source.deviceContactAddrs().push_back(
-        numbered<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(1, "c"));
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(1, "c"));
     source.deviceServerAddrs().push_back(
-        numbered<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(2, "s"));
+        mrvNamedRecord<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(2, "s"));
 
     Datas copy = source.copyWithZone();
     EXPECT_EQ(copy.faxLimit(), 7u);
