@@ -107,7 +107,8 @@ std::string valueOf(const Record& record) {
     if (const auto* group = dynamic_cast<const Group*>(&record)) {
         std::string numbers;
         for (std::int32_t n : group->memIDList()) {
-            numbers += (numbers.empty() ? "" : ",") + std::to_string(n);
+            if (!numbers.empty()) numbers += ',';
+            numbers += std::to_string(n);
         }
         return numbers;
     }
