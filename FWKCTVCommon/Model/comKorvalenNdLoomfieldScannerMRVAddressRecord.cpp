@@ -1,6 +1,7 @@
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVAddressRecord.h"
 
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <cstdio>
 
@@ -107,8 +108,7 @@ void Record::bookkeep(void (MRVRecordDelegate::*tell)(Record&)) {
     } else {
         --changeCount_;
     }
-    // The stamp may have run undo code that cleared the delegate; ask again.
-    if (delegate_ != nullptr) (delegate_->*tell)(*this);
+    (delegate_->*tell)(*this);
 }
 
 void Record::didChange() { bookkeep(&MRVRecordDelegate::recordDidChange); }
@@ -205,9 +205,10 @@ void Record::writeToLSTK_Id_name(std::uint16_t* number, char16_t name[33]) const
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(buffer, 33, &length, text.data(), static_cast<std::int32_t>(text.size()),
                          0xFFFD, nullptr, &status);
-    // A longer name is cut to 32 units, as the fixed record holds.
-    const std::int32_t kept = std::min<std::int32_t>(
+    // A longer name is cut to 32 units, as the fixed record holds, never inside a pair.
+    std::int32_t kept = std::min<std::int32_t>(
         U_SUCCESS(status) || status == U_BUFFER_OVERFLOW_ERROR ? length : 0, 32);
+    if (kept < length && kept > 0 && U16_IS_LEAD(buffer[kept - 1])) --kept;
     for (std::int32_t i = 0; i < kept; ++i) name[i] = static_cast<char16_t>(buffer[i]);
     name[kept] = 0;
 }

@@ -281,6 +281,10 @@ TEST(RecordFixedSize, NumberAndUtf16NameBothWays) {
     record->writeToLSTK_Id_name(&number, out);
     EXPECT_EQ(number, 42);
     EXPECT_EQ(std::u16string(out), std::u16string(32, u'x'));
+    // A character outside the BMP at the cut goes whole.
+    record->setName(std::string(31, 'x') + "\xF0\x9F\x93\xA0");
+    record->writeToLSTK_Id_name(&number, out);
+    EXPECT_EQ(std::u16string(out), std::u16string(31, u'x'));
 }
 
 }  // namespace
