@@ -3,6 +3,8 @@
 //   abook [--domain D] defaults set KEY VALUE [--int|--bool]
 //   abook [--domain D] defaults remove KEY
 //   abook keychain get|set|delete SERVICE ACCOUNT     (set reads the password on stdin)
+//   abook archive [--kind K NUMBER NAME VALUE]... --out FILE
+//   abook decode FILE
 // The whole command line also goes to the user defaults, so "-KEY VALUE" overrides a stored
 // value as it would for the editor.
 #include <string.h>
@@ -16,6 +18,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/Keychain.h"
+#include "tools/abook/AbookArchive.h"
 
 namespace {
 
@@ -27,7 +30,11 @@ int usage() {
         "usage: abook [--domain D] defaults get KEY\n"
         "       abook [--domain D] defaults set KEY VALUE [--int|--bool]\n"
         "       abook [--domain D] defaults remove KEY\n"
-        "       abook keychain get|set|delete SERVICE ACCOUNT\n",
+        "       abook keychain get|set|delete SERVICE ACCOUNT\n"
+        "       abook archive [--kind K NUMBER NAME VALUE]... --out FILE\n"
+        "         K: fax, email, server, myfax (VALUE the address), contact (FAX/MAIL),\n"
+        "            fax-group, email-group, myfax-group (VALUE member numbers, 3,5)\n"
+        "       abook decode FILE\n",
         stderr);
     return 2;
 }
@@ -159,5 +166,7 @@ int main(int argc, char** argv) {
         return runDefaults(domain, own);
     }
     if (area == "keychain") return runKeychain(args);
+    if (area == "archive") return runArchive(args);
+    if (area == "decode") return runDecode(args);
     return usage();
 }

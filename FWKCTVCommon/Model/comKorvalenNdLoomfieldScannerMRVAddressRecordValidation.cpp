@@ -1,0 +1,174 @@
+// Field validation of every record kind.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "FWKCTVCommon/Model/MRVLocalized.h"
+#include "FWKCTVCommon/Model/MRVTextScan.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVAddressRecord.h"
+#include "platform/text/StringFormat.h"
+
+using Record = comKorvalenNdLoomfieldScannerMRVAddressRecord;
+
+namespace {
+
+constexpr std::string_view kFaxCharacters = "0123456789*#:=-";
+// The characters besides letters and digits that an address atom may hold.
+constexpr std::string_view kAtomSpecials = "!#$%&'*+-/=?^_{|}~`";
+
+bool isAlnum(char32_t c) { return c <= 255 && std::isalnum(static_cast<int>(c)) != 0; }
+
+std::string badCharactersAlertMessage(const std::string& label) {
+    return platform::text::formatString(mrvLocalizedString("IDS_ERRMSG_STRINGCHECK"), {label});
+}
+
+std::string badValueAlertMessage(const std::string& label) {
+    return platform::text::formatString(mrvLocalizedString("IDS_ERRMSG_STRINGCHECK_RANGE"),
+                                        {label});
+}
+
+// Every code point passes `allowed`; false for malformed text too.
+template <class Allowed>
+bool allCharacters(std::string_view text, Allowed allowed) {
+    const auto points = mrvCodePoints(text);
+    if (!points) return false;
+    for (char32_t c : *points) {
+        if (!allowed(c)) return false;
+    }
+    return true;
+}
+
+// One step of the address rule; false ends the scan as invalid.
+struct MailScan {
+    bool seenAt = false;
+    std::size_t lastAt = 0;
+    std::optional<std::size_t> lastDot;
+    bool invalidChar = false;
+
+    bool accept(std::size_t i, char32_t c) {
+        const bool afterDot = lastDot && *lastDot + 1 == i;
+        if (c == '.') {
+            if (i == 0 || afterDot || (seenAt && lastAt + 1 == i)) return false;
+            lastDot = i;
+            return true;
+        }
+        if (c == '@') {
+            if (i == 0 || afterDot || seenAt) return false;
+            seenAt = true;
+            lastAt = i;
+            return true;
+        }
+        const bool atom = c < 128 && kAtomSpecials.find(static_cast<char>(c)) != kAtomSpecials.npos;
+        if (!isAlnum(c) && !atom) {
+            invalidChar = true;
+            return false;
+        }
+        // The domain holds letters, digits, hyphens and dots only.
+        return !seenAt || isAlnum(c) || c == '-';
+    }
+};
+
+}  // namespace
+
+bool Record::validateFaxNumber(const Text& value) {
+    return value && allCharacters(*value, [](char32_t c) {
+               return c < 128 && kFaxCharacters.find(static_cast<char>(c)) != kFaxCharacters.npos;
+           });
+}
+
+bool Record::validateMailAddress_isIncludedInvalidChar(const Text& value,
+                                                       bool* isIncludedInvalidChar) {
+    if (isIncludedInvalidChar != nullptr) *isIncludedInvalidChar = false;
+    if (!value) return false;
+    const auto points = mrvCodePoints(*value);
+    if (!points) {
+        if (isIncludedInvalidChar != nullptr) *isIncludedInvalidChar = true;
+        return false;
+    }
+    if (points->empty()) return true;
+    MailScan scan;
+    for (std::size_t i = 0; i < points->size(); ++i) {
+        if (!scan.accept(i, (*points)[i])) {
+            if (isIncludedInvalidChar != nullptr) *isIncludedInvalidChar = scan.invalidChar;
+            return false;
+        }
+    }
+    return points->back() != '@' && points->back() != '.';
+}
+
+bool Record::validateNumber_error(std::int32_t number, MRVRecordError* error) const {
+    if (number >= 1 && number <= maxNumber()) return true;
+    return failValidation(
+        error, badValueAlertMessage(numberLabel()),
+        platform::text::formatString(mrvLocalizedString("IDS_ERRMSG_STRINGCHECK_RANGE_MINMAX"),
+                                     {1, maxNumber()}));
+}
+
+bool Record::validateAsAsciiString_andAllowNewLine_andLabel_andError(const Text& value,
+                                                                     bool allowNewLine,
+                                                                     const std::string& label,
+                                                                     MRVRecordError* error) const {
+    if (!value || value->empty()) return true;
+    const bool ascii = allCharacters(*value, [allowNewLine](char32_t c) {
+        return (c <= 255 && std::isprint(static_cast<int>(c)) != 0) || (allowNewLine && c == '\n');
+    });
+    if (ascii) return true;
+    const std::string description = badCharactersAlertMessage(label);
+    std::fprintf(stderr, "error: %s\n", description.c_str());
+    return failValidation(error, description,
+                          mrvLocalizedString("IDS_ERRMSG_STRINGCHECK_EISUKIGOU"));
+}
+
+#define MRV_ASCII_FIELD_VALIDATOR(Operation, Label)                                              \
+    bool Record::Operation(const Text& value, MRVRecordError* error) const {                     \
+        return value && validateAsAsciiString_andAllowNewLine_andLabel_andError(value, false,    \
+                                                                                Label(), error); \
+    }
+MRV_ASCII_FIELD_VALIDATOR(validateName_error, nameLabel)
+MRV_ASCII_FIELD_VALIDATOR(validateShare_error, shareLabel)
+MRV_ASCII_FIELD_VALIDATOR(validatePath_error, pathLabel)
+MRV_ASCII_FIELD_VALIDATOR(validateUser_error, userLabel)
+MRV_ASCII_FIELD_VALIDATOR(validatePassword_error, passwordLabel)
+MRV_ASCII_FIELD_VALIDATOR(validateCompany_error, companyLabel)
+MRV_ASCII_FIELD_VALIDATOR(validateMemo_error, memoLabel)
+#undef MRV_ASCII_FIELD_VALIDATOR
+
+bool Record::validateIndexKey_error(const Text& value, MRVRecordError*) const {
+    return value.has_value();
+}
+
+bool Record::validateFaxNumber_error(const Text& value, MRVRecordError* error) const {
+    if (!value) return false;
+    if (validateFaxNumber(value)) return true;
+    return failValidation(error, badCharactersAlertMessage(faxNumberLabel()),
+                          mrvLocalizedString("IDS_ERRMSG_STRINGCHECK_FAXNUMBER"));
+}
+
+bool Record::validateMailAddress_error(const Text& value, MRVRecordError* error) const {
+    if (!value) return false;
+    bool invalidChar = false;
+    if (validateMailAddress_isIncludedInvalidChar(value, &invalidChar)) return true;
+    const std::string format = mrvLocalizedString("IDS_ERRMSG_EMAIL_FORMAT");
+    if (!format.empty() && format != "IDS_ERRMSG_EMAIL_FORMAT" && !invalidChar) {
+        return failValidation(error, format);
+    }
+    return failValidation(error, badCharactersAlertMessage(mailAddressLabel()),
+                          mrvLocalizedString("IDS_ERRMSG_STRINGCHECK_MAIL"));
+}
+
+bool Record::validateServer_error(const Text& value, MRVRecordError* error) const {
+    if (!value) return false;
+    const bool valid = allCharacters(
+        *value, [](char32_t c) { return isAlnum(c) || c == '-' || c == '.' || c == ':'; });
+    if (valid) return true;
+    return failValidation(error, badCharactersAlertMessage(serverLabel()),
+                          mrvLocalizedString("IDS_ERRMSG_STRINGCHECK_NET"));
+}
+
+bool Record::validatePort_withType_error(std::int32_t port, std::int32_t serverType,
+                                         MRVRecordError* error) const {
+    if (port >= 1 && port <= 65535) return true;
+    return failValidation(error, badValueAlertMessage(portLabel()),
+                          mrvLocalizedString(serverType == 0 ? "IDS_ERRMSG_STRINGCHECK_RANGE_FTP"
+                                                             : "IDS_ERRMSG_STRINGCHECK_RANGE_SMB"));
+}
