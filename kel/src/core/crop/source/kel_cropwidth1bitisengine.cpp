@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 
@@ -44,6 +48,21 @@ bool KEL_CropWidth1BitISEngine::process(const unsigned char* src_row, unsigned c
     const unsigned s = left_shift_;
     const unsigned r = right_shift_;
     std::uint64_t i = 0;
+#ifdef __SSE2__
+    // Sixteen output bytes from seventeen input bytes. The 16-bit shifts carry bits across
+    // byte lanes; the masks keep each byte's own part.
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0xFF << s));
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFF >> r));
+    const __m128i left = _mm_cvtsi32_si128(static_cast<int>(s));
+    const __m128i right = _mm_cvtsi32_si128(static_cast<int>(r));
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+        const __m128i v = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(a, left), high),
+                                       _mm_and_si128(_mm_srl_epi16(b, right), low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst_row + i), v);
+    }
+#endif
     // Eight output bytes from nine input bytes, all before the last output byte.
     for (; i + 9 <= n; i += 8) {
         store_big_endian(dst_row + i, (load_big_endian(in + i) << s) | (in[i + 8] >> r));
