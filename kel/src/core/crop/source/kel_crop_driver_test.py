@@ -16,6 +16,8 @@ def write_inputs(out_dir, rng):
     files = {}
     gray = rng.integers(0, 256, size=(HEIGHT, WIDTH), dtype=numpy.uint8)
     files["pgm8"] = (b"P5\n%d %d\n255\n" % (WIDTH, HEIGHT), gray.tobytes())
+    deep_gray = rng.integers(0, 65536, size=(HEIGHT, WIDTH), dtype=numpy.uint16)
+    files["pgm16"] = (b"P5\n%d %d\n65535\n" % (WIDTH, HEIGHT), deep_gray.astype(">u2").tobytes())
     deep = rng.integers(0, 65536, size=(HEIGHT, WIDTH, 3), dtype=numpy.uint16)
     files["ppm16"] = (b"P6\n%d %d\n65535\n" % (WIDTH, HEIGHT), deep.astype(">u2").tobytes())
     colour = rng.integers(0, 256, size=(HEIGHT, WIDTH, 3), dtype=numpy.uint8)
