@@ -12,6 +12,11 @@ std::map<std::string, Command>& registry() {
     return table;
 }
 
+bool parse_number(const std::string& text, unsigned long long& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
 }  // namespace
 
 CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandFunction run) {
@@ -19,15 +24,6 @@ CommandRegistration::CommandRegistration(const char* name, const char* usage, Co
 }
 
 const std::map<std::string, Command>& commands() { return registry(); }
-
-namespace {
-
-bool parse_number(const std::string& text, unsigned long long& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-}  // namespace
 
 bool CommandArgs::number(const std::string& name, unsigned long long& value) const {
     const auto it = options.find(name);
