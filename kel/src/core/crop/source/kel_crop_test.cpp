@@ -172,6 +172,17 @@ TEST(Crop, SkippingTheFirstRowMovesTheWindowStart) {
     }
 }
 
+TEST(Crop, ARawSourceEndingInsideTheWindowIsAnError) {
+    Picture p = gray(4, 10);
+    p.samples.resize(4 * 5);  // the header promises 10 rows, the bytes hold 5
+    const auto out = crop_test::run(
+        p, [](KEL_Manager& j, KEL_Engine* in) { return KEL_CropHeight(j).engine(in, 2, 6); });
+    // The source's own report is the first error and stays; only the rows there come out.
+    EXPECT_EQ(out.status, KEL_ERROR_INVALID_DATA);
+    EXPECT_EQ(out.message, "KEL_ByteArrayDstBuffer::src_get()");
+    EXPECT_EQ(out.bytes, std::vector<unsigned char>(p.samples.begin() + 8, p.samples.end()));
+}
+
 enum class Op { crop, height, width, bs, is, eight, qvrle, null };
 
 struct Refusal {
