@@ -2,14 +2,21 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kel_image {
 
-// What a command is given: IN, OUT and the --name value options that followed them.
+// What a command is given: IN, OUT, the plain values after them and the --name value
+// options that followed.
 struct CommandArgs {
     std::string in;
     std::string out;
+    std::vector<std::string> values;
     std::map<std::string, std::string> options;
+
+    // The plain values as unsigned numbers; false (with a message) unless there are exactly
+    // count of them and each is a number.
+    bool numbers(std::size_t count, std::vector<unsigned long long>& out) const;
 
     // The option as an unsigned number; false (with a message) when missing or malformed.
     bool number(const std::string& name, unsigned long long& value) const;

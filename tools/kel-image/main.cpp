@@ -1,5 +1,5 @@
-// kel-image COMMAND IN OUT [--name value ...]: runs one image-library operation through a real
-// chain, for the tests and by hand.
+// kel-image COMMAND IN OUT [VALUE ...] [--name value ...]: runs one image-library operation through
+// a real chain, for the tests and by hand.
 
 #include <iostream>
 #include <string>
@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
     kel_image::CommandArgs args;
     args.in = argv[2];
     args.out = argv[3];
-    for (int i = 4; i < argc; ++i) {
+    int i = 4;
+    for (; i < argc && std::string(argv[i]).compare(0, 2, "--") != 0; ++i) {
+        args.values.push_back(argv[i]);
+    }
+    for (; i < argc; ++i) {
         const std::string name = argv[i];
         if (name.size() < 3 || name.compare(0, 2, "--") != 0) {
             std::cerr << "kel-image: options come as --name value or --flag\n";
