@@ -5,7 +5,7 @@
 
 namespace kel_image {
 
-// What a command is given: IN, OUT and the --name value options that followed them.
+// What a command is given: IN, OUT and the --name value options and --name flags after them.
 struct CommandArgs {
     std::string in;
     std::string out;
@@ -13,6 +13,8 @@ struct CommandArgs {
 
     // The option as an unsigned number; false (with a message) when missing or malformed.
     bool number(const std::string& name, unsigned long long& value) const;
+    // Whether the option (a flag or not) was given.
+    bool has(const std::string& name) const { return options.count(name) != 0; }
 };
 
 using CommandFunction = int (*)(const CommandArgs&);

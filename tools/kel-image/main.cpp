@@ -1,4 +1,4 @@
-// kel-image COMMAND IN OUT [--name value ...]: runs one image-library operation through a real
+// kel-image COMMAND IN OUT [--name value | --name ...]: runs one image-library operation through a real
 // chain, for the tests and by hand.
 
 #include <iostream>
@@ -30,13 +30,15 @@ int main(int argc, char** argv) {
     kel_image::CommandArgs args;
     args.in = argv[2];
     args.out = argv[3];
-    for (int i = 4; i < argc; i += 2) {
+    for (int i = 4; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name.size() < 3 || name.compare(0, 2, "--") != 0 || i + 1 >= argc) {
-            std::cerr << "kel-image: options come as --name value\n";
+        if (name.size() < 3 || name.compare(0, 2, "--") != 0) {
+            std::cerr << "kel-image: options come as --name value, or --name alone\n";
             return usage();
         }
-        args.options[name.substr(2)] = argv[i + 1];
+        // A flag is an option without value: the next word is another option or none.
+        const bool flag = i + 1 >= argc || std::string(argv[i + 1]).compare(0, 2, "--") == 0;
+        args.options[name.substr(2)] = flag ? "" : argv[++i];
     }
     return it->second.run(args);
 }
