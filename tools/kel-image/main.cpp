@@ -1,5 +1,5 @@
-// kel-image COMMAND IN OUT [--name value | --name ...]: runs one image-library operation through a real
-// chain, for the tests and by hand.
+// kel-image COMMAND IN OUT [--name value | --name ...]: runs one image-library operation through a
+// real chain, for the tests and by hand.
 
 #include <iostream>
 #include <string>
