@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "kel/src/core/QVCCITT/public/QVCCITTLineEncoder.h"
+
 namespace qvccitt_testing {
 
 BitPage blank_page(std::uint32_t width, std::uint32_t height) {
@@ -74,30 +76,75 @@ void clear_padding(BitPage& page) {
     }
 }
 
-BitWriter& BitWriter::put(const char* bits) {
-    for (; *bits != '\0'; ++bits) {
-        if (*bits == '0' || *bits == '1') {
-            bits_.push_back(*bits == '1');
+namespace {
+
+// Appends the bits one encoder call writes.
+template <class Write>
+void append_written(std::vector<bool>& bits, Write write) {
+    BytesOut out;
+    QVCCITTEncoder::BitsPuttableBuffer writer(&out);
+    write(&writer);
+    const std::int32_t pending = writer.count;
+    const std::uint8_t tail = writer.pending;
+    for (const std::uint8_t byte : out.bytes) {
+        for (int i = 7; i >= 0; --i) {
+            bits.push_back((byte >> i) & 1);
+        }
+    }
+    for (int i = 0; i < pending; ++i) {
+        bits.push_back((tail >> (7 - i)) & 1);
+    }
+}
+
+void append_run(std::vector<bool>& bits, QVHuffmanTable* table, std::uint32_t run) {
+    const QVCCITTCodeTable shared(nullptr, table);
+    append_written(bits, [&](QVCCITTEncoder::BitsPuttableBuffer* writer) {
+        QVMHRunEncoder(writer, shared, nullptr).encode(run);
+    });
+}
+
+}  // namespace
+
+CodeStream::CodeStream() = default;
+
+CodeStream& CodeStream::bits(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text == '0' || *text == '1') {
+            bits_.push_back(*text == '1');
         }
     }
     return *this;
 }
 
-BitWriter& BitWriter::put_value(std::uint32_t value, int length) {
-    for (int i = length - 1; i >= 0; --i) {
-        bits_.push_back((value >> i) & 1);
-    }
+CodeStream& CodeStream::white(std::uint32_t run) {
+    append_run(bits_, QVCCITTTables::mh_white_table(nullptr), run);
     return *this;
 }
 
-BitWriter& BitWriter::align() {
+CodeStream& CodeStream::black(std::uint32_t run) {
+    append_run(bits_, QVCCITTTables::mh_black_table(nullptr), run);
+    return *this;
+}
+
+CodeStream& CodeStream::mode(int value) {
+    const QVCCITTCodeTable table(nullptr, QVCCITTTables::mr_mode_table(nullptr));
+    append_written(bits_, [&](QVCCITTEncoder::BitsPuttableBuffer* writer) {
+        // Vertical modes sit at value + 3; the others are found through the value index.
+        const auto position =
+            static_cast<std::uint32_t>(value <= 3 ? value + 3 : table->value_index[value]);
+        QVMRModeEncoder(writer, table, nullptr).encode_by_index(position);
+    });
+    return *this;
+}
+
+CodeStream& CodeStream::align() {
     while (bits_.size() % 8 != 0) {
         bits_.push_back(false);
     }
     return *this;
 }
 
-std::vector<std::uint8_t> BitWriter::bytes() const {
+std::vector<std::uint8_t> CodeStream::bytes() const {
     std::vector<std::uint8_t> out((bits_.size() + 7) / 8, 0);
     for (std::size_t i = 0; i < bits_.size(); ++i) {
         if (bits_[i]) {

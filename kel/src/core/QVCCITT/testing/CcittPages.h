@@ -61,13 +61,19 @@ struct BytesOut : QVCCITTEncoder::DataOutStream {
     std::size_t limit = static_cast<std::size_t>(-1);
 };
 
-// Bits written most significant first, for hand-made code streams.
-class BitWriter {
+// Hand-made code streams: codes by name, most significant bit first.
+class CodeStream {
 public:
+    CodeStream();
     // bits as '0' and '1' characters; anything else is skipped.
-    BitWriter& put(const char* bits);
-    BitWriter& put_value(std::uint32_t value, int length);
-    BitWriter& align();
+    CodeStream& bits(const char* text);
+    CodeStream& eol() { return bits("000000000001"); }
+    CodeStream& white(std::uint32_t run);
+    CodeStream& black(std::uint32_t run);
+    // A two-dimensional mode: -3..3 vertical, 4 horizontal, 5 pass.
+    CodeStream& mode(int value);
+    CodeStream& align();
+    // The stream so far, its last byte padded with 0 bits.
     std::vector<std::uint8_t> bytes() const;
 
 private:
