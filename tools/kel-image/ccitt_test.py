@@ -63,17 +63,15 @@ def tiff_strips(tiff):
     """The concatenated strips of the first image of a little-endian TIFF."""
     assert tiff[:4] == b"II*\x00", "tiffcp wrote a big-endian file"
     ifd = struct.unpack_from("<I", tiff, 4)[0]
-    count = struct.unpack_from("<H", tiff, ifd)[0]
     fields = {}
-    for i in range(count):
-        tag, kind, n, value = struct.unpack_from("<HHII", tiff, ifd + 2 + 12 * i)
-        size = 2 if kind == 3 else 4
-        if n * size > 4:
-            fields[tag] = [struct.unpack_from("<H" if kind == 3 else "<I", tiff, value + k * size)[0]
-                           for k in range(n)]
-        else:
-            fields[tag] = [struct.unpack_from("<H" if kind == 3 else "<I", tiff,
-                                              ifd + 2 + 12 * i + 8 + k * size)[0] for k in range(n)]
+    for i in range(struct.unpack_from("<H", tiff, ifd)[0]):
+        entry = ifd + 2 + 12 * i
+        tag, kind, n = struct.unpack_from("<HHI", tiff, entry)
+        if tag not in (273, 279):  # StripOffsets, StripByteCounts: SHORT or LONG
+            continue
+        form, size = ("<H", 2) if kind == 3 else ("<I", 4)
+        at = entry + 8 if n * size <= 4 else struct.unpack_from("<I", tiff, entry + 8)[0]
+        fields[tag] = [struct.unpack_from(form, tiff, at + k * size)[0] for k in range(n)]
     return b"".join(tiff[o:o + c] for o, c in zip(fields[273], fields[279]))
 
 

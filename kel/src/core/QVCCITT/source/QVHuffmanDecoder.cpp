@@ -1,5 +1,7 @@
 #include "kel/src/core/QVCCITT/public/QVHuffmanDecoder.h"
 
+#include <algorithm>
+
 QVHuffmanLUT4Decoder::QVHuffmanLUT4Decoder(std::uint32_t width, const QVHuffmanTable& table,
                                            std::int32_t invalid_value, QVCCITTAllocator* allocator)
     : QVCCITTBase(allocator != nullptr ? allocator : table.allocator),
@@ -19,11 +21,8 @@ QVHuffmanLUT4Decoder::QVHuffmanLUT4Decoder(std::uint32_t width, const QVHuffmanT
         }
         const Entry entry(static_cast<std::int32_t>(c.length), c.value);
         if (c.length <= width) {
-            const std::uint32_t first = c.code << (width - c.length);
-            const std::uint32_t slots = 1u << (width - c.length);
-            for (std::uint32_t s = 0; s < slots; ++s) {
-                entries[first + s] = entry;
-            }
+            std::fill_n(entries.begin() + (c.code << (width - c.length)),
+                        std::size_t{1} << (width - c.length), entry);
         } else {
             entries[c.code >> (c.length - width)] = entry;
         }

@@ -104,6 +104,19 @@ void add_codes(QVHuffmanTable& table, const CodeText (&codes)[N]) {
     add_codes(table, codes, N);
 }
 
+// Room for the run codes up to 2560 at once, rather than growing the index code by code.
+void reserve_run_table(QVHuffmanTable& table) {
+    if (table.codes.get() == nullptr) {
+        return;  // add() reports it
+    }
+    try {
+        table.codes->reserve(105);
+        table.value_index.reserve(2561);
+    } catch (...) {
+        table.status.code = -1;
+    }
+}
+
 constexpr CodeText white_terminating[] = {
     {"00110101", 0},  {"000111", 1},    {"0111", 2},      {"1000", 3},      {"1011", 4},
     {"1100", 5},      {"1110", 6},      {"1111", 7},      {"10011", 8},     {"10100", 9},
@@ -228,12 +241,14 @@ constexpr CodeText mode_codes[] = {
 }  // namespace
 
 QVMHWhiteTable::QVMHWhiteTable(QVCCITTAllocator* allocator) : QVHuffmanTable(allocator) {
+    reserve_run_table(*this);
     add_codes(*this, white_terminating);
     add_codes(*this, white_makeup);
     add_codes(*this, extended_makeup_and_eol);
 }
 
 QVMHBlackTable::QVMHBlackTable(QVCCITTAllocator* allocator) : QVHuffmanTable(allocator) {
+    reserve_run_table(*this);
     add_codes(*this, black_terminating);
     add_codes(*this, black_makeup);
     add_codes(*this, extended_makeup_and_eol);
