@@ -40,8 +40,8 @@ struct MemoryFile {
 
     static tmsize_t read(thandle_t h, void* buffer, tmsize_t size) {
         auto* f = static_cast<MemoryFile*>(h);
-        const auto n = static_cast<tmsize_t>(
-            std::min<toff_t>(static_cast<toff_t>(size), f->bytes.size() - std::min<toff_t>(f->at, f->bytes.size())));
+        const auto n = static_cast<tmsize_t>(std::min<toff_t>(
+            static_cast<toff_t>(size), f->bytes.size() - std::min<toff_t>(f->at, f->bytes.size())));
         std::memcpy(buffer, f->bytes.data() + f->at, static_cast<std::size_t>(n));
         f->at += static_cast<toff_t>(n);
         return n;
@@ -58,8 +58,9 @@ struct MemoryFile {
     }
     static toff_t seek(thandle_t h, toff_t offset, int whence) {
         auto* f = static_cast<MemoryFile*>(h);
-        f->at = whence == SEEK_SET ? offset : whence == SEEK_CUR ? f->at + offset
-                                                                 : f->bytes.size() + offset;
+        f->at = whence == SEEK_SET   ? offset
+                : whence == SEEK_CUR ? f->at + offset
+                                     : f->bytes.size() + offset;
         return f->at;
     }
     static int close(thandle_t) { return 0; }
@@ -124,14 +125,14 @@ std::unique_ptr<QVCCITTDecoder> ours_decoder(const BitPage& page, Coding coding,
 struct Subject {
     BitPage page;
     Coding coding;
-    Bytes strip;       // libtiff's strip of the page
-    MemoryFile tiff;   // the page as libtiff wrote it
+    Bytes strip;      // libtiff's strip of the page
+    MemoryFile tiff;  // the page as libtiff wrote it
 };
 
 void count_pixels(benchmark::State& state, const BitPage& page) {
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
-        benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
 void encode_ours(benchmark::State& state, const Subject& s) {
@@ -262,10 +263,12 @@ int main(int argc, char** argv) {
                                              [p](benchmark::State& st) { encode_ours(st, *p); });
                 benchmark::RegisterBenchmark((base + "/libtiff_encode").c_str(),
                                              [p](benchmark::State& st) { encode_libtiff(st, *p); });
-                benchmark::RegisterBenchmark((base + "/ours_decode_runs").c_str(),
-                                             [p](benchmark::State& st) { decode_ours_runs(st, *p); });
-                benchmark::RegisterBenchmark((base + "/ours_decode_rows").c_str(),
-                                             [p](benchmark::State& st) { decode_ours_rows(st, *p); });
+                benchmark::RegisterBenchmark(
+                    (base + "/ours_decode_runs").c_str(),
+                    [p](benchmark::State& st) { decode_ours_runs(st, *p); });
+                benchmark::RegisterBenchmark(
+                    (base + "/ours_decode_rows").c_str(),
+                    [p](benchmark::State& st) { decode_ours_rows(st, *p); });
                 benchmark::RegisterBenchmark((base + "/libtiff_decode").c_str(),
                                              [p](benchmark::State& st) { decode_libtiff(st, *p); });
                 subjects.push_back(std::move(s));

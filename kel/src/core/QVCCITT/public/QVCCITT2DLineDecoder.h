@@ -19,6 +19,6 @@ public:
 
 private:
     struct State;
-    bool horizontal(QVRLELine& line, State& s);
-    bool vertical(QVRLELine& line, QVCCITTCPList& list, State& s, std::int32_t m);
+    bool horizontal(State& s);
+    bool vertical(State& s, std::int32_t m);
 };

@@ -21,16 +21,19 @@ public:
         explicit BitsGettableBuffer(DataInStream* stream) : stream(stream) {}
 
         // Buffers at least k (at most 32) bits when the source has them; the bits buffered.
+        // A refill tops the buffer up to 57..64 bits, so that most codes find their bits there.
         std::int32_t fill(std::int32_t k) {
-            while (count < k) {
-                unsigned char byte = 0;
-                if (!stream->get(byte)) {
-                    break;
-                }
+            if (count < k) {
+                refill();
+            }
+            return count;
+        }
+        void refill() {
+            unsigned char byte = 0;
+            while (count <= 56 && stream->get(byte)) {
                 buffer = (buffer << 8) | byte;
                 count += 8;
             }
-            return count;
         }
         // The next k bits (k <= count), not consumed.
         std::uint32_t peek(std::int32_t k) const {
@@ -60,7 +63,6 @@ public:
         }
 
         DataInStream* stream;
-        // 64 bits so that a 32-bit look-ahead never waits for room.
         std::uint64_t buffer = 0;
         std::int32_t count = 0;
     };

@@ -24,24 +24,52 @@ public:
     QVCCITTDecoder::BitsGettableBuffer& bits;
 
 protected:
-    // Appends the black run first..last. A run starting right after the previous one extends
-    // it (same pixels; the line keeps its largest size); a line that would still overflow
-    // fails as a bad code (-12).
-    bool append_run(QVRLELine& line, std::uint32_t first, std::uint32_t last) {
-        if (line.count >= 2 && line.values[line.count - 1] + 1 == first) {
-            line.values[line.count - 1] = last;
+    // The line's runs in locals while one line is decoded (count written back at the end), so
+    // that appending never makes the compiler reload what a run value might alias.
+    struct RunWriter {
+        explicit RunWriter(QVRLELine& line)
+            : line(line), values(line.values), count(line.count), capacity(line.capacity) {}
+        ~RunWriter() { line.count = count; }
+        RunWriter(const RunWriter&) = delete;
+        RunWriter& operator=(const RunWriter&) = delete;
+
+        // Appends the black run first..last. A run starting right after the previous one
+        // extends it (same pixels; the line keeps its largest size); false when the line
+        // has no room for it and the end pair.
+        bool append(std::uint32_t first, std::uint32_t last) {
+            if (count >= 2 && values[count - 1] + 1 == first) {
+                values[count - 1] = last;
+                return true;
+            }
+            if (count > capacity || capacity - count < 4) {
+                return false;
+            }
+            values[count] = first;
+            values[count + 1] = last;
+            count += 2;
             return true;
         }
-        // Room for this run and the end pair.
-        if (line.count > line.capacity || line.capacity - line.count < 4) {
-            status.code = -12;
-            return false;
+
+        QVRLELine& line;
+        std::uint32_t* values;
+        std::uint32_t count;
+        std::uint32_t capacity;
+    };
+
+    // A copy of the shared bit reader for one line, written back at the end.
+    struct LineBits : QVCCITTDecoder::BitsGettableBuffer {
+        explicit LineBits(QVCCITTDecoder::BitsGettableBuffer& shared)
+            : BitsGettableBuffer(shared), shared(shared) {}
+        ~LineBits() {
+            shared.buffer = buffer;
+            shared.count = count;
         }
-        line.values[line.count] = first;
-        line.values[line.count + 1] = last;
-        line.count += 2;
-        return true;
-    }
+        LineBits(const LineBits&) = delete;
+        LineBits& operator=(const LineBits&) = delete;
+
+        QVCCITTDecoder::BitsGettableBuffer& shared;
+    };
+
     // Records the failing code of decoder d and classifies the failure when the code is
     // still 1: end of data -4, an EOL or twelve zero bits -10, anything else -12.
     void fail_with(const QVHuffmanDecoder& d, std::int32_t run, std::int64_t position,
@@ -65,6 +93,7 @@ protected:
 
 private:
     bool fail(const QVHuffmanDecoder& d, std::int32_t run, std::int64_t p);
+    bool bad_code(std::int64_t p);
 };
 
 class QVCCITT1DLineDecoderMH : public QVCCITT1DLineDecoder {

@@ -14,9 +14,24 @@ public:
     QVMHRunEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits, const QVCCITTCodeTable& table,
                    QVCCITTAllocator* allocator);
 
-    bool encode(std::uint32_t run);
+    // Runs below 2560 go out as one write of the make-up and terminating codes together.
+    bool encode(std::uint32_t run) {
+        if (run >= 2560) {
+            return encode_makeup(run) && encode_terminate(run);
+        }
+        const QVHuffmanCode& terminating = code_of(run % 64);
+        if (run < 64) {
+            return put(terminating.length, terminating.code);
+        }
+        const QVHuffmanCode& makeup = code_of(run & ~63u);
+        return put(makeup.length + terminating.length,
+                   makeup.code << terminating.length | terminating.code);
+    }
     bool encode_makeup(std::uint32_t run);
-    bool encode_terminate(std::uint32_t run);
+    bool encode_terminate(std::uint32_t run) {
+        const QVHuffmanCode& code = code_of(run % 64);
+        return put(code.length, code.code);
+    }
     bool ready() const { return codes_ != nullptr; }
 
     QVCCITTEncoder::BitsPuttableBuffer* bits;
@@ -24,7 +39,17 @@ public:
     std::uint32_t index_2560 = 0;
 
 private:
-    bool put_value(std::uint32_t value);
+    // A value beyond the index uses position 0.
+    const QVHuffmanCode& code_of(std::uint32_t value) const {
+        return codes_[value < index_size_ ? value_index_[value] : 0];
+    }
+    bool put(std::uint32_t length, std::uint32_t code) {
+        if (!bits->put_bits(static_cast<std::int32_t>(length), code)) {
+            status.code = -4;
+            return false;
+        }
+        return true;
+    }
 
     const QVHuffmanCode* codes_ = nullptr;
     const std::uint32_t* value_index_ = nullptr;

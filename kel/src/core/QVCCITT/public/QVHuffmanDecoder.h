@@ -80,20 +80,22 @@ public:
 
     // The code's value, end_value when no bit is left, bad_value when a code cannot be
     // completed, the table's invalid value (nothing consumed) when no code matches.
-    std::int32_t decode() {
+    std::int32_t decode() { return decode(*bits); }
+    // The same from a copy of the bit reader that a line decoder keeps in registers.
+    std::int32_t decode(QVCCITTDecoder::BitsGettableBuffer& in) {
         length = 0;
         const auto w = static_cast<std::int32_t>(lut_width);
-        const std::int32_t available = bits->fill(w);
+        const std::int32_t available = in.fill(w);
         const QVHuffmanLUT4Decoder::Entry* entry;
         if (available >= w) {
-            code = static_cast<std::int32_t>(bits->peek(w));
+            code = static_cast<std::int32_t>(in.peek(w));
             entry = &entries[code];
             length = entry->length;
         } else {
             if (available == 0) {
                 return end_value;
             }
-            code = static_cast<std::int32_t>(bits->peek(available) << (w - available));
+            code = static_cast<std::int32_t>(in.peek(available) << (w - available));
             entry = &entries[code];
             length = entry->length;
             if (length > available) {
@@ -101,10 +103,10 @@ public:
             }
         }
         if (entry->length <= w) {
-            bits->consume(entry->length);
+            in.consume(entry->length);
             return entry->value;
         }
-        return decode_long_code();
+        return decode_long_code(in);
     }
 
     QVCCITTDecoder::BitsGettableBuffer* bits;
@@ -119,7 +121,7 @@ public:
 
 private:
     // Codes longer than the lookup width, bit by bit over the canonical code ranges.
-    std::int32_t decode_long_code();
+    std::int32_t decode_long_code(QVCCITTDecoder::BitsGettableBuffer& in);
 };
 
 // A run: make-up codes summed up to the terminating code.
@@ -130,10 +132,11 @@ public:
     // The run length, or the negative value that ended it (EOL -1000, no code -9999, end of
     // data or truncated code: the end and bad values). A run past 2^31 - 1 gives the invalid
     // value, so that a chain of make-up codes cannot wrap.
-    std::int32_t decode() {
+    std::int32_t decode() { return decode(*bits); }
+    std::int32_t decode(QVCCITTDecoder::BitsGettableBuffer& in) {
         std::int64_t sum = 0;
         for (;;) {
-            const std::int32_t value = QVHuffmanDecoder::decode();
+            const std::int32_t value = QVHuffmanDecoder::decode(in);
             if (value < 0) {
                 return value;
             }

@@ -11,12 +11,20 @@ QVCCITTDecodingTable mode_table(QVCCITTAllocator* allocator) {
 
 }  // namespace
 
-// a0 and its colour; black_start is where the pending black run began.
+// One line's decoding state, all of it local so that it stays in registers: a0 and its
+// colour, where the pending black run began, the bit reader, the runs written and a copy of
+// the reference list.
 struct QVCCITT2DLineDecoder::State {
+    State(QVCCITTDecoder::BitsGettableBuffer& bits, QVRLELine& line, const QVCCITTCPList& list)
+        : in(bits), out(line), reference(list) {}
+
     std::int64_t a0 = -1;
     bool white = true;
     std::int64_t black_start = 0;
     bool line_ended = false;
+    LineBits in;
+    RunWriter out;
+    QVCCITTCPList reference;
 };
 
 QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits,
@@ -26,31 +34,33 @@ QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& b
 }
 
 bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
-    State s;
+    State s(bits, line, list);
     const std::int64_t w = width;
     while (s.a0 < w && !s.line_ended) {
-        const std::int32_t m = mode_decoder.decode();
-        if (m == qvccitt_pass_value) {
-            if (s.white) {
-                list.search_next_black_cp(s.a0);
-                s.a0 = list.white_cp_after_black();
-            } else {
-                list.search_next_white_cp(s.a0);
-                s.a0 = list.black_cp_after_white();
+        const std::int32_t m = mode_decoder.decode(s.in);
+        if (m >= -3 && m <= 3) {
+            if (!vertical(s, m)) {
+                break;
             }
         } else if (m == qvccitt_horizontal_value) {
-            if (!horizontal(line, s)) {
+            if (!horizontal(s)) {
                 break;
             }
-        } else if (m >= -3 && m <= 3) {
-            if (!vertical(line, list, s, m)) {
-                break;
+        } else if (m == qvccitt_pass_value) {
+            if (s.white) {
+                s.reference.search_next_black_cp(s.a0);
+                s.a0 = s.reference.white_cp_after_black();
+            } else {
+                s.reference.search_next_white_cp(s.a0);
+                s.a0 = s.reference.black_cp_after_white();
             }
         } else {
             status.code = m == mode_end_value ? -4 : mode_decoder.code == 0 ? -10 : -12;
             break;
         }
     }
+    list.cursor = s.reference.cursor;
+    list.cached_end = s.reference.cached_end;
     status.position = static_cast<std::int32_t>(s.a0 < 0 ? 0 : s.a0);
     if (status.code <= 0) {
         last_code_bits = mode_decoder.code;
@@ -59,14 +69,14 @@ bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
     return status.code > 0;
 }
 
-bool QVCCITT2DLineDecoder::horizontal(QVRLELine& line, State& s) {
+inline bool QVCCITT2DLineDecoder::horizontal(State& s) {
     if (s.a0 < 0) {
         s.a0 = 0;
     }
     QVMHRunDecoder& first_decoder = s.white ? white_decoder : black_decoder;
     QVMHRunDecoder& second_decoder = s.white ? black_decoder : white_decoder;
-    const std::int32_t first = first_decoder.decode();
-    const std::int32_t second = first < 0 ? -1 : second_decoder.decode();
+    const std::int32_t first = first_decoder.decode(s.in);
+    const std::int32_t second = first < 0 ? -1 : second_decoder.decode(s.in);
     if (first < 0 || second < 0) {
         status.code = -12;
         return false;
@@ -74,39 +84,32 @@ bool QVCCITT2DLineDecoder::horizontal(QVRLELine& line, State& s) {
     const std::int64_t w = width;
     const std::int64_t a1 = s.a0 + first;
     const std::int64_t a2 = a1 + second;
-    if (s.white) {
-        if (a1 >= w) {  // the white run fills the line; the black run after it is ignored
-            s.line_ended = true;
-            return true;
-        }
-        if (a2 > w) {
-            status.code = -12;
-            return false;
-        }
-        if (second != 0 &&
-            !append_run(line, static_cast<std::uint32_t>(a1), static_cast<std::uint32_t>(a2 - 1))) {
-            return false;
-        }
-        s.a0 = a2;
+    if (s.white && a1 >= w) {  // the white run fills the line; the black run after it is ignored
+        s.line_ended = true;
         return true;
     }
     if (a2 > w) {
         status.code = -12;
         return false;
     }
-    if (s.black_start <= a1 - 1 && !append_run(line, static_cast<std::uint32_t>(s.black_start),
-                                               static_cast<std::uint32_t>(a1 - 1))) {
+    // White: the black run a1..a2 - 1; black: the pending run up to a1 - 1, black again from a2.
+    const std::int64_t run_first = s.white ? a1 : s.black_start;
+    const std::int64_t run_last = s.white ? a2 - 1 : a1 - 1;
+    if (run_first <= run_last && !s.out.append(static_cast<std::uint32_t>(run_first),
+                                               static_cast<std::uint32_t>(run_last))) {
+        status.code = -12;
         return false;
     }
     s.a0 = a2;
-    s.black_start = a2;
+    if (!s.white) {
+        s.black_start = a2;
+    }
     return true;
 }
 
-bool QVCCITT2DLineDecoder::vertical(QVRLELine& line, QVCCITTCPList& list, State& s,
-                                    std::int32_t m) {
+inline bool QVCCITT2DLineDecoder::vertical(State& s, std::int32_t m) {
     const std::int64_t b1 =
-        s.white ? list.search_next_black_cp(s.a0) : list.search_next_white_cp(s.a0);
+        s.white ? s.reference.search_next_black_cp(s.a0) : s.reference.search_next_white_cp(s.a0);
     const std::int64_t a1 = b1 + m;
     if ((m > 0 && a1 > std::int64_t{width}) || (m < 0 && (a1 < s.a0 || a1 < 0))) {
         status.code = -12;
@@ -114,9 +117,9 @@ bool QVCCITT2DLineDecoder::vertical(QVRLELine& line, QVCCITTCPList& list, State&
     }
     if (s.white) {
         s.black_start = a1;
-    } else if (s.black_start <= a1 - 1 &&
-               !append_run(line, static_cast<std::uint32_t>(s.black_start),
-                           static_cast<std::uint32_t>(a1 - 1))) {
+    } else if (s.black_start <= a1 - 1 && !s.out.append(static_cast<std::uint32_t>(s.black_start),
+                                                        static_cast<std::uint32_t>(a1 - 1))) {
+        status.code = -12;
         return false;
     }
     s.white = !s.white;

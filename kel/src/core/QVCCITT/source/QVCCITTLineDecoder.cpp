@@ -47,24 +47,25 @@ void QVCCITTLineDecoder::fail_with(const QVHuffmanDecoder& d, std::int32_t run,
 }
 
 bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) {
+    LineBits in(bits);
+    RunWriter out(line);
     std::int64_t p = 0;
     const std::int64_t w = width;
     while (p < w) {
-        const std::int32_t white = white_decoder.decode();
+        const std::int32_t white = white_decoder.decode(in);
         if (white < 0 || p + white > w) {
             return fail(white_decoder, white, p);
         }
         if (p + white == w) {
             break;
         }
-        const std::int32_t black = black_decoder.decode();
+        const std::int32_t black = black_decoder.decode(in);
         if (black < 0 || p + white + black > w) {
             return fail(black_decoder, black, p);
         }
-        if (black > 0 && !append_run(line, static_cast<std::uint32_t>(p + white),
+        if (black > 0 && !out.append(static_cast<std::uint32_t>(p + white),
                                      static_cast<std::uint32_t>(p + white + black - 1))) {
-            status.position = static_cast<std::int32_t>(p);
-            return false;
+            return bad_code(p);
         }
         p += white + black;
     }
@@ -76,5 +77,12 @@ bool QVCCITT1DLineDecoder::fail(const QVHuffmanDecoder& d, std::int32_t run, std
         status.code = -12;  // the run passes the line end
     }
     fail_with(d, run, p, eol_code);
+    return false;
+}
+
+// The line has no room for another run.
+bool QVCCITT1DLineDecoder::bad_code(std::int64_t p) {
+    status.code = -12;
+    status.position = static_cast<std::int32_t>(p);
     return false;
 }

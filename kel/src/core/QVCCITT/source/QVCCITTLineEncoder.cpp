@@ -33,34 +33,22 @@ QVMHRunEncoder::QVMHRunEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
     index_size_ = static_cast<std::uint32_t>(table->value_index.size());
 }
 
-bool QVMHRunEncoder::put_value(std::uint32_t value) {
-    const QVHuffmanCode& code = codes_[value < index_size_ ? value_index_[value] : 0];
-    if (!bits->put_bits(static_cast<std::int32_t>(code.length), code.code)) {
-        status.code = -4;
-        return false;
-    }
-    return true;
-}
-
 bool QVMHRunEncoder::encode_makeup(std::uint32_t run) {
     if (run < 64) {
         return true;
     }
     const QVHuffmanCode& longest = codes_[index_2560];
     for (std::uint32_t n = run / 2560; n > 0; --n) {
-        if (!bits->put_bits(static_cast<std::int32_t>(longest.length), longest.code)) {
-            status.code = -4;
+        if (!put(longest.length, longest.code)) {
             return false;
         }
     }
     const std::uint32_t rest = run % 2560;
-    return rest < 64 || put_value(rest & ~63u);
-}
-
-bool QVMHRunEncoder::encode_terminate(std::uint32_t run) { return put_value(run % 64); }
-
-bool QVMHRunEncoder::encode(std::uint32_t run) {
-    return encode_makeup(run) && encode_terminate(run);
+    if (rest < 64) {
+        return true;
+    }
+    const QVHuffmanCode& makeup = code_of(rest & ~63u);
+    return put(makeup.length, makeup.code);
 }
 
 QVMRModeEncoder::QVMRModeEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,

@@ -142,9 +142,9 @@ QVHuffmanDecoder::QVHuffmanDecoder(QVCCITTDecoder::BitsGettableBuffer* bits,
     entries = lut_decoder->entries.data();
 }
 
-std::int32_t QVHuffmanDecoder::decode_long_code() {
+std::int32_t QVHuffmanDecoder::decode_long_code(QVCCITTDecoder::BitsGettableBuffer& in) {
     const auto w = static_cast<std::int32_t>(lut_width);
-    bits->consume(w);
+    in.consume(w);
     length = w;
     auto value = static_cast<std::uint32_t>(code);
     const auto& min_max = table->min_max;
@@ -152,7 +152,7 @@ std::int32_t QVHuffmanDecoder::decode_long_code() {
          i < table->length_counts.size() && i < min_max.size() && i < table->length_values.size();
          ++i) {
         std::uint32_t bit = 0;
-        if (!bits->get_bit(bit)) {
+        if (!in.get_bit(bit)) {
             return end_value;
         }
         value = value * 2 + bit;
