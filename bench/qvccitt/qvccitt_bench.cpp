@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kel/src/core/QVCCITT/public/QVMHDecoder.h"
@@ -135,14 +136,14 @@ void count_pixels(benchmark::State& state, const BitPage& page) {
                            benchmark::Counter::kIsRate);
 }
 
-void encode_ours(benchmark::State& state, const Subject& s) {
+void encode_ours(benchmark::State& state, Subject& s) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(ours_encode(s.page, s.coding));
     }
     count_pixels(state, s.page);
 }
 
-void encode_libtiff(benchmark::State& state, const Subject& s) {
+void encode_libtiff(benchmark::State& state, Subject& s) {
     MemoryFile file;
     for (auto _ : state) {
         libtiff_encode(s.page, s.coding, file);
@@ -151,7 +152,7 @@ void encode_libtiff(benchmark::State& state, const Subject& s) {
     count_pixels(state, s.page);
 }
 
-void decode_ours_runs(benchmark::State& state, const Subject& s) {
+void decode_ours_runs(benchmark::State& state, Subject& s) {
     for (auto _ : state) {
         BytesIn in(s.strip);
         auto decoder = ours_decoder(s.page, s.coding, in);
@@ -168,7 +169,7 @@ void decode_ours_runs(benchmark::State& state, const Subject& s) {
     count_pixels(state, s.page);
 }
 
-void decode_ours_rows(benchmark::State& state, const Subject& s) {
+void decode_ours_rows(benchmark::State& state, Subject& s) {
     Bytes rows(s.page.rows.size());
     for (auto _ : state) {
         BytesIn in(s.strip);
@@ -200,7 +201,7 @@ public:
         for (const Run& run : runs) {
             const auto it = run.counters.find("Mpixel/s");
             if (it != run.counters.end()) {
-                rates[run.benchmark_name()] = it->second.value;
+                rates[run.run_name.function_name] = it->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -259,18 +260,22 @@ int main(int argc, char** argv) {
                 const std::string base = std::string(coding == Coding::mh ? "MH/" : "MMR/") +
                                          (text ? "text/" : "dithered/") + size.name;
                 Subject* p = s.get();
-                benchmark::RegisterBenchmark((base + "/ours_encode").c_str(),
-                                             [p](benchmark::State& st) { encode_ours(st, *p); });
-                benchmark::RegisterBenchmark((base + "/libtiff_encode").c_str(),
-                                             [p](benchmark::State& st) { encode_libtiff(st, *p); });
-                benchmark::RegisterBenchmark(
-                    (base + "/ours_decode_runs").c_str(),
-                    [p](benchmark::State& st) { decode_ours_runs(st, *p); });
-                benchmark::RegisterBenchmark(
-                    (base + "/ours_decode_rows").c_str(),
-                    [p](benchmark::State& st) { decode_ours_rows(st, *p); });
-                benchmark::RegisterBenchmark((base + "/libtiff_decode").c_str(),
-                                             [p](benchmark::State& st) { decode_libtiff(st, *p); });
+                const std::pair<const char*, void (*)(benchmark::State&, Subject&)> runs[] = {
+                    {"/ours_encode", encode_ours},
+                    {"/libtiff_encode", encode_libtiff},
+                    {"/ours_decode_runs", decode_ours_runs},
+                    {"/ours_decode_rows", decode_ours_rows},
+                    {"/libtiff_decode", decode_libtiff},
+                };
+                for (const auto& [kind, function] : runs) {
+                    auto* b = benchmark::RegisterBenchmark(
+                        (base + kind).c_str(),
+                        [p, f = function](benchmark::State& st) { f(st, *p); });
+                    b->Unit(benchmark::kMillisecond);
+                    if (small_run()) {
+                        b->Iterations(1);  // CI: each once, so that nothing rots
+                    }
+                }
                 subjects.push_back(std::move(s));
             }
         }

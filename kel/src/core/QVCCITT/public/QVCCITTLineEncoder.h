@@ -62,10 +62,24 @@ public:
     QVMRModeEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits, const QVCCITTCodeTable& table,
                     QVCCITTAllocator* allocator);
 
-    bool encode_by_index(std::uint32_t i);
+    bool encode_by_index(std::uint32_t i) {
+        if (i >= code_count_) {
+            status.code = -2;
+            return false;
+        }
+        if (!bits->put_bits(static_cast<std::int32_t>(codes_[i].length), codes_[i].code)) {
+            status.code = -4;
+            return false;
+        }
+        return true;
+    }
 
     QVCCITTEncoder::BitsPuttableBuffer* bits;
     QVCCITTCodeTable table;
+
+private:
+    const QVHuffmanCode* codes_ = nullptr;
+    std::uint32_t code_count_ = 0;
 };
 
 class QVCCITTLineEncoder : public QVCCITTBase {
@@ -112,7 +126,9 @@ public:
     bool encode_line(QVRLELine& line, QVCCITTCPList& list);
     // EOL and a 0 bit.
     bool put_eol() override;
-    bool ready() const { return QVCCITTLineEncoder::ready() && mode_encoder.table.get(); }
+    bool ready() const {
+        return QVCCITTLineEncoder::ready() && mode_encoder.table.get() != nullptr;
+    }
 
     QVMRModeEncoder mode_encoder;
     std::uint32_t pass_index = 0;

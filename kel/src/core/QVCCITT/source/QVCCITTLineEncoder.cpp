@@ -53,19 +53,11 @@ bool QVMHRunEncoder::encode_makeup(std::uint32_t run) {
 
 QVMRModeEncoder::QVMRModeEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
                                  const QVCCITTCodeTable& table, QVCCITTAllocator* allocator)
-    : QVCCITTBase(allocator), bits(bits), table(table) {}
-
-bool QVMRModeEncoder::encode_by_index(std::uint32_t i) {
-    if (table.get() == nullptr || table->codes.get() == nullptr || i >= table->codes->size()) {
-        status.code = -2;
-        return false;
+    : QVCCITTBase(allocator), bits(bits), table(table) {
+    if (table.get() != nullptr && table->codes.get() != nullptr) {
+        codes_ = table->codes->data();
+        code_count_ = static_cast<std::uint32_t>(table->codes->size());
     }
-    const QVHuffmanCode& code = (*table->codes)[i];
-    if (!bits->put_bits(static_cast<std::int32_t>(code.length), code.code)) {
-        status.code = -4;
-        return false;
-    }
-    return true;
 }
 
 QVCCITTLineEncoder::QVCCITTLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
