@@ -69,13 +69,6 @@ BitPage with_padding_set(BitPage page) {
     return page;
 }
 
-void clear_padding(BitPage& page) {
-    const std::uint32_t spare = static_cast<std::uint32_t>(page.row_bytes() * 8 - page.width);
-    for (std::uint32_t y = 0; y < page.height && spare != 0; ++y) {
-        page.row(y)[page.row_bytes() - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-    }
-}
-
 namespace {
 
 // Appends the bits one encoder call writes.

@@ -18,9 +18,6 @@ struct BitPage {
     std::size_t row_bytes() const { return (width + 7) / 8; }
     const std::uint8_t* row(std::uint32_t y) const { return rows.data() + y * row_bytes(); }
     std::uint8_t* row(std::uint32_t y) { return rows.data() + y * row_bytes(); }
-    bool pixel(std::uint32_t x, std::uint32_t y) const {
-        return (row(y)[x / 8] >> (7 - x % 8)) & 1;
-    }
     void set(std::uint32_t x, std::uint32_t y) {
         row(y)[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
@@ -33,8 +30,6 @@ BitPage text_page(std::uint32_t width, std::uint32_t height, unsigned seed);
 BitPage dithered_page(std::uint32_t width, std::uint32_t height);
 // The same page with every padding bit after the last pixel of a row set.
 BitPage with_padding_set(BitPage page);
-// Clears the padding bits, as a decoder's rows have them.
-void clear_padding(BitPage& page);
 
 struct BytesIn : QVCCITTDecoder::DataInStream {
     explicit BytesIn(std::vector<std::uint8_t> bytes) : bytes(std::move(bytes)) {}
