@@ -18,7 +18,7 @@ public:
     QVHuffmanDecoder mode_decoder;
 
 private:
-    struct State;
-    bool horizontal(State& s);
-    bool vertical(State& s, std::int32_t m);
+    struct Position;
+    bool horizontal(Position& s, QVCCITTDecoder::BitsGettableBuffer& in, RunWriter& out);
+    bool vertical(Position& s, QVCCITTCPList& reference, RunWriter& out, std::int32_t m);
 };

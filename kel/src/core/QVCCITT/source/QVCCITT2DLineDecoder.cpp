@@ -11,20 +11,14 @@ QVCCITTDecodingTable mode_table(QVCCITTAllocator* allocator) {
 
 }  // namespace
 
-// One line's decoding state, all of it local so that it stays in registers: a0 and its
-// colour, where the pending black run began, the bit reader, the runs written and a copy of
-// the reference list.
-struct QVCCITT2DLineDecoder::State {
-    State(QVCCITTDecoder::BitsGettableBuffer& bits, QVRLELine& line, const QVCCITTCPList& list)
-        : in(bits), out(line), reference(list) {}
-
+// Where the line stands: a0 and its colour, where the pending black run began. The bit
+// reader, the runs written and the reference list are locals of their own beside it, so that
+// the compiler keeps each of them in registers.
+struct QVCCITT2DLineDecoder::Position {
     std::int64_t a0 = -1;
     bool white = true;
     std::int64_t black_start = 0;
     bool line_ended = false;
-    LineBits in;
-    RunWriter out;
-    QVCCITTCPList reference;
 };
 
 QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits,
@@ -34,33 +28,36 @@ QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& b
 }
 
 bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
-    State s(bits, line, list);
+    Position s;
+    LineBits in(bits);
+    RunWriter out(line);
+    QVCCITTCPList reference(list);
     const std::int64_t w = width;
     while (s.a0 < w && !s.line_ended) {
-        const std::int32_t m = mode_decoder.decode(s.in);
+        const std::int32_t m = mode_decoder.decode(in);
         if (m >= -3 && m <= 3) {
-            if (!vertical(s, m)) {
+            if (!vertical(s, reference, out, m)) {
                 break;
             }
         } else if (m == qvccitt_horizontal_value) {
-            if (!horizontal(s)) {
+            if (!horizontal(s, in, out)) {
                 break;
             }
         } else if (m == qvccitt_pass_value) {
             if (s.white) {
-                s.reference.search_next_black_cp(s.a0);
-                s.a0 = s.reference.white_cp_after_black();
+                reference.search_next_black_cp(s.a0);
+                s.a0 = reference.white_cp_after_black();
             } else {
-                s.reference.search_next_white_cp(s.a0);
-                s.a0 = s.reference.black_cp_after_white();
+                reference.search_next_white_cp(s.a0);
+                s.a0 = reference.black_cp_after_white();
             }
         } else {
             status.code = m == mode_end_value ? -4 : mode_decoder.code == 0 ? -10 : -12;
             break;
         }
     }
-    list.cursor = s.reference.cursor;
-    list.cached_end = s.reference.cached_end;
+    list.cursor = reference.cursor;
+    list.cached_end = reference.cached_end;
     status.position = static_cast<std::int32_t>(s.a0 < 0 ? 0 : s.a0);
     if (status.code <= 0) {
         last_code_bits = mode_decoder.code;
@@ -69,14 +66,19 @@ bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
     return status.code > 0;
 }
 
-inline bool QVCCITT2DLineDecoder::horizontal(State& s) {
+inline bool QVCCITT2DLineDecoder::horizontal(Position& s, QVCCITTDecoder::BitsGettableBuffer& in,
+                                             RunWriter& out) {
     if (s.a0 < 0) {
         s.a0 = 0;
     }
     QVMHRunDecoder& first_decoder = s.white ? white_decoder : black_decoder;
     QVMHRunDecoder& second_decoder = s.white ? black_decoder : white_decoder;
-    const std::int32_t first = first_decoder.decode(s.in);
-    const std::int32_t second = first < 0 ? -1 : second_decoder.decode(s.in);
+    // The run decoders get a copy, so that the line's reader never has its address taken.
+    QVCCITTDecoder::BitsGettableBuffer run_bits(in);
+    const std::int32_t first = first_decoder.decode(run_bits);
+    const std::int32_t second = first < 0 ? -1 : second_decoder.decode(run_bits);
+    in.buffer = run_bits.buffer;
+    in.count = run_bits.count;
     if (first < 0 || second < 0) {
         status.code = -12;
         return false;
@@ -95,8 +97,8 @@ inline bool QVCCITT2DLineDecoder::horizontal(State& s) {
     // White: the black run a1..a2 - 1; black: the pending run up to a1 - 1, black again from a2.
     const std::int64_t run_first = s.white ? a1 : s.black_start;
     const std::int64_t run_last = s.white ? a2 - 1 : a1 - 1;
-    if (run_first <= run_last && !s.out.append(static_cast<std::uint32_t>(run_first),
-                                               static_cast<std::uint32_t>(run_last))) {
+    if (run_first <= run_last &&
+        !out.append(static_cast<std::uint32_t>(run_first), static_cast<std::uint32_t>(run_last))) {
         status.code = -12;
         return false;
     }
@@ -107,9 +109,10 @@ inline bool QVCCITT2DLineDecoder::horizontal(State& s) {
     return true;
 }
 
-inline bool QVCCITT2DLineDecoder::vertical(State& s, std::int32_t m) {
+inline bool QVCCITT2DLineDecoder::vertical(Position& s, QVCCITTCPList& reference, RunWriter& out,
+                                           std::int32_t m) {
     const std::int64_t b1 =
-        s.white ? s.reference.search_next_black_cp(s.a0) : s.reference.search_next_white_cp(s.a0);
+        s.white ? reference.search_next_black_cp(s.a0) : reference.search_next_white_cp(s.a0);
     const std::int64_t a1 = b1 + m;
     if ((m > 0 && a1 > std::int64_t{width}) || (m < 0 && (a1 < s.a0 || a1 < 0))) {
         status.code = -12;
@@ -117,8 +120,8 @@ inline bool QVCCITT2DLineDecoder::vertical(State& s, std::int32_t m) {
     }
     if (s.white) {
         s.black_start = a1;
-    } else if (s.black_start <= a1 - 1 && !s.out.append(static_cast<std::uint32_t>(s.black_start),
-                                                        static_cast<std::uint32_t>(a1 - 1))) {
+    } else if (s.black_start <= a1 - 1 && !out.append(static_cast<std::uint32_t>(s.black_start),
+                                                      static_cast<std::uint32_t>(a1 - 1))) {
         status.code = -12;
         return false;
     }
