@@ -139,6 +139,7 @@ TEST_P(TiffcpStrips, DecodeToLibtiffRows) {
 INSTANTIATE_TEST_SUITE_P(Libtiff, TiffcpStrips,
                          ::testing::Values(TiffcpCase{"g3", "g3"}, TiffcpCase{"g3:2d", "g3_2d"},
                                            TiffcpCase{"g3:fill", "g3_fill"},
+                                           TiffcpCase{"g3:2d:fill", "g3_2d_fill"},
                                            TiffcpCase{"g4", "g4"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
