@@ -20,6 +20,8 @@ struct CommandArgs {
 
     // The option as an unsigned number; false (with a message) when missing or malformed.
     bool number(const std::string& name, unsigned long long& value) const;
+    // Whether the option (a flag or not) was given.
+    bool has(const std::string& name) const { return options.count(name) != 0; }
 };
 
 using CommandFunction = int (*)(const CommandArgs&);

@@ -38,7 +38,17 @@ public:
     // Takes other's read index, count and values; false (status -2) when they do not fit.
     virtual bool copy(QVRLELine& other);
     // Appends one pair (a run or the end-of-line pair); false (status -2) past the capacity.
-    bool append(std::uint32_t start, std::uint32_t end);
+    // Inline: the CCITT encoder appends every run of a raw row through it.
+    bool append(std::uint32_t start, std::uint32_t end) {
+        if (capacity - count < 2 || count > capacity) {
+            status = -2;
+            return false;
+        }
+        values[count] = start;
+        values[count + 1] = end;
+        count += 2;
+        return true;
+    }
 
     std::uint32_t* values;
     std::uint32_t capacity;

@@ -19,17 +19,6 @@ bool QVRLELine::copy(QVRLELine& other) {
     return true;
 }
 
-bool QVRLELine::append(std::uint32_t start, std::uint32_t end) {
-    if (capacity - count < 2 || count > capacity) {
-        status = -2;
-        return false;
-    }
-    values[count] = start;
-    values[count + 1] = end;
-    count += 2;
-    return true;
-}
-
 void qvrle_set_run(unsigned char* row, std::uint32_t start, std::uint32_t end) {
     const std::uint32_t a = start / 8;
     const std::uint32_t b = end / 8;
@@ -40,6 +29,15 @@ void qvrle_set_run(unsigned char* row, std::uint32_t start, std::uint32_t end) {
         return;
     }
     row[a] |= head;
-    std::memset(row + a + 1, 0xFF, b - a - 1);
+    // Most runs span a few bytes: whole words, not a library call per run.
+    unsigned char* p = row + a + 1;
+    unsigned char* const last_byte = row + b;
+    constexpr std::uint64_t ones = ~std::uint64_t{0};
+    for (; last_byte - p >= 8; p += 8) {
+        std::memcpy(p, &ones, 8);
+    }
+    for (; p < last_byte; ++p) {
+        *p = 0xFF;
+    }
     row[b] = tail;
 }

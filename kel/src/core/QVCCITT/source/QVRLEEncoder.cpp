@@ -79,7 +79,11 @@ bool QVRLEEncoder::encode(const unsigned char* row) {
     std::uint32_t start = 0;
     std::uint32_t p = 0;
     for (std::uint32_t g = 0; g + 1 < groups; ++g, p += 32) {
-        if (!encode_group(load_word(row + 4 * g), p, open, start)) {
+        const std::uint32_t word = load_word(row + 4 * g);
+        if (word == 0 && !open) {
+            continue;  // blank paper between runs: nothing to do, without a call
+        }
+        if (!encode_group(word, p, open, start)) {
             return false;
         }
     }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/QVCCITT/public/QVCCITTBase.h"
+#include "kel/src/core/QVCCITT/public/QVRLE.h"
+
+// Base of the MH, MR and MMR decoders: one line per call, as a run line or a raw row.
+class QVCCITTDecoder : public QVCCITTBase {
+public:
+    class DataInStream {
+    public:
+        virtual ~DataInStream() = default;
+        // False when no byte is left.
+        virtual bool get(unsigned char& byte) = 0;
+    };
+
+    // Bits of the byte source, most significant bit of each byte first.
+    class BitsGettableBuffer {
+    public:
+        explicit BitsGettableBuffer(DataInStream* stream) : stream(stream) {}
+
+        // Buffers at least k (at most 32) bits when the source has them; the bits buffered.
+        // A refill tops the buffer up to 57..64 bits, so that most codes find their bits there.
+        std::int32_t fill(std::int32_t k) {
+            if (count < k) {
+                refill();
+            }
+            return count;
+        }
+        void refill() {
+            unsigned char byte = 0;
+            while (count <= 56 && stream->get(byte)) {
+                buffer = (buffer << 8) | byte;
+                count += 8;
+            }
+        }
+        // The next k bits (k <= count), not consumed.
+        std::uint32_t peek(std::int32_t k) const {
+            return static_cast<std::uint32_t>(buffer >> (count - k)) &
+                   static_cast<std::uint32_t>((std::uint64_t{1} << k) - 1);
+        }
+        void consume(std::int32_t k) { count -= k; }
+        // False at the end of data.
+        bool get_bit(std::uint32_t& bit) {
+            if (fill(1) < 1) {
+                return false;
+            }
+            bit = peek(1);
+            consume(1);
+            return true;
+        }
+        // Drops the unconsumed bits of a partly consumed byte.
+        void align() {
+            count &= ~7;
+            if (count == 0) {
+                buffer = 0;
+            }
+        }
+        void drop() {
+            buffer = 0;
+            count = 0;
+        }
+
+        DataInStream* stream;
+        std::uint64_t buffer = 0;
+        std::int32_t count = 0;
+    };
+
+    QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,
+                   QVCCITTAllocator* allocator, ErrorListener* listener);
+    ~QVCCITTDecoder() override;
+    QVCCITTDecoder(const QVCCITTDecoder&) = delete;
+    QVCCITTDecoder& operator=(const QVCCITTDecoder&) = delete;
+
+    bool stream_error_is_fatal() const override { return false; }
+    // The next line's black runs and the end pair.
+    virtual bool decode(QVRLELine& line) = 0;
+    // Undoes the current line's count, drops the buffered bits and restores code 1, so that the
+    // same line can be resumed from new data.
+    virtual void reset_error() = 0;
+
+    // The next line as a packed row of ceil(width / 8) bytes, 1 for black.
+    bool decode(unsigned char* row);
+
+    std::uint32_t line_count = 0;
+    std::uint32_t width;
+    std::uint32_t height;
+    QVRLELine* run_line = nullptr;
+    std::uint64_t run_buffer_bytes;
+    BitsGettableBuffer bits;
+    std::uint32_t* run_buffer = nullptr;
+
+protected:
+    // A run buffer of run_buffer_bytes; null when it cannot be had.
+    std::uint32_t* allocate_run_buffer();
+    std::uint32_t run_buffer_values() const {
+        return static_cast<std::uint32_t>(run_buffer_bytes / 4);
+    }
+    // The checks of every decode(QVRLELine&) before the line is begun: -3 past the height
+    // (the end pair is still appended); else the line count advances and line is reset.
+    bool begin_line(QVRLELine& line, const char* where, bool& result);
+    bool decode_cur_rle_to_raw(unsigned char* row);
+    // A reference line buffer holding the all-white line; null when it cannot be had.
+    std::uint32_t* allocate_reference();
+    void clear_reference(std::uint32_t* reference) const;
+    // The decoded line (with its end pair) becomes the reference of the next one.
+    void keep_reference(std::uint32_t* reference, const QVRLELine& line) const;
+    // What every reset_error() does: the current line again, no buffered bits, code 1.
+    void reset_line();
+};
+
+// Appends the end pair (the caller's line always keeps room for it).
+void qvccitt_end_line(QVRLELine& line);

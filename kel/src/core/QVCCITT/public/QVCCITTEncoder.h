@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/QVCCITT/public/QVCCITTBase.h"
+#include "kel/src/core/QVCCITT/public/QVRLE.h"
+
+// Base of the MH and MMR encoders: one line per call, from a raw row or a run line.
+class QVCCITTEncoder : public QVCCITTBase {
+public:
+    class DataOutStream {
+    public:
+        // False when the byte cannot be taken.
+        virtual bool put(unsigned char byte) = 0;
+        virtual ~DataOutStream() = default;
+    };
+
+    // Bits to the byte sink, most significant bit first.
+    class BitsPuttableBuffer {
+    public:
+        explicit BitsPuttableBuffer(DataOutStream* stream) : stream(stream) {}
+
+        // The low n (<= 32) bits of value, most significant first.
+        bool put_bits(std::int32_t n, std::uint32_t value) {
+            const std::int32_t total = count + n;
+            const std::uint64_t bits = (std::uint64_t{pending} >> (8 - count) << n) |
+                                       (value & ((std::uint64_t{1} << n) - 1));
+            std::int32_t left = total;
+            while (left >= 8) {
+                left -= 8;
+                if (!stream->put(static_cast<unsigned char>(bits >> left))) {
+                    return false;
+                }
+            }
+            pending = static_cast<std::uint8_t>((bits & ((1u << left) - 1)) << (8 - left));
+            count = left;
+            return true;
+        }
+        bool put_bit(std::uint32_t bit) { return put_bits(1, bit); }
+        bool put_byte(unsigned char byte) { return put_bits(8, byte); }
+        // Writes the pending bits padded with 0 bits.
+        bool flush() {
+            if (count == 0) {
+                return true;
+            }
+            const bool ok = stream->put(pending);
+            pending = 0;
+            count = 0;
+            return ok;
+        }
+
+        DataOutStream* stream;
+        // The partly filled byte, filled from its most significant bit.
+        std::uint8_t pending = 0;
+        std::int32_t count = 0;
+    };
+
+    QVCCITTEncoder(DataOutStream* stream, std::uint32_t width, std::uint32_t height,
+                   QVCCITTAllocator* allocator, ErrorListener* listener);
+    ~QVCCITTEncoder() override;
+    QVCCITTEncoder(const QVCCITTEncoder&) = delete;
+    QVCCITTEncoder& operator=(const QVCCITTEncoder&) = delete;
+
+    // Codes one line; its runs are read from its read index up to the end pair.
+    virtual bool encode(QVRLELine& line) = 0;
+    // Codes one packed row; only the first width bits count.
+    bool encode(const unsigned char* row);
+
+    std::uint32_t line_count = 0;
+    std::uint32_t width;
+    std::uint32_t height;
+    QVRLELine* run_line = nullptr;
+    std::uint64_t run_buffer_bytes;
+    BitsPuttableBuffer bits;
+    std::uint32_t* run_buffer = nullptr;
+
+protected:
+    bool encode_raw_to_rle(const unsigned char* row);
+    std::uint32_t* allocate_run_buffer();
+    // Copies line's runs into coding_line, joining touching runs; -2 for a run that starts
+    // before the previous run's end + 1, ends before it starts, or reaches the width, and for a
+    // line without its end pair.
+    bool take_line(QVRLELine& line);
+
+    // The line being coded: the caller's runs, checked and with touching runs joined.
+    std::uint32_t* coding_buffer = nullptr;
+    QVRLELine* coding_line = nullptr;
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/QVCCITT/public/QVCCITTDecoder.h"
+#include "kel/src/core/QVCCITT/public/QVHuffmanDecoder.h"
+
+// Base of the one- and two-dimensional line decoders: the run decoders over the shared bit
+// reader and the code at which the last line failed.
+class QVCCITTLineDecoder : public QVCCITTBase {
+public:
+    QVCCITTLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits, std::uint32_t width,
+                       QVCCITTAllocator* allocator);
+
+    void set_error_environment(const QVCCITTLineDecoder& other);
+    // False when a decoding table could not be built.
+    bool ready() const { return black_decoder.status.code == 1 && white_decoder.status.code == 1; }
+
+    std::uint32_t width;
+    std::int32_t last_code_bits = 0;
+    std::int32_t last_code_length = 0;
+    QVMHRunDecoder black_decoder;
+    QVMHRunDecoder white_decoder;
+    QVCCITTDecoder::BitsGettableBuffer& bits;
+
+protected:
+    // The line's runs in locals while one line is decoded (count written back at the end), so
+    // that appending never makes the compiler reload what a run value might alias.
+    struct RunWriter {
+        explicit RunWriter(QVRLELine& line)
+            : line(line), values(line.values), count(line.count), capacity(line.capacity) {}
+        ~RunWriter() { line.count = count; }
+        RunWriter(const RunWriter&) = delete;
+        RunWriter& operator=(const RunWriter&) = delete;
+
+        // Appends the black run first..last. A run starting right after the previous one
+        // extends it (same pixels; the line keeps its largest size); false when the line
+        // has no room for it and the end pair.
+        bool append(std::uint32_t first, std::uint32_t last) {
+            if (count >= 2 && values[count - 1] + 1 == first) {
+                values[count - 1] = last;
+                return true;
+            }
+            if (count > capacity || capacity - count < 4) {
+                return false;
+            }
+            values[count] = first;
+            values[count + 1] = last;
+            count += 2;
+            return true;
+        }
+
+        QVRLELine& line;
+        std::uint32_t* values;
+        std::uint32_t count;
+        std::uint32_t capacity;
+    };
+
+    // A copy of the shared bit reader for one line, written back at the end.
+    struct LineBits : QVCCITTDecoder::BitsGettableBuffer {
+        explicit LineBits(QVCCITTDecoder::BitsGettableBuffer& shared)
+            : BitsGettableBuffer(shared), shared(shared) {}
+        ~LineBits() {
+            shared.buffer = buffer;
+            shared.count = count;
+        }
+        LineBits(const LineBits&) = delete;
+        LineBits& operator=(const LineBits&) = delete;
+
+        QVCCITTDecoder::BitsGettableBuffer& shared;
+    };
+
+    // Records the failing code of decoder d and classifies the failure when the code is
+    // still 1: end of data -4, an EOL or twelve zero bits -10, anything else -12.
+    void fail_with(const QVHuffmanDecoder& d, std::int32_t run, std::int64_t position,
+                   std::int32_t eol_bits);
+};
+
+// One-dimensional (MH) lines and the EOL handling around them.
+class QVCCITT1DLineDecoder : public QVCCITTLineDecoder {
+public:
+    using QVCCITTLineDecoder::QVCCITTLineDecoder;
+
+    // True when the code is above 0 afterwards.
+    bool decode_line(QVRLELine& line);
+    // The EOL before a line; with recover, other bits start a search for the next EOL.
+    bool get_eol(bool recover);
+    virtual bool search_eol();
+
+protected:
+    // The one-dimensional search, which the MR variant repeats.
+    bool search_eol_1d();
+
+private:
+    bool fail(const QVHuffmanDecoder& d, std::int32_t run, std::int64_t p);
+    bool bad_code(std::int64_t p);
+};
+
+class QVCCITT1DLineDecoderMH : public QVCCITT1DLineDecoder {
+public:
+    using QVCCITT1DLineDecoder::QVCCITT1DLineDecoder;
+
+    // n EOL codes in a row, consumed as they match.
+    static bool check_rtc(QVCCITTDecoder::BitsGettableBuffer& bits, int n);
+};
+
+class QVCCITT1DLineDecoderMR : public QVCCITT1DLineDecoder {
+public:
+    using QVCCITT1DLineDecoder::QVCCITT1DLineDecoder;
+
+    // Searches on to an EOL that starts a one-dimensional line (tag bit 1, not consumed).
+    bool search_eol() override;
+    // n codes of EOL plus tag bit 1 in a row, consumed as they match.
+    static bool check_rtc(QVCCITTDecoder::BitsGettableBuffer& bits, int n);
+};

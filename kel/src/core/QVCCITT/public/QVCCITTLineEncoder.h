@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/QVCCITT/public/QVCCITTCPList.h"
+#include "kel/src/core/QVCCITT/public/QVCCITTEncoder.h"
+#include "kel/src/core/QVCCITT/public/QVHuffmanTable.h"
+
+using QVCCITTCodeTable = QVCCITTSmartPointer<QVHuffmanTable>;
+
+// Run lengths as make-up and terminating codes of one colour.
+class QVMHRunEncoder : public QVCCITTBase {
+public:
+    QVMHRunEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits, const QVCCITTCodeTable& table,
+                   QVCCITTAllocator* allocator);
+
+    // Runs below 2560 go out as one write of the make-up and terminating codes together.
+    bool encode(std::uint32_t run) {
+        if (run >= 2560) {
+            return encode_makeup(run) && encode_terminate(run);
+        }
+        const QVHuffmanCode& terminating = code_of(run % 64);
+        if (run < 64) {
+            return put(terminating.length, terminating.code);
+        }
+        const QVHuffmanCode& makeup = code_of(run & ~63u);
+        return put(makeup.length + terminating.length,
+                   makeup.code << terminating.length | terminating.code);
+    }
+    bool encode_makeup(std::uint32_t run);
+    bool encode_terminate(std::uint32_t run) {
+        const QVHuffmanCode& code = code_of(run % 64);
+        return put(code.length, code.code);
+    }
+    bool ready() const { return codes_ != nullptr; }
+
+    QVCCITTEncoder::BitsPuttableBuffer* bits;
+    QVCCITTCodeTable table;
+    std::uint32_t index_2560 = 0;
+
+private:
+    // A value beyond the index uses position 0.
+    const QVHuffmanCode& code_of(std::uint32_t value) const {
+        return codes_[value < index_size_ ? value_index_[value] : 0];
+    }
+    bool put(std::uint32_t length, std::uint32_t code) {
+        if (!bits->put_bits(static_cast<std::int32_t>(length), code)) {
+            status.code = -4;
+            return false;
+        }
+        return true;
+    }
+
+    const QVHuffmanCode* codes_ = nullptr;
+    const std::uint32_t* value_index_ = nullptr;
+    std::uint32_t index_size_ = 0;
+};
+
+// Two-dimensional mode codes by their position in the mode table.
+class QVMRModeEncoder : public QVCCITTBase {
+public:
+    QVMRModeEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits, const QVCCITTCodeTable& table,
+                    QVCCITTAllocator* allocator);
+
+    bool encode_by_index(std::uint32_t i) {
+        if (i >= code_count_) {
+            status.code = -2;
+            return false;
+        }
+        if (!bits->put_bits(static_cast<std::int32_t>(codes_[i].length), codes_[i].code)) {
+            status.code = -4;
+            return false;
+        }
+        return true;
+    }
+
+    QVCCITTEncoder::BitsPuttableBuffer* bits;
+    QVCCITTCodeTable table;
+
+private:
+    const QVHuffmanCode* codes_ = nullptr;
+    std::uint32_t code_count_ = 0;
+};
+
+class QVCCITTLineEncoder : public QVCCITTBase {
+public:
+    QVCCITTLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits, std::uint32_t width,
+                       QVCCITTAllocator* allocator);
+    virtual bool put_eol() = 0;
+    bool ready() const { return white_encoder.ready() && black_encoder.ready(); }
+
+    QVCCITTEncoder::BitsPuttableBuffer* bits;
+    std::uint32_t width;
+    QVMHRunEncoder white_encoder;
+    QVMHRunEncoder black_encoder;
+
+protected:
+    // A run code; a refusal takes the run encoder's status.
+    bool put_run(QVMHRunEncoder& encoder, std::uint32_t run) {
+        if (encoder.encode(run)) {
+            return true;
+        }
+        status.code = encoder.status.code;
+        return false;
+    }
+    // The 12-bit EOL; -4 when a byte is refused.
+    bool put_eol_code();
+};
+
+// One-dimensional lines. The line's runs are checked and ordered (the encoder's take_line).
+class QVCCITT1DLineEncoder : public QVCCITTLineEncoder {
+public:
+    using QVCCITTLineEncoder::QVCCITTLineEncoder;
+
+    bool encode_line(QVRLELine& line);
+    bool put_eol() override;
+    bool put_rtc();
+};
+
+// Two-dimensional lines against the changing pixels of a reference line.
+class QVCCITT2DLineEncoder : public QVCCITTLineEncoder {
+public:
+    QVCCITT2DLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits, std::uint32_t width,
+                         QVCCITTAllocator* allocator);
+
+    bool encode_line(QVRLELine& line, QVCCITTCPList& list);
+    // EOL and a 0 bit.
+    bool put_eol() override;
+    bool ready() const {
+        return QVCCITTLineEncoder::ready() && mode_encoder.table.get() != nullptr;
+    }
+
+    QVMRModeEncoder mode_encoder;
+    std::uint32_t pass_index = 0;
+    std::uint32_t horizontal_index = 0;
+
+private:
+    bool put_mode(std::uint32_t index);
+};

@@ -1,0 +1,98 @@
+#include "kel/src/core/QVCCITT/public/QVCCITTDecoder.h"
+
+#include <cstring>
+
+#include "kel/src/core/QVCCITT/public/QVCCITTOption.h"
+#include "kel/src/core/QVCCITT/public/QVRLEDecoder.h"
+
+void qvccitt_end_line(QVRLELine& line) { line.append(qvrle_eol, qvrle_eol); }
+
+QVCCITTDecoder::QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,
+                               QVCCITTAllocator* allocator, ErrorListener* listener)
+    : QVCCITTBase(allocator, listener),
+      width(width),
+      height(height),
+      run_buffer_bytes(qvccitt_run_buffer_bytes(width)),
+      bits(stream) {
+    if (stream == nullptr || width == 0 || height == 0) {
+        status.code = -2;
+        raise_error("QVCCITTDecoder::QVCCITTDecoder() - ", 0);
+        return;
+    }
+    run_buffer = allocate_run_buffer();
+    run_line = QVCCITTNew<QVRLELine>(allocator, run_buffer, run_buffer_values());
+    if (run_buffer == nullptr || run_line == nullptr) {
+        status.code = -1;
+        raise_error("QVCCITTDecoder::QVCCITTDecoder() - ", 0);
+    }
+}
+
+QVCCITTDecoder::~QVCCITTDecoder() {
+    QVCCITTDelete(allocator, run_line);
+    QVCCITTFree(allocator, run_buffer);
+}
+
+std::uint32_t* QVCCITTDecoder::allocate_run_buffer() {
+    return qvccitt_allocate_run_buffer(allocator, run_buffer_bytes);
+}
+
+bool QVCCITTDecoder::begin_line(QVRLELine& line, const char* where, bool& result) {
+    if (line_count >= height) {
+        status.code = -3;
+        qvccitt_end_line(line);
+        result = raise_error(where, line_count);
+        return false;
+    }
+    ++line_count;
+    line.reset();
+    return true;
+}
+
+bool QVCCITTDecoder::decode(unsigned char* row) {
+    if (status.code < 1) {
+        status.code = -3;
+    } else if (row == nullptr) {
+        status.code = -2;
+    } else if (line_count >= height) {
+        status.code = -3;
+    } else {
+        return decode(*run_line) && decode_cur_rle_to_raw(row);
+    }
+    return raise_error("QVCCITTDecoder::decode() - ", line_count);
+}
+
+bool QVCCITTDecoder::decode_cur_rle_to_raw(unsigned char* row) {
+    QVRLELineDecoder expand(run_buffer, width);
+    return expand.decode(row);
+}
+
+std::uint32_t* QVCCITTDecoder::allocate_reference() {
+    std::uint32_t* reference = allocate_run_buffer();
+    if (reference != nullptr) {
+        clear_reference(reference);
+    }
+    return reference;
+}
+
+void QVCCITTDecoder::clear_reference(std::uint32_t* reference) const {
+    reference[0] = qvrle_eol;
+    reference[1] = qvrle_eol;
+}
+
+void QVCCITTDecoder::keep_reference(std::uint32_t* reference, const QVRLELine& line) const {
+    // A decoded line never holds more runs than the width allows; anything else keeps the old
+    // reference rather than overrun it.
+    if (line.count < 2 || line.count > run_buffer_values() ||
+        line.values[line.count - 2] != qvrle_eol) {
+        return;
+    }
+    std::memcpy(reference, line.values, sizeof(std::uint32_t) * line.count);
+}
+
+void QVCCITTDecoder::reset_line() {
+    if (line_count > 0) {
+        --line_count;
+    }
+    bits.drop();
+    status = Status();
+}

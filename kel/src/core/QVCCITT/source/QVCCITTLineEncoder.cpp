@@ -1,0 +1,162 @@
+#include "kel/src/core/QVCCITT/public/QVCCITTLineEncoder.h"
+
+#include <algorithm>
+
+namespace {
+
+QVCCITTCodeTable shared(QVCCITTAllocator* allocator, QVHuffmanTable* table) {
+    return QVCCITTCodeTable(allocator, table);
+}
+
+// Position of value in the table's value index, 0 when the index is too small.
+std::uint32_t index_of(const QVCCITTCodeTable& table, std::uint32_t value) {
+    if (table.get() == nullptr || table->value_index.size() <= value) {
+        return 0;
+    }
+    return table->value_index[value];
+}
+
+constexpr std::uint32_t eol_code = 1;
+
+}  // namespace
+
+QVMHRunEncoder::QVMHRunEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
+                               const QVCCITTCodeTable& table, QVCCITTAllocator* allocator)
+    : QVCCITTBase(allocator), bits(bits), table(table) {
+    if (table.get() == nullptr || table->codes.get() == nullptr || table->codes->empty()) {
+        status.code = -1;
+        return;
+    }
+    index_2560 = index_of(table, 2560);
+    codes_ = table->codes->data();
+    value_index_ = table->value_index.data();
+    index_size_ = static_cast<std::uint32_t>(table->value_index.size());
+}
+
+bool QVMHRunEncoder::encode_makeup(std::uint32_t run) {
+    if (run < 64) {
+        return true;
+    }
+    const QVHuffmanCode& longest = codes_[index_2560];
+    for (std::uint32_t n = run / 2560; n > 0; --n) {
+        if (!put(longest.length, longest.code)) {
+            return false;
+        }
+    }
+    const std::uint32_t rest = run % 2560;
+    if (rest < 64) {
+        return true;
+    }
+    const QVHuffmanCode& makeup = code_of(rest & ~63u);
+    return put(makeup.length, makeup.code);
+}
+
+QVMRModeEncoder::QVMRModeEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
+                                 const QVCCITTCodeTable& table, QVCCITTAllocator* allocator)
+    : QVCCITTBase(allocator), bits(bits), table(table) {
+    if (table.get() != nullptr && table->codes.get() != nullptr) {
+        codes_ = table->codes->data();
+        code_count_ = static_cast<std::uint32_t>(table->codes->size());
+    }
+}
+
+QVCCITTLineEncoder::QVCCITTLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
+                                       std::uint32_t width, QVCCITTAllocator* allocator)
+    : QVCCITTBase(allocator),
+      bits(bits),
+      width(width),
+      white_encoder(bits, shared(allocator, QVCCITTTables::mh_white_table(allocator)), allocator),
+      black_encoder(bits, shared(allocator, QVCCITTTables::mh_black_table(allocator)), allocator) {}
+
+bool QVCCITTLineEncoder::put_eol_code() {
+    if (!bits->put_bits(12, eol_code)) {
+        status.code = -4;
+        return false;
+    }
+    return true;
+}
+
+bool QVCCITT1DLineEncoder::put_eol() { return put_eol_code(); }
+
+bool QVCCITT1DLineEncoder::put_rtc() {
+    for (int i = 0; i < 6; ++i) {
+        if (!put_eol()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QVCCITT1DLineEncoder::encode_line(QVRLELine& line) {
+    const std::uint32_t* v = line.values;
+    std::uint32_t p = 0;
+    for (std::uint32_t i = line.read_index; v[i] != qvrle_eol; i += 2) {
+        if (!put_run(white_encoder, v[i] - p) || !put_run(black_encoder, v[i + 1] + 1 - v[i])) {
+            return false;
+        }
+        p = v[i + 1] + 1;
+    }
+    return p >= width || put_run(white_encoder, width - p);
+}
+
+QVCCITT2DLineEncoder::QVCCITT2DLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
+                                           std::uint32_t width, QVCCITTAllocator* allocator)
+    : QVCCITTLineEncoder(bits, width, allocator),
+      mode_encoder(bits, shared(allocator, QVCCITTTables::mr_mode_table(allocator)), allocator) {
+    pass_index = index_of(mode_encoder.table, qvccitt_pass_value);
+    horizontal_index = index_of(mode_encoder.table, qvccitt_horizontal_value);
+}
+
+bool QVCCITT2DLineEncoder::put_eol() { return put_eol_code() && bits->put_bit(0); }
+
+bool QVCCITT2DLineEncoder::put_mode(std::uint32_t index) {
+    if (mode_encoder.encode_by_index(index)) {
+        return true;
+    }
+    status.code = mode_encoder.status.code;
+    return false;
+}
+
+bool QVCCITT2DLineEncoder::encode_line(QVRLELine& line, QVCCITTCPList& list) {
+    const std::uint32_t* v = line.values;
+    const std::int64_t w = width;
+    // Start of the run at value index i, or the width past the last run.
+    const auto start_at = [&](std::uint32_t i) -> std::int64_t {
+        return v[i] == qvrle_eol ? w : std::int64_t{v[i]};
+    };
+    std::uint32_t run = line.read_index;  // the next run (white) or the current one (black)
+    std::int64_t a0 = -1;
+    bool white = true;
+    while (a0 < w) {
+        const std::int64_t a1 = white ? start_at(run) : std::int64_t{v[run + 1]} + 1;
+        const std::int64_t a2 =
+            white ? (v[run] == qvrle_eol ? w : std::int64_t{v[run + 1]} + 1) : start_at(run + 2);
+        const std::int64_t b1 =
+            white ? list.search_next_black_cp(a0) : list.search_next_white_cp(a0);
+        const std::int64_t b2 = white ? list.white_cp_after_black() : list.black_cp_after_white();
+        if (b2 < a1) {
+            if (!put_mode(pass_index)) {
+                return false;
+            }
+            a0 = b2;
+        } else if (a1 - b1 >= -3 && a1 - b1 <= 3) {
+            if (!put_mode(static_cast<std::uint32_t>(a1 - b1 + 3))) {
+                return false;
+            }
+            a0 = a1;
+            run += white ? 0 : 2;
+            white = !white;
+        } else {
+            const auto first = static_cast<std::uint32_t>(a1 - std::max<std::int64_t>(a0, 0));
+            const auto second = static_cast<std::uint32_t>(a2 - a1);
+            if (!put_mode(horizontal_index) ||
+                !put_run(white ? white_encoder : black_encoder, first) ||
+                !put_run(white ? black_encoder : white_encoder, second)) {
+                return false;
+            }
+            a0 = a2;
+            run += 2;
+        }
+    }
+    return true;
+}
