@@ -323,8 +323,10 @@ double Job::getProgressValue() {
 void Job::requestCancelSIP() {
     if (!mSipProcess) return;
     {
+        // Both flags at once: a run stopped by the job's flag must see a cancel, not a failure.
         std::lock_guard lock(mSipProcess->monitorLock());
         mUserRequestCancel = true;
+        mSipProcess->markCancelled();
     }
     mSipProcess->requestCancelSIP();
     // A run still waiting on the global queue would start on a job that has gone.

@@ -75,11 +75,13 @@ bool MRVScnImgPrcs::checkIf_SIP_ProcessFinished() {
     return !mSipProcessIsBusy;
 }
 
+void MRVScnImgPrcs::markCancelled() {
+    std::lock_guard lock(monitor_);
+    mUserRequestCancel = true;
+}
+
 void MRVScnImgPrcs::requestCancelSIP() {
-    {
-        std::lock_guard lock(monitor_);
-        mUserRequestCancel = true;
-    }
+    markCancelled();
     for (;;) {
         bool busy = false;
         {
@@ -120,7 +122,15 @@ bool MRVScnImgPrcs::sourceCallback(void* record) {
     auto* info = static_cast<kel::KEL_ReadMemoryCallbackInfo*>(record);
     auto* self = static_cast<MRVScnImgPrcs*>(info->user_data);
     if (self->delegate_ == nullptr) return false;
-    return self->delegate_->sipCallbackRequestDataOutSize_outPtr(&info->size, &info->data);
+    // The image library is not built to be unwound: a throwing input ends the page here.
+    try {
+        return self->delegate_->sipCallbackRequestDataOutSize_outPtr(&info->size, &info->data);
+    } catch (const std::exception& e) {
+        self->fail((std::string("Error: exception ") + e.what()).c_str());
+    } catch (...) {
+        self->fail("Error: exception (unknown)");
+    }
+    return false;
 }
 
 kel::KEL_OutputStorage* MRVScnImgPrcs::createOutputStorage_withImageInfo(const MRVLIPParams*,
@@ -155,7 +165,7 @@ void MRVScnImgPrcs::Thread_SIP_BackGround_withImageInfo_withProcessActionList(
                                       : pullToFile(run, *imageInfo);
             // A chain that ran dry or failed inside the library must not pass for a finished page.
             const bool libraryFailed = (run.manager->status().ext_code() & kStatusErrorBit) != 0;
-            if ((libraryFailed || !complete) && hasError() == 0) {
+            if ((libraryFailed || !complete) && !cancelled() && hasError() == 0) {
                 fail("\n ERROR image pipeline ended before the page was complete");
             }
         }
@@ -232,13 +242,13 @@ bool MRVScnImgPrcs::pullToMemory(Run& run, const MRVSIPDerivedSizes& sizes) {
     std::uint64_t delivered = 0;
     for (;;) {
         unsigned long length = 0;
-        const bool got = run.reader->get(run.block, &length);
+        // A release with no block held is itself an error in the library: only after a get.
+        if (!run.reader->get(run.block, &length)) break;
         run.reader->release();
-        if (!got) break;
         delivered += length;
-        if (!handOutBlock(run.block, length)) return true;  // cancelled: short is expected
+        if (!handOutBlock(run.block, length)) break;
     }
-    return delivered >= sizes.expectedOutputBytes || cancelled();
+    return delivered >= sizes.expectedOutputBytes;
 }
 
 // Under the lock, so the job's output queue is appended and emptied under one lock. A throwing

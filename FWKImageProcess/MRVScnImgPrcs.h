@@ -50,6 +50,8 @@ public:
     void setHasError(std::int16_t code);
     // Sets the cancel flag (kept for the driver's life) and waits until no run is active.
     void requestCancelSIP();
+    // The cancel flag alone, for a job that sets its own flag under the same lock.
+    void markCancelled();
 
     // File output; the writers land with the output-file issue, until then none is made.
     kel::KEL_OutputStorage* createOutputStorage_withImageInfo(const MRVLIPParams* imageInfo,
