@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "Logger/Logger.h"
 #include "platform/dispatch/Dispatch.h"
@@ -98,6 +97,7 @@ void Job::setHasError(std::int16_t code) {
     if (!mSipProcess) return;
     std::lock_guard lock(mSipProcess->monitorLock());
     mHasError = code;
+    noteChange();
 }
 
 void Job::setDelegateInSameThread(MRVSIPDelegateSource* source) {
@@ -138,20 +138,28 @@ void Job::sendDataInToSIP_ofSize(const std::uint8_t* data, std::uint64_t length)
 // Waits while the queue is full. A run that failed or ended takes no more rows, so the wait
 // ends then too and the push is dropped.
 bool Job::queueInput(const std::uint8_t* data, std::uint64_t length) {
+    std::unique_lock lock(mSipProcess->monitorLock());
     for (;;) {
-        {
-            std::lock_guard lock(mSipProcess->monitorLock());
-            if (mUserRequestCancel) return true;
-            if (hasError() != 0 || runEnded_) return false;
-            if (waitingForSipProcessData.size() < kInputQueueLimit) {
-                if (waitingForSipProcessData.append(data, length)) return true;
+        if (mUserRequestCancel) return true;
+        if (hasError() != 0 || runEnded_) return false;
+        if (waitingForSipProcessData.size() < kInputQueueLimit) {
+            if (!waitingForSipProcessData.append(data, length)) {
                 mHasError = kMemoryUnavailable;
                 return false;
             }
+            changed_.notify_all();
+            return true;
         }
-        std::this_thread::sleep_for(kPollInterval);
+        waitForChange(lock);
     }
 }
+
+// The poll of the waits, cut short when another thread changes the queue or a flag.
+void Job::waitForChange(std::unique_lock<std::recursive_mutex>& lock) {
+    changed_.wait_for(lock, kPollInterval);
+}
+
+void Job::noteChange() { changed_.notify_all(); }
 
 void Job::writeRotationFile(const std::uint8_t* data, std::uint64_t length) {
     std::lock_guard lock(mSipProcess->monitorLock());
@@ -170,34 +178,44 @@ void Job::writeRotationFile(const std::uint8_t* data, std::uint64_t length) {
         return;
     }
     rotateFileSize += length;
+    noteChange();
 }
 
 void Job::informDeviceReach_STATUS_IMAGE_END() {
     if (!mSipProcess) return;
     std::lock_guard lock(mSipProcess->monitorLock());
     mDeviceReachImageEnd = true;
+    noteChange();
 }
 
-// Without input queued: Go when more may have come, Stop (with the code recorded where the input
-// ended) when none will.
-Job::Wait Job::waitForInput() {
+// Without a row ready: Go when more may have come, Stop (with the code recorded where the input
+// ended) when none will. `ready` is checked again under the lock so that no push is missed.
+Job::Wait Job::waitForInput(bool (Job::*ready)() const) {
     MRVSIPDelegateSource* source = nullptr;
     {
-        std::lock_guard lock(mSipProcess->monitorLock());
+        std::unique_lock lock(mSipProcess->monitorLock());
         if (mUserRequestCancel) return Wait::Stop;
+        if ((this->*ready)()) return Wait::Go;
         if (mDeviceReachImageEnd) {
             mHasError = kInputEnded;
+            noteChange();
             return Wait::Stop;
         }
         source = delegateInSameThread;
-    }
-    if (source == nullptr) {
-        std::this_thread::sleep_for(kPollInterval);
-        return Wait::Go;
+        if (source == nullptr) {
+            waitForChange(lock);
+            return Wait::Go;
+        }
     }
     if (source->sipRequestMoreInputData()) return Wait::Go;
     setHasError(kInputEnded);
     return Wait::Stop;
+}
+
+bool Job::rowQueued() const { return waitingForSipProcessData.size() >= sizes_.inputRowBytes; }
+
+bool Job::pageStored() const {
+    return rotateFileSize >= sizes_.inputRowBytes * mImageInfor_->inHeight();
 }
 
 bool Job::handRow(std::uint64_t* size, const std::uint8_t** data) {
@@ -218,10 +236,11 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
             if (waitingForSipProcessData.size() >= sizes_.inputRowBytes) {
                 waitingForSipProcessData.take(tempBufferForOneRowForInput.get(),
                                               sizes_.inputRowBytes);
+                noteChange();
                 return handRow(size, data);
             }
         }
-        if (waitForInput() == Wait::Stop) return false;
+        if (waitForInput(&Job::rowQueued) == Wait::Stop) return false;
     }
 }
 
@@ -231,9 +250,9 @@ bool Job::nextRotatedRow(std::uint64_t* size, const std::uint8_t** data) {
         {
             std::lock_guard lock(mSipProcess->monitorLock());
             if (mUserRequestCancel) return false;
-            if (rotateFileSize >= pageBytes) break;
+            if (pageStored()) break;
         }
-        if (waitForInput() == Wait::Stop) return false;
+        if (waitForInput(&Job::pageStored) == Wait::Stop) return false;
     }
     std::lock_guard lock(mSipProcess->monitorLock());
     if (mUserRequestCancel ||
@@ -327,16 +346,12 @@ void Job::requestCancelSIP() {
         std::lock_guard lock(mSipProcess->monitorLock());
         mUserRequestCancel = true;
         mSipProcess->markCancelled();
+        noteChange();
     }
     mSipProcess->requestCancelSIP();
     // A run still waiting on the global queue would start on a job that has gone.
-    for (;;) {
-        {
-            std::lock_guard lock(mSipProcess->monitorLock());
-            if (runsPending_ == 0) return;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    }
+    std::unique_lock lock(mSipProcess->monitorLock());
+    while (runsPending_ != 0) waitForChange(lock);
 }
 
 void Job::runPipeline() {
@@ -344,6 +359,7 @@ void Job::runPipeline() {
                                                                            mEngineActionList_);
     std::lock_guard lock(mSipProcess->monitorLock());
     runEnded_ = true;
+    noteChange();
 }
 
 void Job::activateSIP_BackGround() {
@@ -356,6 +372,7 @@ void Job::activateSIP_BackGround() {
         runPipeline();
         std::lock_guard lock(mSipProcess->monitorLock());
         --runsPending_;
+        noteChange();
     });
 }
 

@@ -3,7 +3,9 @@
 // its own thread, and takes processed rows out (or lets the pipeline write a file).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,7 +79,11 @@ private:
     bool queueInput(const std::uint8_t* data, std::uint64_t length);
     void writeRotationFile(const std::uint8_t* data, std::uint64_t length);
     enum class Wait { Go, Stop };
-    Wait waitForInput();
+    Wait waitForInput(bool (comKorvalenNdLoomfieldScannerMRVSIPWrapper::*ready)() const);
+    bool rowQueued() const;
+    bool pageStored() const;
+    void waitForChange(std::unique_lock<std::recursive_mutex>& lock);
+    void noteChange();
     bool nextQueuedRow(std::uint64_t* size, const std::uint8_t** data);
     bool nextRotatedRow(std::uint64_t* size, const std::uint8_t** data);
     bool handRow(std::uint64_t* size, const std::uint8_t** data);
@@ -106,4 +112,6 @@ private:
     // Runs queued on the global queue and not yet ended; the job is busy from the queuing on.
     int runsPending_ = 0;
     bool runEnded_ = false;
+    // Wakes the waits of the other thread when the queue or a flag changes (under the lock).
+    std::condition_variable_any changed_;
 };
