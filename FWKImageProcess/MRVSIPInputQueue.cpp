@@ -1,6 +1,7 @@
 #include "FWKImageProcess/MRVSIPInputQueue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -10,7 +11,11 @@ void MRVSIPInputQueue::copyOut(std::uint64_t from, std::uint8_t* out, std::uint6
     std::memcpy(out + first, ring_.get(), length - first);
 }
 
-bool MRVSIPInputQueue::grow(std::uint64_t needed) {
+// Doubling keeps the copies of a growing queue linear; the bound keeps the peak.
+bool MRVSIPInputQueue::grow(std::uint64_t needed, std::uint64_t length) {
+    const std::uint64_t doubled = capacity_ > UINT64_MAX / 2 ? needed : 2 * capacity_;
+    const std::uint64_t ceiling = bound_ > UINT64_MAX - length ? needed : bound_ + length;
+    needed = std::max(needed, std::min(doubled, ceiling));
     std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[needed]);
     if (!bigger) return false;
     if (size_ != 0) copyOut(head_, bigger.get(), size_);
@@ -22,7 +27,7 @@ bool MRVSIPInputQueue::grow(std::uint64_t needed) {
 
 bool MRVSIPInputQueue::append(const std::uint8_t* data, std::uint64_t length) {
     if (length == 0) return true;
-    if (length > capacity_ - size_ && !grow(size_ + length)) return false;
+    if (length > capacity_ - size_ && !grow(size_ + length, length)) return false;
     const std::uint64_t tail = (head_ + size_) % capacity_;
     const std::uint64_t first = std::min(length, capacity_ - tail);
     std::memcpy(ring_.get() + tail, data, first);

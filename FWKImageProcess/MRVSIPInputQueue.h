@@ -7,6 +7,10 @@
 
 class MRVSIPInputQueue {
 public:
+    // Pushes are made while fewer than `bound` bytes are queued, so the ring never needs more
+    // than bound plus one push.
+    explicit MRVSIPInputQueue(std::uint64_t bound) : bound_(bound) {}
+
     std::uint64_t size() const { return size_; }
     std::uint64_t capacity() const { return capacity_; }
     // False when memory for the bytes is not available; the queue is then unchanged.
@@ -15,9 +19,10 @@ public:
     void take(std::uint8_t* out, std::uint64_t length);
 
 private:
-    bool grow(std::uint64_t needed);
+    bool grow(std::uint64_t needed, std::uint64_t length);
     void copyOut(std::uint64_t from, std::uint8_t* out, std::uint64_t length) const;
 
+    std::uint64_t bound_;
     std::unique_ptr<std::uint8_t[]> ring_;
     std::uint64_t capacity_ = 0;
     std::uint64_t head_ = 0;

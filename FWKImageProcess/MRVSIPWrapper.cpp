@@ -12,6 +12,7 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr std::uint64_t kRowBufferSlack = 100;
+constexpr std::size_t kOutputQueueReserve = 256 * 1024;
 constexpr const char* kHasErrorLine = "\n MRVSIPWrapper has ERROR";
 
 bool isKnownAngle(std::int32_t angle) {
@@ -143,11 +144,12 @@ bool Job::queueInput(const std::uint8_t* data, std::uint64_t length) {
         if (mUserRequestCancel) return true;
         if (hasError() != 0 || runEnded_) return false;
         if (waitingForSipProcessData.size() < kInputQueueLimit) {
+            const bool runMayWait = !rowQueued();
             if (!waitingForSipProcessData.append(data, length)) {
                 mHasError = kMemoryUnavailable;
                 return false;
             }
-            changed_.notify_all();
+            if (runMayWait) noteChange();
             return true;
         }
         waitForChange(lock);
@@ -234,9 +236,12 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
                 return false;
             }
             if (waitingForSipProcessData.size() >= sizes_.inputRowBytes) {
+                const bool pusherMayWait = waitingForSipProcessData.size() >= kInputQueueLimit;
                 waitingForSipProcessData.take(tempBufferForOneRowForInput.get(),
                                               sizes_.inputRowBytes);
-                noteChange();
+                if (pusherMayWait && waitingForSipProcessData.size() < kInputQueueLimit) {
+                    noteChange();
+                }
                 return handRow(size, data);
             }
         }
@@ -288,6 +293,8 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
     if (delegateInSameThread != nullptr) {
         return delegateInSameThread->sipSendFinishData(std::vector<std::uint8_t>(data, data + length));
     }
+    // Taking the output leaves the queue without storage; room for a band saves regrowing.
+    if (finishSipProcessData.capacity() == 0) finishSipProcessData.reserve(kOutputQueueReserve);
     finishSipProcessData.insert(finishSipProcessData.end(), data, data + length);
     return true;
 }
