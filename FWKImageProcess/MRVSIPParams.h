@@ -28,8 +28,8 @@ class MRVLIPParams {
     MRV_PROPERTY(std::uint32_t, sharpnessFilterCenterY, SharpnessFilterCenterY, 0)
     MRV_PROPERTY(std::vector<double>, sharpnessTable, SharpnessTable, {})
     MRV_PROPERTY(std::uint16_t, brigthnessContrastEntries, BrigthnessContrastEntries, 0)
-    MRV_PROPERTY(std::vector<std::uint8_t>, brigthnessContrastLutTable,
-                     BrigthnessContrastLutTable, {})
+    MRV_PROPERTY(std::vector<std::uint8_t>, brigthnessContrastLutTable, BrigthnessContrastLutTable,
+                 {})
     MRV_PROPERTY(std::uint32_t, eraseFrameMarginH, EraseFrameMarginH, 0)
     MRV_PROPERTY(std::uint32_t, eraseFrameMarginV, EraseFrameMarginV, 0)
     MRV_PROPERTY(std::uint32_t, eraseFrameLinesMarginH, EraseFrameLinesMarginH, 0)

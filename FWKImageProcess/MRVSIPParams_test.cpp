@@ -50,14 +50,14 @@ TEST(MRVSIPParamsTest, DerivedSizes) {
         {1001, 10, 8, 1, true, 1001, 10010},
         {1001, 10, 8, 3, true, 3003, 30030},
         {1001, 10, 16, 3, true, 6006, 60060},
-        {1001, 10, 4, 1, false, 0, 0},           // half a byte per pixel
-        {1001, 10, 1, 3, false, 0, 0},           // three bits per pixel
-        {1ull << 61, 1, 8, 3, false, 0, 0},      // width x bits overflows
+        {1001, 10, 4, 1, false, 0, 0},                // half a byte per pixel
+        {1001, 10, 1, 3, false, 0, 0},                // three bits per pixel
+        {1ull << 61, 1, 8, 3, false, 0, 0},           // width x bits overflows
         {1ull << 40, 1ull << 40, 8, 1, false, 0, 0},  // row bytes x height overflows
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bits << "x"
-                                        << c.channels);
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " " << c.bits << "x" << c.channels);
         Params p;
         p.setInWidth(c.width);
         p.setInHeight(c.height);
@@ -81,8 +81,8 @@ TEST(MRVSIPParamsTest, InputHeaderAndColourCodes) {
     struct Case {
         std::int32_t code;
         const kel::KEL_ColorType* type;
-    } cases[] = {{0, kel::KEL_ColorType::none()},    {1, kel::KEL_ColorType::gray()},
-                 {4, kel::KEL_ColorType::s_rgb()},   {12, kel::KEL_ColorType::cmyk()},
+    } cases[] = {{0, kel::KEL_ColorType::none()},     {1, kel::KEL_ColorType::gray()},
+                 {4, kel::KEL_ColorType::s_rgb()},    {12, kel::KEL_ColorType::cmyk()},
                  {13, kel::KEL_ColorType::unknown()}, {-1, kel::KEL_ColorType::unknown()},
                  {100, kel::KEL_ColorType::unknown()}};
     for (const Case& c : cases) {

@@ -52,7 +52,8 @@ MRVSIPRotation::MRVSIPRotation(std::int32_t angle, std::uint64_t inWidth, std::u
     columnOffsets_.resize(width_);
     for (std::uint64_t x = 0; x < width_; ++x) columnOffsets_[x] = offset(x, 0);
     if (height_ > 1) {
-        rowStep_ = static_cast<std::int64_t>(offset(0, 1)) - static_cast<std::int64_t>(offset(0, 0));
+        rowStep_ =
+            static_cast<std::int64_t>(offset(0, 1)) - static_cast<std::int64_t>(offset(0, 0));
     }
 }
 
@@ -66,7 +67,8 @@ void MRVSIPRotation::buildRow(const std::uint8_t* page, std::uint64_t row,
         return;
     }
     // Unsigned wrap-around adds a negative step exactly.
-    const std::uint64_t shift = static_cast<std::uint64_t>(static_cast<std::int64_t>(row) * rowStep_);
+    const std::uint64_t shift =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(row) * rowStep_);
     const std::uint64_t* offsets = columnOffsets_.data();
     switch (pixel_) {
         case 1:

@@ -16,9 +16,9 @@ public:
 
     // The device pixel (column, row) that output pixel (x, r) of a quarter turn comes from,
     // by turning the point about the origin and shifting the turned page back into place.
-    static void quarterTurnSource(std::int32_t angle, std::uint64_t inWidth,
-                                  std::uint64_t inHeight, std::uint64_t x, std::uint64_t r,
-                                  std::uint64_t& column, std::uint64_t& deviceRow);
+    static void quarterTurnSource(std::int32_t angle, std::uint64_t inWidth, std::uint64_t inHeight,
+                                  std::uint64_t x, std::uint64_t r, std::uint64_t& column,
+                                  std::uint64_t& deviceRow);
 
 private:
     std::int32_t angle_;

@@ -27,8 +27,8 @@ bool MRVSIPRotationFile::create() {
     if (!folder) return false;
     for (int n = 0; n < kMaxNameAttempts; ++n) {
         std::string candidate = *folder + "/rotateTmp_" + std::to_string(n) + ".data";
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;

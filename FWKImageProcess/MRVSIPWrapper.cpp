@@ -270,9 +270,9 @@ bool Job::nextRotatedRow(std::uint64_t* size, const std::uint8_t** data) {
             mHasError = kInputEnded;
             return false;
         }
-        rotation_ = std::make_unique<MRVSIPRotation>(mImageInfor_->rotateAngle(),
-                                                     mImageInfor_->inWidth(),
-                                                     mImageInfor_->inHeight(), sizes_.bytesPerPixel);
+        rotation_ =
+            std::make_unique<MRVSIPRotation>(mImageInfor_->rotateAngle(), mImageInfor_->inWidth(),
+                                             mImageInfor_->inHeight(), sizes_.bytesPerPixel);
     }
     rotation_->buildRow(rotateFileDataMap, static_cast<std::uint64_t>(processedRowNum),
                         tempBufferForOneRowForInput.get());
@@ -291,7 +291,8 @@ bool Job::sipCallbackRequestDataOutSize_outPtr(std::uint64_t* size, const std::u
 bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::uint64_t length) {
     std::lock_guard lock(mSipProcess->monitorLock());
     if (delegateInSameThread != nullptr) {
-        return delegateInSameThread->sipSendFinishData(std::vector<std::uint8_t>(data, data + length));
+        return delegateInSameThread->sipSendFinishData(
+            std::vector<std::uint8_t>(data, data + length));
     }
     // Taking the output leaves the queue without storage; room for a band saves regrowing.
     if (finishSipProcessData.capacity() == 0) finishSipProcessData.reserve(kOutputQueueReserve);
@@ -390,7 +391,8 @@ void Job::runSIP_InCurrentThread() {
 void Job::logDebug(const std::string& text) { logError(text); }
 
 void Job::logError(const std::string& text) {
-    writeLog(kLogCategoryDevice, kLogLevelError, formatLogBody(LogBodyTag::Error, "", __LINE__, text));
+    writeLog(kLogCategoryDevice, kLogLevelError,
+             formatLogBody(LogBodyTag::Error, "", __LINE__, text));
 }
 
 std::optional<std::string> Job::getDumpFilePathForImageProcessing() {

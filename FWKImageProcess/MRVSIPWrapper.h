@@ -5,8 +5,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@
 #include "FWKImageProcess/MRVScnImgPrcs.h"
 
 class comKorvalenNdLoomfieldScannerMRVSIPWrapper : public MRVScnImgPrcsDelegate,
-                                                    public MRVLIPLogDelegate {
+                                                   public MRVLIPLogDelegate {
 public:
     // Error codes of hasError().
     static constexpr std::int16_t kMemoryUnavailable = -152;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,7 +33,8 @@ TEST(JobCreationTest, RefusedParametersFailAtOnce) {
         {"angle 45", [](Params& p) { p.setRotateAngle(45); }},
         {"half-byte pixels", [](Params& p) { p.setBitsPerChannel(4); }},
         {"row bytes overflow", [](Params& p) { p.setOutWidth(1ull << 62); }},
-        {"page bytes overflow", [](Params& p) {
+        {"page bytes overflow",
+         [](Params& p) {
              p.setInWidth(1ull << 33);
              p.setInHeight(1ull << 31);
          }},
@@ -73,6 +75,8 @@ struct RunCase {
     bool inputAsked;
 };
 
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
 class FailingRunTest : public testing::TestWithParam<RunCase> {};
 
 TEST_P(FailingRunTest, RecordsItsCodeAndLine) {
@@ -107,24 +111,64 @@ TEST_P(FailingRunTest, RecordsItsCodeAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingRunTest,
     testing::Values(
-        RunCase{"code3", {2, 3}, nullptr, SIZE_MAX, SIZE_MAX, false, -50,
-                "\n ERROR engine action type (3) invalid", false},
-        RunCase{"code7", {7}, nullptr, SIZE_MAX, SIZE_MAX, false, -50,
-                "\n ERROR engine action type (7) invalid", false},
-        RunCase{"EmptySharpnessTable", {2, 0}, nullptr, SIZE_MAX, SIZE_MAX, false, -50,
-                "\n ERROR imageInfor.sharpnessTable empty", false},
-        RunCase{"BaseActionAnswersNull", {1}, nullptr, SIZE_MAX, SIZE_MAX, false, -50,
-                "\n ERROR kelEng == nil (invalid MRVLIPEngineAction)", false},
-        RunCase{"NoOutputStorage", {},
+        RunCase{"code3",
+                {2, 3},
+                nullptr,
+                SIZE_MAX,
+                SIZE_MAX,
+                false,
+                -50,
+                "\n ERROR engine action type (3) invalid",
+                false},
+        RunCase{"code7",
+                {7},
+                nullptr,
+                SIZE_MAX,
+                SIZE_MAX,
+                false,
+                -50,
+                "\n ERROR engine action type (7) invalid",
+                false},
+        RunCase{"EmptySharpnessTable",
+                {2, 0},
+                nullptr,
+                SIZE_MAX,
+                SIZE_MAX,
+                false,
+                -50,
+                "\n ERROR imageInfor.sharpnessTable empty",
+                false},
+        RunCase{"BaseActionAnswersNull",
+                {1},
+                nullptr,
+                SIZE_MAX,
+                SIZE_MAX,
+                false,
+                -50,
+                "\n ERROR kelEng == nil (invalid MRVLIPEngineAction)",
+                false},
+        RunCase{"NoOutputStorage",
+                {},
                 [](Params& p) {
                     p.setWriteImage_Path("/tmp/never-written.tiff");
                     p.setWriteImage_FileType(7);
                 },
-                SIZE_MAX, SIZE_MAX, false, -50,
-                "\n ERROR fileOutputStorage == nil (invalid KEL_OutputStorage)", false},
+                SIZE_MAX,
+                SIZE_MAX,
+                false,
+                -50,
+                "\n ERROR fileOutputStorage == nil (invalid KEL_OutputStorage)",
+                false},
         RunCase{"SourceSaysNo", {}, nullptr, 3000, SIZE_MAX, false, -19, nullptr, true},
-        RunCase{"SourceThrows", {}, nullptr, SIZE_MAX, 3000, false, -50,
-                "Error: exception device gone", true},
+        RunCase{"SourceThrows",
+                {},
+                nullptr,
+                SIZE_MAX,
+                3000,
+                false,
+                -50,
+                "Error: exception device gone",
+                true},
         RunCase{"ImageEndEarly", {}, nullptr, SIZE_MAX, SIZE_MAX, true, -19, nullptr, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

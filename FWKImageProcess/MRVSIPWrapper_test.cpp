@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "FWKImageProcess/testing/SipTesting.h"
@@ -20,6 +21,8 @@ struct PageCase {
     std::uint64_t width, height;
     std::uint16_t channels;
 };
+
+void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
 
 class IdentityTest : public testing::TestWithParam<PageCase> {};
 

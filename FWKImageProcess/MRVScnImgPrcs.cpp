@@ -18,9 +18,8 @@
 
 namespace {
 
-using RunManager =
-    kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
-                         kel::KEL_BlockWorkflow>;
+using RunManager = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
+                                        kel::KEL_BlockWorkflow>;
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr unsigned int kStatusErrorBit = 0x80000000u;
@@ -96,10 +95,10 @@ void MRVScnImgPrcs::requestCancelSIP() {
 const kel::KEL_ColorType* MRVScnImgPrcs::colorTypeOfCode(std::int32_t code) {
     using kel::KEL_ColorType;
     static const KEL_ColorType* const byCode[] = {
-        KEL_ColorType::none(),      KEL_ColorType::gray(),    KEL_ColorType::gray_reverse(),
-        KEL_ColorType::lstar(),     KEL_ColorType::s_rgb(),   KEL_ColorType::adobe_rgb(),
-        KEL_ColorType::ycbcr(),     KEL_ColorType::hsl(),     KEL_ColorType::icc_lab(),
-        KEL_ColorType::itu_lab(),   KEL_ColorType::xyz(),     KEL_ColorType::cmy(),
+        KEL_ColorType::none(),    KEL_ColorType::gray(),  KEL_ColorType::gray_reverse(),
+        KEL_ColorType::lstar(),   KEL_ColorType::s_rgb(), KEL_ColorType::adobe_rgb(),
+        KEL_ColorType::ycbcr(),   KEL_ColorType::hsl(),   KEL_ColorType::icc_lab(),
+        KEL_ColorType::itu_lab(), KEL_ColorType::xyz(),   KEL_ColorType::cmy(),
         KEL_ColorType::cmyk()};
     if (code < 0 || code >= static_cast<std::int32_t>(std::size(byCode))) {
         return KEL_ColorType::unknown();
@@ -155,8 +154,7 @@ void MRVScnImgPrcs::Thread_SIP_BackGround_withImageInfo_withProcessActionList(
         run.manager = std::make_unique<RunManager>();
         run.header.emplace(*run.manager);
         setSIPHeader_withImageInfor(&*run.header, imageInfo);
-        const auto sizes =
-            imageInfo != nullptr ? MRVSIPDerivedSizes::of(*imageInfo) : std::nullopt;
+        const auto sizes = imageInfo != nullptr ? MRVSIPDerivedSizes::of(*imageInfo) : std::nullopt;
         if (!sizes) {
             fail("\n ERROR kelEng == nil");
         } else if (buildChain(run, *imageInfo, actionList)) {
@@ -180,20 +178,23 @@ void MRVScnImgPrcs::Thread_SIP_BackGround_withImageInfo_withProcessActionList(
 bool MRVScnImgPrcs::buildChain(Run& run, const MRVLIPParams& imageInfo,
                                const std::vector<std::int64_t>& actionList) {
     kel::KEL_ReadMemory source(*run.manager);
-    run.last = source.engine(*run.header, nullptr, 0, nullptr, &MRVScnImgPrcs::sourceCallback, this);
+    run.last =
+        source.engine(*run.header, nullptr, 0, nullptr, &MRVScnImgPrcs::sourceCallback, this);
     if (run.last == nullptr) {
         fail("\n ERROR kelEng == nil");
         return false;
     }
-    auto actions = createEngineActionArrayWithImageInfor_withProcessActionList(&imageInfo, actionList);
+    auto actions =
+        createEngineActionArrayWithImageInfor_withProcessActionList(&imageInfo, actionList);
     if (!actions) {
         fail("\n ERROR createEngineActionArrayWithImageInfor return nil");
         return false;
     }
     run.actions = std::move(*actions);
     for (auto& action : run.actions) {
-        const auto dumpBase =
-            logDelegate_ != nullptr ? logDelegate_->getDumpFilePathForImageProcessing() : std::nullopt;
+        const auto dumpBase = logDelegate_ != nullptr
+                                  ? logDelegate_->getDumpFilePathForImageProcessing()
+                                  : std::nullopt;
         action->setDumpFilePathPrefix(dumpBase.value_or(std::string()));
         run.last = action->registerEngine_Manager(run.last, run.manager.get());
         if (run.last == nullptr) {
@@ -256,7 +257,8 @@ bool MRVScnImgPrcs::pullToMemory(Run& run, const MRVSIPDerivedSizes& sizes) {
 bool MRVScnImgPrcs::handOutBlock(const std::uint8_t* block, std::uint64_t length) {
     std::lock_guard lock(monitor_);
     try {
-        if (delegate_ == nullptr || !delegate_->sipCallbackReturnFinishData_withLength(block, length)) {
+        if (delegate_ == nullptr ||
+            !delegate_->sipCallbackReturnFinishData_withLength(block, length)) {
             mUserRequestCancel = true;
             return false;
         }

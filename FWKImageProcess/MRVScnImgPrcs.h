@@ -41,8 +41,7 @@ public:
         const MRVLIPParams* imageInfo, const std::vector<std::int64_t>& actionList);
 
     // The header of the input rows: size, samples, unsigned integer data, colour type.
-    static void setSIPHeader_withImageInfor(kel::KEL_Header* header,
-                                            const MRVLIPParams* imageInfo);
+    static void setSIPHeader_withImageInfor(kel::KEL_Header* header, const MRVLIPParams* imageInfo);
     static const kel::KEL_ColorType* colorTypeOfCode(std::int32_t code);
 
     bool checkIf_SIP_ProcessFinished();
@@ -56,7 +55,8 @@ public:
     // File output; the writers land with the output-file issue, until then none is made.
     kel::KEL_OutputStorage* createOutputStorage_withImageInfo(const MRVLIPParams* imageInfo,
                                                               kel::KEL_Manager* manager);
-    kel::KEL_Engine* createEngineForWritingFile_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
+    kel::KEL_Engine*
+    createEngineForWritingFile_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
         const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
         kel::KEL_Manager* manager);
 

@@ -73,8 +73,9 @@ TEST(ScnImgPrcsTest, ActionListKeepsOrderAndCopiesParameters) {
     EXPECT_NE(dynamic_cast<MRVLIPEngineScale*>((*list)[4].get()), nullptr);
     EXPECT_NE(dynamic_cast<MRVLIPEngineEraseFrame*>((*list)[5].get()), nullptr);
 
-    EXPECT_TRUE(driver.createEngineActionArrayWithImageInfor_withProcessActionList(params.get(), {})
-                    ->empty());
+    EXPECT_TRUE(
+        driver.createEngineActionArrayWithImageInfor_withProcessActionList(params.get(), {})
+            ->empty());
     EXPECT_FALSE(
         driver.createEngineActionArrayWithImageInfor_withProcessActionList(params.get(), {1}));
     EXPECT_FALSE(

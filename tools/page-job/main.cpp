@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     if (!params) return 2;
     Job job(params, options.actions);
     const std::uint64_t band = std::max<std::uint64_t>(1, page.row_bytes() * kRowsPerPush);
-    std::vector<std::uint8_t> out =
-        options.inThread ? runInThread(job, page.samples, band) : runOnGlobalQueue(job, page.samples, band);
+    std::vector<std::uint8_t> out = options.inThread ? runInThread(job, page.samples, band)
+                                                     : runOnGlobalQueue(job, page.samples, band);
     const auto sizes = MRVSIPDerivedSizes::of(*params);
     if (job.hasError() != 0 || !sizes || out.size() < sizes->expectedOutputBytes) {
         std::cerr << "page-job: error " << job.hasError() << ", " << out.size() << " bytes out\n";

@@ -51,6 +51,19 @@ def main():
                              env=env, capture_output=True, text=True)
     if refused.returncode != 1 or "error -50" not in refused.stderr:
         failures.append("angle -90 not refused with -50: %r" % refused.stderr)
+    table = os.path.join(out_dir, "table.bin")
+    with open(table, "wb") as f:
+        f.write(bytes(range(256)))
+    for args, code, text in (
+            (["--param", "bogus=1"], 2, "unknown parameter bogus"),
+            (["--param", "inWidth=x"], 2, "bad value for inWidth"),
+            (["--param", "colorType=13"], 0, ""),
+            (["--param", "exposureLutTable=@" + table, "--actions", "1"], 1, "error -50"),
+            (["--actions", "3"], 1, "error -50")):
+        result = subprocess.run([page_job, src, os.path.join(out_dir, "p.pnm")] + args,
+                                env=env, capture_output=True, text=True)
+        if result.returncode != code or text not in result.stderr:
+            failures.append("%r: exit %d %r" % (args, result.returncode, result.stderr))
     for failure in failures:
         print(failure)
     print("%d failures" % len(failures))
