@@ -11,11 +11,11 @@ void MRVSIPInputQueue::copyOut(std::uint64_t from, std::uint8_t* out, std::uint6
     std::memcpy(out + first, ring_.get(), length - first);
 }
 
-// Doubling keeps the copies of a growing queue linear; the bound keeps the peak.
+// Pushes come while fewer than the bound are queued, so bound plus this push is all the ring
+// will need until a larger push comes: one allocation for the page in the usual case.
 bool MRVSIPInputQueue::grow(std::uint64_t needed, std::uint64_t length) {
-    const std::uint64_t doubled = capacity_ > UINT64_MAX / 2 ? needed : 2 * capacity_;
     const std::uint64_t ceiling = bound_ > UINT64_MAX - length ? needed : bound_ + length;
-    needed = std::max(needed, std::min(doubled, ceiling));
+    needed = std::max(needed, ceiling);
     std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[needed]);
     if (!bigger) return false;
     if (size_ != 0) copyOut(head_, bigger.get(), size_);

@@ -9,7 +9,7 @@ class MRVSIPInputQueue {
 public:
     // Pushes are made while fewer than `bound` bytes are queued, so the ring never needs more
     // than bound plus one push.
-    explicit MRVSIPInputQueue(std::uint64_t bound) : bound_(bound) {}
+    explicit MRVSIPInputQueue(std::uint64_t bound = 0) : bound_(bound) {}
 
     std::uint64_t size() const { return size_; }
     std::uint64_t capacity() const { return capacity_; }

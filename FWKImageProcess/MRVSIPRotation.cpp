@@ -57,31 +57,46 @@ MRVSIPRotation::MRVSIPRotation(std::int32_t angle, std::uint64_t inWidth, std::u
     }
 }
 
-void MRVSIPRotation::buildRow(const std::uint8_t* page, std::uint64_t row,
-                              std::uint8_t* out) const {
+void MRVSIPRotation::buildRow(const std::uint8_t* page, std::uint64_t row, std::uint8_t* out) {
+    const std::uint64_t rowBytes = width_ * pixel_;
     if (angle_ == 180) {
-        const std::uint8_t* source = page + (height_ - 1 - row) * width_ * pixel_;
+        const std::uint8_t* source = page + (height_ - 1 - row) * rowBytes;
         for (std::uint64_t k = 0; k < width_; ++k) {
             std::memcpy(out + k * pixel_, source + (width_ - 1 - k) * pixel_, pixel_);
         }
         return;
     }
+    if (row < bandFirst_ || row >= bandFirst_ + bandRows_) fillBand(page, row);
+    std::memcpy(out, band_.data() + (row - bandFirst_) * rowBytes, rowBytes);
+}
+
+// Output rows firstRow.. of one band: for each output column the band's pixels lie side by side
+// in one device row (the turn walks a device row as the output row advances).
+void MRVSIPRotation::fillBand(const std::uint8_t* page, std::uint64_t firstRow) {
+    constexpr std::uint64_t kBandRows = 32;
+    const std::uint64_t rowBytes = width_ * pixel_;
+    bandFirst_ = firstRow;
+    bandRows_ = std::min(kBandRows, height_ - firstRow);
+    band_.resize(kBandRows * rowBytes);
     // Unsigned wrap-around adds a negative step exactly.
     const std::uint64_t shift =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(row) * rowStep_);
-    const std::uint64_t* offsets = columnOffsets_.data();
-    switch (pixel_) {
-        case 1:
-            for (std::uint64_t x = 0; x < width_; ++x) out[x] = page[offsets[x] + shift];
-            break;
-        case 3:
-            for (std::uint64_t x = 0; x < width_; ++x) {
-                std::memcpy(out + 3 * x, page + offsets[x] + shift, 3);
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(firstRow) * rowStep_);
+    const std::uint64_t step = static_cast<std::uint64_t>(rowStep_);
+    std::uint8_t* band = band_.data();
+    for (std::uint64_t x = 0; x < width_; ++x) {
+        const std::uint64_t at = columnOffsets_[x] + shift;
+        std::uint8_t* column = band + x * pixel_;
+        if (pixel_ == 3) {
+            for (std::uint64_t k = 0; k < bandRows_; ++k) {
+                std::memcpy(column + k * rowBytes, page + at + k * step, 3);
             }
-            break;
-        default:
-            for (std::uint64_t x = 0; x < width_; ++x) {
-                std::memcpy(out + x * pixel_, page + offsets[x] + shift, pixel_);
+        } else if (pixel_ == 1) {
+            for (std::uint64_t k = 0; k < bandRows_; ++k)
+                column[k * rowBytes] = page[at + k * step];
+        } else {
+            for (std::uint64_t k = 0; k < bandRows_; ++k) {
+                std::memcpy(column + k * rowBytes, page + at + k * step, pixel_);
             }
+        }
     }
 }

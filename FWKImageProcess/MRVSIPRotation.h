@@ -11,8 +11,9 @@ public:
     MRVSIPRotation(std::int32_t angle, std::uint64_t inWidth, std::uint64_t inHeight,
                    std::uint64_t bytesPerPixel);
 
-    // Output row `row` of the turned page into `out` (inWidth pixels).
-    void buildRow(const std::uint8_t* page, std::uint64_t row, std::uint8_t* out) const;
+    // Output row `row` of the turned page into `out` (inWidth pixels). Quarter turns build a
+    // band of rows at once, so each device row is visited once per band, not once per row.
+    void buildRow(const std::uint8_t* page, std::uint64_t row, std::uint8_t* out);
 
     // The device pixel (column, row) that output pixel (x, r) of a quarter turn comes from,
     // by turning the point about the origin and shifting the turned page back into place.
@@ -21,6 +22,8 @@ public:
                                   std::uint64_t& deviceRow);
 
 private:
+    void fillBand(const std::uint8_t* page, std::uint64_t firstRow);
+
     std::int32_t angle_;
     std::uint64_t width_;
     std::uint64_t height_;
@@ -28,4 +31,7 @@ private:
     // Quarter turns: byte offset of output column x in output row 0, and the step per row.
     std::vector<std::uint64_t> columnOffsets_;
     std::int64_t rowStep_ = 0;
+    std::vector<std::uint8_t> band_;
+    std::uint64_t bandFirst_ = 0;
+    std::uint64_t bandRows_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "FWKImageProcess/MRVSIPWrapper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,9 @@ Job::comKorvalenNdLoomfieldScannerMRVSIPWrapper(std::shared_ptr<const Params> im
         mHasError = kMemoryUnavailable;
     }
     mToICA_TotalByteNumExpect = sizes_.expectedOutputBytes;
+    // A page smaller than the queue's limit never needs the whole limit.
+    waitingForSipProcessData = MRVSIPInputQueue(
+        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()));
 }
 
 // Sizes that do not fit 64 bits, partial-byte pixels and unknown angles would make the job

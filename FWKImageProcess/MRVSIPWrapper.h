@@ -92,7 +92,7 @@ private:
     bool cancelled();
 
     std::unique_ptr<MRVScnImgPrcs> mSipProcess;
-    MRVSIPInputQueue waitingForSipProcessData{kInputQueueLimit};
+    MRVSIPInputQueue waitingForSipProcessData;
     std::vector<std::uint8_t> finishSipProcessData;
     std::uint64_t mToICA_CurrentByteNum = 0;
     std::uint64_t mToICA_TotalByteNumExpect = 0;

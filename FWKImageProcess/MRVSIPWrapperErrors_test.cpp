@@ -8,9 +8,9 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
-#include <ostream>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "FWKImageProcess/MRVSIPWrapper.h"
