@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run that stopped consuming (here: it failed) must not leave a waiting pusher waiting.
 TEST(JobErrorTest, FailedRunReleasesAWaitingPusher) {
+    ErrorLines lines;  // outlives the job, whose disposal waits for the run
     auto params = pageParams(4096, 4096, 1);
     params->setExposureLutTable({1});
     Job job(params, {1});
@@ -187,6 +188,7 @@ TEST(JobErrorTest, FailedRunReleasesAWaitingPusher) {
     job.sendDataInToSIP_ofSize(piece.data(), piece.size());  // waits until the run failed
     starter.join();
     EXPECT_EQ(job.hasError(), -50);
+    EXPECT_TRUE(lines.contains("sendDataInToSIP_ofSize:"));
     EXPECT_EQ(job.waitingForSipProcessDataSize(), Job::kInputQueueLimit);
     job.sendDataInToSIP_ofSize(piece.data(), piece.size());  // returns at once
 }
