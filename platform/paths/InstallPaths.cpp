@@ -1,6 +1,7 @@
 #include "platform/paths/InstallPaths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +24,18 @@ std::string homeFromPasswordDatabase() {
         return "/";
     }
     return found->pw_dir;
+}
+
+std::string systemTemporaryFolder() {
+    const char* env = std::getenv("TMPDIR");
+    if (env != nullptr && env[0] == '/') return withoutTrailingSlashes(env);
+    return "/tmp";
+}
+
+bool isPrivateDirectory(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 }  // namespace
@@ -56,6 +69,16 @@ std::string userLibraryFolder() {
     if (env != nullptr && env[0] == '/') return withoutTrailingSlashes(env);
     std::string home = homeFolder();
     return (home == "/" ? std::string() : home) + "/.local/share";
+}
+
+std::optional<std::string> privateTemporaryFolder() {
+    std::string folder = systemTemporaryFolder();
+    if (folder != "/") folder += '/';
+    folder += "mfp-" + std::to_string(::getuid());
+    // An existing entry is judged below, whatever made it.
+    (void)::mkdir(folder.c_str(), 0700);
+    if (!isPrivateDirectory(folder)) return std::nullopt;
+    return folder;
 }
 
 }  // namespace platform::paths

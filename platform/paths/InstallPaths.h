@@ -28,4 +28,9 @@ std::string homeFolder();
 // else "<home>/.local/share". Every per-user "Library/<sub>" of the original maps below it.
 std::string userLibraryFolder();
 
+// The user's private temporary folder: "<$TMPDIR or the system temporary folder>/mfp-<uid>",
+// created with mode 0700 when missing. None unless it is a real directory (not a link) owned by
+// the user with no group or other access, so nobody else can plant or read files in it.
+std::optional<std::string> privateTemporaryFolder();
+
 }  // namespace platform::paths

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -73,6 +79,55 @@ TEST(HomeFolderTest, FallsBackToThePasswordDatabase) {
     ::setenv("HOME", saved.c_str(), 1);
     EXPECT_FALSE(home.empty());
     EXPECT_EQ(home.front(), '/');
+}
+
+// TMPDIR points at a fresh folder, so each test sees its own "mfp-<uid>".
+class PrivateTemporaryFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/paths-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        const char* saved = std::getenv("TMPDIR");
+        saved_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+        ::setenv("TMPDIR", root_.c_str(), 1);
+        expected_ = root_ + "/mfp-" + std::to_string(::getuid());
+    }
+    void TearDown() override {
+        if (saved_) {
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::filesystem::remove_all(root_);
+    }
+    std::string root_;
+    std::string expected_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(PrivateTemporaryFolderTest, CreatedOwnerOnlyAndStableAcrossCalls) {
+    auto folder = platform::paths::privateTemporaryFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, expected_);
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(platform::paths::privateTemporaryFolder(), folder);
+}
+
+TEST_F(PrivateTemporaryFolderTest, PlantedLinkOrSharedFolderGivesNone) {
+    const std::string target = root_ + "/elsewhere";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), expected_.c_str()), 0);
+    EXPECT_FALSE(platform::paths::privateTemporaryFolder());
+    ASSERT_EQ(::unlink(expected_.c_str()), 0);
+
+    ASSERT_EQ(::mkdir(expected_.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(expected_.c_str(), 0750), 0);
+    EXPECT_FALSE(platform::paths::privateTemporaryFolder());
+    ASSERT_EQ(::chmod(expected_.c_str(), 0700), 0);
+    EXPECT_EQ(platform::paths::privateTemporaryFolder(), expected_);
 }
 
 }  // namespace

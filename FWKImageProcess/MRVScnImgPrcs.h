@@ -1,0 +1,84 @@
+// The pipeline driver of one job: each run builds a fresh image-library manager and a pull chain
+// from a memory source fed by the job, through one engine action per listed code, to a memory
+// reader (or a file writer), pulls it and tears everything down. Its recursive monitor lock is
+// the job's one lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "FWKImageProcess/MRVLIPEngineAction.h"
+#include "FWKImageProcess/MRVSIPDelegates.h"
+#include "FWKImageProcess/MRVSIPParams.h"
+
+namespace kel {
+class KEL_Header;
+class KEL_OutputStorage;
+class KEL_ColorType;
+}  // namespace kel
+
+using MRVEngineActionList = std::vector<std::unique_ptr<MRVLIPEngineAction>>;
+
+class MRVScnImgPrcs {
+public:
+    static constexpr std::int16_t kPipelineFailed = -50;
+
+    MRVScnImgPrcs(MRVScnImgPrcsDelegate* delegate, MRVLIPLogDelegate* logDelegate);
+    // Cancels and waits, so a driver never goes while a run is active.
+    ~MRVScnImgPrcs();
+    MRVScnImgPrcs(const MRVScnImgPrcs&) = delete;
+    MRVScnImgPrcs& operator=(const MRVScnImgPrcs&) = delete;
+
+    // One complete run on the calling thread.
+    void Thread_SIP_BackGround_withImageInfo_withProcessActionList(
+        const MRVLIPParams* imageInfo, const std::vector<std::int64_t>& actionList);
+
+    // One configured action per code, in order; none when any entry is refused.
+    std::optional<MRVEngineActionList> createEngineActionArrayWithImageInfor_withProcessActionList(
+        const MRVLIPParams* imageInfo, const std::vector<std::int64_t>& actionList);
+
+    // The header of the input rows: size, samples, unsigned integer data, colour type.
+    static void setSIPHeader_withImageInfor(kel::KEL_Header* header, const MRVLIPParams* imageInfo);
+    static const kel::KEL_ColorType* colorTypeOfCode(std::int32_t code);
+
+    bool checkIf_SIP_ProcessFinished();
+    std::int16_t hasError();
+    void setHasError(std::int16_t code);
+    // Sets the cancel flag (kept for the driver's life) and waits until no run is active.
+    void requestCancelSIP();
+    // The cancel flag alone, for a job that sets its own flag under the same lock.
+    void markCancelled();
+
+    // File output; the writers land with the output-file issue, until then none is made.
+    kel::KEL_OutputStorage* createOutputStorage_withImageInfo(const MRVLIPParams* imageInfo,
+                                                              kel::KEL_Manager* manager);
+    kel::KEL_Engine*
+    createEngineForWritingFile_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
+        const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
+        kel::KEL_Manager* manager);
+
+    std::recursive_mutex& monitorLock() { return monitor_; }
+
+private:
+    struct Run;
+    bool buildChain(Run& run, const MRVLIPParams& imageInfo,
+                    const std::vector<std::int64_t>& actionList);
+    bool pullToFile(Run& run, const MRVLIPParams& imageInfo);
+    bool pullToMemory(Run& run, const MRVSIPDerivedSizes& sizes);
+    bool handOutBlock(const std::uint8_t* block, std::uint64_t length);
+    void endRun(Run& run);
+    void fail(const char* message);
+    bool cancelled();
+    void logError(const std::string& text);
+    static bool sourceCallback(void* record);
+
+    std::recursive_mutex monitor_;
+    bool mUserRequestCancel = false;
+    bool mSipProcessIsBusy = false;
+    std::int16_t mHasError = 0;
+    MRVScnImgPrcsDelegate* delegate_;
+    MRVLIPLogDelegate* logDelegate_;
+};

@@ -1,0 +1,170 @@
+// page-job: runs one page job on a PNM page and writes the processed rows as PNM.
+//   page-job IN.pnm OUT.pnm [--rotate A] [--actions 1,0,2] [--param NAME=VALUE]... [--in-thread]
+// The input is the page as the device delivers it; with --rotate 90 or 270 the job hands on
+// rows of the device page's height. --in-thread feeds the job from a data source on this
+// thread instead of running it on the global queue.
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "FWKImageProcess/MRVSIPWrapper.h"
+#include "tools/kel-image/Image.h"
+#include "tools/page-job/PageJobParams.h"
+
+namespace {
+
+using Job = comKorvalenNdLoomfieldScannerMRVSIPWrapper;
+using Params = comKorvalenNdLoomfieldScannerMRVSIPParams;
+
+constexpr std::uint64_t kRowsPerPush = 64;
+
+struct Options {
+    std::string in;
+    std::string out;
+    std::int32_t rotate = 0;
+    std::vector<std::int64_t> actions;
+    std::vector<std::string> params;
+    bool inThread = false;
+};
+
+bool parseActions(const std::string& list, std::vector<std::int64_t>& actions) {
+    std::istringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        const long long code = std::strtoll(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0') return false;
+        actions.push_back(code);
+    }
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--in-thread") {
+            options.inThread = true;
+        } else if (arg == "--rotate" && hasValue) {
+            options.rotate = std::atoi(argv[++i]);
+        } else if (arg == "--actions" && hasValue) {
+            if (!parseActions(argv[++i], options.actions)) return false;
+        } else if (arg == "--param" && hasValue) {
+            options.params.push_back(argv[++i]);
+        } else if (arg.starts_with("--")) {
+            return false;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2) return false;
+    options.in = positional[0];
+    options.out = positional[1];
+    return true;
+}
+
+// The device page as the job's parameters; --param settings come last and win.
+std::shared_ptr<Params> paramsFor(const kel_image::Image& page, const Options& options) {
+    auto p = std::make_shared<Params>();
+    const bool quarter = options.rotate == 90 || options.rotate == 270;
+    p->setInWidth(quarter ? page.height : page.width);
+    p->setInHeight(quarter ? page.width : page.height);
+    p->setOutWidth(p->inWidth());
+    p->setOutHeight(p->inHeight());
+    p->setBitsPerChannel(static_cast<std::uint16_t>(page.bits));
+    p->setChannelNumber(static_cast<std::uint16_t>(page.channels));
+    p->setColorType(page.channels == 3 ? 4 : 1);
+    p->setImageType(page.channels == 3 ? 1 : 3);
+    p->setRotateAngle(options.rotate);
+    for (const auto& assignment : options.params) {
+        if (!page_job::setParam(*p, assignment)) return nullptr;
+    }
+    return p;
+}
+
+// Feeds the page band by band from inside the job's requests and keeps the finished blocks.
+class BandSource : public MRVSIPDelegateSource {
+public:
+    BandSource(Job& job, const std::vector<std::uint8_t>& page, std::uint64_t band)
+        : job_(job), page_(page), band_(band) {}
+    bool sipRequestMoreInputData() override {
+        if (given_ >= page_.size()) return false;
+        const std::uint64_t n = std::min<std::uint64_t>(band_, page_.size() - given_);
+        job_.sendDataInToSIP_ofSize(page_.data() + given_, n);
+        given_ += n;
+        return true;
+    }
+    bool sipSendFinishData(const std::vector<std::uint8_t>& data) override {
+        output.insert(output.end(), data.begin(), data.end());
+        return true;
+    }
+    std::vector<std::uint8_t> output;
+
+private:
+    Job& job_;
+    const std::vector<std::uint8_t>& page_;
+    std::uint64_t band_;
+    std::uint64_t given_ = 0;
+};
+
+std::vector<std::uint8_t> runInThread(Job& job, const std::vector<std::uint8_t>& page,
+                                      std::uint64_t band) {
+    BandSource source(job, page, band);
+    job.setDelegateInSameThread(&source);
+    job.runSIP_InCurrentThread();
+    job.setDelegateInSameThread(nullptr);
+    return std::move(source.output);
+}
+
+std::vector<std::uint8_t> runOnGlobalQueue(Job& job, const std::vector<std::uint8_t>& page,
+                                           std::uint64_t band) {
+    job.activateSIP_BackGround();
+    std::thread pusher([&] {
+        for (std::uint64_t at = 0; at < page.size(); at += band) {
+            job.sendDataInToSIP_ofSize(page.data() + at, std::min(band, page.size() - at));
+        }
+        job.informDeviceReach_STATUS_IMAGE_END();
+    });
+    std::vector<std::uint8_t> out;
+    while (!job.isSIPProcessDone()) {
+        if (auto piece = job.getDataOutFromSIP()) {
+            out.insert(out.end(), piece->begin(), piece->end());
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    pusher.join();
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::cerr << "usage: page-job IN.pnm OUT.pnm [--rotate A] [--actions 1,0,2] "
+                     "[--param NAME=VALUE]... [--in-thread]\n";
+        return 2;
+    }
+    kel_image::Image page;
+    if (!kel_image::read_pnm(options.in, page)) return 1;
+    auto params = paramsFor(page, options);
+    if (!params) return 2;
+    Job job(params, options.actions);
+    const std::uint64_t band = std::max<std::uint64_t>(1, page.row_bytes() * kRowsPerPush);
+    std::vector<std::uint8_t> out = options.inThread ? runInThread(job, page.samples, band)
+                                                     : runOnGlobalQueue(job, page.samples, band);
+    const auto sizes = MRVSIPDerivedSizes::of(*params);
+    if (job.hasError() != 0 || !sizes || out.size() < sizes->expectedOutputBytes) {
+        std::cerr << "page-job: error " << job.hasError() << ", " << out.size() << " bytes out\n";
+        return 1;
+    }
+    out.resize(sizes->expectedOutputBytes);
+    kel_image::Image result = page;
+    result.width = params->outWidth();
+    result.height = params->outHeight();
+    result.samples = std::move(out);
+    return kel_image::write_image(options.out, result) ? 0 : 1;
+}
