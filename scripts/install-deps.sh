@@ -44,6 +44,8 @@ PACKAGES=(
     python3-cryptography
     # djpeg, cjpeg and jpegtran read and make the JPEG codec's test streams
     libjpeg-turbo-progs
+    # lha (lhasa) extracts the KVD compressor's -lh4- streams and checks their CRC
+    lhasa
 )
 
 missing=()
