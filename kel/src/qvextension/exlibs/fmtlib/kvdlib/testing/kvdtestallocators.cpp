@@ -6,7 +6,8 @@ namespace kvdlib::testing {
 
 void* HeapAllocator::alloc(unsigned long size) {
     ++allocations_;
-    if (size > largest_) {
+    armed_ = armed_ || size >= armedBy_;
+    if (armed_ && size > largest_) {
         return nullptr;
     }
     void* p = std::malloc(size == 0 ? 1 : size);

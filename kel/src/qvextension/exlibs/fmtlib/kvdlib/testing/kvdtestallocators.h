@@ -6,11 +6,12 @@
 
 namespace kvdlib::testing {
 
-// Test only: the C heap behind KvdAllocator, refusing blocks larger than a limit and counting
-// what is out.
+// Test only: the C heap behind KvdAllocator, counting what is out. Once a block of at least
+// armedBy bytes has been asked for, it refuses every block larger than largest.
 class HeapAllocator : public KvdAllocator {
 public:
-    explicit HeapAllocator(unsigned long largest = ~0UL) : largest_(largest) {}
+    explicit HeapAllocator(unsigned long largest = ~0UL, unsigned long armedBy = 0)
+        : largest_(largest), armedBy_(armedBy) {}
 
     void* alloc(unsigned long size) override;
     void free(void* p) override;
@@ -20,6 +21,8 @@ public:
 
 private:
     unsigned long largest_;
+    unsigned long armedBy_;
+    bool armed_ = false;
     long live_ = 0;
     long allocations_ = 0;
 };
