@@ -44,8 +44,7 @@ public:
                                    std::int64_t qlen);
     long encodeCompressedBulkRefWithSecurity(unsigned t, std::int64_t obj, std::int64_t a,
                                              std::int64_t b, std::int64_t c, const void* p,
-                                             const void* q, std::int64_t plen,
-                                             std::int64_t qlen);
+                                             const void* q, std::int64_t plen, std::int64_t qlen);
 
     // Sizes of the forms, for headers that announce what follows.
     static int lengthSize(std::int64_t n);

@@ -18,9 +18,7 @@ void KvdAllocator::clear(void* p, unsigned long size) const {
 
 void* kvdlib_alloc(KvdAllocator& allocator, unsigned long size) { return allocator.alloc(size); }
 
-void* kvdlib_calloc(KvdAllocator& allocator, unsigned long size) {
-    return allocator.calloc(size);
-}
+void* kvdlib_calloc(KvdAllocator& allocator, unsigned long size) { return allocator.calloc(size); }
 
 void kvdlib_free(KvdAllocator& allocator, void* p) { allocator.free(p); }
 

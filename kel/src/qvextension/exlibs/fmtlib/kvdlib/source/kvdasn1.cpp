@@ -69,7 +69,9 @@ long KvdAsn1::encodeLength(std::int64_t n) {
     return size;
 }
 
-long KvdAsn1::encodeHeader(unsigned tag, std::int64_t n) { return encodeTag(tag) + encodeLength(n); }
+long KvdAsn1::encodeHeader(unsigned tag, std::int64_t n) {
+    return encodeTag(tag) + encodeLength(n);
+}
 
 long KvdAsn1::encodeInt(unsigned tag, std::int64_t v) { return encodeTag(tag) + encodeInt(v); }
 
@@ -202,8 +204,8 @@ std::int64_t securedTailSize(std::int64_t plen, std::int64_t qlen) {
 long KvdAsn1::encodeBulkRefWithSecurity(unsigned t, std::int64_t obj, std::int64_t a,
                                         std::int64_t b, const void* p, const void* q,
                                         std::int64_t plen, std::int64_t qlen) {
-    const std::int64_t n = taggedIntSize(obj) + taggedIntSize(a) + taggedIntSize(b) +
-                           securedTailSize(plen, qlen);
+    const std::int64_t n =
+        taggedIntSize(obj) + taggedIntSize(a) + taggedIntSize(b) + securedTailSize(plen, qlen);
     return encodeLocalHeader(t, n, 1) + encodeInt(0x81, obj) + encodeInt(0x82, a) +
            encodeInt(0x85, b) + securedTail(p, q, plen, qlen);
 }

@@ -166,8 +166,8 @@ long KvdDisk::writeFile(const void* p, long n, std::int64_t at) {
 long KvdDisk::writeMemory(const void* p, long n, std::int64_t at) {
     const std::int64_t stored = memory_->size();
     if (at > stored) {
-        if (!memory_->move_from_end(0) || memory_->skip(static_cast<long>(at - stored)) !=
-                                              static_cast<long>(at - stored)) {
+        if (!memory_->move_from_end(0) ||
+            memory_->skip(static_cast<long>(at - stored)) != static_cast<long>(at - stored)) {
             return -1;
         }
     } else if (!memory_->move_from_begin(at)) {

@@ -86,7 +86,8 @@ void runRandomSequence(KvdDisk& disk, std::mt19937& rng) {
                 }
                 const std::int64_t left =
                     static_cast<std::int64_t>(model.data.size()) - model.position;
-                const long expected = left <= 0 ? 0 : static_cast<long>(std::min<std::int64_t>(n, left));
+                const long expected =
+                    left <= 0 ? 0 : static_cast<long>(std::min<std::int64_t>(n, left));
                 ASSERT_EQ(disk.read(out.data(), n, atOffset ? offset : -1), expected);
                 ASSERT_TRUE(std::equal(out.begin(), out.begin() + expected,
                                        model.data.begin() + model.position));

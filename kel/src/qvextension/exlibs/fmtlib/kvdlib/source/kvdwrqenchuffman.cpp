@@ -139,8 +139,8 @@ void KvdWRQEncPrivateOrg::encodeSymbolAt() {
     }
     if ((emitFlags_ & 0x80) != 0) {
         const unsigned c = buf_[emitBufPos_] + 256u;
-        const unsigned p = (static_cast<unsigned>(buf_[emitBufPos_ + 1]) << 8) |
-                           buf_[emitBufPos_ + 2];
+        const unsigned p =
+            (static_cast<unsigned>(buf_[emitBufPos_ + 1]) << 8) | buf_[emitBufPos_ + 2];
         emitBufPos_ = static_cast<std::uint16_t>(emitBufPos_ + 3);
         putBits(cLen_[c], cCode_[c]);
         encodeDistance(p);

@@ -93,8 +93,8 @@ std::uint64_t referenceChecksum(const Bytes& stream) {
 }
 
 Bytes textInput(std::size_t n, unsigned seed) {
-    static const char* const words[] = {"scan ", "page ", "tree ", "colour ", "KVD ", "of ",
-                                        "thumbnail\n", "the "};
+    static const char* const words[] = {"scan ", "page ", "tree ",       "colour ",
+                                        "KVD ",  "of ",   "thumbnail\n", "the "};
     std::mt19937 rng(seed);
     Bytes out;
     while (out.size() < n) {

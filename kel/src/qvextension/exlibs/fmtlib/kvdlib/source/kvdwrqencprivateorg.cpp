@@ -68,10 +68,10 @@ int KvdWRQEncPrivateOrg::initialize() {
 }
 
 void KvdWRQEncPrivateOrg::terminate() {
-    for (void* p : {static_cast<void*>(text_), static_cast<void*>(next_),
-                    static_cast<void*>(links_), static_cast<void*>(nodes_),
-                    static_cast<void*>(buf_), static_cast<void*>(chunk_),
-                    static_cast<void*>(out_)}) {
+    for (void* p :
+         {static_cast<void*>(text_), static_cast<void*>(next_), static_cast<void*>(links_),
+          static_cast<void*>(nodes_), static_cast<void*>(buf_), static_cast<void*>(chunk_),
+          static_cast<void*>(out_)}) {
         if (p != nullptr) {
             kvdlib_free(allocator_, p);
         }
@@ -574,8 +574,8 @@ void KvdWRQEncPrivateOrg::storeByte(std::uint8_t b) {
     ++count_;
     word_ |= static_cast<std::uint32_t>(b) << (8 * wordBytes_);
     if (++wordBytes_ == 4) {
-        checksum_ ^= static_cast<std::uint64_t>(
-            static_cast<std::int64_t>(static_cast<std::int32_t>(word_)));
+        checksum_ ^=
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(word_)));
         word_ = 0;
         wordBytes_ = 0;
     }
