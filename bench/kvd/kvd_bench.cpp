@@ -41,7 +41,7 @@ std::vector<std::unique_ptr<Input>> g_inputs;
 
 std::uint32_t lcg(std::uint32_t& s) {
     s = s * 1664525u + 1013904223u;
-    return s >> 8;
+    return s >> 16;  // the high bits: the low ones of an LCG repeat soon
 }
 
 Bytes text(std::size_t n) {
