@@ -49,6 +49,8 @@ PACKAGES=(
     libopencv-imgproc-dev
     # libvips' vips_reduceh is a reference of the scaling benchmark
     libvips-dev
+    # lha (lhasa) extracts the KVD compressor's -lh4- streams and checks their CRC
+    lhasa
 )
 
 missing=()

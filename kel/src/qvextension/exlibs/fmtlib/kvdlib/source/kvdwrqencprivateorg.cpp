@@ -1,0 +1,612 @@
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvdwrqencprivateorg.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
+
+namespace kvdlib {
+
+namespace {
+
+constexpr int kDic = KvdWRQEncPrivateOrg::kDictionary;
+constexpr int kWindow = 2 * kDic + KvdWRQEncPrivateOrg::kMaxMatch;
+constexpr int kChunk = 4096;
+constexpr int kNodes = kDic + 256;
+constexpr int kThreshold = 3;
+constexpr int kNil = 0;
+constexpr std::uint16_t kPercolate = 0x8000;
+constexpr unsigned long kLargestSymbolBuffer = 49152;
+constexpr unsigned long kSmallestSymbolBuffer = 4096;
+constexpr long kPaused = KvdWRQEncPrivateOrg::kOutputBlock;
+
+enum State {
+    kStart = 1,
+    kNeedsInput = 2,
+    kNeedsInputInMatch = 3,
+    kPausedInLiteral = 4,
+    kPausedInMatch = 5,
+    kInputExhausted = 6,
+    kFlushing = 7,
+    kFinished = 8,
+    kFinishedAfterFailure = 9,
+};
+
+inline int hashOf(int q, std::uint8_t c) { return q + (c << 3) + 2 * kDic; }
+
+}  // namespace
+
+int KvdWRQEncPrivateOrg::initialize() {
+    text_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, kWindow));
+    next_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, kHashLinks * 2));
+    links_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, 4 * 2 * kDic));
+    nodes_ = static_cast<NodeRecord*>(kvdlib_calloc(allocator_, kNodes * sizeof(NodeRecord)));
+    if (text_ == nullptr || next_ == nullptr || links_ == nullptr || nodes_ == nullptr) {
+        return -1;
+    }
+    parent_ = links_;
+    prev_ = links_ + 2 * kDic;
+    // A short buffer only makes the blocks smaller.
+    for (unsigned long size = kLargestSymbolBuffer; size >= kSmallestSymbolBuffer;
+         size = size / 10 * 9) {
+        buf_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, size));
+        if (buf_ != nullptr) {
+            bufSize_ = size;
+            break;
+        }
+    }
+    if (buf_ == nullptr) {
+        return -1;
+    }
+    chunk_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, kChunk));
+    out_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, kOutputBlock));
+    if (chunk_ == nullptr || out_ == nullptr) {
+        return -1;
+    }
+    outCap_ = kOutputBlock;
+    return 0;
+}
+
+void KvdWRQEncPrivateOrg::terminate() {
+    for (void* p :
+         {static_cast<void*>(text_), static_cast<void*>(next_), static_cast<void*>(links_),
+          static_cast<void*>(nodes_), static_cast<void*>(buf_), static_cast<void*>(chunk_),
+          static_cast<void*>(out_)}) {
+        if (p != nullptr) {
+            kvdlib_free(allocator_, p);
+        }
+    }
+    text_ = chunk_ = out_ = buf_ = nullptr;
+    next_ = links_ = parent_ = prev_ = nullptr;
+    nodes_ = nullptr;
+    bufSize_ = 0;
+}
+
+void KvdWRQEncPrivateOrg::startEncoder(KvdWRQCallback callback, void* context) {
+    callback_ = callback;
+    context_ = context;
+    accepted_ = moved_ = count_ = 0;
+    checksum_ = 0;
+    word_ = 0;
+    wordBytes_ = 0;
+    bitBuf_ = 0;
+    bitCount_ = 0;
+    bufPos_ = 0;
+    outputMask_ = 0;
+    symbolCount_ = 0;
+    chunkFill_ = 0;
+    outFill_ = 0;
+    emitSymbol_ = -1;
+    delivered_ = failed_ = held_ = flushed_ = false;
+    std::memset(cFreq_, 0, sizeof cFreq_);
+    std::memset(pFreq_, 0, sizeof pFreq_);
+    std::memset(tFreq_, 0, sizeof tFreq_);
+    initDictionary();
+    std::memset(text_ + kDic + kMaxMatch, ' ', kDic);
+    state_ = kStart;
+}
+
+// ---- dictionary: a PATRICIA tree over the strings starting at each window position ----
+
+void KvdWRQEncPrivateOrg::initDictionary() {
+    for (int i = kDic; i < kNodes; ++i) {
+        nodes_[i].level = 1;
+        nodes_[i].position = kNil;
+    }
+    for (int i = kDic; i < 2 * kDic; ++i) {
+        parent_[i] = kNil;
+    }
+    avail_ = 1;
+    for (int i = 1; i < kDic - 1; ++i) {
+        next_[i] = static_cast<std::uint16_t>(i + 1);
+    }
+    next_[kDic - 1] = kNil;
+    for (int i = 2 * kDic; i < kHashLinks; ++i) {
+        next_[i] = kNil;
+    }
+}
+
+int KvdWRQEncPrivateOrg::child(int q, std::uint8_t c) {
+    int r = next_[hashOf(q, c)];
+    parent_[kNil] = static_cast<std::uint16_t>(q);  // sentinel ends the chain
+    while (parent_[r] != q) {
+        r = next_[r];
+    }
+    return r;
+}
+
+void KvdWRQEncPrivateOrg::makeChild(int q, std::uint8_t c, int r) {
+    const int h = hashOf(q, c);
+    const int t = next_[h];
+    next_[h] = static_cast<std::uint16_t>(r);
+    next_[r] = static_cast<std::uint16_t>(t);
+    prev_[t] = static_cast<std::uint16_t>(r);
+    prev_[r] = static_cast<std::uint16_t>(h);
+    parent_[r] = static_cast<std::uint16_t>(q);
+    ++nodes_[q].childCount;
+}
+
+void KvdWRQEncPrivateOrg::split(int old) {
+    const int fresh = avail_;
+    avail_ = next_[fresh];
+    nodes_[fresh].childCount = 0;
+    int t = prev_[old];
+    prev_[fresh] = static_cast<std::uint16_t>(t);
+    next_[t] = static_cast<std::uint16_t>(fresh);
+    t = next_[old];
+    next_[fresh] = static_cast<std::uint16_t>(t);
+    prev_[t] = static_cast<std::uint16_t>(fresh);
+    parent_[fresh] = parent_[old];
+    nodes_[fresh].level = static_cast<std::uint8_t>(matchLen_);
+    nodes_[fresh].position = static_cast<std::uint16_t>(pos_);
+    makeChild(fresh, text_[matchPos_ + matchLen_], old);
+    makeChild(fresh, text_[pos_ + matchLen_], pos_);
+}
+
+void KvdWRQEncPrivateOrg::percolateInsert(int q) {
+    int t = q;
+    while ((nodes_[t].position & kPercolate) != 0) {
+        nodes_[t].position = static_cast<std::uint16_t>(pos_);
+        t = parent_[t];
+    }
+    if (t < kDic) {
+        nodes_[t].position = static_cast<std::uint16_t>(pos_ | kPercolate);
+    }
+}
+
+// Inserts the string at pos_ and leaves its longest earlier match in matchLen_ and matchPos_.
+void KvdWRQEncPrivateOrg::insertNode() {
+    int q;
+    int r;
+    if (matchLen_ >= 4) {
+        // The match continues from the previous position's: start below its node.
+        --matchLen_;
+        r = (matchPos_ + 1) | kDic;
+        while ((q = parent_[r]) == kNil) {
+            r = next_[r];
+        }
+        while (nodes_[q].level >= matchLen_) {
+            r = q;
+            q = parent_[q];
+        }
+        percolateInsert(q);
+    } else {
+        q = text_[pos_] + kDic;
+        const std::uint8_t c = text_[pos_ + 1];
+        if ((r = child(q, c)) == kNil) {
+            makeChild(q, c, pos_);
+            matchLen_ = 1;
+            return;
+        }
+        matchLen_ = 2;
+    }
+    for (;;) {
+        int limit;
+        if (r >= kDic) {
+            limit = kMaxMatch;
+            matchPos_ = r;
+        } else {
+            limit = nodes_[r].level;
+            matchPos_ = nodes_[r].position & ~kPercolate;
+        }
+        if (matchPos_ >= pos_) {
+            matchPos_ -= kDic;
+        }
+        const std::uint8_t* t1 = text_ + pos_ + matchLen_;
+        const std::uint8_t* t2 = text_ + matchPos_ + matchLen_;
+        while (matchLen_ < limit) {
+            if (*t1 != *t2) {
+                split(r);
+                return;
+            }
+            ++matchLen_;
+            ++t1;
+            ++t2;
+        }
+        if (matchLen_ >= kMaxMatch) {
+            break;
+        }
+        nodes_[r].position = static_cast<std::uint16_t>(pos_);
+        q = r;
+        if ((r = child(q, *t1)) == kNil) {
+            makeChild(q, *t1, pos_);
+            return;
+        }
+        ++matchLen_;
+    }
+    // A full-length match: the new position replaces the older leaf.
+    int t = prev_[r];
+    prev_[pos_] = static_cast<std::uint16_t>(t);
+    next_[t] = static_cast<std::uint16_t>(pos_);
+    t = next_[r];
+    next_[pos_] = static_cast<std::uint16_t>(t);
+    prev_[t] = static_cast<std::uint16_t>(pos_);
+    parent_[pos_] = static_cast<std::uint16_t>(q);
+    parent_[r] = kNil;
+    next_[r] = static_cast<std::uint16_t>(pos_);  // lets a later search find the replacement
+}
+
+void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
+    int s = oldest;
+    int q = parent_[r];
+    int u;
+    while (((u = nodes_[q].position) & kPercolate) != 0) {
+        u &= ~kPercolate;
+        if (u >= pos_) {
+            u -= kDic;
+        }
+        if (u > s) {
+            s = u;
+        }
+        nodes_[q].position = static_cast<std::uint16_t>(s | kDic);
+        q = parent_[q];
+    }
+    if (q < kDic) {
+        if (u >= pos_) {
+            u -= kDic;
+        }
+        if (u > s) {
+            s = u;
+        }
+        nodes_[q].position = static_cast<std::uint16_t>(s | kDic | kPercolate);
+    }
+}
+
+// Removes the position leaving the dictionary (the one 4096 behind pos_).
+void KvdWRQEncPrivateOrg::deleteNode() {
+    if (parent_[pos_] == kNil) {
+        return;
+    }
+    int r = prev_[pos_];
+    int s = next_[pos_];
+    next_[r] = static_cast<std::uint16_t>(s);
+    prev_[s] = static_cast<std::uint16_t>(r);
+    r = parent_[pos_];
+    parent_[pos_] = kNil;
+    if (r >= kDic || --nodes_[r].childCount > 1) {
+        return;
+    }
+    // r keeps one child: the child takes its place.
+    int t = nodes_[r].position & ~kPercolate;
+    if (t >= pos_) {
+        t -= kDic;
+    }
+    percolateDelete(r, t);
+    s = child(r, text_[t + nodes_[r].level]);
+    t = prev_[s];
+    int u = next_[s];
+    next_[t] = static_cast<std::uint16_t>(u);
+    prev_[u] = static_cast<std::uint16_t>(t);
+    t = prev_[r];
+    next_[t] = static_cast<std::uint16_t>(s);
+    prev_[s] = static_cast<std::uint16_t>(t);
+    t = next_[r];
+    prev_[t] = static_cast<std::uint16_t>(s);
+    next_[s] = static_cast<std::uint16_t>(t);
+    parent_[s] = parent_[r];
+    parent_[r] = kNil;
+    next_[r] = static_cast<std::uint16_t>(avail_);
+    avail_ = r;
+}
+
+// False when the window must slide first; the caller then resumes after slide().
+bool KvdWRQEncPrivateOrg::stepForward() {
+    --remainder_;
+    if (++pos_ == 2 * kDic) {
+        return false;
+    }
+    deleteNode();
+    insertNode();
+    return true;
+}
+
+// ---- window and parse ----
+
+void KvdWRQEncPrivateOrg::firstFill(int n) {
+    std::memset(text_ + kDic + kMaxMatch, ' ', kDic);
+    std::memmove(text_, text_ + kDic, kDic + kMaxMatch);
+    std::memcpy(text_ + kDic + kMaxMatch, chunk_, static_cast<std::size_t>(n));
+    remainder_ = n;
+    pos_ = kDic + kMaxMatch;
+    matchLen_ = 0;
+    insertNode();
+    clipMatch();
+    phase_ = Phase::top;
+}
+
+void KvdWRQEncPrivateOrg::slide(int n) {
+    std::memmove(text_, text_ + kDic, kDic + kMaxMatch);
+    std::memcpy(text_ + kDic + kMaxMatch, chunk_, static_cast<std::size_t>(n));
+    remainder_ += n;
+    pos_ = kDic;
+    deleteNode();
+    insertNode();
+}
+
+void KvdWRQEncPrivateOrg::clipMatch() {
+    if (matchLen_ > remainder_) {
+        matchLen_ = remainder_;
+    }
+}
+
+// Moves the input chunk into the window and parses until more input is needed (0), the parse
+// ends (0) or a delivered block pauses it (the block size).
+long KvdWRQEncPrivateOrg::compressStep() {
+    if (state_ >= kFlushing) {
+        return -1;
+    }
+    const int n = chunkFill_;
+    chunkFill_ = 0;
+    moved_ += n;
+    switch (state_) {
+        case kStart:
+            firstFill(n);
+            break;
+        case kNeedsInput:
+            slide(n);
+            phase_ = Phase::decide;
+            break;
+        case kNeedsInputInMatch:
+            slide(n);
+            phase_ = Phase::skip;
+            break;
+        default:
+            return 0;  // the parse has ended: nothing more is coded
+    }
+    return runParse();
+}
+
+long KvdWRQEncPrivateOrg::runParse() {
+    for (;;) {
+        switch (phase_) {
+            case Phase::top:
+                if (remainder_ <= 0 || failed_) {
+                    state_ = kInputExhausted;
+                    return 0;
+                }
+                lastLen_ = matchLen_;
+                lastPos_ = matchPos_;
+                if (!stepForward()) {
+                    phase_ = Phase::decide;
+                    state_ = kNeedsInput;
+                    return 0;
+                }
+                [[fallthrough]];
+            case Phase::decide:
+                clipMatch();
+                if (matchLen_ > lastLen_ || lastLen_ < kThreshold) {
+                    phase_ = Phase::top;
+                    if (output(text_[pos_ - 1], 0)) {
+                        state_ = kPausedInLiteral;
+                        return kPaused;
+                    }
+                } else {
+                    skip_ = lastLen_ - 1;
+                    phase_ = Phase::skip;
+                    if (output(static_cast<unsigned>(lastLen_ + 256 - kThreshold),
+                               static_cast<unsigned>(pos_ - lastPos_ - 2) & (kDic - 1))) {
+                        state_ = kPausedInMatch;
+                        return kPaused;
+                    }
+                }
+                break;
+            case Phase::skip:
+                while (skip_ > 0) {
+                    --skip_;
+                    if (!stepForward()) {
+                        state_ = kNeedsInputInMatch;
+                        return 0;
+                    }
+                }
+                clipMatch();
+                phase_ = Phase::top;
+                break;
+        }
+    }
+}
+
+long KvdWRQEncPrivateOrg::resume() {
+    if (resumeOutput()) {
+        return kPaused;
+    }
+    return runParse();
+}
+
+long KvdWRQEncPrivateOrg::encodeBuffer(const void* data, unsigned long size) {
+    if (state_ < kStart || state_ >= kFlushing || (data == nullptr && size != 0)) {
+        return -1;
+    }
+    if ((state_ == kPausedInLiteral || state_ == kPausedInMatch) && resume() > 0) {
+        return 0;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    unsigned long taken = 0;
+    while (taken < size) {
+        const unsigned long room = static_cast<unsigned long>(kChunk - chunkFill_);
+        const unsigned long n = size - taken < room ? size - taken : room;
+        std::memcpy(chunk_ + chunkFill_, bytes + taken, n);
+        chunkFill_ += static_cast<int>(n);
+        taken += n;
+        accepted_ += static_cast<std::int64_t>(n);
+        if (chunkFill_ == kChunk && compressStep() != 0) {
+            return static_cast<long>(taken);
+        }
+    }
+    return 0;
+}
+
+long KvdWRQEncPrivateOrg::endEncoder() {
+    switch (state_) {
+        case kFinished:
+        case kFinishedAfterFailure:
+            return 0;
+        case kFlushing:
+            return finishStream();
+        case kPausedInLiteral:
+        case kPausedInMatch:
+            if (resume() > 0) {
+                return kPaused;
+            }
+            break;
+        default:
+            if (state_ < kStart) {
+                return -1;
+            }
+            break;
+    }
+    // What is left in the chunk, then the look-ahead, which may take further slides.
+    while (state_ >= kStart && state_ <= kNeedsInputInMatch) {
+        if (compressStep() > 0) {
+            return kPaused;
+        }
+    }
+    if (state_ == kPausedInLiteral || state_ == kPausedInMatch) {
+        return kPaused;
+    }
+    if (failed_) {
+        state_ = kFinishedAfterFailure;
+        return 0;
+    }
+    state_ = kFlushing;
+    if (sendBlock()) {
+        return kPaused;
+    }
+    return finishStream();
+}
+
+long KvdWRQEncPrivateOrg::finishStream() {
+    if (emitSymbol_ >= 0 && continueBlock()) {
+        return kPaused;
+    }
+    if (!flushed_) {
+        flushBits();
+        flushed_ = true;
+    }
+    return handOverRest();
+}
+
+long KvdWRQEncPrivateOrg::handOverRest() {
+    if (held_ && !failed_) {
+        if (makeRoom() == 0) {
+            return refusal_;
+        }
+        if (!failed_) {
+            held_ = false;
+            storeByte(heldByte_);
+        }
+    }
+    if (!failed_ && callback_ != nullptr && outFill_ > 0) {
+        const long taken = callback_(context_, out_, static_cast<unsigned long>(outFill_));
+        if (taken < 0) {
+            return taken;
+        }
+        if (taken < outFill_) {
+            failed_ = true;
+        } else {
+            outFill_ = 0;
+        }
+    }
+    state_ = failed_ ? kFinishedAfterFailure : kFinished;
+    return 0;
+}
+
+// ---- output bytes ----
+
+void KvdWRQEncPrivateOrg::putBits(int n, unsigned x) {
+    bitBuf_ = (bitBuf_ << n) | (x & ((1u << n) - 1));
+    bitCount_ += n;
+    while (bitCount_ >= 8) {
+        bitCount_ -= 8;
+        emitByte(static_cast<std::uint8_t>(bitBuf_ >> bitCount_));
+    }
+}
+
+void KvdWRQEncPrivateOrg::flushBits() {
+    if (bitCount_ > 0) {
+        emitByte(static_cast<std::uint8_t>(bitBuf_ << (8 - bitCount_)));
+        bitCount_ = 0;
+    }
+}
+
+// Hands the full output block over: 1 when it is free again, 0 when the sink refused it (it
+// stays for the next byte), -1 when the sink took only part of it (the stream has failed).
+int KvdWRQEncPrivateOrg::makeRoom() {
+    if (callback_ == nullptr) {
+        outFill_ = 0;
+        return 1;
+    }
+    const long taken = callback_(context_, out_, static_cast<unsigned long>(outFill_));
+    if (taken < 0) {
+        refusal_ = taken;
+        return 0;
+    }
+    if (taken < outFill_) {
+        failed_ = true;
+        return -1;
+    }
+    delivered_ = true;
+    outFill_ = 0;
+    return 1;
+}
+
+void KvdWRQEncPrivateOrg::storeByte(std::uint8_t b) {
+    out_[outFill_++] = b;
+    ++count_;
+    word_ |= static_cast<std::uint32_t>(b) << (8 * wordBytes_);
+    if (++wordBytes_ == 4) {
+        checksum_ ^=
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(word_)));
+        word_ = 0;
+        wordBytes_ = 0;
+    }
+}
+
+// A byte that meets a refused block is kept, not dropped, so the stream stays whole; a second
+// refusal in a row fails the stream.
+void KvdWRQEncPrivateOrg::emitByte(std::uint8_t b) {
+    if (failed_) {
+        return;
+    }
+    if (held_) {
+        if (makeRoom() != 1) {
+            failed_ = true;
+            return;
+        }
+        held_ = false;
+        storeByte(heldByte_);
+    }
+    if (outFill_ == outCap_) {
+        const int room = makeRoom();
+        if (room == 0) {
+            held_ = true;
+            heldByte_ = b;
+            return;
+        }
+        if (room < 0) {
+            return;
+        }
+    }
+    storeByte(b);
+}
+
+}  // namespace kvdlib
