@@ -30,13 +30,15 @@ int main(int argc, char** argv) {
     kel_image::CommandArgs args;
     args.in = argv[2];
     args.out = argv[3];
-    for (int i = 4; i < argc; i += 2) {
+    for (int i = 4; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name.size() < 3 || name.compare(0, 2, "--") != 0 || i + 1 >= argc) {
-            std::cerr << "kel-image: options come as --name value\n";
+        if (name.size() < 3 || name.compare(0, 2, "--") != 0) {
+            std::cerr << "kel-image: options come as --name value or --flag\n";
             return usage();
         }
-        args.options[name.substr(2)] = argv[i + 1];
+        // A flag stands alone: the next word is its value only when it is not an option.
+        const bool has_value = i + 1 < argc && std::string(argv[i + 1]).compare(0, 2, "--") != 0;
+        args.options[name.substr(2)] = has_value ? argv[++i] : "";
     }
     return it->second.run(args);
 }

@@ -53,15 +53,26 @@ void read_header_fields(jpeg_decompress_struct* d, DecodedStream* out) {
 }
 
 // Only plain data lives in this frame: it is left by longjmp on a libjpeg error.
-bool decode_into(const std::vector<std::uint8_t>& stream, DecodedStream* out, ErrorTrap* trap,
-                 jpeg_decompress_struct* d) {
+bool decode_into(const std::vector<std::uint8_t>& stream, const OracleOptions* options,
+                 DecodedStream* out, ErrorTrap* trap, jpeg_decompress_struct* d) {
     if (setjmp(trap->jump)) return false;
     jpeg_create_decompress(d);
     jpeg_mem_src(d, stream.data(), static_cast<unsigned long>(stream.size()));
     jpeg_read_header(d, TRUE);
     read_header_fields(d, out);
     d->out_color_space = d->jpeg_color_space;
+    if (options) {
+        d->dct_method = options->accurate ? JDCT_ISLOW : JDCT_IFAST;
+        d->do_fancy_upsampling = FALSE;
+        d->scale_num = 1;
+        d->scale_denom = options->scale_denom;
+        if (options->gray) d->out_color_space = JCS_GRAYSCALE;
+        if (options->rgb) d->out_color_space = JCS_RGB;
+    }
     jpeg_start_decompress(d);
+    out->width = d->output_width;
+    out->height = d->output_height;
+    out->components = static_cast<std::uint32_t>(d->output_components);
     const std::size_t row = std::size_t{d->output_width} * d->output_components;
     out->pixels.resize(row * d->output_height);
     while (d->output_scanline < d->output_height) {
@@ -104,17 +115,34 @@ bool encode_into(const std::vector<std::uint8_t>& pixels, std::uint32_t width, s
 
 }  // namespace
 
+namespace {
+DecodedStream decode_with(const std::vector<std::uint8_t>& stream, const OracleOptions* options);
+}  // namespace
+
 DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream) {
+    return decode_with(stream, nullptr);
+}
+
+DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream,
+                             const OracleOptions& options) {
+    return decode_with(stream, &options);
+}
+
+namespace {
+
+DecodedStream decode_with(const std::vector<std::uint8_t>& stream, const OracleOptions* options) {
     DecodedStream out;
     ErrorTrap trap;
     jpeg_decompress_struct d;
     install(&trap, reinterpret_cast<j_common_ptr>(&d));
-    out.ok = decode_into(stream, &out, &trap, &d);
+    out.ok = decode_into(stream, options, &out, &trap, &d);
     if (!out.ok) out.error = trap.message;
     out.warnings = trap.warnings;
     jpeg_destroy_decompress(&d);
     return out;
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> libjpeg_encode(const std::vector<std::uint8_t>& pixels,
                                          std::uint32_t width, std::uint32_t height,

@@ -22,6 +22,17 @@ struct DecodedStream {
 
 DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream);
 
+// The decoder's reference settings: fast integer inverse DCT, chroma by replication, the
+// given scale; the stream's own colour space unless gray or RGB is asked for.
+struct OracleOptions {
+    unsigned scale_denom = 1;
+    bool gray = false;
+    bool rgb = false;
+    // The accurate integer inverse DCT instead of the fast one.
+    bool accurate = false;
+};
+DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream, const OracleOptions& options);
+
 // libjpeg-turbo's own baseline stream of the same samples (YCbCr in, no colour conversion).
 std::vector<std::uint8_t> libjpeg_encode(const std::vector<std::uint8_t>& pixels,
                                          std::uint32_t width, std::uint32_t height,
