@@ -98,7 +98,7 @@ void _idct(qvjpeg_info*, qvjpeg_block* block, int) { idct_fast(block, nullptr); 
 
 void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component) {
     const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
-    if (info->idct_reduction[component] == 1) {
+    if (info->idct_reduction[component] <= 1) {
         idct_fast(block, dequant);
         return;
     }

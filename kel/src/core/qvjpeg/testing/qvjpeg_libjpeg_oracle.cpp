@@ -189,3 +189,63 @@ double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
 }
 
 }  // namespace qvjpeg_testing
+
+namespace qvjpeg_testing {
+namespace {
+
+void set_up_gray_or_ycc(jpeg_compress_struct* c, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t channels) {
+    c->image_width = width;
+    c->image_height = height;
+    c->input_components = static_cast<int>(channels);
+    c->in_color_space = channels == 3 ? JCS_YCbCr : JCS_GRAYSCALE;
+    jpeg_set_defaults(c);
+    jpeg_set_quality(c, 75, TRUE);
+}
+
+bool write_abbreviated(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                       std::uint32_t height, std::uint32_t channels, bool tables_only,
+                       bool optimize, unsigned char** buffer, unsigned long* size,
+                       ErrorTrap* trap, jpeg_compress_struct* c) {
+    if (setjmp(trap->jump)) return false;
+    jpeg_create_compress(c);
+    jpeg_mem_dest(c, buffer, size);
+    set_up_gray_or_ycc(c, width, height, channels);
+    if (tables_only) {
+        jpeg_write_tables(c);
+        return true;
+    }
+    jpeg_suppress_tables(c, TRUE);
+    c->optimize_coding = optimize ? TRUE : FALSE;
+    jpeg_start_compress(c, FALSE);
+    const std::size_t row = std::size_t{width} * channels;
+    while (c->next_scanline < height) {
+        JSAMPROW p = const_cast<JSAMPROW>(pixels.data() + row * c->next_scanline);
+        jpeg_write_scanlines(c, &p, 1);
+    }
+    jpeg_finish_compress(c);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> libjpeg_abbreviated(const std::vector<std::uint8_t>& pixels,
+                                              std::uint32_t width, std::uint32_t height,
+                                              std::uint32_t channels, AbbreviatedPart part) {
+    ErrorTrap trap;
+    jpeg_compress_struct c;
+    install(&trap, reinterpret_cast<j_common_ptr>(&c));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = write_abbreviated(pixels, width, height, channels,
+                                      part == AbbreviatedPart::kTables,
+                                      part == AbbreviatedPart::kImageWithOwnHuffman, &buffer,
+                                      &size, &trap, &c);
+    std::vector<std::uint8_t> out;
+    if (ok && buffer) out.assign(buffer, buffer + size);
+    jpeg_destroy_compress(&c);
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace qvjpeg_testing

@@ -39,6 +39,14 @@ std::vector<std::uint8_t> libjpeg_encode(const std::vector<std::uint8_t>& pixels
                                          std::uint32_t channels, std::uint32_t sampling,
                                          int quality, bool fast_dct);
 
+// TIFF-style abbreviated streams: the tables alone (default tables, quality 75), an image
+// without tables, or an image without quantisation tables but with its own optimised Huffman
+// tables (which redefine tables 0 and 1).
+enum class AbbreviatedPart { kTables, kImage, kImageWithOwnHuffman };
+std::vector<std::uint8_t> libjpeg_abbreviated(const std::vector<std::uint8_t>& pixels,
+                                              std::uint32_t width, std::uint32_t height,
+                                              std::uint32_t channels, AbbreviatedPart part);
+
 // The tables jpeg_set_quality gives, natural order: luminance, chrominance.
 std::vector<std::uint16_t> libjpeg_quality_table(int quality, int which);
 
