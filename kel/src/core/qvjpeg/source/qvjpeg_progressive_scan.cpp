@@ -109,12 +109,12 @@ int _doProgressiveHuffmanDecode(qvjpeg_info* info) {
         const int r = decode_scan(info);
         if (r == -1) return stop_early(info);
         if (r < 0) return r;
-        if (scans >= kMaxScans) return stop_early(info);
         const int next = _nextScanHead(info);
         if (next < kOk) {
             info->block_cursor = 0;
             return info->last_marker == kEOI ? kOk : next;
         }
+        if (scans >= kMaxScans) return stop_early(info);
         const int reset = info->huffman_reset_func(info);
         if (reset <= 0) return reset;
         info->mcus_since_restart = 0;
