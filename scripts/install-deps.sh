@@ -44,6 +44,8 @@ PACKAGES=(
     python3-cryptography
     # djpeg, cjpeg and jpegtran read and make the JPEG codec's test streams
     libjpeg-turbo-progs
+    # OpenCV resizing: the reference of the JPEG decoder's scaled-decode benchmark
+    libopencv-imgproc-dev
 )
 
 missing=()
