@@ -81,9 +81,9 @@ std::vector<Stream> make_streams(bool small) {
     } const pages[] = {{"ycc422_a4_300dpi", 2480, 3508, 3, 2, 1},
                        {"ycc420_a4_300dpi", 2480, 3508, 3, 2, 2},
                        {"gray_a4_600dpi", 4960, 7016, 1, 1, 1}};
-    const std::pair<Kind, const char*> kinds[] = {
-        {Kind::kBaseline, "baseline"}, {Kind::kRestart, "restart"},
-        {Kind::kProgressive, "progressive"}};
+    const std::pair<Kind, const char*> kinds[] = {{Kind::kBaseline, "baseline"},
+                                                  {Kind::kRestart, "restart"},
+                                                  {Kind::kProgressive, "progressive"}};
     std::vector<Stream> streams;
     for (const Page& p : pages) {
         const std::uint32_t w = small ? p.width / 40 : p.width, h = small ? 64 : p.height;
@@ -98,10 +98,10 @@ std::vector<Stream> make_streams(bool small) {
 
 // A memory stream record the decoder owns and releases (built-in allocator).
 qvjpeg_info* memory_decoder(const Stream& s) {
-    auto* record = static_cast<qvjpeg_mem_stream*>(
-        qvjpeg_malloc_internal(nullptr, sizeof(qvjpeg_mem_stream)));
+    auto* record =
+        static_cast<qvjpeg_mem_stream*>(qvjpeg_malloc_internal(nullptr, sizeof(qvjpeg_mem_stream)));
     *record = {s.bytes.data(), s.bytes.data(), s.bytes.size(), nullptr};
-    const qvjpeg_read_funcs funcs{my_mem_get, my_mem_read, my_mem_tell,
+    const qvjpeg_read_funcs funcs{my_mem_get,  my_mem_read, my_mem_tell,
                                   my_mem_seek, my_mem_size, record};
     return qvjpegdec_create_for_readfuncs(&funcs, nullptr, nullptr, nullptr);
 }
@@ -181,9 +181,7 @@ void bench_resize(benchmark::State& state, const Stream* s, unsigned scale) {
     set_rate(state, s);
 }
 
-std::string key(const Stream& s, unsigned scale) {
-    return s.name + "/1:" + std::to_string(scale);
-}
+std::string key(const Stream& s, unsigned scale) { return s.name + "/1:" + std::to_string(scale); }
 
 bool decodes_at(const Stream& s, unsigned scale) {
     return s.kind != Kind::kProgressive || scale == 1;

@@ -25,7 +25,7 @@ qvjpeg_info* decoder_over(const std::uint8_t* data, std::size_t size) {
     auto* stream = static_cast<qvjpeg_mem_stream*>(std::malloc(sizeof(qvjpeg_mem_stream)));
     if (!stream) return nullptr;
     *stream = {data, data, size, nullptr};
-    const qvjpeg_read_funcs funcs{my_mem_get, my_mem_read, my_mem_tell,
+    const qvjpeg_read_funcs funcs{my_mem_get,  my_mem_read, my_mem_tell,
                                   my_mem_seek, my_mem_size, stream};
     qvjpeg_info* info = qvjpegdec_create_for_readfuncs(&funcs, &kAllocator, nullptr, nullptr);
     if (!info) std::free(stream);

@@ -8,6 +8,23 @@
 
 namespace qvjpeg {
 
+// The table a selector names, once its look-up table is built; null otherwise.
+inline const qvjpeg_huffman_info* decoding_table(const qvjpeg_huffman_info* infos, int count,
+                                                 int index) {
+    if (!infos || index < 0 || index >= count || !infos[index].lookup_table) return nullptr;
+    return &infos[index];
+}
+
+inline const qvjpeg_huffman_info* dc_table(const qvjpeg_info* info, int component) {
+    return decoding_table(info->dc_huffman_info, info->n_dc_huffman_info,
+                          info->dc_huffman_info_index[component]);
+}
+
+inline const qvjpeg_huffman_info* ac_table(const qvjpeg_info* info, int component) {
+    return decoding_table(info->ac_huffman_info, info->n_ac_huffman_info,
+                          info->ac_huffman_info_index[component]);
+}
+
 class BitReader {
 public:
     explicit BitReader(qvjpeg_info* info)

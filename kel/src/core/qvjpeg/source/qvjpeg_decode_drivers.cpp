@@ -11,7 +11,8 @@ namespace {
 void build_windows(const qvjpeg_info* info, qvjpeg_window* w) {
     for (int c = 0; c < static_cast<int>(info->channels); ++c) {
         const qvjpeg_image_buffer& b = info->raw_data[c];
-        const int f = std::max<int>(1, info->scale_denom > 1 ? info->h_magnify[c] : info->h_ratio[c]);
+        const int f =
+            std::max<int>(1, info->scale_denom > 1 ? info->h_magnify[c] : info->h_ratio[c]);
         w[c] = {static_cast<std::uint64_t>(info->mcu_width[c]),
                 static_cast<std::uint64_t>(info->mcu_height[c]), b.stride / f, b.start};
     }
@@ -196,8 +197,12 @@ int progressive_row(qvjpeg_info* info) {
 
 int _doDecompressJPEG(qvjpeg_info* info) { return sequential_row<PlainMcu>(info); }
 int _doDecompressJPEG_ExtractGray(qvjpeg_info* info) { return sequential_row<GrayMcu>(info); }
-int _doDecompressJPEG_TC_420(qvjpeg_info* info) { return sequential_row<SubsampledRgbMcu<16>>(info); }
-int _doDecompressJPEG_TC_422(qvjpeg_info* info) { return sequential_row<SubsampledRgbMcu<8>>(info); }
+int _doDecompressJPEG_TC_420(qvjpeg_info* info) {
+    return sequential_row<SubsampledRgbMcu<16>>(info);
+}
+int _doDecompressJPEG_TC_422(qvjpeg_info* info) {
+    return sequential_row<SubsampledRgbMcu<8>>(info);
+}
 int _doDecompressJPEG_TC_444(qvjpeg_info* info) { return sequential_row<FullRgbMcu>(info); }
 int _doDecompressProgressiveJPEG(qvjpeg_info* info) { return progressive_row<false>(info); }
 int _doDecompressProgressiveJPEG_ExtractGray(qvjpeg_info* info) {

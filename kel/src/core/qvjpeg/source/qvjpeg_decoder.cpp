@@ -250,6 +250,4 @@ int qvjpegdec_is_progressive(const qvjpeg_info* info) {
 int qvjpegdec_is_lossless(const qvjpeg_info* info) {
     return info->frame_marker == kLosslessMarker ? 1 : 0;
 }
-int qvjpegdec_is_non_interleaved(const qvjpeg_info* info) {
-    return info->non_interleaved ? 1 : 0;
-}
+int qvjpegdec_is_non_interleaved(const qvjpeg_info* info) { return info->non_interleaved ? 1 : 0; }

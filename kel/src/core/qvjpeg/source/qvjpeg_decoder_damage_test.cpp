@@ -93,8 +93,8 @@ TEST(QvjpegDecoderDamage, PrefixThatBeginsNoCodeIsDamageNotAZeroSymbol) {
 }
 
 TEST(QvjpegDecoderDamage, ProgressiveStreamCutInsideAScanKeepsTheScansSoFar) {
-    const Bytes whole = qvjpeg_testing::cjpeg_stream(
-        qvjpeg_testing::photo_samples(120, 80, 3), "-sample 2x2 -progressive");
+    const Bytes whole = qvjpeg_testing::cjpeg_stream(qvjpeg_testing::photo_samples(120, 80, 3),
+                                                     "-sample 2x2 -progressive");
     std::size_t last_sos = 0;
     for (std::size_t at = find_marker(whole, 0xDA); at != std::string::npos;
          at = find_marker(whole, 0xDA, at + 2))
@@ -109,8 +109,7 @@ TEST(QvjpegDecoderDamage, ProgressiveStreamCutInsideAScanKeepsTheScansSoFar) {
 }
 
 Bytes small_stream(const char* arguments, std::uint32_t channels = 3) {
-    return qvjpeg_testing::cjpeg_stream(qvjpeg_testing::photo_samples(16, 16, channels),
-                                        arguments);
+    return qvjpeg_testing::cjpeg_stream(qvjpeg_testing::photo_samples(16, 16, channels), arguments);
 }
 
 Bytes with_segment_after_soi(Bytes stream, const Bytes& segment) {
@@ -152,8 +151,11 @@ std::vector<RefusalCase> refusal_cases() {
         {"not_soi", not_soi, {}, -12, 0},
         {"fill_before_soi", fill_before_soi, {}, 1, 1},
         {"baseline_precision_12", sof_patched(base, 0xC0, 4, 12), {}, -14, 0},
-        {"arithmetic_conditioning", with_segment_after_soi(base, {0xFF, 0xCC, 0, 4, 0, 0}), {},
-         -50, 0},
+        {"arithmetic_conditioning",
+         with_segment_after_soi(base, {0xFF, 0xCC, 0, 4, 0, 0}),
+         {},
+         -50,
+         0},
         {"rgb_at_half_scale", base, rgb_half, 1, -2},
         {"progressive_65535_square", huge, {}, 1, -1},
         {"lossless_frame", sof_patched(small_stream("", 1), 0xC0, 1, 0xC3), {}, 1, -50},

@@ -99,9 +99,11 @@ struct OutputCase {
 };
 
 const OutputCase kOutputs[] = {
-    {"full", 1, false, false}, {"half", 2, false, false},  {"quarter", 4, false, false},
-    {"eighth", 8, false, false}, {"gray_full", 1, true, false}, {"gray_half", 2, true, false},
-    {"gray_quarter", 4, true, false}, {"gray_eighth", 8, true, false}, {"rgb", 1, false, true},
+    {"full", 1, false, false},        {"half", 2, false, false},
+    {"quarter", 4, false, false},     {"eighth", 8, false, false},
+    {"gray_full", 1, true, false},    {"gray_half", 2, true, false},
+    {"gray_quarter", 4, true, false}, {"gray_eighth", 8, true, false},
+    {"rgb", 1, false, true},
 };
 
 // Scaled and RGB output of progressive frames is refused unless only the gray component is
@@ -124,7 +126,8 @@ bool applies(const StreamCase& s, const OutputCase& o) {
 // luminance then matches closely.
 bool chroma_differs(const StreamCase& s, const OutputCase& o) {
     const std::string args = s.cjpeg;
-    const bool across_only = args.find("2x1") != std::string::npos || args.find("4x1") != std::string::npos;
+    const bool across_only =
+        args.find("2x1") != std::string::npos || args.find("4x1") != std::string::npos;
     return across_only && o.scale > 1 && !o.gray;
 }
 

@@ -15,8 +15,8 @@ bool rgb_from_ycc(const qvjpeg_info* info) { return info->out_cspace == 1 && inf
 // What the drivers cannot decode, refused before anything is allocated.
 int check_decodable(const qvjpeg_info* info) {
     if (info->channels > 4) return kUnsupported;
-    const bool dct = info->frame_marker == kBaselineMarker ||
-                     info->frame_marker == kProgressiveMarker;
+    const bool dct =
+        info->frame_marker == kBaselineMarker || info->frame_marker == kProgressiveMarker;
     if (!dct || info->bits_stored != 8) return kUnsupported;
     const bool gray = info->gray_extraction && ycc_input(info);
     // The colour-converting drivers produce full-size MCUs only; progressive frames are
@@ -67,8 +67,7 @@ int decode_next_row(qvjpeg_info* info) {
     if (info->mcu_row_index >= info->mcu_rows) return kPastEnd;
     if (info->bitreset_counter == 0) reset_bits(info);
     _clearImageBuffers(info);
-    info->lines_in_buffer =
-        static_cast<std::uint16_t>(info->raw_data[0].lines / info->scale_denom);
+    info->lines_in_buffer = static_cast<std::uint16_t>(info->raw_data[0].lines / info->scale_denom);
     return info->decode_func(info);
 }
 

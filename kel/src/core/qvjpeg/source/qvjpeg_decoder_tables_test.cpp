@@ -16,7 +16,8 @@ using qvjpeg_testing::AbbreviatedPart;
 using qvjpeg_testing::DecodeOptions;
 using qvjpeg_testing::Samples;
 
-void expect_close(const qvjpeg_testing::DecodeResult& mine, const std::vector<std::uint8_t>& stream) {
+void expect_close(const qvjpeg_testing::DecodeResult& mine,
+                  const std::vector<std::uint8_t>& stream) {
     qvjpeg_testing::OracleOptions options;
     const auto reference = qvjpeg_testing::libjpeg_decode(stream, options);
     ASSERT_TRUE(reference.ok) << reference.error;

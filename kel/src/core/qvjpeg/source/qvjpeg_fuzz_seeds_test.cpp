@@ -13,8 +13,9 @@
 namespace {
 
 TEST(QvjpegFuzzSeeds, ReplayWithoutFault) {
-    const std::filesystem::path folder =
-        std::filesystem::path(std::getenv("MFP_SOURCE_DIR")) / "testdata/fuzz/qvjpeg";
+    const char* source = std::getenv("MFP_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "run through ctest";
+    const std::filesystem::path folder = std::filesystem::path(source) / "testdata/fuzz/qvjpeg";
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);

@@ -65,12 +65,6 @@ qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
     return first ? _huffmanDecodeACProgressiveFirst : _huffmanDecodeACProgressiveAddBit;
 }
 
-// The tables a component's blocks are decoded with; null when a selector names no table.
-const qvjpeg_huffman_info* table_of(const qvjpeg_huffman_info* infos, int count, int index) {
-    if (!infos || index < 0 || index >= count || !infos[index].lookup_table) return nullptr;
-    return &infos[index];
-}
-
 }  // namespace
 
 int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
@@ -131,18 +125,17 @@ void _termDecodeHuffman(qvjpeg_info* info) {
 int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) {
     std::memset(block->coef, 0, sizeof(block->coef));
     info->block_status = kOk;
-    const qvjpeg_huffman_info* dc = table_of(info->dc_huffman_info, info->n_dc_huffman_info,
-                                             info->dc_huffman_info_index[component]);
-    const qvjpeg_huffman_info* ac = table_of(info->ac_huffman_info, info->n_ac_huffman_info,
-                                             info->ac_huffman_info_index[component]);
+    const qvjpeg_huffman_info* dc = dc_table(info, component);
+    const qvjpeg_huffman_info* ac = ac_table(info, component);
     if (!dc || !ac) return info->block_status = kCorrupt;
     const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
     BitReader bits(info);
     int s = 0;
     std::int32_t diff = 0;
     if (!bits.symbol(dc, &s) || !bits.extended(s, &diff)) return info->block_status;
-    const std::int32_t predictor = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(info->pre_dc_value[component]) + static_cast<std::uint32_t>(diff));
+    const std::int32_t predictor =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
+                                  static_cast<std::uint32_t>(diff));
     info->pre_dc_value[component] = predictor;
     block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
     block->eob = 64;

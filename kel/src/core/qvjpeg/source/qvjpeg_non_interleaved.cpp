@@ -50,7 +50,7 @@ int start_scan_decoder(qvjpeg_info* info, std::uint64_t k, int* result) {
         static_cast<qvjpeg_mem_stream*>(qvjpeg_calloc(info, 1, sizeof(qvjpeg_mem_stream)));
     if (!stream) return kNoMemory;
     *stream = {record->stream, record->stream, record->stream_length, info};
-    const qvjpeg_read_funcs funcs{my_mem_get, my_mem_read, my_mem_tell,
+    const qvjpeg_read_funcs funcs{my_mem_get,  my_mem_read, my_mem_tell,
                                   my_mem_seek, my_mem_size, stream};
     qvjpeg_info* decoder = qvjpegdec_create_for_readfuncs(&funcs, &pair, info->user, nullptr);
     if (!decoder) {

@@ -5,19 +5,6 @@
 namespace qvjpeg {
 namespace {
 
-
-const qvjpeg_huffman_info* dc_table(const qvjpeg_info* info, int c) {
-    const int i = info->dc_huffman_info_index[c];
-    if (!info->dc_huffman_info || i < 0 || i >= info->n_dc_huffman_info) return nullptr;
-    return info->dc_huffman_info[i].lookup_table ? &info->dc_huffman_info[i] : nullptr;
-}
-
-const qvjpeg_huffman_info* ac_table(const qvjpeg_info* info, int c) {
-    const int i = info->ac_huffman_info_index[c];
-    if (!info->ac_huffman_info || i < 0 || i >= info->n_ac_huffman_info) return nullptr;
-    return info->ac_huffman_info[i].lookup_table ? &info->ac_huffman_info[i] : nullptr;
-}
-
 std::int32_t shifted(std::int32_t v, int al) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << al);
 }
@@ -39,8 +26,9 @@ int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int
     int s = 0;
     std::int32_t diff = 0;
     if (!bits.symbol(dc, &s) || !bits.extended(s, &diff)) return info->block_status;
-    const std::int32_t predictor = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(info->pre_dc_value[component]) + static_cast<std::uint32_t>(diff));
+    const std::int32_t predictor =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
+                                  static_cast<std::uint32_t>(diff));
     info->pre_dc_value[component] = predictor;
     block->coef[0] = shifted(predictor, scan_al(info));
     return info->block_status;

@@ -47,8 +47,8 @@ int single_component_scan(qvjpeg_info* info, int c) {
     const std::uint64_t bpm = info->blocks_per_mcu;
     for (std::uint64_t by = 0; by < down; ++by) {
         for (std::uint64_t bx = 0; bx < across; ++bx) {
-            const std::uint64_t index = ((by / v) * info->mcus_per_row + bx / h) * bpm + offset +
-                                        (by % v) * h + (bx % h);
+            const std::uint64_t index =
+                ((by / v) * info->mcus_per_row + bx / h) * bpm + offset + (by % v) * h + (bx % h);
             if (index >= info->block_capacity) return kCorrupt;
             const int outcome =
                 block_outcome(info->huffman_decode_func(info, info->blocks + index, c));

@@ -148,8 +148,7 @@ int _inputJIFHeader(qvjpeg_info* info) {
         if (m == kEOI) return header_result(info, result);
         int r = kOk;
         if (m == kSOS) {
-            r = info->component_index > 0 ? scan_of_per_scan_decoder(info)
-                                          : _inJIFScanHeader(info);
+            r = info->component_index > 0 ? scan_of_per_scan_decoder(info) : _inJIFScanHeader(info);
         } else {
             r = segment(info, m);
         }

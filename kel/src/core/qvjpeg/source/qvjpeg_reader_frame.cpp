@@ -106,9 +106,8 @@ int read_selectors(qvjpeg_info* info, int ns, const std::uint8_t* pairs) {
 
 bool ac_tables_present(const qvjpeg_info* info) {
     for (int i = 0; i < 4; ++i) {
-        if (info->component_in_scan[i] &&
-            !has_table(info->ac_huffman_info, info->n_ac_huffman_info,
-                       info->ac_huffman_info_index[i]))
+        if (info->component_in_scan[i] && !has_table(info->ac_huffman_info, info->n_ac_huffman_info,
+                                                     info->ac_huffman_info_index[i]))
             return false;
     }
     return true;

@@ -60,8 +60,8 @@ bool copy_info(qvjpeg_info* info, const qvjpeg_huffman_info& from, qvjpeg_huffma
 
 qvjpeg_huffman_info* copy_infos(qvjpeg_info* info, const qvjpeg_huffman_info* from, int count) {
     if (count <= 0 || !from) return nullptr;
-    auto* copy = static_cast<qvjpeg_huffman_info*>(
-        qvjpeg_calloc(info, count, sizeof(qvjpeg_huffman_info)));
+    auto* copy =
+        static_cast<qvjpeg_huffman_info*>(qvjpeg_calloc(info, count, sizeof(qvjpeg_huffman_info)));
     if (!copy) return nullptr;
     for (int i = 0; i < count; ++i) {
         if (copy_info(info, from[i], &copy[i])) continue;
@@ -99,8 +99,8 @@ int own_huffman_infos(qvjpeg_info* info) {
 
 int grow_infos(qvjpeg_info* info, qvjpeg_huffman_info** infos, std::int32_t* count, int th) {
     if (th < *count) return kOk;
-    auto* grown = static_cast<qvjpeg_huffman_info*>(
-        qvjpeg_calloc(info, th + 1, sizeof(qvjpeg_huffman_info)));
+    auto* grown =
+        static_cast<qvjpeg_huffman_info*>(qvjpeg_calloc(info, th + 1, sizeof(qvjpeg_huffman_info)));
     if (!grown) return kNoMemory;
     if (*infos) std::memcpy(grown, *infos, sizeof(qvjpeg_huffman_info) * *count);
     qvjpeg_free(info, *infos);

@@ -27,7 +27,7 @@ void apply_options(qvjpeg_info* info, const DecodeOptions& options) {
 qvjpeg_info* memory_decoder(const std::vector<std::uint8_t>& stream) {
     qvjpeg_mem_stream* record = stream_copy(stream);
     if (!record) return nullptr;
-    const qvjpeg_read_funcs funcs{my_mem_get, my_mem_read, my_mem_tell,
+    const qvjpeg_read_funcs funcs{my_mem_get,  my_mem_read, my_mem_tell,
                                   my_mem_seek, my_mem_size, record};
     qvjpeg_info* info = qvjpegdec_create_for_readfuncs(&funcs, nullptr, nullptr, nullptr);
     if (!info) qvjpeg_free_internal(nullptr, record);

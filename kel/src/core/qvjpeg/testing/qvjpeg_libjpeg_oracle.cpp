@@ -205,8 +205,8 @@ void set_up_gray_or_ycc(jpeg_compress_struct* c, std::uint32_t width, std::uint3
 
 bool write_abbreviated(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
                        std::uint32_t height, std::uint32_t channels, bool tables_only,
-                       bool optimize, unsigned char** buffer, unsigned long* size,
-                       ErrorTrap* trap, jpeg_compress_struct* c) {
+                       bool optimize, unsigned char** buffer, unsigned long* size, ErrorTrap* trap,
+                       jpeg_compress_struct* c) {
     if (setjmp(trap->jump)) return false;
     jpeg_create_compress(c);
     jpeg_mem_dest(c, buffer, size);
@@ -237,10 +237,9 @@ std::vector<std::uint8_t> libjpeg_abbreviated(const std::vector<std::uint8_t>& p
     install(&trap, reinterpret_cast<j_common_ptr>(&c));
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = write_abbreviated(pixels, width, height, channels,
-                                      part == AbbreviatedPart::kTables,
-                                      part == AbbreviatedPart::kImageWithOwnHuffman, &buffer,
-                                      &size, &trap, &c);
+    const bool ok =
+        write_abbreviated(pixels, width, height, channels, part == AbbreviatedPart::kTables,
+                          part == AbbreviatedPart::kImageWithOwnHuffman, &buffer, &size, &trap, &c);
     std::vector<std::uint8_t> out;
     if (ok && buffer) out.assign(buffer, buffer + size);
     jpeg_destroy_compress(&c);

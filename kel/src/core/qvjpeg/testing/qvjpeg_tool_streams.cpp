@@ -38,12 +38,14 @@ std::vector<std::uint8_t> run(const std::string& program, const std::string& arg
 }  // namespace
 
 Samples synthetic_samples(std::uint32_t width, std::uint32_t height, std::uint32_t channels) {
-    Samples s{width, height, channels, std::vector<std::uint8_t>(std::size_t{width} * height * channels)};
+    Samples s{width, height, channels,
+              std::vector<std::uint8_t>(std::size_t{width} * height * channels)};
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const bool ink = ((x / 3) % 5 == 0) || ((y / 4) % 7 == 1) || (x + y) % 23 < 2;
             for (std::uint32_t c = 0; c < channels; ++c) {
-                const int base = ink ? 20 + 30 * static_cast<int>(c) : 235 - 40 * static_cast<int>(c);
+                const int base =
+                    ink ? 20 + 30 * static_cast<int>(c) : 235 - 40 * static_cast<int>(c);
                 s.pixels[(std::size_t{y} * width + x) * channels + c] =
                     static_cast<std::uint8_t>(x < width / 3 ? base : 255 - base);
             }
@@ -74,7 +76,8 @@ std::string temporary_path(const std::string& name) {
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
 
