@@ -157,7 +157,20 @@ void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uin
 template <int H>
 void magnify_line(const std::uint8_t* s, std::uint8_t* line, std::uint64_t size1, int h) {
     const std::uint64_t f = H ? H : static_cast<std::uint64_t>(h);
-    for (std::uint64_t x = size1; x-- > 0;) line[x] = s[x / f];
+    std::uint64_t x = size1;
+    if (H == 0) {
+        while (x-- > 0) line[x] = s[x / f];
+        return;
+    }
+    while (x % f != 0) {
+        --x;
+        line[x] = s[x / f];
+    }
+    // One source read per group; each write lands at or after the samples still to be read.
+    for (std::uint64_t i = x / f; i-- > 0;) {
+        const std::uint8_t v = s[i];
+        for (std::uint64_t k = f; k-- > 0;) line[i * f + k] = v;
+    }
 }
 
 void _magnifyX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::uint64_t size1,
