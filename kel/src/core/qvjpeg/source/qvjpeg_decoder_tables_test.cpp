@@ -49,6 +49,9 @@ TEST(QvjpegDecoderTables, SeparateScansWithTheirOwnOptimisedTables) {
     ASSERT_EQ(mine.start, 1);
     ASSERT_EQ(mine.process, 1);
     expect_close(mine, stream);
+    DecodeOptions rgb;
+    rgb.rgb = true;
+    EXPECT_EQ(qvjpeg_testing::decode_image(stream, rgb).start, -50);
 }
 
 TEST(QvjpegDecoderTables, ImageRedefiningBorrowedTablesLeavesTheTableContextAsItWas) {

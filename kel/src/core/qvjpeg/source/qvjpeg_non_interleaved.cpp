@@ -71,7 +71,10 @@ int start_scan_decoder(qvjpeg_info* info, std::uint64_t k, int* result) {
 }  // namespace
 
 int start_non_interleaved(qvjpeg_info* info) {
-    if (info->scale_denom > 1 || info->gray_extraction) return kUnsupported;
+    // The lines are built from the scans' samples as decoded: RGB output is not made here
+    // either, rather than YCbCr delivered as RGB.
+    if (info->scale_denom > 1 || info->gray_extraction || info->out_cspace != info->in_cspace)
+        return kUnsupported;
     if (info->frame_marker == kLosslessMarker) return kUnsupported;
     const int found = find_scans(info);
     if (found == kUnsupported || found == kNoMemory) return found;
