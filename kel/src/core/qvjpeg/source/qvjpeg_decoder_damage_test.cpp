@@ -217,3 +217,24 @@ TEST(QvjpegDecoderDamage, ProgressiveFrameStopsAfterAThousandScans) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QvjpegDecoderOptions, GrayExtractionOffRestoresAllChannels) {
+    const Bytes stream = small_stream("-sample 2x2");
+    qvjpeg_info* info = qvjpeg_testing::memory_decoder(stream);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(qvjpegdec_init(info, 99999, stream.size(), nullptr), 1);
+    EXPECT_EQ(qvjpegdec_set_gray_extraction(info, 1), 4u);
+    EXPECT_EQ(qvjpegdec_get_out_channels(info), 1u);
+    EXPECT_EQ(qvjpegdec_set_gray_extraction(info, 0), 2u);
+    // The lines then carry three samples a pixel again, and the line size says so.
+    EXPECT_EQ(qvjpegdec_get_out_channels(info), 3u);
+    EXPECT_EQ(qvjpegdec_get_line_bytes(info), 48u);
+    ASSERT_EQ(qvjpegdec_start(info), 1);
+    std::vector<std::uint8_t> line(48);
+    EXPECT_EQ(qvjpegdec_process(info, line.data()), 1);
+    qvjpegdec_end(info);
+}
+
+}  // namespace
