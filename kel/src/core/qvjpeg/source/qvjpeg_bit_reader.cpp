@@ -14,7 +14,22 @@ int next_input_byte(qvjpeg_info* info) {
 
 }  // namespace
 
+// Plain data bytes straight from the buffer, up to the first 0xFF or the buffer's end.
+void BitReader::take_plain_bytes() {
+    const std::uint8_t* buffer = info_->input_buffer;
+    std::uint64_t position = info_->input_position;
+    const std::uint64_t length = info_->input_length;
+    const std::uint64_t first = position;
+    while (bits_ < kFillTarget && position < length && buffer[position] != 0xFF) {
+        buffer_ = (buffer_ << 8) | buffer[position++];
+        bits_ += 8;
+    }
+    if (position != first) info_->last_byte = buffer[position - 1];
+    info_->input_position = position;
+}
+
 bool BitReader::fill(int n) {
+    if (info_->input_state > 0) take_plain_bytes();
     while (bits_ < kFillTarget && info_->input_state > 0) {
         int b = next_input_byte(info_);
         if (b < 0) break;

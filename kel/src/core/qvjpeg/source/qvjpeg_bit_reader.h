@@ -82,6 +82,7 @@ public:
 
 private:
     bool fill(int n);
+    void take_plain_bytes();
     bool long_symbol(const qvjpeg_huffman_info* huffman, int* value);
 
     qvjpeg_info* info_;
