@@ -184,3 +184,42 @@ int qvjpegenc_start(qvjpeg_info* info, qvjpeg_table_positions* positions,
                     std::int64_t* restart_interval);
 int qvjpegenc_process(qvjpeg_info* info, const std::uint8_t* line, std::uint64_t length);
 int qvjpegenc_end(qvjpeg_info* info);
+
+// Decoder.
+qvjpeg_info* qvjpegdec_create(const char* path, const qvjpeg_allocator* allocator, void* user,
+                              int* error);
+qvjpeg_info* qvjpegdec_create_for_readfuncs(const qvjpeg_read_funcs* funcs,
+                                            const qvjpeg_allocator* allocator, void* user,
+                                            int* error);
+int qvjpegdec_init(qvjpeg_info* info, std::uint32_t requested_cspace, std::uint64_t length,
+                   qvjpeg_info* table_context);
+int qvjpegdec_set_scale_denom(qvjpeg_info* info, std::uint32_t denom);
+void qvjpegdec_set_bitreset(qvjpeg_info* info, std::int32_t lines);
+std::uint32_t qvjpegdec_set_gray_extraction(qvjpeg_info* info, int on);
+void qvjpegdec_set_ycc_to_rgb(qvjpeg_info* info, int on);
+void qvjpegdec_set_in_cspace(qvjpeg_info* info, std::uint32_t code);
+int qvjpegdec_start(qvjpeg_info* info);
+int qvjpegdec_process(qvjpeg_info* info, std::uint8_t* line);
+int qvjpegdec_end(qvjpeg_info* info);
+void qvjpeg_free_non_interleaved(qvjpeg_info* info);
+
+// Decoder queries.
+std::uint64_t qvjpegdec_get_width(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_height(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_bits(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_channels(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_out_channels(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_depth(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_out_depth(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_line_bytes(const qvjpeg_info* info);
+std::uint32_t qvjpegdec_get_in_cspace(const qvjpeg_info* info);
+std::uint32_t qvjpegdec_get_out_cspace(const qvjpeg_info* info);
+std::uint32_t qvjpegdec_get_subsampling(const qvjpeg_info* info);
+std::uint32_t qvjpegdec_get_resolution_unit(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_x_resolution(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_y_resolution(const qvjpeg_info* info);
+std::uint64_t qvjpegdec_get_n_app_markers(const qvjpeg_info* info);
+const qvjpeg_app_marker* qvjpegdec_get_app_marker(const qvjpeg_info* info, std::uint64_t i);
+int qvjpegdec_is_progressive(const qvjpeg_info* info);
+int qvjpegdec_is_lossless(const qvjpeg_info* info);
+int qvjpegdec_is_non_interleaved(const qvjpeg_info* info);

@@ -122,6 +122,17 @@ using qvjpeg_four_arg_func = int (*)(void* a, void* b, void* c, void* d);
 
 constexpr int kQvjpegMaxAppMarkers = 128;
 
+// A stream whose components arrive in separate scans: the stream copy every per-scan decoder
+// reads, the first component of each scan and the decoders.
+struct qvjpeg_non_interleaved {
+    std::uint8_t* stream;
+    std::uint64_t stream_length;
+    std::uint64_t* scan_components;
+    qvjpeg_info** decoders;
+    std::uint64_t count;
+    void (*free_func)(qvjpeg_info* info);
+};
+
 struct qvjpeg_info {
     std::uint32_t quality;
     std::uint32_t out_cspace;
@@ -178,9 +189,13 @@ struct qvjpeg_info {
     std::uint8_t bit_byte;
     std::int32_t bit_count;
     std::int32_t block_status;
-    // Bit reader (sequential decoding).
+    // Bit reader of the entropy decoder: zero bits inserted past the data, 1 while data may be
+    // read (-9999 once a marker was met), and the last byte read.
     std::uint64_t bit_buffer;
     std::int32_t bits_in_buffer;
+    std::int32_t pad_bits;
+    std::int32_t input_state;
+    std::uint8_t last_byte;
 
     std::int32_t huffman_value_count[4];
 
@@ -191,6 +206,7 @@ struct qvjpeg_info {
 
     std::int32_t huffman_borrowed, qtables_borrowed;
     char* comment;
+    std::uint64_t comment_length, comment_capacity;
     qvjpeg_context_func decode_func;
     qvjpeg_block_status_func huffman_decode_func;
     qvjpeg_generic_func reconstruct_pred_func, reconstruct_predictor_row_func;
@@ -207,6 +223,7 @@ struct qvjpeg_info {
     // Buffered input of the entropy decoder; the MCU handler's sample-range pointer.
     std::uint8_t* input_buffer;
     std::uint64_t input_length, input_position;
+    std::uint64_t input_left;
     const std::int32_t* range_limit;
 
     // Dequantisation.
@@ -254,6 +271,9 @@ struct qvjpeg_info {
     std::int32_t optimized;
     std::int32_t color_difference;
     void* non_interleaved;
+    // The table context given at init; the per-scan decoders of a non-interleaved stream borrow
+    // from it rather than from a main context whose tables are by then the last scan's.
+    qvjpeg_info* table_source;
     std::int32_t component_index;
     std::int64_t stream_start;
     std::uint8_t sampling_factors[8];

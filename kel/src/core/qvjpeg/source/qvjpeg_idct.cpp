@@ -97,7 +97,15 @@ bool odd_and_even_zero(const std::int64_t* in, bool with_even) {
 void _idct(qvjpeg_info*, qvjpeg_block* block, int) { idct_fast(block, nullptr); }
 
 void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component) {
-    idct_fast(block, info->dequantize + 64 * info->qtable_index[component]);
+    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
+    if (info->idct_reduction[component] <= 1) {
+        idct_fast(block, dequant);
+        return;
+    }
+    // The reduced transforms of scaled decoding take coefficients dequantised beforehand.
+    for (int k = 0; k < 64; ++k)
+        block->coef[k] = static_cast<std::int32_t>(std::int64_t{block->coef[k]} * dequant[k]);
+    info->idct_func[component](info, block, component);
 }
 
 void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {

@@ -21,12 +21,19 @@ constexpr int kOk = 1;
 constexpr int kNoMemory = -1;
 constexpr int kInvalid = -2;
 constexpr int kBadComponents = -3;
+constexpr int kCorrupt = -3;
+constexpr int kDamaged = 3;
+constexpr int kCorrectedScan = 13;
+constexpr int kSkippedMarker = 14;
 constexpr int kOpenFailed = -10;
 constexpr int kIoFailed = -11;
+constexpr int kNotJpeg = -12;
 constexpr int kMalformed = -13;
+constexpr int kUnsupportedFrame = -14;
 constexpr int kUnsupported = -50;
 constexpr int kWrongState = -9997;
 constexpr int kPastEnd = -9998;
+constexpr int kMarkerInData = -9999;
 
 constexpr std::int32_t kBaselineMarker = 0xC0;
 constexpr std::int32_t kProgressiveMarker = 0xC2;
@@ -135,5 +142,64 @@ void release_app_markers(qvjpeg_info* info);
 
 // Encoder driver.
 int _doCompressJPEG(qvjpeg_info* info);
+
+// Byte input of the decoder: straight through the callbacks until the entropy decoder's
+// buffer exists, from that buffer afterwards (where nothing can be skipped by seeking).
+constexpr std::uint64_t kInputBufferSize = 8192;
+bool refill_input(qvjpeg_info* info);
+int input_byte(qvjpeg_info* info);
+int input_short(qvjpeg_info* info);
+bool input_bytes(qvjpeg_info* info, void* destination, std::uint64_t n);
+int input_skip(qvjpeg_info* info, std::uint64_t n);
+
+// Code-stream reader.
+int _inputJIFHeader(qvjpeg_info* info);
+int _searchNextMarker(qvjpeg_info* info);
+int _nextScanHead(qvjpeg_info* info);
+int _inJIFHuffman(qvjpeg_info* info);
+int _inJIFQuantization(qvjpeg_info* info);
+int _inJIFScanHeader(qvjpeg_info* info);
+int _inJIFFrameHeader(qvjpeg_info* info, int marker);
+int _inJIFRSTInt(qvjpeg_info* info);
+int _inDNLData(qvjpeg_info* info);
+int _inJIFApplication(qvjpeg_info* info, int marker);
+int _inJIFComment(qvjpeg_info* info);
+int _inJIFRST(qvjpeg_info* info);
+int _inJIFMultiscanRST(qvjpeg_info* info);
+int _skipRST(qvjpeg_info* info, int count);
+int skip_one_rst(qvjpeg_info* info);
+int _skipToJIFEOI(qvjpeg_info* info);
+
+// Scan header fields.
+inline int scan_ns(const qvjpeg_info* info) { return info->scan_header[2]; }
+inline int scan_ss(const qvjpeg_info* info) { return info->scan_header[11]; }
+inline int scan_se(const qvjpeg_info* info) { return info->scan_header[12]; }
+inline int scan_ah(const qvjpeg_info* info) { return info->scan_header[13] >> 4; }
+inline int scan_al(const qvjpeg_info* info) { return info->scan_header[13] & 0x0F; }
+
+// Huffman decoding.
+int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width);
+int _initDecodeHuffman(qvjpeg_info* info, int width);
+int _resetHuffmanDecode(qvjpeg_info* info);
+void _termDecodeHuffman(qvjpeg_info* info);
+int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component);
+int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
+int _huffmanDecodeDCProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int component);
+int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
+int _huffmanDecodeACProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int component);
+int _doProgressiveHuffmanDecode(qvjpeg_info* info);
+
+// Decode drivers.
+int _doDecompressJPEG(qvjpeg_info* info);
+int _doDecompressJPEG_ExtractGray(qvjpeg_info* info);
+int _doDecompressJPEG_TC_420(qvjpeg_info* info);
+int _doDecompressJPEG_TC_422(qvjpeg_info* info);
+int _doDecompressJPEG_TC_444(qvjpeg_info* info);
+int _doDecompressProgressiveJPEG(qvjpeg_info* info);
+int _doDecompressProgressiveJPEG_ExtractGray(qvjpeg_info* info);
+
+// Streams whose components arrive in separate scans.
+int start_non_interleaved(qvjpeg_info* info);
+int process_non_interleaved(qvjpeg_info* info, std::uint8_t* line);
 
 }  // namespace qvjpeg

@@ -107,12 +107,30 @@ int allocate_blocks(qvjpeg_info* info, int encoder) {
     return info->blocks ? kOk : kNoMemory;
 }
 
+// One sample from a centred value: one unsigned compare for the window of the range table.
+inline std::uint8_t centred_sample(const std::int32_t* range, std::int32_t v) {
+    const bool inside = static_cast<std::uint32_t>(v + 511) <= 511u + 767u;
+    return inside ? static_cast<std::uint8_t>(range[v]) : 0;
+}
+
+template <int Side>
+void square_to_samples(const std::int32_t* range, const qvjpeg_block* block, std::uint8_t* dst,
+                       std::uint64_t stride, int side) {
+    const int n = Side ? Side : side;
+    for (int y = 0; y < n; ++y, dst += stride) {
+        const std::int32_t* row = block->coef + y * 8;
+        for (int x = 0; x < n; ++x) dst[x] = centred_sample(range, row[x]);
+    }
+}
+
 // The square of a block at (bx, by) of a window, from the block's top-left side x side values.
 void block_to_samples(const qvjpeg_info* info, const qvjpeg_block* block, const qvjpeg_window& w,
                       std::uint64_t bx, std::uint64_t by, int side) {
     std::uint8_t* dst = w.ptr + (by * side) * w.stride + bx * side;
-    for (int y = 0; y < side; ++y, dst += w.stride) {
-        for (int x = 0; x < side; ++x) dst[x] = _sampleFromCentred(info, block->coef[y * 8 + x]);
+    if (side == 8) {
+        square_to_samples<8>(info->range_limit, block, dst, w.stride, side);
+    } else {
+        square_to_samples<0>(info->range_limit, block, dst, w.stride, side);
     }
 }
 
@@ -142,8 +160,7 @@ void samples_to_block(const qvjpeg_window& w, std::uint64_t bx, std::uint64_t by
 }  // namespace
 
 std::uint8_t _sampleFromCentred(const qvjpeg_info* info, std::int32_t v) {
-    if (v < -511 || v > 767) return 0;
-    return static_cast<std::uint8_t>(info->range_limit[v]);
+    return centred_sample(info->range_limit, v);
 }
 
 int _initMCUHandler(qvjpeg_info* info, int encoder) {

@@ -81,8 +81,21 @@ void interleave_line(qvjpeg_info* info, std::uint8_t* line, int n, const std::ui
     }
 }
 
+// Interleaves three component lines into pixels in one pass.
+QVJPEG_VECTOR_CLONES void join_pixels(const std::uint8_t* c0, const std::uint8_t* c1,
+                                      const std::uint8_t* c2, std::uint64_t width,
+                                      std::uint8_t* line) {
+    for (std::uint64_t x = 0; x < width; ++x) {
+        line[3 * x] = c0[x];
+        line[3 * x + 1] = c1[x];
+        line[3 * x + 2] = c2[x];
+    }
+}
+
 int _getOneLineForYCCFullColor(qvjpeg_info* info, std::uint8_t* line) {
-    interleave_line(info, line, 3, nullptr);
+    qvjpeg_image_buffer* b = info->raw_data;
+    join_pixels(b[0].cursor, b[1].cursor, b[2].cursor, info->width, line);
+    for (int c = 0; c < 3; ++c) b[c].cursor += b[c].stride;
     return kOk;
 }
 

@@ -152,6 +152,27 @@ void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uin
     set_geometry(dst, width, size2, stride);
 }
 
+// One line of `_magnifyX`, from its end so that it can run in place; H is the factor fixed at
+// compile time (0: the runtime factor h).
+template <int H>
+void magnify_line(const std::uint8_t* s, std::uint8_t* line, std::uint64_t size1, int h) {
+    const std::uint64_t f = H ? H : static_cast<std::uint64_t>(h);
+    std::uint64_t x = size1;
+    if (H == 0) {
+        while (x-- > 0) line[x] = s[x / f];
+        return;
+    }
+    while (x % f != 0) {
+        --x;
+        line[x] = s[x / f];
+    }
+    // One source read per group; each write lands at or after the samples still to be read.
+    for (std::uint64_t i = x / f; i-- > 0;) {
+        const std::uint8_t v = s[i];
+        for (std::uint64_t k = f; k-- > 0;) line[i * f + k] = v;
+    }
+}
+
 void _magnifyX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::uint64_t size1,
                std::uint64_t) {
     const std::uint64_t lines = src->lines, stride = src->stride;
@@ -160,7 +181,13 @@ void _magnifyX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::ui
     for (std::uint64_t y = lines; y-- > 0;) {
         const std::uint8_t* s = in + y * stride;
         std::uint8_t* line = out + y * size1;
-        for (std::uint64_t x = size1; x-- > 0;) line[x] = s[x / h];
+        if (h == 2) {
+            magnify_line<2>(s, line, size1, h);
+        } else if (h == 4) {
+            magnify_line<4>(s, line, size1, h);
+        } else {
+            magnify_line<0>(s, line, size1, h);
+        }
     }
     set_geometry(dst, size1, lines, size1);
 }

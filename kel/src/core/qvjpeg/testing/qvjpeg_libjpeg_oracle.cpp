@@ -53,15 +53,26 @@ void read_header_fields(jpeg_decompress_struct* d, DecodedStream* out) {
 }
 
 // Only plain data lives in this frame: it is left by longjmp on a libjpeg error.
-bool decode_into(const std::vector<std::uint8_t>& stream, DecodedStream* out, ErrorTrap* trap,
-                 jpeg_decompress_struct* d) {
+bool decode_into(const std::vector<std::uint8_t>& stream, const OracleOptions* options,
+                 DecodedStream* out, ErrorTrap* trap, jpeg_decompress_struct* d) {
     if (setjmp(trap->jump)) return false;
     jpeg_create_decompress(d);
     jpeg_mem_src(d, stream.data(), static_cast<unsigned long>(stream.size()));
     jpeg_read_header(d, TRUE);
     read_header_fields(d, out);
     d->out_color_space = d->jpeg_color_space;
+    if (options) {
+        d->dct_method = options->accurate ? JDCT_ISLOW : JDCT_IFAST;
+        d->do_fancy_upsampling = FALSE;
+        d->scale_num = 1;
+        d->scale_denom = options->scale_denom;
+        if (options->gray) d->out_color_space = JCS_GRAYSCALE;
+        if (options->rgb) d->out_color_space = JCS_RGB;
+    }
     jpeg_start_decompress(d);
+    out->width = d->output_width;
+    out->height = d->output_height;
+    out->components = static_cast<std::uint32_t>(d->output_components);
     const std::size_t row = std::size_t{d->output_width} * d->output_components;
     out->pixels.resize(row * d->output_height);
     while (d->output_scanline < d->output_height) {
@@ -104,17 +115,34 @@ bool encode_into(const std::vector<std::uint8_t>& pixels, std::uint32_t width, s
 
 }  // namespace
 
+namespace {
+DecodedStream decode_with(const std::vector<std::uint8_t>& stream, const OracleOptions* options);
+}  // namespace
+
 DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream) {
+    return decode_with(stream, nullptr);
+}
+
+DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream,
+                             const OracleOptions& options) {
+    return decode_with(stream, &options);
+}
+
+namespace {
+
+DecodedStream decode_with(const std::vector<std::uint8_t>& stream, const OracleOptions* options) {
     DecodedStream out;
     ErrorTrap trap;
     jpeg_decompress_struct d;
     install(&trap, reinterpret_cast<j_common_ptr>(&d));
-    out.ok = decode_into(stream, &out, &trap, &d);
+    out.ok = decode_into(stream, options, &out, &trap, &d);
     if (!out.ok) out.error = trap.message;
     out.warnings = trap.warnings;
     jpeg_destroy_decompress(&d);
     return out;
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> libjpeg_encode(const std::vector<std::uint8_t>& pixels,
                                          std::uint32_t width, std::uint32_t height,
@@ -158,6 +186,65 @@ double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
     }
     if (sum == 0) return 99;
     return 10 * std::log10(255.0 * 255.0 / (sum / a.size()));
+}
+
+}  // namespace qvjpeg_testing
+
+namespace qvjpeg_testing {
+namespace {
+
+void set_up_gray_or_ycc(jpeg_compress_struct* c, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t channels) {
+    c->image_width = width;
+    c->image_height = height;
+    c->input_components = static_cast<int>(channels);
+    c->in_color_space = channels == 3 ? JCS_YCbCr : JCS_GRAYSCALE;
+    jpeg_set_defaults(c);
+    jpeg_set_quality(c, 75, TRUE);
+}
+
+bool write_abbreviated(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                       std::uint32_t height, std::uint32_t channels, bool tables_only,
+                       bool optimize, unsigned char** buffer, unsigned long* size, ErrorTrap* trap,
+                       jpeg_compress_struct* c) {
+    if (setjmp(trap->jump)) return false;
+    jpeg_create_compress(c);
+    jpeg_mem_dest(c, buffer, size);
+    set_up_gray_or_ycc(c, width, height, channels);
+    if (tables_only) {
+        jpeg_write_tables(c);
+        return true;
+    }
+    jpeg_suppress_tables(c, TRUE);
+    c->optimize_coding = optimize ? TRUE : FALSE;
+    jpeg_start_compress(c, FALSE);
+    const std::size_t row = std::size_t{width} * channels;
+    while (c->next_scanline < height) {
+        JSAMPROW p = const_cast<JSAMPROW>(pixels.data() + row * c->next_scanline);
+        jpeg_write_scanlines(c, &p, 1);
+    }
+    jpeg_finish_compress(c);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> libjpeg_abbreviated(const std::vector<std::uint8_t>& pixels,
+                                              std::uint32_t width, std::uint32_t height,
+                                              std::uint32_t channels, AbbreviatedPart part) {
+    ErrorTrap trap;
+    jpeg_compress_struct c;
+    install(&trap, reinterpret_cast<j_common_ptr>(&c));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok =
+        write_abbreviated(pixels, width, height, channels, part == AbbreviatedPart::kTables,
+                          part == AbbreviatedPart::kImageWithOwnHuffman, &buffer, &size, &trap, &c);
+    std::vector<std::uint8_t> out;
+    if (ok && buffer) out.assign(buffer, buffer + size);
+    jpeg_destroy_compress(&c);
+    std::free(buffer);
+    return out;
 }
 
 }  // namespace qvjpeg_testing

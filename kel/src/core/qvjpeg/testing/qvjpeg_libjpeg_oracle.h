@@ -22,11 +22,30 @@ struct DecodedStream {
 
 DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream);
 
+// The decoder's reference settings: fast integer inverse DCT, chroma by replication, the
+// given scale; the stream's own colour space unless gray or RGB is asked for.
+struct OracleOptions {
+    unsigned scale_denom = 1;
+    bool gray = false;
+    bool rgb = false;
+    // The accurate integer inverse DCT instead of the fast one.
+    bool accurate = false;
+};
+DecodedStream libjpeg_decode(const std::vector<std::uint8_t>& stream, const OracleOptions& options);
+
 // libjpeg-turbo's own baseline stream of the same samples (YCbCr in, no colour conversion).
 std::vector<std::uint8_t> libjpeg_encode(const std::vector<std::uint8_t>& pixels,
                                          std::uint32_t width, std::uint32_t height,
                                          std::uint32_t channels, std::uint32_t sampling,
                                          int quality, bool fast_dct);
+
+// TIFF-style abbreviated streams: the tables alone (default tables, quality 75), an image
+// without tables, or an image without quantisation tables but with its own optimised Huffman
+// tables (which redefine tables 0 and 1).
+enum class AbbreviatedPart { kTables, kImage, kImageWithOwnHuffman };
+std::vector<std::uint8_t> libjpeg_abbreviated(const std::vector<std::uint8_t>& pixels,
+                                              std::uint32_t width, std::uint32_t height,
+                                              std::uint32_t channels, AbbreviatedPart part);
 
 // The tables jpeg_set_quality gives, natural order: luminance, chrominance.
 std::vector<std::uint16_t> libjpeg_quality_table(int quality, int which);

@@ -1,0 +1,212 @@
+// Decode drivers of sequential frames: one MCU row per call, with restart handling and
+// resynchronisation after damaged data. The MCU kinds (plain, gray extraction, YCbCr to RGB)
+// share the row loop and differ in how an MCU's blocks become samples.
+#include <algorithm>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_color_mcu.h"
+
+namespace qvjpeg {
+namespace {
+
+void build_windows(const qvjpeg_info* info, qvjpeg_window* w) {
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        const qvjpeg_image_buffer& b = info->raw_data[c];
+        const int f =
+            std::max<int>(1, info->scale_denom > 1 ? info->h_magnify[c] : info->h_ratio[c]);
+        w[c] = {static_cast<std::uint64_t>(info->mcu_width[c]),
+                static_cast<std::uint64_t>(info->mcu_height[c]), b.stride / f, b.start};
+    }
+}
+
+// The windows of MCU j of the row.
+void windows_at(const qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
+                qvjpeg_window* w) {
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        w[c] = base[c];
+        if (w[c].ptr) w[c].ptr += j * info->mcu_width[c] / info->idct_reduction[c];
+    }
+}
+
+bool skips_component(const qvjpeg_info* info, int c) {
+    return info->component_index >= 0 && c != info->component_index;
+}
+
+// Decodes the blocks of one MCU; `transform` says per component whether the inverse DCT runs.
+template <class Transform>
+int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
+    qvjpeg_block* block = info->blocks;
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        if (skips_component(info, c)) {
+            block += info->blocks_in_mcu[c];
+            continue;
+        }
+        for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++block) {
+            const int status = info->huffman_decode_func(info, block, c);
+            if (status <= 0) return status;
+            if (transform(c)) info->idct_func[c](info, block, c);
+        }
+    }
+    return kOk;
+}
+
+struct PlainMcu {
+    static int decode(qvjpeg_info* info) {
+        return decode_mcu_blocks(info, [](int) { return true; });
+    }
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
+        qvjpeg_window w[4];
+        windows_at(info, base, j, w);
+        info->mcu_out_func(w, info, info->blocks);
+    }
+    static void finish(qvjpeg_info* info, qvjpeg_window* base) { _magnifyComponents(info, base); }
+};
+
+struct GrayMcu {
+    static int decode(qvjpeg_info* info) {
+        return decode_mcu_blocks(info, [](int c) { return c == 0; });
+    }
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
+        PlainMcu::output(info, base, j);
+    }
+    static void finish(qvjpeg_info*, qvjpeg_window*) {}
+};
+
+// 4:2:0 (Lines 16) and 4:2:2 (Lines 8): Y blocks, Cb, Cr, and one spare block for R'.
+template <int Lines>
+struct SubsampledRgbMcu {
+    static constexpr int kLuma = Lines == 16 ? 4 : 2;
+    static int decode(qvjpeg_info* info) {
+        return decode_mcu_blocks(info, [](int) { return false; });
+    }
+    static void output(qvjpeg_info* info, const qvjpeg_window*, std::uint64_t j) {
+        qvjpeg_block* b = info->blocks;
+        qvjpeg_block* cb = b + kLuma;
+        qvjpeg_block* cr = cb + 1;
+        qvjpeg_block* red = cr + 1;
+        chroma_to_offsets(cb, cr, red);
+        for (int i = 0; i < kLuma + 3; ++i) _idct(info, b + i, 0);
+        std::uint8_t* out[3];
+        for (int c = 0; c < 3; ++c) out[c] = info->raw_data[c].start + j * 16;
+        write_rgb_mcu(b, red, cb, cr, Lines, out, info->raw_data[0].stride);
+    }
+    static void finish(qvjpeg_info*, qvjpeg_window*) {}
+};
+
+struct FullRgbMcu {
+    static int decode(qvjpeg_info* info) {
+        return decode_mcu_blocks(info, [](int) { return false; });
+    }
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
+        qvjpeg_block* b = info->blocks;
+        ycc_to_rgb_444(b, b + 1, b + 2);
+        for (int i = 0; i < 3; ++i) _idct(info, b + i, i);
+        PlainMcu::output(info, base, j);
+    }
+    static void finish(qvjpeg_info*, qvjpeg_window*) {}
+};
+
+// In a per-scan decoder the last MCU row may hold fewer block rows of its component.
+void trim_last_row_of_scan(qvjpeg_info* info) {
+    const int k = info->component_index;
+    if (k < 0 || info->mcu_row_index + 1 != info->mcu_rows) return;
+    int r = 1;
+    for (int i = 0; i < static_cast<int>(info->channels); ++i)
+        r = std::max<int>(r, info->sampling_factors[4 + i]);
+    const int c = static_cast<int>((info->height + 7) / 8 % static_cast<unsigned>(r));
+    if (info->sampling_factors[4 + k] != r || c == 0) return;
+    info->blocks_in_mcu[k] = c * ((info->blocks_in_mcu[k] + r - 1) / r);
+}
+
+// Restart marker after an interval. False ends the row; `j` and `n` move past lost intervals.
+bool restart(qvjpeg_info* info, std::uint64_t* j, std::int64_t* n, int* result) {
+    info->mcus_since_restart = 0;
+    info->huffman_reset_func(info);
+    if (info->input_rst_func(info) >= 0) return true;
+    const int old_rst = info->last_rst;
+    const int skipped = info->skip_rst_func(info);
+    *result = kDamaged;
+    if (skipped == kIoFailed) return false;
+    const std::int64_t lost = ((info->last_rst - old_rst - 1) & 7) * info->restart_interval;
+    *j += static_cast<std::uint64_t>(lost);
+    *n -= lost;
+    if (*n >= 0) return true;
+    info->mcus_to_skip = static_cast<std::uint64_t>(-*n);
+    return false;
+}
+
+template <class Mcu>
+int sequential_row(qvjpeg_info* info) {
+    qvjpeg_window base[4] = {};
+    build_windows(info, base);
+    const std::uint64_t per_row = info->mcus_per_row;
+    std::uint64_t j = std::min(info->mcus_to_skip, per_row);
+    std::int64_t n = static_cast<std::int64_t>(per_row - j);
+    info->mcus_to_skip -= j;
+    trim_last_row_of_scan(info);
+    int result = kOk;
+    while (n > 0) {
+        if (Mcu::decode(info) > 0) {
+            Mcu::output(info, base, j);
+        } else {
+            result = kDamaged;
+        }
+        ++j;
+        --n;
+        ++info->mcus_since_restart;
+        if (info->restart_interval > 0 &&
+            info->mcus_since_restart == static_cast<std::uint64_t>(info->restart_interval) &&
+            !restart(info, &j, &n, &result))
+            break;
+    }
+    Mcu::finish(info, base);
+    ++info->mcu_row_index;
+    return result;
+}
+
+template <bool Gray>
+int progressive_row(qvjpeg_info* info) {
+    int result = kOk;
+    if (info->block_cursor == -1) {
+        result = _doProgressiveHuffmanDecode(info);
+        if (result <= 0) {
+            // Later calls then read blocks from the start of the buffer, never past its end.
+            info->block_cursor = 0;
+            return result;
+        }
+    }
+    qvjpeg_window base[4] = {};
+    build_windows(info, base);
+    for (std::uint64_t j = 0; j < info->mcus_per_row; ++j) {
+        qvjpeg_block* first = info->blocks + info->block_cursor;
+        for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+            for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++info->block_cursor) {
+                if (!Gray || c == 0)
+                    _idctWithDequantize(info, info->blocks + info->block_cursor, c);
+            }
+        }
+        qvjpeg_window w[4];
+        windows_at(info, base, j, w);
+        info->mcu_out_func(w, info, first);
+    }
+    if (!Gray) _magnifyComponents(info, base);
+    ++info->mcu_row_index;
+    return result;
+}
+
+}  // namespace
+
+int _doDecompressJPEG(qvjpeg_info* info) { return sequential_row<PlainMcu>(info); }
+int _doDecompressJPEG_ExtractGray(qvjpeg_info* info) { return sequential_row<GrayMcu>(info); }
+int _doDecompressJPEG_TC_420(qvjpeg_info* info) {
+    return sequential_row<SubsampledRgbMcu<16>>(info);
+}
+int _doDecompressJPEG_TC_422(qvjpeg_info* info) {
+    return sequential_row<SubsampledRgbMcu<8>>(info);
+}
+int _doDecompressJPEG_TC_444(qvjpeg_info* info) { return sequential_row<FullRgbMcu>(info); }
+int _doDecompressProgressiveJPEG(qvjpeg_info* info) { return progressive_row<false>(info); }
+int _doDecompressProgressiveJPEG_ExtractGray(qvjpeg_info* info) {
+    return progressive_row<true>(info);
+}
+
+}  // namespace qvjpeg

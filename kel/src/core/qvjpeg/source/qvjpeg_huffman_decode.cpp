@@ -1,0 +1,159 @@
+// Huffman decoding of sequential scans: look-up tables, set-up and reset of the entropy
+// decoder, and the decoder of one 8x8 block.
+#include <cstring>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
+
+namespace qvjpeg {
+namespace {
+
+constexpr int kMaxLookupWidth = 15;
+
+bool place_code(qvjpeg_huffman_lookup* table, const qvjpeg_huffman_info* huffman, int value,
+                int width) {
+    const qvjpeg_huffman_code& code = huffman->code_table[value];
+    const int length = code.length;
+    if (length <= 0) return true;
+    const std::uint64_t size = std::uint64_t{1} << width;
+    const std::uint64_t index =
+        length > width ? code.code >> (length - width) : code.code << (width - length);
+    if (index >= size || length > 16) return false;
+    const std::int64_t position = static_cast<std::int64_t>(code.code) +
+                                  huffman->first_value_index[length - 1] -
+                                  huffman->min_code[length - 1];
+    if (position < 0 || position >= huffman->n_values) return false;
+    table[index] = {length, huffman->value_table[position]};
+    return true;
+}
+
+// Codes shorter than the width fill every entry their prefix begins.
+void spread_short_codes(qvjpeg_huffman_lookup* table, int width) {
+    std::int32_t length = 0, value = 0;
+    std::uint64_t at = 0;
+    const std::uint64_t size = std::uint64_t{1} << width;
+    for (std::uint64_t i = 0; i < size; ++i) {
+        qvjpeg_huffman_lookup& e = table[i];
+        if (e.length >= 1 && e.length < width) {
+            length = e.length;
+            value = e.value;
+            at = i;
+        } else if (e.length == 0 && length > 0) {
+            const std::uint64_t mask = (std::uint64_t{1} << (width - length)) - 1;
+            if ((i & ~mask) == at) e = {length, value};
+        }
+    }
+}
+
+int build_tables(qvjpeg_info* info) {
+    for (int i = 0; i < info->n_dc_huffman_info && info->dc_huffman_info; ++i) {
+        if (!info->dc_huffman_info[i].code_table) continue;
+        const int r = _makeDecodeLUT(info, &info->dc_huffman_info[i], info->lookup_width);
+        if (r != kOk) return r;
+    }
+    for (int i = info->n_ac_huffman_info; i-- > 0 && info->ac_huffman_info;) {
+        if (!info->ac_huffman_info[i].code_table) continue;
+        const int r = _makeDecodeLUT(info, &info->ac_huffman_info[i], info->lookup_width);
+        if (r != kOk) return r;
+    }
+    return kOk;
+}
+
+qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
+    if (info->frame_marker != kProgressiveMarker) return _huffmanDecode1Block;
+    const bool dc = scan_ss(info) == 0, first = scan_ah(info) == 0;
+    if (dc) return first ? _huffmanDecodeDCProgressiveFirst : _huffmanDecodeDCProgressiveAddBit;
+    return first ? _huffmanDecodeACProgressiveFirst : _huffmanDecodeACProgressiveAddBit;
+}
+
+}  // namespace
+
+int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
+    qvjpeg_free(info, huffman->lookup_table);
+    huffman->lookup_table = nullptr;
+    if (width < 1 || width > kMaxLookupWidth) return kCorrupt;
+    auto* table = static_cast<qvjpeg_huffman_lookup*>(
+        qvjpeg_calloc(info, std::uint64_t{1} << width, sizeof(qvjpeg_huffman_lookup)));
+    if (!table) return kNoMemory;
+    huffman->lookup_table = table;
+    for (int v = 0; v < huffman->symbol_space; ++v) {
+        if (!place_code(table, huffman, v, width)) return kCorrupt;
+    }
+    spread_short_codes(table, width);
+    return kOk;
+}
+
+int _initDecodeHuffman(qvjpeg_info* info, int width) {
+    info->zigzag = _getZigzagTable();
+    if (info->frame_marker == kLosslessMarker) return kUnsupported;
+    info->input_rst_func = _inJIFRST;
+    info->skip_rst_func = skip_one_rst;
+    info->huffman_reset_func = _resetHuffmanDecode;
+    info->lookup_width = width;
+    info->input_buffer = static_cast<std::uint8_t*>(qvjpeg_malloc(info, kInputBufferSize));
+    if (!info->input_buffer) return kNoMemory;
+    info->input_length = info->input_position = 0;
+    return info->huffman_reset_func(info);
+}
+
+int _resetHuffmanDecode(qvjpeg_info* info) {
+    info->last_byte = 0;
+    info->input_state = 1;
+    info->bit_buffer = 0;
+    info->bits_in_buffer = 0;
+    info->pad_bits = 0;
+    std::memset(info->pre_dc_value, 0, sizeof(info->pre_dc_value));
+    info->block_status = kOk;
+    info->eob_run = 0;
+    info->huffman_decode_func = block_decoder_for_scan(info);
+    if (!info->huffman_tables_present) return kOk;
+    const int r = build_tables(info);
+    if (r != kOk) return r;
+    info->huffman_tables_present = 0;
+    return kOk;
+}
+
+void _termDecodeHuffman(qvjpeg_info* info) {
+    if (!info->huffman_borrowed) {
+        _destroyHuffmanInfos(info);
+        info->dc_huffman_info = info->ac_huffman_info = nullptr;
+        info->n_dc_huffman_info = info->n_ac_huffman_info = 0;
+    }
+    qvjpeg_free(info, info->input_buffer);
+    info->input_buffer = nullptr;
+}
+
+int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) {
+    std::memset(block->coef, 0, sizeof(block->coef));
+    info->block_status = kOk;
+    const qvjpeg_huffman_info* dc = dc_table(info, component);
+    const qvjpeg_huffman_info* ac = ac_table(info, component);
+    if (!dc || !ac) return info->block_status = kCorrupt;
+    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
+    BitReader bits(info);
+    int s = 0;
+    std::int32_t diff = 0;
+    if (!bits.symbol(dc, &s) || !bits.extended(s, &diff)) return info->block_status;
+    const std::int32_t predictor =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
+                                  static_cast<std::uint32_t>(diff));
+    info->pre_dc_value[component] = predictor;
+    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
+    block->eob = 64;
+    for (int k = 1; k < 64; ++k) {
+        int rs = 0;
+        if (!bits.symbol(ac, &rs)) return info->block_status;
+        if (rs == 0) {
+            block->eob = k;
+            break;
+        }
+        std::int32_t v = 0;
+        if (!bits.extended(rs & 0x0F, &v)) return info->block_status;
+        k += rs >> 4;
+        if (k >= 64) return info->block_status = kCorrupt;
+        const int z = kZigzagOrder[k];
+        block->coef[z] = static_cast<std::int32_t>(std::int64_t{v} * dequant[z]);
+    }
+    return info->block_status;
+}
+
+}  // namespace qvjpeg

@@ -1,0 +1,161 @@
+// Progressive decoding: the block decoders of the four kinds of scan and the loop over all
+// scans of a frame, which gathers every coefficient of the image in the block buffer.
+#include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
+
+namespace qvjpeg {
+namespace {
+
+std::int32_t shifted(std::int32_t v, int al) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << al);
+}
+
+// A correction bit for a coefficient already non-zero.
+bool refine(BitReader& bits, std::int32_t* c, std::int32_t p1, std::int32_t m1) {
+    if (!bits.need(1)) return false;
+    if (bits.take(1) == 0 || (*c & p1) != 0) return true;
+    *c += *c >= 0 ? p1 : m1;
+    return true;
+}
+
+}  // namespace
+
+int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component) {
+    const qvjpeg_huffman_info* dc = dc_table(info, component);
+    if (!dc) return info->block_status = kCorrupt;
+    BitReader bits(info);
+    int s = 0;
+    std::int32_t diff = 0;
+    if (!bits.symbol(dc, &s) || !bits.extended(s, &diff)) return info->block_status;
+    const std::int32_t predictor =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
+                                  static_cast<std::uint32_t>(diff));
+    info->pre_dc_value[component] = predictor;
+    block->coef[0] = shifted(predictor, scan_al(info));
+    return info->block_status;
+}
+
+int _huffmanDecodeDCProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int) {
+    BitReader bits(info);
+    if (!bits.need(1)) return info->block_status;
+    if (bits.take(1)) block->coef[0] |= shifted(1, scan_al(info));
+    return info->block_status;
+}
+
+int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component) {
+    if (info->eob_run > 0) {
+        --info->eob_run;
+        return info->block_status;
+    }
+    const int ss = scan_ss(info), se = scan_se(info), al = scan_al(info);
+    if (se < ss) return info->block_status;
+    const qvjpeg_huffman_info* ac = ac_table(info, component);
+    if (!ac) return info->block_status = kCorrupt;
+    BitReader bits(info);
+    for (int k = ss; k <= se; ++k) {
+        int rs = 0;
+        if (!bits.symbol(ac, &rs)) return info->block_status;
+        const int r = rs >> 4, s = rs & 0x0F;
+        if (s == 0 && r < 15) {
+            std::int32_t extra = 0;
+            if (r > 0) {
+                if (!bits.need(r)) return info->block_status;
+                extra = static_cast<std::int32_t>(bits.take(r));
+            }
+            info->eob_run = (1 << r) - 1 + extra;
+            break;
+        }
+        k += r;
+        if (k > 63) return info->block_status = kCorrupt;
+        if (s == 0) continue;
+        std::int32_t v = 0;
+        if (!bits.extended(s, &v)) return info->block_status;
+        block->coef[kZigzagOrder[k]] = shifted(v, al);
+    }
+    return info->block_status;
+}
+
+namespace {
+
+struct Refinement {
+    qvjpeg_info* info;
+    qvjpeg_block* block;
+    BitReader& bits;
+    std::int32_t p1, m1;
+    int se;
+    int fresh[64];
+    int n_fresh = 0;
+
+    // Undoes the coefficients this call made non-zero and passes the failing status on.
+    int fail() {
+        for (int i = 0; i < n_fresh; ++i) block->coef[fresh[i]] = 0;
+        return info->block_status;
+    }
+};
+
+// One run of zero-history coefficients and its new value; false on failure.
+bool refine_run(Refinement& st, const qvjpeg_huffman_info* ac, int* k, bool* band_done) {
+    int rs = 0;
+    if (!st.bits.symbol(ac, &rs)) return false;
+    int r = rs >> 4;
+    const int s = rs & 0x0F;
+    std::int32_t value = 0;
+    if (s == 1) {
+        if (!st.bits.need(1)) return false;
+        value = st.bits.take(1) ? st.p1 : st.m1;
+    } else if (s != 0) {
+        return st.bits.corrupt();
+    } else if (r < 15) {
+        std::int32_t extra = 0;
+        if (r > 0) {
+            if (!st.bits.need(r)) return false;
+            extra = static_cast<std::int32_t>(st.bits.take(r));
+        }
+        st.info->eob_run = (1 << r) + extra;
+        *band_done = true;
+        return true;
+    }
+    for (; *k <= st.se; ++*k) {
+        std::int32_t* c = &st.block->coef[kZigzagOrder[*k]];
+        if (*c != 0) {
+            if (!refine(st.bits, c, st.p1, st.m1)) return false;
+        } else if (r == 0) {
+            break;
+        } else {
+            --r;
+        }
+    }
+    if (value != 0 && *k <= st.se) {
+        const int z = kZigzagOrder[*k];
+        st.block->coef[z] = value;
+        st.fresh[st.n_fresh++] = z;
+    }
+    ++*k;
+    return true;
+}
+
+}  // namespace
+
+int _huffmanDecodeACProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int component) {
+    const int ss = scan_ss(info), se = scan_se(info), al = scan_al(info);
+    if (info->eob_run == 0 && se < ss) return info->block_status;
+    const qvjpeg_huffman_info* ac = ac_table(info, component);
+    if (!ac) return info->block_status = kCorrupt;
+    BitReader bits(info);
+    Refinement st{info, block, bits, shifted(1, al), shifted(-1, al), se, {}, 0};
+    int k = ss;
+    if (info->eob_run == 0) {
+        bool band_done = false;
+        while (k <= se && !band_done) {
+            if (!refine_run(st, ac, &k, &band_done)) return st.fail();
+        }
+        if (!band_done) return info->block_status;
+    }
+    for (; k <= se; ++k) {
+        std::int32_t* c = &block->coef[kZigzagOrder[k]];
+        if (*c != 0 && !refine(bits, c, st.p1, st.m1)) return st.fail();
+    }
+    --info->eob_run;
+    return info->block_status;
+}
+
+}  // namespace qvjpeg
