@@ -21,15 +21,20 @@ if(MFP_BUILD_BENCH)
     find_package(benchmark REQUIRED)
 endif()
 
-# OpenCV's core (libopencv-core-dev) is a test oracle and benchmark reference only; the
-# package ships no CMake or pkg-config file of its own.
+# OpenCV's core and imgproc (libopencv-core-dev, libopencv-imgproc-dev) are test oracles and
+# benchmark references only; the packages ship no CMake or pkg-config file of their own.
 if(MFP_BUILD_TESTS OR MFP_BUILD_BENCH)
     find_path(MFP_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
     find_library(MFP_OPENCV_CORE_LIBRARY opencv_core REQUIRED)
+    find_library(MFP_OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
     add_library(OpenCV::core UNKNOWN IMPORTED)
     set_target_properties(OpenCV::core PROPERTIES
         IMPORTED_LOCATION "${MFP_OPENCV_CORE_LIBRARY}"
         INTERFACE_INCLUDE_DIRECTORIES "${MFP_OPENCV_INCLUDE_DIR}")
+    add_library(OpenCV::imgproc UNKNOWN IMPORTED)
+    set_target_properties(OpenCV::imgproc PROPERTIES
+        IMPORTED_LOCATION "${MFP_OPENCV_IMGPROC_LIBRARY}"
+        INTERFACE_LINK_LIBRARIES OpenCV::core)
 endif()
 
 find_program(MFP_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
