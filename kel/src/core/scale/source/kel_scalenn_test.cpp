@@ -68,7 +68,7 @@ TEST(ScaleNN, MatchesOpenCVNearestExact) {
     // the earlier pixel of a tie, these scalers the later one.
     const struct {
         int w, h, to_w, to_h;
-    } sizes[] = {{97, 89, 60, 40}, {10, 10, 4, 4},  {100, 100, 48, 27}, {7, 5, 21, 15},
+    } sizes[] = {{97, 89, 60, 40}, {10, 10, 4, 4},  {100, 100, 48, 32}, {7, 5, 21, 15},
                  {9, 9, 4, 4},     {13, 6, 5, 18},  {6, 13, 18, 5},     {40, 30, 97, 89},
                  {1, 1, 5, 3},     {31, 17, 31, 4}, {31, 17, 8, 17}};
     const struct {
