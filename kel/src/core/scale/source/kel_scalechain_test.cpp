@@ -5,9 +5,13 @@
 
 #include <functional>
 
+#include "kel/src/core/qvrle/testing/kel_recordingdstbuffer.h"
 #include "kel/src/core/scale/public/kel_scalecc.h"
+#include "kel/src/core/scale/public/kel_scaleheightccengine.h"
+#include "kel/src/core/scale/public/kel_scaleheightnnengine.h"
 #include "kel/src/core/scale/public/kel_scaleire.h"
 #include "kel/src/core/scale/public/kel_scalenn.h"
+#include "kel/src/core/scale/public/kel_scaleshrinknnengine.h"
 #include "kel/src/core/scale/testing/kel_scalepeakmemory.h"
 #include "kel/src/core/scale/testing/kel_scaletest.h"
 #include "kel/src/framework/base/public/kel_status.h"
@@ -125,6 +129,72 @@ TEST(ScaleFrontEnds, CubicChainMemoryDoesNotGrowWithThePage) {
     // Five window rows, a padded row and the taps of the width pass, a few blocks: well under
     // a tenth of the 35 MB page.
     EXPECT_LT(full, 400000ul);
+}
+
+// The rows an engine E gives for rows (width 3, one 8-bit channel) when every output row
+// marked in skipped is skipped instead of produced.
+template <class E, class... Args>
+Bytes rows_with_skips(const Bytes& rows, std::uint64_t height, std::vector<bool> skipped,
+                      Args... args) {
+    Job job;
+    KEL_Header header(job);
+    describe(header, 3, height, 8, 1);
+    RowSource src(job, rows);
+    testing::RecordingDstBuffer dst(job, 1);
+    bool ok = false;
+    E* engine = initiated<E>(job, header, src, dst, ok, args...);
+    EXPECT_TRUE(ok);
+    for (bool skip : skipped) {
+        EXPECT_TRUE(skip ? engine->skip() : engine->execute());
+    }
+    EXPECT_FALSE(engine->execute());
+    engine->destroy();
+    return dst.bytes;
+}
+
+TEST(ScaleHeightEngines, SkippedRowsLeaveTheOthersUnchanged) {
+    Bytes rows(3 * 11);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    using CC = KEL_ScaleHeightCCEngine<unsigned char, Fixed>;
+    const struct {
+        const char* name;
+        unsigned long to;
+        std::function<Bytes(std::vector<bool>)> produce;
+    } cases[] = {
+        {"nearest, reduction", 4,
+         [&](auto s) { return rows_with_skips<KEL_ScaleHeightNNEngine>(rows, 11, s, 4ul); }},
+        {"nearest, enlargement", 25,
+         [&](auto s) { return rows_with_skips<KEL_ScaleHeightNNEngine>(rows, 11, s, 25ul); }},
+        {"cubic, reduction", 4,
+         [&](auto s) { return rows_with_skips<CC>(rows, 11, s, 4ul, -1.0, (unsigned short)0); }},
+        {"cubic, enlargement", 25,
+         [&](auto s) { return rows_with_skips<CC>(rows, 11, s, 25ul, -1.0, (unsigned short)0); }},
+        {"one-pass reduction", 4,
+         [&](auto s) {
+             return rows_with_skips<KEL_ScaleShrinkNNEngine<unsigned char>>(rows, 11, s, 2ul, 4ul);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes all = c.produce(std::vector<bool>(c.to, false));
+        const std::size_t row = all.size() / c.to;
+        ASSERT_EQ(all.size(), row * c.to);
+        // Every other row skipped, starting with the first and with the second.
+        for (std::size_t first : {0, 1}) {
+            std::vector<bool> skipped(c.to);
+            Bytes expected;
+            for (std::size_t j = 0; j < c.to; ++j) {
+                skipped[j] = j % 2 == first;
+                if (!skipped[j]) {
+                    expected.insert(expected.end(), all.begin() + j * row,
+                                    all.begin() + (j + 1) * row);
+                }
+            }
+            EXPECT_EQ(c.produce(skipped), expected) << "skipping from row " << first;
+        }
+    }
 }
 
 }  // namespace
