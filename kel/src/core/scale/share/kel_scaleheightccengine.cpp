@@ -33,15 +33,27 @@ Weights cubic_weights(double t, double a) {
             (d3 - 1) * (((d3 - 2) * a) * (d3 - 2))};
 }
 
+// The sample loops also get an AVX2 build, chosen at load time: the base instruction set has
+// no 64-bit compare and no signed 32 x 32 -> 64 multiply to vectorise them with. (clang takes
+// no clones of templates; its builds are not the timed ones.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KEL_CC_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KEL_CC_ROW_CLONES
+#endif
+
+// A weight is below 2 in magnitude, so its raw value and every sample difference fit 32 bits;
+// their products are formed in 64.
 template <bool Unsigned, class T>
-void interpolate_fixed(const T* r0, const T* r1, const T* r2, const T* r3, T* out,
-                       std::uint64_t count, const Weights& w, long lo, long hi) {
-    const long w0 = Fixed(w.w0).raw();
-    const long w2 = Fixed(w.w2).raw();
-    const long w3 = Fixed(w.w3).raw();
+KEL_CC_ROW_CLONES void interpolate_fixed(const T* r0, const T* r1, const T* r2, const T* r3, T* out,
+                                         std::uint64_t count, const Weights& w, long lo, long hi) {
+    const int w0 = static_cast<int>(Fixed(w.w0).raw());
+    const int w2 = static_cast<int>(Fixed(w.w2).raw());
+    const int w3 = static_cast<int>(Fixed(w.w3).raw());
     for (std::uint64_t s = 0; s < count; ++s) {
-        const long c = r1[s];
-        const long acc = (c << 24) + w0 * (r0[s] - c) + w2 * (r2[s] - c) + w3 * (r3[s] - c);
+        const int c = r1[s];
+        const long acc = (static_cast<long>(c) << 24) + static_cast<long>(w0) * (r0[s] - c) +
+                         static_cast<long>(w2) * (r2[s] - c) + static_cast<long>(w3) * (r3[s] - c);
         long v;
         if constexpr (Unsigned) {
             v = acc < 0 ? 0 : (acc + 0x800000) >> 24;
@@ -54,7 +66,7 @@ void interpolate_fixed(const T* r0, const T* r1, const T* r2, const T* r3, T* ou
 }
 
 template <bool Unsigned, class T>
-void interpolate_double(const T* r0, const T* r1, const T* r2, const T* r3, T* out,
+KEL_CC_ROW_CLONES void interpolate_double(const T* r0, const T* r1, const T* r2, const T* r3, T* out,
                         std::uint64_t count, const Weights& w, long lo, long hi) {
     for (std::uint64_t s = 0; s < count; ++s) {
         const double c = r1[s];

@@ -177,7 +177,7 @@ TEST(ScaleFrontEnds, Refusals) {
          KEL_ERROR_INVALID_PARAM, "KEL_ScaleHeightIREEngine::initiate()",
          "kel_scaleheightireengine.cpp"},
         {"nearest to 0 x 0: one-pass reduction", {4, 4}, KEL_DataType::u_integer_id,
-         [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleShrinkNN(m).engine(s, 0ul, 0ul); },
+         [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleNN(m).engine(s, 0ul, 0ul); },
          KEL_ERROR_INVALID_PARAM, "KEL_ScaleShrinkNNEngine::initiate()",
          "kel_scaleshrinknnengine.cpp"},
         {"cubic height pass on 32 bits", {4, 4, 32}, KEL_DataType::u_integer_id,

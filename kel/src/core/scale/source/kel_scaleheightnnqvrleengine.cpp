@@ -3,6 +3,7 @@
 #include "kel/src/core/qvrle/public/kel_qvrlebuffer.h"
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/base/public/kel_status.h"
 
 namespace kel {
 
@@ -45,7 +46,13 @@ bool KEL_ScaleHeightNNQVRLEEngine::execute() {
     const std::uint64_t line = select_line();
     ++row_count;
     position += ratio;
-    return run_buffer->begin(line).write(*dst());
+    const KEL_QVRLEBufferBase::LineIterator it = run_buffer->begin(line);
+    // A store that could not take in the source has recorded why; its empty lines are not the
+    // image.
+    if ((manager().status().ext_code() & KEL_ERROR) != 0) {
+        return false;
+    }
+    return it.write(*dst());
 }
 
 }  // namespace kel
