@@ -159,11 +159,11 @@ void vips(benchmark::State& state) {
             s.samples.data(), s.samples.size(), static_cast<int>(s.width),
             static_cast<int>(s.height), s.channels, VIPS_FORMAT_UCHAR);
         VipsImage* out = nullptr;
-        const int failed =
-            in == nullptr ? -1
-            : ratio < 1   ? vips_reduce(in, &out, 1.0 / ratio, 1.0 / ratio, "kernel",
-                                        VIPS_KERNEL_CUBIC, nullptr)
-                          : vips_resize(in, &out, ratio, "kernel", VIPS_KERNEL_CUBIC, nullptr);
+        const int failed = in == nullptr ? -1
+                           : ratio < 1
+                               ? vips_reduce(in, &out, 1.0 / ratio, 1.0 / ratio, "kernel",
+                                             VIPS_KERNEL_CUBIC, nullptr)
+                               : vips_resize(in, &out, ratio, "kernel", VIPS_KERNEL_CUBIC, nullptr);
         if (failed != 0) {
             state.SkipWithError("libvips failed");
             return;

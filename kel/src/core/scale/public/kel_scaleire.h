@@ -9,7 +9,9 @@ class KEL_ScaleIRE : public KEL_ScaleCreator {
 public:
     explicit KEL_ScaleIRE(KEL_Manager& manager) : KEL_ScaleCreator(manager) {}
     ~KEL_ScaleIRE() override = default;
-    static KEL_ScaleIRE* create(KEL_Manager& manager) { return kel_construct<KEL_ScaleIRE>(manager); }
+    static KEL_ScaleIRE* create(KEL_Manager& manager) {
+        return kel_construct<KEL_ScaleIRE>(manager);
+    }
 
     virtual KEL_Engine* engine(KEL_Engine* src, unsigned long x_factor, unsigned long y_factor);
 };

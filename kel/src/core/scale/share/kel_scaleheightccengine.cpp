@@ -66,8 +66,9 @@ KEL_CC_ROW_CLONES void interpolate_fixed(const T* r0, const T* r1, const T* r2, 
 }
 
 template <bool Unsigned, class T>
-KEL_CC_ROW_CLONES void interpolate_double(const T* r0, const T* r1, const T* r2, const T* r3, T* out,
-                        std::uint64_t count, const Weights& w, long lo, long hi) {
+KEL_CC_ROW_CLONES void interpolate_double(const T* r0, const T* r1, const T* r2, const T* r3,
+                                          T* out, std::uint64_t count, const Weights& w, long lo,
+                                          long hi) {
     for (std::uint64_t s = 0; s < count; ++s) {
         const double c = r1[s];
         const double v = c + ((((r0[s] - c) * w.w0) + ((r2[s] - c) * w.w2)) + ((r3[s] - c) * w.w3));

@@ -84,9 +84,9 @@ void expect_near_opencv(std::mt19937& rng) {
                  {40, 40, 90, 13, 2}, {40, 40, 13, 90, 2}, {5, 3, 7, 2, 2}};
     for (std::uint16_t ch : {1, 3, 4}) {
         for (const auto& s : sizes) {
-            SCOPED_TRACE(::testing::Message() << sizeof(T) << " bytes, " << ch << " channels, "
-                                              << s.w << "x" << s.h << " -> " << s.to_w << "x"
-                                              << s.to_h);
+            SCOPED_TRACE(::testing::Message()
+                         << sizeof(T) << " bytes, " << ch << " channels, " << s.w << "x" << s.h
+                         << " -> " << s.to_w << "x" << s.to_h);
             const auto in = random_samples<T>(s.w * s.h * ch, rng, s.tolerance == 2);
             const auto got = cubic(s.w, s.h, ch, in, s.to_w, s.to_h, false, -0.75);
             ASSERT_EQ(got.status, KEL_SUCCESS) << got.message;
@@ -158,7 +158,9 @@ TEST(ScaleHeightCC, SignedSamplesClipToTheirRange) {
 template <class T>
 void expect_fixed_near_double(std::mt19937& rng) {
     for (const auto& [w, h, to_w, to_h] : {std::array<unsigned long, 4>{31, 40, 17, 9},
-                                           {31, 40, 50, 77}, {9, 9, 2, 30}, {64, 3, 5, 200}}) {
+                                           {31, 40, 50, 77},
+                                           {9, 9, 2, 30},
+                                           {64, 3, 5, 200}}) {
         SCOPED_TRACE(::testing::Message() << sizeof(T) << " bytes, " << w << "x" << h);
         const auto in = random_samples<T>(w * h * 3, rng);
         const auto fixed = cubic(w, h, 3, in, to_w, to_h, true, -1.0);

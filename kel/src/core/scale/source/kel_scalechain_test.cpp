@@ -114,7 +114,12 @@ TEST(ScaleFrontEnds, CubicChainMemoryDoesNotGrowWithThePage) {
     using PeakJob = KEL_ManagerImpl<PeakMemory, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
     // A 600-dpi A4 page against a tenth of its height.
     auto peak = [](std::uint64_t height) {
-        const Case c{"600 dpi", 4960, height, 8, 1, KEL_EncodeType::raw(),
+        const Case c{"600 dpi",
+                     4960,
+                     height,
+                     8,
+                     1,
+                     KEL_EncodeType::raw(),
                      [](KEL_Manager& m, KEL_Engine* s) {
                          return KEL_ScaleCC(m).engine(s, 0.7, 0.7, true, -1.0);
                      }};

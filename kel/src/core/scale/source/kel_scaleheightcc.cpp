@@ -7,8 +7,7 @@
 
 namespace kel {
 
-KEL_Engine* KEL_ScaleHeightCC::engine(KEL_Engine* src, unsigned long height, bool fixed,
-                                      double a) {
+KEL_Engine* KEL_ScaleHeightCC::engine(KEL_Engine* src, unsigned long height, bool fixed, double a) {
     static const char* const name = "KEL_ScaleHeightCC::engine()";
     if (!check_source(src, {name, __FILE__, __LINE__})) {
         return nullptr;

@@ -1,9 +1,8 @@
 #include "kel/src/core/scale/public/kel_scaleheightnnqvrleengine.h"
 
 #include "kel/src/core/qvrle/public/kel_qvrlebuffer.h"
-#include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scaleqvrle.h"
 #include "kel/src/framework/base/public/kel_header.h"
-#include "kel/src/framework/base/public/kel_status.h"
 
 namespace kel {
 
@@ -47,9 +46,7 @@ bool KEL_ScaleHeightNNQVRLEEngine::execute() {
     ++row_count;
     position += ratio;
     const KEL_QVRLEBufferBase::LineIterator it = run_buffer->begin(line);
-    // A store that could not take in the source has recorded why; its empty lines are not the
-    // image.
-    if ((manager().status().ext_code() & KEL_ERROR) != 0) {
+    if (kel_scale_qvrle_failed(manager())) {
         return false;
     }
     return it.write(*dst());

@@ -71,9 +71,7 @@ TEST(ScaleNN, MatchesOpenCVNearestExact) {
     } sizes[] = {{97, 89, 60, 40}, {10, 10, 4, 4},  {100, 100, 48, 32}, {7, 5, 21, 15},
                  {9, 9, 4, 4},     {13, 6, 5, 18},  {6, 13, 18, 5},     {40, 30, 96, 88},
                  {1, 1, 5, 3},     {31, 17, 31, 4}, {31, 17, 8, 17}};
-    const struct {
-        std::uint16_t bits, channels;
-    } depths[] = {{8, 3}, {16, 1}, {1, 1}};
+    const struct { std::uint16_t bits, channels; } depths[] = {{8, 3}, {16, 1}, {1, 1}};
     unsigned seed = 1;
     for (const auto& d : depths) {
         for (const auto& s : sizes) {
@@ -83,8 +81,8 @@ TEST(ScaleNN, MatchesOpenCVNearestExact) {
             const Bytes input = random_bytes(row_bytes * s.h, seed++);
             const auto got = nearest(s.w, s.h, d.bits, d.channels, input, s.to_w, s.to_h);
             ASSERT_EQ(got.status, KEL_SUCCESS) << got.message;
-            EXPECT_EQ(got.bytes, opencv_nearest(input, s.w, s.h, d.bits, d.channels, s.to_w,
-                                                s.to_h));
+            EXPECT_EQ(got.bytes,
+                      opencv_nearest(input, s.w, s.h, d.bits, d.channels, s.to_w, s.to_h));
         }
     }
 }
@@ -93,8 +91,11 @@ TEST(ScaleNN, CentresOnAPixelEdgeTakeTheLaterPixel) {
     const struct {
         unsigned long from, to;
         std::vector<std::uint8_t> rows;
-    } cases[] = {{3, 2, {0, 2}},          {2, 3, {0, 1, 1}}, {3, 5, {0, 0, 1, 2, 2}},
-                 {10, 4, {1, 3, 6, 8}}, {2, 4, {0, 0, 1, 1}}};
+    } cases[] = {{3, 2, {0, 2}},
+                 {2, 3, {0, 1, 1}},
+                 {3, 5, {0, 0, 1, 2, 2}},
+                 {10, 4, {1, 3, 6, 8}},
+                 {2, 4, {0, 0, 1, 1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to);
         Bytes column(c.from);
