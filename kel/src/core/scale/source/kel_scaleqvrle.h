@@ -30,6 +30,12 @@ bool kel_scale_qvrle_begin(KEL_ProcessEngine& engine, const KEL_Header* header, 
     return true;
 }
 
+// Whether the job has recorded an error. A line store that could not take in its source
+// gives empty lines, which are not the image; asked again it would read the source anew.
+inline bool kel_scale_qvrle_failed(KEL_Manager& manager) {
+    return (manager.status().ext_code() & KEL_ERROR) != 0;
+}
+
 // Output blocks the size of the longest line of the header's width, and the store of the
 // source's lines; true when both are set up.
 bool kel_scale_qvrle_store(KEL_Manager& manager, const KEL_Header& header, KEL_SrcBuffer* src,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kel/src/core/qvrle/public/kel_qvrlebuffer.h"
+#include "kel/src/core/scale/source/kel_scaleqvrle.h"
 
 namespace kel {
 
@@ -61,7 +62,11 @@ bool KEL_ScaleWidthNNQVRLEEngine::execute() {
         return false;
     }
     line.reset();
-    const bool scaled = scale_runs(runs->begin(line_index));
+    const KEL_QVRLEBufferBase::LineIterator in = runs->begin(line_index);
+    if (kel_scale_qvrle_failed(manager())) {
+        return false;
+    }
+    const bool scaled = scale_runs(in);
     ++line_index;
     return scaled && line.write(*dst());
 }
