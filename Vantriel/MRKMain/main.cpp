@@ -1,0 +1,3 @@
+#include "Vantriel/MRKMain/MRKMain.h"
+
+int main(int argc, char** argv) { return MRKMain(argc, argv); }
