@@ -30,7 +30,9 @@ bool VantrielTestBundle::addPropertyList(const std::string& name, const PlistVal
     return std::system(command.c_str()) == 0;
 }
 
-PlistValue dict(PlistValue::Dictionary entries) { return PlistValue::dictionary(std::move(entries)); }
+PlistValue dict(PlistValue::Dictionary entries) {
+    return PlistValue::dictionary(std::move(entries));
+}
 PlistValue array(PlistValue::Array items) { return PlistValue::array(std::move(items)); }
 PlistValue str(std::string text) { return PlistValue::string(std::move(text)); }
 PlistValue num(std::int64_t value) { return PlistValue::integer(value); }

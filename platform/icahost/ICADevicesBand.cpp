@@ -9,13 +9,19 @@ extern "C" OSErr ICDAddBandInfoToNotificationDictionary(
     if (!dict || !dict->asDictionary() || (dataSize > 0 && !data)) return -50;
     using platform::PlistValue;
     const std::pair<const char*, std::uint32_t> numbers[] = {
-        {"ICAImageWidth", width},           {"ICAImageHeight", height},
-        {"ICAImageBitsPerPixel", bitsPerPixel}, {"ICAImageBitsPerComponent", bitsPerComponent},
-        {"ICAImageComponents", components}, {"ICAImagePixelType", pixelType},
-        {"ICAImageBytesPerRow", bytesPerRow}, {"ICAImageStartRow", startRow},
-        {"ICAImageNumberOfRows", rows},     {"ICAImageDataSize", dataSize}};
+        {"ICAImageWidth", width},
+        {"ICAImageHeight", height},
+        {"ICAImageBitsPerPixel", bitsPerPixel},
+        {"ICAImageBitsPerComponent", bitsPerComponent},
+        {"ICAImageComponents", components},
+        {"ICAImagePixelType", pixelType},
+        {"ICAImageBytesPerRow", bytesPerRow},
+        {"ICAImageStartRow", startRow},
+        {"ICAImageNumberOfRows", rows},
+        {"ICAImageDataSize", dataSize}};
     for (const auto& [key, value] : numbers) dict->set(key, PlistValue::integer(value));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (dataSize > 0) dict->set("ICAImageData", PlistValue::data(PlistValue::Data(bytes, bytes + dataSize)));
+    if (dataSize > 0)
+        dict->set("ICAImageData", PlistValue::data(PlistValue::Data(bytes, bytes + dataSize)));
     return 0;
 }

@@ -58,8 +58,7 @@ inline constexpr const char* kICANotificationTypeScannerButtonPressed =
     "ICANotificationTypeScannerButtonPressed";
 inline constexpr const char* kICANotificationSubTypeWarmUpStarted =
     "ICANotificationSubTypeWarmUpStarted";
-inline constexpr const char* kICANotificationSubTypeWarmUpDone =
-    "ICANotificationSubTypeWarmUpDone";
+inline constexpr const char* kICANotificationSubTypeWarmUpDone = "ICANotificationSubTypeWarmUpDone";
 inline constexpr const char* kICAUserAssignedDeviceNameKey = "ICAUserAssignedDeviceNameKey";
 inline constexpr const char* kICABonjourServiceNameKey = "ICABonjourServiceNameKey";
 inline constexpr const char* kICABonjourTXTRecordKey = "ICABonjourTXTRecordKey";
@@ -151,40 +150,40 @@ struct ScannerCallbackFunctions {
     OSErr (*scannerCloseDevice)(ScannerObjectInfo* info);                    // 2
     OSErr (*scannerPeriodicTask)(ScannerObjectInfo* info);                   // 3
     OSErr (*scannerGetObjectInfo)(const ScannerObjectInfo* parent, std::uint32_t index,
-                                  ScannerObjectInfo* newInfo);                         // 4
-    OSErr (*scannerCleanup)(ScannerObjectInfo* info);                                  // 5
-    OSErr (*scannerGetPropertyData)(const ScannerObjectInfo* info, void* pb);          // 6
-    OSErr (*scannerSetPropertyData)(const ScannerObjectInfo* info, const void* pb);    // 7
+                                  ScannerObjectInfo* newInfo);                       // 4
+    OSErr (*scannerCleanup)(ScannerObjectInfo* info);                                // 5
+    OSErr (*scannerGetPropertyData)(const ScannerObjectInfo* info, void* pb);        // 6
+    OSErr (*scannerSetPropertyData)(const ScannerObjectInfo* info, const void* pb);  // 7
     OSErr (*scannerReadFileData)(const ScannerObjectInfo* info, std::uint32_t dataType,
                                  char* buffer, std::uint32_t offset,
-                                 std::uint32_t* length);                                 // 8
+                                 std::uint32_t* length);  // 8
     OSErr (*scannerWriteFileData)(const ScannerObjectInfo* info, const char* path,
                                   std::uint32_t dataType, char* buffer, std::uint32_t offset,
-                                  std::uint32_t* length);                               // 9
+                                  std::uint32_t* length);  // 9
     OSErr (*scannerSendMessage)(const ScannerObjectInfo* info, ICD_ObjectSendMessagePB* pb,
-                                ICDCompletion completion);                               // 10
+                                ICDCompletion completion);  // 10
     OSErr (*scannerAddPropertiesToCFDictionary)(ScannerObjectInfo* info,
-                                                platform::PlistValue* dict);             // 11
+                                                platform::PlistValue* dict);  // 11
     OSErr (*scannerOpenUSBDeviceWithIORegPathAndLocation)(std::uint32_t locationID,
                                                           const char* path,
-                                                          ScannerObjectInfo* newInfo);   // 12
+                                                          ScannerObjectInfo* newInfo);  // 12
     OSErr (*scannerOpenFireWireDevice)(std::uint64_t guid, const char* ioRegPath,
-                                       ScannerObjectInfo* newInfo);                      // 13
+                                       ScannerObjectInfo* newInfo);  // 13
     OSErr (*scannerOpenSession)(const ScannerObjectInfo* info, ICD_ScannerOpenSessionPB* pb);
     OSErr (*scannerCloseSession)(const ScannerObjectInfo* info,
-                                 ICD_ScannerCloseSessionPB* pb);                         // 15
-    OSErr (*scannerInitialize)(const ScannerObjectInfo* info, void* pb);                // 16
+                                 ICD_ScannerCloseSessionPB* pb);          // 15
+    OSErr (*scannerInitialize)(const ScannerObjectInfo* info, void* pb);  // 16
     OSErr (*scannerGetParameters)(const ScannerObjectInfo* info,
-                                  ICD_ScannerGetParametersPB* pb);                       // 17
+                                  ICD_ScannerGetParametersPB* pb);  // 17
     OSErr (*scannerSetParameters)(const ScannerObjectInfo* info,
-                                  ICD_ScannerSetParametersPB* pb);                       // 18
-    OSErr (*scannerStatus)(ICD_ScannerStatusPB* pb);                                     // 19
-    OSErr (*scannerStart)(const ScannerObjectInfo* info, ICD_ScannerStartPB* pb);        // 20
+                                  ICD_ScannerSetParametersPB* pb);                 // 18
+    OSErr (*scannerStatus)(ICD_ScannerStatusPB* pb);                               // 19
+    OSErr (*scannerStart)(const ScannerObjectInfo* info, ICD_ScannerStartPB* pb);  // 20
     OSErr (*scannerOpenTCPIPDevice2)(const platform::PlistValue* params,
-                                     ScannerObjectInfo* newInfo);                        // 21
+                                     ScannerObjectInfo* newInfo);  // 21
     OSErr (*scannerOpenTCPIPDevice)(const platform::PlistValue* params,
-                                    ScannerObjectInfo* newInfo);                         // 22
-    OSErr (*scannerOpenMassStorageDevice)(const char* path, ScannerObjectInfo* newInfo); // 23
+                                    ScannerObjectInfo* newInfo);                          // 22
+    OSErr (*scannerOpenMassStorageDevice)(const char* path, ScannerObjectInfo* newInfo);  // 23
 };
 
 extern ScannerCallbackFunctions gICDScannerCallbackFunctions;

@@ -81,7 +81,8 @@ PlistValue SocketHostSide::open(const PlistValue& request) {
     if (*wireString(request, "op") == "openUSB") {
         auto location = wireInteger(request, "location");
         if (location && *location >= 0 && *location <= 0xFFFFFFFF && table.scannerOpenUSBDevice)
-            status = table.scannerOpenUSBDevice(static_cast<std::uint32_t>(*location), record.get());
+            status =
+                table.scannerOpenUSBDevice(static_cast<std::uint32_t>(*location), record.get());
     } else {
         const auto* params = request.find("params");
         if (params && params->asDictionary() && table.scannerOpenTCPIPDevice)
@@ -90,7 +91,8 @@ PlistValue SocketHostSide::open(const PlistValue& request) {
     PlistValue answer = reply(status);
     if (status == 0 && record->privateData) {
         answer.set("object", PlistValue::integer(nextObject_));
-        answer.set("name", PlistValue::string(std::string(record->name, strnlen(record->name, sizeof(record->name)))));
+        answer.set("name", PlistValue::string(std::string(
+                               record->name, strnlen(record->name, sizeof(record->name)))));
         records_.emplace(nextObject_++, std::move(record));
     }
     return answer;

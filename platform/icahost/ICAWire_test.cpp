@@ -23,8 +23,7 @@ protected:
             if (fd >= 0) ::close(fd);
     }
     void sendRaw(std::vector<std::uint8_t> bytes, bool closeAfter = true) {
-        ASSERT_EQ(::write(fds_[0], bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::write(fds_[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         if (closeAfter) {
             ::close(fds_[0]);
             fds_[0] = -1;
@@ -97,7 +96,8 @@ TEST(SocketHostRequests, BadFieldsGetParamErr) {
         {"location out of range",
          PlistValue::dictionary({{"op", PlistValue::string("openUSB")},
                                  {"location", PlistValue::integer(0x100000000LL)}})},
-        {"network without params", PlistValue::dictionary({{"op", PlistValue::string("openNetwork")}})},
+        {"network without params",
+         PlistValue::dictionary({{"op", PlistValue::string("openNetwork")}})},
     };
     for (const auto& c : cases) {
         const auto answer = side.handle(c.request, end);

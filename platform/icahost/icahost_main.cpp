@@ -62,8 +62,8 @@ public:
             const auto* op = wireString(*answer, "op");
             if (!op) return answer;
             if (*op == "connect") {
-                std::printf("connect: 0x%llx\n",
-                            static_cast<unsigned long long>(wireInteger(*answer, "location").value_or(0)));
+                std::printf("connect: 0x%llx\n", static_cast<unsigned long long>(
+                                                     wireInteger(*answer, "location").value_or(0)));
                 continue;
             }
             const auto* wait = answer->find("wait");
@@ -143,8 +143,8 @@ std::optional<PlistValue> buildRequest(const std::vector<std::string>& args, std
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::vector<std::string> args(argv + 2, argv + argc);
-    auto child = platform::spawn::startKeepingSocket(argv[1], {"-d", "fd:" + std::to_string(kModuleFd)},
-                                                     kModuleFd);
+    auto child = platform::spawn::startKeepingSocket(
+        argv[1], {"-d", "fd:" + std::to_string(kModuleFd)}, kModuleFd);
     if (!child.started) {
         std::fprintf(stderr, "icahost: cannot start %s\n", argv[1]);
         return 1;

@@ -1,7 +1,7 @@
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKEntryPoints.h"
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "Common/MRVUSBDisplayName.h"
@@ -47,9 +47,8 @@ void fillRecord(ScannerObjectInfo& info, void* scanner, const std::string& displ
     info.thumbnailSize = 1;
     info.dataSize = 0;
     gCore->setDisplayName(scanner, &displayName);
-    auto shortName =
-        comKorvalenNdLoomfieldScannerMRVStringUtility::stringByLimitString_numberOfUtf8ByteMaxLength(
-            displayName, kNameBytes);
+    auto shortName = comKorvalenNdLoomfieldScannerMRVStringUtility::
+        stringByLimitString_numberOfUtf8ByteMaxLength(displayName, kNameBytes);
     if (!shortName || shortName->empty()) {
         MRV_LOG_ERROR("displayNameShort: inStr is invalid");
         shortName = std::string();
@@ -340,7 +339,9 @@ OSErr _ICD_ScannerGetParameters(const ScannerObjectInfo* info, ICD_ScannerGetPar
     if (!pb) return kICAParamErr;
     return forward("_ICD_ScannerGetParameters", info, [&](void* s) {
         const OSErr err = gCore->getParameters(s, pb);
-        if (pb->theDict) MRV_LOG_DEBUGF(" paramDict = %zu entries", pb->theDict->asDictionary() ? pb->theDict->asDictionary()->size() : 0);
+        if (pb->theDict)
+            MRV_LOG_DEBUGF(" paramDict = %zu entries",
+                           pb->theDict->asDictionary() ? pb->theDict->asDictionary()->size() : 0);
         return err;
     });
 }

@@ -98,8 +98,8 @@ TEST_F(EntryPointsTest, OpenByLocationFillsTheRecordOnce) {
     EXPECT_EQ(record.dataSize, 0u);
     EXPECT_EQ(record.flags, 0u);
     EXPECT_STREQ(record.name, "KORVALEN Tessaline RK730 tq");
-    EXPECT_TRUE(std::regex_match(record.creationDate,
-                                 std::regex(R"(\d{4}:\d\d:\d\d \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(
+        std::regex_match(record.creationDate, std::regex(R"(\d{4}:\d\d:\d\d \d\d:\d\d:\d\d)")));
     ASSERT_NE(record.privateData, nullptr);
 
     EXPECT_EQ(table.scannerOpenUSBDevice(kSupported, &again), -50);
@@ -150,8 +150,9 @@ TEST_F(EntryPointsTest, CloseClearsTheRecord) {
 
 TEST_F(EntryPointsTest, LongDisplayNameIsCutOnACharacterBoundary) {
     // "KORVALEN " + 31 bytes of two- and three-byte characters = 40 bytes.
-    const std::string product = "\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC"
-                                "\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC";
+    const std::string product =
+        "\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC"
+        "\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC";
     platform::usb::DeviceProperties props;
     props.idVendor = 0x0B6E;
     props.idProduct = 0x0730;

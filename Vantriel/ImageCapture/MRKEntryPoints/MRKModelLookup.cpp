@@ -24,10 +24,11 @@ std::optional<std::uint16_t> parseHex(const std::string& text) {
     std::uint32_t value = 0;
     for (; i < text.size(); ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-        value = value * 16 + static_cast<std::uint32_t>(
-                                 std::isdigit(static_cast<unsigned char>(text[i]))
-                                     ? text[i] - '0'
-                                     : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10);
+        value =
+            value * 16 + static_cast<std::uint32_t>(
+                             std::isdigit(static_cast<unsigned char>(text[i]))
+                                 ? text[i] - '0'
+                                 : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10);
     }
     return static_cast<std::uint16_t>(value);
 }

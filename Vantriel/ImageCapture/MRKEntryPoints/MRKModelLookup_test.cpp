@@ -61,8 +61,8 @@ protected:
 
     static PlistValue txt(const std::string& product) {
         return dict({{"ICABonjourTXTRecordKey",
-                      dict({{"product", PlistValue::data(PlistValue::Data(product.begin(),
-                                                                          product.end()))}})}});
+                      dict({{"product", PlistValue::data(
+                                            PlistValue::Data(product.begin(), product.end()))}})}});
     }
 
     std::shared_ptr<usbt::FakeHost> usb_ = std::make_shared<usbt::FakeHost>();
@@ -91,15 +91,10 @@ TEST_F(ModelLookupTest, BonjourProductNames) {
     struct Case {
         const char* product;
         std::optional<std::string> model;
-    } cases[] = {{"(RK730 tq)", "First"},
-                 {"RK730 tq", "First"},
-                 {"Tessaline RK730 TQ", "First"},
-                 {"(Something tq)", "Second"},
-                 {"other", "Second"},
-                 {"Elsewhere", std::nullopt},
-                 {"x Other", "Second"},
-                 {"()", std::nullopt},
-                 {"", std::nullopt}};
+    } cases[] = {
+        {"(RK730 tq)", "First"},      {"RK730 tq", "First"}, {"Tessaline RK730 TQ", "First"},
+        {"(Something tq)", "Second"}, {"other", "Second"},   {"Elsewhere", std::nullopt},
+        {"x Other", "Second"},        {"()", std::nullopt},  {"", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(GetProductName_FromNetworkInfoDict(txt(c.product)), c.model) << c.product;
     EXPECT_EQ(GetProductName_FromNetworkInfoDict(dict({})), std::nullopt);
@@ -109,7 +104,8 @@ TEST_F(ModelLookupTest, BonjourProductNames) {
 TEST(ModelIdentity, ResourcesAgreeWithTheEmulatorModel) {
     const std::string source = std::getenv("MFP_SOURCE_DIR");
     auto model = PlistValue::readFile(source + "/testdata/emulator/model.plist");
-    auto matchingList = PlistValue::readFile(source + "/Vantriel/Resources/DeviceMatchingInfo.plist");
+    auto matchingList =
+        PlistValue::readFile(source + "/Vantriel/Resources/DeviceMatchingInfo.plist");
     auto scanners = PlistValue::readFile(source + "/Vantriel/Resources/ScannerProperties.plist");
     auto deviceInfo = PlistValue::readFile(source + "/Vantriel/Resources/DeviceInfo.plist");
     ASSERT_TRUE(model && matchingList && scanners && deviceInfo);
@@ -130,7 +126,8 @@ TEST(ModelIdentity, ResourcesAgreeWithTheEmulatorModel) {
     std::set<std::int64_t> native, expected;
     for (const auto& e : *props->find("deviceNativeDpiList")->asArray())
         native.insert(*e.find("nativedpi")->asInteger());
-    for (const auto& r : *model->find("NativeResolutions")->asArray()) expected.insert(*r.asInteger());
+    for (const auto& r : *model->find("NativeResolutions")->asArray())
+        expected.insert(*r.asInteger());
     EXPECT_EQ(native, expected);
 
     std::set<std::int64_t> units;
@@ -148,7 +145,8 @@ TEST(ModelIdentity, ResourcesAgreeWithTheEmulatorModel) {
         EXPECT_NEAR(size("ICAP_PHYSICALHEIGHT") * 1200, *(*maximum->asArray())[1].asInteger(), 12);
     }
     std::set<std::int64_t> modelUnits;
-    for (const auto& u : *model->find("FunctionalUnits")->asArray()) modelUnits.insert(*u.asInteger());
+    for (const auto& u : *model->find("FunctionalUnits")->asArray())
+        modelUnits.insert(*u.asInteger());
     EXPECT_EQ(units, modelUnits);
     EXPECT_EQ(text((*deviceInfo->find("Devices")->asArray())[0].find("ModelName")), name);
 }

@@ -20,8 +20,9 @@ MRVScannerHandle created(Make make) noexcept {
 
 const MRVVirtualScannerCoreFunctions kFunctions = {
     [](std::uint32_t locationID, const std::string* model) {
-        return created(
-            [&] { return VirtualScanner::initUSB_WithLocationID_withModelName(locationID, *model); });
+        return created([&] {
+            return VirtualScanner::initUSB_WithLocationID_withModelName(locationID, *model);
+        });
     },
     [](const platform::PlistValue* params, const std::string* model) {
         return created([&] {
@@ -29,7 +30,8 @@ const MRVVirtualScannerCoreFunctions kFunctions = {
         });
     },
     [](std::uint64_t guid, const char* path) {
-        return created([&] { return VirtualScanner::initWithGUID_andIORegPath(guid, path ? path : ""); });
+        return created(
+            [&] { return VirtualScanner::initWithGUID_andIORegPath(guid, path ? path : ""); });
     },
     [](MRVScannerHandle s) { delete static_cast<VirtualScanner*>(s); },
     [](MRVScannerHandle s, std::string* out) { *out = scannerOf(s).name(); },

@@ -31,8 +31,8 @@ public:
     initNetwork_WithParameters_withModelName(const Dictionary& params,
                                              const std::string& modelName);
     // A FireWire scanner: identifier only, no model.
-    static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner> initWithGUID_andIORegPath(
-        std::uint64_t guid, const std::string& ioRegPath);
+    static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner>
+    initWithGUID_andIORegPath(std::uint64_t guid, const std::string& ioRegPath);
     ~comKorvalenNdLoomfieldScannerMRVVirtualScanner();
     comKorvalenNdLoomfieldScannerMRVVirtualScanner(
         const comKorvalenNdLoomfieldScannerMRVVirtualScanner&) = delete;

@@ -45,7 +45,8 @@ std::optional<PlistValue> currentOf(const PlistValue& record) {
 
 bool isKnownType(const PlistValue& record) {
     const auto* type = typeOf(record);
-    return type && (*type == "TWON_ONEVALUE" || *type == "TWON_ENUMERATION" || *type == "TWON_RANGE");
+    return type &&
+           (*type == "TWON_ONEVALUE" || *type == "TWON_ENUMERATION" || *type == "TWON_RANGE");
 }
 
 // Enumeration and range records take the incoming value as their current one when allowed.
@@ -142,7 +143,8 @@ void VirtualScanner::setValueForKey_fromDictionary(const std::string& key,
         applyCurrent(stored->second, *record);
 }
 
-std::optional<PlistValue> VirtualScanner::getValueForVendorFeature(const std::string& feature) const {
+std::optional<PlistValue> VirtualScanner::getValueForVendorFeature(
+    const std::string& feature) const {
     const auto* unit = selectedUnit();
     if (!unit || unit->asDictionary()->empty() || feature.empty()) {
         MRV_LOG_ERROR("Error: invalid param");
@@ -177,11 +179,11 @@ void VirtualScanner::setValuesForVendorFeaturesFromDictionary(const PlistValue* 
     for (auto& feature : *stored->second.asArray()) {
         const auto* name = feature.find("feature");
         if (!name || !name->asString()) continue;
-        auto match = std::find_if(given->asArray()->begin(), given->asArray()->end(),
-                                  [&](const PlistValue& record) {
-                                      const auto* n = record.find("feature");
-                                      return n && n->asString() && *n->asString() == *name->asString();
-                                  });
+        auto match = std::find_if(
+            given->asArray()->begin(), given->asArray()->end(), [&](const PlistValue& record) {
+                const auto* n = record.find("feature");
+                return n && n->asString() && *n->asString() == *name->asString();
+            });
         if (match == given->asArray()->end()) continue;
         const auto* type = typeOf(feature);
         if (type && *type == "TWON_ONEVALUE") {
@@ -220,7 +222,8 @@ OSErr VirtualScanner::setSelectedFunctionalUnitParams(ICD_ScannerSetParametersPB
     }
     MRV_LOG_DEBUGF("Scan Parameters Passed In:%s\n", plistDescription(*pb->theDict).c_str());
     const auto* area = pb->theDict->find("userScanArea");
-    if (area && area->asArray()) area = area->asArray()->size() < 2 ? nullptr : &(*area->asArray())[1];
+    if (area && area->asArray())
+        area = area->asArray()->size() < 2 ? nullptr : &(*area->asArray())[1];
     if (!area || !area->asDictionary()) return 0;
     if (area->find("selectedFunctionalUnitType")) {
         selectFunctionalUnit(*area);
@@ -258,7 +261,8 @@ void VirtualScanner::applyScanSettings(const PlistValue& area) {
     maxProgressBandSize_ =
         plistUnsigned(area.find("progressNotificationWithScanDataMaxBandSize")).value_or(0x80000);
     duplexRequest_ = false;
-    if (auto duplex = currentNumberOf(area.find("CAP_DUPLEXENABLED"))) duplexRequest_ = *duplex != 0;
+    if (auto duplex = currentNumberOf(area.find("CAP_DUPLEXENABLED")))
+        duplexRequest_ = *duplex != 0;
     double threshold = currentNumber("ICAP_THRESHOLD");
     if (auto given = currentNumberOf(area.find("ICAP_THRESHOLD"))) threshold = *given;
     bwThreshold_ = convertThreshold(threshold);
@@ -274,8 +278,10 @@ void VirtualScanner::applyScanSettings(const PlistValue& area) {
     const auto* metadata = area.find("metadata");
     scannedImageMetadata_ = metadata ? std::optional<PlistValue>(*metadata) : std::nullopt;
     static constexpr std::pair<const char*, const char*> kAreaKeys[] = {
-        {"height", "scanImageHeight"}, {"width", "scanImageWidth"},
-        {"offsetX", "offsetX"},         {"offsetY", "offsetY"},
+        {"height", "scanImageHeight"},
+        {"width", "scanImageWidth"},
+        {"offsetX", "offsetX"},
+        {"offsetY", "offsetY"},
         {"evenPageOrientation", "evenPageOrientation"},
         {"oddPageOrientation", "oddPageOrientation"}};
     for (const auto& [source, target] : kAreaKeys)

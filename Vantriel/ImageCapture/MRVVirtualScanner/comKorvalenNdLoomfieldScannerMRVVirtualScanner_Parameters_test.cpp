@@ -24,12 +24,20 @@ PlistValue unit(std::int64_t threshold) {
         {"ICAP_PIXELTYPE", oneValue(num(2))},
         {"ICAP_THRESHOLD", rangeRecord(0, 255, threshold)},
         {"vendor features",
-         array({dict({{"feature", str("VF_Invert")}, {"type", str("TWON_ONEVALUE")},
-                      {"value", num(0)}}),
-                dict({{"feature", str("VF_Mode")}, {"type", str("TWON_ENUMERATION")},
-                      {"value", array({num(1), num(2), num(3)})}, {"current", num(0)}}),
-                dict({{"feature", str("VF_Level")}, {"type", str("TWON_RANGE")}, {"min", num(0)},
-                      {"max", num(10)}, {"current", num(5)}})})},
+         array(
+             {dict({{"feature", str("VF_Invert")},
+                    {"type", str("TWON_ONEVALUE")},
+                    {"value", num(0)}}),
+              dict({{"feature", str("VF_Mode")},
+                    {"type", str("TWON_ENUMERATION")},
+                    {"value", array({num(1), num(2), num(3)})},
+                    {"current", num(0)}}),
+              dict({{"feature", str("VF_Level")},
+                    {"type", str("TWON_RANGE")},
+                    {"min", num(0)},
+                    {"max", num(10)},
+                    {"current", num(5)}}),
+              dict({{"feature", str("VF_Odd")}, {"type", str("TWON_OTHER")}, {"value", num(5)}})})},
     });
 }
 
@@ -39,7 +47,8 @@ protected:
         platform::usb::setHostForTesting(usb_);
         ASSERT_TRUE(bundle_.addPropertyList("DeviceInfo", dict({{"Devices", array({})}})));
         PlistValue units = array({dict({{"unitNumber", num(0)}, {"unitProperties", unit(0)}}),
-                                  dict({{"unitNumber", num(3)}, {"unitProperties", unit(255)},
+                                  dict({{"unitNumber", num(3)},
+                                        {"unitProperties", unit(255)},
                                         {"unitDelay", PlistValue::real(1.5)}})});
         ASSERT_TRUE(bundle_.addPropertyList(
             "ScannerProperties",
@@ -85,8 +94,8 @@ TEST_F(ParametersTest, CapabilityRecordsTakeAllowedValuesOnly) {
                  {"ICAP_BITDEPTH", 8, 8},         {"ICAP_BITDEPTH", 16, 8},
                  {"ICAP_BITDEPTH", 24, 24},       {"ICAP_PIXELTYPE", 5, 5}};
     for (const auto& c : cases) {
-        PlistValue area = dict({{c.key, dict({{"type", str("TWON_ONEVALUE")},
-                                              {"value", num(c.incoming)}})}});
+        PlistValue area =
+            dict({{c.key, dict({{"type", str("TWON_ONEVALUE")}, {"value", num(c.incoming)}})}});
         EXPECT_EQ(setArea(area), 0);
         EXPECT_EQ(current(c.key), c.expected) << c.key << " <- " << c.incoming;
     }
@@ -99,8 +108,8 @@ TEST_F(ParametersTest, CapabilityRecordsTakeAllowedValuesOnly) {
 }
 
 TEST_F(ParametersTest, VendorFeatures) {
-    PlistValue area = dict({{"vendor features",
-                             array({dict({{"feature", str("VF_Invert")}, {"value", num(1)}}),
+    PlistValue area = dict(
+        {{"vendor features", array({dict({{"feature", str("VF_Invert")}, {"value", num(1)}}),
                                     dict({{"feature", str("VF_Mode")}, {"value", num(3)}}),
                                     dict({{"feature", str("VF_Level")}, {"value", num(11)}})})}});
     EXPECT_EQ(setArea(area), 0);
@@ -108,6 +117,7 @@ TEST_F(ParametersTest, VendorFeatures) {
     EXPECT_EQ(feature("VF_Mode"), 3);
     EXPECT_EQ(feature("VF_Level"), 5);
     EXPECT_EQ(feature("VF_Missing"), -1);
+    EXPECT_EQ(feature("VF_Odd"), -1);  // a record of an unknown type is passed over
 }
 
 TEST_F(ParametersTest, ScanAreaSettingsAndArrayForm) {
@@ -129,8 +139,8 @@ TEST_F(ParametersTest, ScanAreaSettingsAndArrayForm) {
     // One element is no area; no area at all changes nothing.
     EXPECT_EQ(setArea(array({area})), 0);
     EXPECT_EQ(set(dict({})), 0);
-    EXPECT_EQ(setArea(dict({{"ICAP_THRESHOLD", dict({{"type", str("TWON_RANGE")},
-                                                    {"current", num(128)}})}})),
+    EXPECT_EQ(setArea(dict({{"ICAP_THRESHOLD",
+                             dict({{"type", str("TWON_RANGE")}, {"current", num(128)}})}})),
               0);
     EXPECT_EQ(scanner_->bwThreshold(), 176);
     EXPECT_FALSE(scanner_->duplexRequest());

@@ -183,8 +183,8 @@ bool VirtualScanner::overwriteFunctionalUnitsInformation(const PlistValue* units
         }
         const auto key = std::to_string(static_cast<long>(*number));
         functionalUnitSettings_.set(key, *unitProperties);
-        functionalUnitSettings_.set(key + "-Delay",
-                                    PlistValue::real(plistNumber(entry.find("unitDelay")).value_or(0)));
+        functionalUnitSettings_.set(
+            key + "-Delay", PlistValue::real(plistNumber(entry.find("unitDelay")).value_or(0)));
     }
     return true;
 }
@@ -228,11 +228,20 @@ VirtualScanner::newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(
     const std::uint32_t depth = bitDepth();
     std::uint32_t spaceBits = 0, samples = 0, component = depth, pixel = 0;
     switch (pixelType()) {
-        case 0: spaceBits = 8, samples = 1, component = 8, pixel = 8; break;
-        case 1: spaceBits = depth, samples = 1, pixel = depth; break;
-        case 2: spaceBits = 3 * depth, samples = 3, pixel = (depth / 8 * 8) * 3; break;
-        case 5: spaceBits = 4 * depth, samples = 4, pixel = (4 * depth) / 32 * 32; break;
-        default: return std::nullopt;
+        case 0:
+            spaceBits = 8, samples = 1, component = 8, pixel = 8;
+            break;
+        case 1:
+            spaceBits = depth, samples = 1, pixel = depth;
+            break;
+        case 2:
+            spaceBits = 3 * depth, samples = 3, pixel = (depth / 8 * 8) * 3;
+            break;
+        case 5:
+            spaceBits = 4 * depth, samples = 4, pixel = (4 * depth) / 32 * 32;
+            break;
+        default:
+            return std::nullopt;
     }
     *bitsPerComponent = component;
     *bitsPerPixel = pixel;
@@ -276,7 +285,8 @@ OSErr VirtualScanner::closeSessionWithParams(const ICD_ScannerCloseSessionPB*) {
     return 0;
 }
 
-std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> VirtualScanner::GetScanExecuteObject() {
+std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute>
+VirtualScanner::GetScanExecuteObject() {
     _MRVDeviceInfor record{};
     if (networkParams_) {
         record.type = kMRVDeviceTypeNetwork;

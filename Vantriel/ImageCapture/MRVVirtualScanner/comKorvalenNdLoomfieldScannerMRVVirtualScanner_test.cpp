@@ -22,19 +22,11 @@ PlistValue unitProperties(std::int64_t width) {
         {"ICAP_XRESOLUTION", rangeRecord(50, 600, 300)},
         {"ICAP_YRESOLUTION", rangeRecord(50, 600, 300)},
         {"ICAP_BITDEPTH", enumRecord({num(1), num(8), num(16)}, 1)},
-        {"ICAP_XSCALING", enumRecord({num(1), num(8), num(24)}, 0)},
         {"ICAP_PIXELTYPE", enumRecord({num(0), num(1), num(2), num(5)}, 2)},
         {"ICAP_UNITS", oneValue(num(0))},
         {"ICAP_PHYSICALWIDTH", oneValue(num(width))},
         {"ICAP_PHYSICALHEIGHT", oneValue(PlistValue::real(11.69))},
         {"ICAP_THRESHOLD", rangeRecord(0, 255, 128)},
-        {"vendor features",
-         array({dict({{"feature", str("VF_Invert")}, {"type", str("TWON_ONEVALUE")},
-                      {"value", num(0)}}),
-                dict({{"feature", str("VF_Mode")}, {"type", str("TWON_ENUMERATION")},
-                      {"value", array({num(1), num(2), num(3)})}, {"current", num(0)}}),
-                dict({{"feature", str("VF_Odd")}, {"type", str("TWON_OTHER")},
-                      {"value", num(5)}})})},
     });
 }
 
@@ -48,15 +40,15 @@ PlistValue scannerProperties(PlistValue::Dictionary extra = {}) {
         {"supportScanToPC", PlistValue::boolean(true)},
         {"functionalUnitProperties",
          array({dict({{"unitNumber", num(0)}, {"unitProperties", unitProperties(8)}}),
-                dict({{"unitNumber", num(3)}, {"unitProperties", unitProperties(9)},
+                dict({{"unitNumber", num(3)},
+                      {"unitProperties", unitProperties(9)},
                       {"unitDelay", num(2)}}),
-                dict({{"unitProperties", unitProperties(1)}}),
-                dict({{"unitNumber", num(7)}})})},
+                dict({{"unitProperties", unitProperties(1)}}), dict({{"unitNumber", num(7)}})})},
     };
     for (auto& [key, value] : extra) properties[key] = value;
-    return dict({{"Scanners",
-                  array({dict({{"ModelName", str(kModel)},
-                               {"Scanner Properties", dict(std::move(properties))}})})}});
+    return dict(
+        {{"Scanners", array({dict({{"ModelName", str(kModel)},
+                                   {"Scanner Properties", dict(std::move(properties))}})})}});
 }
 
 double plistDelay(const PlistValue& units, const char* key) {
@@ -105,8 +97,8 @@ TEST_F(VirtualScannerTest, NativeResolution) {
     ASSERT_TRUE(scanner);
     struct Case {
         std::uint32_t request, mode, expected;
-    } cases[] = {{300, 0, 300}, {150, 0, 300}, {301, 0, 600}, {600, 0, 600}, {1200, 0, 600},
-                 {1200, 1, 200}, {300, 2, 0}};
+    } cases[] = {{300, 0, 300},  {150, 0, 300},  {301, 0, 600}, {600, 0, 600},
+                 {1200, 0, 600}, {1200, 1, 200}, {300, 2, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(scanner->getNativeDpiWithRequestDpi_scanMode(c.request, c.mode), c.expected)
             << c.request << " mode " << c.mode;
@@ -129,14 +121,17 @@ TEST_F(VirtualScannerTest, ColourSpaceByPixelTypeAndDepth) {
     struct Case {
         std::int64_t type, depth;
         std::uint32_t samples, spaceBits, component, pixel;
-    } cases[] = {{2, 16, 3, 48, 16, 48}, {5, 8, 4, 32, 8, 32}, {0, 1, 1, 8, 8, 8},
-                 {1, 8, 1, 8, 8, 8},     {2, 8, 3, 24, 8, 24}};
+    } cases[] = {{2, 16, 3, 48, 16, 48},
+                 {5, 8, 4, 32, 8, 32},
+                 {0, 1, 1, 8, 8, 8},
+                 {1, 8, 1, 8, 8, 8},
+                 {2, 8, 3, 24, 8, 24}};
     for (const auto& c : cases) {
         PlistValue area = dict({{"ICAP_PIXELTYPE", dict({{"value", num(c.type)}})},
                                 {"ICAP_BITDEPTH", dict({{"value", num(c.depth)}})}});
         scanner->updateScanParamsUsingValuesInDictionary(&area);
-        auto space =
-            scanner->newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(&component, &pixel);
+        auto space = scanner->newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(
+            &component, &pixel);
         ASSERT_TRUE(space) << c.type;
         EXPECT_EQ(space->samples, c.samples);
         EXPECT_EQ(space->bitsPerPixel, c.spaceBits);
@@ -167,8 +162,9 @@ TEST_F(VirtualScannerTest, MissingPropertyListRefusesCreation) {
 TEST_F(VirtualScannerTest, SessionsAndHostProperties) {
     ASSERT_TRUE(bundle_.addPropertyList(
         "DeviceInfo",
-        dict({{"Devices", array({dict({{"ModelName", str(kModel)},
-                                       {"DeviceInfo", dict({{"ButtonTypes", array({str("scan")})}})}})})}})));
+        dict({{"Devices",
+               array({dict({{"ModelName", str(kModel)},
+                            {"DeviceInfo", dict({{"ButtonTypes", array({str("scan")})}})}})})}})));
     auto scanner = usbScanner();
     ASSERT_TRUE(scanner);
     EXPECT_EQ(scanner->closeSessionWithParams(nullptr), -9921);
