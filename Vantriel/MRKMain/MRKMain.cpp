@@ -30,9 +30,10 @@ void readHostOptions(int argc, char** argv) {
     static char program[4096];
     static std::string value;
     static char* hostArgv[3] = {};
+    // "+": options end at the first operand, and the vector the host gets stays in order.
     optind = 1;
     opterr = 0;
-    for (int option; (option = getopt(argc, argv, "d:")) != -1;) {
+    for (int option; (option = getopt(argc, argv, "+d:")) != -1;) {
         if (option != 'd' || !optarg) continue;
         value.assign(optarg, strnlen(optarg, kHostArgumentChars));
         std::strncpy(program, argv[0], sizeof(program) - 1);

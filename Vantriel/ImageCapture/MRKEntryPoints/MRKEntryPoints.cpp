@@ -9,6 +9,7 @@
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKModelLookup.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKWeakLinks.h"
+#include "Vantriel/ImageCapture/MRVPlistReading.h"
 #include "platform/notification/NotificationCenter.h"
 
 std::unique_ptr<MRKScannersDictionary> _gScannersDictionary;
@@ -164,7 +165,7 @@ OSErr openNetwork(const platform::PlistValue* params, ScannerObjectInfo* newInfo
         MRV_LOG_FATAL("ERROR: paramsRef parameter is invalid ");
         return kFileNotFoundErr;
     }
-    MRV_LOG_DEBUGF(" params = %s", serviceNameOf(*params).c_str());
+    MRV_LOG_DEBUGF(" params = %s", plistDescription(*params).c_str());
     auto model = GetProductName_FromNetworkInfoDict(*params);
     if (!model) {
         MRV_LOG_FATAL("ERROR: can not get model name ");
@@ -299,11 +300,9 @@ OSErr _ICD_ScannerAddPropertiesToCFDictionary(ScannerObjectInfo* info, platform:
     if (!scanner || !dict || info->icaObjectInfo.objectType != kICADevice) {
         MRK_PARAMETER_ERROR();
     } else {
-        MRV_LOG_DEBUGF(" propDict (before change) = %zu entries",
-                       dict->asDictionary() ? dict->asDictionary()->size() : 0);
+        MRV_LOG_DEBUGF(" propDict (before change) = %s", plistDescription(*dict).c_str());
         gCore->addPropertiesToDictionary(scanner, dict);
-        MRV_LOG_DEBUGF(" propDict (after change) = %zu entries",
-                       dict->asDictionary() ? dict->asDictionary()->size() : 0);
+        MRV_LOG_DEBUGF(" propDict (after change) = %s", plistDescription(*dict).c_str());
         err = 0;
     }
     MRV_LOG_DEBUGF("_ICD_ScannerAddPropertiesToCFDictionary, err = 0x%x }}}",
@@ -339,9 +338,7 @@ OSErr _ICD_ScannerGetParameters(const ScannerObjectInfo* info, ICD_ScannerGetPar
     if (!pb) return kICAParamErr;
     return forward("_ICD_ScannerGetParameters", info, [&](void* s) {
         const OSErr err = gCore->getParameters(s, pb);
-        if (pb->theDict)
-            MRV_LOG_DEBUGF(" paramDict = %zu entries",
-                           pb->theDict->asDictionary() ? pb->theDict->asDictionary()->size() : 0);
+        if (pb->theDict) MRV_LOG_DEBUGF(" paramDict = %s", plistDescription(*pb->theDict).c_str());
         return err;
     });
 }
