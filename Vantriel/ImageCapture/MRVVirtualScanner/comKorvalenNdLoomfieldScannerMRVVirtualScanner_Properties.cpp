@@ -16,8 +16,8 @@ using platform::PlistValue;
 
 namespace {
 
-const char* const kFlatbedUnit = "0";
-const char* const kFeederUnit = "3";
+const std::string kFlatbedUnit = "0";
+const std::string kFeederUnit = "3";
 
 void readBool(const PlistValue& props, const char* key, bool& member) {
     if (auto v = plistBool(props.find(key))) member = *v;
