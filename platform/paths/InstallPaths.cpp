@@ -57,6 +57,10 @@ std::string gantrelAppPath() {
     return *mapInstallPath("/Library/Printers/KORVALEN/Utilities/gantrel.app");
 }
 
+std::string icaDevicesFrameworkPath() {
+    return installRoot() + "/System/Library/Frameworks/ICADevices.framework/ICADevices";
+}
+
 std::string homeFolder() {
     const char* env = std::getenv("HOME");
     if (env != nullptr && *env != '\0') return withoutTrailingSlashes(env);

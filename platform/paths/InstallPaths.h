@@ -21,6 +21,10 @@ std::optional<std::string> mapInstallPath(std::string_view originalPath);
 // "/Library/Printers/KORVALEN/Utilities/gantrel.app" under the root.
 std::string gantrelAppPath();
 
+// The image-capture host framework's library, "/System/Library/Frameworks/ICADevices.framework/
+// ICADevices" of the original, under the root.
+std::string icaDevicesFrameworkPath();
+
 // The user's home folder: $HOME when set and non-empty, else the password database entry.
 std::string homeFolder();
 

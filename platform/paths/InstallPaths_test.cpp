@@ -20,6 +20,8 @@ protected:
 TEST_F(InstallPathsTest, MapsOriginalPrefixOntoTheRoot) {
     EXPECT_EQ(platform::paths::installRoot(), "/tmp/root");
     EXPECT_EQ(platform::paths::gantrelAppPath(), "/tmp/root/Utilities/gantrel.app");
+    EXPECT_EQ(platform::paths::icaDevicesFrameworkPath(),
+              "/tmp/root/System/Library/Frameworks/ICADevices.framework/ICADevices");
     EXPECT_EQ(platform::paths::mapInstallPath("/Library/Printers/KORVALEN"), "/tmp/root");
     EXPECT_EQ(platform::paths::mapInstallPath("/Library/Printers/KORVALEN/Frameworks/x"),
               "/tmp/root/Frameworks/x");

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,49 @@ StartResult startWithoutWaiting(const std::string& program, const std::vector<st
         }
     }).detach();
     return result;
+}
+
+KeptChild startKeepingSocket(const std::string& program, const std::vector<std::string>& args,
+                             int childFd) {
+    KeptChild result;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        result.spawnError = errno;
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // dup2 leaves the copy open across exec; the originals close with their flag.
+    posix_spawn_file_actions_adddup2(&actions, pair[1], childFd);
+    pid_t pid = -1;
+    int rc = spawnInOwnGroup(&pid, program, args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    if (rc != 0) {
+        ::close(pair[0]);
+        result.spawnError = rc;
+        return result;
+    }
+    result.started = true;
+    result.pid = pid;
+    result.socket = pair[0];
+    return result;
+}
+
+int waitForKeptChild(int pid, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0 && errno != EINTR) return -1;
+        if (Clock::now() >= deadline) {
+            killAndReap(pid);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace platform::spawn

@@ -35,4 +35,21 @@ struct StartResult {
 // reaped in the background when it exits.
 StartResult startWithoutWaiting(const std::string& program, const std::vector<std::string>& args);
 
+struct KeptChild {
+    bool started = false;
+    int spawnError = 0;
+    int pid = -1;
+    int socket = -1;  // the parent's end of the pair; the caller closes it
+};
+
+// Starts `program` (a path, no search, no shell) with `args` and keeps it: the child gets one
+// end of a stream socket pair as descriptor `childFd`, the caller the other. Standard input is
+// /dev/null, the other streams are inherited; the child runs in its own process group.
+KeptChild startKeepingSocket(const std::string& program, const std::vector<std::string>& args,
+                             int childFd);
+
+// The exit code of a kept child once it has exited, -1 when it was ended by a signal; after
+// `timeout` the child and its group are killed and reaped, and the answer is -1.
+int waitForKeptChild(int pid, std::chrono::milliseconds timeout);
+
 }  // namespace platform::spawn

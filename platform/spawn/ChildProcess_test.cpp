@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -83,6 +84,32 @@ TEST(ChildProcessTest, StartsWithoutWaitingAndPassesArgumentsAsTheyAre) {
     auto missing = platform::spawn::startWithoutWaiting("/nonexistent/tool", {});
     EXPECT_FALSE(missing.started);
     EXPECT_NE(missing.spawnError, 0);
+}
+
+TEST(ChildProcessTest, KeptChildTalksOverItsSocket) {
+    // The child echoes one line back on descriptor 5 and exits with 3.
+    auto child = platform::spawn::startKeepingSocket(
+        "/bin/sh", {"-c", "read line <&5; printf '%s!' \"$line\" >&5; exit 3"}, 5);
+    ASSERT_TRUE(child.started);
+    ASSERT_EQ(::write(child.socket, "ping\n", 5), 5);
+    char buffer[16] = {};
+    std::size_t got = 0;
+    while (got < 5) {
+        const ssize_t n = ::read(child.socket, buffer + got, sizeof(buffer) - 1 - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    EXPECT_STREQ(buffer, "ping!");
+    EXPECT_EQ(platform::spawn::waitForKeptChild(child.pid, 10s), 3);
+    ::close(child.socket);
+
+    auto slow = platform::spawn::startKeepingSocket("/bin/sleep", {"30"}, 3);
+    ASSERT_TRUE(slow.started);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::spawn::waitForKeptChild(slow.pid, 100ms), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ::close(slow.socket);
+    EXPECT_FALSE(platform::spawn::startKeepingSocket("/nonexistent/tool", {}, 3).started);
 }
 
 }  // namespace

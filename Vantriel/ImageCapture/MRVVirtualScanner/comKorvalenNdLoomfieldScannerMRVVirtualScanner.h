@@ -1,0 +1,217 @@
+// The module's object for one open device: identity and connection, the model's properties
+// from the module's property lists, the functional units with their capability records and the
+// parameters of the next scan. Created by an open callback, owned by the device table.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/icahost/ICAHost.h"
+#include "platform/plist/PlistValue.h"
+
+class comKorvalenNdLoomfieldScannerMRVScanExecute;
+class comKorvalenNdLoomfieldScannerMRVDeviceCapacity;
+
+class comKorvalenNdLoomfieldScannerMRVVirtualScanner {
+public:
+    using Dictionary = platform::PlistValue;
+    // Waits on the calling thread; replaced in tests.
+    using Sleeper = std::function<void(std::chrono::duration<double>)>;
+
+    // None when the model name is empty or a property list is missing.
+    static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner>
+    initUSB_WithLocationID_withModelName(std::uint32_t locationID, const std::string& modelName);
+    static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner>
+    initNetwork_WithParameters_withModelName(const Dictionary& params,
+                                             const std::string& modelName);
+    // A FireWire scanner: identifier only, no model.
+    static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner>
+    initWithGUID_andIORegPath(std::uint64_t guid, const std::string& ioRegPath);
+    ~comKorvalenNdLoomfieldScannerMRVVirtualScanner();
+    comKorvalenNdLoomfieldScannerMRVVirtualScanner(
+        const comKorvalenNdLoomfieldScannerMRVVirtualScanner&) = delete;
+    comKorvalenNdLoomfieldScannerMRVVirtualScanner& operator=(
+        const comKorvalenNdLoomfieldScannerMRVVirtualScanner&) = delete;
+
+    // --- identity and connection ---
+    const std::string& modelName() const { return modelName_; }
+    const std::string& displayName() const { return displayName_; }
+    void setDisplayName(std::string value) { displayName_ = std::move(value); }
+    std::uint32_t usbLocationID() const { return usbLocationID_; }
+    std::uint64_t firewireGuid() const { return firewireGuid_; }
+    const std::optional<Dictionary>& networkParams() const { return networkParams_; }
+    const std::string& networkIPAddress() const { return networkIPAddress_; }
+    ScannerObjectInfo* deviceObjectInfo() const { return deviceObjectInfo_; }
+    void setDeviceObjectInfo(ScannerObjectInfo* info) { deviceObjectInfo_ = info; }
+    bool scannerSessionOpened() const { return scannerSessionOpened_; }
+    std::string name() const;
+
+    // --- model properties ---
+    void readProperties();
+    bool overwriteFunctionalUnitsInformation(const Dictionary* units);
+    std::uint32_t getNativeDpiWithRequestDpi_scanMode(std::uint32_t requestDpi,
+                                                      std::uint32_t scanMode) const;
+    std::optional<ICDColorSpace> newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(
+        std::uint32_t* bitsPerComponent, std::uint32_t* bitsPerPixel) const;
+    void addPropertiesToDictionary(Dictionary& dict) const;
+    OSErr openSessionWithParams(const ICD_ScannerOpenSessionPB* pb);
+    OSErr closeSessionWithParams(const ICD_ScannerCloseSessionPB* pb);
+    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> GetScanExecuteObject();
+    bool getDeviceInformation_ForScanningProcess(
+        comKorvalenNdLoomfieldScannerMRVScanExecute* scanExecuteObject);
+    std::uint32_t numberOfScannedImages() const { return 0; }
+    bool isDocumentUTI_ICA_RAW() const { return documentUTI_ == kICUTTypeRaw; }
+    // Scan-button watch of a USB scanner.
+    void startReceivingButtonPressesFromDevice();
+    void stopReceivingButtonPressesFromDevice();
+    // Does nothing: button presses reach the host through the watch.
+    void acquireButtonPress() {}
+
+    const std::optional<Dictionary>& scannerProperties() const { return scannerProperties_; }
+    std::uint32_t devicePreviewDPI() const { return devicePreviewDPI_; }
+    bool bSupportPCScanPassword() const { return bSupportPCScanPassword_; }
+    bool bSupportBackSideDirection() const { return bSupportBackSideDirection_; }
+    bool bSupportScanToPC() const { return bSupportScanToPC_; }
+    std::uint32_t scanReadBandSize() const { return scanReadBandSize_; }
+    bool driverAcceptSizeDifferenceFromDevice() const {
+        return driverAcceptSizeDifferenceFromDevice_;
+    }
+    bool supportDeviceSupportImageType() const { return supportDeviceSupportImageType_; }
+    bool deviceReadSetupInforError() const { return deviceReadSetupInforError_; }
+    const comKorvalenNdLoomfieldScannerMRVDeviceCapacity* deviceCapacity() const {
+        return deviceCapacity_.get();
+    }
+    double maxPlatenScan_Width() const { return maxPlatenScan_Width_; }
+    double maxPlatenScan_Height() const { return maxPlatenScan_Height_; }
+    double maxADFScan_Width() const { return maxADFScan_Width_; }
+    double maxADFScan_Height() const { return maxADFScan_Height_; }
+    std::int32_t deviceDefaultUnit() const { return deviceDefaultUnit_; }
+    const Dictionary& functionalUnitSettings() const { return functionalUnitSettings_; }
+    const std::string& selectedFunctionalUnitTypeString() const {
+        return selectedFunctionalUnitTypeString_;
+    }
+    std::uint32_t lastButtonPressed() const { return lastButtonPressed_; }
+    void setLastButtonPressed(std::uint32_t value) { lastButtonPressed_ = value; }
+
+    // --- scan parameters ---
+    static std::optional<Dictionary> getValueForKey_withDictionary(const std::string& key,
+                                                                   const Dictionary* unit);
+    std::optional<Dictionary> getValueForKey(const std::string& key) const;
+    std::uint32_t bitDepth() const;
+    std::uint32_t pixelType() const;
+    double xResolution() const;
+    double yResolution() const;
+    double xNativeResolution() const;
+    double yNativeResolution() const;
+    double physicalWidth() const;
+    double physicalHeight() const;
+    void setValueForKey_fromDictionary(const std::string& key, const Dictionary* incoming);
+    std::optional<Dictionary> getValueForVendorFeature(const std::string& feature) const;
+    void setValuesForVendorFeaturesFromDictionary(const Dictionary* incoming);
+    void updateScanParamsUsingValuesInDictionary(const Dictionary* area);
+    OSErr getSelectedFunctionalUnitParams(ICD_ScannerGetParametersPB* pb);
+    OSErr setSelectedFunctionalUnitParams(ICD_ScannerSetParametersPB* pb);
+    static std::int32_t convertThreshold(double threshold);
+    static OSErr scanErrToOSErr(std::int32_t scanError);
+    void setSleeperForTesting(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+
+    bool sendProgressNotificationsWithOverviewData() const {
+        return sendProgressNotificationsWithOverviewData_;
+    }
+    bool sendProgressNotificationsWithoutData() const {
+        return sendProgressNotificationsWithoutData_;
+    }
+    bool sendProgressNotificationsWithScanData() const {
+        return sendProgressNotificationsWithScanData_;
+    }
+    std::uint32_t maxProgressBandSize() const { return maxProgressBandSize_; }
+    bool duplexRequest() const { return duplexRequest_; }
+    std::int32_t bwThreshold() const { return bwThreshold_; }
+    const std::string& colorSyncMode() const { return colorSyncMode_; }
+    const std::string& documentName() const { return documentName_; }
+    const std::string& documentFolderPath() const { return documentFolderPath_; }
+    const std::string& documentUTI() const { return documentUTI_; }
+    const std::string& documentExtension() const { return documentExtension_; }
+    const std::optional<Dictionary>& scannedImageMetadata() const { return scannedImageMetadata_; }
+    const Dictionary& scanImageSettings() const { return scanImageSettings_; }
+
+private:
+    comKorvalenNdLoomfieldScannerMRVVirtualScanner();
+    bool findPropertyLists();
+    void readModelFlags(const Dictionary& properties);
+    void readUnitLimits();
+    Dictionary* selectedUnit();
+    const Dictionary* selectedUnit() const;
+    double currentNumber(const char* key) const;
+    void selectFunctionalUnit(const Dictionary& area);
+    void applyScanSettings(const Dictionary& area);
+
+    std::string modelName_;
+    std::string displayName_;
+    std::uint32_t usbLocationID_ = 0;
+    std::uint64_t firewireGuid_ = 0;
+    std::optional<Dictionary> networkParams_;
+    std::string networkIPAddress_;
+    ScannerObjectInfo* deviceObjectInfo_ = nullptr;
+    bool scannerSessionOpened_ = false;
+    std::optional<std::string> propertyListPath_;
+    std::optional<std::string> deviceInfoPath_;
+
+    std::optional<Dictionary> scannerProperties_;
+    std::uint32_t devicePreviewDPI_ = 150;
+    std::optional<Dictionary> deviceNativeDpiListFlatbed_;
+    std::optional<Dictionary> deviceNativeDpiListADF_;
+    bool bSupportPCScanPassword_ = true;
+    std::optional<Dictionary> scanToPCPaperInfor_;
+    bool bSupportBackSideDirection_ = false;
+    bool isUseMethod_NS_ZU_ = false;
+    bool isUseWakeup_ = true;
+    bool isUseBF_K_ = false;
+    bool isUseBF_I_ = false;
+    bool isUseBF_X_ = false;
+    bool isUseConnMthdZU_ = true;
+    bool bSupportScanToPC_ = false;
+    std::uint32_t scanReadBandSize_ = 0x40000;
+    bool driverAcceptSizeDifferenceFromDevice_ = false;
+    bool supportDeviceSupportImageType_ = false;
+    bool deviceReadSetupInforError_ = false;
+    bool scanBusyCommunication_ = false;
+    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVDeviceCapacity> deviceCapacity_;
+    double maxPlatenScan_Width_ = 0;
+    double maxPlatenScan_Height_ = 0;
+    double maxADFScan_Width_ = 0;
+    double maxADFScan_Height_ = 0;
+    std::int32_t deviceDefaultUnit_ = 0;
+    std::uint32_t lastButtonPressed_ = 0;
+    bool bScanToPCNotificationObserveIsActive_ = false;
+    bool bThread_ScanToPC_ReqScan_ = false;
+    bool bThread_ScanToPC_ReqCancel_ = false;
+    bool bThread_ScanToPC_Running_ = false;
+
+    Dictionary functionalUnitSettings_;
+    std::string selectedFunctionalUnitTypeString_;
+    Dictionary propertyListDictionary_;
+    Dictionary scanImageSettings_;
+
+    bool sendProgressNotificationsWithOverviewData_ = false;
+    bool sendProgressNotificationsWithoutData_ = false;
+    bool sendProgressNotificationsWithScanData_ = false;
+    std::uint32_t maxProgressBandSize_ = 0x80000;
+    bool duplexRequest_ = false;
+    std::int32_t bwThreshold_ = 0;
+    std::string colorSyncMode_;
+    std::string documentName_;
+    std::string documentFolderPath_;
+    std::string documentUTI_;
+    std::string documentExtension_;
+    std::optional<Dictionary> scannedImageMetadata_;
+
+    Sleeper sleeper_;
+    std::mutex lock_;  // the object lock: busy flag, button flags, engine creation
+};

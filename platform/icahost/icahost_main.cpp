@@ -1,0 +1,184 @@
+// icahost MODULE COMMAND...: starts a scanner module the way the image-capture service does
+// and drives its device over a socket pair, one command after another:
+//   open-usb LOCATION | open-net SERVICE HOST:PORT PRODUCT | props FILE | get-params FILE |
+//   set-params FILE | open-session | close-session | message TYPE SIZE | close | end
+// Every reply is printed as "<command>: <status>", every notification as "notification: <type>";
+// notifications that wait are answered with 0. The exit status is the module's.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/icahost/ICAWire.h"
+#include "platform/spawn/ChildProcess.h"
+
+using platform::PlistValue;
+using platform::icahost::readWireMessage;
+using platform::icahost::wireInteger;
+using platform::icahost::wireString;
+using platform::icahost::writeWireMessage;
+
+namespace {
+
+constexpr int kModuleFd = 3;
+
+PlistValue request(const char* op, std::optional<std::int64_t> object = std::nullopt) {
+    PlistValue r = PlistValue::dictionary({{"op", PlistValue::string(op)}});
+    if (object) r.set("object", PlistValue::integer(*object));
+    return r;
+}
+
+PlistValue bonjourParams(const std::string& service, const std::string& address,
+                         const std::string& product) {
+    return PlistValue::dictionary(
+        {{"ICABonjourServiceNameKey", PlistValue::string(service)},
+         {"ipAddress", PlistValue::string(address)},
+         {"ICABonjourTXTRecordKey",
+          PlistValue::dictionary(
+              {{"product", PlistValue::data(PlistValue::Data(product.begin(), product.end()))}})}});
+}
+
+std::string typeOf(const PlistValue& note) {
+    const auto* dict = note.find("dictionary");
+    const auto* type = dict ? wireString(*dict, "ICANotificationTypeKey") : nullptr;
+    return type ? *type : std::string("?");
+}
+
+class Session {
+public:
+    explicit Session(int fd) : fd_(fd) {}
+
+    // Sends a request and prints notifications until its reply comes; none when the module
+    // went away.
+    std::optional<PlistValue> exchange(const PlistValue& message) {
+        if (!writeWireMessage(fd_, message)) return std::nullopt;
+        for (;;) {
+            auto answer = readWireMessage(fd_);
+            if (!answer) return std::nullopt;
+            const auto* op = wireString(*answer, "op");
+            if (!op) return answer;
+            if (*op == "connect") {
+                std::printf("connect: 0x%llx\n", static_cast<unsigned long long>(
+                                                     wireInteger(*answer, "location").value_or(0)));
+                continue;
+            }
+            const auto* wait = answer->find("wait");
+            const bool waits = wait && wait->asBoolean().value_or(false);
+            std::printf("notification: %s%s\n", typeOf(*answer).c_str(), waits ? " (waits)" : "");
+            if (waits &&
+                !writeWireMessage(fd_, PlistValue::dictionary({{"reply", PlistValue::integer(0)}})))
+                return std::nullopt;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+bool writePlist(const PlistValue& reply, const std::string& path) {
+    const auto* dict = reply.find("dictionary");
+    return dict && dict->writeFile(path, platform::PlistFormat::Xml);
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: icahost MODULE COMMAND...\n"
+                 "  open-usb LOCATION | open-net SERVICE HOST:PORT PRODUCT | props FILE |\n"
+                 "  get-params FILE | set-params FILE | open-session | close-session |\n"
+                 "  message TYPE SIZE | close | end\n");
+    return 2;
+}
+
+// The request of one command; advances `i` past its arguments. None for a bad command.
+std::optional<PlistValue> buildRequest(const std::vector<std::string>& args, std::size_t& i,
+                                       std::optional<std::int64_t> object) {
+    const std::string& command = args[i];
+    auto need = [&](std::size_t n) { return i + n < args.size(); };
+    if (command == "open-usb" && need(1)) {
+        PlistValue r = request("openUSB");
+        r.set("location", PlistValue::integer(std::strtoll(args[++i].c_str(), nullptr, 0)));
+        return r;
+    }
+    if (command == "open-net" && need(3)) {
+        PlistValue r = request("openNetwork");
+        r.set("params", bonjourParams(args[i + 1], args[i + 2], args[i + 3]));
+        i += 3;
+        return r;
+    }
+    if ((command == "props" || command == "get-params") && need(1)) {
+        ++i;
+        return request(command == "props" ? "properties" : "getParameters", object);
+    }
+    if (command == "set-params" && need(1)) {
+        auto dict = PlistValue::readFile(args[++i]);
+        if (!dict) return std::nullopt;
+        PlistValue r = request("setParameters", object);
+        r.set("dictionary", *dict);
+        return r;
+    }
+    if (command == "open-session") return request("openSession", object);
+    if (command == "close-session") return request("closeSession", object);
+    if (command == "close") return request("close", object);
+    if (command == "end") return request("end");
+    if (command == "message" && need(2) && args[i + 1].size() == 4) {
+        const std::string& t = args[i + 1];
+        PlistValue r = request("message", object);
+        r.set("type", PlistValue::integer((std::int64_t{static_cast<unsigned char>(t[0])} << 24) |
+                                          (static_cast<unsigned char>(t[1]) << 16) |
+                                          (static_cast<unsigned char>(t[2]) << 8) |
+                                          static_cast<unsigned char>(t[3])));
+        r.set("size", PlistValue::integer(std::strtoll(args[i + 2].c_str(), nullptr, 0)));
+        i += 2;
+        return r;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    auto child = platform::spawn::startKeepingSocket(
+        argv[1], {"-d", "fd:" + std::to_string(kModuleFd)}, kModuleFd);
+    if (!child.started) {
+        std::fprintf(stderr, "icahost: cannot start %s\n", argv[1]);
+        return 1;
+    }
+    Session session(child.socket);
+    std::optional<std::int64_t> object;
+    bool failed = false;
+    for (std::size_t i = 0; i < args.size() && !failed; ++i) {
+        const std::string command = args[i];
+        const std::size_t first = i;
+        auto message = buildRequest(args, i, object);
+        if (!message) {
+            std::fprintf(stderr, "icahost: bad command %s\n", command.c_str());
+            failed = true;
+            break;
+        }
+        auto reply = session.exchange(*message);
+        if (!reply) {
+            std::fprintf(stderr, "icahost: the module went away during %s\n", command.c_str());
+            failed = true;
+            break;
+        }
+        const auto status = wireInteger(*reply, "status").value_or(-50);
+        std::printf("%s: %lld", command.c_str(), static_cast<long long>(status));
+        if (const auto* name = wireString(*reply, "name")) std::printf(" (%s)", name->c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+        if (auto opened = wireInteger(*reply, "object")) object = opened;
+        if ((command == "props" || command == "get-params") && !writePlist(*reply, args[first + 1]))
+            failed = true;
+        if (command == "end") break;
+    }
+    ::close(child.socket);
+    const int status = platform::spawn::waitForKeptChild(child.pid, std::chrono::seconds(10));
+    std::printf("module exit: %d\n", status);
+    return failed ? 1 : status;
+}

@@ -1,0 +1,41 @@
+#include "platform/icahost/testing/ICAHostDouble.h"
+
+namespace platform::icahost::testing {
+
+ICAHostDouble::ICAHostDouble() { setHostSide(this); }
+
+ICAHostDouble::~ICAHostDouble() { setHostSide(nullptr); }
+
+std::vector<ICAHostDouble::Sent> ICAHostDouble::notifications() const {
+    std::lock_guard lock(mutex_);
+    return notifications_;
+}
+
+std::vector<std::uint32_t> ICAHostDouble::connectRequests() const {
+    std::lock_guard lock(mutex_);
+    return connects_;
+}
+
+int ICAHostDouble::run(int argc, char** argv) { return loop ? loop(argc, argv) : 0; }
+
+OSErr ICAHostDouble::connectUSBDevice(std::uint32_t locationID) {
+    std::lock_guard lock(mutex_);
+    connects_.push_back(locationID);
+    return connectStatus;
+}
+
+OSErr ICAHostDouble::newObjectInfoCreated(const ScannerObjectInfo*, std::uint32_t,
+                                          ICAObject* newObject) {
+    std::lock_guard lock(mutex_);
+    *newObject = nextObject_++;
+    return 0;
+}
+
+OSErr ICAHostDouble::sendNotification(ICD_ScannerSendNotificationPB& pb, bool wait) {
+    std::lock_guard lock(mutex_);
+    notifications_.push_back({*pb.notificationDictionary, wait});
+    if (wait) pb.replyCode = waitReply;
+    return 0;
+}
+
+}  // namespace platform::icahost::testing
