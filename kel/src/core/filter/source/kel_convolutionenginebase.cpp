@@ -151,32 +151,30 @@ bool KEL_ConvolutionEngineBase<Real, Pixel>::terminate() {
     return KEL_ProcessEngine::terminate();
 }
 
-// Double sums: clamped (or their magnitude limited), integer samples rounded half up.
+// Sums held in double: clamped (or their magnitude limited), integer samples rounded half
+// up. The fixed members' sums are exact integers here, so their value v = sum x 2^-24 is
+// exact, and once clamped, v + 0.5 truncated is (sum + 0x800000) >> 24. Clamping before the
+// rounding lets the loops run without branches.
 template <class Real, class Pixel>
 void KEL_ConvolutionEngineBase<Real, Pixel>::write(const double* acc, Pixel* out,
                                                    std::uint64_t n) const {
     const double hi = static_cast<double>(max_value);
     const double lo = static_cast<double>(min_value);
-    if constexpr (is_fixed) {
-        // Exact integer sums of the fixed members.
-        long raw[chunk];
-        for (std::uint64_t t = 0; t < n; ++t) {
-            raw[t] = static_cast<long>(acc[t]);
-        }
-        write(raw, out, n);
-    } else if constexpr (std::is_integral_v<Pixel>) {
+    constexpr double scale = is_fixed ? 1.0 / 16777216.0 : 1.0;
+    if constexpr (std::is_integral_v<Pixel>) {
         if (absolute && !floating) {
             for (std::uint64_t t = 0; t < n; ++t) {
-                const double a = std::fabs(acc[t]);
-                out[t] = a > hi ? max_value : static_cast<Pixel>(a + 0.5);
+                const double a = std::min(std::fabs(acc[t] * scale), hi);
+                out[t] = static_cast<Pixel>(static_cast<int>(a + 0.5));
             }
         } else {
             for (std::uint64_t t = 0; t < n; ++t) {
-                const double v = acc[t];
-                out[t] = v < lo ? min_value : v > hi ? max_value : static_cast<Pixel>(v + 0.5);
+                const double v = std::min(std::max(acc[t] * scale, lo), hi);
+                out[t] = static_cast<Pixel>(static_cast<int>(v + 0.5));
             }
         }
     } else {
+        // NaN samples of floating sources stay NaN.
         for (std::uint64_t t = 0; t < n; ++t) {
             const double v = acc[t];
             out[t] = v < lo ? min_value : v > hi ? max_value : static_cast<Pixel>(v);
