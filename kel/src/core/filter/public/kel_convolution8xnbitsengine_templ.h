@@ -16,8 +16,15 @@ public:
     virtual bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
                           const KEL_Kernel<Real>& kernel, bool absolute);
 
+    bool terminate() override;
+
 private:
     void compute(Pixel* out) override;
+    // Elements of one converted window row: a chunk and the taps' reach.
+    std::uint64_t span() const { return this->chunk + (this->kernel_width - 1) * this->channels; }
+
+    // The double members' window rows of a chunk, converted once.
+    void* converted_ = nullptr;
 };
 
 #define KEL_CONVOLUTION_ENGINE_EXTERN(R, P) extern template class KEL_Convolution8xNbitsEngine<R, P>;
