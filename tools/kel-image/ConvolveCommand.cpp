@@ -91,9 +91,10 @@ int convolve(const CommandArgs& args) {
     if (last != nullptr) {
         const bool absolute = args.has("absolute");
         const bool fixed = args.has("fixed");
-        last = args.has("symmetric")
-                   ? kel::KEL_SymmetricConvolution(chain.job()).engine(last, kernel, absolute, fixed)
-                   : kel::KEL_Convolution(chain.job()).engine(last, kernel, absolute, fixed);
+        last =
+            args.has("symmetric")
+                ? kel::KEL_SymmetricConvolution(chain.job()).engine(last, kernel, absolute, fixed)
+                : kel::KEL_Convolution(chain.job()).engine(last, kernel, absolute, fixed);
     }
     Image out;
     if (!chain.collect(last, out)) {

@@ -27,7 +27,8 @@ private:
     void* converted_ = nullptr;
 };
 
-#define KEL_CONVOLUTION_ENGINE_EXTERN(R, P) extern template class KEL_Convolution8xNbitsEngine<R, P>;
+#define KEL_CONVOLUTION_ENGINE_EXTERN(R, P) \
+    extern template class KEL_Convolution8xNbitsEngine<R, P>;
 KEL_CONVOLUTION_MEMBERS(KEL_CONVOLUTION_ENGINE_EXTERN)
 #undef KEL_CONVOLUTION_ENGINE_EXTERN
 

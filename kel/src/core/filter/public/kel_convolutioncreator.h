@@ -19,15 +19,14 @@ protected:
     // coefficient with no 64-bit value (not finite, or out of range) records
     // KEL_ERROR_INVALID_PARAM under name; false then and when memory is short.
     bool convert_kernel(const KEL_Kernel<double>& source,
-                        KEL_Kernel<KEL_FixedRealImpl<long, 24ul>>& target,
-                        const char* name) const;
+                        KEL_Kernel<KEL_FixedRealImpl<long, 24ul>>& target, const char* name) const;
 
     // Builds Engine<Real, Pixel> for the previous engine's stream. With strict_types a data
     // type the members cannot filter is refused here (KEL_ERROR_NOT_SUPPORTED under name);
     // otherwise it goes to a floating member, whose initiation refuses it.
     template <template <class, class> class Engine>
-    KEL_Engine* build_engine(KEL_Engine* previous, const KEL_Kernel<double>& kernel,
-                             bool absolute, bool use_fixed, bool strict_types, const char* name);
+    KEL_Engine* build_engine(KEL_Engine* previous, const KEL_Kernel<double>& kernel, bool absolute,
+                             bool use_fixed, bool strict_types, const char* name);
 
 private:
     template <template <class, class> class Engine, class Real>

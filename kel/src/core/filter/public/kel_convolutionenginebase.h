@@ -112,8 +112,8 @@ inline void kel_add_terms(Acc* __restrict acc, const P* __restrict a, Acc k, std
     }
 }
 template <class G, class Acc, class P>
-inline void kel_add_terms(Acc* __restrict acc, const P* __restrict a, const P* __restrict b,
-                          Acc k, std::uint64_t n) {
+inline void kel_add_terms(Acc* __restrict acc, const P* __restrict a, const P* __restrict b, Acc k,
+                          std::uint64_t n) {
     for (std::uint64_t t = 0; t < n; ++t) {
         const G g = static_cast<G>(static_cast<G>(a[t]) + static_cast<G>(b[t]));
         acc[t] += static_cast<Acc>(g) * k;
@@ -134,12 +134,12 @@ inline void kel_add_terms(Acc* __restrict acc, const P* __restrict a, const P* _
 template <class Pixel>
 using KEL_SampleGroup = std::conditional_t<std::is_integral_v<Pixel>, int, Pixel>;
 
-#define KEL_CONVOLUTION_MEMBERS(X)                        \
-    X(double, unsigned char)                              \
-    X(double, unsigned short)                             \
-    X(double, float)                                      \
-    X(double, double)                                     \
-    X(KEL_FixedReal, unsigned char)                       \
+#define KEL_CONVOLUTION_MEMBERS(X)  \
+    X(double, unsigned char)        \
+    X(double, unsigned short)       \
+    X(double, float)                \
+    X(double, double)               \
+    X(KEL_FixedReal, unsigned char) \
     X(KEL_FixedReal, unsigned short)
 
 #define KEL_CONVOLUTION_EXTERN(R, P) extern template class KEL_ConvolutionEngineBase<R, P>;

@@ -28,8 +28,8 @@ private:
     bool accept_kernel(const KEL_Kernel<Real>& kernel, const char* name) override;
     void compute(Pixel* out) override;
     // Coefficients (r0, c0) and (r1, c1) equal under the member's tolerance.
-    bool same(const KEL_Kernel<Real>& kernel, std::uint64_t r0, std::uint64_t c0,
-              std::uint64_t r1, std::uint64_t c1) const;
+    bool same(const KEL_Kernel<Real>& kernel, std::uint64_t r0, std::uint64_t c0, std::uint64_t r1,
+              std::uint64_t c1) const;
 
     bool symmetric_x = false;
     bool symmetric_y = false;

@@ -87,8 +87,8 @@ void KEL_Convolution8xNbitsEngine<Real, Pixel>::compute(Pixel* out) {
                     row[t] = static_cast<double>(samples[t]);
                 }
             }
-            sum_taps(acc, rows, this->kernel.coefficients, this->kernel_width,
-                     this->kernel_height, this->channels, span(), n);
+            sum_taps(acc, rows, this->kernel.coefficients, this->kernel_width, this->kernel_height,
+                     this->channels, span(), n);
         } else {
             for (std::uint64_t j = 0; j < this->kernel_height; ++j) {
                 for (std::uint64_t i = 0; i < this->kernel_width; ++i) {

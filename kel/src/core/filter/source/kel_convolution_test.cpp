@@ -19,11 +19,11 @@
 namespace kel {
 namespace {
 
+using filter_test::Job;
 using filter_test::KernelSpec;
 using filter_test::Options;
-using filter_test::Road;
-using filter_test::Job;
 using filter_test::Picture;
+using filter_test::Road;
 
 const KernelSpec sharpen{3, 3, 1, 1, {-1, -1, -1, -1, 9, -1, -1, -1, -1}};
 
@@ -41,8 +41,12 @@ TEST(Convolution, MatchesNumpyTapByTap) {
         Sample sample;
         Options options;
     };
-    const KernelSpec blur5x3{5, 3, 3, 0, {0.1, -0.25, 0.3, 0.05, 0.2, 1.0 / 3, 0.7, -0.4,
-                                          0.15, 0.01, 0.2, 0.2, -0.9, 0.6, 0.125}};
+    const KernelSpec blur5x3{
+        5,
+        3,
+        3,
+        0,
+        {0.1, -0.25, 0.3, 0.05, 0.2, 1.0 / 3, 0.7, -0.4, 0.15, 0.01, 0.2, 0.2, -0.9, 0.6, 0.125}};
     const Case cases[] = {
         {"1x1 identity, 8-bit", {1, 1, 0, 0, {1.0}}, 13, 7, {8, 1, false}, {}},
         {"1x1 identity, fixed 16-bit", {1, 1, 0, 0, {1.0}}, 13, 7, {16, 1, false}, {false, true}},
@@ -53,7 +57,11 @@ TEST(Convolution, MatchesNumpyTapByTap) {
         {"sharpen RGB fixed absolute", sharpen, 33, 8, {8, 3, false}, {true, true}},
         {"sharpen 16-bit", sharpen, 21, 6, {16, 1, false}, {}},
         {"sharpen 16-bit fixed", sharpen, 21, 6, {16, 3, false}, {false, true}},
-        {"anchor (0, 0)", {3, 2, 0, 0, {0.5, 0.25, 0.125, 0.1, 0.2, -0.3}}, 17, 5, {8, 1, false},
+        {"anchor (0, 0)",
+         {3, 2, 0, 0, {0.5, 0.25, 0.125, 0.1, 0.2, -0.3}},
+         17,
+         5,
+         {8, 1, false},
          {}},
         {"5x3 off centre", blur5x3, 19, 11, {8, 3, false}, {}},
         {"5x3 off centre fixed", blur5x3, 19, 11, {16, 1, false}, {false, true}},
@@ -119,8 +127,8 @@ TEST(SymmetricConvolution, AgreesWithTheGeneralOperation) {
         KernelSpec kernel;
     };
     const Case cases[] = {
-        {"3x3 both", {3, 3, 1, 1, {0.0625, 0.125, 0.0625, 0.125, 0.25, 0.125, 0.0625, 0.125,
-                                   0.0625}}},
+        {"3x3 both",
+         {3, 3, 1, 1, {0.0625, 0.125, 0.0625, 0.125, 0.25, 0.125, 0.0625, 0.125, 0.0625}}},
         {"3x3 sharpen", sharpen},
         {"5x1", {5, 1, 2, 0, {-0.5, 1.25, 3.0, 1.25, -0.5}}},
         {"1x5", {1, 5, 0, 2, {0.1, 0.2, 0.4, 0.2, 0.1}}},
@@ -129,16 +137,17 @@ TEST(SymmetricConvolution, AgreesWithTheGeneralOperation) {
         {"y only, anchor column 0", {3, 3, 0, 1, {1, 2, 3, 4, 5, 6, 1, 2, 3}}},
         {"width 1, not mirrored", {1, 3, 0, 1, {0.3, 0.5, -0.2}}},
         {"height 1, not mirrored", {3, 1, 1, 0, {0.3, 0.5, -0.2}}},
-        {"5x5 both", {5, 5, 2, 2, {1, 2, 3, 2, 1, 2, 4, 6, 4, 2, 3, 6, -60, 6, 3,
-                                   2, 4, 6, 4, 2, 1, 2, 3, 2, 1}}},
+        {"5x5 both", {5, 5, 2, 2, {1, 2, 3, 2, 1, 2, 4, 6, 4, 2, 3, 6, -60,
+                                   6, 3, 2, 4, 6, 4, 2, 1, 2, 3, 2, 1}}},
     };
     const Sample samples[] = {{8, 3, false}, {16, 1, false}, {32, 1, true}};
     unsigned seed = 40;
     for (const Case& c : cases) {
         for (const Sample& s : samples) {
-            SCOPED_TRACE(::testing::Message() << c.name << " bits " << s.bits << " x" << s.channels);
-            const Picture p = filter_test::random_picture(23, 9, s.bits, s.channels, s.floating,
-                                                          seed++);
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << " bits " << s.bits << " x" << s.channels);
+            const Picture p =
+                filter_test::random_picture(23, 9, s.bits, s.channels, s.floating, seed++);
             // Double sums in the mirrored order against numpy; fixed sums are exact, so the
             // general operation's must come out bit for bit.
             const auto sym = filter_test::convolve(p, c.kernel, Road::symmetric, {});
@@ -238,47 +247,126 @@ TEST(Convolution, RefusalsRecordTheirStatusAndLeaveNothingBehind) {
         {"null previous", Source::none, sharpen, Road::general, {}, invalid, op},
         {"null previous, symmetric", Source::none, sharpen, Road::symmetric, {}, invalid, sym_op},
         {"signed source", Source::signed16, sharpen, Road::general, {}, unsupported, op},
-        {"signed source, fixed", Source::signed16, sharpen, Road::general, {false, true},
-         unsupported, op},
-        {"signed source, symmetric", Source::signed16, sharpen, Road::symmetric, {}, unsupported,
+        {"signed source, fixed",
+         Source::signed16,
+         sharpen,
+         Road::general,
+         {false, true},
+         unsupported,
+         op},
+        {"signed source, symmetric",
+         Source::signed16,
+         sharpen,
+         Road::symmetric,
+         {},
+         unsupported,
          sym_engine},
         {"1-bit", Source::bit1, sharpen, Road::general, {}, unsupported, engine},
         {"4-bit, fixed", Source::bit4, sharpen, Road::general, {false, true}, unsupported, engine},
         {"32-bit unsigned", Source::u32, sharpen, Road::symmetric, {}, unsupported, sym_engine},
         {"palette", Source::palette, sharpen, Road::general, {}, unsupported, engine},
-        {"palette, symmetric", Source::palette, sharpen, Road::symmetric, {}, unsupported,
+        {"palette, symmetric",
+         Source::palette,
+         sharpen,
+         Road::symmetric,
+         {},
+         unsupported,
          sym_engine},
         {"run-length", Source::run_length, sharpen, Road::general, {}, unsupported, engine},
-        {"center_x = width", Source::gray8, {3, 3, 3, 1, sharpen.values}, Road::general, {},
-         invalid, engine},
-        {"center_y = height", Source::gray8, {3, 3, 1, 3, sharpen.values}, Road::symmetric, {},
-         invalid, sym_engine},
-        {"no coefficients", Source::gray8, {3, 3, 1, 1, {}}, Road::general, {}, invalid, engine},
-        {"2x2", Source::gray8, {2, 2, 1, 1, {1, 1, 1, 1}}, Road::symmetric, {}, invalid,
+        {"center_x = width",
+         Source::gray8,
+         {3, 3, 3, 1, sharpen.values},
+         Road::general,
+         {},
+         invalid,
+         engine},
+        {"center_y = height",
+         Source::gray8,
+         {3, 3, 1, 3, sharpen.values},
+         Road::symmetric,
+         {},
+         invalid,
          sym_engine},
-        {"4x4", Source::gray8, {4, 4, 2, 2, std::vector<double>(16, 1.0)}, Road::symmetric,
-         {false, true}, invalid, sym_engine},
-        {"3x3 centre (0, 0)", Source::gray8, {3, 3, 0, 0, std::vector<double>(9, 1.0)},
-         Road::symmetric, {}, invalid, sym_engine},
+        {"no coefficients", Source::gray8, {3, 3, 1, 1, {}}, Road::general, {}, invalid, engine},
+        {"2x2",
+         Source::gray8,
+         {2, 2, 1, 1, {1, 1, 1, 1}},
+         Road::symmetric,
+         {},
+         invalid,
+         sym_engine},
+        {"4x4",
+         Source::gray8,
+         {4, 4, 2, 2, std::vector<double>(16, 1.0)},
+         Road::symmetric,
+         {false, true},
+         invalid,
+         sym_engine},
+        {"3x3 centre (0, 0)",
+         Source::gray8,
+         {3, 3, 0, 0, std::vector<double>(9, 1.0)},
+         Road::symmetric,
+         {},
+         invalid,
+         sym_engine},
         {"NaN, fixed", Source::gray8, nan_kernel, Road::general, {false, true}, invalid, op},
-        {"NaN, fixed, symmetric", Source::gray8, nan_kernel, Road::symmetric, {false, true},
-         invalid, sym_op},
-        {"past 64 bits, fixed", Source::gray8, {1, 1, 0, 0, {0x1p40}}, Road::general,
-         {false, true}, invalid, op},
-        {"fixed sum past 64 bits", Source::gray8, {3, 1, 1, 0, {0x1p30, 0x1p30, 0x1p30}},
-         Road::general, {false, true}, invalid, engine},
-        {"fixed sum past 64 bits, symmetric", Source::gray8,
-         {3, 1, 1, 0, {0x1p30, 0x1p30, 0x1p30}}, Road::symmetric, {false, true}, invalid,
+        {"NaN, fixed, symmetric",
+         Source::gray8,
+         nan_kernel,
+         Road::symmetric,
+         {false, true},
+         invalid,
+         sym_op},
+        {"past 64 bits, fixed",
+         Source::gray8,
+         {1, 1, 0, 0, {0x1p40}},
+         Road::general,
+         {false, true},
+         invalid,
+         op},
+        {"fixed sum past 64 bits",
+         Source::gray8,
+         {3, 1, 1, 0, {0x1p30, 0x1p30, 0x1p30}},
+         Road::general,
+         {false, true},
+         invalid,
+         engine},
+        {"fixed sum past 64 bits, symmetric",
+         Source::gray8,
+         {3, 1, 1, 0, {0x1p30, 0x1p30, 0x1p30}},
+         Road::symmetric,
+         {false, true},
+         invalid,
          sym_engine},
         {"NaN, double", Source::gray8, nan_kernel, Road::general, {}, invalid, engine},
-        {"infinity, floating", Source::float32, {1, 1, 0, 0, {inf}}, Road::general, {}, invalid,
+        {"infinity, floating",
+         Source::float32,
+         {1, 1, 0, 0, {inf}},
+         Road::general,
+         {},
+         invalid,
          engine},
-        {"NaN, double, symmetric", Source::gray8, nan_kernel, Road::symmetric, {}, invalid,
+        {"NaN, double, symmetric",
+         Source::gray8,
+         nan_kernel,
+         Road::symmetric,
+         {},
+         invalid,
          sym_engine},
-        {"inf - inf, double", Source::gray8, {3, 1, 1, 0, {1e308, -1e308, 1e308}}, Road::general,
-         {}, invalid, engine},
-        {"inf - inf, symmetric", Source::gray8, {3, 1, 1, 0, {1e308, -1e308, 1e308}},
-         Road::symmetric, {}, invalid, sym_engine},
+        {"inf - inf, double",
+         Source::gray8,
+         {3, 1, 1, 0, {1e308, -1e308, 1e308}},
+         Road::general,
+         {},
+         invalid,
+         engine},
+        {"inf - inf, symmetric",
+         Source::gray8,
+         {3, 1, 1, 0, {1e308, -1e308, 1e308}},
+         Road::symmetric,
+         {},
+         invalid,
+         sym_engine},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,27 +423,28 @@ TEST(Convolution, EveryAllocationFailureEndsCleanly) {
                 Job fresh;
                 baseline = fresh.memory_manager().live_blocks();
             }
-            const unsigned long allocations = testing::for_each_allocation_failure([&](unsigned long n) {
-                SCOPED_TRACE(n);
-                Job job;
-                KEL_Engine* in = crop_test::source(job, p);
-                KEL_Engine* last = nullptr;
-                if (in != nullptr) {
-                    KEL_Kernel<double> kernel(job);
-                    filter_test::fill(kernel, sharpen);
-                    last = road == Road::general
-                               ? KEL_Convolution(job).engine(in, kernel, false, fixed)
-                               : KEL_SymmetricConvolution(job).engine(in, kernel, false, fixed);
-                }
-                const auto out = crop_test::drain(job, last);
-                if (out.status == 0) {
-                    EXPECT_EQ(out.bytes, expected.bytes);
-                } else {
-                    EXPECT_EQ(out.status, KEL_ERROR_NOT_ENOUGH_MEMORY);
-                }
-                job.clear();
-                EXPECT_LE(job.memory_manager().live_blocks(), baseline);
-            });
+            const unsigned long allocations =
+                testing::for_each_allocation_failure([&](unsigned long n) {
+                    SCOPED_TRACE(n);
+                    Job job;
+                    KEL_Engine* in = crop_test::source(job, p);
+                    KEL_Engine* last = nullptr;
+                    if (in != nullptr) {
+                        KEL_Kernel<double> kernel(job);
+                        filter_test::fill(kernel, sharpen);
+                        last = road == Road::general
+                                   ? KEL_Convolution(job).engine(in, kernel, false, fixed)
+                                   : KEL_SymmetricConvolution(job).engine(in, kernel, false, fixed);
+                    }
+                    const auto out = crop_test::drain(job, last);
+                    if (out.status == 0) {
+                        EXPECT_EQ(out.bytes, expected.bytes);
+                    } else {
+                        EXPECT_EQ(out.status, KEL_ERROR_NOT_ENOUGH_MEMORY);
+                    }
+                    job.clear();
+                    EXPECT_LE(job.memory_manager().live_blocks(), baseline);
+                });
             EXPECT_GT(allocations, 5u);
         }
     }

@@ -52,8 +52,8 @@ bool KEL_ConvolutionEngineBase<Real, Pixel>::kernel_sums_bounded(const KEL_Kerne
         const kel_int128 limit = std::numeric_limits<long>::max();
         for (std::uint64_t i = 0; i < n && magnitude <= limit; ++i) {
             const long raw = k.coefficients[i].raw();
-            magnitude += raw < 0 ? 0 - static_cast<unsigned long>(raw)
-                                 : static_cast<unsigned long>(raw);
+            magnitude +=
+                raw < 0 ? 0 - static_cast<unsigned long>(raw) : static_cast<unsigned long>(raw);
         }
         exact_in_double_ = magnitude * largest<Pixel>() < double_exact_limit;
         return magnitude <= limit / largest<Pixel>();

@@ -13,8 +13,8 @@ const char* const engine_name = "KEL_SymmetricConvolution8xNBits::engine()";
 }  // namespace
 
 KEL_Engine* KEL_SymmetricConvolution8xNBits::engine(KEL_Engine* previous,
-                                                    const KEL_Kernel<double>& kernel,
-                                                    bool absolute, bool use_fixed) {
+                                                    const KEL_Kernel<double>& kernel, bool absolute,
+                                                    bool use_fixed) {
     return build_engine<KEL_SymmetricConvolution8xNBitsEngine>(previous, kernel, absolute,
                                                                use_fixed, false, engine_name);
 }
@@ -24,11 +24,9 @@ bool KEL_SymmetricConvolution8xNBits::remake_kernel(
     return convert_kernel(source, target, engine_name);
 }
 
-KEL_Engine* KEL_SymmetricConvolution::engine(KEL_Engine* previous,
-                                             const KEL_Kernel<double>& kernel, bool absolute,
-                                             bool use_fixed) {
-    return KEL_SymmetricConvolution8xNBits(manager()).engine(previous, kernel, absolute,
-                                                             use_fixed);
+KEL_Engine* KEL_SymmetricConvolution::engine(KEL_Engine* previous, const KEL_Kernel<double>& kernel,
+                                             bool absolute, bool use_fixed) {
+    return KEL_SymmetricConvolution8xNBits(manager()).engine(previous, kernel, absolute, use_fixed);
 }
 
 }  // namespace kel

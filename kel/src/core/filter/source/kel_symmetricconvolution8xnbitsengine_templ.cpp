@@ -8,9 +8,11 @@
 namespace kel {
 
 template <class Real, class Pixel>
-bool KEL_SymmetricConvolution8xNBitsEngine<Real, Pixel>::initiate(
-    const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
-    const KEL_Kernel<Real>& kernel, bool absolute) {
+bool KEL_SymmetricConvolution8xNBitsEngine<Real, Pixel>::initiate(const KEL_Header* header,
+                                                                  KEL_SrcBuffer* src,
+                                                                  KEL_DstBuffer* dst,
+                                                                  const KEL_Kernel<Real>& kernel,
+                                                                  bool absolute) {
     return this->start(header, src, dst, kernel, absolute,
                        "KEL_SymmetricConvolution8xNBitsEngine::initiate()");
 }

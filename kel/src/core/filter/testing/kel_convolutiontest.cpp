@@ -35,8 +35,8 @@ void fill(KEL_Kernel<double>& kernel, const KernelSpec& spec) {
 Picture random_picture(std::uint64_t width, std::uint64_t height, std::uint16_t bits,
                        std::uint16_t channels, bool floating, unsigned seed) {
     if (!floating) {
-        return crop_test::random_picture(width, height, bits, channels,
-                                         KEL_DataType::u_integer_id, seed);
+        return crop_test::random_picture(width, height, bits, channels, KEL_DataType::u_integer_id,
+                                         seed);
     }
     Picture p;
     p.width = width;

@@ -30,7 +30,8 @@ bool supported_samples(const KEL_Header& header) {
 bool KEL_RingBuffer::initiate(KEL_SrcBuffer* source, const KEL_Header* header,
                               const KEL_KernelAttr& kernel) {
     if (source == nullptr || header == nullptr || kernel.width == 0 || kernel.height == 0 ||
-        kernel.center_x >= kernel.width || kernel.center_y >= kernel.height || !header->is_valid()) {
+        kernel.center_x >= kernel.width || kernel.center_y >= kernel.height ||
+        !header->is_valid()) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_RingBuffer::initiate()", __FILE__, __LINE__);
         return false;
     }

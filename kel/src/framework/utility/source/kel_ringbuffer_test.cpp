@@ -92,8 +92,8 @@ void check_sequence(const Shape& s, std::mt19937& rng, bool constant_fill, doubl
         }
         ASSERT_TRUE(ring->fill()) << "row " << current;
         for (std::uint64_t i = 0; i < s.kernel.height; ++i) {
-            const std::int64_t input =
-                current - static_cast<std::int64_t>(s.kernel.center_y) + static_cast<std::int64_t>(i);
+            const std::int64_t input = current - static_cast<std::int64_t>(s.kernel.center_y) +
+                                       static_cast<std::int64_t>(i);
             const auto expected =
                 reference_row(image, s, input, constant_fill ? pixel.data() : nullptr);
             ASSERT_EQ(0, std::memcmp(ring->rows()[i], expected.data(), expected.size()))
