@@ -69,6 +69,13 @@ TEST(Convolution, MatchesNumpyTapByTap) {
         {"5x3 off centre double", blur5x3, 19, 11, {64, 3, true}, {}},
         {"one row", sharpen, 25, 1, {8, 1, false}, {}},
         {"one column", blur5x3, 1, 23, {16, 1, false}, {false, true}},
+        // Sums beyond 2^53: the fixed members add in 64-bit integers.
+        {"fixed, large sums",
+         {3, 1, 1, 0, {8192.5, -8192.25, 0.125}},
+         29,
+         4,
+         {16, 1, false},
+         {true, true}},
         {"wider than a chunk", blur5x3, 700, 3, {8, 1, false}, {}},
     };
     unsigned seed = 1;
