@@ -12,7 +12,7 @@ class KEL_Header;
 class KEL_SrcBuffer;
 
 // The kh input rows a kernel operation needs for one output row, each widened by the kernel's
-// reach beyond the left and right edges. After fill(), rows()[i] is input row c - cy + i of
+// reach beyond the left and right edges. After fill(), rows()[i] is input row c - center_y + i of
 // the current row c, with image pixel 0 at byte left(). Variants decide what lies outside.
 class KEL_RingBuffer : public KEL_Object {
 public:

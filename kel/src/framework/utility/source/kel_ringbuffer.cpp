@@ -30,7 +30,8 @@ bool supported_samples(const KEL_Header& header) {
 bool KEL_RingBuffer::initiate(KEL_SrcBuffer* source, const KEL_Header* header,
                               const KEL_KernelAttr& kernel) {
     if (source == nullptr || header == nullptr || kernel.width == 0 || kernel.height == 0 ||
-        kernel.cx >= kernel.width || kernel.cy >= kernel.height || !header->is_valid()) {
+        kernel.center_x >= kernel.width || kernel.center_y >= kernel.height ||
+        !header->is_valid()) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_RingBuffer::initiate()", __FILE__, __LINE__);
         return false;
     }
@@ -59,12 +60,12 @@ bool KEL_RingBuffer::initiate(KEL_SrcBuffer* source, const KEL_Header* header,
     height_ = header->height;
     pb_ = static_cast<std::uint16_t>(pixel);
     kernel_ = kernel;
-    left_ = kernel.cx * pixel;
+    left_ = kernel.center_x * pixel;
     last_ = left_ + image_row - pixel;
     row_bytes_ = widened;
     image_bytes_ = image_row;
     kh_ = kernel.height;
-    cy_ = kernel.cy;
+    cy_ = kernel.center_y;
     memory_ = static_cast<unsigned char*>(manager().allocate(window));
     table_ = static_cast<unsigned char**>(manager().allocate(kh_ * sizeof(unsigned char*)));
     if (memory_ == nullptr || table_ == nullptr) {

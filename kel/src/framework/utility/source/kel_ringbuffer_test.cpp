@@ -32,7 +32,7 @@ std::vector<unsigned char> reference_row(const std::vector<unsigned char>& image
     std::vector<unsigned char> row(widened * pb);
     for (std::uint64_t x = 0; x < widened; ++x) {
         const std::int64_t ix =
-            static_cast<std::int64_t>(x) - static_cast<std::int64_t>(s.kernel.cx);
+            static_cast<std::int64_t>(x) - static_cast<std::int64_t>(s.kernel.center_x);
         const bool outside = ix < 0 || ix >= w || input_row < 0 || input_row >= h;
         const unsigned char* pixel = nullptr;
         if (outside && constant != nullptr) {
@@ -92,8 +92,8 @@ void check_sequence(const Shape& s, std::mt19937& rng, bool constant_fill, doubl
         }
         ASSERT_TRUE(ring->fill()) << "row " << current;
         for (std::uint64_t i = 0; i < s.kernel.height; ++i) {
-            const std::int64_t input =
-                current - static_cast<std::int64_t>(s.kernel.cy) + static_cast<std::int64_t>(i);
+            const std::int64_t input = current - static_cast<std::int64_t>(s.kernel.center_y) +
+                                       static_cast<std::int64_t>(i);
             const auto expected =
                 reference_row(image, s, input, constant_fill ? pixel.data() : nullptr);
             ASSERT_EQ(0, std::memcmp(ring->rows()[i], expected.data(), expected.size()))
@@ -122,7 +122,7 @@ TEST(RingBuffer, WindowsMatchTheReferenceUnderFillsAndSkips) {
                 SCOPED_TRACE(::testing::Message()
                              << s.width << "x" << s.height << " bits " << s.bits << " ch "
                              << s.channels << " kernel " << s.kernel.width << "x" << s.kernel.height
-                             << "@" << s.kernel.cx << "," << s.kernel.cy
+                             << "@" << s.kernel.center_x << "," << s.kernel.center_y
                              << (constant ? " constant" : " outline") << " skips " << share);
                 check_sequence(s, rng, constant, share);
             }

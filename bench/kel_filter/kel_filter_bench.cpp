@@ -1,0 +1,210 @@
+// The sharpening of the scan road over an A4 300 dpi page (gray 8-bit, RGB 8-bit, gray
+// 16-bit): memory source -> convolution -> memory sink, for the double engines (the scan
+// road), the fixed-point engines and the symmetric operation, beside OpenCV's cv::filter2D
+// with replicated borders on the same buffer in the same run, on one thread. Reports
+// Mpixel/s, the speed ratio to filter2D (above 1: faster) and the most memory the job held.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "kel/src/core/filter/public/kel_convolution.h"
+#include "kel/src/core/filter/public/kel_symmetricconvolution.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
+#include "kel/src/core/memory/public/kel_writememory.h"
+#include "kel/src/framework/base/public/kel_firsterrorhandler.h"
+#include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/manager/public/kel_blockworkflow.h"
+#include "kel/src/framework/manager/public/kel_managerimpl.h"
+
+namespace {
+
+using namespace kel;
+
+bool small_run() {
+    const char* v = std::getenv("MFP_BENCH_SMALL");
+    return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+// malloc that keeps the most it ever had out.
+class PeakHeap : public KEL_MemoryManager {
+public:
+    static inline std::size_t held = 0;
+    static inline std::size_t peak = 0;
+
+    void* allocate(unsigned long size) override { return count(std::malloc(size)); }
+    void* callocate(unsigned long size) override { return count(std::calloc(1, size)); }
+    void deallocate(void* p) override {
+        if (p != nullptr) {
+            held -= malloc_usable_size(p);
+            std::free(p);
+        }
+    }
+
+private:
+    static void* count(void* p) {
+        if (p != nullptr) {
+            held += malloc_usable_size(p);
+            peak = std::max(peak, held);
+        }
+        return p;
+    }
+};
+using Job = KEL_ManagerImpl<PeakHeap, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+
+struct Page {
+    std::uint64_t width;
+    std::uint64_t height;
+    std::uint16_t bits;
+    std::uint16_t channels;
+    std::vector<unsigned char> samples;
+
+    std::uint64_t row_bytes() const { return width * channels * bits / 8; }
+    int cv_type() const { return CV_MAKETYPE(bits == 8 ? CV_8U : CV_16U, channels); }
+};
+
+Page make_page(std::uint16_t bits, std::uint16_t channels) {
+    const std::uint64_t scale = small_run() ? 10 : 1;
+    Page page{2480 / scale, 3508 / scale, bits, channels, {}};
+    page.samples.resize(page.row_bytes() * page.height);
+    std::uint32_t s = 29;
+    for (auto& b : page.samples) {
+        s = s * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(s >> 24);
+    }
+    return page;
+}
+
+// 0 gray 8-bit, 1 RGB 8-bit, 2 gray 16-bit.
+const Page& page(long layout) {
+    static const Page gray = make_page(8, 1);
+    static const Page rgb = make_page(8, 3);
+    static const Page gray16 = make_page(16, 1);
+    return layout == 0 ? gray : layout == 1 ? rgb : gray16;
+}
+
+struct Kernel {
+    int size;
+    std::vector<double> values;
+};
+
+// 0 the 3 x 3 sharpen kernel, 1 a 5 x 5 unsharp mask; both mirrored both ways.
+const Kernel& kernel(long which) {
+    static const Kernel sharpen{3, {-1, -1, -1, -1, 9, -1, -1, -1, -1}};
+    static const Kernel unsharp{5, [] {
+                                    const double g[5] = {1, 4, 6, 4, 1};
+                                    std::vector<double> v(25);
+                                    for (int y = 0; y < 5; ++y) {
+                                        for (int x = 0; x < 5; ++x) {
+                                            v[y * 5 + x] = -g[y] * g[x] / 256.0;
+                                        }
+                                    }
+                                    v[12] += 2.0;
+                                    return v;
+                                }()};
+    return which == 0 ? sharpen : unsharp;
+}
+
+enum Mode { scan_road, fixed, symmetric };
+
+struct Result {
+    double seconds = 0;
+    std::size_t peak = 0;
+    bool ok = false;
+};
+
+Result run_chain(const Page& p, const Kernel& k, Mode mode, std::vector<unsigned char>& out) {
+    Result result;
+    PeakHeap::peak = PeakHeap::held;
+    const std::size_t before = PeakHeap::held;
+    Job job;
+    KEL_Header header(job);
+    header.width = p.width;
+    header.height = p.height;
+    header.bits = p.bits;
+    header.channels = p.channels;
+    header.color_type(p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
+    KEL_Kernel<double> kel_kernel(job);
+    kel_kernel.width = kel_kernel.height = static_cast<std::uint64_t>(k.size);
+    kel_kernel.center_x = kel_kernel.center_y = static_cast<std::uint64_t>(k.size / 2);
+    kel_kernel.value(k.values.data());
+    KEL_Engine* last = KEL_ReadMemory(job).engine(header, p.samples.data(), p.samples.size(),
+                                                  nullptr, {}, nullptr);
+    if (last != nullptr) {
+        last = mode == symmetric
+                   ? KEL_SymmetricConvolution(job).engine(last, kel_kernel, false, false)
+                   : KEL_Convolution(job).engine(last, kel_kernel, false, mode == fixed);
+    }
+    out.resize(p.samples.size());
+    KEL_Engine* sink = last != nullptr ? KEL_WriteMemory(job).engine(last, out.data(), out.size(),
+                                                                     nullptr, {}, nullptr)
+                                       : nullptr;
+    if (sink == nullptr) {
+        return result;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    while (sink->execute()) {
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    result.ok = job.clear();
+    result.peak = PeakHeap::peak - before;
+    return result;
+}
+
+double filter2d_seconds(const Page& p, const Kernel& k, cv::Mat& to) {
+    const cv::Mat in(static_cast<int>(p.height), static_cast<int>(p.width), p.cv_type(),
+                     const_cast<unsigned char*>(p.samples.data()));
+    cv::Mat taps(k.size, k.size, CV_64F, const_cast<double*>(k.values.data()));
+    const auto t0 = std::chrono::steady_clock::now();
+    cv::filter2D(in, to, -1, taps, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Arguments: page layout, kernel, mode.
+void BM_Convolution(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const Page& p = page(state.range(0));
+    const Kernel& k = kernel(state.range(1));
+    const Mode mode = static_cast<Mode>(state.range(2));
+    std::vector<unsigned char> out;
+    cv::Mat reference;
+    double total = 0;
+    double cv_total = 0;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const Result r = run_chain(p, k, mode, out);
+        if (!r.ok) {
+            state.SkipWithError("chain failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        total += r.seconds;
+        peak = std::max(peak, r.peak);
+        cv_total += filter2d_seconds(p, k, reference);
+    }
+    const double pixels = static_cast<double>(p.width * p.height) * state.iterations();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.samples.size()));
+    state.counters["Mpixel_s"] = pixels / total / 1e6;
+    state.counters["filter2D_Mpixel_s"] = pixels / cv_total / 1e6;
+    // Above 1: faster than filter2D.
+    state.counters["x_filter2D"] = cv_total / total;
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+}
+
+BENCHMARK(BM_Convolution)
+    ->ArgNames({"page", "kernel", "mode"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {scan_road, fixed, symmetric}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
