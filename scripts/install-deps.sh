@@ -49,6 +49,10 @@ PACKAGES=(
     libopencv-imgproc-dev
     # libvips' vips_reduceh is a reference of the scaling benchmark
     libvips-dev
+    # libjpeg-turbo's YUV encoder and decoder: oracle of the colour matrix tests and benchmark
+    libturbojpeg0-dev
+    # MagickCore's Floyd-Steinberg remap: reference of the error-diffusion benchmark
+    libmagickcore-6.q16-dev
 )
 
 missing=()
