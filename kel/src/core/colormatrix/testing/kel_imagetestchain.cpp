@@ -3,6 +3,7 @@
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writerawbytearray.h"
 #include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 
 namespace kel::image_test {
@@ -18,7 +19,22 @@ void Image::describe(KEL_Header& header) const {
 
 namespace {
 
-void drain(Job& job, KEL_Engine* last, Outcome& out) {
+void read_rows(KEL_Engine* last, Outcome& out) {
+    const std::uint64_t row = out.image.row_bytes();
+    KEL_SrcBuffer* reader = last->src_buffer();
+    if (reader == nullptr || !reader->block_bytes(row)) {
+        return;
+    }
+    for (std::uint64_t y = 0; y < out.image.height; ++y) {
+        unsigned long n = 0;
+        if (!reader->get(out.image.bytes.data() + y * row, &n) || n != row || !reader->release()) {
+            break;
+        }
+    }
+    reader->destroy();
+}
+
+void drain(Job& job, KEL_Engine* last, Outcome& out, bool raw_reader) {
     const KEL_Header& header = *last->header();
     out.image.width = header.width;
     out.image.height = header.height;
@@ -27,6 +43,10 @@ void drain(Job& job, KEL_Engine* last, Outcome& out) {
     out.image.type = header.data_type();
     out.image.color = header.color_type();
     out.image.bytes.assign(out.image.row_bytes() * header.height, 0);
+    if (raw_reader) {
+        read_rows(last, out);
+        return;
+    }
     KEL_WriteRawByteArray write(job);
     KEL_Engine* sink = write.engine(last, out.image.bytes.data(), out.image.bytes.size(), nullptr);
     while (sink != nullptr && sink->execute()) {
@@ -35,7 +55,7 @@ void drain(Job& job, KEL_Engine* last, Outcome& out) {
 
 }  // namespace
 
-Outcome run(const Image* input, const Build& build) {
+Outcome run(const Image* input, const Build& build, bool raw_reader) {
     Outcome out;
     Job job;
     KEL_Engine* first = nullptr;
@@ -49,7 +69,7 @@ Outcome run(const Image* input, const Build& build) {
     out.passed_through = last != nullptr && last == first;
     if (last != nullptr) {
         out.built = true;
-        drain(job, last, out);
+        drain(job, last, out, raw_reader);
     }
     out.status = job.status().ext_code();
     out.message = job.status().message();

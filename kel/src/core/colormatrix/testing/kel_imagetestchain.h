@@ -65,7 +65,9 @@ struct Outcome {
 // Appends engines to previous (null for a source) and returns the last one.
 using Build = std::function<KEL_Engine*(Job& job, KEL_Engine* previous)>;
 
-// input through build; without input (a source operation) build gets null.
-Outcome run(const Image* input, const Build& build);
+// input through build; without input (a source operation) build gets null. The output goes
+// through the memory sink, which clears 1-bit padding, or with raw_reader through a plain
+// reader, which hands over the rows as the engine wrote them.
+Outcome run(const Image* input, const Build& build, bool raw_reader = false);
 
 }  // namespace kel::image_test
