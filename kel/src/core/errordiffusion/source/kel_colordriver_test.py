@@ -37,11 +37,19 @@ def read_pnm(path):
     return np.frombuffer(data, dtype=dtype, offset=pos).reshape(height, width, channels)
 
 
-def write_ppm(path, pixels):
+def write_ppm(path, pixels, maxval=255):
     height, width, _ = pixels.shape
     with open(path, "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (width, height))
-        f.write(pixels.astype(np.uint8).tobytes())
+        f.write(b"P6\n%d %d\n%d\n" % (width, height, maxval))
+        f.write(pixels.astype(">u2" if maxval > 255 else np.uint8).tobytes())
+
+
+def ycbcr_reference(pixels, half, top):
+    """The engine's double arithmetic: ((m0 s0 + m1 s1) + m2 s2) + offset, clip, trunc(v + 0.5)."""
+    m = np.array(RGB2YCBCR).reshape(3, 3)
+    s = pixels.astype(np.float64)
+    v = ((m[:, 0] * s[..., 0:1] + m[:, 1] * s[..., 1:2]) + m[:, 2] * s[..., 2:3]) + [0, half, half]
+    return np.where(v < 0, 0, np.where(v <= top, np.trunc(v + 0.5), top))
 
 
 def run(*args):
@@ -73,10 +81,7 @@ def check_colormatrix(kel_image, out):
                      [255, 255, 0], [0, 255, 255], [255, 0, 255]]
     src = os.path.join(out, "rgb.ppm")
     write_ppm(src, pixels)
-    m = np.array(RGB2YCBCR).reshape(3, 3)
-    s = pixels.astype(np.float64)
-    v = ((m[:, 0] * s[..., 0:1] + m[:, 1] * s[..., 1:2]) + m[:, 2] * s[..., 2:3]) + [0, 128, 128]
-    expected = np.where(v < 0, 0, np.where(v <= 255, np.trunc(v + 0.5), 255))
+    expected = ycbcr_reference(pixels, 128, 255)
     matrix = "3,3:" + ",".join(repr(c) for c in RGB2YCBCR)
     for fixed in ([], ["--fixed"]):
         dst = os.path.join(out, "ycbcr%s.ppm" % ("-fixed" if fixed else ""))
@@ -85,6 +90,17 @@ def check_colormatrix(kel_image, out):
         got = read_pnm(dst).astype(np.int64)
         diff = np.abs(got - expected)
         assert diff.max() <= (1 if fixed else 0), (fixed, diff.max())
+
+    # 16 bits in double arithmetic: byte for byte what numpy's float64 gives.
+    deep = rng.integers(0, 65536, size=(41, 29, 3), dtype=np.uint16)
+    deep[0, :2] = [[0, 0, 0], [65535, 65535, 65535]]
+    src16 = os.path.join(out, "rgb16.ppm")
+    write_ppm(src16, deep, 65535)
+    dst16 = os.path.join(out, "ycbcr16.ppm")
+    run(kel_image, "colormatrix", src16, dst16, "--matrix", matrix, "--post", "0,32768,32768",
+        "--color", "ycbcr")
+    got = read_pnm(dst16).astype(np.int64)
+    assert np.array_equal(got, ycbcr_reference(deep, 32768, 65535)), "16-bit double"
 
 
 def main():
