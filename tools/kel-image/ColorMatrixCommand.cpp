@@ -97,12 +97,8 @@ int colormatrix(const CommandArgs& args) {
         return 1;
     }
     const kel::KEL_ColorType* color = nullptr;
-    if (const auto it = args.options.find("color"); it != args.options.end()) {
-        color = color_type_named(it->second);
-        if (color == nullptr) {
-            usage_error("unknown --color");
-            return 1;
-        }
+    if (!color_option(args, color)) {
+        return 1;
     }
     Image in;
     if (!read_pnm(args.in, in)) {

@@ -65,12 +65,8 @@ bool read_table(const CommandArgs& args, kel::KEL_LutData& lut) {
 
 int lut(const CommandArgs& args) {
     const kel::KEL_ColorType* color = nullptr;
-    if (const auto it = args.options.find("color"); it != args.options.end()) {
-        color = color_type_named(it->second);
-        if (color == nullptr) {
-            usage_error("unknown --color");
-            return 1;
-        }
+    if (!color_option(args, color)) {
+        return 1;
     }
     Image in;
     if (!read_pnm(args.in, in)) {
