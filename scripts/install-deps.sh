@@ -51,6 +51,10 @@ PACKAGES=(
     libvips-dev
     # lha (lhasa) extracts the KVD compressor's -lh4- streams and checks their CRC
     lhasa
+    # libjpeg-turbo's YUV encoder and decoder: oracle of the colour matrix tests and benchmark
+    libturbojpeg0-dev
+    # MagickCore's Floyd-Steinberg remap: reference of the error-diffusion benchmark
+    libmagickcore-6.q16-dev
 )
 
 missing=()

@@ -55,6 +55,30 @@ Tone tone_of(const kel::KEL_ColorType* color) {
 
 }  // namespace
 
+const kel::KEL_ColorType* color_type_named(const std::string& name) {
+#define KEL_IMAGE_COLOR_NAMED(type, type_index, type_channels) \
+    if (name == #type) {                                       \
+        return kel::KEL_ColorType::type();                     \
+    }
+    KEL_COLOR_TYPES(KEL_IMAGE_COLOR_NAMED)
+#undef KEL_IMAGE_COLOR_NAMED
+    return nullptr;
+}
+
+bool color_option(const CommandArgs& args, const kel::KEL_ColorType*& color) {
+    color = nullptr;
+    const auto it = args.options.find("color");
+    if (it == args.options.end()) {
+        return true;
+    }
+    color = color_type_named(it->second);
+    if (color == nullptr) {
+        std::cerr << "kel-image: unknown --color " << it->second << "\n";
+        return false;
+    }
+    return true;
+}
+
 void describe(const Image& image, kel::KEL_Header& header) {
     header.width = image.width;
     header.height = image.height;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
@@ -52,9 +53,16 @@ void describe(const Image& image, kel::KEL_Header& header);
 // The image fields of a raw header (samples left empty).
 void describe(const kel::KEL_Header& header, Image& image);
 
+// The colour type of that name ("s_rgb", "ycbcr", ...), null when there is none.
+const kel::KEL_ColorType* color_type_named(const std::string& name);
+
+// The colour type of --color into color (null when not given); false with a message when the
+// name is unknown.
+struct CommandArgs;
+bool color_option(const CommandArgs& args, const kel::KEL_ColorType*& color);
+
 // A 1-bit gray_reverse, 8/16-bit gray or RGB header from --width, --height, --bits and
 // --channels (other channel counts get no colour type); false with a message.
-struct CommandArgs;
 bool header_from_options(const CommandArgs& args, kel::KEL_Header& header);
 
 }  // namespace kel_image

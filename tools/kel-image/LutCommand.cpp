@@ -24,16 +24,6 @@ const kel::KEL_DataType* data_type_named(const std::string& name) {
     return nullptr;
 }
 
-const kel::KEL_ColorType* color_type_named(const std::string& name) {
-#define KEL_IMAGE_COLOR_NAMED(type, type_index, type_channels) \
-    if (name == #type) {                                       \
-        return kel::KEL_ColorType::type();                     \
-    }
-    KEL_COLOR_TYPES(KEL_IMAGE_COLOR_NAMED)
-#undef KEL_IMAGE_COLOR_NAMED
-    return nullptr;
-}
-
 bool usage_error(const char* why) {
     std::cerr << "kel-image lut: " << why << "\n";
     return false;
@@ -75,12 +65,8 @@ bool read_table(const CommandArgs& args, kel::KEL_LutData& lut) {
 
 int lut(const CommandArgs& args) {
     const kel::KEL_ColorType* color = nullptr;
-    if (const auto it = args.options.find("color"); it != args.options.end()) {
-        color = color_type_named(it->second);
-        if (color == nullptr) {
-            usage_error("unknown --color");
-            return 1;
-        }
+    if (!color_option(args, color)) {
+        return 1;
     }
     Image in;
     if (!read_pnm(args.in, in)) {
