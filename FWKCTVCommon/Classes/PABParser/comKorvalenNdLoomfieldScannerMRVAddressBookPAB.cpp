@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
+#include "FWKCommunication/Commands/MRVScannerResultCodes.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Logger/Logger.h"
 
@@ -68,17 +69,17 @@ bool PAB::isDeviceGrabbedByOthers() {
 
 std::uint32_t PAB::mapError(std::int32_t deviceResult) {
     switch (deviceResult) {
-        case 0:
+        case MRVResult::NO_ERROR:
             return kMRVPABSuccess;
-        case 1005:
+        case MRVResult::DEVICE_BUSY:
             return kMRVPABDeviceBusy;
-        case 1013:
+        case MRVResult::PAB_AUTH_ERROR:
             return kMRVPABPasswordError;
-        case 1015:
+        case MRVResult::PAB_BUSY:
             return kMRVPABAddressBookBusy;
-        case 1018:
+        case MRVResult::PAB_DATA_CHECKSUM_ERROR:
             return kMRVPABChecksumError;
-        case 1019:
+        case MRVResult::PAB_DATA_IN_USE:
             return kMRVPABDataInUse;
         default:
             return kMRVPABGeneralError;
