@@ -108,10 +108,38 @@ def malformed_images():
     }
 
 
+def fixture_book():
+    """A book for the emulator's --abook file (a bulk image) and its expected abook listing."""
+    emails = [email(1, "Alice", "alice@example.com"), email(2, "Bob", "bob@example.com"),
+              email(5, "M\u00fcller", "m@example.com")]
+    email_groups = [email_group(1, "Team", [1, 2])]
+    servers = [server(1, 1, "Scans", "nas.local", 445, "scan", "pw", "/scans", "docs")]
+    faxes = [fax(1, "Office", "0123456"), fax(3, "Home", "999", flag=1)]
+    fax_groups = [fax_group(2, "All", [1, 3])]
+    kinds = [emails, email_groups, servers, faxes, fax_groups,
+             [text("Scan", 52, 50)], [text("Scanned document", 202, 200)]]
+    image = header1(len(kinds))
+    for info_id, records in enumerate(kinds):
+        image += header2(1, info_id, len(records)) + b"".join(records)
+    listing = "\n".join([
+        "email\t1\tAlice\talice@example.com",
+        "email\t2\tBob\tbob@example.com",
+        "email\t5\tM\u00fcller\tm@example.com",
+        "email-group\t1\tTeam\t1,2",
+        "server\t1\tScans\t1\tnas.local\t445\tscan\t/scans\tdocs",
+        "fax\t1\tOffice\t0123456\t0\t0",
+        "fax\t3\tHome\t999\t1\t0",
+        "fax-group\t2\tAll\t1,3",
+        "subject\tScan",
+        "body\tScanned document",
+    ]) + "\n"
+    return {"book.bin": image, "book.listing": listing.encode("utf-8")}
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
-    for name, data in {**records(), **malformed_images()}.items():
+    for name, data in {**records(), **malformed_images(), **fixture_book()}.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
 
