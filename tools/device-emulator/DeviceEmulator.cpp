@@ -280,8 +280,10 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
             std::memcpy(reply.body.data() + 16, name.data(),
                         std::min<std::size_t>(16, name.size()));
             std::memcpy(reply.body.data() + 32, "1.00", 4);
+            std::memset(reply.body.data() + 40, config_.productPadding, 32);
             std::memcpy(reply.body.data() + 40, name.data(),
                         std::min<std::size_t>(32, name.size()));
+            if (config_.inquiryLength) reply.body.resize(*config_.inquiryLength, 0);
             return reply;
         }
         case kModeSelect:
@@ -642,6 +644,11 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         reply.status = kPabAuthError;
         return reply;
     }
+    if (!lockAdmits(block[5], password)) {
+        record.fields += " password=wrong";
+        reply.status = kPabAuthError;
+        return reply;
+    }
     if (block[3] == 1 && readBe32(block.data() + 10) != wordChecksum(block.subspan(14))) {
         reply.status = kPabChecksumError;
         return reply;
@@ -709,7 +716,9 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         const std::uint8_t id = block[pos + 1];
         const std::uint16_t count = readBe16(block.data() + pos + 4);
         pos += 6;
-        record.fields += " id=" + std::to_string(id) + " count=" + std::to_string(count);
+        record.fields += " type=1 id=" + std::to_string(id) +
+                         " start=" + std::to_string(readBe16(block.data() + pos - 4)) +
+                         " count=" + std::to_string(count);
         if (id >= AddressBookStore::kImageKinds || (deleteId && *deleteId != id)) return reply;
         std::size_t used = 0;
         const auto records = AddressBookStore::splitRecords(id, count, block.subspan(pos), &used);
@@ -728,6 +737,17 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
     reply.status = book_.loadImage(block);
     if (reply.status == kPabOk) saveBook();
     return reply;
+}
+
+bool DeviceEmulator::lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const {
+    const auto locked = [&](std::size_t flag) {
+        return config_.lockInfo.size() > flag && config_.lockInfo[flag] != 0;
+    };
+    if (securityCheck == 1 && locked(0) && config_.adminPassword)
+        return password == *config_.adminPassword;
+    if (securityCheck == 2 && locked(1) && config_.faxPassword)
+        return password == *config_.faxPassword;
+    return true;
 }
 
 void DeviceEmulator::endPage() {

@@ -92,14 +92,14 @@ TEST_P(EmulatedClient, EntryCommandsWriteReadAndCount) {
     std::uint32_t done = 0;
     ASSERT_EQ(client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 3, &none, &faxes, &done), 0u);
     EXPECT_EQ(done, 5u);
-    EXPECT_EQ(book.lastCommand(), "DelAndSetPAB check=0 delete=0 id=3 count=5");
+    EXPECT_EQ(book.lastCommand(), "DelAndSetPAB check=0 delete=0 type=1 id=3 start=0 count=5");
 
     // Two deleted and three written.
     const PAB::Records deleted{faxRecord(4, "x", "1"), faxRecord(5, "x", "1")};
     const PAB::Entries written(faxes.begin(), faxes.begin() + 3);
     ASSERT_EQ(client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 3, &deleted, &written, &done), 0u);
     EXPECT_EQ(done, 5u);
-    EXPECT_EQ(book.lastCommand(), "DelAndSetPAB check=0 delete=2 id=3 count=3");
+    EXPECT_EQ(book.lastCommand(), "DelAndSetPAB check=0 delete=2 type=1 id=3 start=0 count=3");
 
     std::uint32_t maximum = 0, current = 0;
     ASSERT_EQ(client.getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(0, 0, 3, &maximum, &current), 0u);
@@ -117,7 +117,7 @@ TEST_P(EmulatedClient, EntryCommandsWriteReadAndCount) {
     const PAB::Entries empty;
     ASSERT_EQ(client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 4, &empty, &count), 0u);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(book.lastCommand(), "SetPAB check=0 id=4 count=0");
+    EXPECT_EQ(book.lastCommand(), "SetPAB check=0 type=1 id=4 start=0 count=0");
 
     const PAB::Entries subject = mrv_pab::textEntry("Hello");
     ASSERT_EQ(client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 5, &subject, &count), 0u);
@@ -213,6 +213,42 @@ TEST_P(EmulatedClient, ProductNameEndsAtTheZeroPadding) {
     PAB::Entries read;
     EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 3, 1, &count, &read), 0x20000006u);
     EXPECT_FALSE(book.client().isDeviceOnLine());
+}
+
+// Spaces are part of the field; an Inquiry body too short for the name field gives none.
+TEST_P(EmulatedClient, ProductNameFieldPaddingAndLength) {
+    EmulatorConfig spaces;
+    spaces.productName = "MFP 730";
+    spaces.productPadding = ' ';
+    EXPECT_EQ(EmulatedBook(GetParam(), spaces).client().getProductNameByIquiry(),
+              "MFP 730" + std::string(25, ' '));
+    EmulatorConfig zeros;
+    zeros.productName = "";
+    EXPECT_EQ(EmulatedBook(GetParam(), zeros).client().getProductNameByIquiry(), "");
+    EmulatorConfig shortReply;
+    shortReply.inquiryLength = 71;  // a 79-byte reply
+    EXPECT_EQ(EmulatedBook(GetParam(), shortReply).client().getProductNameByIquiry(), std::nullopt);
+    shortReply.inquiryLength = 72;
+    EXPECT_TRUE(EmulatedBook(GetParam(), shortReply).client().getProductNameByIquiry().has_value());
+}
+
+// The lock record is read with security check 0; then the administrator password counts.
+TEST_P(EmulatedClient, LockedDeviceChecksTheAdministratorPassword) {
+    EmulatorConfig config;
+    config.lockInfo = {1, 0, 0, 0};
+    config.adminPassword = 4321;
+    config.faxPassword = 1111;
+    EmulatedBook book(GetParam(), config);
+    std::uint32_t count = 0;
+    PAB::Entries lock;
+    ASSERT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 7, 1, &count, &lock), 0u);
+    EXPECT_EQ(lock.at(0).number, 1);
+    PAB::Entries read;
+    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(1, 4321, 3, 200, &count, &read), 0u);
+    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(1, 1111, 3, 200, &count, &read), 0x20000003u);
+    // The fax lock is open: security check 2 needs no password.
+    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(2, 0, 3, 200, &count, &read), 0u);
+    EXPECT_EQ(book.lastCommand().find("4321"), std::string::npos);
 }
 
 TEST_P(EmulatedClient, WrongPasswordIsRefused) {
