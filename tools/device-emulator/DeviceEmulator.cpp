@@ -18,6 +18,9 @@ constexpr std::size_t kSenseBytes = 32;
 // Operation statuses.
 constexpr std::uint8_t kCheckCondition = 0x02;
 constexpr std::uint8_t kReservationConflict = 0x18;
+constexpr std::uint8_t kDeviceBusy = 0x08;
+constexpr std::uint8_t kPabBusy = 0x83;
+constexpr std::uint8_t kPabDataInUse = 0x87;
 constexpr std::uint8_t kScanAuthError = 0x21;
 
 // Device statuses of Read replies.
@@ -319,6 +322,10 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
         case kSetPAB:
         case kPabDownload:
         case kPabUpload:
+            if (const auto refused = addressBookRefusal(opcode, record)) {
+                reply.status = *refused;
+                return reply;
+            }
             return addressBookCommand(opcode, encrypted, body, record);
         default:
             return Reply::withSense(4, 0x20);  // invalid command operation code
@@ -737,6 +744,21 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
     reply.status = book_.loadImage(block);
     if (reply.status == kPabOk) saveBook();
     return reply;
+}
+
+std::optional<std::uint8_t> DeviceEmulator::addressBookRefusal(std::uint8_t opcode,
+                                                               const CommandRecord& record) const {
+    if (config_.strictAbookPath && record.transport == Transport::Network &&
+        record.path != "aio-svc/abook") {
+        return kPabIllegalRequest;
+    }
+    if (config_.pabContention) {
+        if (!blocks_.empty() || openBlock_) return kDeviceBusy;
+        if (clientId_ != 0) return kPabBusy;
+    }
+    const bool writes = opcode == kSetPAB || opcode == kPabUpload;
+    if (config_.faxJobReserved && writes) return kPabDataInUse;
+    return std::nullopt;
 }
 
 bool DeviceEmulator::lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const {

@@ -62,6 +62,9 @@ struct EmulatorConfig {
     // security check 0 or an open lock needs none.
     std::optional<std::uint32_t> adminPassword;
     std::optional<std::uint32_t> faxPassword;
+    bool pabContention = false;   // address book busy while reserved, device busy while scanning
+    bool faxJobReserved = false;  // a reserved fax job: writes answer data in use
+    bool strictAbookPath = false; // network: address-book commands only on "aio-svc/abook"
 
     std::vector<FaultRule> faults;
     std::string abookFile;  // loaded at start when it exists, saved after every change
@@ -161,6 +164,9 @@ private:
     void endPage();
     // Whether the lock model lets a command with this security check and password through.
     bool lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const;
+    // The status that refuses an address-book command before it runs, if any.
+    std::optional<std::uint8_t> addressBookRefusal(std::uint8_t opcode,
+                                                   const CommandRecord& record) const;
     void saveBook();
 
     mutable std::mutex mutex_;

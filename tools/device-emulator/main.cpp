@@ -37,6 +37,9 @@ void usage() {
         "  --abook-password N     address-book password (32-bit number; default: any)\n"
         "  --h1-encode            address-book passwords arrive scrambled\n"
         "  --abook FILE           address-book image, loaded at start, saved on change\n"
+        "  --pab-contention       address book busy while reserved, device busy while scanning\n"
+        "  --fax-job-reserved     a fax job is reserved: address-book writes answer data in use\n"
+        "  --strict-abook-path    address-book commands only on aio-svc/abook\n"
         "  --lock LIST            locked kinds of the password lock: admin,fax,scan\n"
         "  --admin-password N     password of security check 1 while admin is locked\n"
         "  --fax-password N       password of security check 2 while fax is locked\n"
@@ -155,6 +158,12 @@ int main(int argc, char** argv) {
             ipv6 = true;
         } else if (arg == "--mdns") {
             mdns = true;
+        } else if (arg == "--pab-contention") {
+            config.pabContention = true;
+        } else if (arg == "--fax-job-reserved") {
+            config.faxJobReserved = true;
+        } else if (arg == "--strict-abook-path") {
+            config.strictAbookPath = true;
         } else if (arg == "--h1-encode") {
             config.h1Encoded = true;
         } else if (arg == "--no-block-size") {

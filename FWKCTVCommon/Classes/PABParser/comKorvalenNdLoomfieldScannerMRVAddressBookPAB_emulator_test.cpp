@@ -251,6 +251,22 @@ TEST_P(EmulatedClient, LockedDeviceChecksTheAdministratorPassword) {
     EXPECT_EQ(book.lastCommand().find("4321"), std::string::npos);
 }
 
+// The client's session posts to the address-book service; a reserved fax job refuses writes.
+TEST_P(EmulatedClient, StrictPathAndReservedFaxJob) {
+    EmulatorConfig config;
+    config.strictAbookPath = true;
+    config.pabContention = true;
+    config.faxJobReserved = true;
+    EmulatedBook book(GetParam(), config);
+    std::uint32_t current = 0, count = 0;
+    EXPECT_EQ(book.client().pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(0, 0, 3, &current), 0u);
+    if (GetParam() == Transport::Network) {
+        EXPECT_EQ(book.device().commands().back().path, "aio-svc/abook");
+    }
+    const PAB::Entries faxes = fiveFaxes();
+    EXPECT_EQ(book.client().pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 3, &faxes, &count), 0x20000012u);
+}
+
 TEST_P(EmulatedClient, WrongPasswordIsRefused) {
     EmulatorConfig config;
     config.abookPassword = 1234;
