@@ -118,6 +118,7 @@ DeviceEmulator::DeviceEmulator(EmulatorConfig config)
     sheets_ = config_.sheets;
     if (config_.settingPage.empty()) config_.settingPage = builtInSettingPage();
     if (config_.extendedPage.empty()) config_.extendedPage = builtInExtendedPage();
+    for (const auto& [infoId, limit] : config_.abookCapacities) book_.setLimit(infoId, limit);
     book_.removeAndPut(7, {}, {config_.lockInfo});
     if (!config_.abookFile.empty()) {
         if (std::FILE* f = std::fopen(config_.abookFile.c_str(), "rb")) {
@@ -687,7 +688,7 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         Bytes out = header1(1, block[2]);
         if (type == 0) {
             out.insert(out.end(), {0, id, 0, 0, 0, 0});
-            appendBe16(out, AddressBookStore::capacity(id));
+            appendBe16(out, book_.limit(id));
             appendBe16(out, static_cast<std::uint16_t>(book_.records(id).size()));
         } else {
             const auto records = book_.range(id, start, count);

@@ -62,6 +62,8 @@ struct EmulatorConfig {
     // security check 0 or an open lock needs none.
     std::optional<std::uint32_t> adminPassword;
     std::optional<std::uint32_t> faxPassword;
+    // Maximum entries per info id where a model differs from the defaults.
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> abookCapacities;
     bool pabContention = false;   // address book busy while reserved, device busy while scanning
     bool faxJobReserved = false;  // a reserved fax job: writes answer data in use
     bool strictAbookPath = false; // network: address-book commands only on "aio-svc/abook"

@@ -37,6 +37,7 @@ void usage() {
         "  --abook-password N     address-book password (32-bit number; default: any)\n"
         "  --h1-encode            address-book passwords arrive scrambled\n"
         "  --abook FILE           address-book image, loaded at start, saved on change\n"
+        "  --abook-capacity ID=N  maximum entries of an info id (repeatable)\n"
         "  --pab-contention       address book busy while reserved, device busy while scanning\n"
         "  --fax-job-reserved     a fax job is reserved: address-book writes answer data in use\n"
         "  --strict-abook-path    address-book commands only on aio-svc/abook\n"
@@ -212,6 +213,16 @@ int main(int argc, char** argv) {
             if (list.find(",admin,") != std::string::npos) config.lockInfo[0] = 1;
             if (list.find(",fax,") != std::string::npos) config.lockInfo[1] = 1;
             if (list.find(",scan,") != std::string::npos) config.lockInfo[2] = 1;
+        } else if (arg == "--abook-capacity") {
+            const std::string spec = value();
+            const auto equals = spec.find('=');
+            unsigned long long id = 0, limit = 0;
+            if (equals == std::string::npos || !parseUnsigned(spec.substr(0, equals).c_str(), 7, id) ||
+                !parseUnsigned(spec.substr(equals + 1).c_str(), 65535, limit)) {
+                return bad("--abook-capacity takes ID=N");
+            }
+            config.abookCapacities.emplace_back(static_cast<std::uint8_t>(id),
+                                                static_cast<std::uint16_t>(limit));
         } else if (arg == "--product-padding") {
             const std::string padding = value();
             if (padding != "zeros" && padding != "spaces")

@@ -267,6 +267,20 @@ TEST_P(EmulatedClient, StrictPathAndReservedFaxJob) {
     EXPECT_EQ(book.client().pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 3, &faxes, &count), 0x20000012u);
 }
 
+// A model with another fax limit: the specification reply and the writes follow it.
+TEST_P(EmulatedClient, CapacityPerInfoId) {
+    EmulatorConfig config;
+    config.abookCapacities = {{3, 500}};
+    EmulatedBook book(GetParam(), config);
+    const PAB::Entries far{{faxRecord(450, "far", "450"), std::nullopt, std::nullopt}};
+    const PAB::Records none;
+    std::uint32_t done = 0, maximum = 0, current = 0;
+    ASSERT_EQ(book.client().pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 3, &none, &far, &done), 0u);
+    ASSERT_EQ(book.client().getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(0, 0, 3, &maximum, &current), 0u);
+    EXPECT_EQ(maximum, 500u);
+    EXPECT_EQ(current, 1u);
+}
+
 TEST_P(EmulatedClient, WrongPasswordIsRefused) {
     EmulatorConfig config;
     config.abookPassword = 1234;
