@@ -68,9 +68,11 @@ std::optional<DeviceOptions> parseOptions(const std::vector<std::string>& args, 
 }
 
 int usage() {
-    std::fputs("usage: abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]\n"
-               "       abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]\n",
-               stderr);
+    std::fputs(
+        "usage: abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]\n"
+        "       abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N "
+        "--password P]\n",
+        stderr);
     return 2;
 }
 
@@ -82,23 +84,41 @@ int failed(const char* what, std::uint32_t status) {
 // Every kind with one entry read, groups linked as the facade does.
 std::uint32_t readByEntries(PAB& client, const DeviceOptions& o, PAB::Datas& datas) {
     const auto password = static_cast<std::uint16_t>(o.password);
-    const std::uint32_t limits[] = {datas.emailLimit(), datas.emailGroupLimit(), datas.serverAddressLimit(),
-                                    datas.faxLimit(), datas.faxGroupLimit(), 1, 1};
+    const std::uint32_t limits[] = {datas.emailLimit(),
+                                    datas.emailGroupLimit(),
+                                    datas.serverAddressLimit(),
+                                    datas.faxLimit(),
+                                    datas.faxGroupLimit(),
+                                    1,
+                                    1};
     for (std::int32_t infoID = 0; infoID <= 6; ++infoID) {
         PAB::Entries entries;
         std::uint32_t count = 0;
-        const std::uint32_t status = client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-            o.securityCheck, password, infoID, limits[infoID], &count, &entries);
+        const std::uint32_t status =
+            client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                o.securityCheck, password, infoID, limits[infoID], &count, &entries);
         if (status != kMRVPABSuccess) return status;
         for (const auto& entry : entries) {
             if (infoID == 5 && entry.text) datas.setEmailSubject(*entry.text);
             if (infoID == 6 && entry.text) datas.setEmailBody(*entry.text);
             const auto& r = entry.record;
-            if (auto fax = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(r)) datas.deviceFaxAddrs().push_back(fax);
-            if (auto mail = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(r)) datas.deviceEmailAddrs().push_back(mail);
-            if (auto server = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(r)) datas.deviceServerAddrs().push_back(server);
-            if (auto fg = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(r)) datas.deviceFaxGroups().push_back(fg);
-            if (auto eg = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(r)) datas.deviceEmailGroups().push_back(eg);
+            if (auto fax =
+                    std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>(r))
+                datas.deviceFaxAddrs().push_back(fax);
+            if (auto mail =
+                    std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress>(
+                        r))
+                datas.deviceEmailAddrs().push_back(mail);
+            if (auto server =
+                    std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(
+                        r))
+                datas.deviceServerAddrs().push_back(server);
+            if (auto fg =
+                    std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(r))
+                datas.deviceFaxGroups().push_back(fg);
+            if (auto eg =
+                    std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(r))
+                datas.deviceEmailGroups().push_back(eg);
         }
     }
     PAB::pab_AddFaxToGroup_inOutGroup(&datas.deviceFaxAddrs(), &datas.deviceFaxGroups());
@@ -108,18 +128,23 @@ std::uint32_t readByEntries(PAB& client, const DeviceOptions& o, PAB::Datas& dat
 
 std::uint32_t writeByEntries(PAB& client, const DeviceOptions& o, const PAB::Datas& datas) {
     const auto password = static_cast<std::uint16_t>(o.password);
-    const PAB::Entries kinds[] = {mrv_pab::entriesOf(datas.deviceEmailAddrs()), mrv_pab::entriesOf(datas.deviceEmailGroups()),
-                                  mrv_pab::entriesOf(datas.deviceServerAddrs()), mrv_pab::entriesOf(datas.deviceFaxAddrs()),
-                                  mrv_pab::entriesOf(datas.deviceFaxGroups()), mrv_pab::textEntry(datas.emailSubject()),
+    const PAB::Entries kinds[] = {mrv_pab::entriesOf(datas.deviceEmailAddrs()),
+                                  mrv_pab::entriesOf(datas.deviceEmailGroups()),
+                                  mrv_pab::entriesOf(datas.deviceServerAddrs()),
+                                  mrv_pab::entriesOf(datas.deviceFaxAddrs()),
+                                  mrv_pab::entriesOf(datas.deviceFaxGroups()),
+                                  mrv_pab::textEntry(datas.emailSubject()),
                                   mrv_pab::textEntry(datas.emailBody())};
     const PAB::Records none;
     for (std::int32_t infoID = 0; infoID <= 6; ++infoID) {
         std::uint32_t done = 0;
         const std::uint32_t status =
-            infoID <= 4 ? client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
-                              o.securityCheck, password, infoID, &none, &kinds[infoID], &done)
-                        : client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(
-                              o.securityCheck, password, infoID, &kinds[infoID], &done);
+            infoID <= 4
+                ? client
+                      .pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+                          o.securityCheck, password, infoID, &none, &kinds[infoID], &done)
+                : client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(
+                      o.securityCheck, password, infoID, &kinds[infoID], &done);
         if (status != kMRVPABSuccess) return status;
     }
     return kMRVPABSuccess;
@@ -132,7 +157,8 @@ int runDump(const std::vector<std::string>& args) {
     if (!o) return usage();
     PAB client(o->record);
     PAB::Datas datas;
-    const std::uint32_t status = o->bulk ? client.pab_PabDownload_inPassw_outRecordDatas(o->securityCheck, o->password, &datas)
+    const std::uint32_t status = o->bulk ? client.pab_PabDownload_inPassw_outRecordDatas(
+                                               o->securityCheck, o->password, &datas)
                                          : readByEntries(client, *o, datas);
     if (status != kMRVPABSuccess) return failed("reading the address book", status);
     std::cout << listingOf(datas);
@@ -156,8 +182,9 @@ int runLoad(const std::vector<std::string>& args) {
         return 1;
     }
     PAB client(o->record);
-    const std::uint32_t status = o->bulk ? client.pab_PabUpload_securityCheck_inPassw(&*datas, o->securityCheck, o->password)
-                                         : writeByEntries(client, *o, *datas);
+    const std::uint32_t status =
+        o->bulk ? client.pab_PabUpload_securityCheck_inPassw(&*datas, o->securityCheck, o->password)
+                : writeByEntries(client, *o, *datas);
     if (status != kMRVPABSuccess) return failed("writing the address book", status);
     return 0;
 }

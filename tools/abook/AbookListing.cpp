@@ -115,7 +115,8 @@ bool readRow(const std::vector<std::string>& f, Datas& datas) {
 std::string listingOf(const Datas& datas) {
     std::string out;
     for (const auto& r : byNumber(datas.deviceEmailAddrs()))
-        out += line({"email", std::to_string(r->number()), text(r->name()), text(r->mailAddress())});
+        out +=
+            line({"email", std::to_string(r->number()), text(r->name()), text(r->mailAddress())});
     for (const auto& g : byNumber(datas.deviceEmailGroups()))
         out += line({"email-group", std::to_string(g->number()), text(g->name()), members(*g)});
     for (const auto& r : byNumber(datas.deviceServerAddrs()))

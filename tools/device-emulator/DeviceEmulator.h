@@ -35,8 +35,8 @@ struct EmulatorConfig {
     std::optional<std::uint32_t> abookPassword;  // address-book commands must carry it
     bool h1Encoded = false;                      // the header-1 password arrives scrambled
     std::string productName = emulatedModel().modelName;
-    char productPadding = 0;                    // fills the Inquiry name field after the name
-    std::optional<std::size_t> inquiryLength;   // Inquiry body length; none: 96 bytes
+    char productPadding = 0;                   // fills the Inquiry name field after the name
+    std::optional<std::size_t> inquiryLength;  // Inquiry body length; none: 96 bytes
 
     ImageSource image;
     std::uint32_t sheets = 1;     // sheets in the feeder
@@ -64,9 +64,9 @@ struct EmulatorConfig {
     std::optional<std::uint32_t> faxPassword;
     // Maximum entries per info id where a model differs from the defaults.
     std::vector<std::pair<std::uint8_t, std::uint16_t>> abookCapacities;
-    bool pabContention = false;   // address book busy while reserved, device busy while scanning
-    bool faxJobReserved = false;  // a reserved fax job: writes answer data in use
-    bool strictAbookPath = false; // network: address-book commands only on "aio-svc/abook"
+    bool pabContention = false;    // address book busy while reserved, device busy while scanning
+    bool faxJobReserved = false;   // a reserved fax job: writes answer data in use
+    bool strictAbookPath = false;  // network: address-book commands only on "aio-svc/abook"
 
     std::vector<FaultRule> faults;
     std::string abookFile;  // loaded at start when it exists, saved after every change

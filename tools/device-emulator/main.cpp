@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
             const std::string spec = value();
             const auto equals = spec.find('=');
             unsigned long long id = 0, limit = 0;
-            if (equals == std::string::npos || !parseUnsigned(spec.substr(0, equals).c_str(), 7, id) ||
+            if (equals == std::string::npos ||
+                !parseUnsigned(spec.substr(0, equals).c_str(), 7, id) ||
                 !parseUnsigned(spec.substr(equals + 1).c_str(), 65535, limit)) {
                 return bad("--abook-capacity takes ID=N");
             }

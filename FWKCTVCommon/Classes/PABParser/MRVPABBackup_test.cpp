@@ -33,7 +33,9 @@ TEST(BackupBody, EmptyDataSetMatchesTheIndependentWriter) {
     EXPECT_EQ(*body, fixture("backup_empty.bin"));
 
     PAB::Datas read;
-    EXPECT_EQ(client.pab_Read_BackUpdata_WithPABCommandFormat_outRecordDatas(afterIndex(*body), &read), 0u);
+    EXPECT_EQ(
+        client.pab_Read_BackUpdata_WithPABCommandFormat_outRecordDatas(afterIndex(*body), &read),
+        0u);
     EXPECT_TRUE(read.deviceFaxAddrs().empty());
     EXPECT_TRUE(read.deviceEmailGroups().empty());
     EXPECT_EQ(read.emailSubject(), "");
@@ -60,7 +62,8 @@ PAB::Datas sampleBook() {
     server->setServer("host");
     server->setServerPort(139);
     server->setUser("user");
-    server->setPassword(comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::encryptedData(std::string("pw")));
+    server->setPassword(
+        comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::encryptedData(std::string("pw")));
     server->setShare("share");
     datas.setDeviceServerAddrs({server});
     datas.setEmailSubject("subject");
@@ -77,7 +80,9 @@ TEST(BackupBody, RecordsRoundTripInAscendingOrder) {
     ASSERT_TRUE(body.has_value());
     EXPECT_EQ(body->size() % 8, 0u);
     PAB::Datas read;
-    ASSERT_EQ(client.pab_Read_BackUpdata_WithPABCommandFormat_outRecordDatas(afterIndex(*body), &read), 0u);
+    ASSERT_EQ(
+        client.pab_Read_BackUpdata_WithPABCommandFormat_outRecordDatas(afterIndex(*body), &read),
+        0u);
     ASSERT_EQ(read.deviceEmailAddrs().size(), 2u);
     EXPECT_EQ(read.deviceEmailAddrs()[0]->number(), 2);
     EXPECT_EQ(read.deviceEmailAddrs()[1]->mailAddress(), "n@x");
@@ -109,9 +114,16 @@ TEST(BackupBlock, SectionsOf64KiBAreRefused) {
     EXPECT_EQ(client.pab_Gen_BackUpdata_WithPABCommandFormat(&datas), std::nullopt);
 }
 
-Bytes header1(std::uint16_t sections) { return {0, static_cast<std::uint8_t>(sections), 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
+Bytes header1(std::uint16_t sections) {
+    return {0, static_cast<std::uint8_t>(sections), 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
 Bytes header2(std::uint8_t type, std::uint8_t infoID, std::uint16_t count) {
-    return {type, infoID, 0, 0, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+    return {type,
+            infoID,
+            0,
+            0,
+            static_cast<std::uint8_t>(count >> 8),
+            static_cast<std::uint8_t>(count)};
 }
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -141,17 +153,28 @@ TEST_P(BackupRead, GivesItsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Bodies, BackupRead,
     testing::Values(
-        BodyCase{"no sections", header1(0), 0, 0},
-        BodyCase{"short", Bytes(13, 0), 0x20000006, 0},
+        BodyCase{"no sections", header1(0), 0, 0}, BodyCase{"short", Bytes(13, 0), 0x20000006, 0},
         BodyCase{"delete of 5 skips 10 bytes",
-                 join({header1(2), header2(2, 3, 5), Bytes(10, 0), header2(1, 3, 1), fixture("fax_name40.bin")}), 0, 1},
-        BodyCase{"delete list past the end", join({header1(1), header2(2, 3, 5), Bytes(9, 0)}), 0x20000001, 0},
-        BodyCase{"set section cut", join({header1(1), header2(1, 3, 2), fixture("fax_name40.bin"), Bytes(89, 0)}), 0x20000001, 1},
+                 join({header1(2), header2(2, 3, 5), Bytes(10, 0), header2(1, 3, 1),
+                       fixture("fax_name40.bin")}),
+                 0, 1},
+        BodyCase{"delete list past the end", join({header1(1), header2(2, 3, 5), Bytes(9, 0)}),
+                 0x20000001, 0},
+        BodyCase{"set section cut",
+                 join({header1(1), header2(1, 3, 2), fixture("fax_name40.bin"), Bytes(89, 0)}),
+                 0x20000001, 1},
         BodyCase{"header 2 cut", join({header1(1), Bytes(5, 0)}), 0x20000001, 0},
         BodyCase{"unknown info type", join({header1(1), header2(3, 3, 0)}), 0x20000001, 0},
-        BodyCase{"unknown info id", join({header1(1), header2(1, 8, 1), Bytes(90, 0)}), 0x20000001, 0},
+        BodyCase{"unknown info id", join({header1(1), header2(1, 8, 1), Bytes(90, 0)}), 0x20000001,
+                 0},
         BodyCase{"group above capacity",
-                 join({header1(1), header2(1, 1, 1), [] { Bytes g = fixture("email_group3.bin"); g[3] = 11; g.resize(60, 0); return g; }()}),
+                 join({header1(1), header2(1, 1, 1),
+                       [] {
+                           Bytes g = fixture("email_group3.bin");
+                           g[3] = 11;
+                           g.resize(60, 0);
+                           return g;
+                       }()}),
                  0x20000001, 0}));
 
 TEST(UploadData, KindsCarryTheirHeaderAndRecordsInArrayOrder) {
@@ -168,9 +191,11 @@ TEST(UploadData, KindsCarryTheirHeaderAndRecordsInArrayOrder) {
     const PAB::Entries subject = mrv_pab::textEntry("");
     ASSERT_EQ(client.pab_Create_PabUploadDataWith_inRecords_outPabData(5, &subject, &out), 0u);
     EXPECT_EQ(out.size(), 192u + 6u + 52u);
-    EXPECT_EQ(client.pab_Create_PabUploadDataWith_inRecords_outPabData(7, &subject, &out), 0x20000006u);
+    EXPECT_EQ(client.pab_Create_PabUploadDataWith_inRecords_outPabData(7, &subject, &out),
+              0x20000006u);
     EXPECT_EQ(out.size(), 250u);
-    EXPECT_EQ(client.pab_Create_PabUploadDataWith_inRecords_outPabData(0, nullptr, &out), 0x20000006u);
+    EXPECT_EQ(client.pab_Create_PabUploadDataWith_inRecords_outPabData(0, nullptr, &out),
+              0x20000006u);
 }
 
 }  // namespace

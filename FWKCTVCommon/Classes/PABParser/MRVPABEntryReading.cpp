@@ -14,8 +14,8 @@ using PAB = comKorvalenNdLoomfieldScannerMRVAddressBookPAB;
 // Fixed-size kinds: the first record from whatever bytes there are; padding shorter than a
 // record after the last one is ignored.
 template <class Image, class Unpack>
-void unpackFixedEntries(std::span<const std::uint8_t> data, PAB::Entries& out,
-                        std::uint32_t& count, Unpack unpack) {
+void unpackFixedEntries(std::span<const std::uint8_t> data, PAB::Entries& out, std::uint32_t& count,
+                        Unpack unpack) {
     while (true) {
         out.push_back({unpack(Image(data)), std::nullopt, std::nullopt});
         ++count;
@@ -61,8 +61,8 @@ std::uint32_t unpackEntries(std::int32_t infoID, std::span<const std::uint8_t> d
     using Settings = comKorvalenNdLoomfieldScannerMRVPABParseEmailSettings;
     switch (infoID) {
         case 0:
-            unpackFixedEntries<comKorvalenNdLoomfieldScannerMRVPABParseEmail>(
-                data, out, count, mrv_pab::unpackEmail);
+            unpackFixedEntries<comKorvalenNdLoomfieldScannerMRVPABParseEmail>(data, out, count,
+                                                                              mrv_pab::unpackEmail);
             return kMRVPABSuccess;
         case 1:
             return unpackGroupEntries<comKorvalenNdLoomfieldScannerMRVPABParseEmailGroup>(

@@ -1,6 +1,7 @@
+#include "FWKCTVCommon/Classes/PABParser/MRVPABEntryReading.h"
+
 #include <gtest/gtest.h>
 
-#include "FWKCTVCommon/Classes/PABParser/MRVPABEntryReading.h"
 #include "FWKCTVCommon/Classes/PABParser/testing/MRVPABFixtures.h"
 
 namespace {
@@ -28,7 +29,8 @@ class EntryRead : public testing::TestWithParam<EntryBytes> {};
 TEST_P(EntryRead, CountsTheRecordsTheBytesHold) {
     comKorvalenNdLoomfieldScannerMRVAddressBookPAB::Entries out;
     std::uint32_t count = 0;
-    EXPECT_EQ(mrv_pab::unpackEntries(GetParam().infoID, GetParam().data, out, count), GetParam().status)
+    EXPECT_EQ(mrv_pab::unpackEntries(GetParam().infoID, GetParam().data, out, count),
+              GetParam().status)
         << GetParam().what;
     EXPECT_EQ(count, GetParam().count) << GetParam().what;
     EXPECT_EQ(out.size(), GetParam().count) << GetParam().what;
@@ -46,7 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EntryBytes{"two faxes and padding", 3, repeat(fixture("fax_name40.bin"), 2, 4), 0, 2},
         EntryBytes{"one fax", 3, fixture("fax_name40.bin"), 0, 1},
-        EntryBytes{"40 bytes of a fax", 3, [] { Bytes fax = fixture("fax_name40.bin"); fax.resize(40); return fax; }(), 0, 1},
+        EntryBytes{"40 bytes of a fax", 3,
+                   [] {
+                       Bytes fax = fixture("fax_name40.bin");
+                       fax.resize(40);
+                       return fax;
+                   }(),
+                   0, 1},
         EntryBytes{"e-mail group and padding", 1, repeat(fixture("email_group3.bin"), 1, 4), 0, 1},
         EntryBytes{"group above capacity", 1, groupWithCount(11, 60), 0x20000001, 0},
         EntryBytes{"group past the bytes", 1, groupWithCount(3, 42), 0x20000001, 0},
@@ -58,7 +66,8 @@ TEST(EntryRead, PartialFaxReadsMissingBytesAsZero) {
     const Bytes record = fixture("fax_name40.bin");
     comKorvalenNdLoomfieldScannerMRVAddressBookPAB::Entries out;
     std::uint32_t count = 0;
-    ASSERT_EQ(mrv_pab::unpackEntries(3, std::span<const std::uint8_t>(record).first(36), out, count), 0u);
+    ASSERT_EQ(
+        mrv_pab::unpackEntries(3, std::span<const std::uint8_t>(record).first(36), out, count), 0u);
     EXPECT_EQ(out[0].record->name(), std::string(32, 'N'));
     EXPECT_EQ(out[0].record->faxNumber(), "");
 }

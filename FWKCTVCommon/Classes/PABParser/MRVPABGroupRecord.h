@@ -37,7 +37,9 @@ public:
     void setName(const mrv_pab::Text& name) {
         mrv_pab::writeText(image_, L.nameOffset, L.nameCapacity, name);
     }
-    mrv_pab::Text getName() const { return mrv_pab::readText(image_, L.nameOffset, L.nameCapacity); }
+    mrv_pab::Text getName() const {
+        return mrv_pab::readText(image_, L.nameOffset, L.nameCapacity);
+    }
     void setGroupEntry(std::int32_t count) { mrv_pab::putBig16(image_, L.countOffset, count); }
     std::int32_t getGroupEntry() const { return mrv_pab::getBig16(image_, L.countOffset); }
     // Whether the announced count fits the layout.

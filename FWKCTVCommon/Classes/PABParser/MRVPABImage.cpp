@@ -36,8 +36,8 @@ void writeText(std::span<std::uint8_t> image, std::size_t offset, std::size_t ca
 
 Text readText(std::span<const std::uint8_t> image, std::size_t offset, std::size_t capacity) {
     if (offset + capacity > image.size()) return std::nullopt;
-    return comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::
-        stringWithUTF8Character_withLen(image.data() + offset, capacity);
+    return comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::stringWithUTF8Character_withLen(
+        image.data() + offset, capacity);
 }
 
 void loadImage(std::span<std::uint8_t> image, std::span<const std::uint8_t> data) {

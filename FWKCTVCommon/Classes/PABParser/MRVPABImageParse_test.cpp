@@ -12,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct MalformedImage {
     const char* fixture;
     std::uint32_t status;
-    std::size_t faxes;        // what stays in the data set
+    std::size_t faxes;  // what stays in the data set
     std::size_t emailGroups;
 };
 
@@ -44,9 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedImage{"image_group_over_capacity.bin", 0x20000001, 0, 0},
                     MalformedImage{"image_group_past_end.bin", 0x20000001, 0, 0}));
 
-Bytes header1(std::uint16_t sections) { return {0, static_cast<std::uint8_t>(sections), 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
+Bytes header1(std::uint16_t sections) {
+    return {0, static_cast<std::uint8_t>(sections), 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
 Bytes header2(std::uint8_t infoID, std::uint16_t count) {
-    return {1, infoID, 0, 0, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+    return {
+        1, infoID, 0, 0, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
 }
 void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 
@@ -54,10 +57,17 @@ TEST(BulkImageParse, ArgumentsAndShortHeader) {
     PAB client;
     PAB::Datas datas;
     const Bytes image = header1(0);
-    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(std::span<const std::uint8_t>(image), nullptr), 0x20000006u);
-    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(std::nullopt, &datas), 0x20000006u);
-    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(std::span<const std::uint8_t>(image).first(13), &datas), 0x20000006u);
-    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(std::span<const std::uint8_t>(image), &datas), 0u);
+    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(
+                  std::span<const std::uint8_t>(image), nullptr),
+              0x20000006u);
+    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(std::nullopt, &datas),
+              0x20000006u);
+    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(
+                  std::span<const std::uint8_t>(image).first(13), &datas),
+              0x20000006u);
+    EXPECT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(
+                  std::span<const std::uint8_t>(image), &datas),
+              0u);
 }
 
 // Blocks in any order, a kind twice, groups linked to the members that exist, the next header
@@ -65,7 +75,7 @@ TEST(BulkImageParse, ArgumentsAndShortHeader) {
 TEST(BulkImageParse, WholeImageLinksGroupsAndFollowsRecordLengths) {
     Bytes image = header1(6);
     Bytes group = fixture("email_group3.bin");  // members 1, 2, 3
-    group[3] = 2;                                  // now two members: 42 bytes
+    group[3] = 2;                               // now two members: 42 bytes
     group.resize(42);
     append(image, header2(1, 1));
     append(image, group);
@@ -93,7 +103,9 @@ TEST(BulkImageParse, WholeImageLinksGroupsAndFollowsRecordLengths) {
     PAB client;
     PAB::Datas datas;
     datas.setEmailSubject("old");
-    ASSERT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(std::span<const std::uint8_t>(image), &datas), 0u);
+    ASSERT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(
+                  std::span<const std::uint8_t>(image), &datas),
+              0u);
     ASSERT_EQ(datas.deviceFaxAddrs().size(), 2u);
     EXPECT_EQ(datas.deviceFaxAddrs()[0]->number(), 1);
     EXPECT_EQ(datas.deviceFaxAddrs()[1]->number(), 2);
@@ -113,7 +125,9 @@ TEST(BulkImageParse, GroupsWithoutMembersOfTheirKindStayUnlinked) {
     append(image, fixture("email_group3.bin"));
     PAB client;
     PAB::Datas datas;
-    ASSERT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(std::span<const std::uint8_t>(image), &datas), 0u);
+    ASSERT_EQ(client.pab_PabDownload_ParseToRecords_outRecordDatas(
+                  std::span<const std::uint8_t>(image), &datas),
+              0u);
     EXPECT_EQ(datas.deviceEmailGroups()[0]->memIDList(), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_TRUE(datas.deviceEmailGroups()[0]->members().empty());
 }
@@ -136,11 +150,16 @@ TEST(PABUnpackers, ArgumentsAreChecked) {
     const Bytes data = fixture("fax_name40.bin");
     PAB::FaxList out;
     std::uint64_t used = 0;
-    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(0, data, &out, &used), 0x20000006u);
-    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, {}, &out, &used), 0x20000006u);
-    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, data, nullptr, &used), 0x20000006u);
-    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, data, &out, nullptr), 0x20000006u);
-    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, data, &out, &used), 0u);
+    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(0, data, &out, &used),
+              0x20000006u);
+    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, {}, &out, &used),
+              0x20000006u);
+    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, data, nullptr, &used),
+              0x20000006u);
+    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, data, &out, nullptr),
+              0x20000006u);
+    EXPECT_EQ(PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(1, data, &out, &used),
+              0u);
     EXPECT_EQ(used, 90u);
     std::string body;
     EXPECT_EQ(PAB::pab_DataToEmailBody_outBody_parsedDataLength(data, nullptr, &used), 0x20000006u);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "Common/MRVSecureWipe.h"
+#include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 
 namespace mrv_pab {
 

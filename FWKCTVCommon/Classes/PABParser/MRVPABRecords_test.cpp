@@ -56,35 +56,55 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PackedRecord,
     testing::Values(
         PackCase{"fax_name40.bin",
-                 [] { return bytesOf(mrv_pab::packFax(*faxRecord(1, std::string(40, 'N'), "0123")).bytes()); }},
+                 [] {
+                     return bytesOf(
+                         mrv_pab::packFax(*faxRecord(1, std::string(40, 'N'), "0123")).bytes());
+                 }},
         // 31 ASCII characters and a two-byte character: the cut keeps whole characters.
         PackCase{"fax_name_utf8_cut.bin",
-                 [] { return bytesOf(mrv_pab::packFax(*faxRecord(2, std::string(31, 'a') + "\xC3\xA9", "5")).bytes()); }},
+                 [] {
+                     return bytesOf(
+                         mrv_pab::packFax(*faxRecord(2, std::string(31, 'a') + "\xC3\xA9", "5"))
+                             .bytes());
+                 }},
         PackCase{"email_group3.bin",
                  [] {
                      auto group = groupOf<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(
                          7, "Team",
                          std::vector{emailRecord(1, "a", "a@x"), emailRecord(2, "b", "b@x"),
                                      emailRecord(3, "c", "c@x")});
-                     return bytesOf(mrv_pab::packEmailGroup(*group, mrv_pab::MemberOrder::AsSet).bytes());
+                     return bytesOf(
+                         mrv_pab::packEmailGroup(*group, mrv_pab::MemberOrder::AsSet).bytes());
                  }},
         PackCase{"fax_group200.bin",
                  [] {
-                     auto group = groupOf<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(3, "All", faxes(200));
-                     return bytesOf(mrv_pab::packFaxGroup(*group, mrv_pab::MemberOrder::Ascending).bytes());
+                     auto group = groupOf<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(
+                         3, "All", faxes(200));
+                     return bytesOf(
+                         mrv_pab::packFaxGroup(*group, mrv_pab::MemberOrder::Ascending).bytes());
                  }},
         PackCase{"server_login100.bin",
-                 [] { return bytesOf(mrv_pab::packServer(*serverRecord(4, 1, "Share", "host", 445, std::string(100, 'L'), "", "")).bytes()); }},
+                 [] {
+                     return bytesOf(
+                         mrv_pab::packServer(*serverRecord(4, 1, "Share", "host", 445,
+                                                           std::string(100, 'L'), "", ""))
+                             .bytes());
+                 }},
         // The stored password decrypts to "abc" and five U+0000: only the three bytes go out.
-        PackCase{"server_password_abc.bin",
-                 [] { return bytesOf(mrv_pab::packServer(*serverRecord(5, 0, "Ftp", "ftp.example", 21, "u", "abc", "/in")).bytes()); }}));
+        PackCase{"server_password_abc.bin", [] {
+                     return bytesOf(mrv_pab::packServer(*serverRecord(5, 0, "Ftp", "ftp.example",
+                                                                      21, "u", "abc", "/in"))
+                                        .bytes());
+                 }}));
 
 TEST(PABRecordRead, TextFieldsReadBackAsStoredAndCutOnWholeCharacters) {
-    const auto name40 = mrv_pab::unpackFax(comKorvalenNdLoomfieldScannerMRVPABParseFax(fixture("fax_name40.bin")));
+    const auto name40 =
+        mrv_pab::unpackFax(comKorvalenNdLoomfieldScannerMRVPABParseFax(fixture("fax_name40.bin")));
     EXPECT_EQ(name40->name(), std::string(32, 'N'));
     EXPECT_EQ(name40->faxNumber(), "0123");
 
-    const auto cut = mrv_pab::unpackFax(comKorvalenNdLoomfieldScannerMRVPABParseFax(fixture("fax_name_utf8_cut.bin")));
+    const auto cut = mrv_pab::unpackFax(
+        comKorvalenNdLoomfieldScannerMRVPABParseFax(fixture("fax_name_utf8_cut.bin")));
     EXPECT_EQ(cut->name(), std::string(31, 'a'));
 
     // A field a foreign writer cut inside a character reads as absent; the name stays empty.
@@ -93,13 +113,15 @@ TEST(PABRecordRead, TextFieldsReadBackAsStoredAndCutOnWholeCharacters) {
     const auto absent = mrv_pab::unpackFax(comKorvalenNdLoomfieldScannerMRVPABParseFax(broken));
     EXPECT_EQ(absent->name(), std::string());
 
-    const auto login = mrv_pab::unpackServer(comKorvalenNdLoomfieldScannerMRVPABParseServer(fixture("server_login100.bin")));
+    const auto login = mrv_pab::unpackServer(
+        comKorvalenNdLoomfieldScannerMRVPABParseServer(fixture("server_login100.bin")));
     EXPECT_EQ(login->user(), std::string(97, 'L'));
     EXPECT_EQ(login->port(), 445);
     EXPECT_EQ(login->serverType(), 1);
     EXPECT_FALSE(login->password().has_value() && !login->password()->empty());
 
-    const auto ftp = mrv_pab::unpackServer(comKorvalenNdLoomfieldScannerMRVPABParseServer(fixture("server_password_abc.bin")));
+    const auto ftp = mrv_pab::unpackServer(
+        comKorvalenNdLoomfieldScannerMRVPABParseServer(fixture("server_password_abc.bin")));
     EXPECT_EQ(mrv_pab::plainServerPassword(ftp->password()), "abc");
     EXPECT_EQ(ftp->path(), "/in");
 }
@@ -110,7 +132,8 @@ TEST(PABRecordRead, ShortDataLeavesTheRestZeroAndFlagsReadAsBooleans) {
     comKorvalenNdLoomfieldScannerMRVPABParseFax full(record);
     EXPECT_TRUE(full.getFlag());
     EXPECT_FALSE(full.getReserve());
-    comKorvalenNdLoomfieldScannerMRVPABParseFax head(std::span<const std::uint8_t>(record).first(36));
+    comKorvalenNdLoomfieldScannerMRVPABParseFax head(
+        std::span<const std::uint8_t>(record).first(36));
     EXPECT_EQ(head.getName(), std::string(32, 'N'));
     EXPECT_EQ(head.getFax(), std::string());
     EXPECT_FALSE(head.getFlag());

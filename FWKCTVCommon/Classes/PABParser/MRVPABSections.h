@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVPABHeader.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVRecordDatas.h"
+#include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVPABHeader.h"
 
 namespace mrv_pab {
 

@@ -110,8 +110,9 @@ std::optional<std::string> PAB::getProductNameByIquiry() {
     comKorvalenNdLoomfieldScannerMRVScanExecute::Reply reply;
     if (mapError(m_scanExecute->RunCommand_Inquiry(&reply)) != kMRVPABSuccess) return std::nullopt;
     if (reply.size() < kProductNameOffset + kProductNameLength) return std::nullopt;
-    auto name = comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::
-        stringWithUTF8Character_withLen(reply.data() + kProductNameOffset, kProductNameLength);
+    auto name =
+        comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::stringWithUTF8Character_withLen(
+            reply.data() + kProductNameOffset, kProductNameLength);
     if (!name) return std::nullopt;
     MRV_LOG_DEBUGF("Product Name : [%s]", name->c_str());
     return name;

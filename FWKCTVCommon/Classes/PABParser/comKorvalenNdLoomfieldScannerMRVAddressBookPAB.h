@@ -77,9 +77,11 @@ public:
     std::uint32_t getPABDataEntry_inPass_infoID_inStartNo_inNumber_outEntriesData(
         std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
         std::uint16_t startNo, std::uint16_t number, Bytes* outEntriesData);
-    std::uint32_t setPABDataEntry_inPass_infoID_inNumber_inEntriesData(
-        std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
-        std::uint16_t number, const Bytes* entries);
+    std::uint32_t setPABDataEntry_inPass_infoID_inNumber_inEntriesData(std::int32_t securityCheck,
+                                                                       std::uint16_t password,
+                                                                       std::int32_t infoID,
+                                                                       std::uint16_t number,
+                                                                       const Bytes* entries);
     std::uint32_t
     deleteAndSetPABDataEntry_inPass_infoID_inDelNumber_inSetNumber_inDelEntriesData_inSetEntriesData(
         std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
@@ -98,7 +100,8 @@ public:
     std::uint32_t pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(
         std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
         const Entries* records, std::uint32_t* outSetEntries);
-    std::uint32_t pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+    std::uint32_t
+    pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
         std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
         const Records* delRecords, const Entries* setRecords, std::uint32_t* outDoneEntries);
 
@@ -139,17 +142,25 @@ public:
 
     // Upload data and backup body.
     std::uint32_t pab_Create_PabUploadDataWith_inRecords_outPabData(std::int32_t infoID,
-                                                                   const Entries* records,
-                                                                   Bytes* outPabData) const;
+                                                                    const Entries* records,
+                                                                    Bytes* outPabData) const;
     std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat(const Datas* datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmail_Delete(const Datas& datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmail_Set(const Datas& datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForFax_Delete(const Datas& datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForFax_Set(const Datas& datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForServer_Delete(const Datas& datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForServer_Set(const Datas& datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmailSubject_Set(const Datas& datas) const;
-    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmailBody_Set(const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmail_Delete(
+        const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmail_Set(
+        const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForFax_Delete(
+        const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForFax_Set(
+        const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForServer_Delete(
+        const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForServer_Set(
+        const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmailSubject_Set(
+        const Datas& datas) const;
+    std::optional<Bytes> pab_Gen_BackUpdata_WithPABCommandFormat_ForEmailBody_Set(
+        const Datas& datas) const;
     template <class T>
     static std::vector<std::shared_ptr<T>> sortedArray_BaseOnID_FromRecordArray(
         const std::vector<std::shared_ptr<T>>* records) {

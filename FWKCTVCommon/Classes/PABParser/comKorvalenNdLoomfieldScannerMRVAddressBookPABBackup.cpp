@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABBackupBlock.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABPackEntries.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABSections.h"
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVECBAdderess.h"
 #include "Logger/Logger.h"
-#include "Common/MRVSecureWipe.h"
 
 using PAB = comKorvalenNdLoomfieldScannerMRVAddressBookPAB;
 using Bytes = PAB::Bytes;
@@ -34,7 +34,8 @@ void appendDeleteSection(Bytes& out, std::uint8_t infoID, std::uint32_t limit,
                          const std::vector<std::shared_ptr<T>>& records) {
     std::vector<bool> used(static_cast<std::size_t>(limit) + 1, false);
     for (const auto& record : records) {
-        if (record && record->number() >= 1 && static_cast<std::uint32_t>(record->number()) <= limit)
+        if (record && record->number() >= 1 &&
+            static_cast<std::uint32_t>(record->number()) <= limit)
             used[static_cast<std::size_t>(record->number())] = true;
     }
     Bytes list;
@@ -68,8 +69,8 @@ void putBig32(Bytes& out, std::size_t offset, std::uint32_t value) {
 }  // namespace
 
 std::uint32_t PAB::pab_Create_PabUploadDataWith_inRecords_outPabData(std::int32_t infoID,
-                                                                    const Entries* records,
-                                                                    Bytes* outPabData) const {
+                                                                     const Entries* records,
+                                                                     Bytes* outPabData) const {
     if (records == nullptr || outPabData == nullptr) return kMRVPABBadArgument;
     if (infoID < 0 || infoID > 6) {
         MRV_LOG_ERRORF("not support to create data for info type : %d", infoID);

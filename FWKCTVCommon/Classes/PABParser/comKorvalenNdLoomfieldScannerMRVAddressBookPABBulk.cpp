@@ -16,14 +16,13 @@ constexpr std::size_t kLengthBytes = 4;
 }  // namespace
 
 std::uint32_t PAB::pab_PabDownload_inPassw_outRecordDatas(std::int32_t securityCheck,
-                                                          std::uint32_t password,
-                                                          Datas* outDatas) {
+                                                          std::uint32_t password, Datas* outDatas) {
     if (outDatas == nullptr || !m_scanExecute) {
         MRV_LOG_ERROR("parameters is invalid");
         return kMRVPABBadArgument;
     }
-    const _MRVCommandPABDOWNLOADParam param{static_cast<std::uint8_t>(securityCheck), password,
-                                            kBulkVersion, 0, {}};
+    const _MRVCommandPABDOWNLOADParam param{
+        static_cast<std::uint8_t>(securityCheck), password, kBulkVersion, 0, {}};
     Bytes reply;
     const std::uint32_t status =
         mapError(m_scanExecute->RunCommand_PABDOWNLOAD_outData(param, &reply));
@@ -55,8 +54,8 @@ std::uint32_t PAB::pab_PabUpload_securityCheck_inPassw(const Datas* datas,
                              mrv_pab::textEntry(datas->emailSubject()),
                              mrv_pab::textEntry(datas->emailBody())};
     const std::int32_t infoIDs[] = {0, 3, 4, 1, 2, 5, 6};
-    _MRVCommandPABUPLOADParam param{static_cast<std::uint8_t>(securityCheck), password,
-                                    kBulkVersion, kUploadSections, {}};
+    _MRVCommandPABUPLOADParam param{
+        static_cast<std::uint8_t>(securityCheck), password, kBulkVersion, kUploadSections, {}};
     for (std::size_t i = 0; i < std::size(infoIDs); ++i) {
         const std::uint32_t status =
             pab_Create_PabUploadDataWith_inRecords_outPabData(infoIDs[i], &kinds[i], &param.data);

@@ -24,10 +24,12 @@ std::uint32_t PAB::getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(
     std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
     std::uint32_t* outMaxEntry, std::uint32_t* outCurrentEntry) {
     if (!m_scanExecute) return kMRVPABBadArgument;
-    const _MRVCommandGetPABParam param{static_cast<std::uint8_t>(securityCheck), password,
-                                       kInfoTypeSpec, static_cast<std::uint8_t>(infoID), 0, 0};
+    const _MRVCommandGetPABParam param{
+        static_cast<std::uint8_t>(securityCheck), password, kInfoTypeSpec,
+        static_cast<std::uint8_t>(infoID),        0,        0};
     Bytes reply;
-    const std::uint32_t status = mapError(m_scanExecute->RunCommand_GetPAB_with_OutData(param, &reply));
+    const std::uint32_t status =
+        mapError(m_scanExecute->RunCommand_GetPAB_with_OutData(param, &reply));
     if (status != kMRVPABSuccess) return status;
     if (reply.size() < kReplyHeadersSize) return kMRVPABGeneralError;
     const std::span<const std::uint8_t> content =
@@ -44,14 +46,15 @@ std::uint32_t PAB::getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(
 }
 
 std::uint32_t PAB::getPABDataEntry_inPass_infoID_inStartNo_inNumber_outEntriesData(
-    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
-    std::uint16_t startNo, std::uint16_t number, Bytes* outEntriesData) {
+    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID, std::uint16_t startNo,
+    std::uint16_t number, Bytes* outEntriesData) {
     if (!m_scanExecute || outEntriesData == nullptr) return kMRVPABBadArgument;
-    const _MRVCommandGetPABParam param{static_cast<std::uint8_t>(securityCheck), password,
-                                       kInfoTypeEntries, static_cast<std::uint8_t>(infoID),
-                                       startNo, number};
+    const _MRVCommandGetPABParam param{
+        static_cast<std::uint8_t>(securityCheck), password, kInfoTypeEntries,
+        static_cast<std::uint8_t>(infoID),        startNo,  number};
     Bytes reply;
-    const std::uint32_t status = mapError(m_scanExecute->RunCommand_GetPAB_with_OutData(param, &reply));
+    const std::uint32_t status =
+        mapError(m_scanExecute->RunCommand_GetPAB_with_OutData(param, &reply));
     if (status == kMRVPABSuccess) {
         if (reply.size() < kReplyHeadersSize) {
             mfp::secureWipe(reply);
@@ -64,23 +67,25 @@ std::uint32_t PAB::getPABDataEntry_inPass_infoID_inStartNo_inNumber_outEntriesDa
     return status;
 }
 
-std::uint32_t PAB::setPABDataEntry_inPass_infoID_inNumber_inEntriesData(
-    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID, std::uint16_t number,
-    const Bytes* entries) {
+std::uint32_t PAB::setPABDataEntry_inPass_infoID_inNumber_inEntriesData(std::int32_t securityCheck,
+                                                                        std::uint16_t password,
+                                                                        std::int32_t infoID,
+                                                                        std::uint16_t number,
+                                                                        const Bytes* entries) {
     if (!m_scanExecute || entries == nullptr) return kMRVPABBadArgument;
-    _MRVCommandSetPABParam param{static_cast<std::uint8_t>(securityCheck), password,
-                                 kInfoTypeEntries,  static_cast<std::uint8_t>(infoID),
-                                 number,            *entries};
+    _MRVCommandSetPABParam param{
+        static_cast<std::uint8_t>(securityCheck), password, kInfoTypeEntries,
+        static_cast<std::uint8_t>(infoID),        number,   *entries};
     const std::uint32_t status = mapError(m_scanExecute->RunCommand_SetPAB(param));
     mfp::secureWipe(param.data);
     return status;
 }
 
-std::uint32_t
-PAB::deleteAndSetPABDataEntry_inPass_infoID_inDelNumber_inSetNumber_inDelEntriesData_inSetEntriesData(
-    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
-    std::uint16_t deleteNumber, std::uint16_t setNumber, const Bytes* deleteEntries,
-    const Bytes* setEntries) {
+std::uint32_t PAB::
+    deleteAndSetPABDataEntry_inPass_infoID_inDelNumber_inSetNumber_inDelEntriesData_inSetEntriesData(
+        std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
+        std::uint16_t deleteNumber, std::uint16_t setNumber, const Bytes* deleteEntries,
+        const Bytes* setEntries) {
     if (!m_scanExecute || deleteEntries == nullptr || setEntries == nullptr)
         return kMRVPABBadArgument;
     _MRVCommandDelAndSetPABParam param{static_cast<std::uint8_t>(securityCheck),
@@ -102,13 +107,13 @@ std::uint32_t PAB::pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(std::int32
                                                                       std::int32_t infoID,
                                                                       std::uint32_t* outCurrent) {
     std::uint32_t maximum = 0;
-    return getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(securityCheck, password,
-                                                                    infoID, &maximum, outCurrent);
+    return getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(securityCheck, password, infoID,
+                                                                    &maximum, outCurrent);
 }
 
 std::uint32_t PAB::pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
-    std::uint32_t maximum, std::uint32_t* outGetEntries, Entries* outRecords) {
+    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID, std::uint32_t maximum,
+    std::uint32_t* outGetEntries, Entries* outRecords) {
     if (outGetEntries == nullptr || outRecords == nullptr) {
         MRV_LOG_FATAL("outRecords or outGetEntries is nil");
         return kMRVPABBadArgument;
@@ -119,14 +124,15 @@ std::uint32_t PAB::pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outR
     if (status != kMRVPABSuccess) return status;
     if (data.empty()) return kMRVPABSuccess;
     *outGetEntries = 0;
-    const std::uint32_t unpacked = mrv_pab::unpackEntries(infoID, data, *outRecords, *outGetEntries);
+    const std::uint32_t unpacked =
+        mrv_pab::unpackEntries(infoID, data, *outRecords, *outGetEntries);
     mfp::secureWipe(data);
     return unpacked;
 }
 
 std::uint32_t PAB::pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(
-    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID,
-    const Entries* records, std::uint32_t* outSetEntries) {
+    std::int32_t securityCheck, std::uint16_t password, std::int32_t infoID, const Entries* records,
+    std::uint32_t* outSetEntries) {
     if (records == nullptr || outSetEntries == nullptr) {
         MRV_LOG_FATAL("inRecord or outSetEntries is nil");
         return kMRVPABBadArgument;

@@ -55,8 +55,8 @@ std::uint32_t unpackGroups(std::uint16_t count, std::span<const std::uint8_t> da
     std::uint16_t done = 0;
     while (done < count && data.size() >= Image::kFixedSize) {
         const Image image(data);
-        const std::size_t length = Image::kFixedSize + 2 * static_cast<std::size_t>(
-                                                               image.getGroupEntry());
+        const std::size_t length =
+            Image::kFixedSize + 2 * static_cast<std::size_t>(image.getGroupEntry());
         if (!image.hasValidGroupEntry() || length > data.size()) break;
         out->push_back(unpack(image));
         data = data.subspan(length);
@@ -97,8 +97,7 @@ using Settings = comKorvalenNdLoomfieldScannerMRVPABParseEmailSettings;
 }  // namespace
 
 std::uint32_t PAB::pab_DataToFaxRecord_inData_outRecords_parsedDataLength(
-    std::uint16_t count, std::span<const std::uint8_t> data, FaxList* out,
-    std::uint64_t* parsed) {
+    std::uint16_t count, std::span<const std::uint8_t> data, FaxList* out, std::uint64_t* parsed) {
     return unpackFixed<comKorvalenNdLoomfieldScannerMRVPABParseFax>(count, data, out, parsed,
                                                                     mrv_pab::unpackFax);
 }
@@ -120,8 +119,8 @@ std::uint32_t PAB::pab_DataToServerRecord_inData_outRecords_parsedDataLength(
 std::uint32_t PAB::pab_DataToFaxGroupRecord_inData_outRecords_parsedDataLength(
     std::uint16_t count, std::span<const std::uint8_t> data, FaxGroupList* out,
     std::uint64_t* parsed) {
-    return unpackGroups<comKorvalenNdLoomfieldScannerMRVPABParseFaxGroup>(
-        count, data, out, parsed, mrv_pab::unpackFaxGroup);
+    return unpackGroups<comKorvalenNdLoomfieldScannerMRVPABParseFaxGroup>(count, data, out, parsed,
+                                                                          mrv_pab::unpackFaxGroup);
 }
 
 std::uint32_t PAB::pab_DataToEmailGroupRecord_inData_outRecords_parsedDataLength(
@@ -139,8 +138,9 @@ std::uint32_t PAB::pab_DataToEmailSubject_outSubject_parsedDataLength(
                          });
 }
 
-std::uint32_t PAB::pab_DataToEmailBody_outBody_parsedDataLength(
-    std::span<const std::uint8_t> data, std::string* outBody, std::uint64_t* parsed) {
+std::uint32_t PAB::pab_DataToEmailBody_outBody_parsedDataLength(std::span<const std::uint8_t> data,
+                                                                std::string* outBody,
+                                                                std::uint64_t* parsed) {
     return unpackSetting(data, outBody, parsed, "outBody is nil", Settings::kBodySize,
                          [](std::span<const std::uint8_t> bytes) {
                              return Settings::initWithDataBody(bytes).getEmailBody();

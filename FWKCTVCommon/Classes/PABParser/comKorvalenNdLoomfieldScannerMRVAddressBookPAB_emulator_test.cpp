@@ -56,7 +56,8 @@ public:
     DeviceEmulator& device() { return device_; }
     std::string lastCommand() const {
         const auto commands = device_.commands();
-        return commands.empty() ? std::string() : commands.back().name + " " + commands.back().fields;
+        return commands.empty() ? std::string()
+                                : commands.back().name + " " + commands.back().fields;
     }
 
 private:
@@ -80,7 +81,9 @@ class EmulatedClient : public testing::TestWithParam<Transport> {};
 
 PAB::Entries fiveFaxes() {
     PAB::Entries entries;
-    for (int i = 1; i <= 5; ++i) entries.push_back({faxRecord(i, "fax" + std::to_string(i), std::to_string(100 + i)), std::nullopt, std::nullopt});
+    for (int i = 1; i <= 5; ++i)
+        entries.push_back({faxRecord(i, "fax" + std::to_string(i), std::to_string(100 + i)),
+                           std::nullopt, std::nullopt});
     return entries;
 }
 
@@ -90,40 +93,56 @@ TEST_P(EmulatedClient, EntryCommandsWriteReadAndCount) {
     const PAB::Records none;
     const PAB::Entries faxes = fiveFaxes();
     std::uint32_t done = 0;
-    ASSERT_EQ(client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 3, &none, &faxes, &done), 0u);
+    ASSERT_EQ(
+        client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+            0, 0, 3, &none, &faxes, &done),
+        0u);
     EXPECT_EQ(done, 5u);
     EXPECT_EQ(book.lastCommand(), "DelAndSetPAB check=0 delete=0 type=1 id=3 start=0 count=5");
 
     // Two deleted and three written.
     const PAB::Records deleted{faxRecord(4, "x", "1"), faxRecord(5, "x", "1")};
     const PAB::Entries written(faxes.begin(), faxes.begin() + 3);
-    ASSERT_EQ(client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 3, &deleted, &written, &done), 0u);
+    ASSERT_EQ(
+        client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+            0, 0, 3, &deleted, &written, &done),
+        0u);
     EXPECT_EQ(done, 5u);
     EXPECT_EQ(book.lastCommand(), "DelAndSetPAB check=0 delete=2 type=1 id=3 start=0 count=3");
 
     std::uint32_t maximum = 0, current = 0;
-    ASSERT_EQ(client.getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(0, 0, 3, &maximum, &current), 0u);
+    ASSERT_EQ(client.getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(0, 0, 3, &maximum,
+                                                                              &current),
+              0u);
     EXPECT_EQ(maximum, 200u);
     EXPECT_EQ(current, 3u);
 
     std::uint32_t count = 99;
     PAB::Entries read;
-    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 3, 200, &count, &read), 0u);
+    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  0, 0, 3, 200, &count, &read),
+              0u);
     ASSERT_EQ(count, 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(read[i].record->isEqualToRecord(faxes[i].record.get())) << i;
     }
 
     const PAB::Entries empty;
-    ASSERT_EQ(client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 4, &empty, &count), 0u);
+    ASSERT_EQ(client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 4, &empty,
+                                                                                  &count),
+              0u);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(book.lastCommand(), "SetPAB check=0 type=1 id=4 start=0 count=0");
 
     const PAB::Entries subject = mrv_pab::textEntry("Hello");
-    ASSERT_EQ(client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 5, &subject, &count), 0u);
+    ASSERT_EQ(client.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 5, &subject,
+                                                                                  &count),
+              0u);
     EXPECT_EQ(count, 1u);
     read.clear();
-    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 5, 1, &count, &read), 0u);
+    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  0, 0, 5, 1, &count, &read),
+              0u);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].text, "Hello");
 }
@@ -132,34 +151,51 @@ TEST_P(EmulatedClient, GroupsAndServersRoundTripThroughEntries) {
     EmulatedBook book(GetParam(), EmulatorConfig{});
     PAB& client = book.client();
     const PAB::Records none;
-    auto a = emailRecord(1, "a", "a@x"), b = emailRecord(2, "b", "b@x"), c = emailRecord(3, "c", "c@x");
+    auto a = emailRecord(1, "a", "a@x"), b = emailRecord(2, "b", "b@x"),
+         c = emailRecord(3, "c", "c@x");
     const PAB::Entries emails = mrv_pab::entriesOf(std::vector{a, b, c});
-    const PAB::Entries groups = mrv_pab::entriesOf(std::vector{
-        groupOf<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(1, "team", std::vector{a, b, c})});
+    const PAB::Entries groups =
+        mrv_pab::entriesOf(std::vector{groupOf<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(
+            1, "team", std::vector{a, b, c})});
     auto server = comKorvalenNdLoomfieldScannerMRVDeviceServerAddress::create();
     server->setNumber(2);
     server->setName("srv");
     server->setServer("host");
     server->setServerPort(21);
     server->setUser("me");
-    server->setPassword(comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::encryptedData(std::string("abc")));
+    server->setPassword(
+        comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::encryptedData(std::string("abc")));
     const PAB::Entries servers = mrv_pab::entriesOf(std::vector{server});
     std::uint32_t done = 0;
-    ASSERT_EQ(client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 0, &none, &emails, &done), 0u);
-    ASSERT_EQ(client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 1, &none, &groups, &done), 0u);
-    ASSERT_EQ(client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 2, &none, &servers, &done), 0u);
+    ASSERT_EQ(
+        client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+            0, 0, 0, &none, &emails, &done),
+        0u);
+    ASSERT_EQ(
+        client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+            0, 0, 1, &none, &groups, &done),
+        0u);
+    ASSERT_EQ(
+        client.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+            0, 0, 2, &none, &servers, &done),
+        0u);
 
     std::uint32_t count = 0;
     PAB::Entries read;
-    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 1, 10, &count, &read), 0u);
+    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  0, 0, 1, 10, &count, &read),
+              0u);
     ASSERT_EQ(count, 1u);
-    auto group = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(read[0].record);
+    auto group =
+        std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(read[0].record);
     ASSERT_TRUE(group);
     auto numbers = group->memIDList();
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2, 3}));
     read.clear();
-    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 2, 32, &count, &read), 0u);
+    ASSERT_EQ(client.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  0, 0, 2, 32, &count, &read),
+              0u);
     ASSERT_EQ(count, 1u);
     EXPECT_TRUE(read[0].record->isEqualToRecord(server.get()));
     EXPECT_EQ(mrv_pab::plainServerPassword(read[0].record->password()), "abc");
@@ -171,7 +207,9 @@ TEST_P(EmulatedClient, LockInformationGivesThreeNumbers) {
     EmulatedBook book(GetParam(), config);
     std::uint32_t count = 0;
     PAB::Entries read;
-    ASSERT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 7, 1, &count, &read), 0u);
+    ASSERT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  0, 0, 7, 1, &count, &read),
+              0u);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(read[0].number, 1);
     EXPECT_EQ(read[1].number, 0);
@@ -183,7 +221,8 @@ TEST_P(EmulatedClient, BulkUploadThenDownloadGivesTheDataSetBack) {
     PAB::Datas datas;
     auto f1 = faxRecord(1, "one", "111"), f2 = faxRecord(2, "two", "222");
     datas.setDeviceFaxAddrs({f1, f2});
-    datas.setDeviceFaxGroups({groupOf<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "both", std::vector{f1, f2})});
+    datas.setDeviceFaxGroups(
+        {groupOf<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(1, "both", std::vector{f1, f2})});
     datas.setDeviceEmailAddrs({emailRecord(3, "m", "m@x")});
     datas.setEmailSubject("subject");
     ASSERT_EQ(book.client().pab_PabUpload_securityCheck_inPassw(&datas, 0, 0), 0u);
@@ -211,7 +250,9 @@ TEST_P(EmulatedClient, ProductNameEndsAtTheZeroPadding) {
     EXPECT_EQ(book.client().getProductNameByIquiry(), std::nullopt);
     std::uint32_t count = 0;
     PAB::Entries read;
-    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 3, 1, &count, &read), 0x20000006u);
+    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  0, 0, 3, 1, &count, &read),
+              0x20000006u);
     EXPECT_FALSE(book.client().isDeviceOnLine());
 }
 
@@ -241,13 +282,21 @@ TEST_P(EmulatedClient, LockedDeviceChecksTheAdministratorPassword) {
     EmulatedBook book(GetParam(), config);
     std::uint32_t count = 0;
     PAB::Entries lock;
-    ASSERT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(0, 0, 7, 1, &count, &lock), 0u);
+    ASSERT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  0, 0, 7, 1, &count, &lock),
+              0u);
     EXPECT_EQ(lock.at(0).number, 1);
     PAB::Entries read;
-    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(1, 4321, 3, 200, &count, &read), 0u);
-    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(1, 1111, 3, 200, &count, &read), 0x20000003u);
+    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  1, 4321, 3, 200, &count, &read),
+              0u);
+    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  1, 1111, 3, 200, &count, &read),
+              0x20000003u);
     // The fax lock is open: security check 2 needs no password.
-    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(2, 0, 3, 200, &count, &read), 0u);
+    EXPECT_EQ(book.client().pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                  2, 0, 3, 200, &count, &read),
+              0u);
     EXPECT_EQ(book.lastCommand().find("4321"), std::string::npos);
 }
 
@@ -259,12 +308,15 @@ TEST_P(EmulatedClient, StrictPathAndReservedFaxJob) {
     config.faxJobReserved = true;
     EmulatedBook book(GetParam(), config);
     std::uint32_t current = 0, count = 0;
-    EXPECT_EQ(book.client().pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(0, 0, 3, &current), 0u);
+    EXPECT_EQ(book.client().pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(0, 0, 3, &current),
+              0u);
     if (GetParam() == Transport::Network) {
         EXPECT_EQ(book.device().commands().back().path, "aio-svc/abook");
     }
     const PAB::Entries faxes = fiveFaxes();
-    EXPECT_EQ(book.client().pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(0, 0, 3, &faxes, &count), 0x20000012u);
+    EXPECT_EQ(book.client().pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(
+                  0, 0, 3, &faxes, &count),
+              0x20000012u);
 }
 
 // A model with another fax limit: the specification reply and the writes follow it.
@@ -275,8 +327,14 @@ TEST_P(EmulatedClient, CapacityPerInfoId) {
     const PAB::Entries far{{faxRecord(450, "far", "450"), std::nullopt, std::nullopt}};
     const PAB::Records none;
     std::uint32_t done = 0, maximum = 0, current = 0;
-    ASSERT_EQ(book.client().pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(0, 0, 3, &none, &far, &done), 0u);
-    ASSERT_EQ(book.client().getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(0, 0, 3, &maximum, &current), 0u);
+    ASSERT_EQ(
+        book.client()
+            .pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+                0, 0, 3, &none, &far, &done),
+        0u);
+    ASSERT_EQ(book.client().getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(
+                  0, 0, 3, &maximum, &current),
+              0u);
     EXPECT_EQ(maximum, 500u);
     EXPECT_EQ(current, 1u);
 }
@@ -301,7 +359,9 @@ TEST_P(EmulatedResult, DeviceResultsMapToStatuses) {
     const auto& [transport, result] = GetParam();
     EmulatedBook book(transport, withFault(result.rule));
     std::uint32_t current = 0;
-    EXPECT_EQ(book.client().pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(0, 0, 3, &current), result.status) << result.rule;
+    EXPECT_EQ(book.client().pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(0, 0, 3, &current),
+              result.status)
+        << result.rule;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -315,8 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      DeviceResult{"GetPAB status=0x87", 0x20000012})));
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, EmulatedClient,
-                         testing::Values(Transport::Network, Transport::Usb),
-                         [](const auto& info) {
+                         testing::Values(Transport::Network, Transport::Usb), [](const auto& info) {
                              return info.param == Transport::Network ? "Network" : "Usb";
                          });
 
