@@ -168,10 +168,12 @@ Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport t
 
     // Fault rules: the first answer rule replaces the command; the others shape the reply.
     const FaultRule* answer = nullptr;
-    bool shortReply = false, wrongReply = false;
+    bool shortReply = false, wrongReply = false, noBody = false;
+    const std::optional<std::uint8_t> infoId = addressBookInfoId(opcode, encrypted, body);
     for (std::size_t i = 0; i < config_.faults.size(); ++i) {
         const FaultRule& rule = config_.faults[i];
         if (rule.opcode >= 0 && rule.opcode != opcode) continue;
+        if (rule.infoId && rule.infoId != infoId) continue;
         if (rule.action == FaultAction::SessionFull && transport != Transport::Network) continue;
         const std::uint32_t n = ++faultMatches_[i];
         if (n <= rule.after || (rule.times != 0 && n > rule.after + rule.times)) continue;
@@ -206,6 +208,9 @@ Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport t
             case FaultAction::Button:
                 exchange.pressButton = true;
                 break;
+            case FaultAction::NoBody:
+                noBody = true;
+                break;
         }
     }
 
@@ -227,6 +232,7 @@ Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport t
     } else {
         reply = execute(clientId, opcode, encrypted, body, record);
     }
+    if (noBody) reply.body.clear();
 
     const std::uint8_t paperBit = paper() ? 1 : 0;
     if (reply.sense) {
@@ -760,6 +766,19 @@ std::optional<std::uint8_t> DeviceEmulator::addressBookRefusal(std::uint8_t opco
     const bool writes = opcode == kSetPAB || opcode == kPabUpload;
     if (config_.faxJobReserved && writes) return kPabDataInUse;
     return std::nullopt;
+}
+
+std::optional<std::uint8_t> DeviceEmulator::addressBookInfoId(
+    std::uint8_t opcode, bool encrypted, std::span<const std::uint8_t> body) const {
+    const bool addressBook =
+        opcode == kGetPAB || opcode == kSetPAB || opcode == kPabDownload || opcode == kPabUpload;
+    if (!addressBook || !encrypted || body.empty() || body.size() % 8 != 0) return std::nullopt;
+    const auto plain = deviceCipher(body, config_.key, kBfModeDecrypt);
+    if (!plain || plain->size() < 4) return std::nullopt;
+    const std::uint32_t length = readBe32(plain->data());
+    // The first header 2 follows the 4 length bytes and the 14-byte header 1.
+    if (length < 20 || length > plain->size() - 4) return std::nullopt;
+    return (*plain)[4 + 15];
 }
 
 bool DeviceEmulator::lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const {

@@ -166,6 +166,9 @@ private:
     void endPage();
     // Whether the lock model lets a command with this security check and password through.
     bool lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const;
+    // The info id of an address-book command's first section, for fault rules.
+    std::optional<std::uint8_t> addressBookInfoId(std::uint8_t opcode, bool encrypted,
+                                                  std::span<const std::uint8_t> body) const;
     // The status that refuses an address-book command before it runs, if any.
     std::optional<std::uint8_t> addressBookRefusal(std::uint8_t opcode,
                                                    const CommandRecord& record) const;

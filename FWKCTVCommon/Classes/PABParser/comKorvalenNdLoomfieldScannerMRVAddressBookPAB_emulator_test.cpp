@@ -372,7 +372,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      DeviceResult{"GetPAB status=0x82", 0x20000001},
                                      DeviceResult{"GetPAB status=0x83", 0x2000000f},
                                      DeviceResult{"GetPAB status=0x86", 0x20000011},
-                                     DeviceResult{"GetPAB status=0x87", 0x20000012})));
+                                     DeviceResult{"GetPAB status=0x87", 0x20000012},
+                                     // Rules of another info id leave the read alone.
+                                     DeviceResult{"GetPAB status=0x83 infoid=3", 0x2000000f},
+                                     DeviceResult{"GetPAB status=0x83 infoid=4", 0},
+                                     DeviceResult{"GetPAB busy infoid=3 times=0", 0x2000000e},
+                                     DeviceResult{"GetPAB status=0x86 infoid=3", 0x20000011},
+                                     DeviceResult{"GetPAB status=0x87 infoid=3", 0x20000012},
+                                     // A reply shorter than its headers.
+                                     DeviceResult{"GetPAB no-body", 0x20000001})));
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, EmulatedClient,
                          testing::Values(Transport::Network, Transport::Usb), [](const auto& info) {
