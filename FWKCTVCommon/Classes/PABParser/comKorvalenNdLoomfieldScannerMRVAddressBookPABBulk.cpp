@@ -1,6 +1,7 @@
 // The bulk commands: the whole address book downloaded into a data set, or uploaded from one.
 #include "Common/MRVSecureWipe.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABPackEntries.h"
+#include "FWKCTVCommon/Classes/PABParser/MRVPABReplyBody.h"
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Logger/Logger.h"
@@ -31,13 +32,14 @@ std::uint32_t PAB::pab_PabDownload_inPassw_outRecordDatas(std::int32_t securityC
         mfp::secureWipe(reply);
         return status;
     }
-    if (reply.size() <= kLengthBytes) {
+    const std::span<const std::uint8_t> body = mrv_pab::declaredReply(reply);
+    if (body.size() <= kLengthBytes) {
         MRV_LOG_ERROR("data is invalid");
         mfp::secureWipe(reply);
         return kMRVPABNoContent;
     }
-    const std::uint32_t parsed = pab_PabDownload_ParseToRecords_outRecordDatas(
-        std::span<const std::uint8_t>(reply).subspan(kLengthBytes), outDatas);
+    const std::uint32_t parsed =
+        pab_PabDownload_ParseToRecords_outRecordDatas(body.subspan(kLengthBytes), outDatas);
     mfp::secureWipe(reply);
     return parsed;
 }

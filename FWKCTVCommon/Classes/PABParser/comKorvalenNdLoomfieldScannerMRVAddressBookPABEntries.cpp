@@ -2,6 +2,7 @@
 #include "Common/MRVSecureWipe.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABEntryReading.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABPackEntries.h"
+#include "FWKCTVCommon/Classes/PABParser/MRVPABReplyBody.h"
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVPABParseDeleleteID.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
@@ -31,9 +32,9 @@ std::uint32_t PAB::getPABSpecInfo_inPass_infoID_outMaxEntry_outCurrentEntry(
     const std::uint32_t status =
         mapError(m_scanExecute->RunCommand_GetPAB_with_OutData(param, &reply));
     if (status != kMRVPABSuccess) return status;
-    if (reply.size() < kReplyHeadersSize) return kMRVPABGeneralError;
-    const std::span<const std::uint8_t> content =
-        std::span<const std::uint8_t>(reply).subspan(kReplyHeadersSize);
+    const std::span<const std::uint8_t> body = mrv_pab::declaredReply(reply);
+    if (body.size() < kReplyHeadersSize) return kMRVPABGeneralError;
+    const std::span<const std::uint8_t> content = body.subspan(kReplyHeadersSize);
     if (content.empty()) return kMRVPABSuccess;
     // Only this reply is dumped: entry replies can hold server passwords.
     LogHexData_Trace(content);
