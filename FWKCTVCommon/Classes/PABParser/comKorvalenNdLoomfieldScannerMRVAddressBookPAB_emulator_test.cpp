@@ -7,6 +7,7 @@
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
 #include "FWKCTVCommon/Classes/PABParser/testing/MRVPABFixtures.h"
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "platform/usb/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
@@ -45,6 +46,7 @@ public:
             record.usbLocationID = kLocation;
         }
         client_ = std::make_unique<PAB>(record);
+        record_ = record;
     }
     ~EmulatedBook() {
         client_.reset();
@@ -53,6 +55,7 @@ public:
     }
 
     PAB& client() { return *client_; }
+    const _MRVDeviceInfor& record() const { return record_; }
     DeviceEmulator& device() { return device_; }
     std::string lastCommand() const {
         const auto commands = device_.commands();
@@ -66,6 +69,7 @@ private:
     std::shared_ptr<platform::usb::testing::FakeHost> host_;
     std::unique_ptr<device_emulator::UsbFrontEnd> usb_;
     std::unique_ptr<PAB> client_;
+    _MRVDeviceInfor record_{};
 };
 
 EmulatorConfig withFault(const std::string& rule) {
@@ -337,6 +341,23 @@ TEST_P(EmulatedClient, CapacityPerInfoId) {
               0u);
     EXPECT_EQ(maximum, 500u);
     EXPECT_EQ(current, 1u);
+}
+
+// A scan client's reservation holds the address book.
+TEST(EmulatedContention, ReservationMakesTheAddressBookBusy) {
+    EmulatorConfig config;
+    config.pabContention = true;
+    EmulatedBook book(Transport::Network, config);
+    comKorvalenNdLoomfieldScannerMRVScanExecute scanner(book.record());
+    _MRVCommandReserveParam reserve{};
+    comKorvalenNdLoomfieldScannerMRVScanExecute::Reply reply;
+    ASSERT_EQ(scanner.RunCommand_ReserveUnit_withParam_outData(0, reserve, &reply), 0);
+    std::uint32_t current = 0;
+    EXPECT_EQ(book.client().pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(0, 0, 3, &current),
+              0x2000000fu);
+    ASSERT_EQ(scanner.RunCommand_ReleaseUnit(&reply), 0);
+    EXPECT_EQ(book.client().pab_GetPABSpecInfo_inPassw_inInfoID_outCurrEntries(0, 0, 3, &current),
+              0u);
 }
 
 TEST_P(EmulatedClient, WrongPasswordIsRefused) {
