@@ -5,6 +5,8 @@
 //   abook keychain get|set|delete SERVICE ACCOUNT     (set reads the password on stdin)
 //   abook archive [--kind K NUMBER NAME VALUE]... --out FILE
 //   abook decode FILE
+//   abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
+//   abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
 // The whole command line also goes to the user defaults, so "-KEY VALUE" overrides a stored
 // value as it would for the editor.
 #include <string.h>
@@ -19,6 +21,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/Keychain.h"
 #include "tools/abook/AbookArchive.h"
+#include "tools/abook/AbookDevice.h"
 
 namespace {
 
@@ -34,7 +37,9 @@ int usage() {
         "       abook archive [--kind K NUMBER NAME VALUE]... --out FILE\n"
         "         K: fax, email, server, myfax (VALUE the address), contact (FAX/MAIL),\n"
         "            fax-group, email-group, myfax-group (VALUE member numbers, 3,5)\n"
-        "       abook decode FILE\n",
+        "       abook decode FILE\n"
+        "       abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]\n"
+        "       abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries]\n",
         stderr);
     return 2;
 }
@@ -168,5 +173,7 @@ int main(int argc, char** argv) {
     if (area == "keychain") return runKeychain(args);
     if (area == "archive") return runArchive(args);
     if (area == "decode") return runDecode(args);
+    if (area == "dump") return runDump(args);
+    if (area == "load") return runLoad(args);
     return usage();
 }

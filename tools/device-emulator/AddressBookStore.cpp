@@ -22,12 +22,12 @@ bool numbered(std::uint8_t infoId) { return infoId <= 4; }
 std::uint16_t recordNumber(const Bytes& record) { return readBe16(record.data()); }
 
 // Checks the numbers and the capacity of a kind after a change.
-bool consistent(std::uint8_t infoId, const std::vector<Bytes>& records) {
-    if (records.size() > AddressBookStore::capacity(infoId)) return false;
+bool consistent(std::uint8_t infoId, const std::vector<Bytes>& records, std::uint16_t limit) {
+    if (records.size() > limit) return false;
     if (!numbered(infoId)) return true;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::uint16_t number = recordNumber(records[i]);
-        if (number == 0 || number > AddressBookStore::capacity(infoId)) return false;
+        if (number == 0 || number > limit) return false;
         if (i > 0 && recordNumber(records[i - 1]) == number) return false;
     }
     return true;
@@ -66,11 +66,20 @@ std::uint32_t wordChecksum(std::span<const std::uint8_t> data) {
 }
 
 AddressBookStore::AddressBookStore() : kinds_(kKinds) {
+    for (std::uint8_t id = 0; id < kKinds; ++id) limits_[id] = capacity(id);
     for (std::uint8_t id = 5; id < kKinds; ++id) kinds_[id].push_back(emptySingle(id));
 }
 
 std::uint16_t AddressBookStore::capacity(std::uint8_t infoId) {
     return infoId < kKinds ? kCapacity[infoId] : 0;
+}
+
+std::uint16_t AddressBookStore::limit(std::uint8_t infoId) const {
+    return infoId < kKinds ? limits_[infoId] : 0;
+}
+
+void AddressBookStore::setLimit(std::uint8_t infoId, std::uint16_t limit) {
+    if (infoId < kKinds) limits_[infoId] = limit;
 }
 
 std::optional<std::size_t> AddressBookStore::recordSize(std::uint8_t infoId,
@@ -141,7 +150,7 @@ std::uint8_t AddressBookStore::removeAndPut(std::uint8_t infoId,
         if (!numbers.empty() || records.size() > 1) return kPabConsistencyError;
         if (!records.empty()) next = records;
     }
-    if (!consistent(infoId, next)) return kPabConsistencyError;
+    if (!consistent(infoId, next, limit(infoId))) return kPabConsistencyError;
     kinds_[infoId] = std::move(next);
     return kPabOk;
 }
@@ -186,7 +195,7 @@ std::uint8_t AddressBookStore::loadImage(std::span<const std::uint8_t> image) {
         if (!numbered(infoId) && records->empty()) continue;
         next[infoId] = std::move(*records);
         if (numbered(infoId)) sortByNumber(next[infoId]);
-        if (!consistent(infoId, next[infoId])) return kPabConsistencyError;
+        if (!consistent(infoId, next[infoId], limit(infoId))) return kPabConsistencyError;
     }
     kinds_ = std::move(next);
     return kPabOk;

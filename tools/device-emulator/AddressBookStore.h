@@ -3,6 +3,7 @@
 // record-number order; the subject, body and lock information are one record each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,7 +28,10 @@ public:
 
     AddressBookStore();
 
+    // The default maximum entries of a kind; limit() is this book's, which a model may change.
     static std::uint16_t capacity(std::uint8_t infoId);
+    std::uint16_t limit(std::uint8_t infoId) const;
+    void setLimit(std::uint8_t infoId, std::uint16_t limit);
     // Size of the record at the head of data, or none when it does not fit.
     static std::optional<std::size_t> recordSize(std::uint8_t infoId,
                                                  std::span<const std::uint8_t> data);
@@ -60,6 +64,7 @@ public:
 
 private:
     std::vector<std::vector<Bytes>> kinds_;
+    std::array<std::uint16_t, kKinds> limits_{};
 };
 
 std::uint16_t readBe16(const std::uint8_t* p);

@@ -18,6 +18,9 @@ constexpr std::size_t kSenseBytes = 32;
 // Operation statuses.
 constexpr std::uint8_t kCheckCondition = 0x02;
 constexpr std::uint8_t kReservationConflict = 0x18;
+constexpr std::uint8_t kDeviceBusy = 0x08;
+constexpr std::uint8_t kPabBusy = 0x83;
+constexpr std::uint8_t kPabDataInUse = 0x87;
 constexpr std::uint8_t kScanAuthError = 0x21;
 
 // Device statuses of Read replies.
@@ -115,6 +118,7 @@ DeviceEmulator::DeviceEmulator(EmulatorConfig config)
     sheets_ = config_.sheets;
     if (config_.settingPage.empty()) config_.settingPage = builtInSettingPage();
     if (config_.extendedPage.empty()) config_.extendedPage = builtInExtendedPage();
+    for (const auto& [infoId, limit] : config_.abookCapacities) book_.setLimit(infoId, limit);
     book_.removeAndPut(7, {}, {config_.lockInfo});
     if (!config_.abookFile.empty()) {
         if (std::FILE* f = std::fopen(config_.abookFile.c_str(), "rb")) {
@@ -164,10 +168,12 @@ Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport t
 
     // Fault rules: the first answer rule replaces the command; the others shape the reply.
     const FaultRule* answer = nullptr;
-    bool shortReply = false, wrongReply = false;
+    bool shortReply = false, wrongReply = false, noBody = false;
+    const std::optional<std::uint8_t> infoId = addressBookInfoId(opcode, encrypted, body);
     for (std::size_t i = 0; i < config_.faults.size(); ++i) {
         const FaultRule& rule = config_.faults[i];
         if (rule.opcode >= 0 && rule.opcode != opcode) continue;
+        if (rule.infoId && rule.infoId != infoId) continue;
         if (rule.action == FaultAction::SessionFull && transport != Transport::Network) continue;
         const std::uint32_t n = ++faultMatches_[i];
         if (n <= rule.after || (rule.times != 0 && n > rule.after + rule.times)) continue;
@@ -202,6 +208,9 @@ Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport t
             case FaultAction::Button:
                 exchange.pressButton = true;
                 break;
+            case FaultAction::NoBody:
+                noBody = true;
+                break;
         }
     }
 
@@ -223,6 +232,7 @@ Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport t
     } else {
         reply = execute(clientId, opcode, encrypted, body, record);
     }
+    if (noBody) reply.body.clear();
 
     const std::uint8_t paperBit = paper() ? 1 : 0;
     if (reply.sense) {
@@ -280,8 +290,10 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
             std::memcpy(reply.body.data() + 16, name.data(),
                         std::min<std::size_t>(16, name.size()));
             std::memcpy(reply.body.data() + 32, "1.00", 4);
+            std::memset(reply.body.data() + 40, config_.productPadding, 32);
             std::memcpy(reply.body.data() + 40, name.data(),
                         std::min<std::size_t>(32, name.size()));
+            if (config_.inquiryLength) reply.body.resize(*config_.inquiryLength, 0);
             return reply;
         }
         case kModeSelect:
@@ -317,6 +329,10 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
         case kSetPAB:
         case kPabDownload:
         case kPabUpload:
+            if (const auto refused = addressBookRefusal(opcode, record)) {
+                reply.status = *refused;
+                return reply;
+            }
             return addressBookCommand(opcode, encrypted, body, record);
         default:
             return Reply::withSense(4, 0x20);  // invalid command operation code
@@ -642,6 +658,11 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         reply.status = kPabAuthError;
         return reply;
     }
+    if (!lockAdmits(block[5], password)) {
+        record.fields += " password=wrong";
+        reply.status = kPabAuthError;
+        return reply;
+    }
     if (block[3] == 1 && readBe32(block.data() + 10) != wordChecksum(block.subspan(14))) {
         reply.status = kPabChecksumError;
         return reply;
@@ -673,7 +694,7 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         Bytes out = header1(1, block[2]);
         if (type == 0) {
             out.insert(out.end(), {0, id, 0, 0, 0, 0});
-            appendBe16(out, AddressBookStore::capacity(id));
+            appendBe16(out, book_.limit(id));
             appendBe16(out, static_cast<std::uint16_t>(book_.records(id).size()));
         } else {
             const auto records = book_.range(id, start, count);
@@ -709,7 +730,9 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         const std::uint8_t id = block[pos + 1];
         const std::uint16_t count = readBe16(block.data() + pos + 4);
         pos += 6;
-        record.fields += " id=" + std::to_string(id) + " count=" + std::to_string(count);
+        record.fields += " type=1 id=" + std::to_string(id) +
+                         " start=" + std::to_string(readBe16(block.data() + pos - 4)) +
+                         " count=" + std::to_string(count);
         if (id >= AddressBookStore::kImageKinds || (deleteId && *deleteId != id)) return reply;
         std::size_t used = 0;
         const auto records = AddressBookStore::splitRecords(id, count, block.subspan(pos), &used);
@@ -728,6 +751,45 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
     reply.status = book_.loadImage(block);
     if (reply.status == kPabOk) saveBook();
     return reply;
+}
+
+std::optional<std::uint8_t> DeviceEmulator::addressBookRefusal(std::uint8_t opcode,
+                                                               const CommandRecord& record) const {
+    if (config_.strictAbookPath && record.transport == Transport::Network &&
+        record.path != "aio-svc/abook") {
+        return kPabIllegalRequest;
+    }
+    if (config_.pabContention) {
+        if (!blocks_.empty() || openBlock_) return kDeviceBusy;
+        if (clientId_ != 0) return kPabBusy;
+    }
+    const bool writes = opcode == kSetPAB || opcode == kPabUpload;
+    if (config_.faxJobReserved && writes) return kPabDataInUse;
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> DeviceEmulator::addressBookInfoId(
+    std::uint8_t opcode, bool encrypted, std::span<const std::uint8_t> body) const {
+    const bool addressBook =
+        opcode == kGetPAB || opcode == kSetPAB || opcode == kPabDownload || opcode == kPabUpload;
+    if (!addressBook || !encrypted || body.empty() || body.size() % 8 != 0) return std::nullopt;
+    const auto plain = deviceCipher(body, config_.key, kBfModeDecrypt);
+    if (!plain || plain->size() < 4) return std::nullopt;
+    const std::uint32_t length = readBe32(plain->data());
+    // The first header 2 follows the 4 length bytes and the 14-byte header 1.
+    if (length < 20 || length > plain->size() - 4) return std::nullopt;
+    return (*plain)[4 + 15];
+}
+
+bool DeviceEmulator::lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const {
+    const auto locked = [&](std::size_t flag) {
+        return config_.lockInfo.size() > flag && config_.lockInfo[flag] != 0;
+    };
+    if (securityCheck == 1 && locked(0) && config_.adminPassword)
+        return password == *config_.adminPassword;
+    if (securityCheck == 2 && locked(1) && config_.faxPassword)
+        return password == *config_.faxPassword;
+    return true;
 }
 
 void DeviceEmulator::endPage() {

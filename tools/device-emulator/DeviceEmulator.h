@@ -35,6 +35,8 @@ struct EmulatorConfig {
     std::optional<std::uint32_t> abookPassword;  // address-book commands must carry it
     bool h1Encoded = false;                      // the header-1 password arrives scrambled
     std::string productName = emulatedModel().modelName;
+    char productPadding = 0;                   // fills the Inquiry name field after the name
+    std::optional<std::size_t> inquiryLength;  // Inquiry body length; none: 96 bytes
 
     ImageSource image;
     std::uint32_t sheets = 1;     // sheets in the feeder
@@ -55,6 +57,16 @@ struct EmulatorConfig {
     Bytes settingPage;              // ModeSense 0x21 body; empty: the built-in page
     Bytes extendedPage;             // ModeSense 0x22 body; empty: the built-in page
     Bytes lockInfo = {0, 0, 0, 0};  // address-book info id 7
+    // The lock model: with security check 1 a locked administrator lock (lockInfo byte 0)
+    // needs the administrator password, with 2 a locked fax lock (byte 1) the fax password;
+    // security check 0 or an open lock needs none.
+    std::optional<std::uint32_t> adminPassword;
+    std::optional<std::uint32_t> faxPassword;
+    // Maximum entries per info id where a model differs from the defaults.
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> abookCapacities;
+    bool pabContention = false;    // address book busy while reserved, device busy while scanning
+    bool faxJobReserved = false;   // a reserved fax job: writes answer data in use
+    bool strictAbookPath = false;  // network: address-book commands only on "aio-svc/abook"
 
     std::vector<FaultRule> faults;
     std::string abookFile;  // loaded at start when it exists, saved after every change
@@ -152,6 +164,14 @@ private:
     void padPastTheImage(Bytes& rows, const PageGeometry& geometry) const;
     bool paper() const { return sheets_ > 0 || backSidePending_; }
     void endPage();
+    // Whether the lock model lets a command with this security check and password through.
+    bool lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const;
+    // The info id of an address-book command's first section, for fault rules.
+    std::optional<std::uint8_t> addressBookInfoId(std::uint8_t opcode, bool encrypted,
+                                                  std::span<const std::uint8_t> body) const;
+    // The status that refuses an address-book command before it runs, if any.
+    std::optional<std::uint8_t> addressBookRefusal(std::uint8_t opcode,
+                                                   const CommandRecord& record) const;
     void saveBook();
 
     mutable std::mutex mutex_;

@@ -126,6 +126,7 @@ bool parseAction(std::string_view word, FaultRule& rule, std::string* error) {
         return true;
     }
     if (name == "short") return simple(FaultAction::Short);
+    if (name == "no-body") return simple(FaultAction::NoBody);
     if (name == "wrong") return simple(FaultAction::Wrong);
     if (name == "no-paper") return simple(FaultAction::NoPaper);
     if (name == "button") return simple(FaultAction::Button);
@@ -179,6 +180,10 @@ std::optional<FaultRule> parseFaultRule(std::string_view text, std::string* erro
         } else if (word.starts_with("times=")) {
             value = parseNumber(word.substr(6));
             if (value) rule.times = *value;
+        } else if (word.starts_with("infoid=")) {
+            value = parseNumber(word.substr(7));
+            if (value && *value > 255) value.reset();
+            if (value) rule.infoId = static_cast<std::uint8_t>(*value);
         }
         if (!value) {
             fail(error, "bad option: " + std::string(word));

@@ -21,6 +21,9 @@
 //   wrong                        reply header names another opcode and status 0x01
 //   no-paper                     the feeder is emptied before the command runs
 //   button                       a scan-button press (USB interrupt) after the command
+//   no-body                      the command runs, its reply goes without a body
+//
+// An address-book rule can also name the info id of the command's first section: infoid=N.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,7 @@ enum class FaultAction {
     Wrong,
     NoPaper,
     Button,
+    NoBody,
 };
 
 struct FaultRule {
@@ -52,8 +56,9 @@ struct FaultRule {
     std::uint32_t milliseconds = 0;
     std::uint32_t bytes = 0;  // trickle piece size, or cut length (0: half)
     std::uint32_t after = 0;
-    std::uint32_t times = 1;  // 0: no limit
-    std::string text;         // the rule as written, for the command log
+    std::uint32_t times = 1;             // 0: no limit
+    std::optional<std::uint8_t> infoId;  // address-book commands of this info id only
+    std::string text;                    // the rule as written, for the command log
 };
 
 // One rule; none (with a message in *error) for a malformed one.

@@ -37,6 +37,15 @@ void usage() {
         "  --abook-password N     address-book password (32-bit number; default: any)\n"
         "  --h1-encode            address-book passwords arrive scrambled\n"
         "  --abook FILE           address-book image, loaded at start, saved on change\n"
+        "  --abook-capacity ID=N  maximum entries of an info id (repeatable)\n"
+        "  --pab-contention       address book busy while reserved, device busy while scanning\n"
+        "  --fax-job-reserved     a fax job is reserved: address-book writes answer data in use\n"
+        "  --strict-abook-path    address-book commands only on aio-svc/abook\n"
+        "  --lock LIST            locked kinds of the password lock: admin,fax,scan\n"
+        "  --admin-password N     password of security check 1 while admin is locked\n"
+        "  --fax-password N       password of security check 2 while fax is locked\n"
+        "  --product-padding P    Inquiry name field padding: zeros (default) or spaces\n"
+        "  --inquiry-length N     Inquiry reply body length (default 96)\n"
         "  --image FILE           page image (binary PNM, P5 or P6); default: test pattern\n"
         "  --sheets N             sheets in the feeder (default 1)\n"
         "  --block-rows N         rows per raw or VELL block (default: whole page)\n"
@@ -150,6 +159,12 @@ int main(int argc, char** argv) {
             ipv6 = true;
         } else if (arg == "--mdns") {
             mdns = true;
+        } else if (arg == "--pab-contention") {
+            config.pabContention = true;
+        } else if (arg == "--fax-job-reserved") {
+            config.faxJobReserved = true;
+        } else if (arg == "--strict-abook-path") {
+            config.strictAbookPath = true;
         } else if (arg == "--h1-encode") {
             config.h1Encoded = true;
         } else if (arg == "--no-block-size") {
@@ -188,6 +203,35 @@ int main(int argc, char** argv) {
             config.abookPassword = static_cast<std::uint32_t>(n);
         } else if (arg == "--abook") {
             config.abookFile = value();
+        } else if (arg == "--admin-password" || arg == "--fax-password") {
+            if (!parseUnsigned(value(), 0xFFFFFFFFull, n)) return bad("bad " + arg);
+            (arg == "--admin-password" ? config.adminPassword : config.faxPassword) =
+                static_cast<std::uint32_t>(n);
+        } else if (arg == "--lock") {
+            const std::string list = std::string(",") + value() + ",";
+            config.lockInfo = {0, 0, 0, 0};
+            if (list.find(",admin,") != std::string::npos) config.lockInfo[0] = 1;
+            if (list.find(",fax,") != std::string::npos) config.lockInfo[1] = 1;
+            if (list.find(",scan,") != std::string::npos) config.lockInfo[2] = 1;
+        } else if (arg == "--abook-capacity") {
+            const std::string spec = value();
+            const auto equals = spec.find('=');
+            unsigned long long id = 0, limit = 0;
+            if (equals == std::string::npos ||
+                !parseUnsigned(spec.substr(0, equals).c_str(), 7, id) ||
+                !parseUnsigned(spec.substr(equals + 1).c_str(), 65535, limit)) {
+                return bad("--abook-capacity takes ID=N");
+            }
+            config.abookCapacities.emplace_back(static_cast<std::uint8_t>(id),
+                                                static_cast<std::uint16_t>(limit));
+        } else if (arg == "--product-padding") {
+            const std::string padding = value();
+            if (padding != "zeros" && padding != "spaces")
+                return bad("--product-padding takes zeros or spaces");
+            config.productPadding = padding == "spaces" ? ' ' : '\0';
+        } else if (arg == "--inquiry-length") {
+            if (!parseUnsigned(value(), 96, n)) return bad("bad --inquiry-length");
+            config.inquiryLength = static_cast<std::size_t>(n);
         } else if (arg == "--image") {
             std::string error;
             auto image = ImageSource::fromPnmFile(value(), &error);
