@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kel/src/core/QVCCITT/testing/CcittPages.h"
+
+using Jbf2At = std::array<std::int8_t, 8>;
+
+// The nominal AT pixels of each generic template.
+Jbf2At jbf2_nominal_at(std::uint32_t gb_template);
+
+// The page coded as a generic region with the MQ coder, one context per pixel formed from the
+// template's pixel list; ends with the 0xFF 0xAC marker.
+std::vector<std::uint8_t> jbf2_encode_generic(const qvccitt_testing::BitPage& page,
+                                              std::uint32_t gb_template, bool tpgdon,
+                                              const Jbf2At& at);
+
+// Embedded-stream segments: header (number, type, page 1, data length) and data.
+std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
+                                       const std::vector<std::uint8_t>& data);
+std::vector<std::uint8_t> jbf2_page_info_data(std::uint32_t width, std::uint32_t height);
+// Region segment information, generic flags, AT pixels (arithmetic coding), then the data.
+std::vector<std::uint8_t> jbf2_generic_region_data(std::uint32_t width, std::uint32_t height,
+                                                   std::uint32_t gb_template, bool tpgdon, bool mmr,
+                                                   const Jbf2At& at,
+                                                   const std::vector<std::uint8_t>& coded);
+// Page information, one immediate generic region and end of page.
+std::vector<std::uint8_t> jbf2_generic_page_stream(std::uint32_t width, std::uint32_t height,
+                                                   const std::vector<std::uint8_t>& region);
+void jbf2_put32(std::vector<std::uint8_t>& out, std::uint32_t value);
