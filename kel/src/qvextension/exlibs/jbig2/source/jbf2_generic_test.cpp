@@ -1,44 +1,18 @@
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_support.h"
 
 namespace {
 
 using qvccitt_testing::BitPage;
-
-BitPage random_page(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
-    BitPage page = qvccitt_testing::blank_page(width, height);
-    std::mt19937 random(seed);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            if (random() % 2 == 0) {
-                page.set(x, y);
-            }
-        }
-    }
-    return page;
-}
-
-// Text-like: blank rows (typical prediction), repeated rows and strokes.
-BitPage text_like_page(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
-    BitPage page = qvccitt_testing::text_page(width, height, seed);
-    if (height > 4) {
-        std::copy_n(page.row(2), page.row_bytes(), page.row(3));
-    }
-    return page;
-}
 
 struct Region {
     JBF2Error error = 0;
@@ -64,31 +38,6 @@ Region read_region(const std::vector<std::uint8_t>& data, std::uint32_t data_len
     jbf2_io_free(io);
     jbf2_io_buffer_free(source);
     return out;
-}
-
-// The page as jbig2dec decodes the embedded stream; empty rows when it fails.
-std::vector<std::uint8_t> jbig2dec_page(const std::vector<std::uint8_t>& stream) {
-    char in[] = "/tmp/jbf2_in_XXXXXX";
-    const int fd = mkstemp(in);
-    if (fd < 0 || write(fd, stream.data(), stream.size()) != static_cast<ssize_t>(stream.size())) {
-        return {};
-    }
-    close(fd);
-    const std::string out = std::string(in) + ".pbm";
-    const std::string command =
-        "jbig2dec -e -t pbm -o " + out + " " + std::string(in) + " > /dev/null 2>&1";
-    std::vector<std::uint8_t> rows;
-    if (std::system(command.c_str()) == 0) {
-        std::ifstream file(out, std::ios::binary);
-        std::string magic;
-        std::uint32_t width = 0, height = 0;
-        file >> magic >> width >> height;
-        file.get();
-        rows.assign(std::istreambuf_iterator<char>(file), {});
-    }
-    unlink(in);
-    unlink(out.c_str());
-    return rows;
 }
 
 struct GenericCase {
@@ -132,8 +81,8 @@ class Jbf2GenericRegion : public testing::TestWithParam<GenericCase> {};
 TEST_P(Jbf2GenericRegion, DecodesTheSourceLikeJbig2dec) {
     const GenericCase& c = GetParam();
     const std::uint32_t height = c.width > 1000 ? 24 : 40;
-    const BitPage page = c.text ? text_like_page(c.width, height, c.width)
-                                : random_page(c.width, height, c.width + c.gb_template);
+    const BitPage page = c.text ? jbf2_text_like_page(c.width, height, c.width)
+                                : jbf2_random_page(c.width, height, c.width + c.gb_template);
     const Jbf2At at = c.nominal_at ? jbf2_nominal_at(c.gb_template) : other_at(c.gb_template);
     const std::vector<std::uint8_t> coded = jbf2_encode_generic(page, c.gb_template, c.tpgdon, at);
     const std::vector<std::uint8_t> data =
@@ -141,7 +90,7 @@ TEST_P(Jbf2GenericRegion, DecodesTheSourceLikeJbig2dec) {
     const Region ours = read_region(data, static_cast<std::uint32_t>(data.size()));
     EXPECT_EQ(ours.error, 0);
     EXPECT_EQ(ours.page.rows, page.rows);
-    EXPECT_EQ(jbig2dec_page(jbf2_generic_page_stream(c.width, height, data)), page.rows);
+    EXPECT_EQ(jbf2_jbig2dec_page(jbf2_generic_page_stream(c.width, height, data)), page.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Jbf2GenericRegion, testing::ValuesIn(generic_cases()),
@@ -154,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Jbf2GenericRegion, testing::ValuesIn(generic_cas
                          });
 
 TEST(Jbf2Generic, UnknownLengthTakesTheRowCount) {
-    const BitPage page = text_like_page(64, 100, 3);
+    const BitPage page = jbf2_text_like_page(64, 100, 3);
     // MMR: EOFB, the 0x00 0x00 end marker, then the row count.
     std::vector<std::uint8_t> coded = jbf2_g4_strip(page);
     coded.insert(coded.end(), {0, 0});
@@ -177,7 +126,7 @@ TEST(Jbf2Generic, UnknownLengthTakesTheRowCount) {
 }
 
 TEST(Jbf2Generic, ShortDataStillGivesEveryRow) {
-    const BitPage page = random_page(40, 30, 9);
+    const BitPage page = jbf2_random_page(40, 30, 9);
     const Jbf2At at = jbf2_nominal_at(1);
     std::vector<std::uint8_t> coded = jbf2_encode_generic(page, 1, false, at);
     coded.resize(coded.size() / 3);
@@ -189,7 +138,7 @@ TEST(Jbf2Generic, ShortDataStillGivesEveryRow) {
 }
 
 TEST(Jbf2Generic, FirstTypicalRowIsBlank) {
-    BitPage page = random_page(20, 6, 4);
+    BitPage page = jbf2_random_page(20, 6, 4);
     std::fill_n(page.row(0), page.row_bytes(), 0);
     const Jbf2At at = jbf2_nominal_at(2);
     const std::vector<std::uint8_t> data =

@@ -98,7 +98,124 @@ bool same_as_above(const BitPage& page, std::uint32_t y) {
     return true;
 }
 
+// A refinement template pixel: of the region (own) or of the reference, AT pixels by index.
+struct RefinePixel {
+    bool own;
+    int dx;
+    int dy;
+    int at = -1;
+};
+
+const std::vector<RefinePixel>& refine_pixels(std::uint32_t gr_template) {
+    static const std::vector<RefinePixel> pixels[2] = {
+        {{true, -1, 0},
+         {true, 1, -1},
+         {true, 0, -1},
+         {true, 0, 0, 0},
+         {false, 1, 1},
+         {false, 0, 1},
+         {false, -1, 1},
+         {false, 1, 0},
+         {false, 0, 0},
+         {false, -1, 0},
+         {false, 1, -1},
+         {false, 0, -1},
+         {false, 0, 0, 1}},
+        {{true, -1, 0},
+         {true, 1, -1},
+         {true, 0, -1},
+         {true, -1, -1},
+         {false, 1, 1},
+         {false, 0, 1},
+         {false, 1, 0},
+         {false, 0, 0},
+         {false, -1, 0},
+         {false, 0, -1}},
+    };
+    return pixels[gr_template];
+}
+
+std::uint32_t refine_context(const BitPage& page, const BitPage& reference,
+                             std::uint32_t gr_template, const std::array<std::int8_t, 4>& at,
+                             std::int64_t x, std::int64_t y) {
+    std::uint32_t cx = 0;
+    const std::vector<RefinePixel>& pixels = refine_pixels(gr_template);
+    for (std::size_t bit = 0; bit < pixels.size(); ++bit) {
+        RefinePixel p = pixels[bit];
+        if (p.at >= 0) {
+            p.dx = at[2 * p.at];
+            p.dy = at[2 * p.at + 1];
+        }
+        cx |= pixel(p.own ? page : reference, x + p.dx, y + p.dy) << bit;
+    }
+    return cx;
+}
+
+// The reference value when its 3 x 3 neighbourhood is uniform, else -1.
+int uniform(const BitPage& reference, std::int64_t x, std::int64_t y) {
+    const std::uint32_t v = pixel(reference, x, y);
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            if (pixel(reference, x + i, y + j) != v) {
+                return -1;
+            }
+        }
+    }
+    return static_cast<int>(v);
+}
+
+bool typical_refine_row(const BitPage& page, const BitPage& reference, std::uint32_t y) {
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+        const int u = uniform(reference, x, y);
+        if (u >= 0 && static_cast<std::uint32_t>(u) != pixel(page, x, y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> jbf2_encode_refine(const BitPage& page, const BitPage& reference,
+                                             std::uint32_t gr_template, bool tpgron,
+                                             const std::array<std::int8_t, 4>& at) {
+    static constexpr std::uint32_t sltp[2] = {0x0100, 0x0040};
+    Jbf2MqEncoder encoder;
+    bool ltp = false;
+    for (std::uint32_t y = 0; y < page.height; ++y) {
+        if (tpgron) {
+            const bool typical = typical_refine_row(page, reference, y);
+            encoder.encode(typical != ltp ? 1 : 0, sltp[gr_template], JBF2_ARITH_GR);
+            ltp = typical;
+        }
+        for (std::uint32_t x = 0; x < page.width; ++x) {
+            if (ltp && uniform(reference, x, y) >= 0) {
+                continue;
+            }
+            encoder.encode(pixel(page, x, y),
+                           refine_context(page, reference, gr_template, at, x, y), JBF2_ARITH_GR);
+        }
+    }
+    return encoder.finish();
+}
+
+std::vector<std::uint8_t> jbf2_refine_region_data(std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t gr_template, bool tpgron,
+                                                  const std::array<std::int8_t, 4>& at,
+                                                  const std::vector<std::uint8_t>& coded) {
+    std::vector<std::uint8_t> out;
+    jbf2_put32(out, width);
+    jbf2_put32(out, height);
+    jbf2_put32(out, 0);
+    jbf2_put32(out, 0);
+    out.push_back(4);  // REPLACE: the page under the region is its reference
+    out.push_back(static_cast<std::uint8_t>(gr_template | (tpgron ? 2 : 0)));
+    if (gr_template == 0) {
+        out.insert(out.end(), at.begin(), at.end());
+    }
+    out.insert(out.end(), coded.begin(), coded.end());
+    return out;
+}
 
 Jbf2At jbf2_nominal_at(std::uint32_t gb_template) {
     if (gb_template == 0) {
@@ -176,12 +293,21 @@ std::vector<std::uint8_t> jbf2_generic_region_data(std::uint32_t width, std::uin
     return out;
 }
 
-std::vector<std::uint8_t> jbf2_generic_page_stream(std::uint32_t width, std::uint32_t height,
-                                                   const std::vector<std::uint8_t>& region) {
+std::vector<std::uint8_t> jbf2_page_stream(
+    std::uint32_t width, std::uint32_t height,
+    const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& regions) {
     std::vector<std::uint8_t> out = jbf2_segment(0, 48, jbf2_page_info_data(width, height));
-    const std::vector<std::uint8_t> generic = jbf2_segment(1, 38, region);
-    out.insert(out.end(), generic.begin(), generic.end());
-    const std::vector<std::uint8_t> end = jbf2_segment(2, 49, {});
+    std::uint32_t number = 1;
+    for (const auto& [type, data] : regions) {
+        const std::vector<std::uint8_t> segment = jbf2_segment(number++, type, data);
+        out.insert(out.end(), segment.begin(), segment.end());
+    }
+    const std::vector<std::uint8_t> end = jbf2_segment(number, 49, {});
     out.insert(out.end(), end.begin(), end.end());
     return out;
+}
+
+std::vector<std::uint8_t> jbf2_generic_page_stream(std::uint32_t width, std::uint32_t height,
+                                                   const std::vector<std::uint8_t>& region) {
+    return jbf2_page_stream(width, height, {{38, region}});
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
@@ -17,6 +18,17 @@ std::vector<std::uint8_t> jbf2_encode_generic(const qvccitt_testing::BitPage& pa
                                               std::uint32_t gb_template, bool tpgdon,
                                               const Jbf2At& at);
 
+// The page coded as a refinement of the reference (same size and place), AT pixels
+// (x1, y1, x2, y2) for template 0.
+std::vector<std::uint8_t> jbf2_encode_refine(const qvccitt_testing::BitPage& page,
+                                             const qvccitt_testing::BitPage& reference,
+                                             std::uint32_t gr_template, bool tpgron,
+                                             const std::array<std::int8_t, 4>& at);
+std::vector<std::uint8_t> jbf2_refine_region_data(std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t gr_template, bool tpgron,
+                                                  const std::array<std::int8_t, 4>& at,
+                                                  const std::vector<std::uint8_t>& coded);
+
 // Embedded-stream segments: header (number, type, page 1, data length) and data.
 std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
                                        const std::vector<std::uint8_t>& data);
@@ -26,6 +38,10 @@ std::vector<std::uint8_t> jbf2_generic_region_data(std::uint32_t width, std::uin
                                                    std::uint32_t gb_template, bool tpgdon, bool mmr,
                                                    const Jbf2At& at,
                                                    const std::vector<std::uint8_t>& coded);
+// Page information, immediate regions (type and data) and end of page.
+std::vector<std::uint8_t> jbf2_page_stream(
+    std::uint32_t width, std::uint32_t height,
+    const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& regions);
 // Page information, one immediate generic region and end of page.
 std::vector<std::uint8_t> jbf2_generic_page_stream(std::uint32_t width, std::uint32_t height,
                                                    const std::vector<std::uint8_t>& region);
