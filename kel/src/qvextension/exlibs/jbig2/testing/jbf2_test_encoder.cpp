@@ -224,10 +224,11 @@ Jbf2At jbf2_nominal_at(std::uint32_t gb_template) {
     return {static_cast<std::int8_t>(gb_template == 1 ? 3 : 2), -1, 0, 0, 0, 0, 0, 0};
 }
 
-std::vector<std::uint8_t> jbf2_encode_generic(const BitPage& page, std::uint32_t gb_template,
-                                              bool tpgdon, const Jbf2At& at) {
+namespace {
+
+void encode_region(Jbf2MqEncoder& encoder, const BitPage& page, std::uint32_t gb_template,
+                   bool tpgdon, const Jbf2At& at, const BitPage* skip) {
     static constexpr std::uint32_t sltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
-    Jbf2MqEncoder encoder;
     bool ltp = false;
     for (std::uint32_t y = 0; y < page.height; ++y) {
         if (tpgdon) {
@@ -239,10 +240,86 @@ std::vector<std::uint8_t> jbf2_encode_generic(const BitPage& page, std::uint32_t
             }
         }
         for (std::uint32_t x = 0; x < page.width; ++x) {
+            if (skip != nullptr && pixel(*skip, x, y) != 0) {
+                continue;
+            }
             encoder.encode(pixel(page, x, y), context(page, gb_template, at, x, y), JBF2_ARITH_GB);
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> jbf2_encode_generic(const BitPage& page, std::uint32_t gb_template,
+                                              bool tpgdon, const Jbf2At& at) {
+    Jbf2MqEncoder encoder;
+    encode_region(encoder, page, gb_template, tpgdon, at, nullptr);
     return encoder.finish();
+}
+
+std::vector<std::uint8_t> jbf2_encode_gray_planes(const std::vector<std::uint32_t>& values,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t depth, std::uint32_t gb_template,
+                                                  const BitPage& skip) {
+    const Jbf2At at = {
+        static_cast<std::int8_t>(gb_template <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
+    Jbf2MqEncoder encoder;
+    for (std::uint32_t plane = depth; plane-- > 0;) {
+        BitPage bits = qvccitt_testing::blank_page(width, height);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t v = values[std::size_t{y} * width + x];
+                if ((((v ^ (v >> 1)) >> plane) & 1U) != 0) {
+                    bits.set(x, y);
+                }
+            }
+        }
+        encode_region(encoder, bits, gb_template, false, at, skip.width == 0 ? nullptr : &skip);
+    }
+    return encoder.finish();
+}
+
+std::vector<std::uint8_t> jbf2_pattern_dictionary_data(const std::vector<BitPage>& patterns) {
+    const std::uint32_t pw = patterns[0].width;
+    const std::uint32_t ph = patterns[0].height;
+    BitPage collective = qvccitt_testing::blank_page(pw * patterns.size(), ph);
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        for (std::uint32_t y = 0; y < ph; ++y) {
+            for (std::uint32_t x = 0; x < pw; ++x) {
+                if (pixel(patterns[i], x, y) != 0) {
+                    collective.set(static_cast<std::uint32_t>(i * pw + x), y);
+                }
+            }
+        }
+    }
+    const Jbf2At at = {static_cast<std::int8_t>(-static_cast<int>(pw)), 0, -3, -1, 2, -2, -2, -2};
+    std::vector<std::uint8_t> out = {0, static_cast<std::uint8_t>(pw),
+                                     static_cast<std::uint8_t>(ph)};
+    jbf2_put32(out, static_cast<std::uint32_t>(patterns.size() - 1));
+    const std::vector<std::uint8_t> coded = jbf2_encode_generic(collective, 0, false, at);
+    out.insert(out.end(), coded.begin(), coded.end());
+    return out;
+}
+
+std::vector<std::uint8_t> jbf2_halftone_region_data(const Jbf2HalftoneGrid& grid,
+                                                    const std::vector<std::uint8_t>& coded) {
+    std::vector<std::uint8_t> out;
+    jbf2_put32(out, grid.width);
+    jbf2_put32(out, grid.height);
+    jbf2_put32(out, 0);
+    jbf2_put32(out, 0);
+    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>((grid.enable_skip ? 8 : 0) | grid.combop << 4));
+    jbf2_put32(out, grid.grid_width);
+    jbf2_put32(out, grid.grid_height);
+    jbf2_put32(out, static_cast<std::uint32_t>(grid.grid_x));
+    jbf2_put32(out, static_cast<std::uint32_t>(grid.grid_y));
+    out.push_back(static_cast<std::uint8_t>(grid.step_x >> 8));
+    out.push_back(static_cast<std::uint8_t>(grid.step_x));
+    out.push_back(static_cast<std::uint8_t>(grid.step_y >> 8));
+    out.push_back(static_cast<std::uint8_t>(grid.step_y));
+    out.insert(out.end(), coded.begin(), coded.end());
+    return out;
 }
 
 void jbf2_put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -252,12 +329,14 @@ void jbf2_put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
-                                       const std::vector<std::uint8_t>& data) {
+                                       const std::vector<std::uint8_t>& data,
+                                       const std::vector<std::uint8_t>& referred) {
     std::vector<std::uint8_t> out;
     jbf2_put32(out, number);
-    out.push_back(type);  // one-byte page association
-    out.push_back(0);     // no referred segments
-    out.push_back(1);     // page 1
+    out.push_back(type);                                             // one-byte page association
+    out.push_back(static_cast<std::uint8_t>(referred.size() << 5));  // short form, no retain bits
+    out.insert(out.end(), referred.begin(), referred.end());         // one byte each below 256
+    out.push_back(1);                                                // page 1
     jbf2_put32(out, static_cast<std::uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     return out;

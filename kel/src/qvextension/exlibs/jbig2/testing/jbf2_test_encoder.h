@@ -29,9 +29,32 @@ std::vector<std::uint8_t> jbf2_refine_region_data(std::uint32_t width, std::uint
                                                   const std::array<std::int8_t, 4>& at,
                                                   const std::vector<std::uint8_t>& coded);
 
+// Gray values coded as Gray-code bit planes (most significant first) with one MQ encoder;
+// cells marked in skip (same size, may be empty) are not coded.
+std::vector<std::uint8_t> jbf2_encode_gray_planes(const std::vector<std::uint32_t>& values,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t depth, std::uint32_t gb_template,
+                                                  const qvccitt_testing::BitPage& skip);
+// A pattern dictionary's data: the patterns side by side coded with template 0.
+std::vector<std::uint8_t> jbf2_pattern_dictionary_data(
+    const std::vector<qvccitt_testing::BitPage>& patterns);
+
+struct Jbf2HalftoneGrid {
+    std::uint32_t width, height;  // the region
+    std::uint32_t grid_width, grid_height;
+    std::int32_t grid_x, grid_y;
+    std::uint16_t step_x, step_y;
+    bool enable_skip;
+    std::uint8_t combop;
+};
+// A halftone region's data with arithmetic-coded planes.
+std::vector<std::uint8_t> jbf2_halftone_region_data(const Jbf2HalftoneGrid& grid,
+                                                    const std::vector<std::uint8_t>& coded);
+
 // Embedded-stream segments: header (number, type, page 1, data length) and data.
 std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
-                                       const std::vector<std::uint8_t>& data);
+                                       const std::vector<std::uint8_t>& data,
+                                       const std::vector<std::uint8_t>& referred = {});
 std::vector<std::uint8_t> jbf2_page_info_data(std::uint32_t width, std::uint32_t height);
 // Region segment information, generic flags, AT pixels (arithmetic coding), then the data.
 std::vector<std::uint8_t> jbf2_generic_region_data(std::uint32_t width, std::uint32_t height,
