@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
@@ -144,6 +145,24 @@ TEST(Jbf2Generic, FirstTypicalRowIsBlank) {
     const std::vector<std::uint8_t> data =
         jbf2_generic_region_data(20, 6, 2, true, false, at, jbf2_encode_generic(page, 2, true, at));
     EXPECT_EQ(read_region(data, static_cast<std::uint32_t>(data.size())).page.rows, page.rows);
+}
+
+// Page jobs decode on several threads: each decoder is its own, the accounting is shared.
+TEST(Jbf2Generic, TwoDecodersOnTwoThreads) {
+    const BitPage page = jbf2_text_like_page(600, 80, 5);
+    const Jbf2At at = jbf2_nominal_at(0);
+    const std::vector<std::uint8_t> data = jbf2_generic_region_data(
+        600, 80, 0, true, false, at, jbf2_encode_generic(page, 0, true, at));
+    const auto decode = [&] {
+        for (int i = 0; i < 4; ++i) {
+            const Region got = read_region(data, static_cast<std::uint32_t>(data.size()));
+            EXPECT_EQ(got.page.rows, page.rows);
+        }
+    };
+    std::thread first(decode);
+    std::thread second(decode);
+    first.join();
+    second.join();
 }
 
 }  // namespace
