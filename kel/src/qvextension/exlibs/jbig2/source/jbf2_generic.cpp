@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint32_t sltp_contexts[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
 constexpr std::uint32_t unknown_length = 0xFFFFFFFF;
+// Region segment information and the flags byte: what precedes MMR data in the segment.
+constexpr std::uint32_t mmr_header_bytes = 18;
 
 // The decoded rows around the pixel: pixels outside the bitmap read as 0.
 struct Rows {
@@ -150,7 +152,12 @@ void jbf2_generic_read_data(JBF2Generic* generic, std::uint32_t data_length, JBF
         return;
     }
     if ((generic->flags & 1) != 0) {
-        jbf2_bitmap_read_mmr(generic->bitmap, data_length, io);
+        // The data length counts the whole segment; the MMR data follows the header.
+        const std::uint32_t mmr_length = data_length == unknown_length ? unknown_length
+                                         : data_length > mmr_header_bytes
+                                             ? data_length - mmr_header_bytes
+                                             : 0;
+        jbf2_bitmap_read_mmr(generic->bitmap, mmr_length, io);
         jbf2_io_reset_bits(io);
         if (data_length == unknown_length) {
             skip_to_end_marker(io, generic->owner);

@@ -103,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Jbf2GenericRegion, testing::ValuesIn(generic_cas
                                     (c.text ? "_text_" : "_random_") + std::to_string(c.width);
                          });
 
+TEST(Jbf2Generic, MmrRegionOfKnownLength) {
+    const BitPage page = jbf2_random_page(77, 30, 2);
+    const std::vector<std::uint8_t> data =
+        jbf2_generic_region_data(77, 30, 0, false, true, {}, jbf2_g4_strip(page));
+    const Region got = read_region(data, static_cast<std::uint32_t>(data.size()));
+    EXPECT_EQ(got.error, 0);
+    EXPECT_EQ(got.page.rows, page.rows);
+    EXPECT_EQ(jbf2_jbig2dec_page(jbf2_generic_page_stream(77, 30, data)), page.rows);
+}
+
 TEST(Jbf2Generic, UnknownLengthTakesTheRowCount) {
     const BitPage page = jbf2_text_like_page(64, 100, 3);
     // MMR: EOFB, the 0x00 0x00 end marker, then the row count.

@@ -62,17 +62,19 @@ void record_block(void* block, std::size_t size) noexcept {
     }
 }
 
-// By address only: the block may already be gone after a resize.
-void drop_record(std::uintptr_t block) noexcept {
+// The block's size, 0 when it was not recorded.
+std::size_t drop_record(void* block) noexcept {
     Accounting& state = accounting();
     const std::lock_guard guard(state.lock);
-    const auto found = state.records.find(block);
+    const auto found = state.records.find(reinterpret_cast<std::uintptr_t>(block));
     if (found == state.records.end()) {
-        return;
+        return 0;
     }
-    state.allocated -= found->second;
-    forget_size(state.sizes, found->second);
+    const std::size_t size = found->second;
+    state.allocated -= size;
+    forget_size(state.sizes, size);
     state.records.erase(found);
+    return size;
 }
 
 struct ReportRow {
@@ -121,14 +123,15 @@ void* jbf2_realloc(JBF2Error* owner, void* block, std::size_t size) noexcept {
         jbf2_free(block);
         return nullptr;
     }
-    const auto old_address = reinterpret_cast<std::uintptr_t>(block);
+    // The record goes first: after a successful resize the old address must not be used.
+    const std::size_t old_size = block == nullptr ? 0 : drop_record(block);
     void* resized = std::realloc(block, size);
     if (resized == nullptr) {
+        if (old_size != 0) {
+            record_block(block, old_size);  // the old block stays
+        }
         jbf2_error_set(owner, JBF2_ERROR_OUT_OF_MEMORY);
         return nullptr;
-    }
-    if (old_address != 0) {
-        drop_record(old_address);
     }
     record_block(resized, size);
     return resized;
@@ -147,7 +150,7 @@ void jbf2_free(void* block) noexcept {
     if (block == nullptr) {
         return;
     }
-    drop_record(reinterpret_cast<std::uintptr_t>(block));
+    drop_record(block);
     std::free(block);
 }
 
