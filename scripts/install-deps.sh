@@ -19,6 +19,10 @@ PACKAGES=(
     python3-pil
     # ImageMagick writes the BMP RLE8 test files (convert-im6.q16)
     imagemagick
+    # jbig2dec decodes the JBIG2 test encoder's streams beside our decoder
+    jbig2dec
+    # libjbig2dec: the JBIG2 benchmark's reference decoder
+    libjbig2dec0-dev
     # netpbm reads back the PNM files of the image library's test driver
     netpbm
     # keychain: the Secret Service client library

@@ -1,0 +1,222 @@
+// The JBIG2 decoder's lower half: generic regions (A4 text-like and dithered pages at 300 and
+// 600 dpi, coded by the test encoder) beside libjbig2dec in embedded mode on the same bytes;
+// MMR beside libtiff's G4 decode; the combination copy beside a per-pixel loop; an
+// allocate/free pair with 1,000 and 100,000 live blocks. MFP_BENCH_SMALL=1 cuts every page to
+// 128 rows.
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <jbig2.h>
+}
+
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_reference_copy.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
+
+namespace {
+
+using qvccitt_testing::BitPage;
+using Bytes = std::vector<std::uint8_t>;
+
+bool small_run() {
+    const char* v = std::getenv("MFP_BENCH_SMALL");
+    return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+BitPage a4_page(std::uint32_t dpi, bool dithered) {
+    const std::uint32_t width = dpi == 300 ? 2480 : 4960;
+    const std::uint32_t height = small_run() ? 128 : (dpi == 300 ? 3508 : 7016);
+    return dithered ? qvccitt_testing::dithered_page(width, height)
+                    : qvccitt_testing::text_page(width, height, dpi);
+}
+
+struct Coded {
+    BitPage page;
+    Bytes region;  // generic region segment data
+    Bytes stream;  // the embedded page stream
+};
+
+enum class Kind { t0_tpgdon_nominal, t0_other_at, t2, mmr };
+
+Coded code(std::uint32_t dpi, bool dithered, Kind kind) {
+    Coded c{a4_page(dpi, dithered), {}, {}};
+    const std::uint32_t t = kind == Kind::t2 ? 2 : 0;
+    const bool tpgdon = kind == Kind::t0_tpgdon_nominal;
+    Jbf2At at = jbf2_nominal_at(t);
+    if (kind == Kind::t0_other_at) {
+        at = {4, -1, -3, -1, 2, -2, -2, -2};
+    }
+    const bool mmr = kind == Kind::mmr;
+    const Bytes coded = mmr ? jbf2_g4_strip(c.page) : jbf2_encode_generic(c.page, t, tpgdon, at);
+    c.region = jbf2_generic_region_data(c.page.width, c.page.height, t, tpgdon, mmr, at, coded);
+    c.stream = jbf2_generic_page_stream(c.page.width, c.page.height, c.region);
+    return c;
+}
+
+void decode_ours(benchmark::State& state, const Coded& c) {
+    for (auto _ : state) {
+        JBF2Error error = 0;
+        JBF2IoBuffer* source = jbf2_io_buffer_new(&error, c.region.data(),
+                                                  static_cast<std::uint32_t>(c.region.size()));
+        JBF2Io* io = jbf2_io_new(&error);
+        jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+        JBF2Generic* generic = jbf2_generic_new(&error);
+        jbf2_generic_read_header(generic, io);
+        jbf2_generic_read_data(generic, static_cast<std::uint32_t>(c.region.size()), io);
+        benchmark::DoNotOptimize(jbf2_bitmap_line(jbf2_generic_get_bitmap(generic), 0));
+        jbf2_generic_free(generic);
+        jbf2_io_free(io);
+        jbf2_io_buffer_free(source);
+        if (error != 0) {
+            state.SkipWithError("decoding failed");
+        }
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(c.page.width) * c.page.height * state.iterations() / 1e6,
+        benchmark::Counter::kIsRate);
+}
+
+void decode_jbig2dec(benchmark::State& state, const Coded& c) {
+    for (auto _ : state) {
+        Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+        jbig2_data_in(ctx, c.stream.data(), c.stream.size());
+        Jbig2Image* image = jbig2_page_out(ctx);
+        if (image == nullptr) {
+            state.SkipWithError("jbig2dec gave no page");
+        } else {
+            benchmark::DoNotOptimize(image->data);
+            jbig2_release_page(ctx, image);
+        }
+        jbig2_ctx_free(ctx);
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(c.page.width) * c.page.height * state.iterations() / 1e6,
+        benchmark::Counter::kIsRate);
+}
+
+// libtiff's G4 decode of the same page from a TIFF file opened once.
+void decode_libtiff(benchmark::State& state, const Coded& c) {
+    char path[] = "/tmp/jbig2_bench_XXXXXX";
+    const int fd = mkstemp(path);
+    close(fd);
+    jbf2_write_g4_tiff(path, c.page, false);
+    TIFF* tiff = TIFFOpen(path, "r");
+    std::vector<std::uint8_t> rows(c.page.rows.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            TIFFReadEncodedStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())));
+    }
+    TIFFClose(tiff);
+    unlink(path);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(c.page.width) * c.page.height * state.iterations() / 1e6,
+        benchmark::Counter::kIsRate);
+}
+
+void register_regions() {
+    const struct {
+        Kind kind;
+        const char* name;
+    } kinds[] = {{Kind::t0_tpgdon_nominal, "t0_tpgdon"},
+                 {Kind::t0_other_at, "t0_other_at"},
+                 {Kind::t2, "t2"},
+                 {Kind::mmr, "mmr"}};
+    for (const std::uint32_t dpi : {300U, 600U}) {
+        for (const bool dithered : {false, true}) {
+            for (const auto& k : kinds) {
+                // Coded once, kept for the whole run.
+                const auto* c = new Coded(code(dpi, dithered, k.kind));
+                const std::string name = std::string(k.name) + "/" + std::to_string(dpi) +
+                                         (dithered ? "/dithered" : "/text");
+                benchmark::RegisterBenchmark(("Generic/ours/" + name).c_str(),
+                                             [c](benchmark::State& s) { decode_ours(s, *c); })
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("Generic/jbig2dec/" + name).c_str(),
+                                             [c](benchmark::State& s) { decode_jbig2dec(s, *c); })
+                    ->Unit(benchmark::kMillisecond);
+                if (k.kind == Kind::mmr) {
+                    benchmark::RegisterBenchmark(
+                        ("Generic/libtiff/" + name).c_str(),
+                        [c](benchmark::State& s) { decode_libtiff(s, *c); })
+                        ->Unit(benchmark::kMillisecond);
+                }
+            }
+        }
+    }
+}
+
+// Copy: range(0) operator, range(1) width, range(2) 1 = unaligned.
+template <bool Reference>
+void copy_bench(benchmark::State& state) {
+    JBF2Error error = 0;
+    const auto width = static_cast<std::uint32_t>(state.range(1));
+    JBF2Bitmap* source = jbf2_bitmap_new_with(&error, width, 16, 0, 0, 0);
+    JBF2Bitmap* page = jbf2_bitmap_new_with(&error, width + 16, 16, 0, 0, 0);
+    jbf2_bitmap_fill(source, 1);
+    const std::int64_t dx = state.range(2) != 0 ? 3 : 8;
+    const auto op = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        if (Reference) {
+            jbf2_reference_copy(page, source, 0, 0, width, 16, dx, 0, op);
+        } else {
+            jbf2_bitmap_copy(page, source, 0, 0, width, 16, dx, 0, op);
+        }
+        benchmark::ClobberMemory();
+    }
+    jbf2_bitmap_free(source);
+    jbf2_bitmap_free(page);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(width) * 16 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void copy_args(benchmark::internal::Benchmark* b) {
+    for (int op = 0; op <= 4; ++op) {
+        for (const int width : {8, 100, 4960}) {
+            for (const int unaligned : {0, 1}) {
+                b->Args({op, width, unaligned});
+            }
+        }
+    }
+}
+
+BENCHMARK(copy_bench<false>)->Name("Copy/ours")->Apply(copy_args);
+BENCHMARK(copy_bench<true>)->Name("Copy/pixel_loop")->Apply(copy_args);
+
+// An allocate/free pair while range(0) blocks are live.
+void accounting_bench(benchmark::State& state) {
+    JBF2Error error = 0;
+    std::vector<void*> live;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        live.push_back(jbf2_malloc(&error, 16 + i % 64));
+    }
+    for (auto _ : state) {
+        void* block = jbf2_malloc(&error, 48);
+        benchmark::DoNotOptimize(block);
+        jbf2_free(block);
+    }
+    for (void* block : live) {
+        jbf2_free(block);
+    }
+}
+
+BENCHMARK(accounting_bench)->Name("Accounting/pair")->Arg(1000)->Arg(100000);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    register_regions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <cstring>
+
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_bitmap.h"
+
+namespace {
+
+struct Or {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d | s; }
+};
+struct And {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d & s; }
+};
+struct Xor {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d ^ s; }
+};
+struct Xnor {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) {
+        return static_cast<std::uint8_t>(~(d ^ s));
+    }
+};
+struct Replace {
+    static std::uint8_t apply(std::uint8_t, std::uint8_t s) { return s; }
+};
+
+// A clipped rectangle: width columns from source column sx to destination column dx.
+struct Span {
+    std::uint32_t sx;
+    std::uint32_t dx;
+    std::uint32_t width;
+};
+
+template <class Op>
+void combine(std::uint8_t* d, std::uint8_t s, std::uint8_t mask) {
+    *d = static_cast<std::uint8_t>((*d & ~mask) | (Op::apply(*d, s) & mask));
+}
+
+// Source and destination start at the same bit of a byte: bytes combine directly.
+template <class Op>
+void copy_line_without_shift(std::uint8_t* dst, const std::uint8_t* src, const Span& span) {
+    const std::uint32_t first = span.dx / 8;
+    const std::uint32_t last = (span.dx + span.width - 1) / 8;
+    src += span.sx / 8;
+    dst += first;
+    const auto head = static_cast<std::uint8_t>(0xFF >> (span.dx % 8));
+    const auto tail = static_cast<std::uint8_t>(0xFF << (7 - (span.dx + span.width - 1) % 8));
+    if (first == last) {
+        combine<Op>(dst, *src, head & tail);
+        return;
+    }
+    combine<Op>(dst, src[0], head);
+    const std::uint32_t middle = last - first - 1;
+    for (std::uint32_t i = 1; i <= middle; ++i) {
+        dst[i] = Op::apply(dst[i], src[i]);
+    }
+    combine<Op>(dst + last - first, src[last - first], tail);
+}
+
+// Each destination byte is built from two neighbouring source bytes. Source bytes outside
+// [0, source bytes) are never read: their bits would fall outside the mask anyway.
+template <class Op>
+void copy_line_with_shift(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t src_bytes,
+                          const Span& span) {
+    const std::uint32_t first = span.dx / 8;
+    const std::uint32_t last = (span.dx + span.width - 1) / 8;
+    // Source bit of destination bit 8 * first.
+    const std::int64_t start = std::int64_t{span.sx} - span.dx % 8;
+    const std::int64_t base = start >= 0 ? start / 8 : -1;
+    const auto shift = static_cast<std::uint32_t>(start - base * 8);
+    const auto at = [&](std::int64_t i) -> std::uint32_t {
+        return i < 0 || i >= src_bytes ? 0U : src[i];
+    };
+    const auto gather = [&](std::int64_t i) {
+        return static_cast<std::uint8_t>((at(i) << shift) | (at(i + 1) >> (8 - shift)));
+    };
+    const auto head = static_cast<std::uint8_t>(0xFF >> (span.dx % 8));
+    const auto tail = static_cast<std::uint8_t>(0xFF << (7 - (span.dx + span.width - 1) % 8));
+    dst += first;
+    if (first == last) {
+        combine<Op>(dst, gather(base), head & tail);
+        return;
+    }
+    combine<Op>(dst, gather(base), head);
+    const std::uint32_t count = last - first;
+    // Inner bytes read base + i and base + i + 1, both inside the source row here.
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const std::int64_t k = base + i;
+        const auto value =
+            static_cast<std::uint8_t>((src[k] << shift) | (src[k + 1] >> (8 - shift)));
+        dst[i] = Op::apply(dst[i], value);
+    }
+    combine<Op>(dst + count, gather(base + count), tail);
+}
+
+template <class Op>
+void copy_rows(JBF2Bitmap* destination, const JBF2Bitmap* source, const Span& span,
+               std::uint32_t sy, std::uint32_t dy, std::uint32_t rows) {
+    const std::uint32_t src_bytes = jbf2_bitmap_stride(source);
+    const bool aligned = span.sx % 8 == span.dx % 8;
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        std::uint8_t* dst = jbf2_bitmap_line(destination, dy + row);
+        const std::uint8_t* src = jbf2_bitmap_line(source, sy + row);
+        if (aligned) {
+            copy_line_without_shift<Op>(dst, src, span);
+        } else {
+            copy_line_with_shift<Op>(dst, src, src_bytes, span);
+        }
+    }
+}
+
+}  // namespace
+
+void jbf2_bitmap_copy(JBF2Bitmap* destination, const JBF2Bitmap* source, std::int64_t sx0,
+                      std::int64_t sy0, std::int64_t sx1, std::int64_t sy1, std::int64_t dx,
+                      std::int64_t dy, std::int32_t op) noexcept {
+    if (jbf2_bitmap_line(destination, 0) == nullptr || jbf2_bitmap_line(source, 0) == nullptr ||
+        op < JBF2_OP_OR || op > JBF2_OP_REPLACE) {
+        return;
+    }
+    if (sx0 < 0) {
+        dx -= sx0;
+        sx0 = 0;
+    }
+    if (sy0 < 0) {
+        dy -= sy0;
+        sy0 = 0;
+    }
+    sx1 = std::min<std::int64_t>(sx1, jbf2_bitmap_width(source));
+    sy1 = std::min<std::int64_t>(sy1, jbf2_bitmap_height(source));
+    if (dx < 0) {
+        sx0 -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy0 -= dy;
+        dy = 0;
+    }
+    const std::int64_t width = std::min(sx1 - sx0, jbf2_bitmap_width(destination) - dx);
+    const std::int64_t rows = std::min(sy1 - sy0, jbf2_bitmap_height(destination) - dy);
+    if (width <= 0 || rows <= 0) {
+        return;
+    }
+    const Span span{static_cast<std::uint32_t>(sx0), static_cast<std::uint32_t>(dx),
+                    static_cast<std::uint32_t>(width)};
+    const auto sy = static_cast<std::uint32_t>(sy0);
+    const auto ry = static_cast<std::uint32_t>(dy);
+    const auto count = static_cast<std::uint32_t>(rows);
+    switch (op) {
+        case JBF2_OP_OR:
+            return copy_rows<Or>(destination, source, span, sy, ry, count);
+        case JBF2_OP_AND:
+            return copy_rows<And>(destination, source, span, sy, ry, count);
+        case JBF2_OP_XOR:
+            return copy_rows<Xor>(destination, source, span, sy, ry, count);
+        case JBF2_OP_XNOR:
+            return copy_rows<Xnor>(destination, source, span, sy, ry, count);
+        default:
+            return copy_rows<Replace>(destination, source, span, sy, ry, count);
+    }
+}

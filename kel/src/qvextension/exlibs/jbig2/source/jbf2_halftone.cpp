@@ -1,0 +1,270 @@
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_halftone.h"
+
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_array.h"
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
+
+struct JBF2Pixmap {
+    JBF2Error* owner;
+    std::uint32_t width;
+    std::uint32_t height;
+    JBF2Array* planes;
+};
+
+struct JBF2Halftone {
+    JBF2Error* owner;
+    std::uint8_t flags;
+    std::int32_t combop;
+    std::uint32_t grid_width;
+    std::uint32_t grid_height;
+    std::int32_t grid_x;
+    std::int32_t grid_y;
+    std::uint16_t step_x;
+    std::uint16_t step_y;
+    JBF2Bitmap* bitmap;
+};
+
+namespace {
+
+constexpr std::uint32_t max_depth = 32;
+constexpr std::uint32_t unknown_length = 0xFFFFFFFF;
+
+JBF2Bitmap* plane(const JBF2Pixmap* pixmap, std::uint32_t i) {
+    return static_cast<JBF2Bitmap*>(jbf2_array_get_nth(pixmap->planes, i));
+}
+
+// Grid positions in 1/256 pixel, stepped in 64 bits: HGX + mg HRY + ng HRX overflows 32.
+struct GridWalk {
+    std::int64_t row_x;
+    std::int64_t row_y;
+    std::int64_t x;
+    std::int64_t y;
+    const JBF2Halftone* h;
+
+    explicit GridWalk(const JBF2Halftone* halftone)
+        : row_x(halftone->grid_x), row_y(halftone->grid_y), x(row_x), y(row_y), h(halftone) {}
+    void next_cell() {
+        x += h->step_x;
+        y -= h->step_y;
+    }
+    void next_row() {
+        row_x += h->step_y;
+        row_y += h->step_x;
+        x = row_x;
+        y = row_y;
+    }
+    // Arithmetic shift of a signed 64-bit value: rounds down.
+    std::int64_t px() const { return x >> 8; }
+    std::int64_t py() const { return y >> 8; }
+};
+
+JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns) {
+    JBF2Bitmap* skip = jbf2_bitmap_new_with(h->owner, h->grid_width, h->grid_height, 0, 0, 0);
+    if (jbf2_bitmap_line(skip, 0) == nullptr) {
+        return skip;
+    }
+    const std::int64_t width = jbf2_bitmap_width(h->bitmap);
+    const std::int64_t height = jbf2_bitmap_height(h->bitmap);
+    const std::int64_t pw = jbf2_pattern_width(patterns);
+    const std::int64_t ph = jbf2_pattern_height(patterns);
+    GridWalk walk(h);
+    for (std::uint32_t mg = 0; mg < h->grid_height; ++mg, walk.next_row()) {
+        for (std::uint32_t ng = 0; ng < h->grid_width; ++ng, walk.next_cell()) {
+            const std::int64_t x = walk.px();
+            const std::int64_t y = walk.py();
+            if (x + pw <= 0 || x >= width || y + ph <= 0 || y >= height) {
+                jbf2_bitmap_set_pixel(skip, ng, mg, 1);
+            }
+        }
+    }
+    return skip;
+}
+
+std::uint32_t bits_for(std::uint32_t count) {
+    std::uint32_t bits = 0;
+    while (bits < 32 && (std::uint64_t{1} << bits) < count) {
+        ++bits;
+    }
+    return bits;
+}
+
+void draw_cells(JBF2Halftone* h, const JBF2Pattern* patterns, const JBF2Pixmap* gray) {
+    GridWalk walk(h);
+    for (std::uint32_t mg = 0; mg < h->grid_height; ++mg, walk.next_row()) {
+        for (std::uint32_t ng = 0; ng < h->grid_width; ++ng, walk.next_cell()) {
+            const JBF2Bitmap* pattern =
+                jbf2_pattern_nth(patterns, jbf2_pixmap_get_pixel(gray, ng, mg));
+            if (pattern == nullptr) {
+                jbf2_error_set(h->owner, JBF2_ERROR_PATTERN_NOT_FOUND);
+                continue;
+            }
+            jbf2_bitmap_copy(h->bitmap, pattern, 0, 0, jbf2_bitmap_width(pattern),
+                             jbf2_bitmap_height(pattern), walk.px(), walk.py(), h->combop);
+        }
+    }
+}
+
+void read_header(JBF2Halftone* h, JBF2Io* io) {
+    jbf2_bitmap_free(h->bitmap);
+    h->bitmap = jbf2_bitmap_new_with_read_header(h->owner, io);
+    const std::uint8_t flags = jbf2_io_read_uint8(io);
+    h->flags = flags & 0x0F;
+    h->combop = (flags >> 4) & 7;
+    if (h->combop > JBF2_OP_REPLACE) {
+        jbf2_error_set(h->owner, JBF2_ERROR_UNKNOWN_OPERATOR);
+        h->combop = JBF2_OP_OR;
+    }
+    h->grid_width = jbf2_io_read_uint32(io);
+    h->grid_height = jbf2_io_read_uint32(io);
+    h->grid_x = jbf2_io_read_int32(io);
+    h->grid_y = jbf2_io_read_int32(io);
+    h->step_x = jbf2_io_read_uint16(io);
+    h->step_y = jbf2_io_read_uint16(io);
+    jbf2_bitmap_fill(h->bitmap, (flags >> 7) & 1U);
+}
+
+void decode_gray(JBF2Halftone* h, JBF2Pixmap* gray, const JBF2Bitmap* skip, JBF2Io* io) {
+    if ((h->flags & 1) != 0) {
+        jbf2_pixmap_read_mmr(gray, io);
+        jbf2_io_reset_bits(io);
+        return;
+    }
+    JBF2Arith* arith = jbf2_arith_new(h->owner, io);
+    jbf2_arith_initdec(arith);
+    jbf2_pixmap_read_arith(gray, (h->flags >> 1) & 3, skip, arith);
+    jbf2_arith_free(arith);
+}
+
+}  // namespace
+
+JBF2Pixmap* jbf2_pixmap_new_with(JBF2Error* owner, std::uint32_t width, std::uint32_t height,
+                                 std::uint32_t depth) noexcept {
+    if (depth > max_depth) {
+        jbf2_error_set(owner, JBF2_ERROR_INVALID_DEPTH);
+        return nullptr;
+    }
+    auto* pixmap = static_cast<JBF2Pixmap*>(jbf2_malloc0(owner, sizeof(JBF2Pixmap)));
+    if (pixmap == nullptr) {
+        return nullptr;
+    }
+    *pixmap = {owner, width, height, jbf2_array_new(owner, depth)};
+    for (std::uint32_t i = 0; i < jbf2_array_length(pixmap->planes); ++i) {
+        jbf2_array_set_nth(pixmap->planes, i,
+                           jbf2_bitmap_new_with(owner, width, height, 0, 0, JBF2_OP_XOR));
+    }
+    return pixmap;
+}
+
+void jbf2_pixmap_free(JBF2Pixmap* pixmap) noexcept {
+    if (pixmap == nullptr) {
+        return;
+    }
+    for (std::uint32_t i = 0; i < jbf2_array_length(pixmap->planes); ++i) {
+        jbf2_bitmap_free(plane(pixmap, i));
+    }
+    jbf2_array_free(pixmap->planes);
+    jbf2_free(pixmap);
+}
+
+void jbf2_pixmap_read_mmr(JBF2Pixmap* pixmap, JBF2Io* io) noexcept {
+    if (pixmap == nullptr) {
+        return;
+    }
+    for (std::uint32_t i = jbf2_array_length(pixmap->planes); i-- > 0;) {
+        jbf2_bitmap_read_mmr(plane(pixmap, i), unknown_length, io);
+        jbf2_io_reset_bits(io);
+    }
+}
+
+void jbf2_pixmap_read_arith(JBF2Pixmap* pixmap, std::uint32_t gb_template, const JBF2Bitmap* skip,
+                            JBF2Arith* arith) noexcept {
+    if (pixmap == nullptr) {
+        return;
+    }
+    const std::int8_t at[8] = {
+        static_cast<std::int8_t>(gb_template <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
+    for (std::uint32_t i = jbf2_array_length(pixmap->planes); i-- > 0;) {
+        jbf2_bitmap_read_arith(plane(pixmap, i), gb_template, false, at, skip, arith);
+    }
+}
+
+std::uint32_t jbf2_pixmap_width(const JBF2Pixmap* pixmap) noexcept {
+    return pixmap == nullptr ? 0 : pixmap->width;
+}
+
+std::uint32_t jbf2_pixmap_height(const JBF2Pixmap* pixmap) noexcept {
+    return pixmap == nullptr ? 0 : pixmap->height;
+}
+
+std::uint32_t jbf2_pixmap_depth(const JBF2Pixmap* pixmap) noexcept {
+    return pixmap == nullptr ? 0 : jbf2_array_length(pixmap->planes);
+}
+
+std::uint32_t jbf2_pixmap_get_pixel(const JBF2Pixmap* pixmap, std::int64_t x,
+                                    std::int64_t y) noexcept {
+    if (pixmap == nullptr) {
+        return 0;
+    }
+    std::uint32_t value = 0;
+    for (std::uint32_t i = jbf2_array_length(pixmap->planes); i-- > 0;) {
+        value = (value << 1) | ((value & 1U) ^ jbf2_bitmap_get_pixel(plane(pixmap, i), x, y));
+    }
+    return value;
+}
+
+void jbf2_pixmap_set_pixel(JBF2Pixmap* pixmap, std::int64_t x, std::int64_t y,
+                           std::uint32_t value) noexcept {
+    if (pixmap == nullptr) {
+        return;
+    }
+    const std::uint32_t gray = value ^ (value >> 1);
+    for (std::uint32_t i = 0; i < jbf2_array_length(pixmap->planes); ++i) {
+        jbf2_bitmap_set_pixel(plane(pixmap, i), x, y, (gray >> i) & 1U);
+    }
+}
+
+JBF2Halftone* jbf2_halftone_new(JBF2Error* owner) noexcept {
+    auto* halftone = static_cast<JBF2Halftone*>(jbf2_malloc0(owner, sizeof(JBF2Halftone)));
+    if (halftone != nullptr) {
+        halftone->owner = owner;
+    }
+    return halftone;
+}
+
+void jbf2_halftone_free(JBF2Halftone* halftone) noexcept {
+    if (halftone != nullptr) {
+        jbf2_bitmap_free(halftone->bitmap);
+        jbf2_free(halftone);
+    }
+}
+
+JBF2Bitmap* jbf2_halftone_get_bitmap(const JBF2Halftone* halftone) noexcept {
+    return halftone == nullptr ? nullptr : halftone->bitmap;
+}
+
+void jbf2_halftone_read(JBF2Halftone* halftone, const JBF2Pattern* patterns, JBF2Io* io) noexcept {
+    if (halftone == nullptr) {
+        return;
+    }
+    read_header(halftone, io);
+    if (jbf2_bitmap_line(halftone->bitmap, 0) == nullptr) {
+        return;
+    }
+    // The grid and its planes come from header bytes: all of them together are bounded like
+    // one bitmap.
+    const std::uint32_t depth = bits_for(jbf2_pattern_count(patterns));
+    const std::uint64_t cells = std::uint64_t{halftone->grid_width} * halftone->grid_height;
+    if (cells * (depth + 1) > jbf2_bitmap_max_pixels) {
+        jbf2_error_set(halftone->owner, JBF2_ERROR_OUT_OF_MEMORY);
+        return;
+    }
+    JBF2Bitmap* skip = (halftone->flags & 8) != 0 ? make_skip(halftone, patterns) : nullptr;
+    JBF2Pixmap* gray =
+        jbf2_pixmap_new_with(halftone->owner, halftone->grid_width, halftone->grid_height, depth);
+    decode_gray(halftone, gray, skip, io);
+    if (halftone->grid_width > 0 && halftone->grid_height > 0) {
+        draw_cells(halftone, patterns, gray);
+    }
+    jbf2_pixmap_free(gray);
+    jbf2_bitmap_free(skip);
+}

@@ -1,0 +1,201 @@
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_halftone.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_support.h"
+
+namespace {
+
+using qvccitt_testing::BitPage;
+
+struct HalftoneCase {
+    const char* name;
+    Jbf2HalftoneGrid grid;
+    std::uint32_t patterns;  // of 4 x 4
+    std::uint32_t bad_cell;  // a cell given the value GRAYMAX + 1, or ~0U
+    bool jbig2dec;
+};
+
+const HalftoneCase cases[] = {
+    {"axis_aligned", {32, 24, 8, 6, 0, 0, 256, 0, false, 0}, 4, ~0U, true},
+    {"first_column_clipped", {30, 20, 8, 5, -512, 256, 256, 0, false, 0}, 5, ~0U, true},
+    {"rotated_with_skip", {40, 40, 14, 14, -1024, 512, 230, 70, true, 0}, 8, ~0U, true},
+    {"xor_cells", {20, 20, 6, 6, 128, 0, 300, 20, false, 2}, 3, ~0U, true},
+    {"one_pattern_no_planes", {16, 12, 4, 3, 0, 0, 256, 0, false, 0}, 1, ~0U, true},
+    {"value_above_graymax", {16, 16, 4, 4, 0, 0, 256, 0, false, 0}, 3, 5, false},
+    {"positions_past_2_31",
+     {16, 16, 70, 3, 0x7FFFFF00, -256, 0xFFFF, 0x40, true, 0},
+     2,
+     ~0U,
+     false},
+};
+
+std::vector<BitPage> make_patterns(std::uint32_t count) {
+    std::vector<BitPage> patterns;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        patterns.push_back(jbf2_random_page(4, 4, i + 1));
+    }
+    return patterns;
+}
+
+std::int64_t cell_x(const Jbf2HalftoneGrid& g, std::int64_t mg, std::int64_t ng) {
+    return (g.grid_x + mg * g.step_y + ng * g.step_x) >> 8;
+}
+std::int64_t cell_y(const Jbf2HalftoneGrid& g, std::int64_t mg, std::int64_t ng) {
+    return (g.grid_y + mg * g.step_x - ng * g.step_y) >> 8;
+}
+
+bool outside(const Jbf2HalftoneGrid& g, std::int64_t x, std::int64_t y) {
+    return x + 4 <= 0 || x >= g.width || y + 4 <= 0 || y >= g.height;
+}
+
+// The region as the grid formula draws it, cell by cell with 64-bit products.
+BitPage model(const Jbf2HalftoneGrid& g, const std::vector<BitPage>& patterns,
+              const std::vector<std::uint32_t>& values) {
+    BitPage page = qvccitt_testing::blank_page(g.width, g.height);
+    for (std::uint32_t mg = 0; mg < g.grid_height; ++mg) {
+        for (std::uint32_t ng = 0; ng < g.grid_width; ++ng) {
+            const std::uint32_t v = values[std::size_t{mg} * g.grid_width + ng];
+            if (v >= patterns.size()) {
+                continue;
+            }
+            for (std::uint32_t py = 0; py < 4; ++py) {
+                for (std::uint32_t px = 0; px < 4; ++px) {
+                    const std::int64_t x = cell_x(g, mg, ng) + px;
+                    const std::int64_t y = cell_y(g, mg, ng) + py;
+                    if (x < 0 || y < 0 || x >= g.width || y >= g.height) {
+                        continue;
+                    }
+                    const std::uint32_t s = (patterns[v].row(py)[0] >> (7 - px)) & 1U;
+                    std::uint8_t& byte = page.row(static_cast<std::uint32_t>(y))[x / 8];
+                    const std::uint32_t d = (byte >> (7 - x % 8)) & 1U;
+                    const std::uint32_t r = g.combop == 2 ? d ^ s : d | s;
+                    byte =
+                        static_cast<std::uint8_t>((byte & ~(0x80 >> (x % 8))) | (r << (7 - x % 8)));
+                }
+            }
+        }
+    }
+    return page;
+}
+
+class Jbf2HalftoneRegion : public testing::TestWithParam<HalftoneCase> {};
+
+TEST_P(Jbf2HalftoneRegion, DrawsTheGrid) {
+    const HalftoneCase& c = GetParam();
+    const Jbf2HalftoneGrid& g = c.grid;
+    const std::vector<BitPage> patterns = make_patterns(c.patterns);
+    std::uint32_t depth = 0;
+    while ((1U << depth) < c.patterns) {
+        ++depth;
+    }
+    std::mt19937 random(c.patterns);
+    std::vector<std::uint32_t> values(std::size_t{g.grid_width} * g.grid_height);
+    BitPage skip =
+        g.enable_skip ? qvccitt_testing::blank_page(g.grid_width, g.grid_height) : BitPage{};
+    for (std::uint32_t mg = 0; mg < g.grid_height; ++mg) {
+        for (std::uint32_t ng = 0; ng < g.grid_width; ++ng) {
+            std::uint32_t& v = values[std::size_t{mg} * g.grid_width + ng];
+            v = random() % c.patterns;
+            if (g.enable_skip && outside(g, cell_x(g, mg, ng), cell_y(g, mg, ng))) {
+                skip.set(ng, mg);
+                v = 0;  // not coded in any plane
+            }
+        }
+    }
+    if (c.bad_cell != ~0U) {
+        values[c.bad_cell] = c.patterns;
+    }
+    const std::vector<std::uint8_t> dictionary = jbf2_pattern_dictionary_data(patterns);
+    const std::vector<std::uint8_t> region = jbf2_halftone_region_data(
+        g, jbf2_encode_gray_planes(values, g.grid_width, g.grid_height, depth, 0, skip));
+
+    JBF2Error error = 0;
+    JBF2IoBuffer* source = jbf2_io_buffer_new(&error, dictionary.data(),
+                                              static_cast<std::uint32_t>(dictionary.size()));
+    JBF2Io* io = jbf2_io_new(&error);
+    jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+    JBF2Pattern* dict = jbf2_pattern_new(&error);
+    jbf2_pattern_read(dict, static_cast<std::uint32_t>(dictionary.size()), io);
+    ASSERT_EQ(jbf2_pattern_count(dict), c.patterns);
+    jbf2_io_buffer_reset(source, region.data(), static_cast<std::uint32_t>(region.size()));
+    JBF2Halftone* halftone = jbf2_halftone_new(&error);
+    jbf2_halftone_read(halftone, dict, io);
+    const JBF2Bitmap* bitmap = jbf2_halftone_get_bitmap(halftone);
+    std::vector<std::uint8_t> rows;
+    for (std::uint32_t y = 0; y < jbf2_bitmap_height(bitmap); ++y) {
+        rows.insert(rows.end(), jbf2_bitmap_line(bitmap, y),
+                    jbf2_bitmap_line(bitmap, y) + jbf2_bitmap_stride(bitmap));
+    }
+    const BitPage want = model(g, patterns, values);
+    EXPECT_EQ(rows, want.rows);
+    EXPECT_EQ(error, c.bad_cell != ~0U ? JBF2_ERROR_PATTERN_NOT_FOUND : 0);
+    if (c.jbig2dec) {
+        std::vector<std::uint8_t> stream =
+            jbf2_segment(0, 48, jbf2_page_info_data(g.width, g.height));
+        for (const auto& segment : {jbf2_segment(1, 16, dictionary),
+                                    jbf2_segment(2, 22, region, {1}), jbf2_segment(3, 49, {})}) {
+            stream.insert(stream.end(), segment.begin(), segment.end());
+        }
+        EXPECT_EQ(jbf2_jbig2dec_page(stream), want.rows);
+    }
+    jbf2_halftone_free(halftone);
+    jbf2_pattern_free(dict);
+    jbf2_io_free(io);
+    jbf2_io_buffer_free(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Jbf2HalftoneRegion, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Jbf2Pixmap, GrayCodedPlanesAndDepthLimit) {
+    JBF2Error error = 0;
+    JBF2Pixmap* pixmap = jbf2_pixmap_new_with(&error, 5, 3, 6);
+    jbf2_pixmap_set_pixel(pixmap, 4, 2, 45);
+    jbf2_pixmap_set_pixel(pixmap, 5, 2, 7);  // outside
+    EXPECT_EQ(jbf2_pixmap_get_pixel(pixmap, 4, 2), 45U);
+    EXPECT_EQ(jbf2_pixmap_get_pixel(pixmap, 0, 0), 0U);
+    EXPECT_EQ(jbf2_pixmap_depth(pixmap), 6U);
+    jbf2_pixmap_free(pixmap);
+    EXPECT_EQ(jbf2_pixmap_new_with(&error, 5, 3, 33), nullptr);
+    EXPECT_EQ(error, JBF2_ERROR_INVALID_DEPTH);
+}
+
+TEST(Jbf2Pixmap, MmrPlaneWithoutEofb) {
+    // One 8 x 1 plane: V0, then nothing where EOFB must follow.
+    const std::vector<std::uint8_t> data = {0x80};
+    JBF2Error error = 0;
+    JBF2IoBuffer* source = jbf2_io_buffer_new(&error, data.data(), 1);
+    JBF2Io* io = jbf2_io_new(&error);
+    jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+    JBF2Pixmap* pixmap = jbf2_pixmap_new_with(&error, 8, 1, 1);
+    jbf2_pixmap_read_mmr(pixmap, io);
+    EXPECT_EQ(error, JBF2_ERROR_MMR_LACKS_EOF);
+    jbf2_pixmap_free(pixmap);
+    jbf2_io_free(io);
+    jbf2_io_buffer_free(source);
+}
+
+TEST(Jbf2Pattern, CollectiveBitmapTooLarge) {
+    // GRAYMAX 0xFFFFFFFF with 255-pixel patterns: the width does not fit 32 bits.
+    const std::vector<std::uint8_t> data = {0, 255, 255, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    JBF2Error error = 0;
+    JBF2IoBuffer* source = jbf2_io_buffer_new(&error, data.data(), 9);
+    JBF2Io* io = jbf2_io_new(&error);
+    jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+    JBF2Pattern* dict = jbf2_pattern_new(&error);
+    jbf2_pattern_read(dict, 9, io);
+    EXPECT_EQ(error, JBF2_ERROR_OUT_OF_MEMORY);
+    EXPECT_EQ(jbf2_pattern_count(dict), 0U);
+    EXPECT_EQ(jbf2_pattern_nth(dict, 0), nullptr);
+    jbf2_pattern_free(dict);
+    jbf2_io_free(io);
+    jbf2_io_buffer_free(source);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+bool jbf2_write_g4_tiff(const char* path, const qvccitt_testing::BitPage& page, bool min_is_black) {
+    TIFF* tiff = TIFFOpen(path, "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 min_is_black ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
+    std::vector<std::uint8_t> rows = page.rows;
+    if (min_is_black) {
+        for (std::uint8_t& byte : rows) {
+            byte = static_cast<std::uint8_t>(~byte);
+        }
+    }
+    const bool written =
+        TIFFWriteEncodedStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+    TIFFClose(tiff);
+    return written;
+}
+
+std::vector<std::uint8_t> jbf2_g4_strip(const qvccitt_testing::BitPage& page) {
+    char path[] = "/tmp/jbf2_g4_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        return {};
+    }
+    close(fd);
+    std::vector<std::uint8_t> strip;
+    if (jbf2_write_g4_tiff(path, page, false)) {
+        if (TIFF* tiff = TIFFOpen(path, "r"); tiff != nullptr) {
+            strip.resize(static_cast<std::size_t>(TIFFRawStripSize(tiff, 0)));
+            const tmsize_t got =
+                TIFFReadRawStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+            strip.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+            TIFFClose(tiff);
+        }
+    }
+    unlink(path);
+    return strip;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "kel/src/core/QVCCITT/testing/CcittPages.h"
+
+using Jbf2At = std::array<std::int8_t, 8>;
+
+// The nominal AT pixels of each generic template.
+Jbf2At jbf2_nominal_at(std::uint32_t gb_template);
+
+// The page coded as a generic region with the MQ coder, one context per pixel formed from the
+// template's pixel list; ends with the 0xFF 0xAC marker.
+std::vector<std::uint8_t> jbf2_encode_generic(const qvccitt_testing::BitPage& page,
+                                              std::uint32_t gb_template, bool tpgdon,
+                                              const Jbf2At& at);
+
+// The page coded as a refinement of the reference (same size and place), AT pixels
+// (x1, y1, x2, y2) for template 0.
+std::vector<std::uint8_t> jbf2_encode_refine(const qvccitt_testing::BitPage& page,
+                                             const qvccitt_testing::BitPage& reference,
+                                             std::uint32_t gr_template, bool tpgron,
+                                             const std::array<std::int8_t, 4>& at);
+std::vector<std::uint8_t> jbf2_refine_region_data(std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t gr_template, bool tpgron,
+                                                  const std::array<std::int8_t, 4>& at,
+                                                  const std::vector<std::uint8_t>& coded);
+
+// Gray values coded as Gray-code bit planes (most significant first) with one MQ encoder;
+// cells marked in skip (same size, may be empty) are not coded.
+std::vector<std::uint8_t> jbf2_encode_gray_planes(const std::vector<std::uint32_t>& values,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t depth, std::uint32_t gb_template,
+                                                  const qvccitt_testing::BitPage& skip);
+// A pattern dictionary's data: the patterns side by side coded with template 0.
+std::vector<std::uint8_t> jbf2_pattern_dictionary_data(
+    const std::vector<qvccitt_testing::BitPage>& patterns);
+
+struct Jbf2HalftoneGrid {
+    std::uint32_t width, height;  // the region
+    std::uint32_t grid_width, grid_height;
+    std::int32_t grid_x, grid_y;
+    std::uint16_t step_x, step_y;
+    bool enable_skip;
+    std::uint8_t combop;
+};
+// A halftone region's data with arithmetic-coded planes.
+std::vector<std::uint8_t> jbf2_halftone_region_data(const Jbf2HalftoneGrid& grid,
+                                                    const std::vector<std::uint8_t>& coded);
+
+// Embedded-stream segments: header (number, type, page 1, data length) and data.
+std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
+                                       const std::vector<std::uint8_t>& data,
+                                       const std::vector<std::uint8_t>& referred = {});
+std::vector<std::uint8_t> jbf2_page_info_data(std::uint32_t width, std::uint32_t height);
+// Region segment information, generic flags, AT pixels (arithmetic coding), then the data.
+std::vector<std::uint8_t> jbf2_generic_region_data(std::uint32_t width, std::uint32_t height,
+                                                   std::uint32_t gb_template, bool tpgdon, bool mmr,
+                                                   const Jbf2At& at,
+                                                   const std::vector<std::uint8_t>& coded);
+// Page information, immediate regions (type and data) and end of page.
+std::vector<std::uint8_t> jbf2_page_stream(
+    std::uint32_t width, std::uint32_t height,
+    const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& regions);
+// Page information, one immediate generic region and end of page.
+std::vector<std::uint8_t> jbf2_generic_page_stream(std::uint32_t width, std::uint32_t height,
+                                                   const std::vector<std::uint8_t>& region);
+void jbf2_put32(std::vector<std::uint8_t>& out, std::uint32_t value);
