@@ -323,7 +323,7 @@ TEST_P(EmulatedClient, StrictPathAndReservedFaxJob) {
               0x20000012u);
 }
 
-// A model with another fax limit: the specification reply and the writes follow it.
+// A model with another fax limit: the capacity reply and the writes follow it.
 TEST_P(EmulatedClient, CapacityPerInfoId) {
     EmulatorConfig config;
     config.abookCapacities = {{3, 500}};
