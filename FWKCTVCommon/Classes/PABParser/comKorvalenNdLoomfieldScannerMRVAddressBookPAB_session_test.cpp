@@ -38,7 +38,7 @@ Bytes specReply(const Bytes& content) {
     return body;
 }
 
-TEST(PABSession, SpecificationReplyLengths) {
+TEST(PABSession, SpecInfoReplyLengths) {
     struct Case {
         Bytes content;
         std::uint32_t maximum, current;
