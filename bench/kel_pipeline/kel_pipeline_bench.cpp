@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/kel_peakmemory.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -35,36 +36,8 @@ const std::uint64_t kHeight = small_run() ? 1404 : 14040;
 constexpr std::uint16_t kChannels = 3;
 const std::uint64_t kRow = kWidth * kChannels;
 
-// malloc, counting what is out and the most that ever was.
-struct Held {
-    static inline unsigned long bytes = 0;
-    static inline unsigned long peak = 0;
-};
-class PeakMemory : public KEL_MemoryManager {
-public:
-    void* allocate(unsigned long size) override { return take(std::malloc(size + 16), size); }
-    void* callocate(unsigned long size) override { return take(std::calloc(1, size + 16), size); }
-    void deallocate(void* p) override {
-        if (p != nullptr) {
-            auto* base = static_cast<unsigned long*>(p) - 2;
-            Held::bytes -= base[0];
-            std::free(base);
-        }
-    }
-
-private:
-    static void* take(void* raw, unsigned long size) {
-        if (raw == nullptr) {
-            return nullptr;
-        }
-        auto* base = static_cast<unsigned long*>(raw);
-        base[0] = size;
-        Held::bytes += size;
-        Held::peak = std::max(Held::peak, Held::bytes);
-        return base + 2;
-    }
-};
-using Job = KEL_ManagerImpl<PeakMemory, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+using bench::Held;
+using bench::Job;
 
 // Hands out the page one row per step (what a decoder at the head of a chain does).
 class PageSource : public KEL_GenerateEngine {

@@ -15,7 +15,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "bench/kel_pixelop/kel_peakmemory.h"
+#include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/operation/public/kel_not.h"

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/scale/public/kel_scalewidthcc.h"
@@ -32,36 +33,8 @@ bool small_run() {
     return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-// malloc, counting what is out and the most that ever was.
-struct Held {
-    static inline unsigned long bytes = 0;
-    static inline unsigned long peak = 0;
-};
-class PeakMemory : public KEL_MemoryManager {
-public:
-    void* allocate(unsigned long size) override { return take(std::malloc(size + 16), size); }
-    void* callocate(unsigned long size) override { return take(std::calloc(1, size + 16), size); }
-    void deallocate(void* p) override {
-        if (p != nullptr) {
-            auto* base = static_cast<unsigned long*>(p) - 2;
-            Held::bytes -= base[0];
-            std::free(base);
-        }
-    }
-
-private:
-    static void* take(void* raw, unsigned long size) {
-        if (raw == nullptr) {
-            return nullptr;
-        }
-        auto* base = static_cast<unsigned long*>(raw);
-        base[0] = size;
-        Held::bytes += size;
-        Held::peak = std::max(Held::peak, Held::bytes);
-        return base + 2;
-    }
-};
-using Job = KEL_ManagerImpl<PeakMemory, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+using bench::Held;
+using bench::Job;
 
 struct Page {
     std::uint64_t width;
