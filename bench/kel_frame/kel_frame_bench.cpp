@@ -4,7 +4,6 @@
 // the memcpy and the most memory the job held (the join keeps the lower half's rows in the
 // shared buffer until their turn).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/crop/public/kel_crop.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
@@ -34,31 +34,8 @@ bool small_run() {
     return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-// malloc that keeps the most it ever had out.
-class PeakHeap : public KEL_MemoryManager {
-public:
-    static inline std::size_t held = 0;
-    static inline std::size_t peak = 0;
-
-    void* allocate(unsigned long size) override { return count(std::malloc(size)); }
-    void* callocate(unsigned long size) override { return count(std::calloc(1, size)); }
-    void deallocate(void* p) override {
-        if (p != nullptr) {
-            held -= malloc_usable_size(p);
-            std::free(p);
-        }
-    }
-
-private:
-    static void* count(void* p) {
-        if (p != nullptr) {
-            held += malloc_usable_size(p);
-            peak = std::max(peak, held);
-        }
-        return p;
-    }
-};
-using Job = KEL_ManagerImpl<PeakHeap, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+using bench::Held;
+using bench::Job;
 
 struct Page {
     std::uint64_t width;
@@ -99,8 +76,8 @@ using Build = std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>;
 // source -> build -> sink over the page; the sink's output size is the last header's.
 Result run_chain(const Page& p, const Build& build, std::vector<unsigned char>& out) {
     Result result;
-    PeakHeap::peak = PeakHeap::held;
-    const std::size_t before = PeakHeap::held;
+    Held::peak = Held::bytes;
+    const unsigned long before = Held::bytes;
     Job job;
     KEL_Header header(job);
     header.width = p.width;
@@ -126,7 +103,7 @@ Result run_chain(const Page& p, const Build& build, std::vector<unsigned char>& 
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     result.ok = job.clear();
-    result.peak = PeakHeap::peak - before;
+    result.peak = Held::peak - before;
     return result;
 }
 
