@@ -4,7 +4,6 @@
 // with replicated borders on the same buffer in the same run, on one thread. Reports
 // Mpixel/s, the speed ratio to filter2D (above 1: faster) and the most memory the job held.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/filter/public/kel_convolution.h"
 #include "kel/src/core/filter/public/kel_symmetricconvolution.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
@@ -33,31 +33,8 @@ bool small_run() {
     return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-// malloc that keeps the most it ever had out.
-class PeakHeap : public KEL_MemoryManager {
-public:
-    static inline std::size_t held = 0;
-    static inline std::size_t peak = 0;
-
-    void* allocate(unsigned long size) override { return count(std::malloc(size)); }
-    void* callocate(unsigned long size) override { return count(std::calloc(1, size)); }
-    void deallocate(void* p) override {
-        if (p != nullptr) {
-            held -= malloc_usable_size(p);
-            std::free(p);
-        }
-    }
-
-private:
-    static void* count(void* p) {
-        if (p != nullptr) {
-            held += malloc_usable_size(p);
-            peak = std::max(peak, held);
-        }
-        return p;
-    }
-};
-using Job = KEL_ManagerImpl<PeakHeap, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+using bench::Held;
+using bench::Job;
 
 struct Page {
     std::uint64_t width;
@@ -122,8 +99,8 @@ struct Result {
 
 Result run_chain(const Page& p, const Kernel& k, Mode mode, std::vector<unsigned char>& out) {
     Result result;
-    PeakHeap::peak = PeakHeap::held;
-    const std::size_t before = PeakHeap::held;
+    Held::peak = Held::bytes;
+    const std::size_t before = Held::bytes;
     Job job;
     KEL_Header header(job);
     header.width = p.width;
@@ -154,7 +131,7 @@ Result run_chain(const Page& p, const Kernel& k, Mode mode, std::vector<unsigned
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     result.ok = job.clear();
-    result.peak = PeakHeap::peak - before;
+    result.peak = Held::peak - before;
     return result;
 }
 

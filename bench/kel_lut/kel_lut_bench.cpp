@@ -3,7 +3,6 @@
 // beside cv::LUT on the same buffer (one thread), a pass-through chain and a memcpy of the
 // output size. Reports the throughput ratio to cv::LUT and the most memory the job held.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/lut/public/kel_lut.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
@@ -33,31 +33,8 @@ bool small_run() {
     return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-// malloc that keeps the most it ever had out.
-class PeakHeap : public KEL_MemoryManager {
-public:
-    static inline std::size_t held = 0;
-    static inline std::size_t peak = 0;
-
-    void* allocate(unsigned long size) override { return count(std::malloc(size)); }
-    void* callocate(unsigned long size) override { return count(std::calloc(1, size)); }
-    void deallocate(void* p) override {
-        if (p != nullptr) {
-            held -= malloc_usable_size(p);
-            std::free(p);
-        }
-    }
-
-private:
-    static void* count(void* p) {
-        if (p != nullptr) {
-            held += malloc_usable_size(p);
-            peak = std::max(peak, held);
-        }
-        return p;
-    }
-};
-using Job = KEL_ManagerImpl<PeakHeap, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+using bench::Held;
+using bench::Job;
 
 struct Page {
     std::uint64_t width;
@@ -118,8 +95,8 @@ struct Result {
 Result run_chain(const Page& page, std::uint64_t rows, const std::vector<unsigned char>* table,
                  unsigned out_bits, unsigned tables, std::vector<unsigned char>& out) {
     Result result;
-    PeakHeap::peak = PeakHeap::held;
-    const std::size_t before = PeakHeap::held;
+    Held::peak = Held::bytes;
+    const std::size_t before = Held::bytes;
     Job job;
     KEL_Header header(job);
     header.width = page.width;
@@ -151,7 +128,7 @@ Result run_chain(const Page& page, std::uint64_t rows, const std::vector<unsigne
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     result.ok = job.clear();
-    result.peak = PeakHeap::peak - before;
+    result.peak = Held::peak - before;
     return result;
 }
 
