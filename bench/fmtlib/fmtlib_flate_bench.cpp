@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_flate.h"
 
 namespace {
@@ -24,10 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kFeed = 1 << 16;  // bytes handed to the compressor per call
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 struct Input {
     std::string name;

@@ -17,6 +17,7 @@ extern "C" {
 #include <jbig2.h>
 }
 
+#include "bench/common/bench_size.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
@@ -28,10 +29,7 @@ namespace {
 using qvccitt_testing::BitPage;
 using Bytes = std::vector<std::uint8_t>;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 BitPage a4_page(std::uint32_t dpi, bool dithered) {
     const std::uint32_t width = dpi == 300 ? 2480 : 4960;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/QVCCITT/public/QVRLEDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVRLEEncoder.h"
@@ -33,10 +34,7 @@ namespace {
 using namespace kel;
 using Bytes = std::vector<std::uint8_t>;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 using bench::Held;
 using bench::Job;

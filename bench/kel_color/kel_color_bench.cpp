@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/core/colormatrix/public/kel_colormatrix.h"
 #include "kel/src/core/errordiffusion/public/kel_errordiffusion.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
@@ -38,10 +39,7 @@ using Job = KEL_ManagerImpl<KEL_MallocMemoryManager, KEL_FirstErrorHandler, KEL_
 const double rgb2ycbcr[9] = {0.298992944, 0.587015974, 0.113991082,  -0.16873191, -0.331273123,
                              0.500005033, 0.500005033, -0.418698983, -0.08130605};
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 struct Page {
     int width;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/io/public/kel_bufferedinput.h"
 #include "kel/src/framework/io/public/kel_bufferedoutput.h"
@@ -34,10 +35,7 @@ std::string g_in;
 std::string g_out;
 long long g_size = 0;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 void make_input() {
     std::vector<unsigned char> chunk(1 << 20);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -25,10 +26,7 @@ namespace {
 
 using namespace kel;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 // A 600 dpi A4-ish page, or a small one for the smoke run.
 const std::uint64_t kWidth = small_run() ? 1020 : 10200;

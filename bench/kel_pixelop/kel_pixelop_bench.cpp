@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
@@ -30,10 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 using bench::Held;
 using bench::Job;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 struct Page {
     std::uint64_t width;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -23,10 +24,7 @@ namespace {
 using namespace kel;
 using Job = KEL_ManagerImpl<KEL_MallocMemoryManager, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 constexpr std::uint64_t kWidth = 10200;
 const std::uint64_t kHeight = small_run() ? 64 : 1024;

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
@@ -28,10 +29,7 @@ namespace {
 
 using namespace kel;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 using bench::Held;
 using bench::Job;

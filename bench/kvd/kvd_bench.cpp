@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
@@ -27,10 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
                                  kel::KEL_BlockWorkflow>;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 struct Input {
     std::string name;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/core/QVCCITT/public/QVMHDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVMHEncoder.h"
 #include "kel/src/core/QVCCITT/public/QVMMRDecoder.h"
@@ -29,10 +30,7 @@ using qvccitt_testing::BytesIn;
 using qvccitt_testing::BytesOut;
 using Bytes = std::vector<std::uint8_t>;
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 // An in-memory TIFF file for libtiff's client interface.
 struct MemoryFile {

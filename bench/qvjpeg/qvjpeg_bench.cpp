@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 
@@ -24,10 +25,7 @@ namespace {
 constexpr int kQuality = 75;
 constexpr const char* kChildFlag = "--libjpeg-child";
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 struct Page {
     std::string name;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 
@@ -25,10 +26,7 @@ namespace {
 constexpr const char* kChildFlag = "--libjpeg-child";
 constexpr unsigned kScales[] = {1, 2, 4, 8};
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 enum class Kind { kBaseline, kRestart, kProgressive };
 

@@ -16,16 +16,14 @@
 
 #include "FWKCommunication/vell/comKorvalenNdLoomfieldScannerMRVVellWrapper.h"
 #include "FWKCommunication/vell/vell.h"
+#include "bench/common/bench_size.h"
 
 namespace {
 
 constexpr std::size_t kReadPiece = 0x40000;       // the device's Read size
 constexpr std::size_t kOutputCapacity = 0xC0064;  // the scan job's row buffer
 
-bool small_run() {
-    const char* v = std::getenv("MFP_BENCH_SMALL");
-    return v && std::strcmp(v, "1") == 0;
-}
+using bench::small_run;
 
 struct Page {
     std::string name;
