@@ -8,14 +8,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVUSBService.h"
 #include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "platform/usb/testing/UmockdevScanner.h"
+#include "tools/abook/AbookDevice.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/UsbFrontEnd.h"
 #include "tools/testnet/testing/IsolatedRun.h"
@@ -186,6 +191,37 @@ TEST(LibusbUmockdev, UnplugMidScanEndsTheJobWithoutHanging) {
     unplug.join();
     EXPECT_TRUE(holding);
     EXPECT_TRUE(ui.pages().empty() || ui.pieces.empty() || !ui.pieces.back().finish);
+}
+
+// abook dump over real libusb: both read roads print the fixture script's listing.
+TEST(LibusbUmockdev, AddressBookDumpPrintsTheDeviceBook) {
+    if (!underUmockdev()) return;
+    const std::string work = ::testing::TempDir() + "/abook_usb." + std::to_string(::getpid());
+    std::filesystem::create_directories(work);
+    const char* source = std::getenv("MFP_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string fixtures = std::string(source) + "/testdata/abook/";
+    // The emulator saves its book after changes: it gets a copy.
+    std::filesystem::copy_file(fixtures + "book.bin", work + "/book.bin",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ifstream expectedFile(fixtures + "book.listing");
+    std::stringstream expected;
+    expected << expectedFile.rdbuf();
+    ASSERT_FALSE(expected.str().empty());
+
+    EmulatorConfig config;
+    config.abookFile = work + "/book.bin";
+    START_EMULATED_SCANNER(bench, config);
+    char location[16];
+    std::snprintf(location, sizeof location, "0x%08x", bench.scanner->locationID());
+    for (const char* road : {"--bulk", "--entries"}) {
+        ::testing::internal::CaptureStdout();
+        const int status = runDump({"--usb", location, road});
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected.str()) << road;
+        EXPECT_EQ(status, 0) << road;
+    }
+    EXPECT_TRUE(bench.asked("claim 1"));
+    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ constexpr std::uint8_t kCheckCondition = 0x02;
 constexpr std::uint8_t kReservationConflict = 0x18;
 constexpr std::uint8_t kDeviceBusy = 0x08;
 constexpr std::uint8_t kPabBusy = 0x83;
+constexpr std::uint32_t kEmptyBulkPasscode = 0xFFFFFFFF;
 constexpr std::uint8_t kPabDataInUse = 0x87;
 constexpr std::uint8_t kScanAuthError = 0x21;
 
@@ -651,9 +652,14 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         std::int32_t outLength = 0;
         QtrEncrypt(passwordBytes, 4, passwordBytes, &outLength, 4);
     }
-    const std::uint32_t password = readBe32(passwordBytes);
+    std::optional<std::uint32_t> password = readBe32(passwordBytes);
     record.fields = "check=" + std::to_string(block[5]);
-    if (config_.abookPassword && password != *config_.abookPassword) {
+    const bool bulk = opcode == kPabDownload || opcode == kPabUpload;
+    if (bulk && *password == kEmptyBulkPasscode) {
+        password.reset();
+        record.fields += " passcode=empty";
+    }
+    if (config_.abookPassword && password != config_.abookPassword) {
         record.fields += " password=wrong";
         reply.status = kPabAuthError;
         return reply;
@@ -781,14 +787,15 @@ std::optional<std::uint8_t> DeviceEmulator::addressBookInfoId(
     return (*plain)[4 + 15];
 }
 
-bool DeviceEmulator::lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const {
+bool DeviceEmulator::lockAdmits(std::uint8_t securityCheck,
+                                std::optional<std::uint32_t> password) const {
     const auto locked = [&](std::size_t flag) {
         return config_.lockInfo.size() > flag && config_.lockInfo[flag] != 0;
     };
     if (securityCheck == 1 && locked(0) && config_.adminPassword)
-        return password == *config_.adminPassword;
+        return password == config_.adminPassword;
     if (securityCheck == 2 && locked(1) && config_.faxPassword)
-        return password == *config_.faxPassword;
+        return password == config_.faxPassword;
     return true;
 }
 

@@ -59,7 +59,8 @@ struct EmulatorConfig {
     Bytes lockInfo = {0, 0, 0, 0};  // address-book info id 7
     // The lock model: with security check 1 a locked administrator lock (lockInfo byte 0)
     // needs the administrator password, with 2 a locked fax lock (byte 1) the fax password;
-    // security check 0 or an open lock needs none.
+    // security check 0 or an open lock needs none. Bulk transfers carry an empty passcode as
+    // 0xFFFFFFFF, which no configured password matches.
     std::optional<std::uint32_t> adminPassword;
     std::optional<std::uint32_t> faxPassword;
     // Maximum entries per info id where a model differs from the defaults.
@@ -164,8 +165,9 @@ private:
     void padPastTheImage(Bytes& rows, const PageGeometry& geometry) const;
     bool paper() const { return sheets_ > 0 || backSidePending_; }
     void endPage();
-    // Whether the lock model lets a command with this security check and password through.
-    bool lockAdmits(std::uint8_t securityCheck, std::uint32_t password) const;
+    // Whether the lock model lets a command with this security check and password through
+    // (none: the empty passcode).
+    bool lockAdmits(std::uint8_t securityCheck, std::optional<std::uint32_t> password) const;
     // The info id of an address-book command's first section, for fault rules.
     std::optional<std::uint8_t> addressBookInfoId(std::uint8_t opcode, bool encrypted,
                                                   std::span<const std::uint8_t> body) const;

@@ -694,6 +694,70 @@ TEST(DeviceEmulatorAddressBook, ScrambledPasswordIsUnscrambled) {
         0x81);
 }
 
+// Bulk transfers carry an empty passcode as 0xFFFFFFFF: it opens no locked kind, entry
+// commands read the same bytes as a password.
+TEST(DeviceEmulatorAddressBook, EmptyBulkPasscode) {
+    struct Case {
+        const char* what;
+        std::uint8_t opcode;
+        bool locked;
+        std::uint32_t password;
+        std::uint8_t status;
+        bool logsEmpty;
+    };
+    const Case cases[] = {
+        {"download, open lock", 0xD2, false, 0xFFFFFFFF, 0x00, true},
+        {"download, locked", 0xD2, true, 0xFFFFFFFF, 0x81, true},
+        {"download, locked, password", 0xD2, true, 0x1234, 0x00, false},
+        {"upload, locked", 0xD3, true, 0xFFFFFFFF, 0x81, true},
+        {"entry read, open lock", 0xD0, false, 0xFFFFFFFF, 0x00, false},
+        {"entry read, locked", 0xD0, true, 0xFFFFFFFF, 0x81, false},
+    };
+    for (const Case& c : cases) {
+        EmulatorConfig config;
+        config.adminPassword = 0x1234;
+        if (c.locked) config.lockInfo = {1, 0, 0, 0};
+        DeviceEmulator device(config);
+        const Bytes block =
+            c.opcode == 0xD0
+                ? pabCommand(c.opcode, {header1(1, c.password), header2(0, 3, 0, 0)})
+                : pabCommand(c.opcode, {header1(c.opcode == 0xD3 ? 1 : 0, c.password, 3),
+                                        header2(1, 3, 0, 0)});
+        EXPECT_EQ(device.handle(block, Transport::Usb).reply.at(2), c.status) << c.what;
+        EXPECT_EQ(device.commands().back().fields.find("passcode=empty") != std::string::npos,
+                  c.logsEmpty)
+            << c.what << ": " << device.commands().back().fields;
+    }
+    // The old single address-book password is not matched by the empty passcode either.
+    EmulatorConfig config;
+    config.abookPassword = 0x1234;
+    DeviceEmulator device(config);
+    EXPECT_EQ(
+        device.handle(pabCommand(0xD2, {header1(0, 0xFFFFFFFF, 3)}), Transport::Usb).reply.at(2),
+        0x81);
+}
+
+// With contention on, a reservation makes the address book busy and a scan makes the device
+// busy; both end with the page and the release.
+TEST(DeviceEmulatorAddressBook, BusyWhileReservedAndWhileScanning) {
+    EmulatorConfig config;
+    config.pabContention = true;
+    DeviceEmulator device(config);
+    Host host(device);
+    const Bytes read = pabCommand(0xD0, {header1(1, 0), header2(0, 3, 0, 0)});
+    const auto status = [&] { return device.handle(read, Transport::Usb).reply.at(2); };
+    EXPECT_EQ(status(), 0x00);
+    ASSERT_EQ(host.reserve(), 0);
+    EXPECT_EQ(status(), 0x83);
+    host.setUp(0, false, kWidthUnits, kLengthUnits, 0x05);
+    ASSERT_EQ(host.send(command(host.client(), 0x1B)).at(2), 0);
+    EXPECT_EQ(status(), 0x08) << "blocks waiting";
+    ASSERT_EQ(host.send(command(host.client(), 0xC2)).size(), 20u);
+    EXPECT_EQ(status(), 0x08) << "a block open";
+    host.send(command(host.client(), 0x17));
+    EXPECT_EQ(status(), 0x00) << "released";
+}
+
 TEST(DeviceEmulatorUsb, ReadPatternCutAndScanButton) {
     using namespace platform::usb;
     EmulatorConfig config;
