@@ -15,10 +15,10 @@ namespace {
 using kel::KEL_ColorType;
 
 const KEL_ColorType* const planned_types[] = {
-    KEL_ColorType::gray(),   KEL_ColorType::gray_reverse(), KEL_ColorType::lstar(),
-    KEL_ColorType::s_rgb(),  KEL_ColorType::adobe_rgb(),    KEL_ColorType::ycbcr(),
-    KEL_ColorType::hsl(),    KEL_ColorType::icc_lab(),      KEL_ColorType::itu_lab(),
-    KEL_ColorType::xyz(),    KEL_ColorType::cmy(),          KEL_ColorType::cmyk()};
+    KEL_ColorType::gray(),  KEL_ColorType::gray_reverse(), KEL_ColorType::lstar(),
+    KEL_ColorType::s_rgb(), KEL_ColorType::adobe_rgb(),    KEL_ColorType::ycbcr(),
+    KEL_ColorType::hsl(),   KEL_ColorType::icc_lab(),      KEL_ColorType::itu_lab(),
+    KEL_ColorType::xyz(),   KEL_ColorType::cmy(),          KEL_ColorType::cmyk()};
 
 const KEL_ColorType* const one_bit_types[] = {KEL_ColorType::gray(), KEL_ColorType::gray_reverse(),
                                               KEL_ColorType::lstar()};

@@ -5,9 +5,9 @@
 namespace kel::KEL_CsParameter {
 
 inline constexpr double mtx_srgb2gray_[1 * 3] = {0.298992944, 0.587015974, 0.113991082};
-inline constexpr double mtx_rgb2ycbcr_[3 * 3] = {
-    0.298992944, 0.587015974,  0.113991082,  -0.16873191, -0.331273123,
-    0.500005033, 0.500005033, -0.418698983, -0.08130605};
+inline constexpr double mtx_rgb2ycbcr_[3 * 3] = {0.298992944, 0.587015974,  0.113991082,
+                                                 -0.16873191, -0.331273123, 0.500005033,
+                                                 0.500005033, -0.418698983, -0.08130605};
 inline constexpr double mtx_gray2ycbcr_[3 * 1] = {1, 0, 0};
 inline constexpr double mtx_gray2rgb_[3 * 1] = {1, 1, 1};
 inline constexpr double mtx_ycbcr2srgb_[3 * 3] = {1, 0, 1.402, 1, -0.3441, -0.7141, 1, 1.772, 0};

@@ -72,8 +72,7 @@ Triple convert(const KEL_CsPointConverter<double>& converter, const Triple& in) 
     return out;
 }
 
-void expect_near(const Triple& actual, const Triple& expected, double tolerance,
-                 const Triple& at) {
+void expect_near(const Triple& actual, const Triple& expected, double tolerance, const Triple& at) {
     for (int j = 0; j < 3; ++j) {
         ASSERT_NEAR(actual[j], expected[j], tolerance)
             << "value " << j << " at " << at[0] << ' ' << at[1] << ' ' << at[2];
@@ -154,8 +153,7 @@ TEST(KelCsLittleCms, SrgbToIccLabPlan) {
     ASSERT_EQ(maker.utility().dlut_points_, 35937u);
     auto clip = [](double v) { return std::clamp(v, 0.0, 255.0); };
     for (unsigned p = 0; p < 35937; ++p) {
-        const Triple rgb = {(p / (33 * 33)) * 0.03125, (p / 33 % 33) * 0.03125,
-                            (p % 33) * 0.03125};
+        const Triple rgb = {(p / (33 * 33)) * 0.03125, (p / 33 % 33) * 0.03125, (p % 33) * 0.03125};
         const Triple lab = to_lab(rgb);
         const Triple encoded = {clip(lab[0] * 2.55), clip(lab[1] + 128), clip(lab[2] + 128)};
         const Triple ours = {double(table[p * 3]), double(table[p * 3 + 1]),

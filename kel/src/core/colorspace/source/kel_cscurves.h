@@ -33,7 +33,7 @@ inline double srgb_encode(double v, double exponent) {
 // The L*a*b* function f and its inverse g.
 inline double lab_f(double t, double exponent) {
     return t > KEL_CsParameter::itulab_contact_p_ ? std::pow(t, exponent)
-                                                   : t * KEL_CsParameter::itulab_slope_ + four_29ths;
+                                                  : t * KEL_CsParameter::itulab_slope_ + four_29ths;
 }
 inline double lab_g(double t) {
     return t > six_29ths ? t * t * t : (t - four_29ths) / KEL_CsParameter::itulab_slope_;

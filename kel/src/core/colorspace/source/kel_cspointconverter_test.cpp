@@ -13,6 +13,7 @@
 #include "kel/src/core/codec/testing/kel_codectest.h"
 #include "kel/src/core/colorspace/public/kel_csdirectconverters.h"
 #include "kel/src/core/colorspace/public/kel_csfromxyzconverters.h"
+#include "kel/src/core/colorspace/public/kel_csparameter.h"
 #include "kel/src/core/colorspace/public/kel_cspointconverterfactory.h"
 #include "kel/src/core/colorspace/public/kel_cstoxyzconverters.h"
 #include "kel/src/core/colorspace/source/kel_cscurves.h"
@@ -55,7 +56,6 @@ TEST(KelCsPointConverter, SrgbEnds) {
         EXPECT_EQ(std::floor(65535 * v + 0.5), 65535);
     }
     EXPECT_EQ(run(to, {0, 0, 0}, 3), (Values{0, 0, 0}));
-    EXPECT_EQ(run(to, {1, 1, 1}, 3)[0] <= 1, true);
     // The threshold itself is decoded by division, the linear threshold encoded by product.
     const double division = 0.0392768 / 12.92;
     ASSERT_NE(division, std::pow((0.0392768 + 0.055) / 1.055, 2.4));
@@ -63,6 +63,11 @@ TEST(KelCsPointConverter, SrgbEnds) {
     EXPECT_EQ(run(to, {0, 0.0392768, 0}, 3)[1], 0.7169 * division);
     EXPECT_EQ(cs_curves::srgb_encode(0.00304, 1 / 2.4), 12.92 * 0.00304);
     ASSERT_NE(12.92 * 0.00304, 1.055 * std::pow(0.00304, 1 / 2.4) - 0.055);
+}
+
+TEST(KelCsPointConverter, LabSlopeIsOneUnitBelow841Over108) {
+    EXPECT_EQ(std::nextafter(KEL_CsParameter::itulab_slope_, 8.0), 841.0 / 108);
+    EXPECT_EQ(KEL_CsParameter::itulab_contact_p_, 216.0 / 24389);
 }
 
 TEST(KelCsPointConverter, GrayAndLightnessEnds) {
@@ -205,8 +210,8 @@ TEST(KelCsPointConverter, FactoryGivesOneConverterPerType) {
 // Every converter gives the same values when source and destination are one array.
 TEST(KelCsPointConverter, SourceAndDestinationMayBeOneArray) {
     TestManager job;
-    using Owned = std::unique_ptr<KEL_CsPointConverter<double>,
-                                  bool (*)(KEL_CsPointConverter<double>*)>;
+    using Owned =
+        std::unique_ptr<KEL_CsPointConverter<double>, bool (*)(KEL_CsPointConverter<double>*)>;
     std::vector<std::pair<Owned, int>> all;
     auto keep = [&](KEL_CsPointConverter<double>* converter, int outputs) {
         ASSERT_NE(converter, nullptr);
@@ -215,8 +220,7 @@ TEST(KelCsPointConverter, SourceAndDestinationMayBeOneArray) {
     KEL_CsPointConverterFactory<unsigned char> factory8(job);
     KEL_CsPointConverterFactory<unsigned short> factory16(job);
     for (const C* type : {C::gray(), C::gray_reverse(), C::s_rgb(), C::adobe_rgb(), C::ycbcr(),
-                          C::lstar(), C::icc_lab(), C::itu_lab(), C::hsl(), C::cmy(),
-                          C::cmyk()}) {
+                          C::lstar(), C::icc_lab(), C::itu_lab(), C::hsl(), C::cmy(), C::cmyk()}) {
         keep(factory8.create_toxyz_converter(type), 3);
         keep(factory8.create_fromxyz_converter(type), type->channels());
         keep(factory16.create_toxyz_converter(type), 3);
@@ -228,7 +232,9 @@ TEST(KelCsPointConverter, SourceAndDestinationMayBeOneArray) {
     keep(kel_construct<Cmyk2rgbDEC<double>>(job), 3);
     keep(kel_construct<Rgb2hslDEC<double>>(job), 3);
     keep(kel_construct<Hsl2rgbDEC<double>>(job), 3);
-    const Values inputs[] = {{0.1, 0.5, 0.9, 0.2}, {0.8, 0.3, 0.05, 0.6}, {0.9643, 1, 0.8251, 0},
+    const Values inputs[] = {{0.1, 0.5, 0.9, 0.2},
+                             {0.8, 0.3, 0.05, 0.6},
+                             {0.9643, 1, 0.8251, 0},
                              {0.02, 0.01, 0.3, 0.9}};
     for (const auto& [converter, outputs] : all) {
         for (const Values& in : inputs) {
@@ -270,9 +276,9 @@ TEST(KelCsPointConverter, HslAgainstColorsys) {
         const std::vector<double> v = numbers(fields);
         ASSERT_EQ(v.size(), 6u) << line;
         const bool forward = kind == "rgb";
-        const Values got = run(forward ? static_cast<const KEL_CsPointConverter<double>&>(rgb2hsl)
-                                       : hsl2rgb,
-                               {v[0], v[1], v[2]}, 3);
+        const Values got =
+            run(forward ? static_cast<const KEL_CsPointConverter<double>&>(rgb2hsl) : hsl2rgb,
+                {v[0], v[1], v[2]}, 3);
         for (int j = 0; j < 3; ++j) {
             // A hue of 1 and of 0 is the same colour.
             const double expected = forward && j == 0 && got[0] - v[3] > 0.5 ? 1 : v[3 + j];

@@ -32,19 +32,17 @@ KEL_CsPointConverter<double>* make_for(KEL_Manager& manager, const KEL_ColorType
 template <class T>
 KEL_CsPointConverter<double>* KEL_CsPointConverterFactory<T>::create_toxyz_converter(
     const KEL_ColorType* type) const {
-    return make_for<Gray2xyz<double>, Grayrev2xyz<double>, Srgb2xyz<double>,
-                    Adobergb2xyz<double>, Ycbcr2xyz<double>, Lstar2xyz<double>,
-                    Icclab2xyz<double>, Itulab2xyz<double, T>, Hsl2xyz<double>, Cmy2xyz<double>,
-                    Cmyk2xyz<double>>(manager(), type);
+    return make_for<Gray2xyz<double>, Grayrev2xyz<double>, Srgb2xyz<double>, Adobergb2xyz<double>,
+                    Ycbcr2xyz<double>, Lstar2xyz<double>, Icclab2xyz<double>, Itulab2xyz<double, T>,
+                    Hsl2xyz<double>, Cmy2xyz<double>, Cmyk2xyz<double>>(manager(), type);
 }
 
 template <class T>
 KEL_CsPointConverter<double>* KEL_CsPointConverterFactory<T>::create_fromxyz_converter(
     const KEL_ColorType* type) const {
-    return make_for<Xyz2gray<double>, Xyz2grayrev<double>, Xyz2srgb<double>,
-                    Xyz2adobergb<double>, Xyz2ycbcr<double>, Xyz2lstar<double>,
-                    Xyz2icclab<double>, Xyz2itulab<double, T>, Xyz2hsl<double>, Xyz2cmy<double>,
-                    Xyz2cmyk<double>>(manager(), type);
+    return make_for<Xyz2gray<double>, Xyz2grayrev<double>, Xyz2srgb<double>, Xyz2adobergb<double>,
+                    Xyz2ycbcr<double>, Xyz2lstar<double>, Xyz2icclab<double>, Xyz2itulab<double, T>,
+                    Xyz2hsl<double>, Xyz2cmy<double>, Xyz2cmyk<double>>(manager(), type);
 }
 
 template class KEL_CsPointConverterFactory<unsigned char>;

@@ -28,8 +28,7 @@ bool KEL_CsUtility::malloc_lut(unsigned long bits, unsigned long channels) {
     return lut_ != nullptr;
 }
 
-bool KEL_CsUtility::malloc_dlut(unsigned long bits, unsigned short inputs,
-                                unsigned short outputs) {
+bool KEL_CsUtility::malloc_dlut(unsigned long bits, unsigned short inputs, unsigned short outputs) {
     if (bits > max_table_bits || inputs > max_grid_inputs) {
         return false;
     }

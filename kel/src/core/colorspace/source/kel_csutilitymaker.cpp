@@ -13,8 +13,8 @@ using M = KEL_CsUtility::Method;
 
 template <class T>
 KEL_CsUtilityMaker<T>::KEL_CsUtilityMaker(KEL_Manager& manager, const KEL_ColorType* src,
-                                          const KEL_ColorType* dst, unsigned long bits,
-                                          double step, unsigned long max)
+                                          const KEL_ColorType* dst, unsigned long bits, double step,
+                                          unsigned long max)
     : KEL_Utility(manager),
       utility_(manager),
       src_color_type_(src),
@@ -126,8 +126,7 @@ template <class T>
 bool KEL_CsUtilityMaker<T>::plan_from_gray_reverse() {
     const C* dst = dst_color_type_;
     if (dst == C::s_rgb()) {
-        return plan_matrix(M::lut_matrix, C::gray(), P::mtx_gray2rgb_, 3, 1) &&
-               complement_table(1);
+        return plan_matrix(M::lut_matrix, C::gray(), P::mtx_gray2rgb_, 3, 1) && complement_table(1);
     }
     if (dst == C::ycbcr()) {
         return plan_matrix(M::lut_matrix, C::gray(), P::mtx_gray2ycbcr_, 3, 1) &&

@@ -136,8 +136,7 @@ bool KEL_CsUtilityMaker<T>::make_dlut_via_xyz() {
     T* out = reinterpret_cast<T*>(utility_.dlut_);
     walk_grid(inputs, axis, [&](const double* in) {
         // Converted in place: four inputs become three XYZ values in the same array.
-        double values[4] = {in[0], inputs == 1 ? in[0] : in[1], inputs == 1 ? in[0] : in[2],
-                            in[3]};
+        double values[4] = {in[0], inputs == 1 ? in[0] : in[1], inputs == 1 ? in[0] : in[2], in[3]};
         if (to_xyz != nullptr) {
             to_xyz->convert(values, values);
         }
@@ -151,13 +150,13 @@ bool KEL_CsUtilityMaker<T>::make_dlut_via_xyz() {
     return true;
 }
 
-#define KEL_CS_INSTANTIATE_TABLES(T)                                                           \
-    template bool KEL_CsUtilityMaker<T>::make_dlut3x(const KEL_CsPointConverter<T>&,           \
-                                                     unsigned short);                          \
-    template bool KEL_CsUtilityMaker<T>::make_dlut43(const KEL_CsPointConverter<T>&);          \
-    template bool KEL_CsUtilityMaker<T>::make_integer_grid(const KEL_CsPointConverter<T>&,     \
-                                                           unsigned short, unsigned short);    \
-    template bool KEL_CsUtilityMaker<T>::make_table_via_xyz();                                 \
+#define KEL_CS_INSTANTIATE_TABLES(T)                                                        \
+    template bool KEL_CsUtilityMaker<T>::make_dlut3x(const KEL_CsPointConverter<T>&,        \
+                                                     unsigned short);                       \
+    template bool KEL_CsUtilityMaker<T>::make_dlut43(const KEL_CsPointConverter<T>&);       \
+    template bool KEL_CsUtilityMaker<T>::make_integer_grid(const KEL_CsPointConverter<T>&,  \
+                                                           unsigned short, unsigned short); \
+    template bool KEL_CsUtilityMaker<T>::make_table_via_xyz();                              \
     template bool KEL_CsUtilityMaker<T>::make_dlut_via_xyz();
 KEL_CS_INSTANTIATE_TABLES(unsigned char)
 KEL_CS_INSTANTIATE_TABLES(unsigned short)

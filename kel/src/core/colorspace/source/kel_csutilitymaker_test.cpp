@@ -28,9 +28,9 @@ using testing::TestManager;
 constexpr double step = 0.03125;
 
 const C* type_named(const std::string& name) {
-    for (const C* type : {C::gray(), C::gray_reverse(), C::lstar(), C::s_rgb(), C::adobe_rgb(),
-                          C::ycbcr(), C::hsl(), C::icc_lab(), C::itu_lab(), C::xyz(), C::cmy(),
-                          C::cmyk()}) {
+    for (const C* type :
+         {C::gray(), C::gray_reverse(), C::lstar(), C::s_rgb(), C::adobe_rgb(), C::ycbcr(),
+          C::hsl(), C::icc_lab(), C::itu_lab(), C::xyz(), C::cmy(), C::cmyk()}) {
         if (name == type->name()) {
             return type;
         }
@@ -213,8 +213,7 @@ TEST(KelCsUtilityMaker, IntegerGridPointsAndLayout) {
     Planned<unsigned short> rgb16(C::cmyk(), C::s_rgb());
     Cmyk2rgbINT<unsigned short> cmyk2rgb(rgb16.job());
     for (int n = 0; n < 200; ++n) {
-        const unsigned k0 = axis(random), k1 = axis(random), k2 = axis(random),
-                       k3 = axis(random);
+        const unsigned k0 = axis(random), k1 = axis(random), k2 = axis(random), k3 = axis(random);
         const unsigned char rgb[3] = {grid_sample<unsigned char>(k0),
                                       grid_sample<unsigned char>(k1),
                                       grid_sample<unsigned char>(k2)};
@@ -317,7 +316,7 @@ void expect_xyz_grid(const C* from, const C* to) {
 TEST(KelCsUtilityMaker, GridTablesThroughXyz) {
     expect_xyz_grid<unsigned char, Srgb2xyz<double>, Xyz2icclab<double>>(C::s_rgb(), C::icc_lab());
     expect_xyz_grid<unsigned short, Cmyk2xyz<double>, Xyz2adobergb<double>>(C::cmyk(),
-                                                                           C::adobe_rgb());
+                                                                            C::adobe_rgb());
     expect_xyz_grid<unsigned char, Cmyk2xyz<double>, Xyz2gray<double>>(C::cmyk(), C::gray());
     expect_xyz_grid<unsigned short, Icclab2xyz<double>, Xyz2itulab<double, unsigned short>>(
         C::icc_lab(), C::itu_lab());
