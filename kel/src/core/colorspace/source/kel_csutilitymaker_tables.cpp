@@ -129,13 +129,13 @@ bool KEL_CsUtilityMaker<T>::make_dlut_via_xyz() {
     for (unsigned k = 0; k < grid_points; ++k, v += step_) {
         axis[k] = v;
     }
-    // A one-channel input also fills the second and third input positions.
     const KEL_CsPointConverter<double>* to_xyz = src_color_type_ != xyz ? to_xyz_ : nullptr;
     const KEL_CsPointConverter<double>* from_xyz = dst_color_type_ != xyz ? from_xyz_ : nullptr;
     const double max = static_cast<double>(max_);
     T* out = reinterpret_cast<T*>(utility_.dlut_);
     walk_grid(inputs, axis, [&](const double* in) {
-        // Converted in place: four inputs become three XYZ values in the same array.
+        // A one-channel input also fills the second and third input positions. Converted in
+        // place: four inputs become three XYZ values in the same array.
         double values[4] = {in[0], inputs == 1 ? in[0] : in[1], inputs == 1 ? in[0] : in[2], in[3]};
         if (to_xyz != nullptr) {
             to_xyz->convert(values, values);
