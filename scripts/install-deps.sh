@@ -59,6 +59,8 @@ PACKAGES=(
     libturbojpeg0-dev
     # MagickCore's Floyd-Steinberg remap: reference of the error-diffusion benchmark
     libmagickcore-6.q16-dev
+    # LittleCMS 2: oracle of the colour point converter tests, reference of the plan benchmark
+    liblcms2-dev
 )
 
 missing=()

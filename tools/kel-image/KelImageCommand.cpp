@@ -19,8 +19,9 @@ bool parse_number(const std::string& text, unsigned long long& value) {
 
 }  // namespace
 
-CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandFunction run) {
-    registry()[name] = Command{usage, run};
+CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandFunction run,
+                                         bool takes_files) {
+    registry()[name] = Command{usage, run, takes_files};
 }
 
 const std::map<std::string, Command>& commands() { return registry(); }

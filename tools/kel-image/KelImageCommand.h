@@ -28,13 +28,16 @@ using CommandFunction = int (*)(const CommandArgs&);
 
 // One command of the driver. Each command lives in a source file of its own and registers
 // itself with a file-scope `const CommandRegistration`; the executable lists that file.
+// A command that takes no files gets neither IN nor OUT.
 struct CommandRegistration {
-    CommandRegistration(const char* name, const char* usage, CommandFunction run);
+    CommandRegistration(const char* name, const char* usage, CommandFunction run,
+                        bool takes_files = true);
 };
 
 struct Command {
     const char* usage;
     CommandFunction run;
+    bool takes_files;
 };
 
 const std::map<std::string, Command>& commands();

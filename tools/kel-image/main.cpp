@@ -19,7 +19,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
+    if (argc < 2) {
         return usage();
     }
     const auto it = kel_image::commands().find(argv[1]);
@@ -27,10 +27,17 @@ int main(int argc, char** argv) {
         std::cerr << "kel-image: unknown command '" << argv[1] << "'\n";
         return usage();
     }
+    const bool takes_files = it->second.takes_files;
+    if (takes_files && argc < 4) {
+        return usage();
+    }
     kel_image::CommandArgs args;
-    args.in = argv[2];
-    args.out = argv[3];
-    int i = 4;
+    int i = 2;
+    if (takes_files) {
+        args.in = argv[2];
+        args.out = argv[3];
+        i = 4;
+    }
     for (; i < argc && std::string(argv[i]).compare(0, 2, "--") != 0; ++i) {
         args.values.push_back(argv[i]);
     }
