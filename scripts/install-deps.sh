@@ -59,6 +59,8 @@ PACKAGES=(
     libturbojpeg0-dev
     # MagickCore's Floyd-Steinberg remap: reference of the error-diffusion benchmark
     libmagickcore-6.q16-dev
+    # openssl asn1parse reads the KVD security and signature DER encodings back
+    openssl
 )
 
 missing=()
