@@ -11,6 +11,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_pkisecu.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_pswd.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/write_buffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/testing/kvdtestallocators.h"
 
 namespace kvdlib {
