@@ -119,7 +119,7 @@ int32_t SecFmtInit(void) { return ++g_calls, 0; }
 int32_t SecFmtStartHash(int32_t digest) {
     ++g_calls;
     // 34 is the KVD writer's SHA-1 code, 36 its SHA-256.
-    const EVP_MD* md = digest == 35                  ? EVP_md5()
+    const EVP_MD* md = digest == 35                   ? EVP_md5()
                        : digest == 33 || digest == 34 ? EVP_sha1()
                        : digest == 36                 ? EVP_sha256()
                                                       : nullptr;

@@ -25,7 +25,7 @@ struct Context {
 // A self-signed RSA certificate and its key; the caller frees both.
 bool make_identity(const std::string& common_name, X509** cert, EVP_PKEY** key);
 
-long calls();  // SecFmt calls since the last reset
+long calls();        // SecFmt calls since the last reset
 void reset_calls();  // also empties the length log and drops the size answers below
 // The length of every proceed call (digest, cipher, signed data) since the last reset.
 std::vector<std::int64_t> lengths();

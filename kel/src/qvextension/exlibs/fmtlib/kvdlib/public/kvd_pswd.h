@@ -28,16 +28,16 @@ public:
     virtual int getDataKey128(char* out);
     virtual int getDataKey256(char* out);
     // The record into out; its size, or 0 for a null area.
-    virtual int getSecurityData64(char* out);
-    virtual int getSecurityData128(char* out);
-    virtual int getSecurityData256(char* out);
+    virtual long getSecurityData64(char* out);
+    virtual long getSecurityData128(char* out);
+    virtual long getSecurityData256(char* out);
     // The record into a new file; its size, or -1.
     virtual long getSecurityData64ToFile(const char* path);
     virtual long getSecurityData128ToFile(const char* path);
     virtual long getSecurityData256ToFile(const char* path);
-    virtual int getSecurityDataBytes64();
-    virtual int getSecurityDataBytes128();
-    virtual int getSecurityDataBytes256();
+    virtual long getSecurityDataBytes64();
+    virtual long getSecurityDataBytes128();
+    virtual long getSecurityDataBytes256();
     virtual void getSecurityLabel64(char* out);
     virtual void getSecurityLabel128(char* out);
     virtual void getSecurityLabel256(char* out);

@@ -75,6 +75,10 @@ private:
     int endDigest(Digest which, char* digest);
     int askDataKey();
     int encipherMac(char* mac);
+    // call(delegate, operations) with the type's delegate in the type's variant; none for
+    // the types without one.
+    template <typename Result, typename Call>
+    Result delegated(Result none, Call call);
 
     int type_ = 0;
     int r1_ = 0, r2_ = 0, r3_ = 0, r4_ = 0;

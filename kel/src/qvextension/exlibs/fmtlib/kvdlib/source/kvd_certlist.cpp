@@ -39,8 +39,10 @@ void KvdCertList::assign(const FMTLIBCertificate* list, void* context) {
             index[k] = list->index != nullptr ? list->index[k] : 0;
             continue;
         }
-        const char* issuer = list->issuerAndSerial != nullptr ? list->issuerAndSerial[k][0] : nullptr;
-        const char* serial = list->issuerAndSerial != nullptr ? list->issuerAndSerial[k][1] : nullptr;
+        const char* issuer =
+            list->issuerAndSerial != nullptr ? list->issuerAndSerial[k][0] : nullptr;
+        const char* serial =
+            list->issuerAndSerial != nullptr ? list->issuerAndSerial[k][1] : nullptr;
         issuers[k][0] = serials[k][0] = '\0';
         pairs[k] = SecFmtCertNO_t{nullptr, nullptr};
         if (issuer != nullptr && serial != nullptr) {

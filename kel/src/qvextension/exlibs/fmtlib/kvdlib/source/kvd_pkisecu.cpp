@@ -234,14 +234,14 @@ long KvdPkiSecu::EncodeSecurityContentInfo(WriteBuffer* sink, SecuType width) {
 }
 
 long KvdPkiSecu::EncodeSecurityContent(WriteBuffer* sink, SecuType width) {
-    return VrxDer::EncodeConstructed(
-        0xA0, sink, [&](WriteBuffer* s) { return EncodeEnvelopedData(s, width); });
+    return VrxDer::EncodeConstructed(0xA0, sink,
+                                     [&](WriteBuffer* s) { return EncodeEnvelopedData(s, width); });
 }
 
 // The stored files carry tag 0x00 here (not an OCTET STRING); readers expect it.
 long KvdPkiSecu::EncodeEnvelopedData(WriteBuffer* sink, SecuType width) {
-    return VrxDer::EncodeConstructed(
-        0x00, sink, [&](WriteBuffer* s) { return GetEnvelopedData(s, width); });
+    return VrxDer::EncodeConstructed(0x00, sink,
+                                     [&](WriteBuffer* s) { return GetEnvelopedData(s, width); });
 }
 
 long KvdPkiSecu::GetEnvelopedData(WriteBuffer* sink, SecuType width) {
@@ -322,8 +322,8 @@ long KvdPkiSecu::EncodeUsers(WriteBuffer* sink, KvdCertList& list) {
 
 long KvdPkiSecu::EncodeNQUserInfo(WriteBuffer* sink, KvdCertList& list, long entry) {
     const SecFmtCert_t one = list.entry(entry);
-    return VrxDer::EncodeConstructed(
-        0x30, sink, [&](WriteBuffer* s) { return kvdEncodeCertificate(one, s); });
+    return VrxDer::EncodeConstructed(0x30, sink,
+                                     [&](WriteBuffer* s) { return kvdEncodeCertificate(one, s); });
 }
 
 long KvdPkiSecu::EncodeDataEncryptionKey(WriteBuffer* sink, SecuType width) {

@@ -16,17 +16,17 @@ constexpr int kSignedMode = 2;
 constexpr const char* kSigningTimeOid = "1.2.840.113549.1.9.5";
 
 // Shift-JIS (code page 932) with the zero byte.
-constexpr unsigned char kModuleNameSha1[] = {
-    0x93, 0x64, 0x8E, 0x71, 0x8F, 0xD8, 0x96, 0xBE, 0x8F, 0x91, 0x20, 0x28, 0x53,
-    0x48, 0x41, 0x31, 0x20, 0x56, 0x35, 0x88, 0xC8, 0x8D, 0x7E, 0x29, 0x00};
+constexpr unsigned char kModuleNameSha1[] = {0x93, 0x64, 0x8E, 0x71, 0x8F, 0xD8, 0x96, 0xBE, 0x8F,
+                                             0x91, 0x20, 0x28, 0x53, 0x48, 0x41, 0x31, 0x20, 0x56,
+                                             0x35, 0x88, 0xC8, 0x8D, 0x7E, 0x29, 0x00};
 constexpr unsigned char kModuleNameSha256[] = {
     0x93, 0x64, 0x8E, 0x71, 0x8F, 0xD8, 0x96, 0xBE, 0x8F, 0x91, 0x20, 0x28, 0x53, 0x48,
     0x41, 0x32, 0x35, 0x36, 0x20, 0x56, 0x38, 0x88, 0xC8, 0x8D, 0x7E, 0x29, 0x00};
 
 constexpr unsigned char kSignRemark[] = {0x04, 0x00};
 constexpr unsigned char kStampInfo[] = {0xA0, 0x02, 0x04, 0x00};
-constexpr unsigned char kStampColor[] = {0x30, 0x09, 0x02, 0x01, 0x00, 0x02, 0x01,
-                                         0x00, 0x02, 0x01, 0x00};
+constexpr unsigned char kStampColor[] = {0x30, 0x09, 0x02, 0x01, 0x00, 0x02,
+                                         0x01, 0x00, 0x02, 0x01, 0x00};
 constexpr unsigned char kLogoInfo[] = {0x30, 0x03, 0x01, 0x01, 0x00};
 
 template <std::size_t N>
@@ -76,8 +76,7 @@ int KvdPkiSig::setSlotNum(int n) {
 }
 
 long KvdPkiSig::signedDataSize() {
-    return SecFmtGetPKCS7SignedDataSize(&signer_.ref, digest_, kSignedMode, kAuthAttributeBytes,
-                                        0);
+    return SecFmtGetPKCS7SignedDataSize(&signer_.ref, digest_, kSignedMode, kAuthAttributeBytes, 0);
 }
 
 int KvdPkiSig::startDigest() {
@@ -102,8 +101,7 @@ int KvdPkiSig::proceedDigest(const char* data, long length) {
     if (data == nullptr || length < 0) {
         return -1;
     }
-    const SecFmtData_t block{reinterpret_cast<const uint8_t*>(data),
-                             static_cast<uint64_t>(length)};
+    const SecFmtData_t block{reinterpret_cast<const uint8_t*>(data), static_cast<uint64_t>(length)};
     for (int k = 0; k < slotCount_; ++k) {
         if (SecFmtProceedPKCS7SignedData(slots_[k], &block) < 0) {
             return -101;
@@ -116,8 +114,7 @@ int KvdPkiSig::proceedDigestToSlot(int slot, const char* data, long length) {
     if (slot < 0 || slot >= slotCount_ || data == nullptr || length < 0) {
         return -1;
     }
-    const SecFmtData_t block{reinterpret_cast<const uint8_t*>(data),
-                             static_cast<uint64_t>(length)};
+    const SecFmtData_t block{reinterpret_cast<const uint8_t*>(data), static_cast<uint64_t>(length)};
     return SecFmtProceedPKCS7SignedData(slots_[slot], &block) < 0 ? -101 : 0;
 }
 

@@ -118,15 +118,15 @@ long KvdPswd::recordToFile(int variant, const char* path) {
     return disk.close() == 0 && written == size ? size : -1;
 }
 
-int KvdPswd::getSecurityData64(char* out) { return out != nullptr ? buildRecord(1, out) : 0; }
-int KvdPswd::getSecurityData128(char* out) { return out != nullptr ? buildRecord(2, out) : 0; }
-int KvdPswd::getSecurityData256(char* out) { return out != nullptr ? buildRecord(3, out) : 0; }
+long KvdPswd::getSecurityData64(char* out) { return out != nullptr ? buildRecord(1, out) : 0; }
+long KvdPswd::getSecurityData128(char* out) { return out != nullptr ? buildRecord(2, out) : 0; }
+long KvdPswd::getSecurityData256(char* out) { return out != nullptr ? buildRecord(3, out) : 0; }
 long KvdPswd::getSecurityData64ToFile(const char* path) { return recordToFile(1, path); }
 long KvdPswd::getSecurityData128ToFile(const char* path) { return recordToFile(2, path); }
 long KvdPswd::getSecurityData256ToFile(const char* path) { return recordToFile(3, path); }
-int KvdPswd::getSecurityDataBytes64() { return kRecordBytes; }
-int KvdPswd::getSecurityDataBytes128() { return kRecordBytes; }
-int KvdPswd::getSecurityDataBytes256() { return kRecordBytes256; }
+long KvdPswd::getSecurityDataBytes64() { return kRecordBytes; }
+long KvdPswd::getSecurityDataBytes128() { return kRecordBytes; }
+long KvdPswd::getSecurityDataBytes256() { return kRecordBytes256; }
 void KvdPswd::getSecurityLabel64(char* out) { copyLabel(out, "NQSPswd"); }
 void KvdPswd::getSecurityLabel128(char* out) { copyLabel(out, "Pswd128"); }
 void KvdPswd::getSecurityLabel256(char* out) { copyLabel(out, "SECU003"); }

@@ -21,14 +21,43 @@ struct SecurityType {
 
 // Types 1 to 5; type 0 has none of these and needs file version 7.
 constexpr SecurityType kTypes[] = {
-    {17, 34, 24, 8, 7}, {18, 34, 32, 8, 8},    {18, 34, 32, 8, 8},
+    {17, 34, 24, 8, 7},   {18, 34, 32, 8, 8},   {18, 34, 32, 8, 8},
     {22, 36, 32, 32, 11}, {22, 36, 32, 32, 11},
 };
 
-const SecurityType* typeEntry(int type) { return type >= 1 && type <= 5 ? &kTypes[type - 1] : nullptr; }
+const SecurityType* typeEntry(int type) {
+    return type >= 1 && type <= 5 ? &kTypes[type - 1] : nullptr;
+}
 
 bool isPassword(int type) { return type == 1 || type == 2 || type == 4; }
 bool isCertificate(int type) { return type == 3 || type == 5; }
+
+// What a delegate offers in one variant.
+template <typename Delegate>
+struct DelegateOps {
+    int (Delegate::*key)(char*);
+    long (Delegate::*bytes)();
+    long (Delegate::*data)(char*);
+    long (Delegate::*file)(const char*);
+    void (Delegate::*label)(char*);
+};
+
+constexpr DelegateOps<KvdPswd> kPassword[] = {
+    {&KvdPswd::getDataKey64, &KvdPswd::getSecurityDataBytes64, &KvdPswd::getSecurityData64,
+     &KvdPswd::getSecurityData64ToFile, &KvdPswd::getSecurityLabel64},
+    {&KvdPswd::getDataKey128, &KvdPswd::getSecurityDataBytes128, &KvdPswd::getSecurityData128,
+     &KvdPswd::getSecurityData128ToFile, &KvdPswd::getSecurityLabel128},
+    {&KvdPswd::getDataKey256, &KvdPswd::getSecurityDataBytes256, &KvdPswd::getSecurityData256,
+     &KvdPswd::getSecurityData256ToFile, &KvdPswd::getSecurityLabel256},
+};
+
+constexpr DelegateOps<KvdPkiSecu> kCertificate[] = {
+    {&KvdPkiSecu::getDataKey128, &KvdPkiSecu::getSecurityDataBytes, &KvdPkiSecu::getSecurityData128,
+     &KvdPkiSecu::getSecurityData128ToFile, &KvdPkiSecu::getSecurityLabel},
+    {&KvdPkiSecu::getDataKey256, &KvdPkiSecu::getSecurityDataBytes256,
+     &KvdPkiSecu::getSecurityData256, &KvdPkiSecu::getSecurityData256ToFile,
+     &KvdPkiSecu::getSecurityLabel256},
+};
 
 }  // namespace
 
@@ -39,8 +68,7 @@ int KvdGenerateRandomValue(char* out, int length) {
     return FmtLibRandomBytes(out, static_cast<std::size_t>(length));
 }
 
-KvdSecuInfo::KvdSecuInfo(KvdAllocator& allocator)
-    : pswd_(allocator), pki_(allocator) {}
+KvdSecuInfo::KvdSecuInfo(KvdAllocator& allocator) : pswd_(allocator), pki_(allocator) {}
 
 KvdSecuInfo::~KvdSecuInfo() { mfp::secureWipe(dataKey_, sizeof dataKey_); }
 
@@ -59,18 +87,30 @@ int KvdSecuInfo::setTypeOfSecurity(int type) {
     return blockSize_ >= 1 ? 0 : -101;
 }
 
+template <typename Result, typename Call>
+Result KvdSecuInfo::delegated(Result none, Call call) {
+    switch (type_) {
+        case 1:
+            return call(pswd_, kPassword[0]);
+        case 2:
+            return call(pswd_, kPassword[1]);
+        case 4:
+            return call(pswd_, kPassword[2]);
+        case 3:
+            return call(pki_, kCertificate[0]);
+        case 5:
+            return call(pki_, kCertificate[1]);
+        default:
+            return none;
+    }
+}
+
 int KvdSecuInfo::askDataKey() {
     // The old key goes before the delegate writes a new one.
     mfp::secureWipe(dataKey_, sizeof dataKey_);
     char* key = reinterpret_cast<char*>(dataKey_);
-    switch (type_) {
-        case 1: return pswd_.getDataKey64(key);
-        case 2: return pswd_.getDataKey128(key);
-        case 4: return pswd_.getDataKey256(key);
-        case 3: return pki_.getDataKey128(key);
-        case 5: return pki_.getDataKey256(key);
-        default: return 0;
-    }
+    return delegated(0,
+                     [key](auto& delegate, const auto& ops) { return (delegate.*ops.key)(key); });
 }
 
 int KvdSecuInfo::setRestriction(int r1, int r2, int r3, int r4) {
@@ -257,47 +297,24 @@ void KvdSecuInfo::generateInitVector(char* out) {
 }
 
 long KvdSecuInfo::getSecurityDataBytes() {
-    switch (type_) {
-        case 1: return pswd_.getSecurityDataBytes64();
-        case 2: return pswd_.getSecurityDataBytes128();
-        case 4: return pswd_.getSecurityDataBytes256();
-        case 3: return pki_.getSecurityDataBytes();
-        case 5: return pki_.getSecurityDataBytes256();
-        default: return 0;
-    }
+    return delegated(0L, [](auto& delegate, const auto& ops) { return (delegate.*ops.bytes)(); });
 }
 
 long KvdSecuInfo::getSecurityData(char* out) {
-    switch (type_) {
-        case 1: return pswd_.getSecurityData64(out);
-        case 2: return pswd_.getSecurityData128(out);
-        case 4: return pswd_.getSecurityData256(out);
-        case 3: return pki_.getSecurityData128(out);
-        case 5: return pki_.getSecurityData256(out);
-        default: return 0;
-    }
+    return delegated(0L,
+                     [out](auto& delegate, const auto& ops) { return (delegate.*ops.data)(out); });
 }
 
 long KvdSecuInfo::getSecurityDataToFile(const char* path) {
-    switch (type_) {
-        case 1: return pswd_.getSecurityData64ToFile(path);
-        case 2: return pswd_.getSecurityData128ToFile(path);
-        case 4: return pswd_.getSecurityData256ToFile(path);
-        case 3: return pki_.getSecurityData128ToFile(path);
-        case 5: return pki_.getSecurityData256ToFile(path);
-        default: return 0;
-    }
+    return delegated(
+        0L, [path](auto& delegate, const auto& ops) { return (delegate.*ops.file)(path); });
 }
 
 void KvdSecuInfo::getSecurityLabel(char* out) {
-    switch (type_) {
-        case 1: pswd_.getSecurityLabel64(out); break;
-        case 2: pswd_.getSecurityLabel128(out); break;
-        case 4: pswd_.getSecurityLabel256(out); break;
-        case 3: pki_.getSecurityLabel(out); break;
-        case 5: pki_.getSecurityLabel256(out); break;
-        default: break;
-    }
+    delegated(0, [out](auto& delegate, const auto& ops) {
+        (delegate.*ops.label)(out);
+        return 0;
+    });
 }
 
 void KvdSecuInfo::setFileName(const char* pattern) {

@@ -14,9 +14,9 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/secfmt_testing.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/write_buffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvddisk.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/write_buffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/testing/kvdtestallocators.h"
 
 namespace kvdlib {
@@ -303,11 +303,17 @@ TEST_F(CertificateSecurityTest, SecurityDataCarriesTheKeyToTheOpenUsers) {
         Bytes entry = {0x30, 0x82, static_cast<std::uint8_t>(context.certificate.size() >> 8),
                        static_cast<std::uint8_t>(context.certificate.size())};
         entry.insert(entry.end(), context.certificate.begin(), context.certificate.end());
-        Bytes expected = {0x03, 0x02, 0x00, 0xE0, 0x31, 0x82,
+        Bytes expected = {0x03,
+                          0x02,
+                          0x00,
+                          0xE0,
+                          0x31,
+                          0x82,
                           static_cast<std::uint8_t>(entry.size() >> 8),
                           static_cast<std::uint8_t>(entry.size())};
         expected.insert(expected.end(), entry.begin(), entry.end());
-        expected.insert(expected.end(), {0x31, 0x00, 0x04, static_cast<std::uint8_t>(row.keyBytes)});
+        expected.insert(expected.end(),
+                        {0x31, 0x00, 0x04, static_cast<std::uint8_t>(row.keyBytes)});
         ASSERT_GT(plain.size(), expected.size() + row.keyBytes);
         const std::size_t plainBody = plain[1] == 0x82 ? 4 : 3;
         EXPECT_EQ(Bytes(plain.begin() + plainBody,
@@ -346,8 +352,7 @@ TEST_F(CertificateSecurityTest, SecurityDataToAFileAndTheUserLists) {
     WriteBuffer sink(lists);
     EXPECT_EQ(pki.EncodeFullAccessUsers(&sink), 2);
     EXPECT_EQ(Bytes(lists, lists + 2), (Bytes{0x31, 0x00}));
-    EXPECT_EQ(pki.EncodeOpenUsers(nullptr),
-              static_cast<long>(context.certificate.size()) + 8);
+    EXPECT_EQ(pki.EncodeOpenUsers(nullptr), static_cast<long>(context.certificate.size()) + 8);
 
     secfmt_testing::set_certificate_size(-20);
     EXPECT_EQ(pki.EncodeOpenUsers(nullptr), -104);

@@ -20,7 +20,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t word(const Bytes& record, std::size_t at) {
-    return static_cast<std::uint32_t>(record[at]) | static_cast<std::uint32_t>(record[at + 1]) << 8 |
+    return static_cast<std::uint32_t>(record[at]) |
+           static_cast<std::uint32_t>(record[at + 1]) << 8 |
            static_cast<std::uint32_t>(record[at + 2]) << 16 |
            static_cast<std::uint32_t>(record[at + 3]) << 24;
 }
@@ -57,8 +58,8 @@ TEST_F(SecurityTest, EveryTypeStopsAtTheBackEndWithItsTableValues) {
         int cipher, macBytes, hashBytes, version;
     };
     const Row rows[] = {
-        {1, "NQSPswd", 17, 24, 8, 7},  {2, "Pswd128", 18, 32, 8, 8},
-        {3, "NQSSDES", 18, 32, 8, 8},  {4, "SECU003", 22, 32, 32, 11},
+        {1, "NQSPswd", 17, 24, 8, 7},   {2, "Pswd128", 18, 32, 8, 8},
+        {3, "NQSSDES", 18, 32, 8, 8},   {4, "SECU003", 22, 32, 32, 11},
         {5, "SECU004", 22, 32, 32, 11},
     };
     for (const Row& row : rows) {
@@ -100,7 +101,7 @@ TEST_F(SecurityTest, RestrictionsEncodeOnlyWhetherEachIsZero) {
         std::uint32_t passwordWord;
     };
     const Row rows[] = {
-        {0, 0, 0, 0, 0xF0, 0x1F}, {0, 0, 5, 0, 0xE0, 0x0F}, {1, 0, 0, 0, 0x70, 0x1D},
+        {0, 0, 0, 0, 0xF0, 0x1F},  {0, 0, 5, 0, 0xE0, 0x0F}, {1, 0, 0, 0, 0x70, 0x1D},
         {0, 0, 0, -3, 0xD0, 0x17}, {0, 2, 0, 0, 0xB0, 0x1B}, {1, 1, 1, 1, 0x00, 0x01},
     };
     for (const Row& row : rows) {
@@ -126,8 +127,8 @@ TEST_F(SecurityTest, PasswordRecordsAndLabels) {
     pswd.setRestriction(0, 0, 7, 0);
     pswd.setPasswords("open secret", "full secret");
     struct Row {
-        int (KvdPswd::*data)(char*);
-        int (KvdPswd::*bytes)();
+        long (KvdPswd::*data)(char*);
+        long (KvdPswd::*bytes)();
         void (KvdPswd::*label)(char*);
         std::uint32_t size, variant, marker;
         std::size_t markerAt;
@@ -144,9 +145,9 @@ TEST_F(SecurityTest, PasswordRecordsAndLabels) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.variant);
         Bytes record(100, 0xEE);
-        EXPECT_EQ((pswd.*row.bytes)(), static_cast<int>(row.size));
+        EXPECT_EQ((pswd.*row.bytes)(), static_cast<long>(row.size));
         ASSERT_EQ((pswd.*row.data)(reinterpret_cast<char*>(record.data())),
-                  static_cast<int>(row.size));
+                  static_cast<long>(row.size));
         EXPECT_EQ(record[row.size], 0xEE);
         // Golden: the random values at 8 and 12 are the object's own; the verifiers stay zero.
         Bytes golden(row.size, 0);

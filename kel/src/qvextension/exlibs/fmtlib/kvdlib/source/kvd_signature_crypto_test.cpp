@@ -27,8 +27,8 @@ class SignatureCryptoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         secfmt_testing::reset_calls();
-        ASSERT_TRUE(secfmt_testing::make_identity("KVD signer", &context.signer_cert,
-                                                  &context.signer_key));
+        ASSERT_TRUE(
+            secfmt_testing::make_identity("KVD signer", &context.signer_cert, &context.signer_key));
         const char* root = std::getenv("MFP_SOURCE_DIR");
         ASSERT_NE(root, nullptr);
         context.certificate =
@@ -65,8 +65,8 @@ TEST_F(SignatureCryptoTest, TheImageInformationParsesAndComesInPieces) {
     configure(sig, 1);
     const long size = sig.getDataOnObject(nullptr, 0, 0);
     ASSERT_GT(size, 200);
-    EXPECT_EQ(size, static_cast<long>(context.certificate.size()) + 4 + 3 + 15 + 2 + 4 + 11 +
-                        5 + 4 + 4);
+    EXPECT_EQ(size,
+              static_cast<long>(context.certificate.size()) + 4 + 3 + 15 + 2 + 4 + 11 + 5 + 4 + 4);
 
     Bytes whole;
     char area[100];
@@ -82,8 +82,9 @@ TEST_F(SignatureCryptoTest, TheImageInformationParsesAndComesInPieces) {
     const Bytes tail = {0x02, 0x02, 0x00, 0xC8, 0x02, 0x02, 0x02, 0x58};
     EXPECT_EQ(Bytes(whole.end() - 8, whole.end()), tail);
     // The certificate follows INTEGER 1 unchanged.
-    EXPECT_EQ(Bytes(whole.begin() + 7, whole.begin() + 7 + static_cast<long>(context.certificate.size())),
-              context.certificate);
+    EXPECT_EQ(
+        Bytes(whole.begin() + 7, whole.begin() + 7 + static_cast<long>(context.certificate.size())),
+        context.certificate);
 
     fmtlib_testing::TempDir dir;
     fmtlib_testing::write_file(dir.file("info.der"), whole);
@@ -184,9 +185,8 @@ TEST_F(SignatureCryptoTest, TheOutputBufferFeedsTheSlots) {
         PKCS7* p7 = d2i_PKCS7(nullptr, &p, n);
         ASSERT_NE(p7, nullptr);
         BIO* content = BIO_new_mem_buf("v9body", 6);
-        EXPECT_EQ(PKCS7_verify(p7, nullptr, nullptr, content, nullptr,
-                               PKCS7_NOVERIFY | PKCS7_BINARY),
-                  1);
+        EXPECT_EQ(
+            PKCS7_verify(p7, nullptr, nullptr, content, nullptr, PKCS7_NOVERIFY | PKCS7_BINARY), 1);
         BIO_free(content);
         PKCS7_free(p7);
         EXPECT_EQ(sig.getSignatureData(1, reinterpret_cast<char*>(out.data())), -1);

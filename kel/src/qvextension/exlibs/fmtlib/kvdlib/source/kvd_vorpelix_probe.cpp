@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_siginfo.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ int main() {
     char version[8] = {};
     const bool plain = security.isSecurity() == 0 && security.getNeededVersion() == 7;
     const bool refused = security.setTypeOfSecurity(2) == -101;
-    const bool versioned = signature.getVersionStr(version) == 7 && std::strcmp(version, "SC 1.0") == 0;
+    const bool versioned =
+        signature.getVersionStr(version) == 7 && std::strcmp(version, "SC 1.0") == 0;
     std::printf("plain %d refused %d version %d\n", plain, refused, versioned);
     return plain && refused && versioned ? 0 : 1;
 }

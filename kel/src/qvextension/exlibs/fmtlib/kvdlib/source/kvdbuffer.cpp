@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_siginfo.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvddisk.h"
 
 namespace kvdlib {
@@ -153,8 +153,7 @@ long KvdBuffer::encipherAndStore(const void* p, long n, KvdSecuInfo& security) {
     if (security.proceedHash(plain, n) < 0) {
         return -101;
     }
-    const long enciphered =
-        security.proceedEncryption(plain, n, reinterpret_cast<char*>(scratch_));
+    const long enciphered = security.proceedEncryption(plain, n, reinterpret_cast<char*>(scratch_));
     if (enciphered < 0) {
         return enciphered;
     }

@@ -83,8 +83,8 @@ long WriteBuffer::appendFileToMemory(int in) {
     }
     long total = 0;
     while (total < st.st_size) {
-        const ssize_t got = ::read(in, area_ + written_ + total,
-                                   static_cast<std::size_t>(st.st_size - total));
+        const ssize_t got =
+            ::read(in, area_ + written_ + total, static_cast<std::size_t>(st.st_size - total));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         if (got == 0) break;
