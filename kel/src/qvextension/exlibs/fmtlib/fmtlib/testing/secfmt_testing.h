@@ -1,6 +1,7 @@
-// The test-only security back end: the SecFmt functions over libcrypto (MD5, SHA-1, SHA-256, RC4,
-// AES-128-CBC with the PDF padding, PKCS #7 enveloped and detached signed data), with a call
-// counter. Only test executables link it.
+// The test-only security back end: the SecFmt functions over libcrypto (MD5, SHA-1, SHA-256,
+// RC4, AES-128-CBC with the PDF padding, certificates from the context, PKCS #7 enveloped and
+// detached signed data), with a call counter and a log of proceed lengths. Only test
+// executables link it.
 #pragma once
 
 #include <openssl/evp.h>

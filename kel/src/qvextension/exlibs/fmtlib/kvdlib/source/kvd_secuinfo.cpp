@@ -151,6 +151,10 @@ int KvdSecuInfo::isSecurity() const { return type_ != 0 ? 1 : 0; }
 // Rounded up to whole blocks; an empty input still takes one block.
 long KvdSecuInfo::getEncryptedBytes(long n) const {
     const long b = blockSize_;
+    if (n < 0) {
+        return -1;
+    }
+    // Without a known block size there is nothing to round to.
     if (b <= 0) {
         return n;
     }

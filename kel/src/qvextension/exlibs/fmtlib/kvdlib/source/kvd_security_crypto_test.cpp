@@ -66,8 +66,12 @@ TEST_F(SecurityCryptoTest, EncipheredSizesRoundUpToWholeBlocks) {
     EXPECT_EQ(info.blockSize(), 16);
     const long rows[][2] = {{0, 16}, {1, 16}, {16, 16}, {17, 32}, {32, 32}, {33, 48}};
     for (const auto& row : rows) EXPECT_EQ(info.getEncryptedBytes(row[0]), row[1]) << row[0];
+    EXPECT_EQ(info.getEncryptedBytes(-1), -1);
     ASSERT_EQ(info.setTypeOfSecurity(1), 0);
     EXPECT_EQ(info.getEncryptedBytes(9), 16);
+    // Before any block size is known nothing is rounded (and nothing divides by zero).
+    KvdSecuInfo fresh(allocator);
+    EXPECT_EQ(fresh.getEncryptedBytes(17), 17);
 }
 
 TEST_F(SecurityCryptoTest, DigestsGoToTheBackEndInPiecesOf1024) {
