@@ -61,6 +61,8 @@ PACKAGES=(
     libmagickcore-6.q16-dev
     # LittleCMS 2: oracle of the colour point converter tests, reference of the plan benchmark
     liblcms2-dev
+    # openssl asn1parse reads the KVD security and signature DER encodings back
+    openssl
 )
 
 missing=()

@@ -1,11 +1,9 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_enc.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_random.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_enc_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/secfmt/secfmt.h"
 
@@ -38,19 +36,6 @@ bool rc4_pass(int32_t code, const uint8_t* key, const uint8_t* in, std::size_t l
     uint8_t rest[kIvSize];
     const int32_t end = SecFmtEndEncryption(c, rest);
     return n == static_cast<int32_t>(length) && end == 0;
-}
-
-bool random_bytes(uint8_t* out, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = getrandom(out, length, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 int check_parray(int kind, const uint8_t* parray) {
@@ -329,7 +314,7 @@ int FmtLibPdfEncSetFileId(int kind, uint8_t* identifier) {
     // Ten 32-bit values, as the identifier has always been made, but from the system's random
     // source: the C library's unseeded generator gives every process the same identifier.
     uint8_t seed[40];
-    if (!random_bytes(seed, sizeof seed)) {
+    if (FmtLibRandomBytes(seed, sizeof seed) != 0) {
         ENC_ERR(kind, "FmtLibPdfEncSetFileID: random source err\n");
         return FMTLIB_PDF_ERR_SECLIB;
     }

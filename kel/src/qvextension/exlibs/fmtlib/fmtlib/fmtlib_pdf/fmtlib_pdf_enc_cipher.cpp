@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_random.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_enc_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
 #include "kel/src/qvextension/exlibs/fmtlib/secfmt/secfmt.h"
@@ -159,7 +160,7 @@ int FmtLibPdfEncEncryptStart(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfObjR
         return FMTLIB_PDF_ERR_DATA;
     }
     const bool aes = hdl->encrypt_type == FMTLIB_PDF_ENC_AES_128;
-    if (aes && !random_bytes(hdl->iv, kIvSize)) return FMTLIB_PDF_ERR_SECLIB;
+    if (aes && FmtLibRandomBytes(hdl->iv, kIvSize) != 0) return FMTLIB_PDF_ERR_SECLIB;
     const int32_t cipher = SecFmtStartEncryption(cipher_code(hdl, key_length), key, hdl->iv);
     std::memset(key, 0, sizeof key);
     if (cipher < 0) {

@@ -37,9 +37,6 @@ bool hash_pieces(int kind, int32_t code, const Bytes* pieces, std::size_t count,
 bool rc4_pass(int32_t code, const uint8_t* key, const uint8_t* in, std::size_t length,
               uint8_t* out);
 
-// Bytes from the system's random source; false when it cannot deliver.
-bool random_bytes(uint8_t* out, std::size_t length);
-
 // Checks that every byte of a permission array is 0 or 1; 0 or -120.
 int check_parray(int kind, const uint8_t* parray);
 

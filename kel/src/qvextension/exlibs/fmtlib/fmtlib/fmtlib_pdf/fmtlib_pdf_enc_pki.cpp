@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_random.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_enc_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
 #include "kel/src/qvextension/exlibs/fmtlib/secfmt/secfmt.h"
@@ -99,7 +100,7 @@ int put_recipients(int kind, FMTLIBPdfEncHdl* hdl, const FMTLIBPdfSecParam* sec,
                    int32_t digest) {
     // The seed becomes the file key: it comes from the system's random source.
     uint8_t seed[kSeedSize];
-    if (!random_bytes(seed, sizeof seed)) return FMTLIB_PDF_ERR_SECLIB;
+    if (FmtLibRandomBytes(seed, sizeof seed) != 0) return FMTLIB_PDF_ERR_SECLIB;
     if (SecFmtProceedHash(digest, seed, sizeof seed) < 0) {
         ENC_ERR(kind, "secLib err (proceedHash)\n");
         return FMTLIB_PDF_ERR_SECLIB;

@@ -17,6 +17,9 @@ namespace secfmt_testing {
 namespace {
 
 long g_calls = 0;
+std::vector<std::int64_t> g_lengths;
+std::optional<std::int64_t> g_signed_data_size;
+std::optional<std::int32_t> g_certificate_size;
 
 struct Rc4 {
     std::array<std::uint8_t, 256> s{};
@@ -78,7 +81,15 @@ constexpr int64_t kSignedDataRoom = 4096;
 }  // namespace
 
 long calls() { return g_calls; }
-void reset_calls() { g_calls = 0; }
+void reset_calls() {
+    g_calls = 0;
+    g_lengths.clear();
+    g_signed_data_size.reset();
+    g_certificate_size.reset();
+}
+std::vector<std::int64_t> lengths() { return g_lengths; }
+void set_signed_data_size(std::optional<std::int64_t> size) { g_signed_data_size = size; }
+void set_certificate_size(std::optional<std::int32_t> size) { g_certificate_size = size; }
 std::vector<std::uint8_t> signed_bytes() { return g_last_signed; }
 
 bool make_identity(const std::string& common_name, X509** cert, EVP_PKEY** key) {
@@ -107,7 +118,11 @@ int32_t SecFmtInit(void) { return ++g_calls, 0; }
 
 int32_t SecFmtStartHash(int32_t digest) {
     ++g_calls;
-    const EVP_MD* md = digest == 35 ? EVP_md5() : digest == 33 ? EVP_sha1() : nullptr;
+    // 34 is the KVD writer's SHA-1 code, 36 its SHA-256.
+    const EVP_MD* md = digest == 35                   ? EVP_md5()
+                       : digest == 33 || digest == 34 ? EVP_sha1()
+                       : digest == 36                 ? EVP_sha256()
+                                                      : nullptr;
     if (md == nullptr) return -1;
     const int h = take_slot();
     if (h < 0) return -1;
@@ -118,6 +133,7 @@ int32_t SecFmtStartHash(int32_t digest) {
 
 int32_t SecFmtProceedHash(int32_t handle, const void* data, int64_t length) {
     ++g_calls;
+    g_lengths.push_back(length);
     Slot* s = slot(handle);
     if (s == nullptr || s->md == nullptr || length < 0) return -1;
     return EVP_DigestUpdate(s->md, data, static_cast<std::size_t>(length)) == 1 ? 0 : -1;
@@ -155,6 +171,7 @@ int32_t SecFmtStartEncryption(int32_t cipher, const void* key, const void* start
 
 int32_t SecFmtProceedEncryption(int32_t handle, const void* in, int64_t length, void* out) {
     ++g_calls;
+    g_lengths.push_back(length);
     Slot* s = slot(handle);
     if (s == nullptr || length < 0) return -1;
     if (s->is_rc4) {
@@ -180,17 +197,28 @@ int32_t SecFmtEndEncryption(int32_t handle, void* out) {
     return ok ? n : -1;
 }
 
-int32_t SecFmtGetEncryptBlockBytes(int32_t) { return ++g_calls, -1; }
-int32_t SecFmtGetCertificateData(const SecFmtCert_t*, void*) { return ++g_calls, -1; }
-int32_t SecFmtGetPKCS7EnvelopedData_FileToFile(const SecFmtCert_t*, int32_t, const char*,
-                                               const char*) {
-    return ++g_calls, -1;
+int32_t SecFmtGetEncryptBlockBytes(int32_t cipher) {
+    ++g_calls;
+    return cipher == 17 ? 8 : cipher == 18 || cipher == 22 ? 16 : -1;
 }
 
-int32_t SecFmtGetPKCS7EnvelopedData_MemToFile(const SecFmtCert_t* recipients, int32_t cipher,
-                                              const SecFmtData_t* data, const char* out_path) {
+int32_t SecFmtGetCertificateData(const SecFmtCert_t* cert, void* out) {
     ++g_calls;
-    if (recipients == nullptr || recipients->data == nullptr || cipher != 21 || data == nullptr) {
+    if (cert == nullptr || cert->data == nullptr || cert->count != 1) return -1;
+    const auto& der = static_cast<const Context*>(cert->data)->certificate;
+    if (out == nullptr && g_certificate_size.has_value()) return *g_certificate_size;
+    if (der.empty()) return -1;
+    if (out != nullptr) std::memcpy(out, der.data(), der.size());
+    return static_cast<int32_t>(der.size());
+}
+
+namespace {
+
+// PKCS #7 enveloped data of the bytes for the recipients picked by index, DER into the file.
+int32_t envelope_to_file(const SecFmtCert_t* recipients, int32_t cipher, const std::uint8_t* data,
+                         std::size_t length, const char* out_path) {
+    if (recipients == nullptr || recipients->data == nullptr || cipher != 21 ||
+        (data == nullptr && length != 0)) {
         return -1;
     }
     const auto* context = static_cast<const Context*>(recipients->data);
@@ -203,7 +231,7 @@ int32_t SecFmtGetPKCS7EnvelopedData_MemToFile(const SecFmtCert_t* recipients, in
         }
         sk_X509_push(certs, context->recipients[static_cast<std::size_t>(index)]);
     }
-    BIO* in = BIO_new_mem_buf(data->ptr, static_cast<int>(data->len));
+    BIO* in = BIO_new_mem_buf(data, static_cast<int>(length));
     PKCS7* p7 = PKCS7_encrypt(certs, in, EVP_aes_128_cbc(), PKCS7_BINARY);
     int32_t result = -1;
     FILE* out = p7 != nullptr ? std::fopen(out_path, "wb") : nullptr;
@@ -223,18 +251,52 @@ int32_t SecFmtGetPKCS7EnvelopedData_MemToFile(const SecFmtCert_t* recipients, in
     return result;
 }
 
+}  // namespace
+
+int32_t SecFmtGetPKCS7EnvelopedData_FileToFile(const SecFmtCert_t* recipients, int32_t cipher,
+                                               const char* in_path, const char* out_path) {
+    ++g_calls;
+    FILE* in = in_path != nullptr ? std::fopen(in_path, "rb") : nullptr;
+    if (in == nullptr) return -1;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t piece[4096];
+    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;) {
+        bytes.insert(bytes.end(), piece, piece + n);
+    }
+    std::fclose(in);
+    return envelope_to_file(recipients, cipher, bytes.data(), bytes.size(), out_path);
+}
+
+int32_t SecFmtGetPKCS7EnvelopedData_MemToFile(const SecFmtCert_t* recipients, int32_t cipher,
+                                              const SecFmtData_t* data, const char* out_path) {
+    ++g_calls;
+    if (data == nullptr) return -1;
+    return envelope_to_file(recipients, cipher, data->ptr, static_cast<std::size_t>(data->len),
+                            out_path);
+}
+
 int64_t SecFmtGetPKCS7EnvelopedDataSize(void) { return ++g_calls, -1; }
+
+namespace {
+
+// Detached signed data with SHA-1 (33) or SHA-256 (36), in mode 1 or 2.
+bool signable(const SecFmtCert_t* signer, int32_t digest, int32_t mode) {
+    return signer != nullptr && signer->data != nullptr && (digest == 33 || digest == 36) &&
+           (mode == 1 || mode == 2);
+}
+
+}  // namespace
 
 int64_t SecFmtGetPKCS7SignedDataSize(const SecFmtCert_t* signer, int32_t digest, int32_t mode,
                                      int32_t, int32_t) {
     ++g_calls;
-    if (signer == nullptr || signer->data == nullptr || digest != 33 || mode != 1) return -1;
-    return kSignedDataRoom;
+    if (g_signed_data_size.has_value()) return *g_signed_data_size;
+    return signable(signer, digest, mode) ? kSignedDataRoom : -1;
 }
 
 int32_t SecFmtStartPKCS7SignedData(const SecFmtCert_t* signer, int32_t digest, int32_t mode) {
     ++g_calls;
-    if (signer == nullptr || signer->data == nullptr || digest != 33 || mode != 1) return -1;
+    if (!signable(signer, digest, mode)) return -1;
     const int h = take_slot();
     if (h >= 0) g_slots[h].signer = static_cast<const Context*>(signer->data);
     return h;
@@ -242,13 +304,17 @@ int32_t SecFmtStartPKCS7SignedData(const SecFmtCert_t* signer, int32_t digest, i
 
 int32_t SecFmtProceedPKCS7SignedData(int32_t handle, const SecFmtData_t* data) {
     ++g_calls;
+    if (data != nullptr) g_lengths.push_back(static_cast<std::int64_t>(data->len));
     Slot* s = slot(handle);
     if (s == nullptr || s->signer == nullptr || data == nullptr) return -1;
     s->signed_data.insert(s->signed_data.end(), data->ptr, data->ptr + data->len);
     return 0;
 }
 
-int32_t SecFmtSetAuthAttToPKCS7SignedData(int32_t, const SecFmtData_t*) { return ++g_calls, -1; }
+int32_t SecFmtSetAuthAttToPKCS7SignedData(int32_t handle, const SecFmtData_t* attributes) {
+    ++g_calls;
+    return slot(handle) != nullptr && attributes != nullptr ? 0 : -1;
+}
 int32_t SecFmtSetUnauthAttToPKCS7SignedData(void) { return ++g_calls, -1; }
 int32_t SecFmtGetDigestInPKCS7SignedData(void) { return ++g_calls, -1; }
 int32_t SecFmtGetEncryptedDigestInPKCS7SignedData(void) { return ++g_calls, -1; }

@@ -6,6 +6,7 @@ namespace kvdlib {
 
 class KvdAllocator;
 class KvdDisk;
+class KvdSecuInfo;
 class KvdSigInfo;
 
 // The writer's output ring. Writers put at most the free space; getData empties it in one or
@@ -29,6 +30,20 @@ public:
     long read(KvdDisk& disk);
     long getData(void*& out);
 
+    // The security road: bytes are hashed with the body digest and enciphered on their way in,
+    // keeping room for the cipher's carry-over; results are the plain bytes taken, or the
+    // security layer's negative result. Without active security they behave as the plain
+    // forms.
+    long putBytesWithSecurity(const void* p, long n, KvdSecuInfo* security);
+    long readWithSecurity(KvdDisk& disk, KvdSecuInfo* security);
+    // As read, with the bytes also fed to the trailer MAC.
+    long readWithMAC(KvdDisk& disk, KvdSecuInfo* security);
+    // The cipher's final block; 0 without active security.
+    long flushWithSecurity(KvdSecuInfo* security);
+
+    // The hashing hook: fed every byte put while its signature is active (null: none).
+    void setSigInfo(KvdSigInfo* sigInfo) { sigInfo_ = sigInfo; }
+
     std::int64_t capacity() const { return capacity_; }
     std::int64_t count() const { return count_; }
     std::int64_t total() const { return total_; }
@@ -36,7 +51,11 @@ public:
 private:
     friend struct KvdBufferProbe;  // tests place the ring's read position
 
-    long store(const void* p, long n);
+    long store(const void* p, long n, bool hashed);
+    long readInto(KvdDisk& disk, KvdSecuInfo* mac);
+    long encipherAndStore(const void* p, long n, KvdSecuInfo& security);
+    long cipherRoom() const;
+    bool signatureActive() const;
     void release();
 
     std::uint8_t* ring_ = nullptr;
