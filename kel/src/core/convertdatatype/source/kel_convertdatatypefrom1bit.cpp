@@ -22,8 +22,9 @@ KEL_Engine* KEL_ConvertDataTypeFrom1bit::engine(KEL_Engine* previous, const KEL_
     }
     KEL_SrcBuffer* src = previous->src_buffer();
     KEL_DstBuffer* dst = manager().dst_buffer();
-    // The engines write whole samples: a packed depth (2 or 4 bits) has none.
-    if (bits != 8 && bits != 16 && bits != 32 && bits != 64) {
+    // The engines write whole samples: a packed depth (2 or 4 bits) has none. A 1-bit
+    // target reaches the engine, which refuses it.
+    if (bits != 1 && bits != 8 && bits != 16 && bits != 32 && bits != 64) {
         kel_convert_refuse(manager(), cs::from_1bit, KEL_ERROR_NOT_SUPPORTED, cs::from_1bit_depth);
         return add_engine(nullptr, src, dst);
     }
