@@ -6,10 +6,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include "kel/src/core/applypalette/testing/kel_palettetesting.h"
 #include "kel/src/core/colormatrix/testing/kel_imagetestchain.h"
 #include "kel/src/core/convertdatatype/public/kel_convertdatatype.h"
 #include "kel/src/core/convertdatatype/public/kel_convertdatatype8xnbits.h"
-#include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 
 namespace kel::convert_test {
@@ -82,23 +82,9 @@ inline Image mask(std::uint64_t width, std::uint64_t height,
     return in;
 }
 
-// A source of in's rows whose header carries a palette of `entries` entries of 8-bit gray
-// values 0, 1, 2, ...; the image must outlive the job.
+// A source of in's rows whose header carries an 8-bit gray palette 0, 1, 2, ...
 inline KEL_Engine* indexed_source(Job& job, const Image& in, std::uint32_t entries) {
-    KEL_Header header(job);
-    in.describe(header);
-    KEL_Header::KEL_Palette palette(job);
-    palette.bits = 8;
-    palette.channels = 1;
-    palette.entries = entries;
-    std::vector<unsigned char> values(entries);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        values[i] = static_cast<unsigned char>(i);
-    }
-    if (!palette.value(values.data(), entries) || !header.palette(palette)) {
-        return nullptr;
-    }
-    return KEL_ReadByteArray(job).engine(header, in.bytes.data(), in.bytes.size(), nullptr);
+    return palette_test::indexed_source(job, in, palette_test::ramp(entries));
 }
 
 }  // namespace kel::convert_test
