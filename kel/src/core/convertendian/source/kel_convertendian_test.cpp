@@ -24,9 +24,9 @@ Image rows_of(std::uint16_t bits, const KEL_DataType* type, Bytes bytes, std::ui
               std::uint16_t channels = 3) {
     Image in;
     in.width = width;
-    in.height = bytes.size() * 8 / (width * channels * bits);
     in.bits = bits;
     in.channels = channels;
+    in.height = bytes.size() / in.row_bytes();
     in.type = type;
     in.color = channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray();
     in.bytes = std::move(bytes);
