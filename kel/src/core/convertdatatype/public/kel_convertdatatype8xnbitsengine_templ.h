@@ -29,9 +29,6 @@ public:
     bool check_src_condition(const KEL_Header* header) const;
 
 private:
-    template <class Formula>
-    void convert_row(const unsigned char* src_row, unsigned char* dst_row, Formula f) const;
-
     double scale = 0;
     double offset = 0;
     std::uint64_t line_samples = 0;

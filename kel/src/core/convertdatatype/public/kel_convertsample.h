@@ -22,23 +22,27 @@ inline bool kel_is_integral(double x) {
 
 // The sample of type T that a double becomes: clamped to [lo, hi], integers rounded halves up
 // (unsigned) or away from zero (signed), float rounded to nearest. A NaN becomes 0 in every
-// integer type (no conversion of it is defined) and stays NaN in the floating types.
+// integer type (no conversion of it is defined) and stays NaN in the floating types. Written
+// as selects of values, without branches, so that row loops over it vectorise.
 template <class T>
 inline T kel_sample_from_double(double v, T lo = std::numeric_limits<T>::lowest(),
                                 T hi = std::numeric_limits<T>::max()) {
+    const double low = static_cast<double>(lo);
+    const double high = static_cast<double>(hi);
     if constexpr (std::is_integral_v<T>) {
-        if (v != v) {
-            return 0;
-        }
-        const double c = v < lo ? static_cast<double>(lo) : v > hi ? static_cast<double>(hi) : v;
+        const double a = v == v ? v : 0.0;
+        const double b = a < low ? low : a;
+        const double c = b > high ? high : b;
+        // Through int where T fits in it: the conversion vector units have.
+        using Via = std::conditional_t<(sizeof(T) < sizeof(int)) || std::is_signed_v<T>, int, T>;
         if constexpr (std::is_unsigned_v<T>) {
-            return static_cast<T>(c + 0.5);
+            return static_cast<T>(static_cast<Via>(c + 0.5));
         } else {
-            return static_cast<T>(c >= 0 ? c + 0.5 : c - 0.5);
+            return static_cast<T>(static_cast<Via>(c + (c >= 0 ? 0.5 : -0.5)));
         }
     } else {
-        return static_cast<T>(v < lo ? static_cast<double>(lo) : v > hi ? static_cast<double>(hi)
-                                                                       : v);
+        const double b = v < low ? low : v;
+        return static_cast<T>(b > high ? high : b);
     }
 }
 

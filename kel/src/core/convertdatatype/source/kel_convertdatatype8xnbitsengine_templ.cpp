@@ -12,6 +12,30 @@ namespace kel {
 
 namespace cs = convertdatatype_status;
 
+namespace {
+
+// The row loop also gets an AVX2 build, chosen at load time: twice the doubles per vector.
+// (clang takes no clones of templates; its builds are not the timed ones.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KEL_CONVERT_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KEL_CONVERT_ROW_CLONES
+#endif
+
+// count samples of Src (row memory, any alignment) through f into clamped samples of Dst.
+template <class Src, class Dst, class Formula>
+KEL_CONVERT_ROW_CLONES void convert_samples(const unsigned char* in, unsigned char* out,
+                                            std::uint64_t count, Dst lo, Dst hi, Formula f) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Src x;
+        std::memcpy(&x, in + i * sizeof(Src), sizeof(Src));
+        const Dst d = kel_sample_from_double<Dst>(f(static_cast<double>(x)), lo, hi);
+        std::memcpy(out + i * sizeof(Dst), &d, sizeof(Dst));
+    }
+}
+
+}  // namespace
+
 template <class Src, class Dst>
 bool KEL_ConvertDataType8xNbitsEngine<Src, Dst>::check_src_condition(
     const KEL_Header* header) const {
@@ -47,33 +71,20 @@ bool KEL_ConvertDataType8xNbitsEngine<Src, Dst>::initiate(const KEL_Header* head
 }
 
 template <class Src, class Dst>
-template <class Formula>
-void KEL_ConvertDataType8xNbitsEngine<Src, Dst>::convert_row(const unsigned char* src_row,
-                                                             unsigned char* dst_row,
-                                                             Formula f) const {
-    const std::uint64_t n = line_samples;
-    const Dst lo = min_value;
-    const Dst hi = max_value;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        Src x;
-        std::memcpy(&x, src_row + i * sizeof(Src), sizeof(Src));
-        const Dst d = kel_sample_from_double<Dst>(f(static_cast<double>(x)), lo, hi);
-        std::memcpy(dst_row + i * sizeof(Dst), &d, sizeof(Dst));
-    }
-}
-
-template <class Src, class Dst>
 bool KEL_ConvertDataType8xNbitsEngine<Src, Dst>::process(const unsigned char* src_row,
                                                          unsigned char* dst_row) {
     const double s = scale;
     const double o = offset;
+    const auto convert_row = [&](auto f) {
+        convert_samples<Src, Dst>(src_row, dst_row, line_samples, min_value, max_value, f);
+    };
     // A scale of 1 only adds, even an offset of 0; otherwise a tiny offset is dropped.
     if (std::fabs(s - 1.0) <= kel_sample_tolerance) {
-        convert_row(src_row, dst_row, [o](double x) { return x + o; });
+        convert_row([o](double x) { return x + o; });
     } else if (std::fabs(o) <= kel_sample_tolerance) {
-        convert_row(src_row, dst_row, [s](double x) { return x * s; });
+        convert_row([s](double x) { return x * s; });
     } else {
-        convert_row(src_row, dst_row, [s, o](double x) { return x * s + o; });
+        convert_row([s, o](double x) { return x * s + o; });
     }
     return true;
 }
