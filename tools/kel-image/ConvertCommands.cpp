@@ -11,7 +11,7 @@
 
 #include "kel/src/core/convertdatatype/public/kel_convertdatatype.h"
 #include "kel/src/core/convertendian/public/kel_convertendian.h"
-#include "tools/kel-image/Chain.h"
+#include "tools/kel-image/CodedIO.h"
 #include "tools/kel-image/KelImageCommand.h"
 
 namespace kel_image {
@@ -74,33 +74,17 @@ bool parse_convert(const CommandArgs& args, ConvertRequest& request) {
     return true;
 }
 
-// Runs source -> append -> sink and writes what came out.
-template <class Append>
-int run_chain(const CommandArgs& args, Append append) {
-    Image in;
-    if (!read_pnm(args.in, in)) {
-        return 1;
-    }
-    Chain chain;
-    kel::KEL_Engine* last = chain.source(in);
-    if (last != nullptr) {
-        last = append(chain.job(), last);
-    }
-    Image out;
-    if (!chain.collect(last, out)) {
-        return chain.fail();
-    }
-    return write_image(args.out, out) ? finish(chain) : 1;
-}
+// The request of this run, for the appending functions of transform_image.
+ConvertRequest convert_request;
+kel::KEL_Endian::EndianType endian_request = kel::KEL_Endian::little;
 
 int convert(const CommandArgs& args) {
-    ConvertRequest request;
-    if (!parse_convert(args, request)) {
+    if (!parse_convert(args, convert_request)) {
         return 2;
     }
-    return run_chain(args, [&](kel::KEL_Manager& job, kel::KEL_Engine* previous) {
-        return kel::KEL_ConvertDataType(job).engine(previous, request.type, request.bits,
-                                                    request.scale, request.offset);
+    return transform_image(args, [](kel::KEL_Manager& job, kel::KEL_Engine* previous) {
+        const ConvertRequest& r = convert_request;
+        return kel::KEL_ConvertDataType(job).engine(previous, r.type, r.bits, r.scale, r.offset);
     });
 }
 
@@ -113,9 +97,9 @@ int endian(const CommandArgs& args) {
         std::cerr << "kel-image: byte-swapped rows go to OUT.raw\n";
         return 2;
     }
-    const auto type = static_cast<kel::KEL_Endian::EndianType>(order);
-    return run_chain(args, [type](kel::KEL_Manager& job, kel::KEL_Engine* previous) {
-        return kel::KEL_ConvertEndian(job).engine(previous, type);
+    endian_request = static_cast<kel::KEL_Endian::EndianType>(order);
+    return transform_image(args, [](kel::KEL_Manager& job, kel::KEL_Engine* previous) {
+        return kel::KEL_ConvertEndian(job).engine(previous, endian_request);
     });
 }
 

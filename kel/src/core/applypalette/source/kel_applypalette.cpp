@@ -21,6 +21,23 @@ const KEL_Header* source_of(KEL_Manager& manager, KEL_Engine* previous, const st
     return source;
 }
 
+// An operation's engine(): previous itself without palette, else create(source, src, dst)
+// registered with add(engine, src, dst).
+template <class Create, class Register>
+KEL_Engine* expansion(KEL_Manager& manager, KEL_Engine* previous, const st::Site& site,
+                      Create create, Register add) {
+    const KEL_Header* source = source_of(manager, previous, site);
+    if (source == nullptr) {
+        return nullptr;
+    }
+    if (source->palette().is_empty()) {
+        return previous;
+    }
+    KEL_SrcBuffer* src = previous->src_buffer();
+    KEL_DstBuffer* dst = manager.dst_buffer();
+    return add(create(*source, src, dst), src, dst);
+}
+
 }  // namespace
 
 KEL_Engine* KEL_ApplyPalette::engine(KEL_Engine* previous) {
@@ -35,45 +52,40 @@ KEL_Engine* KEL_ApplyPalette::engine(KEL_Engine* previous) {
 }
 
 KEL_Engine* KEL_ApplyPalette1Bit::engine(KEL_Engine* previous) {
-    const KEL_Header* source = source_of(manager(), previous, st::one_bit);
-    if (source == nullptr) {
-        return nullptr;
-    }
-    if (source->palette().is_empty()) {
-        return previous;
-    }
-    KEL_SrcBuffer* src = previous->src_buffer();
-    KEL_DstBuffer* dst = manager().dst_buffer();
-    const auto make = [&](auto value) -> KEL_Engine* {
-        using Engine = KEL_ApplyPalette1BitEngine<decltype(value)>;
-        return build<Engine>([&](Engine& e) { return e.initiate(source, src, dst); });
+    const auto create = [this](const KEL_Header& source, KEL_SrcBuffer* src,
+                               KEL_DstBuffer* dst) -> KEL_Engine* {
+        const auto make = [&](auto value) -> KEL_Engine* {
+            using Engine = KEL_ApplyPalette1BitEngine<decltype(value)>;
+            return build<Engine>([&](Engine& e) { return e.initiate(&source, src, dst); });
+        };
+        return source.palette().bits == 8 ? make(static_cast<unsigned char>(0))
+                                          : make(static_cast<unsigned short>(0));
     };
-    KEL_Engine* built = source->palette().bits == 8 ? make(static_cast<unsigned char>(0))
-                                                    : make(static_cast<unsigned short>(0));
-    return add_engine(built, src, dst);
+    return expansion(manager(), previous, st::one_bit, create,
+                     [this](KEL_Engine* e, KEL_SrcBuffer* src, KEL_DstBuffer* dst) {
+                         return add_engine(e, src, dst);
+                     });
 }
 
 KEL_Engine* KEL_ApplyPalette8xNBits::engine(KEL_Engine* previous) {
-    const KEL_Header* source = source_of(manager(), previous, st::eight_n);
-    if (source == nullptr) {
-        return nullptr;
-    }
-    if (source->palette().is_empty()) {
-        return previous;
-    }
-    KEL_SrcBuffer* src = previous->src_buffer();
-    KEL_DstBuffer* dst = manager().dst_buffer();
-    const auto make = [&](auto index, auto value) -> KEL_Engine* {
-        using Engine = KEL_ApplyPalette8xNBitsEngine<decltype(index), decltype(value)>;
-        return build<Engine>([&](Engine& e) { return e.initiate(source, src, dst); });
+    const auto create = [this](const KEL_Header& source, KEL_SrcBuffer* src,
+                               KEL_DstBuffer* dst) -> KEL_Engine* {
+        const auto make = [&](auto index, auto value) -> KEL_Engine* {
+            using Engine = KEL_ApplyPalette8xNBitsEngine<decltype(index), decltype(value)>;
+            return build<Engine>([&](Engine& e) { return e.initiate(&source, src, dst); });
+        };
+        using U8 = unsigned char;
+        using U16 = unsigned short;
+        const bool byte_values = source.palette().bits == 8;
+        if (source.bits == 8) {
+            return byte_values ? make(U8{}, U8{}) : make(U8{}, U16{});
+        }
+        return byte_values ? make(U16{}, U8{}) : make(U16{}, U16{});
     };
-    const bool byte_index = source->bits == 8;
-    const bool byte_values = source->palette().bits == 8;
-    using U8 = unsigned char;
-    using U16 = unsigned short;
-    KEL_Engine* built = byte_index ? (byte_values ? make(U8{}, U8{}) : make(U8{}, U16{}))
-                                   : (byte_values ? make(U16{}, U8{}) : make(U16{}, U16{}));
-    return add_engine(built, src, dst);
+    return expansion(manager(), previous, st::eight_n, create,
+                     [this](KEL_Engine* e, KEL_SrcBuffer* src, KEL_DstBuffer* dst) {
+                         return add_engine(e, src, dst);
+                     });
 }
 
 }  // namespace kel

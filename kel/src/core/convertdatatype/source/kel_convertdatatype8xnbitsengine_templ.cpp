@@ -5,6 +5,7 @@
 
 #include "kel/src/core/convertdatatype/public/kel_convertsample.h"
 #include "kel/src/core/convertdatatype/source/kel_convertinitiate.h"
+#include "kel/src/core/shiftdata/public/kel_shiftsampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 
@@ -12,29 +13,6 @@ namespace kel {
 
 namespace cs = convertdatatype_status;
 
-namespace {
-
-// The row loop also gets an AVX2 build, chosen at load time: twice the doubles per vector.
-// (clang takes no clones of templates; its builds are not the timed ones.)
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define KEL_CONVERT_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KEL_CONVERT_ROW_CLONES
-#endif
-
-// count samples of Src (row memory, any alignment) through f into clamped samples of Dst.
-template <class Src, class Dst, class Formula>
-KEL_CONVERT_ROW_CLONES void convert_samples(const unsigned char* in, unsigned char* out,
-                                            std::uint64_t count, Dst lo, Dst hi, Formula f) {
-    for (std::uint64_t i = 0; i < count; ++i) {
-        Src x;
-        std::memcpy(&x, in + i * sizeof(Src), sizeof(Src));
-        const Dst d = kel_sample_from_double<Dst>(f(static_cast<double>(x)), lo, hi);
-        std::memcpy(out + i * sizeof(Dst), &d, sizeof(Dst));
-    }
-}
-
-}  // namespace
 
 template <class Src, class Dst>
 bool KEL_ConvertDataType8xNbitsEngine<Src, Dst>::check_src_condition(
@@ -75,8 +53,13 @@ bool KEL_ConvertDataType8xNbitsEngine<Src, Dst>::process(const unsigned char* sr
                                                          unsigned char* dst_row) {
     const double s = scale;
     const double o = offset;
+    const Dst lo = min_value;
+    const Dst hi = max_value;
+    // The shift engines' row loop, with its vector builds.
     const auto convert_row = [&](auto f) {
-        convert_samples<Src, Dst>(src_row, dst_row, line_samples, min_value, max_value, f);
+        kel_map_samples<Src, Dst>(src_row, dst_row, line_samples, [lo, hi, f](Src x) {
+            return kel_sample_from_double<Dst>(f(static_cast<double>(x)), lo, hi);
+        });
     };
     // A scale of 1 only adds, even an offset of 0; otherwise a tiny offset is dropped.
     if (std::fabs(s - 1.0) <= kel_sample_tolerance) {
