@@ -147,34 +147,41 @@ KEL_Engine* source(Job& job, const Page& page, bool indexed) {
             return nullptr;
         }
     }
-    return KEL_ReadMemory(job).engine(header, page.samples.data(), page.samples.size(), nullptr,
-                                      {}, nullptr);
+    return KEL_ReadMemory(job).engine(header, page.samples.data(), page.samples.size(), nullptr, {},
+                                      nullptr);
 }
 
 const Case cases[] = {
-    {"u8 to u16 x257 (table) vs cv::LUT", 8, 16, [](KEL_Manager& j, KEL_Engine* p) {
-         return KEL_ConvertDataType(j).engine(p, u, 16, 257, 0);
-     }, lut_u8_to_u16},
-    {"u16 to u8 x1/257 (table) vs convertTo", 16, 8, [](KEL_Manager& j, KEL_Engine* p) {
+    {"u8 to u16 x257 (table) vs cv::LUT", 8, 16,
+     [](KEL_Manager& j, KEL_Engine* p) { return KEL_ConvertDataType(j).engine(p, u, 16, 257, 0); },
+     lut_u8_to_u16},
+    {"u16 to u8 x1/257 (table) vs convertTo", 16, 8,
+     [](KEL_Manager& j, KEL_Engine* p) {
          return KEL_ConvertDataType(j).engine(p, u, 8, 1.0 / 257, 0);
-     }, convert_to(CV_16U, CV_8U, 1.0 / 257)},
-    {"float32 to u8 x255 (general) vs convertTo", 32, 8, [](KEL_Manager& j, KEL_Engine* p) {
-         return KEL_ConvertDataType(j).engine(p, u, 8, 255, 0);
-     }, convert_to(CV_32F, CV_8U, 255)},
-    {"u8 to float32 x1/255 (general) vs convertTo", 8, 32, [](KEL_Manager& j, KEL_Engine* p) {
+     },
+     convert_to(CV_16U, CV_8U, 1.0 / 257)},
+    {"float32 to u8 x255 (general) vs convertTo", 32, 8,
+     [](KEL_Manager& j, KEL_Engine* p) { return KEL_ConvertDataType(j).engine(p, u, 8, 255, 0); },
+     convert_to(CV_32F, CV_8U, 255)},
+    {"u8 to float32 x1/255 (general) vs convertTo", 8, 32,
+     [](KEL_Manager& j, KEL_Engine* p) {
          return KEL_ConvertDataType8xNbits(j).engine(p, f, 32, 1.0 / 255, 0);
-     }, convert_to(CV_8U, CV_32F, 1.0 / 255)},
-    {"u8 to float32 x1/255 (front: table) vs convertTo", 8, 32, [](KEL_Manager& j, KEL_Engine* p) {
+     },
+     convert_to(CV_8U, CV_32F, 1.0 / 255)},
+    {"u8 to float32 x1/255 (front: table) vs convertTo", 8, 32,
+     [](KEL_Manager& j, KEL_Engine* p) {
          return KEL_ConvertDataType(j).engine(p, f, 32, 1.0 / 255, 0);
-     }, convert_to(CV_8U, CV_32F, 1.0 / 255)},
-    {"1 bit to u8 x255 (expansion) vs memcpy", 1, 8, [](KEL_Manager& j, KEL_Engine* p) {
-         return KEL_ConvertDataType(j).engine(p, u, 8, 255, 0);
-     }, memcpy_of(8)},
-    {"8-bit index, RGB palette vs memcpy", 8, 24, [](KEL_Manager& j, KEL_Engine* p) { return KEL_ApplyPalette(j).engine(p); },
-     memcpy_of(24), true},
-    {"16-bit byte order vs memcpy", 16, 16, [](KEL_Manager& j, KEL_Engine* p) {
-         return KEL_ConvertEndian(j).engine(p, KEL_Endian::big);
-     }, memcpy_of(16)},
+     },
+     convert_to(CV_8U, CV_32F, 1.0 / 255)},
+    {"1 bit to u8 x255 (expansion) vs memcpy", 1, 8,
+     [](KEL_Manager& j, KEL_Engine* p) { return KEL_ConvertDataType(j).engine(p, u, 8, 255, 0); },
+     memcpy_of(8)},
+    {"8-bit index, RGB palette vs memcpy", 8, 24,
+     [](KEL_Manager& j, KEL_Engine* p) { return KEL_ApplyPalette(j).engine(p); }, memcpy_of(24),
+     true},
+    {"16-bit byte order vs memcpy", 16, 16,
+     [](KEL_Manager& j, KEL_Engine* p) { return KEL_ConvertEndian(j).engine(p, KEL_Endian::big); },
+     memcpy_of(16)},
 };
 
 // Argument: the case. Counters: x_reference (the reference's time over ours), peak_bytes.

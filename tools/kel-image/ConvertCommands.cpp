@@ -65,8 +65,8 @@ bool parse_convert(const CommandArgs& args, ConvertRequest& request) {
         return false;
     }
     request.bits = static_cast<unsigned short>(bits);
-    const bool pnm_samples = request.type == kel::KEL_DataType::u_integer_id &&
-                             (bits == 1 || bits == 8 || bits == 16);
+    const bool pnm_samples =
+        request.type == kel::KEL_DataType::u_integer_id && (bits == 1 || bits == 8 || bits == 16);
     if (!pnm_samples && !is_raw_path(args.out)) {
         std::cerr << "kel-image: signed, floating and 32-bit samples go to OUT.raw\n";
         return false;

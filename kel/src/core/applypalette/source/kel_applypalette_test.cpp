@@ -31,7 +31,8 @@ struct Expanded {
 Expanded expand(const Image& in, const Palette& palette) {
     Expanded r;
     r.out = image_test::run(nullptr, [&](Job& job, KEL_Engine*) {
-        KEL_Engine* e = KEL_ApplyPalette(job).engine(palette_test::indexed_source(job, in, palette));
+        KEL_Engine* e =
+            KEL_ApplyPalette(job).engine(palette_test::indexed_source(job, in, palette));
         r.engine = e != nullptr ? &typeid(*e) : nullptr;
         return e;
     });
@@ -87,19 +88,21 @@ TEST(ApplyPalette, ShortPalettesGiveZeros) {
         Bytes out;
     } cases[] = {
         {"8-bit index, indices 3 and 255 past the entries",
-         indices(4, 1, 8, {2, 3, 255, 0}), rgb3,
+         indices(4, 1, 8, {2, 3, 255, 0}),
+         rgb3,
          &typeid(KEL_ApplyPalette8xNBitsEngine<unsigned char, unsigned char>),
          {7, 8, 9, 0, 0, 0, 0, 0, 0, 1, 2, 3}},
         {"16-bit palette on 8-bit indices", indices(3, 1, 8, {1, 0, 9}, KEL_ColorType::gray()),
          gray16, &typeid(KEL_ApplyPalette8xNBitsEngine<unsigned char, unsigned short>),
          as16({65535, 1000, 0})},
-        {"16-bit indices, 8-bit palette", indices(3, 1, 16, as16({2, 65535, 1})), rgb3,
+        {"16-bit indices, 8-bit palette",
+         indices(3, 1, 16, as16({2, 65535, 1})),
+         rgb3,
          &typeid(KEL_ApplyPalette8xNBitsEngine<unsigned short, unsigned char>),
          {7, 8, 9, 0, 0, 0, 4, 5, 6}},
         {"16-bit indices, 16-bit palette",
          indices(2, 1, 16, as16({40000, 1}), KEL_ColorType::gray()), gray16,
-         &typeid(KEL_ApplyPalette8xNBitsEngine<unsigned short, unsigned short>),
-         as16({0, 65535})},
+         &typeid(KEL_ApplyPalette8xNBitsEngine<unsigned short, unsigned short>), as16({0, 65535})},
         {"1 bit, 16-bit palette: 10 samples, padding set",
          indices(10, 1, 1, {0xA0, 0x7F}, KEL_ColorType::gray()), gray16,
          &typeid(KEL_ApplyPalette1BitEngine<unsigned short>),
@@ -149,10 +152,10 @@ TEST(ApplyPalette, Refusals) {
         };
     };
     const Refusal cases[] = {
-        {"no input", KEL_ERROR_INVALID_PARAM, "KEL_ApplyPalette::engine()", "kel_applypalette",
-         46, [](Job& job) { return KEL_ApplyPalette(job).engine(nullptr); }},
-        {"1-bit operation without input", KEL_ERROR_INVALID_PARAM,
-         "KEL_ApplyPalette1Bit::engine()", "kel_applypalette1bit", 50,
+        {"no input", KEL_ERROR_INVALID_PARAM, "KEL_ApplyPalette::engine()", "kel_applypalette", 46,
+         [](Job& job) { return KEL_ApplyPalette(job).engine(nullptr); }},
+        {"1-bit operation without input", KEL_ERROR_INVALID_PARAM, "KEL_ApplyPalette1Bit::engine()",
+         "kel_applypalette1bit", 50,
          [](Job& job) { return KEL_ApplyPalette1Bit(job).engine(nullptr); }},
         {"8xN operation without input", KEL_ERROR_INVALID_PARAM,
          "KEL_ApplyPalette8xNBits::engine()", "kel_applypalette8xnbits", 51,
@@ -161,13 +164,12 @@ TEST(ApplyPalette, Refusals) {
          "kel_applypalette8xnbitsengine_templ", 60, indexed(nibbles, palette_test::ramp(16))},
         // 3 entries for 1-bit indices: an invalid header, refused where it is first given
         // to an engine, before any palette is copied.
-        {"more entries than 2^bits", KEL_ERROR_INVALID_PARAM,
-         "KEL_BufferOutputEngine::initiate()", nullptr, 0, indexed(bits, palette_test::ramp(3))},
+        {"more entries than 2^bits", KEL_ERROR_INVALID_PARAM, "KEL_BufferOutputEngine::initiate()",
+         nullptr, 0, indexed(bits, palette_test::ramp(3))},
     };
     for (const Refusal& c : cases) {
-        const Outcome out = image_test::run(nullptr, [&](Job& job, KEL_Engine*) {
-            return c.build(job);
-        });
+        const Outcome out =
+            image_test::run(nullptr, [&](Job& job, KEL_Engine*) { return c.build(job); });
         EXPECT_FALSE(out.built) << c.name;
         EXPECT_EQ(out.status, c.code) << c.name;
         EXPECT_EQ(out.message, c.text) << c.name;

@@ -73,8 +73,7 @@ bool KEL_ApplyPalette1BitEngine<T>::initiate(const KEL_Header* header, KEL_SrcBu
 }
 
 template <class T>
-bool KEL_ApplyPalette1BitEngine<T>::process(const unsigned char* src_row,
-                                            unsigned char* dst_row) {
+bool KEL_ApplyPalette1BitEngine<T>::process(const unsigned char* src_row, unsigned char* dst_row) {
     const std::uint64_t count = full_bytes * 8 + rest_samples;
     expand_row(palette_values, palette_channels, count, dst_row,
                [src_row](std::uint64_t i) { return (src_row[i / 8] >> (7 - i % 8)) & 1u; });

@@ -19,8 +19,8 @@ public:
 
     // previous when it already has the requested type and bits (raw, no palette), else the
     // registered engine; null after a recorded status.
-    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type,
-                               unsigned short bits, int value_for_0, int value_for_1);
+    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type, unsigned short bits,
+                               int value_for_0, int value_for_1);
 };
 
 }  // namespace kel

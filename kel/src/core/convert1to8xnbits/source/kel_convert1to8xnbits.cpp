@@ -11,8 +11,7 @@ namespace kel {
 namespace st = convert1to8xnbits_status;
 
 KEL_Engine* KEL_Convert1To8xNBits::engine(KEL_Engine* previous, const KEL_DataType* type,
-                                          unsigned short bits, int value_for_0,
-                                          int value_for_1) {
+                                          unsigned short bits, int value_for_0, int value_for_1) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
         manager().status(KEL_ERROR_INVALID_PARAM, st::front_text, st::front_path,

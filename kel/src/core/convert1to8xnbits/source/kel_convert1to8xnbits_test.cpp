@@ -29,8 +29,7 @@ Image bits_of(std::uint64_t width, Bytes row, const KEL_DataType* type = u) {
     return in;
 }
 
-Outcome expand(const Image& in, const KEL_DataType* type, unsigned short bits, int zero,
-               int one) {
+Outcome expand(const Image& in, const KEL_DataType* type, unsigned short bits, int zero, int one) {
     return image_test::run(&in, [&](Job& job, KEL_Engine* p) {
         return KEL_Convert1To8xNBits(job).engine(p, type, bits, zero, one);
     });
@@ -88,8 +87,8 @@ TEST(Convert1To8xNBits, Refusals) {
          "kel_convert1to8xnbits", 78},
         {"s32", bits_of(8, {1}), s, 32, 0, 1, KEL_ERROR_INVALID_PARAM, front,
          "kel_convert1to8xnbits", 90},
-        {"floating", bits_of(8, {1}), KEL_DataType::floating_id, 32, 0, 1,
-         KEL_ERROR_INVALID_PARAM, front, "kel_convert1to8xnbits", 93},
+        {"floating", bits_of(8, {1}), KEL_DataType::floating_id, 32, 0, 1, KEL_ERROR_INVALID_PARAM,
+         front, "kel_convert1to8xnbits", 93},
     };
     for (const auto& c : cases) {
         const Outcome out = expand(c.in, c.type, c.bits, c.zero, c.one);

@@ -72,8 +72,7 @@ bool KEL_Convert1To8xNBitsEngine<T>::initiate(const KEL_Header* header, KEL_SrcB
 }
 
 template <class T>
-bool KEL_Convert1To8xNBitsEngine<T>::process(const unsigned char* src_row,
-                                             unsigned char* dst_row) {
+bool KEL_Convert1To8xNBitsEngine<T>::process(const unsigned char* src_row, unsigned char* dst_row) {
     constexpr std::size_t entry_bytes = 8 * sizeof(T);
     const T* table = expansion_table;
     const std::uint64_t whole = full_bytes;

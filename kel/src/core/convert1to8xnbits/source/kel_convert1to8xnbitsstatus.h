@@ -4,7 +4,8 @@
 namespace kel::convert1to8xnbits_status {
 
 inline constexpr const char* front_text = "KEL_Convert1To8xNBits::engine()";
-inline constexpr const char* front_path = "kel/src/core/convert1to8xnbits/source/kel_convert1to8xnbits";
+inline constexpr const char* front_path =
+    "kel/src/core/convert1to8xnbits/source/kel_convert1to8xnbits";
 inline constexpr unsigned int front_no_input = 49;
 inline constexpr unsigned int front_unsigned_bits = 78;
 inline constexpr unsigned int front_signed_bits = 90;

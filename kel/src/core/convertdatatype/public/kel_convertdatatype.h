@@ -24,13 +24,13 @@ public:
 
     // previous itself when nothing changes, else the last engine of the route; null after a
     // recorded status.
-    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type,
-                               unsigned short bits, double scale, double offset);
+    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type, unsigned short bits,
+                               double scale, double offset);
 
     // Fills table with the record's entries for samples start, start + 1, ...; nothing for
     // a record whose bits are not 8, 16, 32 or 64.
-    static void create_lut(unsigned char* table, int start, const KEL_LutData& record,
-                           double scale, double offset);
+    static void create_lut(unsigned char* table, int start, const KEL_LutData& record, double scale,
+                           double offset);
     // Whether 1 bits can go through the expansion table; stores value_for_0 and value_for_1.
     bool can_call_1to8xnbits(const KEL_Header* source, const KEL_DataType* type,
                              unsigned short bits, double scale, double offset);
@@ -51,8 +51,8 @@ private:
                               const KEL_DataType* type, unsigned short bits, double scale,
                               double offset);
     KEL_Engine* shift_or_general_route(KEL_Engine* previous, const KEL_Header& source,
-                                       const KEL_DataType* type, unsigned short bits,
-                                       double scale, double offset);
+                                       const KEL_DataType* type, unsigned short bits, double scale,
+                                       double offset);
 };
 
 }  // namespace kel

@@ -20,8 +20,8 @@ public:
     ~KEL_ConvertDataType8xNbits() override = default;
 
     // The registered engine, or null after a recorded status.
-    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type,
-                               unsigned short bits, double scale, double offset);
+    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type, unsigned short bits,
+                               double scale, double offset);
 
     // A created engine reading samples of type T (the first argument only selects T), its
     // target chosen by bits and type; null when it cannot be built.

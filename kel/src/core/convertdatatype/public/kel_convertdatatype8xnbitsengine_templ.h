@@ -46,7 +46,7 @@ private:
     X(Src, int)                          \
     X(Src, float)                        \
     X(Src, double)
-#define KEL_CONVERT_SAMPLE_PAIRS(X)               \
+#define KEL_CONVERT_SAMPLE_PAIRS(X)             \
     KEL_CONVERT_TARGET_TYPES(X, unsigned char)  \
     KEL_CONVERT_TARGET_TYPES(X, char)           \
     KEL_CONVERT_TARGET_TYPES(X, unsigned short) \

@@ -15,8 +15,8 @@ public:
     ~KEL_ConvertDataTypeFrom1bit() override = default;
 
     // The registered engine, or null after a recorded status; other depths are refused.
-    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type,
-                               unsigned short bits, double scale, double offset);
+    virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_DataType* type, unsigned short bits,
+                               double scale, double offset);
 };
 
 }  // namespace kel

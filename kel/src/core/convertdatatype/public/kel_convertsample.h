@@ -50,8 +50,7 @@ inline T kel_sample_from_double(double v, T lo = std::numeric_limits<T>::lowest(
 // unsigned types for u_integer and signed ones otherwise; 32 bits unsigned int, int, or float
 // for any other type; every other count double.
 template <class Fn>
-auto kel_with_sample_type(unsigned bits, const KEL_DataType* type, Fn&& fn)
-    -> decltype(fn(0.0)) {
+auto kel_with_sample_type(unsigned bits, const KEL_DataType* type, Fn&& fn) -> decltype(fn(0.0)) {
     const bool is_unsigned = type == KEL_DataType::u_integer_id;
     switch (bits) {
         case 8:

@@ -82,8 +82,9 @@ KEL_Engine* KEL_ConvertDataType::table_route(KEL_Engine* previous, const KEL_Hea
     if (table == nullptr) {
         return nullptr;
     }
-    const int start =
-        source.data_type() == KEL_DataType::u_integer_id ? 0 : -static_cast<int>(record.entries / 2);
+    const int start = source.data_type() == KEL_DataType::u_integer_id
+                          ? 0
+                          : -static_cast<int>(record.entries / 2);
     create_lut(table, start, record, scale, offset);
     const bool copied = record.value(table, bytes);
     manager().deallocate(table);
@@ -103,9 +104,8 @@ KEL_Engine* KEL_ConvertDataType::one_bit_route(KEL_Engine* previous, const KEL_H
         return KEL_ConvertDataType1bit(manager()).engine(previous, scale, offset);
     }
     if (can_call_1to8xnbits(&source, type, bits, scale, offset)) {
-        return KEL_Convert1To8xNBits(manager()).engine(previous, type, bits,
-                                                       static_cast<int>(value_for_0),
-                                                       static_cast<int>(value_for_1));
+        return KEL_Convert1To8xNBits(manager()).engine(
+            previous, type, bits, static_cast<int>(value_for_0), static_cast<int>(value_for_1));
     }
     return KEL_ConvertDataTypeFrom1bit(manager()).engine(previous, type, bits, scale, offset);
 }

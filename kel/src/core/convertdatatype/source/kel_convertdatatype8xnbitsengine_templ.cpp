@@ -13,7 +13,6 @@ namespace kel {
 
 namespace cs = convertdatatype_status;
 
-
 template <class Src, class Dst>
 bool KEL_ConvertDataType8xNbitsEngine<Src, Dst>::check_src_condition(
     const KEL_Header* header) const {

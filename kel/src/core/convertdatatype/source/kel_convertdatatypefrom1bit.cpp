@@ -12,8 +12,7 @@ namespace kel {
 namespace cs = convertdatatype_status;
 
 KEL_Engine* KEL_ConvertDataTypeFrom1bit::engine(KEL_Engine* previous, const KEL_DataType* type,
-                                                unsigned short bits, double scale,
-                                                double offset) {
+                                                unsigned short bits, double scale, double offset) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
         kel_convert_refuse(manager(), cs::from_1bit, KEL_ERROR_INVALID_PARAM,

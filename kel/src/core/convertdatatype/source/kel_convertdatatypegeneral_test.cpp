@@ -66,7 +66,7 @@ Image one_sample(const SampleType& t, double x) {
             is_unsigned ? put(static_cast<unsigned short>(x)) : put(static_cast<short>(x));
             break;
         case 32:
-            t.floating ? put(static_cast<float>(x))
+            t.floating    ? put(static_cast<float>(x))
             : is_unsigned ? put(static_cast<unsigned>(x))
                           : put(static_cast<int>(x));
             break;
@@ -167,7 +167,7 @@ TEST(ConvertDataTypeGeneral, ExpansionRangeIsTestedBeforeTruncation) {
         double offset;
         bool expands;
     } cases[] = {
-        {255, 0, true}, {-255, 255, true}, {256, 0, false}, {1, 1e30, false},
+        {255, 0, true},    {-255, 255, true},    {256, 0, false}, {1, 1e30, false},
         {-1e30, 0, false}, {HUGE_VAL, 0, false}, {NAN, 0, false}, {2.5, 0, false},
     };
     for (const auto& c : cases) {

@@ -68,8 +68,8 @@ bool KEL_ConvertDataType::can_call_1to8xnbits(const KEL_Header* source, const KE
 
 bool KEL_ConvertDataType::can_call_shift(const KEL_Header* source, const KEL_DataType* type,
                                          unsigned short bits, double scale, double offset) {
-    if (is_floating(source->data_type()) || is_floating(type) ||
-        !(scale > kel_sample_tolerance) || std::fabs(offset) > kel_sample_tolerance) {
+    if (is_floating(source->data_type()) || is_floating(type) || !(scale > kel_sample_tolerance) ||
+        std::fabs(offset) > kel_sample_tolerance) {
         return false;
     }
     const double l = std::log(scale) / 0.6931471805599453;
@@ -81,8 +81,8 @@ bool KEL_ConvertDataType::can_call_shift(const KEL_Header* source, const KEL_Dat
     if (shift_count < -31 || shift_count > 31) {
         return false;
     }
-    const bool signed_to_unsigned = source->data_type() == KEL_DataType::s_integer_id &&
-                                    type == KEL_DataType::u_integer_id;
+    const bool signed_to_unsigned =
+        source->data_type() == KEL_DataType::s_integer_id && type == KEL_DataType::u_integer_id;
     unsigned char sign_case = 0;
     // The margin alone misses a same-depth unsigned to signed shift, which would wrap.
     if (signed_to_unsigned || shift_count > shift_margin(*source, type, bits) ||

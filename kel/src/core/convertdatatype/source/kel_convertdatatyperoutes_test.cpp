@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <typeinfo>
 #include <string>
+#include <typeinfo>
 
 #include "kel/src/core/convert1to8xnbits/public/kel_convert1to8xnbitsengine.h"
 #include "kel/src/core/convertdatatype/public/kel_convertdatatypefrom1bit.h"
@@ -23,8 +23,8 @@ struct Kind {
     const KEL_DataType* type;
 };
 
-const Kind u8{"u8", 8, u}, s8{"s8", 8, s}, u16{"u16", 16, u}, s16{"s16", 16, s},
-    u32{"u32", 32, u}, s32{"s32", 32, s};
+const Kind u8{"u8", 8, u}, s8{"s8", 8, s}, u16{"u16", 16, u}, s16{"s16", 16, s}, u32{"u32", 32, u},
+    s32{"s32", 32, s};
 const Kind integer_kinds[] = {u8, s8, u16, s16, u32, s32};
 
 // count samples of kind: both limits, the values around 0 and random ones.
@@ -68,8 +68,8 @@ TEST(ConvertDataTypeRoutes, ShiftsEqualTheGeneralEngines) {
         for (const Kind& to : integer_kinds) {
             for (int n = -8; n <= 8; ++n) {
                 const Target t{to.type, to.bits, std::ldexp(1.0, n), 0};
-                const std::string what = std::string(from.name) + " -> " + to.name +
-                                         " by 2^" + std::to_string(n);
+                const std::string what =
+                    std::string(from.name) + " -> " + to.name + " by 2^" + std::to_string(n);
                 expect_same_bytes(in, t, what);
             }
         }
@@ -92,9 +92,9 @@ TEST(ConvertDataTypeRoutes, UnsignedToSignedByHalfClips) {
 }
 
 TEST(ConvertDataTypeRoutes, TablesEqualTheGeneralEngines) {
-    const Target targets[] = {{u, 16, 257, 0},        {u, 8, 1.0 / 257, 0}, {s, 8, 0.5, -64.25},
-                              {s, 32, -1000.5, 3},    {u, 32, 65537, 0},    {f, 32, 1.0 / 255, 0},
-                              {f, 64, -0.001, 1e-3},  {s, 16, 1.5, 0.5},    {u, 8, -1, 255}};
+    const Target targets[] = {{u, 16, 257, 0},       {u, 8, 1.0 / 257, 0}, {s, 8, 0.5, -64.25},
+                              {s, 32, -1000.5, 3},   {u, 32, 65537, 0},    {f, 32, 1.0 / 255, 0},
+                              {f, 64, -0.001, 1e-3}, {s, 16, 1.5, 0.5},    {u, 8, -1, 255}};
     const Kind sources[] = {u8, s8, u16, s16};
     for (const Kind& from : sources) {
         const std::uint64_t entries = std::uint64_t{1} << from.bits;
@@ -103,9 +103,9 @@ TEST(ConvertDataTypeRoutes, TablesEqualTheGeneralEngines) {
             const Image in = samples_of(from, count);
             for (const Target& t : targets) {
                 expect_same_bytes(in, t,
-                                  std::string(from.name) + " x " + std::to_string(t.scale) +
-                                      " + " + std::to_string(t.offset) + ", " +
-                                      std::to_string(count) + " samples");
+                                  std::string(from.name) + " x " + std::to_string(t.scale) + " + " +
+                                      std::to_string(t.offset) + ", " + std::to_string(count) +
+                                      " samples");
             }
         }
     }

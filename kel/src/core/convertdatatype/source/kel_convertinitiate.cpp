@@ -16,12 +16,10 @@ bool kel_convert_refuse(KEL_Manager& manager, const convertdatatype_status::Site
 }
 
 bool kel_convert_initiate_base(KEL_ProcessLineToLineEngine& engine,
-                               const convertdatatype_status::Site& site,
-                               unsigned int version_line, const KEL_Header* header,
-                               KEL_SrcBuffer* src, KEL_DstBuffer* dst) {
+                               const convertdatatype_status::Site& site, unsigned int version_line,
+                               const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        return kel_convert_refuse(engine.manager(), site, KEL_ERROR_VERSION_MISMATCH,
-                                  version_line);
+        return kel_convert_refuse(engine.manager(), site, KEL_ERROR_VERSION_MISMATCH, version_line);
     }
     return engine.KEL_ProcessLineToLineEngine::initiate(header, src, dst);
 }

@@ -8,9 +8,8 @@ namespace kel {
 // What every engine of the module does first: the library version (refused at
 // version_line of site) and the line-to-line initiation, which reports its own refusals.
 bool kel_convert_initiate_base(KEL_ProcessLineToLineEngine& engine,
-                               const convertdatatype_status::Site& site,
-                               unsigned int version_line, const KEL_Header* header,
-                               KEL_SrcBuffer* src, KEL_DstBuffer* dst);
+                               const convertdatatype_status::Site& site, unsigned int version_line,
+                               const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst);
 
 // Records code at line of site and gives false.
 bool kel_convert_refuse(KEL_Manager& manager, const convertdatatype_status::Site& site,
