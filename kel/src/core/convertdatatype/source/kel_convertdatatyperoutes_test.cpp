@@ -11,6 +11,10 @@
 #include "kel/src/core/convertdatatype/public/kel_convertdatatypefrom1bit.h"
 #include "kel/src/core/convertdatatype/public/kel_convertdatatypefrom1bitengine_templ.h"
 #include "kel/src/core/convertdatatype/testing/kel_converttesting.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_writerawbytearray.h"
+#include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
 namespace {
@@ -136,6 +140,65 @@ TEST(ConvertDataTypeRoutes, ExpansionEqualsTheFromOneBitEngines) {
     const std::vector<unsigned char> row = {255, 0, 255, 0, 0, 255, 0, 255, 0, 0, 255, 255, 255};
     const std::vector<unsigned char> out = convert(in, {u, 8, 255, 0}).out.image.bytes;
     EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + 13), row);
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+using namespace convert_test;
+
+// Every route with each of its allocations failing in turn: the job records an error or gives
+// the clean run's bytes, and nothing stays allocated once it is cleared.
+TEST(ConvertDataTypeRoutes, AllocationFailuresLeakNothing) {
+    const Image gray8 = row_of(std::vector<unsigned char>(300, 77), u);
+    const Image ten_bits = mask(10, 2, {0xB2, 0x7F});
+    const struct {
+        const char* name;
+        const Image& in;
+        Target target;
+    } cases[] = {
+        {"table", gray8, {u, 16, 257, 0}},     {"shift", gray8, {u, 8, 2, 0}},
+        {"general", gray8, {s, 16, -3, 1}},    {"to 1 bit", gray8, {u, 1, 0.01, 0}},
+        {"expansion", ten_bits, {u, 8, 255, 0}}, {"from 1 bit", ten_bits, {u, 32, 7, 0}},
+        {"constant", ten_bits, {u, 1, 0, 1}},  {"inverted", ten_bits, {u, 1, -1, 1}},
+    };
+    for (const auto& c : cases) {
+        const Converted clean = convert(c.in, c.target);
+        ASSERT_EQ(clean.out.status, 0u) << c.name;
+        int failed = 0;
+        testing::for_each_allocation_failure([&](unsigned long n) {
+            Job job;
+            const long baseline = job.memory_manager().live_blocks();
+            std::vector<unsigned char> out(clean.out.image.bytes.size());
+            {
+                KEL_Header header(job);
+                c.in.describe(header);
+                KEL_Engine* last = KEL_ReadByteArray(job).engine(header, c.in.bytes.data(),
+                                                                 c.in.bytes.size(), nullptr);
+                last = last != nullptr ? KEL_ConvertDataType(job).engine(
+                                             last, c.target.type, c.target.bits,
+                                             c.target.scale, c.target.offset)
+                                       : nullptr;
+                KEL_Engine* sink =
+                    last != nullptr
+                        ? KEL_WriteRawByteArray(job).engine(last, out.data(), out.size(), nullptr)
+                        : nullptr;
+                while (sink != nullptr && sink->execute()) {
+                }
+            }
+            if ((job.status().ext_code() & KEL_ERROR) != 0) {
+                ++failed;
+            } else {
+                EXPECT_EQ(out, clean.out.image.bytes) << c.name << ", allocation " << n;
+            }
+            job.clear();
+            EXPECT_EQ(job.memory_manager().live_blocks(), baseline) << c.name << ", " << n;
+        });
+        EXPECT_GT(failed, 0) << c.name;
+    }
 }
 
 }  // namespace
