@@ -11,7 +11,9 @@
 #include "kel/src/core/applypalette/public/kel_applypaletteengine.h"
 #include "kel/src/core/applypalette/testing/kel_palettetesting.h"
 #include "kel/src/core/codec/testing/kel_codectest.h"
+#include "kel/src/core/memory/public/kel_writerawbytearray.h"
 #include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/testing/kel_allocationfault.h"
 
 namespace kel {
 namespace {
@@ -178,6 +180,38 @@ TEST(ApplyPalette, Refusals) {
             EXPECT_EQ(out.line, c.line) << c.name;
         }
     }
+}
+
+// A short palette (padded at initiation) with each allocation failing in turn: an error is
+// recorded or the clean bytes come out, and nothing stays allocated once the job is cleared.
+TEST(ApplyPalette, AllocationFailuresLeakNothing) {
+    const Image in = indices(4, 2, 8, {2, 3, 255, 0, 1, 1, 1, 1});
+    const Palette rgb3{8, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    const Bytes clean = expand(in, rgb3).out.image.bytes;
+    int failed = 0;
+    testing::for_each_allocation_failure([&](unsigned long n) {
+        Job job;
+        const long baseline = job.memory_manager().live_blocks();
+        Bytes out(clean.size());
+        {
+            KEL_Engine* last =
+                KEL_ApplyPalette(job).engine(palette_test::indexed_source(job, in, rgb3));
+            KEL_Engine* sink =
+                last != nullptr
+                    ? KEL_WriteRawByteArray(job).engine(last, out.data(), out.size(), nullptr)
+                    : nullptr;
+            while (sink != nullptr && sink->execute()) {
+            }
+        }
+        if ((job.status().ext_code() & KEL_ERROR) != 0) {
+            ++failed;
+        } else {
+            EXPECT_EQ(out, clean) << "allocation " << n;
+        }
+        job.clear();
+        EXPECT_EQ(job.memory_manager().live_blocks(), baseline) << "allocation " << n;
+    });
+    EXPECT_GT(failed, 0);
 }
 
 }  // namespace
