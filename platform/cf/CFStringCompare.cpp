@@ -35,7 +35,14 @@ CFComparisonResult compareUnits(std::u16string_view a, std::u16string_view b,
                                 CFStringCompareFlags options) {
     const bool caseInsensitive = (options & kCFCompareCaseInsensitive) != 0;
     icu::UnicodeString x = unicode(a), y = unicode(b);
-    if ((options & kCFCompareLocalized) != 0) return collate(x, y, caseInsensitive);
+    if ((options & kCFCompareLocalized) != 0) {
+        // Folded first: some locales' orders (the POSIX one among them) rank case primarily.
+        if (caseInsensitive) {
+            x.foldCase();
+            y.foldCase();
+        }
+        return collate(x, y, caseInsensitive);
+    }
     if ((options & kCFCompareNonliteral) != 0) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);

@@ -192,12 +192,11 @@ CFAbsoluteTime CFGregorianDateGetAbsoluteTime(CFGregorianDate date, CFTimeZoneRe
     const double local = daysFromCivil(date.year, date.month, date.day) * kSecondsPerDay +
                          date.hour * 3600.0 + date.minute * 60.0 + date.second;
     const CFTimeZoneObject* z = zoneOf(zone);
-    if (z == nullptr) return local - kEpoch2001;
-    // The zone's offset for a wall-clock time; ICU resolves gaps and repeats.
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t raw = 0, dst = 0;
-    z->zone->getOffset(local * 1000.0, true, raw, dst, status);
-    return local - (raw + dst) / 1000.0 - kEpoch2001;
+    // The moment whose wall-clock time this is: two steps of "local minus the offset there"
+    // settle every time, a time in a gap moving forward and one in a repeated hour taking the
+    // later moment.
+    const double first = local - kEpoch2001 - offsetAt(z, local - kEpoch2001);
+    return local - kEpoch2001 - offsetAt(z, first);
 }
 
 SInt32 CFAbsoluteTimeGetDayOfWeek(CFAbsoluteTime at, CFTimeZoneRef zone) {
