@@ -103,9 +103,9 @@ enum {
     kCFStringEncodingUTF8 = 0x08000100,
     kCFStringEncodingUTF16 = 0x0100,
     kCFStringEncodingUTF16BE = 0x10000100,
-    kCFStringEncodingUTF16LE = 0x14000100,
-    kCFStringEncodingInvalidId = 0xffffffffU
+    kCFStringEncodingUTF16LE = 0x14000100
 };
+#define kCFStringEncodingInvalidId ((CFStringEncoding)0xffffffffU)
 
 typedef CFOptionFlags CFStringCompareFlags;
 enum {

@@ -232,8 +232,8 @@ EncodeResult encode(std::u16string_view units, CFStringEncoding encoding, UInt8 
     }
     const CFStringEncoding unitEncoding =
         encoding == kCFStringEncodingUTF16
-            ? (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? kCFStringEncodingUTF16LE
-                                                         : kCFStringEncodingUTF16BE)
+            ? CFStringEncoding{__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? kCFStringEncodingUTF16LE
+                                                                         : kCFStringEncodingUTF16BE}
             : encoding;
     for (std::size_t i = 0; i < units.size();) {
         const Character ch = characterAt(units, i);
