@@ -13,9 +13,12 @@ namespace {
 constexpr const char* kThrowSourceName = "Common/MacUtilities/URLUtilities";
 constexpr CFIndex kFileSystemRepresentationSize = 1026;
 
+// The object exists, and is a folder when the URL names one (a file standing where a folder is
+// wanted is left to the creating step, which refuses it with -48).
 bool exists(CFURLRef url) {
     FSRef ref{};
-    return CFURLGetFSRef(url, &ref);
+    if (!CFURLGetFSRef(url, &ref)) return false;
+    return !CFURLHasDirectoryPath(url) || FSRefClass(ref).IsDirectory();
 }
 
 // Creates the URL's object in its existing parent.
@@ -48,7 +51,7 @@ bool CFURLClass::CreateFSObject() const {
     if (exists(ref_)) return true;
     const AutoCFURL parentURL(CFURLCreateCopyDeletingLastPathComponent(nullptr, ref_), true);
     FSRef parent{};
-    if (!CFURLGetFSRef(parentURL, &parent)) return false;
+    if (!exists(parentURL) || !CFURLGetFSRef(parentURL, &parent)) return false;
     createInParent(ref_, parent);
     return true;
 }
@@ -57,7 +60,7 @@ bool CFURLClass::CreateFSObjectRecursively() const {
     if (exists(ref_)) return true;
     const AutoCFURL parentURL(CFURLCreateCopyDeletingLastPathComponent(nullptr, ref_), true);
     FSRef parent{};
-    if (!CFURLGetFSRef(parentURL, &parent)) {
+    if (!exists(parentURL) || !CFURLGetFSRef(parentURL, &parent)) {
         // Stop at the root, which always exists, so a bad path cannot recurse forever.
         if (CFEqual(parentURL.Get(), ref_)) THROW_ERROR_CODE(fnfErr);
         parentURL.CreateFSObjectRecursively();
