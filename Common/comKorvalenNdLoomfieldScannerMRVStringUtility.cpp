@@ -133,6 +133,30 @@ std::optional<std::string> bracketedIPv6Host(std::string_view address) {
     return std::string(text);
 }
 
+// A numeric IPv6 address, with or without a zone (known or not) after "%".
+bool isNumericIPv6(std::string_view text) {
+    if (text.empty() || text.find('\0') != std::string_view::npos) return false;
+    const std::string host(text.substr(0, text.find('%')));
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_family = AF_INET6;
+    addrinfo* raw = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &raw) != 0 || raw == nullptr) return false;
+    std::unique_ptr<addrinfo, AddrInfoFree> info(raw);
+    return true;
+}
+
+// 1 to 5 digits valued 1 to 65535.
+bool isPortSuffix(std::string_view digits) {
+    if (digits.empty() || digits.size() > 5) return false;
+    unsigned value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
 }  // namespace
 
 comKorvalenNdLoomfieldScannerMRVStringUtility
@@ -186,11 +210,39 @@ comKorvalenNdLoomfieldScannerMRVStringUtility::stringByLimitString_numberOfUtf8B
     return std::string(text->substr(0, static_cast<std::size_t>(cut)));
 }
 
+bool comKorvalenNdLoomfieldScannerMRVStringUtility::isHostFreeOfURLDelimiters(
+    std::string_view host) {
+    for (const char ch : host) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F || std::string_view("/?#@\\").find(ch) != std::string_view::npos) {
+            return false;
+        }
+    }
+    if (host.starts_with('[')) {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos || !isNumericIPv6(host.substr(1, close - 1))) {
+            return false;
+        }
+        const std::string_view rest = host.substr(close + 1);
+        return rest.empty() || (rest[0] == ':' && isPortSuffix(rest.substr(1)));
+    }
+    if (host.find_first_of("[]") != std::string_view::npos) return false;
+    if (isNumericIPv6(host)) return true;
+    const auto colon = host.find(':');
+    if (colon == std::string_view::npos) return true;
+    return colon > 0 && isPortSuffix(host.substr(colon + 1));
+}
+
 std::optional<std::string>
 comKorvalenNdLoomfieldScannerMRVStringUtility::BuildURLString_inAddress_inPort_inPath(
     std::string_view scheme, std::string_view address, std::int32_t port,
     std::optional<std::string_view> path) {
     if (scheme.empty() || address.empty()) return std::nullopt;
+    if (!isHostFreeOfURLDelimiters(address)) {
+        // The host itself is not logged: it may hold line breaks.
+        MRV_LOG_ERRORF("%s", "refused host with URL delimiters");
+        return std::nullopt;
+    }
     try {
         std::string url;
         url.append(scheme).append("://");

@@ -34,9 +34,17 @@ public:
     static std::optional<std::string> stringByLimitString_numberOfUtf8ByteMaxLength(
         std::optional<std::string_view> text, std::uint64_t maxBytes);
 
+    // True unless the host holds a URL delimiter ("/", "?", "#", "@", "\\", a bracket other than
+    // those around an IPv6 literal, a ":" that is neither inside an IPv6 literal nor the start of
+    // a port suffix of 1 to 5 digits valued 1 to 65535), a space or a control character. So
+    // "printer.local:8080", "127.0.0.1:8080", "fe80::1%lo" and "[fe80::1]:8080" pass, while
+    // "host/x" and "a@b", which would make a URL naming another host, do not.
+    static bool isHostFreeOfURLDelimiters(std::string_view host);
+
     // "scheme://host[:port]path"; a numeric IPv6 host goes in brackets, in full form, with the
     // zone's interface index in the second group of a link-local address. None unless scheme
-    // and address are non-empty; path none stands for "/".
+    // and address are non-empty and the address passes isHostFreeOfURLDelimiters; path none
+    // stands for "/".
     static std::optional<std::string> BuildURLString_inAddress_inPort_inPath(
         std::string_view scheme, std::string_view address, std::int32_t port,
         std::optional<std::string_view> path);

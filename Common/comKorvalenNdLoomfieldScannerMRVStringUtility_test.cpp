@@ -175,6 +175,10 @@ TEST(StringUtilityURL, Build) {
         {"http", "fe80::1%nosuchif", 0, std::nullopt, "http://fe80::1%nosuchif/"},
         {"http", "printer.local", 631, "/ipp", "http://printer.local:631/ipp"},
         {"http", "[::1]", 0, std::nullopt, "http://[::1]/"},  // not numeric as given
+        {"http", "127.0.0.1:8080", 0, "/x", "http://127.0.0.1:8080/x"},
+        {"http", "host/x", 0, std::nullopt, std::nullopt},
+        {"http", "a@b", 80, std::nullopt, std::nullopt},
+        {"http", "a\r\nX: y", 0, std::nullopt, std::nullopt},
         {"", "1.2.3.4", 0, std::nullopt, std::nullopt},
         {"http", "", 0, std::nullopt, std::nullopt},
     };
@@ -184,6 +188,27 @@ TEST(StringUtilityURL, Build) {
         if (c.path) path = *c.path;
         EXPECT_EQ(SU::BuildURLString_inAddress_inPort_inPath(c.scheme, c.address, c.port, path),
                   c.expected);
+    }
+}
+
+TEST(StringUtilityURL, HostFreeOfURLDelimiters) {
+    const struct {
+        const char* host;
+        bool accepted;
+    } cases[] = {
+        {"printer.local", true},     {"printer.local:8080", true}, {"127.0.0.1:8080", true},
+        {"[fe80::1]:8080", true},    {"[::1]", true},              {"2001:db8::1", true},
+        {"fe80::1%lo", true},        {"fe80::1%nosuchif", true},   {"", true},                   {"host/x", false},
+        {"a@b", false},              {"a?b", false},               {"a#b", false},
+        {"a\\b", false},            {"a b", false},               {"a\tb", false},
+        {"a\x7f", false},            {"host:", false},             {"host:0", false},
+        {"host:65536", false},       {"host:123456", false},       {"host:80:81", false},
+        {":80", false},              {"[fe80::1]x", false},        {"[fe80::1]:", false},
+        {"[printer]:80", false},     {"a]b", false},               {"[::1", false},
+        {"host:65535", true},        {"host:8a", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SU::isHostFreeOfURLDelimiters(c.host), c.accepted) << c.host;
     }
 }
 
