@@ -59,6 +59,8 @@ PACKAGES=(
     libturbojpeg0-dev
     # MagickCore's Floyd-Steinberg remap: reference of the error-diffusion benchmark
     libmagickcore-6.q16-dev
+    # pdfimages, pdftoppm, pdfinfo and pdfsig read the PDF maker's files back
+    poppler-utils
 )
 
 missing=()
