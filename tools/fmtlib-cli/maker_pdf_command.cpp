@@ -76,8 +76,9 @@ double rational(const kel::KEL_TIFFRational<unsigned int>& r) {
     return r.denominator == 0 ? 0.0 : static_cast<double>(r.numerator) / r.denominator;
 }
 
-// A bilevel G4 TIFF page in one strip: its size and resolution from the tags, its data from
-// the strip.
+// A bilevel min-is-white G4 TIFF page in one strip: its size and resolution from the tags,
+// its data from the strip. The image object carries no decode array, so the coded white runs
+// must be the page's white.
 bool g4_page(const std::string& path, const Bytes& file, DriverPage& page) {
     Job job;
     kel::KEL_FileInputStorage* storage = kel::KEL_FileInputStorage::create(job, path.c_str());
@@ -88,7 +89,7 @@ bool g4_page(const std::string& path, const Bytes& file, DriverPage& page) {
               info->samples_per_pixel == 1 && info->strip_offsets.size() == 1 &&
               info->strip_byte_counts.size() == 1 &&
               info->fill_order != static_cast<kel::KEL_TIFFAttributes::FillOrder>(2) &&
-              info->photometric_interpretation <= kel::KEL_TIFFAttributes::photometric_min_is_black;
+              info->photometric_interpretation == kel::KEL_TIFFAttributes::photometric_min_is_white;
     if (ok) {
         const std::size_t at = info->strip_offsets[0];
         const std::size_t n = info->strip_byte_counts[0];
