@@ -97,7 +97,7 @@ int prerender(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
 
 int start_signature(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
     // The table is rendered into the free space, which must take more than one entry.
-    if (pbuf->size - pbuf->used <= 2 * FMTLIB_PDF_MAKER_LOW_ROOM) return FMTLIB_PDF_MAKER_MORE;
+    if (pbuf->size - pbuf->used <= FMTLIB_PDF_MAKER_LOW_ROOM + 64) return FMTLIB_PDF_MAKER_MORE;
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
                                          FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kSignatureObj);
     if (r != 0) return r;

@@ -76,6 +76,13 @@ int MakerDriver::start_file(const DriverFile& f) {
     if (!ready_) return FMTLIB_PDF_ERR_MEMORY;
     FMTLIBPdfFileParam param{};
     param.creator = f.creator.c_str();
+    param.author = f.author;
+    param.keywords = f.keywords;
+    param.title = f.title;
+    param.subject = f.subject;
+    param.customMeta = f.custom;
+    param.char_set = f.char_set;
+    param.time = f.time;
     param.sec_param = &f.sec;
     param.sig_param = &f.sig;
     param.sec_context = f.sec_context;
