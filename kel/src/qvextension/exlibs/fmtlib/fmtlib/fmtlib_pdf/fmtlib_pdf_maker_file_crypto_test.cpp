@@ -202,15 +202,18 @@ struct Signed {
 };
 
 TEST(FmtLibPdfMakerFileCrypto, SignedFilePassesPdfsigWithAByteRangeOverAllButTheContents) {
-    for (const bool appearance : {false, true}) {
-        SCOPED_TRACE(appearance);
+    // The last run yields at every step that can: the pre-rendered table and trailer too.
+    const std::pair<bool, int32_t> runs[] = {
+        {false, 1436064}, {true, 1436064}, {true, FMTLIB_PDF_MAKER_LOW_ROOM + 1500}};
+    for (const auto& [appearance, capacity] : runs) {
+        SCOPED_TRACE(capacity);
         TempDir dir;
         Signed s;
         const std::string image = dir.file("appearance.jpg");
         run_command("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (200, 100), "
                     "(10, 90, 200)).save('" + image + "')\"");
         const FMTLIBPdfSigAppea appea{0, image.c_str(), 0, 7, 8, 2, 3, 200, 100};
-        MakerDriver d(dir.path());
+        MakerDriver d(dir.path(), capacity);
         DriverFile f;
         f.sig = FMTLIBPdfSigParam{1, 0, &s.certificate, 2, 2540, 5080, 5080, 5080,
                                   appearance ? &appea : nullptr};
@@ -218,7 +221,8 @@ TEST(FmtLibPdfMakerFileCrypto, SignedFilePassesPdfsigWithAByteRangeOverAllButThe
         FMTLIBTime time{};
         time.time = 1707440700u;
         f.time = &time;
-        ASSERT_EQ(d.write(f, {gray_page(64), gray_page(64)}), 0);
+        ASSERT_EQ(d.write(f, std::vector<DriverPage>(capacity < 100000 ? 700 : 2, gray_page(16))),
+                  0);
         const std::string path = dir.file("s.pdf");
         fmtlib_testing::write_file(path, d.output());
         EXPECT_EQ(status_of("qpdf --check " + path), 0);

@@ -301,4 +301,40 @@ TEST(FmtLibPdfMakerPage, ObjectCountsAcrossXrefBlocks) {
     }
 }
 
+// Every resumable step yields at the low-water mark and resumes where it stopped: a small
+// output buffer gives the same file as the converter's.
+TEST(FmtLibPdfMakerPage, SmallOutputBufferGivesTheSameFile) {
+    DriverPage layered;
+    layered.size = {400, 400};
+    layered.resolution = {100, 100};
+    for (int i = 0; i < 300; ++i) {
+        DriverLayer l;
+        l.layer.kind = i % 2 == 0 ? FMTLIB_PDF_LAYER_MASK : FMTLIB_PDF_LAYER_FILL;
+        l.layer.color_space = i % 3 == 0 ? int32_t{FMTLIB_PDF_CS_GRAY} : int32_t{FMTLIB_PDF_CS_RGB};
+        l.layer.compression = FMTLIB_PDF_COMP_FLATE;
+        l.layer.bits = 1;
+        l.layer.width = l.layer.placed_width = 8;
+        l.layer.height = l.layer.placed_height = 8;
+        l.layer.x = i, l.layer.y = 2 * i;
+        l.layer.fill[0] = static_cast<uint8_t>(i);
+        if (l.layer.kind == FMTLIB_PDF_LAYER_MASK) l.data = deflate(Bytes(8, 0x3C));
+        layered.layers.push_back(l);
+    }
+    std::vector<DriverPage> pages(1600, flate_page(1, 1, 72));
+    pages.insert(pages.begin() + 3, layered);
+    Bytes files[2];
+    const int32_t capacities[2] = {1436064, FMTLIB_PDF_MAKER_LOW_ROOM + 2500};
+    for (int k = 0; k < 2; ++k) {
+        TempDir dir;
+        MakerDriver d(dir.path(), capacities[k]);
+        ASSERT_EQ(d.write(DriverFile{}, pages), 0);
+        files[k] = d.output();
+        if (k == 0) {
+            EXPECT_EQ(qpdf_check(dir, files[0]), 0);
+        }
+    }
+    EXPECT_GT(files[0].size(), 300000u);
+    EXPECT_EQ(files[0], files[1]);
+}
+
 }  // namespace
