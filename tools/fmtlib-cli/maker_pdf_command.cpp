@@ -63,7 +63,8 @@ bool jpeg_page(const Bytes& jpeg, DriverPage& page) {
             if (jpeg[body] != 8 || (components != 1 && components != 3)) return false;
             page = fmtlib_testing::single_image_page(
                 width, height, dpi[0], FMTLIB_PDF_COMP_DCT,
-                components == 1 ? int32_t{FMTLIB_PDF_CS_GRAY} : int32_t{FMTLIB_PDF_CS_YCC}, 8, jpeg);
+                components == 1 ? int32_t{FMTLIB_PDF_CS_GRAY} : int32_t{FMTLIB_PDF_CS_YCC}, 8,
+                jpeg);
             page.resolution = {dpi[0], dpi[1]};
             return width > 0 && height > 0;
         }

@@ -137,8 +137,13 @@ typedef struct FMTLIBPdfMakerCustom {
 } FMTLIBPdfMakerCustom;
 
 /* Author, keywords, title and subject, in this order. */
-enum { FMTLIB_PDF_META_AUTHOR, FMTLIB_PDF_META_KEYWORDS, FMTLIB_PDF_META_TITLE,
-       FMTLIB_PDF_META_SUBJECT, FMTLIB_PDF_META_TEXTS };
+enum {
+    FMTLIB_PDF_META_AUTHOR,
+    FMTLIB_PDF_META_KEYWORDS,
+    FMTLIB_PDF_META_TITLE,
+    FMTLIB_PDF_META_SUBJECT,
+    FMTLIB_PDF_META_TEXTS
+};
 
 /* A counted piece of data. */
 typedef struct FMTLIBPdfMakerData {
@@ -158,7 +163,7 @@ typedef struct FMTLIBPdfMakerParam {
     struct {
         char creator[FMTLIB_PDF_MAKER_NAME_SIZE];
         uint8_t text[FMTLIB_PDF_META_TEXTS][FMTLIB_PDF_MAKER_META_SIZE]; /* UCS-2 big-endian */
-        int32_t length[FMTLIB_PDF_META_TEXTS];                         /* -1: absent */
+        int32_t length[FMTLIB_PDF_META_TEXTS];                           /* -1: absent */
         int32_t custom_num;
         FMTLIBPdfMakerCustom* custom; /* FMTLIB_PDF_MAKER_CUSTOMMETA_NUM entries */
         FMTLIBTime time;

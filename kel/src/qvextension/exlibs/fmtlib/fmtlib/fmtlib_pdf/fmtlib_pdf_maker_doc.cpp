@@ -72,9 +72,10 @@ int FmtLibPdfMakerFileCatalog(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOut
                   static_cast<int>(m.archive.color_space));
         return FMTLIB_PDF_ERR_SPACE;
     }
-    r = FmtLibPdfMakerPutObjectStart(kind, maker, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED,
-                                     kCatalogObj);
-    if (r == 0) r = put_line(kind, m, pbuf, kCatalogObj, "/Type /Catalog\n/Pages %d 0 R\n", kPagesObj);
+    r = FmtLibPdfMakerPutObjectStart(kind, maker, pbuf,
+                                     FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kCatalogObj);
+    if (r == 0)
+        r = put_line(kind, m, pbuf, kCatalogObj, "/Type /Catalog\n/Pages %d 0 R\n", kPagesObj);
     if (r == 0 && m.sig.on == 1) {
         r = put_line(kind, m, pbuf, kCatalogObj, "/AcroForm %d 0 R\n", m.sig.acroform_objno);
     }
@@ -91,8 +92,8 @@ int FmtLibPdfMakerFileOutputIntent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBP
     int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileOutputIntent", true);
     if (r != 0 || !has_output_intent(*maker)) return r;
     FMTLIBPdfMakerParam& m = *maker;
-    r = FmtLibPdfMakerPutObjectStart(kind, maker, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED,
-                                     kOutputIntentObj);
+    r = FmtLibPdfMakerPutObjectStart(
+        kind, maker, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kOutputIntentObj);
     if (r == 0) {
         r = put_lines(kind, m, pbuf, kOutputIntentObj,
                       {"/Type/OutputIntent\n", "/S/GTS_PDFA1\n",
@@ -113,8 +114,8 @@ int FmtLibPdfMakerFileICCProfile(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdf
         MAKER_ERR(kind, "FmtLibPdfMakerFileICCProfile() Data error(pparam, pbuf).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
-    r = FmtLibPdfMakerPutObjectStart(kind, maker, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED,
-                                     kIccObj);
+    r = FmtLibPdfMakerPutObjectStart(kind, maker, pbuf,
+                                     FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kIccObj);
     if (r == 0) {
         r = put_line(kind, m, pbuf, kIccObj, "/Filter/FlateDecode\n/Length %u\n/N 3\n",
                      m.archive.icc_length);
@@ -122,8 +123,8 @@ int FmtLibPdfMakerFileICCProfile(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdf
     if (r == 0) r = put_lines(kind, m, pbuf, kIccObj, {"/Alternate /DeviceRGB\n>>\n", "stream\n"});
     const FMTLIBPdfMakerData profile{m.archive.icc_length, m.archive.icc_data};
     if (r == 0) {
-        r = FmtLibPdfMakerPutDataMain(kind, maker, pbuf, &profile, kIccObj, FMTLIB_PDF_DATA_IMAGE, 0,
-                                      1);
+        r = FmtLibPdfMakerPutDataMain(kind, maker, pbuf, &profile, kIccObj, FMTLIB_PDF_DATA_IMAGE,
+                                      0, 1);
     }
     return r == 0 ? put_lines(kind, m, pbuf, kIccObj, {"\nendstream\n", "endobj\n"}) : r;
 }

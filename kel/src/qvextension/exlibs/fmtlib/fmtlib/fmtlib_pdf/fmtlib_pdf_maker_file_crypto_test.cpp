@@ -33,9 +33,9 @@ Bytes deflate(const Bytes& raw) {
 }
 
 DriverPage gray_page(std::size_t side) {
-    return fmtlib_testing::single_image_page(
-        static_cast<int32_t>(side), static_cast<int32_t>(side), 72, FMTLIB_PDF_COMP_FLATE,
-        FMTLIB_PDF_CS_GRAY, 8, deflate(fmtlib_testing::random_bytes(side * side, 5)));
+    return fmtlib_testing::single_image_page(static_cast<int32_t>(side), static_cast<int32_t>(side),
+                                             72, FMTLIB_PDF_COMP_FLATE, FMTLIB_PDF_CS_GRAY, 8,
+                                             deflate(fmtlib_testing::random_bytes(side * side, 5)));
 }
 
 int status_of(const std::string& command) {
@@ -140,8 +140,8 @@ TEST(FmtLibPdfMakerFileCrypto, EncryptedFilesOpenWithTheirPassword) {
         MakerDriver d(dir.path());
         DriverFile f;
         const uint8_t parray[32] = {};
-        f.sec = FMTLIBPdfSecParam{FMTLIB_PDF_SEC_PASSWORD, c.encrypt_type, 0, parray,
-                                  "user",                  "owner",        nullptr};
+        f.sec = FMTLIBPdfSecParam{
+            FMTLIB_PDF_SEC_PASSWORD, c.encrypt_type, 0, parray, "user", "owner", nullptr};
         f.title = "Secret (title)";
         f.custom = custom;
         DriverPage declared = gray_page(32);
@@ -153,8 +153,7 @@ TEST(FmtLibPdfMakerFileCrypto, EncryptedFilesOpenWithTheirPassword) {
         EXPECT_EQ(file.find("FEFF00480069"), std::string::npos);
         EXPECT_NE(run_command("qpdf --show-encryption --password=user " + path).find(c.revision),
                   std::string::npos);
-        ASSERT_EQ(status_of("qpdf --password=user --decrypt " + path + " " + dir.file("d.pdf")),
-                  0);
+        ASSERT_EQ(status_of("qpdf --password=user --decrypt " + path + " " + dir.file("d.pdf")), 0);
         // The 40-bit cipher code of the security back end takes a 5-byte key, while the object
         // keys of revision 2 are 10 bytes: only the password check of such a file holds.
         if (c.encrypt_type == FMTLIB_PDF_ENC_RC4_40) continue;
@@ -175,8 +174,8 @@ TEST(FmtLibPdfMakerFileCrypto, AesLengthOfAThousandDeclaredBytesIsWrittenAs1024)
     MakerDriver d(dir.path());
     DriverFile f;
     const uint8_t parray[32] = {};
-    f.sec = FMTLIBPdfSecParam{FMTLIB_PDF_SEC_PASSWORD, FMTLIB_PDF_ENC_AES_128, 0, parray, "u", "o",
-                              nullptr};
+    f.sec = FMTLIBPdfSecParam{
+        FMTLIB_PDF_SEC_PASSWORD, FMTLIB_PDF_ENC_AES_128, 0, parray, "u", "o", nullptr};
     DriverPage page = fmtlib_testing::single_image_page(10, 10, 72, FMTLIB_PDF_COMP_DCT,
                                                         FMTLIB_PDF_CS_GRAY, 8, Bytes(1000, 3));
     page.layers[0].layer.length = 1000;
@@ -210,13 +209,15 @@ TEST(FmtLibPdfMakerFileCrypto, SignedFilePassesPdfsigWithAByteRangeOverAllButThe
         TempDir dir;
         Signed s;
         const std::string image = dir.file("appearance.jpg");
-        run_command("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (200, 100), "
-                    "(10, 90, 200)).save('" + image + "')\"");
+        run_command(
+            "/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (200, 100), "
+            "(10, 90, 200)).save('" +
+            image + "')\"");
         const FMTLIBPdfSigAppea appea{0, image.c_str(), 0, 7, 8, 2, 3, 200, 100};
         MakerDriver d(dir.path(), capacity);
         DriverFile f;
-        f.sig = FMTLIBPdfSigParam{1, 0, &s.certificate, 2, 2540, 5080, 5080, 5080,
-                                  appearance ? &appea : nullptr};
+        f.sig = FMTLIBPdfSigParam{
+            1, 0, &s.certificate, 2, 2540, 5080, 5080, 5080, appearance ? &appea : nullptr};
         f.sec_context = reinterpret_cast<uintptr_t>(&s.context);
         FMTLIBTime time{};
         time.time = 1707440700u;
@@ -243,8 +244,9 @@ TEST(FmtLibPdfMakerFileCrypto, SignedFilePassesPdfsigWithAByteRangeOverAllButThe
         EXPECT_EQ(std::stoul(ranges[3]), file.size());
         EXPECT_EQ(file[gap], '<');
         EXPECT_EQ(file[resume - 1], '>');
-        EXPECT_EQ(file.substr(gap + 1, resume - gap - 2).find_first_not_of("0123456789ABCDEFabcdef"),
-                  std::string::npos);
+        EXPECT_EQ(
+            file.substr(gap + 1, resume - gap - 2).find_first_not_of("0123456789ABCDEFabcdef"),
+            std::string::npos);
     }
 }
 

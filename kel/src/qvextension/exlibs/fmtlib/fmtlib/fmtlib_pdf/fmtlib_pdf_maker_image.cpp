@@ -34,9 +34,15 @@ int put_palette(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
     const char* name = nullptr;
     int32_t components = 1;
     switch (layer.palette_cs) {
-        case FMTLIB_PDF_CS_GRAY: name = "DeviceGray"; break;
-        case FMTLIB_PDF_CS_RGB: name = "DeviceRGB", components = 3; break;
-        case FMTLIB_PDF_CS_CMYK: name = "DeviceCMYK", components = 4; break;
+        case FMTLIB_PDF_CS_GRAY:
+            name = "DeviceGray";
+            break;
+        case FMTLIB_PDF_CS_RGB:
+            name = "DeviceRGB", components = 3;
+            break;
+        case FMTLIB_PDF_CS_CMYK:
+            name = "DeviceCMYK", components = 4;
+            break;
         default:
             MAKER_ERR(kind, "FmtLibPdfCreateColorPalette() Data error(palette->cs).\n");
             return FMTLIB_PDF_ERR_DATA;
@@ -56,7 +62,8 @@ int put_palette(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
 
 int put_color_space(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
                     const FMTLIBPdfMakerLayer& layer, int32_t palette_objno) {
-    if (layer.kind == FMTLIB_PDF_LAYER_MASK) return put_line(kind, m, pbuf, objno, "/ImageMask true\n");
+    if (layer.kind == FMTLIB_PDF_LAYER_MASK)
+        return put_line(kind, m, pbuf, objno, "/ImageMask true\n");
     const uint32_t type = m.archive.type;
     if (type != 0 && type != 2) {
         MAKER_ERR(kind, "FmtLibPdfMakerImageHeader() archive.type =%d Error.\n",
@@ -94,13 +101,19 @@ int put_color_space(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int
 
 const char* filter_name(int32_t compression) {
     switch (compression) {
-        case FMTLIB_PDF_COMP_HEX: return "/ASCIIHexDecode";
+        case FMTLIB_PDF_COMP_HEX:
+            return "/ASCIIHexDecode";
         case FMTLIB_PDF_COMP_G3:
-        case FMTLIB_PDF_COMP_G4: return "/CCITTFaxDecode";
-        case FMTLIB_PDF_COMP_JBIG2: return "/JBIG2Decode";
-        case FMTLIB_PDF_COMP_DCT: return "/DCTDecode";
-        case FMTLIB_PDF_COMP_FLATE: return "/FlateDecode";
-        default: return nullptr;
+        case FMTLIB_PDF_COMP_G4:
+            return "/CCITTFaxDecode";
+        case FMTLIB_PDF_COMP_JBIG2:
+            return "/JBIG2Decode";
+        case FMTLIB_PDF_COMP_DCT:
+            return "/DCTDecode";
+        case FMTLIB_PDF_COMP_FLATE:
+            return "/FlateDecode";
+        default:
+            return nullptr;
     }
 }
 
@@ -108,8 +121,9 @@ int put_filter(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t 
                const FMTLIBPdfMakerLayer& layer) {
     const bool mask = layer.kind == FMTLIB_PDF_LAYER_MASK;
     if (mask && layer.compression == FMTLIB_PDF_COMP_FLATE && m.flate.mask == 1) {
-        MAKER_ERR(kind, "FmtLibPdfMakerImageHeader() Data error(image cmp is flate and flate "
-                        "indication is ON).\n");
+        MAKER_ERR(kind,
+                  "FmtLibPdfMakerImageHeader() Data error(image cmp is flate and flate "
+                  "indication is ON).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
     const char* name = filter_name(layer.compression);
@@ -147,8 +161,8 @@ int put_length(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t 
 }
 
 // Records the layer; the 512th of a page is refused.
-int record_layer(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfMakerLayer& layer,
-                 int32_t objno, int32_t palette_objno) {
+int record_layer(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfMakerLayer& layer, int32_t objno,
+                 int32_t palette_objno) {
     const int32_t index = m.image.image_num;
     if (index < FMTLIB_PDF_MAKER_LAYERS) {
         FMTLIBPdfMakerLayer& entry = m.image.param_tbl[index];
@@ -166,8 +180,9 @@ int record_layer(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfMakerLayer& la
                   FMTLIB_PDF_MAKER_LAYERS);
         return FMTLIB_PDF_ERR_SPACE;
     }
-    const bool colour = (layer.kind == FMTLIB_PDF_LAYER_IMAGE || layer.kind == FMTLIB_PDF_LAYER_FILL) &&
-                        is_rgb(layer.color_space);
+    const bool colour =
+        (layer.kind == FMTLIB_PDF_LAYER_IMAGE || layer.kind == FMTLIB_PDF_LAYER_FILL) &&
+        is_rgb(layer.color_space);
     m.page.procset |= colour ? FMTLIB_PDF_PROCSET_C : FMTLIB_PDF_PROCSET_B;
     return 0;
 }
@@ -242,16 +257,14 @@ int FmtLibPdfMakerImageData(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBu
     }
     FMTLIBPdfMakerParam& m = *maker;
     if (!layer_open(m)) {
-        MAKER_ERR(kind, "FmtLibPdfMakerImageData() Sequence(Image status = %d).\n",
-                  m.image.status);
+        MAKER_ERR(kind, "FmtLibPdfMakerImageData() Sequence(Image status = %d).\n", m.image.status);
         return FMTLIB_PDF_ERR_STATUS;
     }
     m.image.status = FMTLIB_PDF_IMAGE_DATA;
     if (writes_nothing(m)) return 0;
     const FMTLIBPdfMakerData piece{static_cast<uint32_t>(length), data};
     const int32_t objno = m.image.param_tbl[m.image.current - 1].objno;
-    return FmtLibPdfMakerPutDataMain(kind, maker, pbuf, &piece, objno, FMTLIB_PDF_DATA_IMAGE, 1,
-                                     1);
+    return FmtLibPdfMakerPutDataMain(kind, maker, pbuf, &piece, objno, FMTLIB_PDF_DATA_IMAGE, 1, 1);
 }
 
 int FmtLibPdfMakerImageTrailer(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {

@@ -79,14 +79,16 @@ int take_custom(int kind, FMTLIBPdfMakerParam& m, const void* const* list, int32
         }
         const auto* item = static_cast<const FMTLIBPdfCustomMeta*>(list[i]);
         if (item->name == nullptr || item->val == nullptr) {
-            MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() Data error(customMetaData: name or val == "
-                            "NULL).\n");
+            MAKER_ERR(kind,
+                      "FmtLibPdfMakerFileInfo() Data error(customMetaData: name or val == "
+                      "NULL).\n");
             return FMTLIB_PDF_ERR_DATA;
         }
         const int32_t probe = char_set == FMTLIB_CHARSET_UCS2 ? 2 : 1;
         if (input_is_empty(item->name, probe) || input_is_empty(item->val, probe)) {
-            MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() Data error(customMetaData: name or val ==  "
-                            "(empty)).\n");
+            MAKER_ERR(kind,
+                      "FmtLibPdfMakerFileInfo() Data error(customMetaData: name or val ==  "
+                      "(empty)).\n");
             return FMTLIB_PDF_ERR_DATA;
         }
         FMTLIBPdfMakerCustom& entry = m.meta.custom[i];
@@ -110,8 +112,8 @@ int take_custom(int kind, FMTLIBPdfMakerParam& m, const void* const* list, int32
 int put_string(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const uint8_t* data,
                uint32_t length, int more) {
     const FMTLIBPdfMakerData piece{length, data};
-    return FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &piece, kInfoObj, FMTLIB_PDF_DATA_STRING,
-                                     more, 1);
+    return FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &piece, kInfoObj, FMTLIB_PDF_DATA_STRING, more,
+                                     1);
 }
 
 int put_text_entry(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const char* key,
@@ -131,8 +133,8 @@ int put_encrypted_value(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
     uint8_t plain[FMTLIB_PDF_MAKER_CUSTOM_VALUE_SIZE / 2 + 2] = {0xFE, 0xFF};
     int32_t n = 2;
     for (int32_t i = 0; i + 1 < entry.value_length; i += 2) {
-        plain[n++] = static_cast<uint8_t>(hex_value(entry.value[i]) << 4 |
-                                          hex_value(entry.value[i + 1]));
+        plain[n++] =
+            static_cast<uint8_t>(hex_value(entry.value[i]) << 4 | hex_value(entry.value[i + 1]));
     }
     if (m.middlebuf.buf == nullptr || m.enc.hdl == nullptr) return FMTLIB_PDF_ERR_DATA;
     const FMTLIBPdfObjRef obj{kInfoObj, 0};
@@ -168,8 +170,8 @@ int put_custom(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
 }
 
 int put_dictionary(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, bool dated) {
-    static const char* const kKeys[FMTLIB_PDF_META_TEXTS] = {"/Author (", "/Keywords (",
-                                                             "/Title (", "/Subject ("};
+    static const char* const kKeys[FMTLIB_PDF_META_TEXTS] = {"/Author (", "/Keywords (", "/Title (",
+                                                             "/Subject ("};
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
                                          FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kInfoObj);
     if (r == 0 && dated) {

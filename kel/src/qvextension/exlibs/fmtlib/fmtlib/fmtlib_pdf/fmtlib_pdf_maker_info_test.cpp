@@ -66,12 +66,16 @@ TEST(FmtLibPdfMakerInfo, TextsOfBothInputFormsReachPdfinfo) {
         using namespace std::string_literals;
         // Big-endian units behind the byte-order mark; "(", ")" and "\" escaped.
         EXPECT_NE(file.find("/Title (\xFE\xFF\0S\0c"s), std::string::npos) << file;
-        EXPECT_NE(file.find("\0\\(\0" "1\0\\)\0 \0\\\\\0 "s), std::string::npos);
+        EXPECT_NE(file.find("\0\\(\0"
+                            "1\0\\)\0 \0\\\\\0 "s),
+                  std::string::npos);
         const std::string info = pdfinfo(dir);
         const bool cjk = c.char_set == FMTLIB_CHARSET_UCS2;
-        EXPECT_NE(info.find(cjk ? "Title:           Scan (1) \\ \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"
-                                : "Title:           Scan (1) \\ \xC3\xA9t\xC3\xA9\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            info.find(
+                cjk ? "Title:           Scan (1) \\ \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"
+                    : "Title:           Scan (1) \\ \xC3\xA9t\xC3\xA9\n"),
+            std::string::npos)
             << info;
         EXPECT_NE(info.find("Author:          Ann O'Nym\n"), std::string::npos) << info;
         EXPECT_NE(info.find("Creator:         driver\n"), std::string::npos) << info;
@@ -189,8 +193,8 @@ TEST(FmtLibPdfMakerInfo, CreatorLengthAndTextConversionEdges) {
         ASSERT_EQ(d.start_file(f), c.result) << c.creator.size();
         const std::string file(d.output().begin(), d.output().end());
         if (c.result != 0) continue;
-        EXPECT_EQ(file.find("/Title ("), c.expect == nullptr ? std::string::npos
-                                                             : file.find(c.expect));
+        EXPECT_EQ(file.find("/Title ("),
+                  c.expect == nullptr ? std::string::npos : file.find(c.expect));
     }
 }
 

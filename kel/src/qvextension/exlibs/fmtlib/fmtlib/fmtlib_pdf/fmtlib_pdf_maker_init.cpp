@@ -30,8 +30,7 @@ int alloc_tables(int kind, FMTLIBPdfMakerParam* m, uint32_t abilities,
         MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker image.param_tbl).\n");
         return FMTLIB_PDF_ERR_MEMORY;
     }
-    m->meta.custom =
-        calloc_table<FMTLIBPdfMakerCustom>(allocator, FMTLIB_PDF_MAKER_CUSTOMMETA_NUM);
+    m->meta.custom = calloc_table<FMTLIBPdfMakerCustom>(allocator, FMTLIB_PDF_MAKER_CUSTOMMETA_NUM);
     if (m->meta.custom == nullptr) {
         MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker customMeta).\n");
         return FMTLIB_PDF_ERR_MEMORY;

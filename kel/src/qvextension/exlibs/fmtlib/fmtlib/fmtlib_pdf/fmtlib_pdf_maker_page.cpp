@@ -80,8 +80,8 @@ int put_layer(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t o
     } else if (r == 0) {
         const double x = points(layer.x, res.x);
         const double y = points(size.y - layer.placed_height - layer.y, res.y);
-        r = put_stream_line(kind, m, pbuf, objno, "%.2f 0 0 %.2f %.2f %.2f cm\n/Im%d Do\n", w, h,
-                            x, y, layer.objno);
+        r = put_stream_line(kind, m, pbuf, objno, "%.2f 0 0 %.2f %.2f %.2f cm\n/Im%d Do\n", w, h, x,
+                            y, layer.objno);
     }
     return r == 0 ? put_stream_line(kind, m, pbuf, objno, "Q\n") : r;
 }
@@ -99,13 +99,13 @@ int put_fonts(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t o
                         "/Font << /F%d %d 0 R /F%d %d 0 R /F%d %d 0 R /F%d %d 0 R >>\n", 15, 15, 16,
                         16, 23, 23, 24, 24);
     }
-    return put_line(kind, m, pbuf, objno, "/Font << /F%d %d 0 R /F%d %d 0 R >>\n", f[0], f[0],
-                    f[1], f[1]);
+    return put_line(kind, m, pbuf, objno, "/Font << /F%d %d 0 R /F%d %d 0 R >>\n", f[0], f[0], f[1],
+                    f[1]);
 }
 
 // Everything of the page object before its XObject entries.
-int put_page_head(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
-                  FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair res) {
+int put_page_head(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, FMTLIBPdfMakerPair size,
+                  FMTLIBPdfMakerPair res) {
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, FMTLIB_PDF_OBJ_DICT, 0);
     const int32_t objno = m.page.page_objno = m.object.count;
     const int32_t* paper = m.page.geometry;

@@ -76,7 +76,8 @@ TEST(FmtLibPdfMakerPage, GeometryOfMediaBoxAndTranslation) {
         EXPECT_NE(file.find(std::string("/MediaBox [ ") + c.media + " ]\n"), std::string::npos)
             << c.name;
         EXPECT_NE(file.find(std::string("stream\n") + c.content), std::string::npos)
-            << c.name << "\n" << file.substr(file.find("27 0 obj"), 200);
+            << c.name << "\n"
+            << file.substr(file.find("27 0 obj"), 200);
         EXPECT_EQ(qpdf_check(dir, d.output()), 0) << c.name;
     }
 }
@@ -87,8 +88,9 @@ TEST(FmtLibPdfMakerPage, KidsTakeTenReferencesALine) {
         MakerDriver d(dir.path());
         ASSERT_EQ(d.write(DriverFile{}, std::vector<DriverPage>(pages, flate_page(1, 1, 72))), 0);
         const std::string file = text(d.output());
-        const std::string ten = "/Kids [ 29 0 R 34 0 R 39 0 R 44 0 R 49 0 R 54 0 R 59 0 R 64 0 R "
-                                "69 0 R 74 0 R ";
+        const std::string ten =
+            "/Kids [ 29 0 R 34 0 R 39 0 R 44 0 R 49 0 R 54 0 R 59 0 R 64 0 R "
+            "69 0 R 74 0 R ";
         EXPECT_NE(file.find(ten + (pages == 10 ? "]\n" : "\n79 0 R ]\n")), std::string::npos);
         EXPECT_EQ(qpdf_check(dir, d.output()), 0);
     }
@@ -246,8 +248,8 @@ assert (page == pal[idx]).all(), "the image differs from the palette expansion"
 TEST(FmtLibPdfMakerPage, IndexedLayerWithoutItsOwnPaletteIsRefused) {
     TempDir dir;
     MakerDriver d(dir.path());
-    DriverPage page = fmtlib_testing::single_image_page(4, 4, 72, FMTLIB_PDF_COMP_FLATE,
-                                                        FMTLIB_PDF_CS_INDEXED, 8, deflate(Bytes(16)));
+    DriverPage page = fmtlib_testing::single_image_page(
+        4, 4, 72, FMTLIB_PDF_COMP_FLATE, FMTLIB_PDF_CS_INDEXED, 8, deflate(Bytes(16)));
     page.layers[0].layer.palette_absent = 1;
     ASSERT_EQ(d.start_file(DriverFile{}), 0);
     const std::size_t before = d.output().size();

@@ -98,11 +98,12 @@ int prerender(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
 int start_signature(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
     // The table is rendered into the free space, which must take more than one entry.
     if (pbuf->size - pbuf->used <= FMTLIB_PDF_MAKER_LOW_ROOM + 64) return FMTLIB_PDF_MAKER_MORE;
-    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
-                                         FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kSignatureObj);
+    int r = FmtLibPdfMakerPutObjectStart(
+        kind, &m, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kSignatureObj);
     if (r != 0) return r;
     m.sig.digest_on = m.sig.count_on = 0;
-    r = FmtLibPdfSigGetSigDicSize(kind, m.sig.hdl, &m.sig.dic_size, encryption(m), ref(kSignatureObj));
+    r = FmtLibPdfSigGetSigDicSize(kind, m.sig.hdl, &m.sig.dic_size, encryption(m),
+                                  ref(kSignatureObj));
     if (r != 0) {
         MAKER_ERR(kind, "FmtLibPdfMakerFileSignature() FmtLibPdfSigGetSigDicSize err.\n");
         return r;
@@ -174,9 +175,10 @@ extern "C" {
 int FmtLibPdfMakerCnvRectangle(int kind, double result[4], const int32_t placement[4],
                                int16_t rotate, const double media[2]) {
     if (result == nullptr || placement == nullptr || media == nullptr) {
-        MAKER_ERR(kind, result == nullptr      ? "FmtLibPdfMakerCnvRectangle() Data error(pdfRect).\n"
-                        : placement == nullptr ? "FmtLibPdfMakerCnvRectangle() Data error(userRect).\n"
-                                               : "FmtLibPdfMakerCnvRectangle() Data error(mediasize).\n");
+        MAKER_ERR(kind, result == nullptr ? "FmtLibPdfMakerCnvRectangle() Data error(pdfRect).\n"
+                        : placement == nullptr
+                            ? "FmtLibPdfMakerCnvRectangle() Data error(userRect).\n"
+                            : "FmtLibPdfMakerCnvRectangle() Data error(mediasize).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
     if (rotate != 0 && rotate != 90 && rotate != 180 && rotate != 270) {
@@ -188,13 +190,20 @@ int FmtLibPdfMakerCnvRectangle(int kind, double result[4], const int32_t placeme
     const bool upright = rotate == 0 || rotate == 180;
     const double shown_w = upright ? W : H, shown_h = upright ? H : W;
     // Position of the placement's top-left corner on the displayed page.
-    const double ax = points(std::abs(placement[0]), 2540), ay = points(std::abs(placement[1]), 2540);
+    const double ax = points(std::abs(placement[0]), 2540),
+                 ay = points(std::abs(placement[1]), 2540);
     const double x = placement[0] >= 0 ? ax : shown_w - ax - w;
     const double y = placement[1] >= 0 ? ay : shown_h - ay - h;
     switch (rotate) {
-        case 0: result[0] = x, result[1] = H - y - h, result[2] = x + w, result[3] = H - y; break;
-        case 90: result[0] = y, result[1] = x, result[2] = y + h, result[3] = x + w; break;
-        case 180: result[0] = W - x - w, result[1] = y, result[2] = W - x, result[3] = y + h; break;
+        case 0:
+            result[0] = x, result[1] = H - y - h, result[2] = x + w, result[3] = H - y;
+            break;
+        case 90:
+            result[0] = y, result[1] = x, result[2] = y + h, result[3] = x + w;
+            break;
+        case 180:
+            result[0] = W - x - w, result[1] = y, result[2] = W - x, result[3] = y + h;
+            break;
         default:
             result[0] = W - y - h, result[1] = H - x - w, result[2] = W - y, result[3] = H - x;
     }

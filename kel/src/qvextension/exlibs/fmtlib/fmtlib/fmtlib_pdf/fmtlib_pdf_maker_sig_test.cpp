@@ -79,12 +79,12 @@ TEST(FmtLibPdfMakerSig, WithoutSignatureTheStepsWriteNothing) {
     FMTLIBPdfMakerParam& m = d.maker();
     std::vector<uint8_t> out(1 << 16);
     FMTLIBPdfOutBuf pbuf{1 << 16, 0, out.data()};
-    for (const auto step : {FmtLibPdfMakerFileForm, FmtLibPdfMakerFileAppeaData,
-                            FmtLibPdfMakerFileN0, FmtLibPdfMakerFileN2, FmtLibPdfMakerFileSecondLv,
-                            FmtLibPdfMakerFileTopLv, FmtLibPdfMakerFileAnnot,
-                            FmtLibPdfMakerFileSignature, FmtLibPdfMakerFileEncrypt,
-                            FmtLibPdfMakerFileMetadata, FmtLibPdfMakerFileOutputIntent,
-                            FmtLibPdfMakerFileICCProfile}) {
+    for (const auto step :
+         {FmtLibPdfMakerFileForm, FmtLibPdfMakerFileAppeaData, FmtLibPdfMakerFileN0,
+          FmtLibPdfMakerFileN2, FmtLibPdfMakerFileSecondLv, FmtLibPdfMakerFileTopLv,
+          FmtLibPdfMakerFileAnnot, FmtLibPdfMakerFileSignature, FmtLibPdfMakerFileEncrypt,
+          FmtLibPdfMakerFileMetadata, FmtLibPdfMakerFileOutputIntent,
+          FmtLibPdfMakerFileICCProfile}) {
         EXPECT_EQ(step(7, &m, &pbuf), 0);
     }
     EXPECT_EQ(pbuf.used, 0);

@@ -16,10 +16,10 @@ int put_formatted(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32
 int put_formatted(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
                   bool stream, const char* format, va_list args) {
     std::vsnprintf(m.word, sizeof m.word, format, args);
-    return stream ? FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, objno,
-                                              FMTLIB_PDF_DATA_IMAGE, 1, 1)
-                  : FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, objno,
-                                              FMTLIB_PDF_DATA_TEXT, 0, 0);
+    return stream ? FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, objno, FMTLIB_PDF_DATA_IMAGE,
+                                              1, 1)
+                  : FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, objno, FMTLIB_PDF_DATA_TEXT,
+                                              0, 0);
 }
 
 }  // namespace
@@ -78,8 +78,8 @@ int close_stream(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_
 
 int copy_pending(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t* left) {
     const FMTLIBPdfBuffer room = free_area(*pbuf);
-    const int32_t part = *left < static_cast<int32_t>(room.size) ? *left
-                                                                 : static_cast<int32_t>(room.size);
+    const int32_t part =
+        *left < static_cast<int32_t>(room.size) ? *left : static_cast<int32_t>(room.size);
     const int n = FmtLibPdfDiskRead(kind, m.sig.sign_disk, room.buf, part);
     if (n < 0) return n;
     if (n != part) return FMTLIB_PDF_ERR_STREAM;

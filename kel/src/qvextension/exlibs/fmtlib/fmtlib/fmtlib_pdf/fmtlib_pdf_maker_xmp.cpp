@@ -43,10 +43,17 @@ public:
     void escaped(const char* text) {
         for (const char* p = text; *p != '\0'; ++p) {
             switch (*p) {
-                case '&': raw("&amp;"); break;
-                case '<': raw("&lt;"); break;
-                case '>': raw("&gt;"); break;
-                default: raw(p, 1);
+                case '&':
+                    raw("&amp;");
+                    break;
+                case '<':
+                    raw("&lt;");
+                    break;
+                case '>':
+                    raw("&gt;");
+                    break;
+                default:
+                    raw(p, 1);
             }
         }
     }
@@ -127,8 +134,7 @@ void assemble(Packet& p, const FMTLIBPdfMakerParam& m, const Texts& t) {
     if (m.meta.length[FMTLIB_PDF_META_KEYWORDS] >= 0) {
         dc_entry(p, "subject", "Bag", li, t.utf8[FMTLIB_PDF_META_KEYWORDS]);
         p.raw(kPdfOpen);
-        p.element("         <pdf:Keywords>", t.utf8[FMTLIB_PDF_META_KEYWORDS],
-                  "</pdf:Keywords>\n");
+        p.element("         <pdf:Keywords>", t.utf8[FMTLIB_PDF_META_KEYWORDS], "</pdf:Keywords>\n");
         p.raw(kClose);
     }
     p.raw(kPacketEnd);
@@ -177,8 +183,8 @@ int FmtLibPdfMakerFileMetadata(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOu
     assemble(packet, m, texts);
     const FMTLIBPdfMakerData piece{static_cast<uint32_t>(packet.size()),
                                    reinterpret_cast<const uint8_t*>(m.word)};
-    r = FmtLibPdfMakerPutDataMain(kind, maker, pbuf, &piece, kMetadataObj, FMTLIB_PDF_DATA_IMAGE,
-                                  1, 1);
+    r = FmtLibPdfMakerPutDataMain(kind, maker, pbuf, &piece, kMetadataObj, FMTLIB_PDF_DATA_IMAGE, 1,
+                                  1);
     return r == 0 ? close_stream(kind, m, pbuf, kMetadataObj, start) : r;
 }
 

@@ -14,11 +14,11 @@ using PageStep = int (*)(int, FMTLIBPdfMakerParam*, FMTLIBPdfOutBuf*, FMTLIBPdfM
 
 // The converter's closing steps of a file, without the font step of the OCR text.
 constexpr FileStep kFileSteps[] = {
-    FmtLibPdfMakerFileForm,       FmtLibPdfMakerFileCatalog,      FmtLibPdfMakerFileAppeaData,
-    FmtLibPdfMakerFileN0,         FmtLibPdfMakerFileN2,           FmtLibPdfMakerFileSecondLv,
-    FmtLibPdfMakerFileTopLv,      FmtLibPdfMakerFileAnnot,        FmtLibPdfMakerFileMetadata,
+    FmtLibPdfMakerFileForm,         FmtLibPdfMakerFileCatalog,    FmtLibPdfMakerFileAppeaData,
+    FmtLibPdfMakerFileN0,           FmtLibPdfMakerFileN2,         FmtLibPdfMakerFileSecondLv,
+    FmtLibPdfMakerFileTopLv,        FmtLibPdfMakerFileAnnot,      FmtLibPdfMakerFileMetadata,
     FmtLibPdfMakerFileOutputIntent, FmtLibPdfMakerFileICCProfile, FmtLibPdfMakerFilePages,
-    FmtLibPdfMakerFileEncrypt,    FmtLibPdfMakerFileSignature,    FmtLibPdfMakerFileXref,
+    FmtLibPdfMakerFileEncrypt,      FmtLibPdfMakerFileSignature,  FmtLibPdfMakerFileXref,
     FmtLibPdfMakerFileTrailer};
 
 // The closing steps of a page, without the OCR-text content step.
