@@ -15,15 +15,6 @@ constexpr const char kIdentity[] = "/Matrix [ 1.00 0.00 0.00 1.00 0.00 0.00 ]\n"
 constexpr double kMinScale = 0.0001;
 constexpr double kMaxScale = 1000.0;
 
-int check_call(int kind, const FMTLIBPdfMakerParam* m, const FMTLIBPdfOutBuf* pbuf,
-               const char* name) {
-    if (m == nullptr || pbuf == nullptr) {
-        MAKER_ERR(kind, "%s() Data error(pparam, pbuf).\n", name);
-        return FMTLIB_PDF_ERR_DATA;
-    }
-    return 0;
-}
-
 bool wanted(const FMTLIBPdfMakerParam& m) { return m.sig.on == 1 && m.sig.appea_on == 1; }
 
 // One form XObject: the dictionary entries after /Length, then the content.
@@ -46,6 +37,20 @@ int put_form(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t* o
 
 int widget_rectangle(int kind, const FMTLIBPdfMakerParam& m, double rect[4]) {
     return FmtLibPdfMakerCnvRectangle(kind, rect, m.sig.rect, m.sig.rotate, m.sig.media);
+}
+
+// A form the size of the widget that draws the given forms.
+int put_widget_form(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t* objno,
+                    const char* xobjects, const char* content) {
+    double rect[4];
+    const int r = widget_rectangle(kind, m, rect);
+    if (r != 0) return r;
+    char entries[512];
+    std::snprintf(entries, sizeof entries,
+                  "/Resources <<\n/XObject <<\n%s>>\n/ProcSet [ /PDF ]\n>>\n"
+                  "%s/BBox [ 0.00 0.00 %.2f %.2f ]\n",
+                  xobjects, kIdentity, rect[2] - rect[0], rect[3] - rect[1]);
+    return put_form(kind, m, pbuf, objno, entries, content);
 }
 
 // The image fitted, turned by the page's rotation, into the widget and centred in it.
@@ -75,7 +80,7 @@ void fit_matrix(double iw, double ih, double rw, double rh, int rotate, double m
 extern "C" {
 
 int FmtLibPdfMakerFileAppeaData(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileAppeaData");
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileAppeaData", false);
     if (r != 0 || !wanted(*maker)) return r;
     FMTLIBPdfMakerParam& m = *maker;
     if (m.image.status == FMTLIB_PDF_IMAGE_CLOSED) {
@@ -112,7 +117,7 @@ int FmtLibPdfMakerFileAppeaData(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfO
 }
 
 int FmtLibPdfMakerFileN0(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    const int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileN0");
+    const int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileN0", false);
     if (r != 0 || !wanted(*maker)) return r;
     char entries[256];
     std::snprintf(entries, sizeof entries,
@@ -122,7 +127,7 @@ int FmtLibPdfMakerFileN0(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* 
 }
 
 int FmtLibPdfMakerFileN2(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileN2");
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileN2", false);
     if (r != 0 || !wanted(*maker)) return r;
     FMTLIBPdfMakerParam& m = *maker;
     double rect[4];
@@ -150,36 +155,23 @@ int FmtLibPdfMakerFileN2(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* 
 }
 
 int FmtLibPdfMakerFileSecondLv(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileSecondLv");
+    const int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileSecondLv", false);
     if (r != 0 || !wanted(*maker)) return r;
-    FMTLIBPdfMakerParam& m = *maker;
-    double rect[4];
-    r = widget_rectangle(kind, m, rect);
-    if (r != 0) return r;
-    char entries[512];
-    std::snprintf(entries, sizeof entries,
-                  "/Resources <<\n/XObject <<\n/n0 %d 0 R\n/n2 %d 0 R\n>>\n/ProcSet [ /PDF ]\n>>\n"
-                  "%s/BBox [ 0.00 0.00 %.2f %.2f ]\n",
-                  m.sig.n0_objno, m.sig.n2_objno, kIdentity, rect[2] - rect[0], rect[3] - rect[1]);
-    return put_form(kind, m, pbuf, &m.sig.frm_objno, entries,
-                    "q\n1.00 0 0 1.00 0.00 0.00 cm\n/n0 Do\nQ\n"
-                    "q\n1.00 0 0 1.00 0.00 0.00 cm\n/n2 Do\nQ\n");
+    char xobjects[64];
+    std::snprintf(xobjects, sizeof xobjects, "/n0 %d 0 R\n/n2 %d 0 R\n", maker->sig.n0_objno,
+                  maker->sig.n2_objno);
+    return put_widget_form(kind, *maker, pbuf, &maker->sig.frm_objno, xobjects,
+                           "q\n1.00 0 0 1.00 0.00 0.00 cm\n/n0 Do\nQ\n"
+                           "q\n1.00 0 0 1.00 0.00 0.00 cm\n/n2 Do\nQ\n");
 }
 
 int FmtLibPdfMakerFileTopLv(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileTopLv");
+    const int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileTopLv", false);
     if (r != 0 || !wanted(*maker)) return r;
-    FMTLIBPdfMakerParam& m = *maker;
-    double rect[4];
-    r = widget_rectangle(kind, m, rect);
-    if (r != 0) return r;
-    char entries[512];
-    std::snprintf(entries, sizeof entries,
-                  "/Resources <<\n/XObject <<\n/FRM %d 0 R\n>>\n/ProcSet [ /PDF ]\n>>\n"
-                  "%s/BBox [ 0.00 0.00 %.2f %.2f ]\n",
-                  m.sig.frm_objno, kIdentity, rect[2] - rect[0], rect[3] - rect[1]);
-    return put_form(kind, m, pbuf, &m.sig.top_objno, entries,
-                    "q\n1.00 0 0 1.00 0.00 0.00 cm\n/FRM Do\nQ\n");
+    char xobjects[64];
+    std::snprintf(xobjects, sizeof xobjects, "/FRM %d 0 R\n", maker->sig.frm_objno);
+    return put_widget_form(kind, *maker, pbuf, &maker->sig.top_objno, xobjects,
+                           "q\n1.00 0 0 1.00 0.00 0.00 cm\n/FRM Do\nQ\n");
 }
 
 }  // extern "C"

@@ -11,20 +11,6 @@ using namespace fmtlib_pdf_maker;
 
 constexpr uint32_t kPdfA = 2;
 
-// Missing records and an open layer, as every document object checks them.
-int check_call(int kind, const FMTLIBPdfMakerParam* m, const FMTLIBPdfOutBuf* pbuf,
-               const char* name, bool sequence) {
-    if (m == nullptr || pbuf == nullptr) {
-        MAKER_ERR(kind, "%s() Data error(pparam, pbuf).\n", name);
-        return FMTLIB_PDF_ERR_DATA;
-    }
-    if (sequence && layer_open(*m)) {
-        MAKER_ERR(kind, "%s() Sequence(Image status = %d).\n", name, m->image.status);
-        return FMTLIB_PDF_ERR_STATUS;
-    }
-    return 0;
-}
-
 bool has_output_intent(const FMTLIBPdfMakerParam& m) {
     return m.archive.type == kPdfA && m.archive.color_space == 1;
 }
@@ -64,7 +50,7 @@ int FmtLibPdfMakerFileHeader(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutB
 }
 
 int FmtLibPdfMakerFileCatalog(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileCatalog", true);
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileCatalog", true);
     if (r != 0) return r;
     FMTLIBPdfMakerParam& m = *maker;
     if (m.archive.type == kPdfA && m.archive.color_space > 1) {
@@ -89,7 +75,7 @@ int FmtLibPdfMakerFileCatalog(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOut
 }
 
 int FmtLibPdfMakerFileOutputIntent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileOutputIntent", true);
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileOutputIntent", true);
     if (r != 0 || !has_output_intent(*maker)) return r;
     FMTLIBPdfMakerParam& m = *maker;
     r = FmtLibPdfMakerPutObjectStart(
@@ -107,7 +93,7 @@ int FmtLibPdfMakerFileOutputIntent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBP
 }
 
 int FmtLibPdfMakerFileICCProfile(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileICCProfile", true);
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileICCProfile", true);
     if (r != 0 || !has_output_intent(*maker)) return r;
     FMTLIBPdfMakerParam& m = *maker;
     if (m.archive.icc_data == nullptr && m.archive.icc_length > 0) {
@@ -130,7 +116,7 @@ int FmtLibPdfMakerFileICCProfile(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdf
 }
 
 int FmtLibPdfMakerFilePages(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFilePages", true);
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFilePages", true);
     if (r != 0) return r;
     FMTLIBPdfMakerParam& m = *maker;
     if (m.page.num == 0) {
@@ -156,7 +142,7 @@ int FmtLibPdfMakerFilePages(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBu
 }
 
 int FmtLibPdfMakerFileEncrypt(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileEncrypt", false);
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileEncrypt", false);
     if (r != 0 || maker->enc.on != 1) return r;
     FMTLIBPdfMakerParam& m = *maker;
     if (m.enc.objno < 0) {
@@ -186,7 +172,7 @@ int FmtLibPdfMakerPutFileId(const uint8_t* file_id, char* text) {
 }
 
 int FmtLibPdfMakerFileTrailer(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    int r = check_call(kind, maker, pbuf, "FmtLibPdfMakerFileTrailer", true);
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileTrailer", true);
     if (r != 0) return r;
     FMTLIBPdfMakerParam& m = *maker;
     if (m.sig.on == 1 && m.sig.trailer_left > 0) {

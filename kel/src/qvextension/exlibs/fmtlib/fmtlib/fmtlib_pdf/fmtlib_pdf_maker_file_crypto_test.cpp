@@ -1,7 +1,6 @@
 // Whole files that need the working security back end: PDF/A-1b with its XMP packet and
 // output intent, encrypted files, and a signed file, each read back by outside programs.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <regex>
@@ -24,13 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-Bytes deflate(const Bytes& raw) {
-    uLongf n = compressBound(raw.size());
-    Bytes out(n);
-    compress2(out.data(), &n, raw.data(), raw.size(), 9);
-    out.resize(n);
-    return out;
-}
+Bytes deflate(const Bytes& raw) { return fmtlib_testing::zlib_compress(raw); }
 
 DriverPage gray_page(std::size_t side) {
     return fmtlib_testing::single_image_page(static_cast<int32_t>(side), static_cast<int32_t>(side),

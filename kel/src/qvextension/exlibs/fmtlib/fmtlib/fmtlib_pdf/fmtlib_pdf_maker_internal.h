@@ -39,6 +39,10 @@ inline bool layer_open(const FMTLIBPdfMakerParam& m) {
     return m.image.status == FMTLIB_PDF_IMAGE_HEADER || m.image.status == FMTLIB_PDF_IMAGE_DATA;
 }
 
+// The checks every step starts with: both records present ("<name>() Data error(pparam,
+// pbuf)." otherwise, -103) and, when `sequence` is set, no layer open (-102).
+int check_step(int kind, const FMTLIBPdfMakerParam* m, const FMTLIBPdfOutBuf* pbuf,
+               const char* name, bool sequence);
 // A line printed into the word buffer and written as structure text of object `objno`.
 int put_line(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
              const char* format, ...) FMTLIB_PRINTF(5, 6);

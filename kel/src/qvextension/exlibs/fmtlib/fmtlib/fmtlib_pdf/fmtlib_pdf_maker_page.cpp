@@ -15,14 +15,8 @@ double clamp_side(double v) { return v < kMinSide ? kMinSide : v > kMaxSide ? kM
 
 int check_page_call(int kind, const FMTLIBPdfMakerParam* m, const FMTLIBPdfOutBuf* pbuf,
                     FMTLIBPdfMakerPair resolution, const char* name) {
-    if (m == nullptr || pbuf == nullptr) {
-        MAKER_ERR(kind, "%s() Data error(pparam, pbuf).\n", name);
-        return FMTLIB_PDF_ERR_DATA;
-    }
-    if (layer_open(*m)) {
-        MAKER_ERR(kind, "%s() Sequence(Image status = %d).\n", name, m->image.status);
-        return FMTLIB_PDF_ERR_STATUS;
-    }
+    const int r = check_step(kind, m, pbuf, name, true);
+    if (r != 0) return r;
     if (resolution.x <= 0 || resolution.y <= 0) {
         MAKER_ERR(kind, "%s() Data error(resolution = %d, %d).\n", name, resolution.x,
                   resolution.y);

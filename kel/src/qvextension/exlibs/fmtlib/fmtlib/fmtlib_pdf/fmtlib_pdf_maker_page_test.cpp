@@ -1,6 +1,5 @@
 // Page geometry, layer kinds and the resumable steps' limits of the maker.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -21,13 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-Bytes deflate(const Bytes& raw) {
-    uLongf n = compressBound(raw.size());
-    Bytes out(n);
-    compress2(out.data(), &n, raw.data(), raw.size(), 9);
-    out.resize(n);
-    return out;
-}
+Bytes deflate(const Bytes& raw) { return fmtlib_testing::zlib_compress(raw); }
 
 DriverPage flate_page(int32_t width, int32_t height, int32_t dpi) {
     return fmtlib_testing::single_image_page(

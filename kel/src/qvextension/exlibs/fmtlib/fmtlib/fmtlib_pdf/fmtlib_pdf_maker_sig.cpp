@@ -21,14 +21,8 @@ FMTLIBPdfEncHdl* encryption(const FMTLIBPdfMakerParam& m) {
 
 int check_dic_call(int kind, const FMTLIBPdfMakerParam* m, const FMTLIBPdfOutBuf* pbuf,
                    const char* name) {
-    if (m == nullptr || pbuf == nullptr) {
-        MAKER_ERR(kind, "%s() Data error(pparam, pbuf).\n", name);
-        return FMTLIB_PDF_ERR_DATA;
-    }
-    if (layer_open(*m)) {
-        MAKER_ERR(kind, "%s() Sequence(Image status = %d).\n", name, m->image.status);
-        return FMTLIB_PDF_ERR_STATUS;
-    }
+    const int r = check_step(kind, m, pbuf, name, true);
+    if (r != 0) return r;
     if (m->object.annot_state > kDicRead) {
         MAKER_ERR(kind, "%s() Unknown Dic Read Status(status = %d).\n", name,
                   m->object.annot_state);

@@ -24,6 +24,19 @@ int put_formatted(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32
 
 }  // namespace
 
+int check_step(int kind, const FMTLIBPdfMakerParam* m, const FMTLIBPdfOutBuf* pbuf,
+               const char* name, bool sequence) {
+    if (m == nullptr || pbuf == nullptr) {
+        MAKER_ERR(kind, "%s() Data error(pparam, pbuf).\n", name);
+        return FMTLIB_PDF_ERR_DATA;
+    }
+    if (sequence && layer_open(*m)) {
+        MAKER_ERR(kind, "%s() Sequence(Image status = %d).\n", name, m->image.status);
+        return FMTLIB_PDF_ERR_STATUS;
+    }
+    return 0;
+}
+
 int put_line(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
              const char* format, ...) {
     va_list args;

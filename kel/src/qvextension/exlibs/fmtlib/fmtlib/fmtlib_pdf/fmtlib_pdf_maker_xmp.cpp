@@ -150,21 +150,14 @@ void assemble(Packet& p, const FMTLIBPdfMakerParam& m, const Texts& t) {
 extern "C" {
 
 int FmtLibPdfMakerFileMetadata(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    if (maker == nullptr || pbuf == nullptr) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileMetadata() Data error(pparam, pbuf).\n");
-        return FMTLIB_PDF_ERR_DATA;
-    }
+    int r = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileMetadata", true);
+    if (r != 0) return r;
     FMTLIBPdfMakerParam& m = *maker;
-    if (layer_open(m)) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileMetadata() Sequence(Image status = %d).\n",
-                  m.image.status);
-        return FMTLIB_PDF_ERR_STATUS;
-    }
     const bool below_14 = (m.version & 0xFF) == 1 && (m.version >> 8) < 4;
     if (m.archive.type != 2 || below_14) return 0;
     static thread_local Texts texts;
     texts = Texts{};
-    int r = convert_texts(kind, m, texts);
+    r = convert_texts(kind, m, texts);
     if (r != 0) return r;
     Packet measure(nullptr, 0);
     assemble(measure, m, texts);

@@ -60,15 +60,9 @@ int put_entries(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t
 extern "C" {
 
 int FmtLibPdfMakerFileXref(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
-    if (maker == nullptr || pbuf == nullptr) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileXref() Data error(pparam, pbuf).\n");
-        return FMTLIB_PDF_ERR_DATA;
-    }
+    const int checked = check_step(kind, maker, pbuf, "FmtLibPdfMakerFileXref", true);
+    if (checked != 0) return checked;
     FMTLIBPdfMakerParam& m = *maker;
-    if (layer_open(m)) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileXref() Sequence(Image status = %d).\n", m.image.status);
-        return FMTLIB_PDF_ERR_STATUS;
-    }
     if (m.sig.on == 1 && m.sig.xref_left > 0) return copy_pending(kind, m, pbuf, &m.sig.xref_left);
     int32_t from = m.resume;
     if (from < 0) {
