@@ -47,6 +47,11 @@ int put_palette(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
             MAKER_ERR(kind, "FmtLibPdfCreateColorPalette() Data error(palette->cs).\n");
             return FMTLIB_PDF_ERR_DATA;
     }
+    // Whole entries, at most 256 of them: the highest index must be a valid one.
+    if (layer.palette_length % components != 0 || layer.palette_length / components > 256) {
+        MAKER_ERR(kind, "FmtLibPdfCreateColorPalette() Data error(palette).\n");
+        return FMTLIB_PDF_ERR_DATA;
+    }
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, 0, 0);
     *objno = m.object.count;
     if (r == 0) {

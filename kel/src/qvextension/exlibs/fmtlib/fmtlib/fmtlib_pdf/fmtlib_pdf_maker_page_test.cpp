@@ -238,16 +238,34 @@ assert (page == pal[idx]).all(), "the image differs from the palette expansion"
     EXPECT_EQ(status, 0) << out;
 }
 
-TEST(FmtLibPdfMakerPage, IndexedLayerWithoutItsOwnPaletteIsRefused) {
-    TempDir dir;
-    MakerDriver d(dir.path());
-    DriverPage page = fmtlib_testing::single_image_page(
-        4, 4, 72, FMTLIB_PDF_COMP_FLATE, FMTLIB_PDF_CS_INDEXED, 8, deflate(Bytes(16)));
-    page.layers[0].layer.palette_absent = 1;
-    ASSERT_EQ(d.start_file(DriverFile{}), 0);
-    const std::size_t before = d.output().size();
-    EXPECT_EQ(d.add_page(page), FMTLIB_PDF_ERR_DATA);
-    EXPECT_EQ(d.output().size(), before);
+TEST(FmtLibPdfMakerPage, IndexedLayerWithoutAUsablePaletteIsRefused) {
+    const Bytes bytes(257, 0x80);
+    struct Case {
+        const char* what;
+        uint32_t absent;
+        int32_t length;
+        int32_t cs;
+    };
+    const Case cases[] = {{"palette of another layer", 1, 18, FMTLIB_PDF_CS_RGB},
+                          {"no bytes", 0, 0, FMTLIB_PDF_CS_RGB},
+                          {"part of an entry", 0, 17, FMTLIB_PDF_CS_RGB},
+                          {"257 entries", 0, 257, FMTLIB_PDF_CS_GRAY},
+                          {"indexed entries", 0, 18, FMTLIB_PDF_CS_INDEXED}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        MakerDriver d(dir.path());
+        DriverPage page = fmtlib_testing::single_image_page(
+            4, 4, 72, FMTLIB_PDF_COMP_FLATE, FMTLIB_PDF_CS_INDEXED, 8, deflate(Bytes(16)));
+        FMTLIBPdfMakerLayer& layer = page.layers[0].layer;
+        layer.palette_absent = c.absent;
+        layer.palette = bytes.data();
+        layer.palette_length = c.length;
+        layer.palette_cs = c.cs;
+        ASSERT_EQ(d.start_file(DriverFile{}), 0);
+        const std::size_t before = d.output().size();
+        EXPECT_EQ(d.add_page(page), FMTLIB_PDF_ERR_DATA) << c.what;
+        EXPECT_EQ(d.output().size(), before) << c.what;
+    }
 }
 
 TEST(FmtLibPdfMakerPage, SequenceAndLengthErrors) {
