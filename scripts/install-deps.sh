@@ -63,6 +63,8 @@ PACKAGES=(
     liblcms2-dev
     # openssl asn1parse reads the KVD security and signature DER encodings back
     openssl
+    # pdfimages, pdftoppm, pdfinfo and pdfsig read the PDF maker's files back
+    poppler-utils
 )
 
 missing=()

@@ -16,6 +16,7 @@ constexpr Command kCommands[] = {
     {"deflate", "deflate < data > flate-stream", fmtlib_cli::run_deflate},
     {"cvt", "cvt CODE < text > utf16be", fmtlib_cli::run_cvt},
     {"objects", "objects N BYTES-FILE > offsets", fmtlib_cli::run_objects},
+    {"maker-pdf", "maker-pdf PAGE... OUT.pdf", fmtlib_cli::run_maker_pdf},
 };
 
 int usage() {

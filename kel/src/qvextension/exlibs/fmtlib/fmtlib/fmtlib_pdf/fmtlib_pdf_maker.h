@@ -50,8 +50,38 @@ enum {
 /* Object start modes. */
 enum { FMTLIB_PDF_OBJ_DICT = 1, FMTLIB_PDF_OBJ_RESERVED = 2 };
 
-/* Layer kinds and the codes the writer tests. */
-enum { FMTLIB_PDF_LAYER_IMAGE = 1, FMTLIB_PDF_LAYER_MASK = 2, FMTLIB_PDF_COMP_DCT = 300 };
+/* Layer kinds, compression codes and colour-space codes. */
+enum {
+    FMTLIB_PDF_LAYER_IMAGE = 1,
+    FMTLIB_PDF_LAYER_MASK = 2,
+    FMTLIB_PDF_LAYER_FILL = 3,
+    FMTLIB_PDF_LAYER_THUMBNAIL = 200
+};
+enum {
+    FMTLIB_PDF_COMP_HEX = 1,
+    FMTLIB_PDF_COMP_G3 = 100,
+    FMTLIB_PDF_COMP_G4 = 110,
+    FMTLIB_PDF_COMP_JBIG2 = 120,
+    FMTLIB_PDF_COMP_DCT = 300,
+    FMTLIB_PDF_COMP_FLATE = 1000
+};
+enum {
+    FMTLIB_PDF_CS_GRAY = 0x10001,
+    FMTLIB_PDF_CS_CMYK = 0x40001,
+    FMTLIB_PDF_CS_INDEXED = 0x10010
+};
+/* Resources of the page's ProcSet. */
+enum { FMTLIB_PDF_PROCSET_B = 1, FMTLIB_PDF_PROCSET_C = 2, FMTLIB_PDF_PROCSET_TEXT = 4 };
+
+enum {
+    FMTLIB_PDF_MAKER_CUSTOMMETA_NUM = 100,
+    FMTLIB_PDF_MAKER_META_SIZE = 2050,
+    FMTLIB_PDF_MAKER_CUSTOM_NAME_SIZE = 512,
+    /* 255 UTF-16 units as UTF-8, three characters a byte */
+    FMTLIB_PDF_MAKER_CUSTOM_KEY_SIZE = 2304,
+    FMTLIB_PDF_MAKER_CUSTOM_VALUE_SIZE = 4104,
+    FMTLIB_PDF_MAKER_LOW_ROOM = 11289
+};
 
 /* Image status of the page. */
 enum {
@@ -61,7 +91,9 @@ enum {
     FMTLIB_PDF_IMAGE_CLOSED = 3
 };
 
-/* A layer of the page: its kind, compression and colour-space codes, size and depth. */
+/* A layer of the page as the caller describes it, and as the page's layer table keeps it
+ * (`objno` and `palette_objno` are the table's). Positions and placed sizes are in page
+ * samples from the page's top-left corner; a declared length of 0 is not known. */
 typedef struct FMTLIBPdfMakerLayer {
     uint8_t kind;
     int32_t compression;
@@ -69,7 +101,49 @@ typedef struct FMTLIBPdfMakerLayer {
     int32_t bits;
     int32_t width;
     int32_t height;
+    uint8_t fill[3];
+    int32_t x;
+    int32_t y;
+    int32_t placed_width;
+    int32_t placed_height;
+    int32_t length;
+    uint32_t palette_absent;
+    int32_t palette_length;
+    const uint8_t* palette;
+    int32_t palette_cs;
+    int32_t objno;
+    int32_t palette_objno;
 } FMTLIBPdfMakerLayer;
+
+/* Two values of a page: width and height in samples, or the horizontal and vertical
+ * resolution in dots per inch. */
+typedef struct FMTLIBPdfMakerPair {
+    int32_t x;
+    int32_t y;
+} FMTLIBPdfMakerPair;
+
+/* A custom entry of the information dictionary: name and value in the file's character set. */
+typedef struct FMTLIBPdfCustomMeta {
+    const void* name;
+    const void* val;
+} FMTLIBPdfCustomMeta;
+
+/* A custom entry as written: the #-escaped name and the value's hexadecimal digits. */
+typedef struct FMTLIBPdfMakerCustom {
+    char name[FMTLIB_PDF_MAKER_CUSTOM_KEY_SIZE];
+    int32_t name_length;
+    char value[FMTLIB_PDF_MAKER_CUSTOM_VALUE_SIZE];
+    int32_t value_length;
+} FMTLIBPdfMakerCustom;
+
+/* Author, keywords, title and subject, in this order. */
+enum {
+    FMTLIB_PDF_META_AUTHOR,
+    FMTLIB_PDF_META_KEYWORDS,
+    FMTLIB_PDF_META_TITLE,
+    FMTLIB_PDF_META_SUBJECT,
+    FMTLIB_PDF_META_TEXTS
+};
 
 /* A counted piece of data. */
 typedef struct FMTLIBPdfMakerData {
@@ -86,6 +160,14 @@ typedef struct FMTLIBPdfMakerParam {
     FMTLIBPdfOutBuf middlebuf;
     uint16_t version; /* low byte major, high byte minor */
     int64_t info[8];
+    struct {
+        char creator[FMTLIB_PDF_MAKER_NAME_SIZE];
+        uint8_t text[FMTLIB_PDF_META_TEXTS][FMTLIB_PDF_MAKER_META_SIZE]; /* UCS-2 big-endian */
+        int32_t length[FMTLIB_PDF_META_TEXTS];                           /* -1: absent */
+        int32_t custom_num;
+        FMTLIBPdfMakerCustom* custom; /* FMTLIB_PDF_MAKER_CUSTOMMETA_NUM entries */
+        FMTLIBTime time;
+    } meta;
     struct {
         uint32_t type;
         uint32_t color_space;
@@ -114,12 +196,20 @@ typedef struct FMTLIBPdfMakerParam {
         char ocr_file[FMTLIB_PDF_MAKER_NAME_SIZE];
         uint8_t ocr_rotate;
         uint8_t skew;
+        int32_t ocr_content_objno;
+        int32_t page_objno;
+        uint32_t content_start;
+        uint8_t translated;
+        uint8_t procset;
     } page;
     struct {
         uint8_t status;
         int32_t current;
         FMTLIBPdfMakerLayer* param_tbl;
         int32_t image_num;
+        uint8_t open_kind;
+        int32_t declared;
+        uint32_t stream_start;
     } image;
     struct {
         uint8_t on;
@@ -142,6 +232,22 @@ typedef struct FMTLIBPdfMakerParam {
         FMTLIBPdfDiskParam* sign_disk;
         FMTLIBPdfDiskParam* appea_disk;
         FMTLIBPdfSignerParam_t* hdl;
+        int16_t rotate;
+        double media[2];
+        int32_t appea_objno;
+        int32_t n0_objno;
+        int32_t n2_objno;
+        int32_t frm_objno;
+        int32_t top_objno;
+        int32_t annot_objno;
+        int32_t dic_size;
+        int32_t dic_written;
+        int32_t tail_length;
+        int32_t xref_length;
+        int32_t trailer_length;
+        int32_t xref_left;
+        int32_t trailer_left;
+        uint8_t path_given;
     } sig;
     struct {
         uint8_t content;
@@ -187,6 +293,59 @@ int FmtLibPdfMakerEncryptData(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOut
 uint32_t FmtLibPdfMakerConvDataType(int kind, int data_type);
 int FmtLibPdfMakerOutPutData(int kind, FMTLIBPdfMakerParam* maker,
                              const FMTLIBPdfMakerData* written);
+
+/* Document objects: file header, catalog, PDF/A output intent and ICC profile, page tree,
+ * encryption dictionary, cross-reference table and trailer. */
+int FmtLibPdfMakerFileHeader(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileCatalog(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileOutputIntent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileICCProfile(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFilePages(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileEncrypt(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileXref(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileTrailer(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+/* The trailer's /ID line for a 16-byte identifier; returns the characters printed. */
+int FmtLibPdfMakerPutFileId(const uint8_t* file_id, char* text);
+
+/* Document information (object 1) and the XMP packet of PDF/A-1b (object 7). */
+int FmtLibPdfMakerFileInfo(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                           const char* creator, const void* author, const void* keywords,
+                           const void* title, const void* subject, const void* const* customMeta,
+                           int32_t char_set, const FMTLIBTime* time);
+int FmtLibPdfMakerCreateUCS2MetaData(int kind, const void* text, int32_t limit, uint8_t* out,
+                                     int32_t* out_length, int32_t char_set);
+int FmtLibPdfMakerPutMetaData(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                              const uint8_t* data, int32_t length, const char* key);
+int FmtLibPdfMakerConvUTF8StrToUTF8Code(const char* text, int32_t length, char* out, int32_t room);
+int FmtLibPdfMakerAddSharpToUTF8Code(const char* hex, int32_t count, char* out, int32_t limit);
+int FmtLibPdfMakerConvUCS2StrToUCS2Code(const uint8_t* text, int32_t length, char* out,
+                                        int32_t room);
+int FmtLibPdfMakerFileMetadata(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+
+/* Image objects of the page's layers, the page's image content stream and its page object. */
+int FmtLibPdfMakerImageHeader(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                              const FMTLIBPdfMakerLayer* layer);
+int FmtLibPdfMakerImageData(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                            const uint8_t* data, int32_t length);
+int FmtLibPdfMakerImageTrailer(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerPageImageContent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                                   FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair resolution);
+int FmtLibPdfMakerPagePage(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                           FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair resolution);
+
+/* The signature field: form, widget annotation, appearance forms and signature dictionary. */
+int FmtLibPdfMakerFileForm(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileAnnot(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileSignature(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileAppeaData(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileN0(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileN2(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileSecondLv(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+int FmtLibPdfMakerFileTopLv(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+/* The widget placement (x, y, width, height in hundredths of a millimetre on the displayed
+ * page) as a rectangle x1 y1 x2 y2 in points of the unrotated page. */
+int FmtLibPdfMakerCnvRectangle(int kind, double result[4], const int32_t placement[4],
+                               int16_t rotate, const double media[2]);
 
 #ifdef __cplusplus
 }

@@ -30,6 +30,11 @@ int alloc_tables(int kind, FMTLIBPdfMakerParam* m, uint32_t abilities,
         MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker image.param_tbl).\n");
         return FMTLIB_PDF_ERR_MEMORY;
     }
+    m->meta.custom = calloc_table<FMTLIBPdfMakerCustom>(allocator, FMTLIB_PDF_MAKER_CUSTOMMETA_NUM);
+    if (m->meta.custom == nullptr) {
+        MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker customMeta).\n");
+        return FMTLIB_PDF_ERR_MEMORY;
+    }
     m->middlebuf = FMTLIBPdfOutBuf{0, 0, nullptr};
     if ((abilities & (FMTLIB_PDF_ABILITY_ENCRYPT | FMTLIB_PDF_ABILITY_FLATE)) != 0) {
         m->middlebuf.buf = calloc_table<uint8_t>(allocator, FMTLIB_PDF_MAKER_MIDDLE_SIZE);
@@ -168,6 +173,14 @@ int reset_services(int kind, FMTLIBPdfMakerParam* m) {
     return 0;
 }
 
+// No texts, no custom entries, the epoch as the time.
+void reset_meta(FMTLIBPdfMakerParam& m) {
+    FMTLIBPdfMakerCustom* custom = m.meta.custom;
+    std::memset(&m.meta, 0, sizeof m.meta);
+    m.meta.custom = custom;
+    for (int32_t& length : m.meta.length) length = -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -224,6 +237,8 @@ int FmtLibPdfMakerEnd(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfAllocator* 
     fmtlib_pdf_free(allocator, maker->page.objno_tbl);
     fmtlib_pdf_free(allocator, maker->object.xref_tbl);
     fmtlib_pdf_free(allocator, maker->middlebuf.buf);
+    fmtlib_pdf_free(allocator, maker->meta.custom);
+    maker->meta.custom = nullptr;
     maker->image.param_tbl = nullptr;
     maker->page.objno_tbl = nullptr;
     maker->object.xref_tbl = nullptr;
@@ -259,6 +274,7 @@ int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {
     m.version = 0;
     m.used_fonts = 0;
     std::memset(m.info, 0, sizeof m.info);
+    reset_meta(m);
     m.archive = {0, 0, nullptr, 0};
     return 0;
 }
@@ -277,6 +293,9 @@ int FmtLibPdfMakerInitPageParam(int kind, FMTLIBPdfMakerParam* maker) {
     m.page.font_objno[0] = m.page.font_objno[1] = 0;
     std::memset(m.page.ocr_file, 0, sizeof m.page.ocr_file);
     m.page.ocr_rotate = m.page.skew = 0;
+    m.page.ocr_content_objno = m.page.page_objno = 0;
+    m.page.content_start = 0;
+    m.page.translated = m.page.procset = 0;
     if (m.flate.hdl != nullptr) {
         const int r = FmtLibPdfFlateCancel(kind, m.flate.hdl);
         if (r != 0) {
@@ -289,6 +308,9 @@ int FmtLibPdfMakerInitPageParam(int kind, FMTLIBPdfMakerParam* maker) {
     m.image.current = 0;
     std::memset(m.image.param_tbl, 0, FMTLIB_PDF_MAKER_LAYERS * sizeof(FMTLIBPdfMakerLayer));
     m.image.image_num = 0;
+    m.image.open_kind = 0;
+    m.image.declared = 0;
+    m.image.stream_start = 0;
     return 0;
 }
 

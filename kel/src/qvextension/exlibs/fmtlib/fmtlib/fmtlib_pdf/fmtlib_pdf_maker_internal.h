@@ -1,7 +1,11 @@
 // Pieces shared by the maker's source files.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_error.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 
 namespace fmtlib_pdf_maker {
 
@@ -9,5 +13,67 @@ inline constexpr const char* kSourcePath =
     "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker";
 #define MAKER_ERR(kind, ...) \
     FMTLIB_REPORT(kind, "PDF", ::fmtlib_pdf_maker::kSourcePath, __VA_ARGS__)
+
+// Fixed object numbers.
+inline constexpr int32_t kInfoObj = 1;
+inline constexpr int32_t kCatalogObj = 2;
+inline constexpr int32_t kPagesObj = 3;
+inline constexpr int32_t kFieldsObj = 4;
+inline constexpr int32_t kAnnotsObj = 5;
+inline constexpr int32_t kSignatureObj = 6;
+inline constexpr int32_t kMetadataObj = 7;
+inline constexpr int32_t kOutputIntentObj = 8;
+inline constexpr int32_t kIccObj = 9;
+
+// 11,289 bytes or less free: the caller drains the buffer before the next step.
+inline bool room_low(const FMTLIBPdfOutBuf& b) {
+    return b.size - b.used <= FMTLIB_PDF_MAKER_LOW_ROOM;
+}
+
+inline FMTLIBPdfBuffer free_area(const FMTLIBPdfOutBuf& b) {
+    const int32_t room = b.size - b.used;
+    return FMTLIBPdfBuffer{room > 0 ? static_cast<uint32_t>(room) : 0u, b.buf + b.used};
+}
+
+inline bool layer_open(const FMTLIBPdfMakerParam& m) {
+    return m.image.status == FMTLIB_PDF_IMAGE_HEADER || m.image.status == FMTLIB_PDF_IMAGE_DATA;
+}
+
+// The checks every step starts with: both records present ("<name>() Data error(pparam,
+// pbuf)." otherwise, -103) and, when `sequence` is set, no layer open (-102).
+int check_step(int kind, const FMTLIBPdfMakerParam* m, const FMTLIBPdfOutBuf* pbuf,
+               const char* name, bool sequence);
+// A line printed into the word buffer and written as structure text of object `objno`.
+int put_line(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
+             const char* format, ...) FMTLIB_PRINTF(5, 6);
+// Fixed lines written as structure text of object `objno`.
+int put_lines(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
+              std::initializer_list<const char*> lines);
+// A line printed into the word buffer and written as stream data of object `objno`, with
+// more data to follow.
+int put_stream_line(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
+                    const char* format, ...) FMTLIB_PRINTF(5, 6);
+// A stream whose length is not known yet: "/Length n 0 R" naming the next free number, the end of
+// the dictionary and "stream"; the stream's start position is returned through `start`.
+int open_stream(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
+                uint32_t* start);
+// The last, empty piece of the stream's data, "\nendstream\n", "endobj\n" and the length
+// object with the byte count since `start`.
+int close_stream(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
+                 uint32_t start);
+// "n 0 obj\nc\nendobj\n" for the next object number.
+int put_length_object(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, uint32_t count);
+// Copies up to the free space of pending work-file bytes into the output; 5 while some are
+// left, 0 when all are out.
+int copy_pending(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t* left);
+
+// f[v x 72] / resolution: the product in single precision, as every placement is computed.
+inline double points(int32_t v, int32_t resolution) {
+    return static_cast<double>(static_cast<float>(v) * 72.0f) / resolution;
+}
+// f[v x 72 / 2540]: hundredths of a millimetre as points.
+inline double mm100_points(int32_t v) {
+    return static_cast<double>(static_cast<float>(v) * 72.0f / 2540.0f);
+}
 
 }  // namespace fmtlib_pdf_maker

@@ -95,8 +95,13 @@ int set_appearance(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfSigAppea& a)
                   a.ComponentsPerPixel);
         return FMTLIB_PDF_ERR_DATA;
     }
-    m.sig.appea = FMTLIBPdfMakerLayer{
-        FMTLIB_PDF_LAYER_IMAGE, FMTLIB_PDF_COMP_DCT, color_space, 8, a.width, a.height};
+    m.sig.appea = FMTLIBPdfMakerLayer{};
+    m.sig.appea.kind = FMTLIB_PDF_LAYER_IMAGE;
+    m.sig.appea.compression = FMTLIB_PDF_COMP_DCT;
+    m.sig.appea.color_space = color_space;
+    m.sig.appea.bits = 8;
+    m.sig.appea.width = a.width;
+    m.sig.appea.height = a.height;
     m.sig.appea_size = a.size;
     return 0;
 }

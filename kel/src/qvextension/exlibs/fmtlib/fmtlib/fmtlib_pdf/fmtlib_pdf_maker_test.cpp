@@ -200,7 +200,9 @@ TEST(FmtLibPdfMaker, DeflatedImageLayersAndLargeStreams) {
     Task t;
     t.maker->image.status = FMTLIB_PDF_IMAGE_DATA;
     t.maker->image.current = 1;
-    t.maker->image.param_tbl[0] = {FMTLIB_PDF_LAYER_MASK, 0, 0, 1, 8, 8};
+    t.maker->image.param_tbl[0] = FMTLIBPdfMakerLayer{};
+    t.maker->image.param_tbl[0].kind = FMTLIB_PDF_LAYER_MASK;
+    t.maker->image.param_tbl[0].bits = 1;
     t.maker->flate.mask = 1;
     const std::vector<uint8_t> data = fmtlib_testing::content_text(25000, 7);
     const std::string text(data.begin(), data.end());

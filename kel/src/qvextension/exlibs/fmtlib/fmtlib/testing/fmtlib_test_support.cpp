@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,16 @@ std::vector<std::uint8_t> content_text(std::size_t n, std::uint32_t seed) {
             std::snprintf(piece, sizeof piece, "%u.%02u %u (w%u)%s", (s >> 20) % 600,
                           (s >> 8) % 100, (s >> 12) % 800, (s >> 4) % 97, kOps[(s >> 28) % 6]);
         out.insert(out.end(), piece, piece + len);
+    }
+    out.resize(n);
+    return out;
+}
+
+std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& raw) {
+    uLongf n = compressBound(raw.size());
+    std::vector<std::uint8_t> out(n);
+    if (compress2(out.data(), &n, raw.data(), raw.size(), 9) != Z_OK) {
+        throw std::runtime_error("compress2 failed");
     }
     out.resize(n);
     return out;

@@ -45,6 +45,8 @@ struct CountingAllocator {
 };
 
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed);
+// A zlib stream of the bytes at level 9, as outside programs expect in /FlateDecode data.
+std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& raw);
 // Text like a PDF content stream: operators, numbers and short strings.
 std::vector<std::uint8_t> content_text(std::size_t n, std::uint32_t seed);
 

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Black-box checks of fmtlib-cli maker-pdf on pages made by cjpeg and tiffcp: the files pass
+# qpdf, poppler lists the right images and gives the coded streams back unchanged, and the
+# rendered pages match djpeg's and libtiff's decodes.
+set -euo pipefail
+cli="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+/usr/bin/python3 - <<'PY'
+from PIL import Image, ImageDraw
+im = Image.new("RGB", (320, 240), "white")
+d = ImageDraw.Draw(im)
+d.ellipse((20, 20, 300, 220), fill=(200, 30, 40))
+d.rectangle((60, 70, 140, 170), fill=(20, 120, 220))
+im.save("colour.ppm")
+im.convert("L").save("gray.pgm")
+bw = Image.new("1", (333, 211), 1)
+db = ImageDraw.Draw(bw)
+db.rectangle((10, 10, 200, 90), fill=0)
+db.ellipse((120, 60, 320, 200), fill=0)
+db.line((0, 210, 332, 0), fill=1, width=3)
+# Stored inverted, so that white is 0 once the file says min-is-white.
+Image.eval(bw, lambda v: 255 - v).save("bilevel.tif", dpi=(200, 200))
+PY
+cjpeg -quality 90 colour.ppm > colour.jpg
+cjpeg -quality 90 -grayscale gray.pgm > gray.jpg
+tiffset -s 262 0 bilevel.tif
+tiffcp -c g4 -r 100000 bilevel.tif g4.tif
+
+# The coded bytes of the TIFF's single strip.
+/usr/bin/python3 - g4.tif g4.strip <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+e = "<" if data[:2] == b"II" else ">"
+ifd = struct.unpack(e + "I", data[4:8])[0]
+count = struct.unpack(e + "H", data[ifd:ifd + 2])[0]
+tags = {}
+for k in range(count):
+    tag, typ, n, value = struct.unpack(e + "HHII", data[ifd + 2 + 12 * k:ifd + 14 + 12 * k])
+    if typ == 3:
+        value = struct.unpack(e + "H", data[ifd + 10 + 12 * k:ifd + 12 + 12 * k])[0]
+    tags[tag] = value
+open(sys.argv[2], "wb").write(data[tags[273]:tags[273] + tags[279]])
+PY
+
+"$cli" maker-pdf colour.jpg one.pdf && qpdf --check one.pdf > /dev/null &&
+    pdfimages -all one.pdf one && cmp one-000.jpg colour.jpg
+
+"$cli" maker-pdf colour.jpg gray.jpg g4.tif all.pdf
+qpdf --check all.pdf > /dev/null
+pdfimages -list all.pdf | awk 'NR > 2 {print $1, $4, $5, $6, $8, $9}' > list.txt
+printf '%s\n' "1 320 240 rgb 8 jpeg" "2 320 240 gray 8 jpeg" "3 333 211 gray 1 ccitt" |
+    diff - list.txt
+pdfimages -all all.pdf x
+cmp x-000.jpg colour.jpg
+cmp x-001.jpg gray.jpg
+cmp x-002.ccitt g4.strip
+echo "maker-pdf streams: ok"
+
+# Rendered at the pages' own resolution, without anti-aliasing.
+pdftoppm -r 72 -f 1 -l 1 -aa no -aaVector no all.pdf colour
+pdftoppm -r 72 -f 2 -l 2 -gray -aa no -aaVector no all.pdf gray
+pdftoppm -r 200 -f 3 -l 3 -mono -aa no -aaVector no all.pdf bilevel
+djpeg colour.jpg > colour.djpeg.ppm
+djpeg -grayscale gray.jpg > gray.djpeg.pgm
+/usr/bin/python3 - <<'PY'
+import glob
+import numpy as np
+from PIL import Image
+def load(pattern):
+    return np.asarray(Image.open(glob.glob(pattern)[0]), dtype=np.int32)
+# Poppler's decoder and resampler blend neighbours at sharp edges: every rendered sample lies
+# within the range of the decoded 3 x 3 neighbourhood, and the mean difference is small.
+def neighbourhood(b, pick):
+    p = np.pad(b, [(1, 1), (1, 1)] + [(0, 0)] * (b.ndim - 2), mode="edge")
+    shifted = [p[1 + dy:p.shape[0] - 1 + dy, 1 + dx:p.shape[1] - 1 + dx]
+               for dy in (-1, 0, 1) for dx in (-1, 0, 1)]
+    return pick(np.stack(shifted), axis=0)
+for rendered, decoded in (("colour-*.ppm", "colour.djpeg.ppm"), ("gray-*.pgm", "gray.djpeg.pgm")):
+    a, b = load(rendered), load(decoded)
+    assert a.shape == b.shape, (rendered, a.shape, b.shape)
+    assert np.abs(a - b).mean() < 2.5, rendered
+    assert (a >= neighbourhood(b, np.min) - 12).all() and (a <= neighbourhood(b, np.max) + 12).all(), rendered
+# The page is 211 / 200 inch high, which the renderer rounds up to 212 rows.
+page = load("bilevel-*.pbm") != 0
+tiff = np.asarray(Image.open("g4.tif").convert("1"), dtype=bool)
+assert page.shape[1] == tiff.shape[1] and page.shape[0] - tiff.shape[0] in (0, 1), page.shape
+assert (page[:tiff.shape[0]] == tiff).all(), "bilevel page differs from libtiff"
+PY
+echo "maker-pdf renders: ok"
+
+# A min-is-black G4 page would need a decode array the writer never writes.
+tiffcp -c g4 -r 100000 bilevel.tif black.tif
+tiffset -s 262 1 black.tif
+for page in colour.ppm black.tif; do
+    if "$cli" maker-pdf "$page" bad.pdf 2> /dev/null; then
+        echo "$page should be refused" >&2
+        exit 1
+    fi
+done
+[ ! -e bad.pdf ]
+echo "maker-pdf refuses other pages: ok"
