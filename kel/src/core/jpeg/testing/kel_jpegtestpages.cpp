@@ -1,0 +1,93 @@
+#include "kel/src/core/jpeg/testing/kel_jpegtestpages.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "kel/src/framework/base/public/kel_colortype.h"
+#include "kel/src/framework/base/public/kel_encodetype.h"
+#include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
+
+namespace kel::jpeg_test {
+
+Bytes libjpeg_page(const Bytes& pixels, const PageSpec& spec) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = spec.width;
+    cinfo.image_height = spec.height;
+    cinfo.input_components = static_cast<int>(spec.channels);
+    cinfo.in_color_space = spec.channels == 3 ? JCS_YCbCr : JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, spec.channels == 3 ? JCS_YCbCr : JCS_GRAYSCALE);
+    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    cinfo.comp_info[0].h_samp_factor = spec.channels == 3 ? spec.h_samp : 1;
+    cinfo.comp_info[0].v_samp_factor = spec.channels == 3 ? spec.v_samp : 1;
+    cinfo.write_JFIF_header = spec.jfif ? TRUE : FALSE;
+    cinfo.density_unit = static_cast<UINT8>(spec.units);
+    cinfo.X_density = spec.x_density;
+    cinfo.Y_density = spec.y_density;
+    if (spec.progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::size_t row = static_cast<std::size_t>(spec.width) * spec.channels;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW line = const_cast<JSAMPROW>(pixels.data() + cinfo.next_scanline * row);
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes page(out, out + size);
+    std::free(out);
+    return page;
+}
+
+Bytes as_twelve_bit(Bytes page) {
+    for (std::size_t i = 0; i + 4 < page.size(); ++i) {
+        if (page[i] == 0xFF && page[i + 1] == 0xC0) {
+            page[i + 1] = 0xC1;
+            page[i + 4] = 12;
+            break;
+        }
+    }
+    return page;
+}
+
+codec_test::Result run_storage(
+    KEL_Manager& job, const Bytes& bytes,
+    const std::function<KEL_Engine*(KEL_Manager&, KEL_InputStorage*)>& make) {
+    KEL_ByteArrayInputStorage* storage =
+        KEL_ByteArrayInputStorage::create(job, bytes.data(), static_cast<long long>(bytes.size()));
+    KEL_Engine* last = storage == nullptr ? nullptr : make(job, storage);
+    kel_destroy(storage);
+    return codec_test::collect(job, last);
+}
+
+void describe_page(KEL_Header& header, const PageSpec& spec) {
+    header.width = spec.width;
+    header.height = spec.height;
+    header.bits = 8;
+    header.channels = static_cast<std::uint16_t>(spec.channels);
+    header.color_type(spec.channels == 3 ? KEL_ColorType::ycbcr() : KEL_ColorType::gray());
+    header.encode_type(KEL_EncodeType::jpeg());
+}
+
+bool within(const Bytes& a, const Bytes& b, int tolerance) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::abs(a[i] - b[i]) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kel::jpeg_test
