@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
+#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
+#include "kel/src/framework/engine/public/kel_enginecreator.h"
+#include "kel/src/framework/engine/public/kel_processengine.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 
 namespace kel::jpeg_test {
@@ -76,6 +80,55 @@ void describe_page(KEL_Header& header, const PageSpec& spec) {
     header.channels = static_cast<std::uint16_t>(spec.channels);
     header.color_type(spec.channels == 3 ? KEL_ColorType::ycbcr() : KEL_ColorType::gray());
     header.encode_type(KEL_EncodeType::jpeg());
+}
+
+namespace {
+
+class ShortRowsEngine : public KEL_GenerateEngine {
+public:
+    explicit ShortRowsEngine(KEL_Manager& manager) : KEL_GenerateEngine(manager) {}
+
+    using KEL_GenerateEngine::initiate;
+    bool initiate(const KEL_Header* header, KEL_DstBuffer* dst, const Bytes* rows) {
+        rows_ = rows;
+        std::uint64_t row = 0;
+        return KEL_GenerateEngine::initiate(header, dst) && header->row_bytes(row) &&
+               dst->block_bytes(row);
+    }
+    bool execute() override {
+        const unsigned long row = dst()->block_bytes();
+        if (offset_ + row > rows_->size()) {
+            return false;
+        }
+        unsigned char* block = dst()->get();
+        if (block == nullptr) {
+            return false;
+        }
+        std::memcpy(block, rows_->data() + offset_, row);
+        offset_ += row;
+        return dst()->release(row);
+    }
+
+private:
+    const Bytes* rows_ = nullptr;
+    std::size_t offset_ = 0;
+};
+
+struct ShortSource : KEL_EngineCreator {
+    explicit ShortSource(KEL_Manager& manager) : KEL_EngineCreator(manager) {}
+    KEL_Engine* engine(const KEL_Header& header, const Bytes& rows) {
+        KEL_DstBuffer* dst = manager().dst_buffer();
+        KEL_Engine* source = dst == nullptr ? nullptr : build<ShortRowsEngine>([&](auto& e) {
+            return e.initiate(&header, dst, &rows);
+        });
+        return add_engine(source, nullptr, dst);
+    }
+};
+
+}  // namespace
+
+KEL_Engine* short_source(KEL_Manager& job, const KEL_Header& header, const Bytes& rows) {
+    return ShortSource(job).engine(header, rows);
 }
 
 bool within(const Bytes& a, const Bytes& b, int tolerance) {

@@ -44,6 +44,10 @@ codec_test::Result run_storage(KEL_Manager& job, const Bytes& bytes,
 // The header of coded page bytes as an upstream would describe them.
 void describe_page(KEL_Header& header, const PageSpec& spec);
 
+// A source of header's raw rows that stops quietly after the rows in `rows` (whole rows), as
+// a scan that is cut short does. The bytes must outlive the chain.
+KEL_Engine* short_source(KEL_Manager& job, const KEL_Header& header, const Bytes& rows);
+
 // Whether two sample arrays of the same size differ by at most tolerance everywhere.
 bool within(const Bytes& a, const Bytes& b, int tolerance);
 
