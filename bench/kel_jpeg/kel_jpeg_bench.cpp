@@ -91,10 +91,10 @@ struct Scratch {
 // Runs the chain ending in last into the scratch sink; the bytes written, 0 after an error.
 unsigned long drain(kel::KEL_Manager& job, kel::KEL_Engine* last, Scratch& scratch) {
     unsigned long written = 0;
-    kel::KEL_Engine* sink =
-        last == nullptr ? nullptr
-                        : kel::KEL_WriteMemory(job).engine(last, nullptr, 0, &written,
-                                                           &Scratch::call, &scratch);
+    kel::KEL_Engine* sink = last == nullptr
+                                ? nullptr
+                                : kel::KEL_WriteMemory(job).engine(last, nullptr, 0, &written,
+                                                                   &Scratch::call, &scratch);
     while (sink != nullptr && sink->execute()) {
     }
     return (job.status().ext_code() & kel::KEL_ERROR) == 0 ? written : 0;
@@ -107,7 +107,8 @@ unsigned long encode_chain(const Page& page, std::uint32_t height, Scratch& scra
     header.height = height;
     header.bits = 8;
     header.channels = static_cast<std::uint16_t>(page.channels);
-    header.color_type(page.channels == 3 ? kel::KEL_ColorType::ycbcr() : kel::KEL_ColorType::gray());
+    header.color_type(page.channels == 3 ? kel::KEL_ColorType::ycbcr()
+                                         : kel::KEL_ColorType::gray());
     kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(
         header, page.pixels.data(), std::uint64_t{page.width} * page.channels * height, nullptr);
     const kel::KEL_EncodeJPEGOption option(job, kQuality, page.sampling, 0, false);
@@ -146,7 +147,9 @@ void encode_library(benchmark::State& state, const Page* page) {
 
 void encode_codec(benchmark::State& state, const Page* page) {
     std::uint64_t out = 0;
-    for (auto _ : state) out = qvjpeg_testing::encode_image(page->pixels, params_of(*page, page->height)).bytes.size();
+    for (auto _ : state)
+        out =
+            qvjpeg_testing::encode_image(page->pixels, params_of(*page, page->height)).bytes.size();
     rate(state, *page, out);
 }
 
@@ -196,8 +199,8 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %9s %9s %9s %12s %12s\n", "page (Mpix/s)", "library", "codec",
-                    "turbo", "lib/codec", "codec/turbo");
+        std::printf("\n%-28s %9s %9s %9s %12s %12s\n", "page (Mpix/s)", "library", "codec", "turbo",
+                    "lib/codec", "codec/turbo");
         for (const Page& page : pages_) {
             line("encode/" + page.name);
             for (const Ratio ratio : kRatios) {

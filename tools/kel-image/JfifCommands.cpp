@@ -64,9 +64,9 @@ bool parse_option(const CommandArgs& args, kel::KEL_WriteJFIFOption& option) {
         !parse_sampling(args, sampling)) {
         return false;
     }
-    option = kel::KEL_WriteJFIFOption(quality > 100 ? 100 : static_cast<unsigned>(quality),
-                                      sampling, static_cast<std::uint16_t>(x),
-                                      static_cast<std::uint16_t>(y));
+    option =
+        kel::KEL_WriteJFIFOption(quality > 100 ? 100 : static_cast<unsigned>(quality), sampling,
+                                 static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
     return true;
 }
 
@@ -85,9 +85,9 @@ int jfif_write(const CommandArgs& args) {
     }
     kel::KEL_Engine* source = chain.source(header, image.samples);
     kel::KEL_FileOutputStorage* file = kel::KEL_FileOutputStorage::create(job, args.out.c_str());
-    kel::KEL_Engine* writer =
-        source == nullptr || file == nullptr ? nullptr
-                                             : kel::KEL_WriteJFIF(job).engine(source, file, option);
+    kel::KEL_Engine* writer = source == nullptr || file == nullptr
+                                  ? nullptr
+                                  : kel::KEL_WriteJFIF(job).engine(source, file, option);
     kel::kel_destroy(file);
     if (writer == nullptr) {
         return chain.fail();

@@ -76,17 +76,17 @@ private:
 
 class KEL_EncodeJPEGOption : public KEL_EncodeOption, public KEL_BaselineJPEGSettings {
 public:
-    explicit KEL_EncodeJPEGOption(KEL_Manager& manager, unsigned int quality = 75,
-                                  KEL_JPEGTypes::JPEG_SubSampling subsampling =
-                                      KEL_JPEGTypes::sampling_422,
-                                  int restart = 0, bool optimize = false)
+    explicit KEL_EncodeJPEGOption(
+        KEL_Manager& manager, unsigned int quality = 75,
+        KEL_JPEGTypes::JPEG_SubSampling subsampling = KEL_JPEGTypes::sampling_422, int restart = 0,
+        bool optimize = false)
         : KEL_EncodeOption(manager),
           KEL_BaselineJPEGSettings(quality, subsampling, restart, optimize) {}
     ~KEL_EncodeJPEGOption() override = default;
-    static KEL_EncodeJPEGOption* create(KEL_Manager& manager, unsigned int quality = 75,
-                                        KEL_JPEGTypes::JPEG_SubSampling subsampling =
-                                            KEL_JPEGTypes::sampling_422,
-                                        int restart = 0, bool optimize = false) {
+    static KEL_EncodeJPEGOption* create(
+        KEL_Manager& manager, unsigned int quality = 75,
+        KEL_JPEGTypes::JPEG_SubSampling subsampling = KEL_JPEGTypes::sampling_422, int restart = 0,
+        bool optimize = false) {
         return kel_construct<KEL_EncodeJPEGOption>(manager, quality, subsampling, restart,
                                                    optimize);
     }

@@ -28,8 +28,7 @@ struct KEL_JPEGTypes {
 class KEL_JPEGTypesConverter {
 public:
     // The four codes the encoder knows are copied; any other gives 4:4:4 and false.
-    bool kel_to_qvjpeg_subsampling(KEL_JPEGTypes::JPEG_SubSampling code,
-                                   std::uint32_t& out) const;
+    bool kel_to_qvjpeg_subsampling(KEL_JPEGTypes::JPEG_SubSampling code, std::uint32_t& out) const;
     // The codec's colour code; 99999 (not decided) for null and for types it has no code of.
     int kel_to_qvjpeg_colortype(const KEL_ColorType* color) const;
 };

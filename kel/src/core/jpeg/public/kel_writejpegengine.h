@@ -24,7 +24,8 @@ public:
     // One input row a call.
     bool execute() override;
     using KEL_WriteEngine::initiate;
-    bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_OutputStorage* storage) override;
+    bool initiate(const KEL_Header* header, KEL_SrcBuffer* src,
+                  KEL_OutputStorage* storage) override;
     virtual bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_OutputStorage* storage,
                           const KEL_WriteJPEGOption* option);
     virtual bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_OutputStorage* storage,

@@ -13,8 +13,7 @@ public:
                         int restart, bool optimize)
         : KEL_BaselineJPEGSettings(quality, subsampling, restart, optimize) {}
     // The sampling of info's stream.
-    KEL_WriteJPEGOption(const KEL_JPEGInfo& info, unsigned int quality, int restart,
-                        bool optimize);
+    KEL_WriteJPEGOption(const KEL_JPEGInfo& info, unsigned int quality, int restart, bool optimize);
     ~KEL_WriteJPEGOption() override = default;
     KEL_WriteJPEGOption(const KEL_WriteJPEGOption& other) = default;
     KEL_WriteJPEGOption& operator=(const KEL_WriteJPEGOption& other) {

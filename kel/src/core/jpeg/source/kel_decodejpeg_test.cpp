@@ -1,3 +1,5 @@
+#include "kel/src/core/jpeg/public/kel_decodejpeg.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 
 #include "kel/src/core/jfif/public/kel_jfifinfo.h"
 #include "kel/src/core/jfif/public/kel_readjfif.h"
-#include "kel/src/core/jpeg/public/kel_decodejpeg.h"
 #include "kel/src/core/jpeg/testing/kel_jpegtestpages.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_decode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
@@ -71,15 +72,16 @@ const PageCase kPages[] = {
 
 TEST(DecodeJPEG, ChainsGiveTheCodecsRowsAndAgreeWithLibjpeg) {
     for (const PageCase& c : kPages) {
-        const Bytes pixels = qvjpeg_testing::photo_like(c.spec.width, c.spec.height,
-                                                        c.spec.channels);
+        const Bytes pixels =
+            qvjpeg_testing::photo_like(c.spec.width, c.spec.height, c.spec.channels);
         const Bytes page = libjpeg_page(pixels, c.spec);
         for (const Ratio ratio : {Ratio::full, Ratio::half, Ratio::quarter, Ratio::eighth}) {
             const unsigned denom = 256 / ratio;
             SCOPED_TRACE(std::string(c.name) + " at 1/" + std::to_string(denom));
             qvjpeg_testing::DecodeOptions codec_options;
             codec_options.scale_denom = denom;
-            const qvjpeg_testing::DecodeResult own = qvjpeg_testing::decode_image(page, codec_options);
+            const qvjpeg_testing::DecodeResult own =
+                qvjpeg_testing::decode_image(page, codec_options);
             ASSERT_EQ(own.process, 1);
             qvjpeg_testing::OracleOptions oracle_options;
             oracle_options.scale_denom = denom;
@@ -115,30 +117,61 @@ struct EdgeCase {
 };
 
 const EdgeCase kEdges[] = {
-    {"101 lines at half size", {40, 101, 3, 2, 2, false, true, 1, 300, 300, 85}, 128,
-     KEL_SUCCESS, "", 51},
-    {"progressive at half size", {40, 32, 3, 2, 1, true, true, 1, 300, 300, 85}, 128,
-     KEL_ERROR_NOT_SUPPORTED, "KEL_DecodeJPEGEngine::initiate()", 0},
-    {"progressive at full size", {40, 32, 3, 2, 1, true, true, 1, 300, 300, 85}, 256,
-     KEL_SUCCESS, "", 32},
-    {"zero density", {16, 16, 1, 1, 1, false, true, 1, 0, 300, 85}, 256,
-     KEL_WARNING_INVALID_RESOLUTION, "KEL_JFIFInfo::update()", 16},
-    {"no APP0 segment", {16, 16, 1, 1, 1, false, false, 1, 300, 300, 85}, 256,
-     KEL_ERROR_INVALID_FORMAT, "KEL_ReadJFIF::engine()", 0},
-    {"ratio 0", {16, 16, 1, 1, 1, false, true, 1, 300, 300, 85}, 0, KEL_ERROR_INVALID_PARAM,
-     "KEL_DecodeJPEGEngine::initiate()", 0},
-    {"ratio 512", {16, 16, 1, 1, 1, false, true, 1, 300, 300, 85}, 512,
-     KEL_ERROR_INVALID_PARAM, "KEL_DecodeJPEGEngine::initiate()", 0},
-    {"ratio 96", {16, 16, 1, 1, 1, false, true, 1, 300, 300, 85}, 96, KEL_ERROR_INVALID_PARAM,
-     "KEL_DecodeJPEGEngine::initiate()", 0},
+    {"101 lines at half size",
+     {40, 101, 3, 2, 2, false, true, 1, 300, 300, 85},
+     128,
+     KEL_SUCCESS,
+     "",
+     51},
+    {"progressive at half size",
+     {40, 32, 3, 2, 1, true, true, 1, 300, 300, 85},
+     128,
+     KEL_ERROR_NOT_SUPPORTED,
+     "KEL_DecodeJPEGEngine::initiate()",
+     0},
+    {"progressive at full size",
+     {40, 32, 3, 2, 1, true, true, 1, 300, 300, 85},
+     256,
+     KEL_SUCCESS,
+     "",
+     32},
+    {"zero density",
+     {16, 16, 1, 1, 1, false, true, 1, 0, 300, 85},
+     256,
+     KEL_WARNING_INVALID_RESOLUTION,
+     "KEL_JFIFInfo::update()",
+     16},
+    {"no APP0 segment",
+     {16, 16, 1, 1, 1, false, false, 1, 300, 300, 85},
+     256,
+     KEL_ERROR_INVALID_FORMAT,
+     "KEL_ReadJFIF::engine()",
+     0},
+    {"ratio 0",
+     {16, 16, 1, 1, 1, false, true, 1, 300, 300, 85},
+     0,
+     KEL_ERROR_INVALID_PARAM,
+     "KEL_DecodeJPEGEngine::initiate()",
+     0},
+    {"ratio 512",
+     {16, 16, 1, 1, 1, false, true, 1, 300, 300, 85},
+     512,
+     KEL_ERROR_INVALID_PARAM,
+     "KEL_DecodeJPEGEngine::initiate()",
+     0},
+    {"ratio 96",
+     {16, 16, 1, 1, 1, false, true, 1, 300, 300, 85},
+     96,
+     KEL_ERROR_INVALID_PARAM,
+     "KEL_DecodeJPEGEngine::initiate()",
+     0},
 };
 
 TEST(DecodeJPEG, EdgeCasesOfTheReader) {
     for (const EdgeCase& c : kEdges) {
         SCOPED_TRACE(c.name);
-        const Bytes page =
-            libjpeg_page(qvjpeg_testing::photo_like(c.spec.width, c.spec.height, c.spec.channels),
-                         c.spec);
+        const Bytes page = libjpeg_page(
+            qvjpeg_testing::photo_like(c.spec.width, c.spec.height, c.spec.channels), c.spec);
         codec_test::Job job;
         const codec_test::Result r = read_jfif(job, page, static_cast<Ratio>(c.ratio));
         EXPECT_EQ(r.status, c.status);
@@ -178,8 +211,8 @@ TEST(JFIFInfo, ResolutionByUnit) {
         const Bytes page = libjpeg_page(qvjpeg_testing::photo_like(16, 16, 1),
                                         {16, 16, 1, 1, 1, false, true, c.units, c.x, c.y, 85});
         codec_test::Job job;
-        KEL_ByteArrayInputStorage* storage =
-            KEL_ByteArrayInputStorage::create(job, page.data(), static_cast<long long>(page.size()));
+        KEL_ByteArrayInputStorage* storage = KEL_ByteArrayInputStorage::create(
+            job, page.data(), static_cast<long long>(page.size()));
         KEL_JFIFInfo info(job);
         ASSERT_TRUE(info.load(storage));
         EXPECT_EQ(info.x_resolution(), c.dpi_x);
@@ -230,8 +263,8 @@ TEST(JPEGInfo, NotJPEGAndTruncatedHeaders) {
     };
     const Case cases[] = {
         {"not a JPEG", Bytes{'P', '5', '\n', '1', ' ', '1'}, KEL_SUCCESS, ""},
-        {"ends inside the header", Bytes(page.begin(), page.begin() + 100),
-         KEL_ERROR_INVALID_DATA, "KEL_JPEGInfoInternal::get_jpeginfo()"},
+        {"ends inside the header", Bytes(page.begin(), page.begin() + 100), KEL_ERROR_INVALID_DATA,
+         "KEL_JPEGInfoInternal::get_jpeginfo()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,11 +292,12 @@ TEST(DecodeJPEG, RawUpstreamAndNullUpstream) {
     KEL_Header header(raw_job);
     codec_test::describe(header, 4, 4, 8, 1, KEL_EncodeType::raw());
     const Bytes rows(16, 7);
-    const codec_test::Result r = codec_test::run(raw_job, header, rows, [](KEL_Manager& m, KEL_Engine* up) {
-        KEL_Engine* same = KEL_DecodeJPEG(m).engine(up);
-        EXPECT_EQ(same, up);
-        return same;
-    });
+    const codec_test::Result r =
+        codec_test::run(raw_job, header, rows, [](KEL_Manager& m, KEL_Engine* up) {
+            KEL_Engine* same = KEL_DecodeJPEG(m).engine(up);
+            EXPECT_EQ(same, up);
+            return same;
+        });
     EXPECT_EQ(r.bytes, rows);
 }
 
@@ -274,9 +308,9 @@ TEST(DecodeJPEG, BaselineUnderSignedDataIsRefused) {
     KEL_Header header(job);
     describe_page(header, spec);
     header.data_type(KEL_DataType::s_integer_id);
-    const codec_test::Result r = codec_test::run(job, header, page, [](KEL_Manager& m, KEL_Engine* up) {
-        return KEL_DecodeJPEG(m).engine(up);
-    });
+    const codec_test::Result r = codec_test::run(
+        job, header, page,
+        [](KEL_Manager& m, KEL_Engine* up) { return KEL_DecodeJPEG(m).engine(up); });
     EXPECT_EQ(r.status, KEL_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(r.message, "KEL_DecodeJPEG::engine()");
 }

@@ -108,8 +108,10 @@ bool KEL_DecodeJPEGEngine::initiate(KEL_InputStorage* storage, const KEL_JPEGInf
     KEL_Header& out = output_header();
     out.encode_type(KEL_EncodeType::raw());
     const double factor = 256 / static_cast<std::uint32_t>(ratio);
-    out.height = static_cast<std::uint64_t>(std::floor(static_cast<double>(info.height) / factor + 0.5));
-    out.width = static_cast<std::uint64_t>(std::floor(static_cast<double>(info.width) / factor + 0.5));
+    out.height =
+        static_cast<std::uint64_t>(std::floor(static_cast<double>(info.height) / factor + 0.5));
+    out.width =
+        static_cast<std::uint64_t>(std::floor(static_cast<double>(info.width) / factor + 0.5));
     if (gray_extraction) {
         out.channels = 1;
         out.color_type(KEL_ColorType::gray());

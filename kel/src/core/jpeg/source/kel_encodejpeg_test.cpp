@@ -1,10 +1,11 @@
+#include "kel/src/core/jpeg/public/kel_encodejpeg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "kel/src/core/jfif/public/kel_writejfif.h"
-#include "kel/src/core/jpeg/public/kel_encodejpeg.h"
 #include "kel/src/core/jpeg/testing/kel_jpegtestpages.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_libjpeg_oracle.h"
@@ -28,8 +29,8 @@ struct Input {
 };
 
 void describe_input(KEL_Header& header, const Input& in) {
-    codec_test::describe(header, in.width, in.height, in.bits, static_cast<std::uint16_t>(in.channels),
-                         KEL_EncodeType::raw());
+    codec_test::describe(header, in.width, in.height, in.bits,
+                         static_cast<std::uint16_t>(in.channels), KEL_EncodeType::raw());
     header.color_type(in.color);
 }
 
@@ -159,14 +160,30 @@ TEST(EncodeJPEG, RefusalsAndWarnings) {
         const char* message;
     };
     const Case cases[] = {
-        {"16-bit baseline", {16, 16, 1, KEL_ColorType::gray(), 16}, 0x111111, false,
-         KEL_ERROR_NOT_SUPPORTED, "KEL_EncodeJPEGEngine::initiate()"},
-        {"cmyk", {16, 16, 4, KEL_ColorType::cmyk()}, 0x111111, false, KEL_ERROR_NOT_SUPPORTED,
+        {"16-bit baseline",
+         {16, 16, 1, KEL_ColorType::gray(), 16},
+         0x111111,
+         false,
+         KEL_ERROR_NOT_SUPPORTED,
          "KEL_EncodeJPEGEngine::initiate()"},
-        {"optimised tables", {16, 16, 1, KEL_ColorType::gray()}, 0x111111, true,
-         KEL_ERROR_NOT_SUPPORTED, "KEL_EncodeJPEGEngine::initiate()"},
-        {"unknown sampling", {16, 16, 3, KEL_ColorType::ycbcr()}, 0x121111, false,
-         KEL_WARNING_NOT_SUPPORTED, "KEL_EncodeJPEGEngine::initiate()"},
+        {"cmyk",
+         {16, 16, 4, KEL_ColorType::cmyk()},
+         0x111111,
+         false,
+         KEL_ERROR_NOT_SUPPORTED,
+         "KEL_EncodeJPEGEngine::initiate()"},
+        {"optimised tables",
+         {16, 16, 1, KEL_ColorType::gray()},
+         0x111111,
+         true,
+         KEL_ERROR_NOT_SUPPORTED,
+         "KEL_EncodeJPEGEngine::initiate()"},
+        {"unknown sampling",
+         {16, 16, 3, KEL_ColorType::ycbcr()},
+         0x121111,
+         false,
+         KEL_WARNING_NOT_SUPPORTED,
+         "KEL_EncodeJPEGEngine::initiate()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,9 +206,9 @@ TEST(EncodeJPEG, PalettedAndLosslessInputFail) {
     KEL_Header header(job);
     codec_test::describe(header, 8, 8, 8, 1, KEL_EncodeType::raw());
     ASSERT_TRUE(codec_test::two_entry_palette(header));
-    codec_test::Result r = codec_test::run(job, header, Bytes(64, 1), [](KEL_Manager& m, KEL_Engine* up) {
-        return KEL_EncodeJPEG(m).engine(up);
-    });
+    codec_test::Result r = codec_test::run(
+        job, header, Bytes(64, 1),
+        [](KEL_Manager& m, KEL_Engine* up) { return KEL_EncodeJPEG(m).engine(up); });
     EXPECT_EQ(r.status, KEL_ERROR_NOT_SUPPORTED);
     // Lossless coding is accepted here for 16-bit rows and refused by the codec for now.
     codec_test::Job lossless_job;
@@ -225,11 +242,12 @@ TEST(EncodeJPEG, OptionsAndCodedUpstream) {
     KEL_Header header(coded_job);
     codec_test::describe(header, 8, 8, 8, 1, KEL_EncodeType::jpeg());
     const Bytes stream(100, 0x5A);
-    const codec_test::Result r = codec_test::run(coded_job, header, stream, [](KEL_Manager& m, KEL_Engine* up) {
-        KEL_Engine* same = KEL_EncodeJPEG(m).engine(up);
-        EXPECT_EQ(same, up);
-        return same;
-    });
+    const codec_test::Result r =
+        codec_test::run(coded_job, header, stream, [](KEL_Manager& m, KEL_Engine* up) {
+            KEL_Engine* same = KEL_EncodeJPEG(m).engine(up);
+            EXPECT_EQ(same, up);
+            return same;
+        });
     EXPECT_EQ(r.bytes, stream);
 }
 
@@ -242,15 +260,22 @@ TEST(WriteJFIF, Refusals) {
         const char* message;
     };
     const Case cases[] = {
-        {"s_rgb input", {16, 16, 3, KEL_ColorType::s_rgb()}, 300, KEL_ERROR_NOT_SUPPORTED,
+        {"s_rgb input",
+         {16, 16, 3, KEL_ColorType::s_rgb()},
+         300,
+         KEL_ERROR_NOT_SUPPORTED,
          "KEL_WriteJFIFEngine::initiate()"},
-        {"x resolution 0", {16, 16, 1, KEL_ColorType::gray()}, 0, KEL_ERROR_INVALID_PARAM,
+        {"x resolution 0",
+         {16, 16, 1, KEL_ColorType::gray()},
+         0,
+         KEL_ERROR_INVALID_PARAM,
          "KEL_WriteJFIFEngine::set_app_marker()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const codec_test::Result r = write_jfif(c.in, KEL_WriteJFIFOption(75, 0x211111, c.x_dpi, 300),
-                                                codec_test::scratch("refused.jpg"));
+        const codec_test::Result r =
+            write_jfif(c.in, KEL_WriteJFIFOption(75, 0x211111, c.x_dpi, 300),
+                       codec_test::scratch("refused.jpg"));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.message, c.message);
     }
@@ -267,7 +292,9 @@ TEST(EncodeJPEG, AnUpstreamThatEndsEarly) {
     // it on long before its rows run out.
     const Case cases[] = {
         {"frame still held", {48, 64, 1, KEL_ColorType::gray(), 8, 21}, 75, KEL_SUCCESS},
-        {"frame handed on", {640, 480, 3, KEL_ColorType::ycbcr(), 8, 200}, 100,
+        {"frame handed on",
+         {640, 480, 3, KEL_ColorType::ycbcr(), 8, 200},
+         100,
          KEL_WARNING_INVALID_DATA},
     };
     for (const Case& c : cases) {

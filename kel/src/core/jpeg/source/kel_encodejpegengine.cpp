@@ -80,20 +80,12 @@ bool KEL_EncodeJPEGEngine::execute() {
         }
         started_ = true;
     }
-    unsigned long n = 0;
-    const unsigned char* row = src()->get(&n);
-    if (row == nullptr) {
+    const KEL_JPEGRowStep step = kel_jpeg_code_row(manager(), context_, src(), kExecute);
+    if (step == KEL_JPEGRowStep::no_input) {
         finish(false);
         return false;
     }
-    const int coded = qvjpegenc_process(context_, row, n);
-    if (coded != 1) {
-        KEL_JPEGRegistStatus::regist_error(manager(), coded, kExecute);
-        src()->release();
-        return false;
-    }
-    const bool finished = ++rows_encoded_ < rows_to_encode_ || finish(true);
-    return src()->release() && finished;
+    return step == KEL_JPEGRowStep::coded && (++rows_encoded_ < rows_to_encode_ || finish(true));
 }
 
 bool KEL_EncodeJPEGEngine::finish(bool complete) {
@@ -106,18 +98,9 @@ bool KEL_EncodeJPEGEngine::finish(bool complete) {
         written_ += held_;
         filled_ = held_ = 0;
     }
-    if (complete) {
-        if (ended != 1) {
-            KEL_JPEGRegistStatus::regist_error(manager(), ended, kExecute);
-        }
-        return ended == 1 && released;
-    }
-    if (ended != 1 || rows_encoded_ == 0) {
-        // The rows coded are all there, but the frame may still declare the full height.
-        manager().status(KEL_WARNING_INVALID_DATA, "KEL_EncodeJPEGEngine::terminate()", __FILE__,
-                         __LINE__);
-    }
-    return false;
+    return kel_jpeg_report_end(manager(), ended, complete, rows_encoded_ != 0, kExecute,
+                               "KEL_EncodeJPEGEngine::terminate()") &&
+           released;
 }
 
 bool KEL_EncodeJPEGEngine::terminate() {
@@ -206,7 +189,8 @@ std::int64_t KEL_EncodeJPEGEngine::kel_seek(void* user, std::int64_t offset) {
             return static_cast<std::int64_t>(self->written_);
         }
     }
-    const auto within = static_cast<unsigned long>(static_cast<std::uint64_t>(offset) - self->written_);
+    const auto within =
+        static_cast<unsigned long>(static_cast<std::uint64_t>(offset) - self->written_);
     if (within > 0 && self->block_ == nullptr && !self->take_block()) {
         return static_cast<std::int64_t>(self->written_);
     }

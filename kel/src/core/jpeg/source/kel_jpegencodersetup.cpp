@@ -7,6 +7,7 @@
 #include "kel/src/framework/base/public/kel_encodetype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 
 namespace kel {
 
@@ -74,8 +75,8 @@ bool kel_jpeg_init_lossless(KEL_Manager& manager, qvjpeg_info* context, const KE
     if (precision < 2 || precision >= bits || (bits == 16 && precision < 9)) {
         precision = bits;
     }
-    int result = qvjpegenc_init(context, header->width, header->height, header->channels,
-                                precision, KEL_JPEGTypes::sampling_444, 75);
+    int result = qvjpegenc_init(context, header->width, header->height, header->channels, precision,
+                                KEL_JPEGTypes::sampling_444, 75);
     if (result == 1) {
         result = qvjpegenc_set_lossless(context, settings.optimize() ? 1 : 0, 1, 0);
     }
@@ -84,6 +85,35 @@ bool kel_jpeg_init_lossless(KEL_Manager& manager, qvjpeg_info* context, const KE
         return false;
     }
     return true;
+}
+
+KEL_JPEGRowStep kel_jpeg_code_row(KEL_Manager& manager, qvjpeg_info* context, KEL_SrcBuffer* src,
+                                  const char* text) {
+    unsigned long n = 0;
+    const unsigned char* row = src->get(&n);
+    if (row == nullptr) {
+        return KEL_JPEGRowStep::no_input;
+    }
+    const int coded = qvjpegenc_process(context, row, n);
+    if (coded != 1) {
+        KEL_JPEGRegistStatus::regist_error(manager, coded, text);
+    }
+    return src->release() && coded == 1 ? KEL_JPEGRowStep::coded : KEL_JPEGRowStep::failed;
+}
+
+bool kel_jpeg_report_end(KEL_Manager& manager, int ended, bool complete, bool rows_coded,
+                         const char* execute_text, const char* terminate_text) {
+    if (complete) {
+        if (ended != 1) {
+            KEL_JPEGRegistStatus::regist_error(manager, ended, execute_text);
+        }
+        return ended == 1;
+    }
+    if (ended != 1 || !rows_coded) {
+        // The rows coded are all there, but the frame may still declare the full height.
+        manager.status(KEL_WARNING_INVALID_DATA, terminate_text, __FILE__, __LINE__);
+    }
+    return false;
 }
 
 }  // namespace kel

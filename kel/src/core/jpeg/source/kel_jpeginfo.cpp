@@ -123,14 +123,17 @@ bool KEL_JPEGInfo::update() {
     const std::uint64_t n = in->get_n_app_markers();
     for (std::uint64_t i = 0; i < n; ++i) {
         const qvjpeg_app_marker* marker = in->get_app_marker(i);
-        if (marker == nullptr || !segments_.push_back({marker->marker, marker->length, marker->data})) {
+        if (marker == nullptr ||
+            !segments_.push_back({marker->marker, marker->length, marker->data})) {
             return false;
         }
     }
     return true;
 }
 
-bool KEL_JPEGInfo::is_lossless() const { return internal() != nullptr && internal()->is_lossless(); }
+bool KEL_JPEGInfo::is_lossless() const {
+    return internal() != nullptr && internal()->is_lossless();
+}
 
 bool KEL_JPEGInfo::is_progressive() const {
     return internal() != nullptr && internal()->is_progressive();

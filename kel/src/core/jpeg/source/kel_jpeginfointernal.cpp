@@ -46,8 +46,8 @@ bool KEL_JPEGInfoInternal::get_jpeginfo(KEL_InputStorage* storage, const KEL_Col
     }
     qvjpeg_info* table_context =
         tables_ ? static_cast<KEL_JPEGTableInfoInternal*>(tables_.get())->tables() : nullptr;
-    const int header = qvjpegdec_init(context_, KEL_JPEGTypesConverter().kel_to_qvjpeg_colortype(color),
-                                      0, table_context);
+    const int header = qvjpegdec_init(
+        context_, KEL_JPEGTypesConverter().kel_to_qvjpeg_colortype(color), 0, table_context);
     if (header != 1) {
         regist_error(header, "get_jpeginfo()");
         if (header <= 0) {

@@ -57,10 +57,9 @@ codec_test::Result encode_rows(KEL_Manager& job, const Bytes&) {
     KEL_Header header(job);
     codec_test::describe(header, kSpec.width, kSpec.height, 8, 3, KEL_EncodeType::raw());
     header.color_type(KEL_ColorType::ycbcr());
-    return codec_test::run(job, header, qvjpeg_testing::photo_like(kSpec.width, kSpec.height, 3),
-                           [](KEL_Manager& m, KEL_Engine* up) {
-                               return KEL_EncodeJPEG(m).engine(up);
-                           });
+    return codec_test::run(
+        job, header, qvjpeg_testing::photo_like(kSpec.width, kSpec.height, 3),
+        [](KEL_Manager& m, KEL_Engine* up) { return KEL_EncodeJPEG(m).engine(up); });
 }
 
 // Every process-wide codec start has had its end.
@@ -70,29 +69,33 @@ long long codec_users() {
 }
 
 TEST(JPEGMemory, EveryFailedAllocationKeepsTheFirstErrorAndLeaksNothing) {
-    const Bytes page = libjpeg_page(qvjpeg_testing::photo_like(kSpec.width, kSpec.height, 3), kSpec);
-    const std::pair<const char*, RunPage> runs[] = {
-        {"load", &load_only}, {"read", &read_page}, {"decode", &decode_page}, {"encode", &encode_rows}};
+    const Bytes page =
+        libjpeg_page(qvjpeg_testing::photo_like(kSpec.width, kSpec.height, 3), kSpec);
+    const std::pair<const char*, RunPage> runs[] = {{"load", &load_only},
+                                                    {"read", &read_page},
+                                                    {"decode", &decode_page},
+                                                    {"encode", &encode_rows}};
     for (const auto& [name, run] : runs) {
         SCOPED_TRACE(name);
         codec_test::Job clean;
         const codec_test::Result expected = run(clean, page);
         ASSERT_EQ(expected.status, KEL_SUCCESS) << expected.message;
         int failures = 0;
-        const unsigned long allocations = testing::for_each_allocation_failure([&](unsigned long n) {
-            FaultJob job;
-            const long before = job.memory_manager().live_blocks();
-            const codec_test::Result r = run(job, page);
-            if (r.status == KEL_SUCCESS) {
-                EXPECT_EQ(r.bytes, expected.bytes) << n;
-            } else {
-                EXPECT_EQ(r.status, KEL_ERROR_NOT_ENOUGH_MEMORY) << n << " " << r.message;
-                ++failures;
-            }
-            job.clear();
-            EXPECT_EQ(job.memory_manager().live_blocks(), before) << n;
-            EXPECT_EQ(codec_users(), 0) << n;
-        });
+        const unsigned long allocations =
+            testing::for_each_allocation_failure([&](unsigned long n) {
+                FaultJob job;
+                const long before = job.memory_manager().live_blocks();
+                const codec_test::Result r = run(job, page);
+                if (r.status == KEL_SUCCESS) {
+                    EXPECT_EQ(r.bytes, expected.bytes) << n;
+                } else {
+                    EXPECT_EQ(r.status, KEL_ERROR_NOT_ENOUGH_MEMORY) << n << " " << r.message;
+                    ++failures;
+                }
+                job.clear();
+                EXPECT_EQ(job.memory_manager().live_blocks(), before) << n;
+                EXPECT_EQ(codec_users(), 0) << n;
+            });
         EXPECT_GT(allocations, 5u);
         EXPECT_GT(failures, 0);
     }

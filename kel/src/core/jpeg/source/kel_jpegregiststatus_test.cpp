@@ -1,7 +1,8 @@
+#include "kel/src/core/jpeg/public/kel_jpegregiststatus.h"
+
 #include <gtest/gtest.h>
 
 #include "kel/src/core/jpeg/public/kel_jpeginfointernal.h"
-#include "kel/src/core/jpeg/public/kel_jpegregiststatus.h"
 #include "kel/src/core/jpeg/public/kel_jpegtableinfointernal.h"
 #include "kel/src/core/jpeg/public/kel_jpegtypes.h"
 #include "kel/src/framework/base/public/kel_colortype.h"

@@ -12,7 +12,8 @@ bool KEL_JPEGTableInfo::load(KEL_InputStorage* storage) {
         return false;
     }
     const long long start = storage->position();
-    internal_ = KEL_SharedPointer<KEL_Object>(KEL_JPEGTableInfoInternal::create(manager(), storage));
+    internal_ =
+        KEL_SharedPointer<KEL_Object>(KEL_JPEGTableInfoInternal::create(manager(), storage));
     if (internal_) {
         return true;
     }

@@ -1,7 +1,8 @@
+#include "kel/src/core/jpeg/public/kel_jpegtableinfo.h"
+
 #include <gtest/gtest.h>
 
 #include "kel/src/core/jpeg/public/kel_decodejpeg.h"
-#include "kel/src/core/jpeg/public/kel_jpegtableinfo.h"
 #include "kel/src/core/jpeg/testing/kel_jpegtestpages.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_decode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
@@ -24,8 +25,8 @@ Bytes joined(const Bytes& tables, const Bytes& image) {
 
 // Tables read from a storage that is gone before any image uses them.
 bool load_tables(KEL_Manager& job, const Bytes& stream, KEL_JPEGTableInfo& tables) {
-    KEL_ByteArrayInputStorage* storage =
-        KEL_ByteArrayInputStorage::create(job, stream.data(), static_cast<long long>(stream.size()));
+    KEL_ByteArrayInputStorage* storage = KEL_ByteArrayInputStorage::create(
+        job, stream.data(), static_cast<long long>(stream.size()));
     const bool loaded = tables.load(storage);
     kel_destroy(storage);
     return loaded;
@@ -35,7 +36,8 @@ TEST(JPEGTableInfo, AbbreviatedImagesDecodeWithTablesLoadedOnce) {
     const std::uint32_t w = 72, h = 40;
     const Bytes first = qvjpeg_testing::photo_like(w, h, 3, 1);
     const Bytes second = qvjpeg_testing::photo_like(w, h, 3, 9);
-    const Bytes tables = qvjpeg_testing::libjpeg_abbreviated(first, w, h, 3, AbbreviatedPart::kTables);
+    const Bytes tables =
+        qvjpeg_testing::libjpeg_abbreviated(first, w, h, 3, AbbreviatedPart::kTables);
     ASSERT_FALSE(tables.empty());
     codec_test::Job job;
     KEL_JPEGTableInfo table_info(job);
@@ -54,7 +56,8 @@ TEST(JPEGTableInfo, AbbreviatedImagesDecodeWithTablesLoadedOnce) {
         const Bytes whole = joined(tables, image);
         const qvjpeg_testing::DecodeResult own = qvjpeg_testing::decode_image(whole);
         ASSERT_EQ(own.process, 1);
-        const qvjpeg_testing::DecodedStream reference = qvjpeg_testing::libjpeg_decode(whole, qvjpeg_testing::OracleOptions{});
+        const qvjpeg_testing::DecodedStream reference =
+            qvjpeg_testing::libjpeg_decode(whole, qvjpeg_testing::OracleOptions{});
         ASSERT_TRUE(reference.ok) << reference.error;
 
         codec_test::Job chain_job;
@@ -73,7 +76,8 @@ TEST(JPEGTableInfo, AbbreviatedImagesDecodeWithTablesLoadedOnce) {
     KEL_Header header(bare_job);
     describe_page(header, spec);
     const codec_test::Result bare = codec_test::run(
-        bare_job, header, qvjpeg_testing::libjpeg_abbreviated(first, w, h, 3, AbbreviatedPart::kImage),
+        bare_job, header,
+        qvjpeg_testing::libjpeg_abbreviated(first, w, h, 3, AbbreviatedPart::kImage),
         [](KEL_Manager& m, KEL_Engine* up) { return KEL_DecodeJPEG(m).engine(up); });
     EXPECT_NE(bare.status & KEL_ERROR, 0u);
     EXPECT_TRUE(bare.bytes.empty());
@@ -97,8 +101,8 @@ TEST(JPEGTableInfo, ANonJPEGTableStreamIsInvalidData) {
     const Bytes stream{'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0};
     codec_test::Job job;
     KEL_JPEGTableInfo table_info(job);
-    KEL_ByteArrayInputStorage* storage =
-        KEL_ByteArrayInputStorage::create(job, stream.data(), static_cast<long long>(stream.size()));
+    KEL_ByteArrayInputStorage* storage = KEL_ByteArrayInputStorage::create(
+        job, stream.data(), static_cast<long long>(stream.size()));
     storage->move_from_begin(2);
     EXPECT_FALSE(table_info.load(storage));
     EXPECT_EQ(storage->position(), 2);

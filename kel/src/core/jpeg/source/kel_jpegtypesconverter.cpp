@@ -1,5 +1,4 @@
 #include "kel/src/core/jpeg/public/kel_jpegtypes.h"
-
 #include "kel/src/framework/base/public/kel_colortype.h"
 
 namespace kel {

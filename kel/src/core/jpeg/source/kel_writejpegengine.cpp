@@ -106,20 +106,12 @@ bool KEL_WriteJPEGEngine::execute() {
     if (context_ == nullptr || rows_encoded_ >= rows_to_encode_) {
         return false;
     }
-    unsigned long n = 0;
-    const unsigned char* row = src()->get(&n);
-    if (row == nullptr) {
+    const KEL_JPEGRowStep step = kel_jpeg_code_row(manager(), context_, src(), kExecute);
+    if (step == KEL_JPEGRowStep::no_input) {
         finish(false);
         return false;
     }
-    const int coded = qvjpegenc_process(context_, row, n);
-    if (coded != 1) {
-        KEL_JPEGRegistStatus::regist_error(manager(), coded, kExecute);
-        src()->release();
-        return false;
-    }
-    const bool finished = ++rows_encoded_ < rows_to_encode_ || finish(true);
-    return src()->release() && finished;
+    return step == KEL_JPEGRowStep::coded && (++rows_encoded_ < rows_to_encode_ || finish(true));
 }
 
 bool KEL_WriteJPEGEngine::finish(bool complete) {
@@ -129,17 +121,9 @@ bool KEL_WriteJPEGEngine::finish(bool complete) {
     if (!written) {
         manager().status(KEL_ERROR_IO_ERROR, kExecute, __FILE__, __LINE__);
     }
-    if (complete) {
-        if (ended != 1) {
-            KEL_JPEGRegistStatus::regist_error(manager(), ended, kExecute);
-        }
-        return ended == 1 && written;
-    }
-    if (ended != 1 || rows_encoded_ == 0) {
-        manager().status(KEL_WARNING_INVALID_DATA, "KEL_WriteJPEGEngine::terminate()", __FILE__,
-                         __LINE__);
-    }
-    return false;
+    return kel_jpeg_report_end(manager(), ended, complete, rows_encoded_ != 0, kExecute,
+                               "KEL_WriteJPEGEngine::terminate()") &&
+           written;
 }
 
 bool KEL_WriteJPEGEngine::drop_buffer() {
@@ -168,7 +152,8 @@ int KEL_WriteJPEGEngine::kel_put(void* user, int byte) {
     auto* self = static_cast<KEL_WriteJPEGEngine*>(user);
     const auto value = static_cast<unsigned char>(byte);
     // Through the buffer's own type its put() is inline.
-    const int put = self->buffer_ != nullptr ? self->buffer_->put(value) : self->target_->put(value);
+    const int put =
+        self->buffer_ != nullptr ? self->buffer_->put(value) : self->target_->put(value);
     return put < 0 ? 0 : 1;
 }
 

@@ -1,10 +1,10 @@
 #include "kel/src/core/jpeg/testing/kel_jpegtestpages.h"
 
+#include <jpeglib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <jpeglib.h>
 
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"

@@ -35,11 +35,10 @@ Bytes libjpeg_page(const Bytes& pixels, const PageSpec& spec);
 // The same page with its frame declared 12-bit (extended sequential).
 Bytes as_twelve_bit(Bytes page);
 
-
 // bytes in a byte-array storage -> make -> memory sink.
-codec_test::Result run_storage(KEL_Manager& job, const Bytes& bytes,
-                               const std::function<KEL_Engine*(KEL_Manager&, KEL_InputStorage*)>&
-                                   make);
+codec_test::Result run_storage(
+    KEL_Manager& job, const Bytes& bytes,
+    const std::function<KEL_Engine*(KEL_Manager&, KEL_InputStorage*)>& make);
 
 // The header of coded page bytes as an upstream would describe them.
 void describe_page(KEL_Header& header, const PageSpec& spec);
