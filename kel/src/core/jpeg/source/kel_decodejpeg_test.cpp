@@ -141,6 +141,8 @@ const EdgeCase kEdges[] = {
      KEL_WARNING_INVALID_RESOLUTION,
      "KEL_JFIFInfo::update()",
      16},
+    {"four channels", {16, 16, 4, 1, 1, false, true, 1, 300, 300, 85}, 256,
+     KEL_ERROR_INVALID_ATTRIBUTE, "KEL_ReadJFIF::initiate()", 0},
     {"no APP0 segment",
      {16, 16, 1, 1, 1, false, false, 1, 300, 300, 85},
      256,

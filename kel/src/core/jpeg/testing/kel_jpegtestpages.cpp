@@ -26,9 +26,12 @@ Bytes libjpeg_page(const Bytes& pixels, const PageSpec& spec) {
     cinfo.image_width = spec.width;
     cinfo.image_height = spec.height;
     cinfo.input_components = static_cast<int>(spec.channels);
-    cinfo.in_color_space = spec.channels == 3 ? JCS_YCbCr : JCS_GRAYSCALE;
+    const J_COLOR_SPACE space = spec.channels == 3   ? JCS_YCbCr
+                                : spec.channels == 4 ? JCS_CMYK
+                                                     : JCS_GRAYSCALE;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, spec.channels == 3 ? JCS_YCbCr : JCS_GRAYSCALE);
+    jpeg_set_colorspace(&cinfo, space);
     jpeg_set_quality(&cinfo, spec.quality, TRUE);
     cinfo.comp_info[0].h_samp_factor = spec.channels == 3 ? spec.h_samp : 1;
     cinfo.comp_info[0].v_samp_factor = spec.channels == 3 ? spec.v_samp : 1;

@@ -29,7 +29,7 @@ struct PageSpec {
     int quality = 85;
 };
 
-// YCbCr (three channels) or gray samples taken as they are, no colour conversion.
+// YCbCr (three channels), CMYK (four) or gray samples taken as they are, no colour conversion.
 Bytes libjpeg_page(const Bytes& pixels, const PageSpec& spec);
 
 // The same page with its frame declared 12-bit (extended sequential).
