@@ -17,15 +17,21 @@ KEL_Engine* KEL_ReadJFIF::engine(KEL_InputStorage* storage, ScaleRatio ratio) {
 
 KEL_Engine* KEL_ReadJFIF::engine(KEL_InputStorage* storage, const KEL_JFIFInfo& info,
                                  ScaleRatio ratio) {
-    if (!info.loaded() || !info.is_valid()) {
+    if (!info.loaded()) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ReadJFIF::engine()", __FILE__, __LINE__);
         return nullptr;
     }
+    // Before the header's own check: a four-channel stream labelled gray is a JFIF attribute
+    // fault, not a bad parameter.
     const bool gray = info.channels == 1 && info.color_type() == KEL_ColorType::gray();
     const bool ycbcr = info.channels == 3 && info.color_type() == KEL_ColorType::ycbcr();
     if ((!gray && !ycbcr) || info.bits != 8) {
         manager().status(KEL_ERROR_INVALID_ATTRIBUTE, "KEL_ReadJFIF::initiate()", __FILE__,
                          __LINE__);
+        return nullptr;
+    }
+    if (!info.is_valid()) {
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ReadJFIF::engine()", __FILE__, __LINE__);
         return nullptr;
     }
     return KEL_ReadJPEG(manager()).engine(storage, info, ratio);
