@@ -5,6 +5,7 @@
 // page and for a tenth of it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -36,8 +37,10 @@ struct Page {
     std::string name;
     std::uint32_t width, height, channels, sampling;
     Bytes pixels;
-    // The codec's own JFIF stream of the pixels, which every decoder reads.
+    // The codec's own JFIF stream of the pixels, which every decoder reads, and of their first
+    // tenth.
     Bytes stream;
+    Bytes tenth_stream;
     double megapixels() const { return static_cast<double>(width) * height / 1e6; }
 };
 
@@ -66,11 +69,14 @@ std::vector<Page> make_pages(bool small) {
                s.channels,
                s.sampling,
                {},
+               {},
                {}};
         p.pixels = qvjpeg_testing::photo_like(p.width, p.height, p.channels, 3);
         qvjpeg_testing::EncodeParams params = params_of(p, p.height);
         params.jfif_dpi = 300;
         p.stream = qvjpeg_testing::encode_image(p.pixels, params).bytes;
+        params.height = std::max(1u, p.height / 10);
+        p.tenth_stream = qvjpeg_testing::encode_image(p.pixels, params).bytes;
         pages.push_back(std::move(p));
     }
     return pages;
@@ -132,8 +138,13 @@ void rate(benchmark::State& state, const Page& page, std::uint64_t out) {
         benchmark::Counter(page.megapixels(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void peak(benchmark::State& state) {
+// The chain's peak memory over the timed runs, then over one run of a tenth of the page.
+template <class Chain>
+void peaks(benchmark::State& state, const Chain& tenth) {
     state.counters["peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
+    bench::Held::peak = bench::Held::bytes;
+    tenth();
+    state.counters["tenth_peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
 }
 
 void encode_library(benchmark::State& state, const Page* page) {
@@ -142,7 +153,7 @@ void encode_library(benchmark::State& state, const Page* page) {
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) out = encode_chain(*page, page->height, scratch);
     rate(state, *page, out);
-    peak(state);
+    peaks(state, [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
 }
 
 void encode_codec(benchmark::State& state, const Page* page) {
@@ -169,7 +180,7 @@ void read_library(benchmark::State& state, const Page* page, Ratio ratio) {
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) out = read_chain(page->stream, ratio, scratch);
     rate(state, *page, out);
-    peak(state);
+    peaks(state, [&] { read_chain(page->tenth_stream, ratio, scratch); });
 }
 
 void read_codec(benchmark::State& state, const Page* page, Ratio ratio) {
