@@ -61,12 +61,16 @@ bool two_entry_palette(KEL_Header& header) {
 
 Result run(KEL_Manager& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
            const std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>& append) {
-    Result result;
     KEL_ReadByteArray read(job);
     KEL_Engine* last = read.engine(header, input.data(), input.size(), nullptr);
     if (last != nullptr) {
         last = append(job, last);
     }
+    return collect(job, last);
+}
+
+Result collect(KEL_Manager& job, KEL_Engine* last) {
+    Result result;
     Collector collector;
     collector.out = &result.bytes;
     unsigned long written = 0;

@@ -35,6 +35,8 @@ bool two_entry_palette(KEL_Header& header);
 // must belong to job.
 Result run(KEL_Manager& job, const KEL_Header& header, const std::vector<std::uint8_t>& input,
            const std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>& append);
+// last (may be null) -> memory sink, with the job's status.
+Result collect(KEL_Manager& job, KEL_Engine* last);
 
 // The bytes of a file in testdata/<folder>.
 std::vector<std::uint8_t> testdata(const std::string& folder, const std::string& name);
