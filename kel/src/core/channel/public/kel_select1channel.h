@@ -13,7 +13,8 @@ public:
     explicit KEL_Select1Channel(KEL_Manager& manager) : KEL_EngineCreator(manager) {}
     ~KEL_Select1Channel() override = default;
 
-    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short channel, const KEL_ColorType* color);
+    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short channel,
+                               const KEL_ColorType* color);
 };
 
 }  // namespace kel

@@ -12,7 +12,8 @@ public:
     explicit KEL_Select1Channel8xNBits(KEL_Manager& manager) : KEL_SingleInputCreator(manager) {}
     ~KEL_Select1Channel8xNBits() override = default;
 
-    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short channel, const KEL_ColorType* color);
+    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short channel,
+                               const KEL_ColorType* color);
 };
 
 }  // namespace kel

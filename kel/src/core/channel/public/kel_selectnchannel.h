@@ -13,7 +13,8 @@ public:
     explicit KEL_SelectNChannel(KEL_Manager& manager) : KEL_EngineCreator(manager) {}
     ~KEL_SelectNChannel() override = default;
 
-    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short first, unsigned short count, const KEL_ColorType* color);
+    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short first, unsigned short count,
+                               const KEL_ColorType* color);
 };
 
 }  // namespace kel

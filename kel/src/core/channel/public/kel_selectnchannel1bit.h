@@ -12,7 +12,8 @@ public:
     explicit KEL_SelectNChannel1bit(KEL_Manager& manager) : KEL_SingleInputCreator(manager) {}
     ~KEL_SelectNChannel1bit() override = default;
 
-    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short first, unsigned short count, const KEL_ColorType* color);
+    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short first, unsigned short count,
+                               const KEL_ColorType* color);
 };
 
 }  // namespace kel

@@ -12,7 +12,8 @@ public:
     explicit KEL_SelectNChannel8xNbits(KEL_Manager& manager) : KEL_SingleInputCreator(manager) {}
     ~KEL_SelectNChannel8xNbits() override = default;
 
-    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short first, unsigned short count, const KEL_ColorType* color);
+    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short first, unsigned short count,
+                               const KEL_ColorType* color);
 };
 
 }  // namespace kel

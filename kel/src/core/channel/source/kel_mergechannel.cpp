@@ -13,8 +13,7 @@ KEL_Engine* KEL_MergeChannel::engine(const KEL_Vector<KEL_Engine*>& inputs,
     const KEL_Header* first =
         !inputs.empty() && inputs[0] != nullptr ? inputs[0]->header() : nullptr;
     if (first == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_MergeChannel::engine()", __FILE__,
-                         __LINE__);
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_MergeChannel::engine()", __FILE__, __LINE__);
         return nullptr;
     }
     if (inputs.size() == 1) {

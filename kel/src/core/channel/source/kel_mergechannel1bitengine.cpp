@@ -59,8 +59,9 @@ bool KEL_MergeChannel1bitEngine::initiate(const KEL_Vector<const KEL_Header*>& h
 }
 
 bool KEL_MergeChannel1bitEngine::execute() {
-    return merge_row(rows_.data(), true, [this](const unsigned char* const* rows,
-                                                unsigned char* out) { interleave(rows, out); });
+    return merge_row(
+        rows_.data(), true,
+        [this](const unsigned char* const* rows, unsigned char* out) { interleave(rows, out); });
 }
 
 void KEL_MergeChannel1bitEngine::interleave(const unsigned char* const* rows,

@@ -24,10 +24,10 @@ Sample sample_of(const KEL_Header& header) {
         case 16:
             return u ? Sample::u16 : s ? Sample::s16 : Sample::none;
         case 32:
-            return u                                       ? Sample::u32
-                   : s                                     ? Sample::s32
+            return u                                   ? Sample::u32
+                   : s                                 ? Sample::s32
                    : type == KEL_DataType::floating_id ? Sample::f32
-                                                           : Sample::none;
+                                                       : Sample::none;
         default:
             return Sample::f64;
     }

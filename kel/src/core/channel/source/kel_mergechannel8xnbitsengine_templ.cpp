@@ -12,8 +12,7 @@ namespace {
 
 // N one-channel planes: one sample of each in turn.
 template <class U, unsigned N>
-void interleave_planes(const unsigned char* const* rows, unsigned char* out,
-                       std::uint64_t width) {
+void interleave_planes(const unsigned char* const* rows, unsigned char* out, std::uint64_t width) {
     const unsigned char* in[N];
     for (unsigned j = 0; j < N; ++j) {
         in[j] = rows[j];

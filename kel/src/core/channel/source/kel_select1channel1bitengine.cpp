@@ -40,10 +40,9 @@ bool KEL_Select1Channel1bitEngine::initiate(const KEL_Header* header, KEL_SrcBuf
 }
 
 bool KEL_Select1Channel1bitEngine::execute() {
-    return channel::row_step(src(), dst(), dst_row_bytes_, true,
-                             [this](const unsigned char* in, unsigned char* out) {
-                                 select(in, out);
-                             });
+    return channel::row_step(
+        src(), dst(), dst_row_bytes_, true,
+        [this](const unsigned char* in, unsigned char* out) { select(in, out); });
 }
 
 void KEL_Select1Channel1bitEngine::select(const unsigned char* in, unsigned char* out) const {

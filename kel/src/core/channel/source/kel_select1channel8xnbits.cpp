@@ -22,8 +22,7 @@ KEL_Engine* KEL_Select1Channel8xNBits::engine(KEL_Engine* previous, unsigned sho
             return attach<KEL_Select1Channel8xNBitsEngine<unsigned short>>(previous, channel,
                                                                            color);
         case 8:
-            return attach<KEL_Select1Channel8xNBitsEngine<unsigned char>>(previous, channel,
-                                                                          color);
+            return attach<KEL_Select1Channel8xNBitsEngine<unsigned char>>(previous, channel, color);
         case 32:
             return attach<KEL_Select1Channel8xNBitsEngine<unsigned int>>(previous, channel, color);
         default:

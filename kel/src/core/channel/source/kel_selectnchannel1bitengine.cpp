@@ -41,10 +41,9 @@ bool KEL_SelectNChannel1bitEngine::initiate(const KEL_Header* header, KEL_SrcBuf
 }
 
 bool KEL_SelectNChannel1bitEngine::execute() {
-    return channel::row_step(src(), dst(), dst_row_bytes_, true,
-                             [this](const unsigned char* in, unsigned char* out) {
-                                 select(in, out);
-                             });
+    return channel::row_step(
+        src(), dst(), dst_row_bytes_, true,
+        [this](const unsigned char* in, unsigned char* out) { select(in, out); });
 }
 
 void KEL_SelectNChannel1bitEngine::select(const unsigned char* in, unsigned char* out) const {

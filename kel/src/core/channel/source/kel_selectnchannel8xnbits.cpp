@@ -7,7 +7,7 @@
 namespace kel {
 
 KEL_Engine* KEL_SelectNChannel8xNbits::engine(KEL_Engine* previous, unsigned short first,
-                                           unsigned short count, const KEL_ColorType* color) {
+                                              unsigned short count, const KEL_ColorType* color) {
     const KEL_Header* header = previous != nullptr ? previous->header() : nullptr;
     if (header == nullptr) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_SelectNChannel8xNbits::engine()", __FILE__,

@@ -19,8 +19,8 @@ void copy_runs(const unsigned char* in, std::size_t in_stride, unsigned char* ou
     }
 }
 
-void copy_runs(const unsigned char* in, std::size_t in_stride, unsigned char* out,
-               std::size_t run, std::uint64_t pixels) {
+void copy_runs(const unsigned char* in, std::size_t in_stride, unsigned char* out, std::size_t run,
+               std::uint64_t pixels) {
     switch (run) {
         case 2:
             return copy_runs<2>(in, in_stride, out, pixels);
@@ -78,10 +78,9 @@ bool KEL_SelectNChannel8xNbitsEngine::initiate(const KEL_Header* header, KEL_Src
 }
 
 bool KEL_SelectNChannel8xNbitsEngine::execute() {
-    return channel::row_step(src(), dst(), dst_row_bytes_, false,
-                             [this](const unsigned char* in, unsigned char* out) {
-                                 select(in, out);
-                             });
+    return channel::row_step(
+        src(), dst(), dst_row_bytes_, false,
+        [this](const unsigned char* in, unsigned char* out) { select(in, out); });
 }
 
 void KEL_SelectNChannel8xNbitsEngine::select(const unsigned char* in, unsigned char* out) const {
