@@ -1,6 +1,9 @@
 #include "kel/src/core/channel/public/kel_mergechannel8xnbitsengine_templ.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kel/src/core/channel/source/kel_channelbits.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -10,17 +13,60 @@ namespace kel {
 
 namespace {
 
-// N one-channel planes: one sample of each in turn.
+// N one-channel planes: one sample of each in turn. Indexed from fixed bases so that the
+// compiler can vectorise the interleave (a moving output pointer defeats it).
 template <class U, unsigned N>
-void interleave_planes(const unsigned char* const* rows, unsigned char* out, std::uint64_t width) {
+void interleave_planes(const unsigned char* const* rows, unsigned char* __restrict__ out,
+                       std::uint64_t width) {
     const unsigned char* in[N];
     for (unsigned j = 0; j < N; ++j) {
         in[j] = rows[j];
     }
-    for (std::uint64_t x = 0; x < width; ++x, out += N * sizeof(U)) {
+    for (std::uint64_t x = 0; x < width; ++x) {
         for (unsigned j = 0; j < N; ++j) {
-            channel::store<U>(out + j * sizeof(U), channel::load<U>(in[j] + x * sizeof(U)));
+            channel::store<U>(out + (x * N + j) * sizeof(U),
+                              channel::load<U>(in[j] + x * sizeof(U)));
         }
+    }
+}
+
+// Three byte planes: the common RGB case, sixteen pixels at a time where SSE2 is there. Each
+// pixel pair is widened to 8 bytes (R G B 0 R G B 0), packed to 6 and stored with an 8-byte
+// write that the next one overlaps; the loop stops while the last write still ends inside
+// the row.
+void interleave_3_bytes(const unsigned char* const* rows, unsigned char* out, std::uint64_t width) {
+    const unsigned char* r = rows[0];
+    const unsigned char* g = rows[1];
+    const unsigned char* b = rows[2];
+    std::uint64_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi64x(0xFFFFFF);
+    const __m128i high = _mm_set1_epi64x(0xFFFFFF000000LL);
+    for (; x + 16 <= width && (x + 16) * 3 + 2 <= width * 3; x += 16) {
+        const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i rg[2] = {_mm_unpacklo_epi8(vr, vg), _mm_unpackhi_epi8(vr, vg)};
+        const __m128i b0[2] = {_mm_unpacklo_epi8(vb, zero), _mm_unpackhi_epi8(vb, zero)};
+        unsigned char* o = out + x * 3;
+        for (int half = 0; half < 2; ++half) {
+            const __m128i quads[2] = {_mm_unpacklo_epi16(rg[half], b0[half]),
+                                      _mm_unpackhi_epi16(rg[half], b0[half])};
+            for (const __m128i q : quads) {
+                const __m128i pairs =
+                    _mm_or_si128(_mm_and_si128(q, low), _mm_and_si128(_mm_srli_epi64(q, 8), high));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), pairs);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_srli_si128(pairs, 8));
+                o += 12;
+            }
+        }
+    }
+#endif
+    for (; x < width; ++x) {
+        out[3 * x] = r[x];
+        out[3 * x + 1] = g[x];
+        out[3 * x + 2] = b[x];
     }
 }
 
@@ -84,6 +130,11 @@ void KEL_MergeChannel8xNbitsEngine<T>::interleave(const unsigned char* const* ro
                                                   unsigned char* out) const {
     using U = channel::Unit<T>;
     if (header()->channels == src_size()) {
+        if constexpr (sizeof(U) == 1) {
+            if (src_size() == 3) {
+                return interleave_3_bytes(rows, out, width_);
+            }
+        }
         switch (src_size()) {
             case 2:
                 return interleave_planes<U, 2>(rows, out, width_);
