@@ -78,17 +78,22 @@ void KEL_MergeChannel1bitEngine::interleave(const unsigned char* const* rows,
 template <unsigned Planes>
 void KEL_MergeChannel1bitEngine::interleave_grouped(const unsigned char* const* rows,
                                                     unsigned char* out) const {
+    // Local copies: the output bytes could otherwise alias the row pointers for the compiler.
+    const unsigned char* planes[Planes];
+    for (unsigned j = 0; j < Planes; ++j) {
+        planes[j] = rows[j];
+    }
     const std::uint64_t groups = width_ / 8;
-    for (std::uint64_t g = 0; g < groups; ++g, out += Planes) {
+    for (std::uint64_t g = 0; g < groups; ++g) {
         std::uint32_t word = 0;
         for (unsigned j = 0; j < Planes; ++j) {
-            word |= spread<Planes>[rows[j][g]] >> j;
+            word |= spread<Planes>[planes[j][g]] >> j;
         }
         for (unsigned k = 0; k < Planes; ++k) {
-            out[k] = static_cast<unsigned char>(word >> (8 * (Planes - 1 - k)));
+            out[g * Planes + k] = static_cast<unsigned char>(word >> (8 * (Planes - 1 - k)));
         }
     }
-    interleave_bits(rows, out - groups * Planes, groups * 8);
+    interleave_bits(rows, out, groups * 8);
 }
 
 void KEL_MergeChannel1bitEngine::interleave_bits(const unsigned char* const* rows,

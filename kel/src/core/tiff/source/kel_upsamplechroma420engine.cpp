@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kel/src/core/tiff/source/kel_upsamplepixels.h"
 #include "kel/src/framework/base/public/kel_status.h"
 
 namespace kel {
@@ -40,20 +41,13 @@ bool KEL_UpsampleChroma420Engine::upsample(unsigned char* row) {
     const unsigned char* in = this->units();
     unsigned char* lower = lower_row_;
     for (std::uint64_t u = 0; u < units; ++u, in += 6, row += 6, lower += 6) {
-        const unsigned char cb = in[4];
-        const unsigned char cr = in[5];
-        row[0] = in[0];
-        row[1] = cb;
-        row[2] = cr;
-        row[3] = in[1];
-        row[4] = cb;
-        row[5] = cr;
-        lower[0] = in[2];
-        lower[1] = cb;
-        lower[2] = cr;
-        lower[3] = in[3];
-        lower[4] = cb;
-        lower[5] = cr;
+        if (u + 1 < units) {
+            upsample::put_pair_over(row, in[0], in[1], in + 4);
+            upsample::put_pair_over(lower, in[2], in[3], in + 4);
+        } else {
+            upsample::put_pair(row, in[0], in[1], in + 4);
+            upsample::put_pair(lower, in[2], in[3], in + 4);
+        }
     }
     return units == units_per_row();
 }

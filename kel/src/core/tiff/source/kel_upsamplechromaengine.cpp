@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kel/src/core/tiff/source/kel_upsamplepixels.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -93,14 +94,11 @@ bool KEL_UpsampleChroma422Engine::upsample(unsigned char* row) {
     const std::uint64_t units = read_units(&row, 1);
     const unsigned char* in = this->units();
     for (std::uint64_t u = 0; u < units; ++u, in += 4, row += 6) {
-        const unsigned char cb = in[2];
-        const unsigned char cr = in[3];
-        row[0] = in[0];
-        row[1] = cb;
-        row[2] = cr;
-        row[3] = in[1];
-        row[4] = cb;
-        row[5] = cr;
+        if (u + 1 < units) {
+            upsample::put_pair_over(row, in[0], in[1], in + 2);
+        } else {
+            upsample::put_pair(row, in[0], in[1], in + 2);
+        }
     }
     return units == units_per_row();
 }
@@ -113,12 +111,11 @@ bool KEL_UpsampleChroma411Engine::upsample(unsigned char* row) {
     const std::uint64_t units = read_units(&row, 1);
     const unsigned char* in = this->units();
     for (std::uint64_t u = 0; u < units; ++u, in += 6, row += 12) {
-        const unsigned char cb = in[4];
-        const unsigned char cr = in[5];
-        for (unsigned k = 0; k < 4; ++k) {
-            row[3 * k] = in[k];
-            row[3 * k + 1] = cb;
-            row[3 * k + 2] = cr;
+        upsample::put_pair_over(row, in[0], in[1], in + 4);
+        if (u + 1 < units) {
+            upsample::put_pair_over(row + 6, in[2], in[3], in + 4);
+        } else {
+            upsample::put_pair(row + 6, in[2], in[3], in + 4);
         }
     }
     return units == units_per_row();
