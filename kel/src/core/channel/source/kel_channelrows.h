@@ -5,10 +5,29 @@
 #include <cstdint>
 
 #include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+#include "kel/src/framework/manager/public/kel_manager.h"
 
 namespace kel::channel {
+
+// The library version gate that opens every selection engine's initiation; a mismatch is
+// recorded under the engine's own text, file and line.
+inline bool version_gate(KEL_Manager& manager, const char* name, const char* file,
+                         unsigned int line) {
+    if (KEL_Manager::valid_version(0x01070000)) {
+        return true;
+    }
+    manager.status(KEL_ERROR_VERSION_MISMATCH, name, file, line);
+    return false;
+}
+
+// Raw 1-bit "u_integer" rows: what the 1-bit selection engines take.
+inline bool raw_1bit_unsigned(const KEL_Header& in) {
+    return in.bits == 1 && in.encode_type() == KEL_EncodeType::raw() &&
+           in.data_type() == KEL_DataType::u_integer_id;
+}
 
 // The output keeps the input's layout with `channels` channels; two channels are always
 // labelled "unknown".

@@ -1,7 +1,6 @@
 #include "kel/src/core/channel/public/kel_mergechannel8xnbits.h"
 
 #include "kel/src/core/channel/public/kel_mergechannel8xnbitsengine_templ.h"
-#include "kel/src/core/channel/source/kel_mergeinputs.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
@@ -37,51 +36,43 @@ Sample sample_of(const KEL_Header& header) {
 
 KEL_Engine* KEL_MergeChannel8xNbits::engine(const KEL_Vector<KEL_Engine*>& inputs,
                                             const KEL_ColorType* color) {
-    if (channel::any_null(inputs)) {
+    if (any_null(inputs)) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_MergeChannel8xNbits::engine()", __FILE__,
                          __LINE__);
         return nullptr;
     }
-    KEL_Vector<const KEL_Header*> headers(manager());
-    KEL_Vector<KEL_SrcBuffer*> readers(manager());
-    if (!channel::take_inputs(inputs, headers, readers)) {
-        return nullptr;
-    }
-    KEL_DstBuffer* dst = manager().dst_buffer();
-    auto make = [&](auto* typed) -> KEL_Engine* {
-        using E = std::remove_pointer_t<decltype(typed)>;
-        return build<E>([&](E& e) { return e.initiate(headers, readers, dst, color); });
-    };
-    KEL_Engine* merged = nullptr;
-    switch (sample_of(*headers[headers.size() - 1])) {
-        case Sample::u8:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<unsigned char>*>(nullptr));
-            break;
-        case Sample::s8:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<char>*>(nullptr));
-            break;
-        case Sample::u16:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<unsigned short>*>(nullptr));
-            break;
-        case Sample::s16:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<short>*>(nullptr));
-            break;
-        case Sample::u32:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<unsigned int>*>(nullptr));
-            break;
-        case Sample::s32:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<int>*>(nullptr));
-            break;
-        case Sample::f32:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<float>*>(nullptr));
-            break;
-        case Sample::f64:
-            merged = make(static_cast<KEL_MergeChannel8xNbitsEngine<double>*>(nullptr));
-            break;
-        case Sample::none:
-            break;
-    }
-    return add_engine(merged, readers, dst);
+    return merge_inputs(
+        inputs,
+        [&](const KEL_Vector<const KEL_Header*>& headers, const KEL_Vector<KEL_SrcBuffer*>& readers,
+            KEL_DstBuffer* dst) -> KEL_Engine* {
+            auto make = [&](auto* typed) -> KEL_Engine* {
+                using E = std::remove_pointer_t<decltype(typed)>;
+                return build<E>([&](E& e) { return e.initiate(headers, readers, dst, color); });
+            };
+            switch (sample_of(*headers[headers.size() - 1])) {
+                case Sample::u8:
+                    return make(
+                        static_cast<KEL_MergeChannel8xNbitsEngine<unsigned char>*>(nullptr));
+                case Sample::s8:
+                    return make(static_cast<KEL_MergeChannel8xNbitsEngine<char>*>(nullptr));
+                case Sample::u16:
+                    return make(
+                        static_cast<KEL_MergeChannel8xNbitsEngine<unsigned short>*>(nullptr));
+                case Sample::s16:
+                    return make(static_cast<KEL_MergeChannel8xNbitsEngine<short>*>(nullptr));
+                case Sample::u32:
+                    return make(static_cast<KEL_MergeChannel8xNbitsEngine<unsigned int>*>(nullptr));
+                case Sample::s32:
+                    return make(static_cast<KEL_MergeChannel8xNbitsEngine<int>*>(nullptr));
+                case Sample::f32:
+                    return make(static_cast<KEL_MergeChannel8xNbitsEngine<float>*>(nullptr));
+                case Sample::f64:
+                    return make(static_cast<KEL_MergeChannel8xNbitsEngine<double>*>(nullptr));
+                case Sample::none:
+                    break;
+            }
+            return nullptr;
+        });
 }
 
 }  // namespace kel

@@ -32,8 +32,7 @@ bool KEL_Select1Channel8xNBitsEngine<T>::initiate(const KEL_Header* header, KEL_
                                                   KEL_DstBuffer* dst, unsigned short channel,
                                                   const KEL_ColorType* color) {
     static const char* const name = "KEL_Select1Channel8xNBitsEngine::initiate()";
-    if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
+    if (!channel::version_gate(manager(), name, __FILE__, __LINE__)) {
         return false;
     }
     if (!KEL_ProcessLineToLineEngine::initiate(header, src, dst)) {

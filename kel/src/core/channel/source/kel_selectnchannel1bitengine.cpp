@@ -13,8 +13,7 @@ bool KEL_SelectNChannel1bitEngine::initiate(const KEL_Header* header, KEL_SrcBuf
                                             KEL_DstBuffer* dst, unsigned short first,
                                             unsigned short count, const KEL_ColorType* color) {
     static const char* const name = "KEL_SelectNChannel1bitEngine::initiate()";
-    if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
+    if (!channel::version_gate(manager(), name, __FILE__, __LINE__)) {
         return false;
     }
     if (!KEL_ProcessEngine::initiate(header, src, dst)) {
@@ -24,8 +23,7 @@ bool KEL_SelectNChannel1bitEngine::initiate(const KEL_Header* header, KEL_SrcBuf
         manager().status(KEL_ERROR_INVALID_PARAM, name, __FILE__, __LINE__);
         return false;
     }
-    if (header->bits != 1 || header->encode_type() != KEL_EncodeType::raw() ||
-        header->data_type() != KEL_DataType::u_integer_id) {
+    if (!channel::raw_1bit_unsigned(*header)) {
         manager().status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);
         return false;
     }

@@ -49,8 +49,7 @@ bool KEL_SelectNChannel8xNbitsEngine::initiate(const KEL_Header* header, KEL_Src
                                                KEL_DstBuffer* dst, unsigned short first,
                                                unsigned short count, const KEL_ColorType* color) {
     static const char* const name = "KEL_SelectNChannel8xNbitsEngine::initiate()";
-    if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
+    if (!channel::version_gate(manager(), name, __FILE__, __LINE__)) {
         return false;
     }
     if (!KEL_ProcessEngine::initiate(header, src, dst)) {

@@ -1,9 +1,10 @@
-#include "kel/src/core/channel/source/kel_mergeinputs.h"
+#include "kel/src/core/channel/public/kel_mergeinputscreator.h"
 
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
+#include "kel/src/framework/manager/public/kel_manager.h"
 
-namespace kel::channel {
+namespace kel {
 
 namespace {
 
@@ -24,8 +25,18 @@ bool take_input(KEL_Engine* input, KEL_Vector<const KEL_Header*>& headers,
 
 }  // namespace
 
-bool take_inputs(const KEL_Vector<KEL_Engine*>& inputs, KEL_Vector<const KEL_Header*>& headers,
-                 KEL_Vector<KEL_SrcBuffer*>& readers) {
+bool KEL_MergeInputsCreator::any_null(const KEL_Vector<KEL_Engine*>& inputs) {
+    for (const KEL_Engine* input : inputs) {
+        if (input == nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KEL_MergeInputsCreator::take_inputs(const KEL_Vector<KEL_Engine*>& inputs,
+                                         KEL_Vector<const KEL_Header*>& headers,
+                                         KEL_Vector<KEL_SrcBuffer*>& readers) {
     for (KEL_Engine* input : inputs) {
         if (!take_input(input, headers, readers)) {
             for (KEL_SrcBuffer* reader : readers) {
@@ -38,13 +49,4 @@ bool take_inputs(const KEL_Vector<KEL_Engine*>& inputs, KEL_Vector<const KEL_Hea
     return true;
 }
 
-bool any_null(const KEL_Vector<KEL_Engine*>& inputs) {
-    for (const KEL_Engine* input : inputs) {
-        if (input == nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace kel::channel
+}  // namespace kel
