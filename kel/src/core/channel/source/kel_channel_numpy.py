@@ -1,8 +1,9 @@
 """numpy reference for the channel tests.
 
-select IN OUT W H C BITS FIRST COUNT: the raw rows of IN (W x H pixels of C channels of BITS
-    bits) cut down to channels FIRST .. FIRST + COUNT - 1; samples move as unsigned units of
-    their size, bit for bit; 1-bit rows come out with padding bits 0."""
+select IN OUT W H C BITS FIRST:COUNT...: for the N-th run, OUT.N gets the raw rows of IN (W x H
+    pixels of C channels of BITS bits) cut down to channels FIRST .. FIRST + COUNT - 1;
+    samples move as unsigned units of their size, bit for bit; 1-bit rows come out with
+    padding bits 0."""
 
 import sys
 
@@ -28,9 +29,11 @@ def main(argv):
         sys.exit("unknown mode " + argv[1])
     with open(argv[2], "rb") as f:
         data = f.read()
-    w, h, c, bits, first, count = (int(v) for v in argv[4:10])
-    with open(argv[3], "wb") as f:
-        f.write(select(data, w, h, c, bits, first, count))
+    w, h, c, bits = (int(v) for v in argv[4:8])
+    for n, run in enumerate(argv[8:]):
+        first, count = (int(v) for v in run.split(":"))
+        with open("%s.%d" % (argv[3], n), "wb") as f:
+            f.write(select(data, w, h, c, bits, first, count))
 
 
 if __name__ == "__main__":

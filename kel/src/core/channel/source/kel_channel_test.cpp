@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kel/src/core/branch/public/kel_branch.h"
@@ -68,18 +70,31 @@ crop_test::Output merge(const std::vector<Picture>& planes, const KEL_ColorType*
     return crop_test::drain(job, KEL_MergeChannel(job).engine(inputs, color));
 }
 
-std::vector<unsigned char> numpy_select(const Picture& p, unsigned first, unsigned count) {
+// numpy's selection of each (first, count) run of p.
+std::vector<std::vector<unsigned char>> numpy_select(
+    const Picture& p, const std::vector<std::pair<unsigned, unsigned>>& runs) {
     const std::string in = codec_test::scratch("channel_in.raw");
     const std::string out = codec_test::scratch("channel_out.raw");
     codec_test::write_file(in, p.samples);
     const char* dir = std::getenv("MFP_SOURCE_DIR");
     const std::string script = std::string(dir != nullptr ? dir : ".") +
                                "/kel/src/core/channel/source/kel_channel_numpy.py";
-    codec_test::python(script,
-                       {"select", in, out, std::to_string(p.width), std::to_string(p.height),
-                        std::to_string(p.channels), std::to_string(p.bits), std::to_string(first),
-                        std::to_string(count)});
-    return codec_test::read_file(out);
+    std::vector<std::string> args = {"select",
+                                     in,
+                                     out,
+                                     std::to_string(p.width),
+                                     std::to_string(p.height),
+                                     std::to_string(p.channels),
+                                     std::to_string(p.bits)};
+    for (const auto& [first, count] : runs) {
+        args.push_back(std::to_string(first) + ":" + std::to_string(count));
+    }
+    codec_test::python(script, args);
+    std::vector<std::vector<unsigned char>> selected;
+    for (std::size_t n = 0; n < runs.size(); ++n) {
+        selected.push_back(codec_test::read_file(out + "." + std::to_string(n)));
+    }
+    return selected;
 }
 
 const KEL_ColorType* color_of(unsigned channels) {
@@ -193,15 +208,20 @@ TEST(ChannelRoundTrip, SelectEveryChannelAndMergeThemBack) {
         if (l.type == f) {
             plant_nans(p);
         }
+        std::vector<std::pair<unsigned, unsigned>> runs;
+        for (unsigned k = 0; k < l.channels; ++k) {
+            runs.emplace_back(k, 1);
+        }
+        if (l.channels >= 3) {
+            runs.emplace_back(1, 2);
+        }
+        const std::vector<std::vector<unsigned char>> expected = numpy_select(p, runs);
         std::vector<Picture> planes;
         for (unsigned short k = 0; k < l.channels; ++k) {
             const crop_test::Output out = select(p, k, 1, KEL_ColorType::gray());
             ASSERT_EQ(out.status, 0u) << out.message;
-            if (l.channels == 1) {
-                EXPECT_EQ(out.bytes, p.samples);  // the source itself
-            } else {
-                EXPECT_EQ(out.bytes, numpy_select(p, k, 1)) << "channel " << k;
-            }
+            // A one-channel input comes back itself, padding bits and all.
+            EXPECT_EQ(out.bytes, l.channels == 1 ? p.samples : expected[k]) << "channel " << k;
             Picture plane = picture(l.width, 4, l.bits, 1, out.bytes, KEL_ColorType::gray());
             plane.type = l.type;
             planes.push_back(plane);
@@ -212,7 +232,7 @@ TEST(ChannelRoundTrip, SelectEveryChannelAndMergeThemBack) {
         if (l.channels >= 3) {
             const crop_test::Output run = select(p, 1, 2, nullptr);
             ASSERT_EQ(run.status, 0u) << run.message;
-            EXPECT_EQ(run.bytes, numpy_select(p, 1, 2));
+            EXPECT_EQ(run.bytes, expected.back());
         }
     }
 }
