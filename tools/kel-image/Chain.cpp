@@ -37,6 +37,10 @@ const kel::KEL_ColorType* color_of(Tone tone) {
             return kel::KEL_ColorType::gray_reverse();
         case Tone::rgb:
             return kel::KEL_ColorType::s_rgb();
+        case Tone::cmyk:
+            return kel::KEL_ColorType::cmyk();
+        case Tone::unknown:
+            return kel::KEL_ColorType::unknown();
         case Tone::none:
             break;
     }
@@ -50,10 +54,23 @@ Tone tone_of(const kel::KEL_ColorType* color) {
     if (color == kel::KEL_ColorType::gray_reverse()) {
         return Tone::gray_reverse;
     }
+    if (color == kel::KEL_ColorType::cmyk()) {
+        return Tone::cmyk;
+    }
+    if (color == kel::KEL_ColorType::unknown()) {
+        return Tone::unknown;
+    }
     return color == kel::KEL_ColorType::s_rgb() ? Tone::rgb : Tone::none;
 }
 
 }  // namespace
+
+const kel::KEL_ColorType* color_for_channels(unsigned channels) {
+    static const kel::KEL_ColorType* const by_count[] = {
+        kel::KEL_ColorType::gray(), kel::KEL_ColorType::unknown(), kel::KEL_ColorType::s_rgb(),
+        kel::KEL_ColorType::cmyk()};
+    return channels >= 1 && channels <= 4 ? by_count[channels - 1] : kel::KEL_ColorType::none();
+}
 
 const kel::KEL_ColorType* color_type_named(const std::string& name) {
 #define KEL_IMAGE_COLOR_NAMED(type, type_index, type_channels) \

@@ -53,6 +53,10 @@ void describe(const Image& image, kel::KEL_Header& header);
 // The image fields of a raw header (samples left empty).
 void describe(const kel::KEL_Header& header, Image& image);
 
+// The colour type of an image of that many channels: gray, unknown, s_rgb, cmyk; none for
+// any other count.
+const kel::KEL_ColorType* color_for_channels(unsigned channels);
+
 // The colour type of that name ("s_rgb", "ycbcr", ...), null when there is none.
 const kel::KEL_ColorType* color_type_named(const std::string& name);
 

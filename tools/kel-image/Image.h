@@ -6,7 +6,7 @@
 
 namespace kel_image {
 
-enum class Tone { gray, gray_reverse, rgb, none };
+enum class Tone { gray, gray_reverse, rgb, none, cmyk, unknown };
 
 // A raw image as the chain sees it: packed rows, 16-bit samples in host order.
 struct Image {
@@ -21,10 +21,12 @@ struct Image {
 };
 
 // Binary PNM: P4 (1-bit gray_reverse, bits unchanged), P5 gray and P6 rgb with maxval up to
-// 255 as 8-bit samples, above as 16-bit. False with a message on stderr.
+// 255 as 8-bit samples, above as 16-bit; PAM (P7) of depth 1 to 4 (gray, unknown, rgb, cmyk
+// by depth) with TUPLTYPE GRAYSCALE, RGB, CMYK or none. False with a message on stderr.
 bool read_pnm(const std::string& path, Image& image);
 
-// PNM with maxval 255 or 65535, or the bare samples when the path ends in ".raw".
+// PNM with maxval 255 or 65535; PAM for a path ending in ".pam" and for 2 or 4 channels; the
+// bare samples when the path ends in ".raw".
 bool write_image(const std::string& path, const Image& image);
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes);

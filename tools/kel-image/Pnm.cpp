@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -58,9 +59,109 @@ void swap_16bit(std::vector<std::uint8_t>& samples) {
     }
 }
 
+// The samples after a header ending at `at`, 16-bit ones turned to host order.
+bool take_samples(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t at,
+                  Image& image) {
+    const std::uint64_t plane = image.row_bytes() * image.height;
+    if (plane / image.height != image.row_bytes() || bytes.size() - at < plane) {
+        return fail(path, "PNM data shorter than its header says");
+    }
+    image.samples.assign(bytes.begin() + static_cast<long>(at),
+                         bytes.begin() + static_cast<long>(at + plane));
+    if (image.bits == 16) {
+        swap_16bit(image.samples);
+    }
+    return true;
+}
+
+// One header line of a PAM: a keyword and its value, comments and blank lines skipped.
+bool pam_line(const std::vector<std::uint8_t>& bytes, std::size_t& at, std::string& key,
+              std::string& value) {
+    while (at < bytes.size()) {
+        const std::size_t end =
+            std::find(bytes.begin() + static_cast<long>(at), bytes.end(), std::uint8_t{'\n'}) -
+            bytes.begin();
+        if (end == bytes.size()) {
+            return false;
+        }
+        std::string line(bytes.begin() + static_cast<long>(at),
+                         bytes.begin() + static_cast<long>(end));
+        at = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        const std::size_t key_end = line.find_first_of(" \t\r", first);
+        key =
+            line.substr(first, key_end == std::string::npos ? std::string::npos : key_end - first);
+        const std::size_t value_at = key_end == std::string::npos
+                                         ? std::string::npos
+                                         : line.find_first_not_of(" \t", key_end);
+        value = value_at == std::string::npos ? "" : line.substr(value_at);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())) != 0) {
+            value.pop_back();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool pam_number(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
+    std::size_t at = 0;
+    const std::vector<std::uint8_t> digits(text.begin(), text.end());
+    return header_number(digits, at, value) && at == digits.size() && value != 0 && value <= limit;
+}
+
+constexpr Tone pam_tones[] = {Tone::gray, Tone::unknown, Tone::rgb, Tone::cmyk};
+constexpr const char* pam_tuple_types[] = {"GRAYSCALE", "", "RGB", "CMYK"};
+
+bool parse_pam(const std::string& path, const std::vector<std::uint8_t>& bytes, Image& image) {
+    std::size_t at = 3;
+    std::uint64_t width = 0, height = 0, depth = 0, maxval = 0;
+    std::string tuple_type;
+    std::string key, value;
+    bool ended = false;
+    while (!ended && pam_line(bytes, at, key, value)) {
+        bool ok = true;
+        if (key == "WIDTH") {
+            ok = pam_number(value, 0xFFFFFFFFu, width);
+        } else if (key == "HEIGHT") {
+            ok = pam_number(value, 0xFFFFFFFFu, height);
+        } else if (key == "DEPTH") {
+            ok = pam_number(value, 4, depth);
+        } else if (key == "MAXVAL") {
+            ok = pam_number(value, 65535, maxval);
+        } else if (key == "TUPLTYPE") {
+            tuple_type = value;
+        } else if (key == "ENDHDR") {
+            ended = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            return fail(path, "malformed or unsupported PAM header line");
+        }
+    }
+    if (!ended || width == 0 || height == 0 || depth == 0 || maxval == 0) {
+        return fail(path, "PAM header without WIDTH, HEIGHT, DEPTH (1 to 4), MAXVAL or ENDHDR");
+    }
+    if (!tuple_type.empty() && tuple_type != pam_tuple_types[depth - 1]) {
+        return fail(path, "PAM TUPLTYPE must be GRAYSCALE, RGB or CMYK for its depth");
+    }
+    image.width = width;
+    image.height = height;
+    image.channels = static_cast<unsigned>(depth);
+    image.bits = maxval > 255 ? 16 : 8;
+    image.tone = pam_tones[depth - 1];
+    return take_samples(path, bytes, at, image);
+}
+
 bool parse_pnm(const std::string& path, const std::vector<std::uint8_t>& bytes, Image& image) {
+    if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] == '7' && bytes[2] == '\n') {
+        return parse_pam(path, bytes, image);
+    }
     if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] < '4' || bytes[1] > '6')) {
-        return fail(path, "not a binary PNM (P4, P5 or P6)");
+        return fail(path, "not a binary PNM (P4, P5, P6 or P7)");
     }
     const char kind = static_cast<char>(bytes[1]);
     std::size_t at = 2;
@@ -77,16 +178,29 @@ bool parse_pnm(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     image.channels = kind == '6' ? 3 : 1;
     image.bits = kind == '4' ? 1 : maxval > 255 ? 16 : 8;
     image.tone = kind == '4' ? Tone::gray_reverse : kind == '6' ? Tone::rgb : Tone::gray;
-    const std::uint64_t plane = image.row_bytes() * image.height;
-    if (plane / image.height != image.row_bytes() || bytes.size() - at < plane) {
-        return fail(path, "PNM data shorter than its header says");
+    return take_samples(path, bytes, at, image);
+}
+
+bool ends_with(const std::string& path, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return path.size() >= n && path.compare(path.size() - n, n, suffix) == 0;
+}
+
+// The PNM or PAM header of an image of 8- or 16-bit samples.
+std::string pnm_head(const Image& image, bool pam) {
+    const std::string maxval = image.bits == 16 ? "65535" : "255";
+    const std::string size = std::to_string(image.width) + " " + std::to_string(image.height);
+    if (!pam) {
+        return (image.channels == 1 ? "P5\n" : "P6\n") + size + "\n" + maxval + "\n";
     }
-    image.samples.assign(bytes.begin() + static_cast<long>(at),
-                         bytes.begin() + static_cast<long>(at + plane));
-    if (image.bits == 16) {
-        swap_16bit(image.samples);
+    std::string head = "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " +
+                       std::to_string(image.height) + "\nDEPTH " + std::to_string(image.channels) +
+                       "\nMAXVAL " + maxval + "\n";
+    const std::string tuple_type = pam_tuple_types[image.channels - 1];
+    if (!tuple_type.empty()) {
+        head += "TUPLTYPE " + tuple_type + "\n";
     }
-    return true;
+    return head + "ENDHDR\n";
 }
 
 }  // namespace
@@ -113,20 +227,22 @@ bool read_pnm(const std::string& path, Image& image) {
 }
 
 bool write_image(const std::string& path, const Image& image) {
-    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".raw") == 0) {
+    if (ends_with(path, ".raw")) {
         return write_file(path, image.samples);
     }
     const bool bilevel = image.bits == 1 && image.channels == 1;
-    const bool gray = image.channels == 1 && (image.bits == 8 || image.bits == 16);
-    const bool rgb = image.channels == 3 && (image.bits == 8 || image.bits == 16);
-    if (!bilevel && !gray && !rgb) {
-        return fail(path, "PNM holds 1-bit gray, 8/16-bit gray or RGB only; use OUT.raw");
+    const bool whole = image.bits == 8 || image.bits == 16;
+    const bool pam = whole && image.channels >= 1 && image.channels <= 4 &&
+                     (ends_with(path, ".pam") || image.channels == 2 || image.channels == 4);
+    const bool pnm = whole && (image.channels == 1 || image.channels == 3);
+    if (!bilevel && !pam && !pnm) {
+        return fail(path,
+                    "PNM holds 1-bit gray, 8/16-bit gray or RGB only, PAM 8/16 bits of 1 to 4 "
+                    "channels; use OUT.raw");
     }
-    std::string head = bilevel ? "P4\n" : gray ? "P5\n" : "P6\n";
-    head += std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
-    if (!bilevel) {
-        head += image.bits == 16 ? "65535\n" : "255\n";
-    }
+    const std::string head =
+        bilevel ? "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n"
+                : pnm_head(image, pam);
     std::vector<std::uint8_t> bytes(head.begin(), head.end());
     std::vector<std::uint8_t> samples = image.samples;
     if (image.bits == 16) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "kel/src/core/crop/public/kel_singleinputcreator.h"
+
+namespace kel {
+
+class KEL_ColorType;
+
+// A run of neighbouring channels of a 1-bit chunky image.
+class KEL_SelectNChannel1bit : public KEL_SingleInputCreator {
+public:
+    explicit KEL_SelectNChannel1bit(KEL_Manager& manager) : KEL_SingleInputCreator(manager) {}
+    ~KEL_SelectNChannel1bit() override = default;
+
+    virtual KEL_Engine* engine(KEL_Engine* previous, unsigned short first, unsigned short count,
+                               const KEL_ColorType* color);
+};
+
+}  // namespace kel

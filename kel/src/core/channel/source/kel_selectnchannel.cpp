@@ -1,0 +1,28 @@
+#include "kel/src/core/channel/public/kel_selectnchannel.h"
+
+#include "kel/src/core/channel/public/kel_selectnchannel1bit.h"
+#include "kel/src/core/channel/public/kel_selectnchannel8xnbits.h"
+#include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/engine/public/kel_engine.h"
+
+namespace kel {
+
+KEL_Engine* KEL_SelectNChannel::engine(KEL_Engine* previous, unsigned short first,
+                                       unsigned short count, const KEL_ColorType* color) {
+    const KEL_Header* header = previous != nullptr ? previous->header() : nullptr;
+    if (header == nullptr) {
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_SelectNChannel::engine()", __FILE__,
+                         __LINE__);
+        return nullptr;
+    }
+    if (header->channels == 1 || (first == 0 && count == header->channels)) {
+        return previous;
+    }
+    if (header->bits == 1) {
+        return KEL_SelectNChannel1bit(manager()).engine(previous, first, count, color);
+    }
+    return KEL_SelectNChannel8xNbits(manager()).engine(previous, first, count, color);
+}
+
+}  // namespace kel
