@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -30,8 +31,10 @@ struct Arithmetic<Fixed> {
     }
     // 0x1000000 minus the other three, so that every entry sums to exactly 1.0.
     static long centre(long w0, long w2, long w3) { return Fixed::one - w0 - w2 - w3; }
-    static long round_unsigned(long sum) { return sum < 0 ? 0 : Fixed::round_unsigned(sum); }
-    static long round_signed(long sum) { return Fixed::round_signed(sum); }
+    static long round_unsigned(long sum) {
+        return sum < 0 ? 0 : KEL_ScaleRounding::round_unsigned(sum);
+    }
+    static long round_signed(long sum) { return KEL_ScaleRounding::round_signed(sum); }
 };
 
 template <>
@@ -42,13 +45,15 @@ struct Arithmetic<double> {
     static double centre(double w0, double w2, double w3) { return ((1 - w0) - w2) - w3; }
     static long round_unsigned(double sum) {
         // Beyond every sample range, so the clamp after it decides.
-        return sum < 0 ? 0 : sum >= 4294967296.0 ? 4294967296L : static_cast<long>(sum + 0.5);
+        return sum < 0                ? 0
+               : sum >= 4294967296.0 ? 4294967296L
+                                     : KEL_ScaleRounding::round_unsigned(sum);
     }
     static long round_signed(double sum) {
         if (sum >= 4294967296.0 || sum <= -4294967296.0) {
             return sum > 0 ? 4294967296L : -4294967296L;
         }
-        return static_cast<long>(sum >= 0 ? sum + 0.5 : sum - 0.5);
+        return KEL_ScaleRounding::round_signed(sum);
     }
 };
 

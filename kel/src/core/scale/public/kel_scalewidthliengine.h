@@ -1,0 +1,57 @@
+#pragma once
+
+#include <type_traits>
+
+#include "kel/src/core/scale/public/kel_scalewidthengine.h"
+#include "kel/src/framework/utility/public/kel_fixedreal.h"
+
+namespace kel {
+
+// Linear-interpolation row engine over sample type T (unsigned char, char, unsigned short,
+// short) in arithmetic R (KEL_FixedRealImpl<long, 24ul> or double): each output sample blends
+// the two input samples around its centre, the end pixels repeated once beyond each edge.
+template <class T, class R>
+class KEL_ScaleWidthLIEngine : public KEL_ScaleWidthEngine {
+public:
+    // Fixed point: the left neighbour's element offset above 24 bits, the right neighbour's
+    // weight in the low 24. Double: the offset as the whole part, the weight as the fraction.
+    using Position = std::conditional_t<std::is_same_v<R, double>, double, long>;
+
+    explicit KEL_ScaleWidthLIEngine(KEL_Manager& manager) : KEL_ScaleWidthEngine(manager) {}
+    ~KEL_ScaleWidthLIEngine() override = default;
+
+    // Gives back the positions and the padded row, then the process engine's termination.
+    bool terminate() override;
+    bool execute() override;
+
+    using KEL_ScaleWidthEngine::initiate;
+    bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
+                  unsigned long width) override;
+
+    bool execute_unsigned();
+    bool execute_signed();
+
+private:
+    bool accepts(const KEL_Header& header) const;
+    void fill_positions();
+    // Reads the next row into padded_line and repeats its end pixels; false when none.
+    bool read_padded_row();
+    template <bool Unsigned>
+    bool execute_rounded();
+
+    // (W + 2) x CH samples: input pixel j is padded pixel j + 1.
+    T* padded_line = nullptr;
+    Position* positions = nullptr;
+    bool is_unsigned = false;
+};
+
+extern template class KEL_ScaleWidthLIEngine<unsigned char, KEL_FixedRealImpl<long, 24ul>>;
+extern template class KEL_ScaleWidthLIEngine<char, KEL_FixedRealImpl<long, 24ul>>;
+extern template class KEL_ScaleWidthLIEngine<unsigned short, KEL_FixedRealImpl<long, 24ul>>;
+extern template class KEL_ScaleWidthLIEngine<short, KEL_FixedRealImpl<long, 24ul>>;
+extern template class KEL_ScaleWidthLIEngine<unsigned char, double>;
+extern template class KEL_ScaleWidthLIEngine<char, double>;
+extern template class KEL_ScaleWidthLIEngine<unsigned short, double>;
+extern template class KEL_ScaleWidthLIEngine<short, double>;
+
+}  // namespace kel

@@ -1,0 +1,191 @@
+#include "kel/src/core/scale/public/kel_scalewidthliengine.h"
+
+#include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalerounding.h"
+#include "kel/src/core/scale/source/kel_scalesampletype.h"
+#include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+
+namespace kel {
+
+namespace {
+
+const char* const initiate_name = "KEL_ScaleWidthLIEngine::initiate()";
+
+using Fixed = KEL_FixedRealImpl<long, 24ul>;
+constexpr long kWeightMask = Fixed::one - 1;
+
+// One entry of the position table, and its two halves read back, in each arithmetic.
+template <class R>
+struct Positions;
+
+template <>
+struct Positions<Fixed> {
+    static long entry(double p, std::uint32_t n, std::uint32_t channels) {
+        const long q = Fixed(p).raw();
+        const long whole = static_cast<long>(n) << 24;
+        // A fraction that rounds up to a whole pixel starts at the next pixel with weight 0.
+        if (q == whole + Fixed::one) {
+            return static_cast<long>((n + 1) * channels) << 24;
+        }
+        return (static_cast<long>(n * channels) << 24) + (q - whole);
+    }
+    static std::uint64_t offset(long e) { return static_cast<std::uint64_t>(e >> 24); }
+    static long weight(long e) { return e & kWeightMask; }
+};
+
+template <>
+struct Positions<double> {
+    static double entry(double p, std::uint32_t n, std::uint32_t channels) {
+        return p + n * (channels - 1);
+    }
+    static std::uint64_t offset(double e) { return static_cast<std::uint64_t>(e); }
+    static double weight(double e) { return e - static_cast<double>(static_cast<std::uint64_t>(e)); }
+};
+
+// Every output sample from its two neighbours; CH 0 means the run-time count.
+template <unsigned CH, bool Unsigned, class T, class Position>
+void interpolate(const T* padded, const Position* positions, std::uint64_t count,
+                 std::uint64_t channels, T* out) {
+    using Table = Positions<std::conditional_t<std::is_same_v<Position, double>, double, Fixed>>;
+    const std::uint64_t ch = CH != 0 ? CH : channels;
+    constexpr Position one = KEL_ScaleRounding::one<Position>();
+    for (std::uint64_t i = 0; i < count; ++i, out += ch) {
+        const T* left = padded + Table::offset(positions[i]);
+        const auto w = Table::weight(positions[i]);
+        for (std::uint64_t c = 0; c < ch; ++c) {
+            out[c] = static_cast<T>(
+                KEL_ScaleRounding::blend<Unsigned>(left[c], one - w, left[c + ch], w));
+        }
+    }
+}
+
+}  // namespace
+
+template <class T, class R>
+bool KEL_ScaleWidthLIEngine<T, R>::accepts(const KEL_Header& header) const {
+    // Sample offsets into the padded row are 32-bit.
+    std::uint64_t padded_samples = 0;
+    const bool indexable = !__builtin_add_overflow(src_width, std::uint64_t{2}, &padded_samples) &&
+                           !__builtin_mul_overflow(padded_samples, channels, &padded_samples) &&
+                           padded_samples <= 0xFFFFFFFFu;
+    return header.palette().is_empty() && header.encode_type() == KEL_EncodeType::raw() &&
+           kel_integer_sample_of<T>(header) && indexable;
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
+                                            KEL_DstBuffer* dst, unsigned long width) {
+    if (!kel_scale_version(manager(), {initiate_name, __FILE__, __LINE__}) ||
+        !KEL_ScaleWidthEngine::initiate(header, src, dst, width)) {
+        return false;
+    }
+    if (!accepts(*header)) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, __LINE__);
+        return false;
+    }
+    padded_line = kel_scale_table<T>(manager(), (src_width + 2) * channels,
+                                     {initiate_name, __FILE__, __LINE__});
+    if (padded_line == nullptr) {
+        return false;
+    }
+    positions = kel_scale_table<Position>(manager(), dst_width, {initiate_name, __FILE__, __LINE__});
+    if (positions == nullptr) {
+        return false;
+    }
+    fill_positions();
+    is_unsigned = header->data_type() == KEL_DataType::u_integer_id;
+    return true;
+}
+
+template <class T, class R>
+void KEL_ScaleWidthLIEngine<T, R>::fill_positions() {
+    const double ratio = static_cast<double>(src_width) / static_cast<double>(dst_width);
+    // The centres stay below W + 0.5; an accumulated position may creep past it, never the
+    // repeated last pixel.
+    const double last = static_cast<double>(src_width) + 0.5;
+    const auto ch = static_cast<std::uint32_t>(channels);
+    double p = ratio * 0.5 + 0.5;
+    for (std::uint64_t i = 0; i < dst_width; ++i, p += ratio) {
+        const double centre = p < last ? p : last;
+        positions[i] = Positions<R>::entry(centre, static_cast<std::uint32_t>(centre), ch);
+    }
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthLIEngine<T, R>::read_padded_row() {
+    const std::uint64_t ch = channels;
+    if (!src()->get(reinterpret_cast<unsigned char*>(padded_line + ch), nullptr)) {
+        return false;
+    }
+    for (std::uint64_t c = 0; c < ch; ++c) {
+        padded_line[c] = padded_line[ch + c];
+        padded_line[(src_width + 1) * ch + c] = padded_line[src_width * ch + c];
+    }
+    return true;
+}
+
+template <class T, class R>
+template <bool Unsigned>
+bool KEL_ScaleWidthLIEngine<T, R>::execute_rounded() {
+    if (!read_padded_row()) {
+        return false;
+    }
+    unsigned char* row = dst()->get();
+    if (row == nullptr) {
+        return false;
+    }
+    T* out = reinterpret_cast<T*>(row);
+    switch (channels) {
+        case 1:
+            interpolate<1, Unsigned>(padded_line, positions, dst_width, channels, out);
+            break;
+        case 3:
+            interpolate<3, Unsigned>(padded_line, positions, dst_width, channels, out);
+            break;
+        case 4:
+            interpolate<4, Unsigned>(padded_line, positions, dst_width, channels, out);
+            break;
+        default:
+            interpolate<0, Unsigned>(padded_line, positions, dst_width, channels, out);
+            break;
+    }
+    const bool released = src()->release();
+    return dst()->release(dst_line_bytes) && released;
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthLIEngine<T, R>::execute_unsigned() {
+    return execute_rounded<true>();
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthLIEngine<T, R>::execute_signed() {
+    return execute_rounded<false>();
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthLIEngine<T, R>::execute() {
+    return is_unsigned ? execute_unsigned() : execute_signed();
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthLIEngine<T, R>::terminate() {
+    manager().deallocate(positions);
+    positions = nullptr;
+    manager().deallocate(padded_line);
+    padded_line = nullptr;
+    return KEL_ScaleWidthEngine::terminate();
+}
+
+template class KEL_ScaleWidthLIEngine<unsigned char, Fixed>;
+template class KEL_ScaleWidthLIEngine<char, Fixed>;
+template class KEL_ScaleWidthLIEngine<unsigned short, Fixed>;
+template class KEL_ScaleWidthLIEngine<short, Fixed>;
+template class KEL_ScaleWidthLIEngine<unsigned char, double>;
+template class KEL_ScaleWidthLIEngine<char, double>;
+template class KEL_ScaleWidthLIEngine<unsigned short, double>;
+template class KEL_ScaleWidthLIEngine<short, double>;
+
+}  // namespace kel

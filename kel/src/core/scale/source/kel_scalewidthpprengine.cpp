@@ -1,0 +1,250 @@
+#include "kel/src/core/scale/public/kel_scalewidthpprengine.h"
+
+#include <limits>
+
+#include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalerounding.h"
+#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+
+namespace kel {
+
+namespace {
+
+const char* const initiate_name = "KEL_ScaleWidthPPREngine::initiate()";
+
+using Fixed = KEL_FixedRealImpl<long, 24ul>;
+
+// The samples at p, p + step, ... (count of them), added in order: exact integers, or doubles
+// added left to right onto sum.
+template <class T>
+long whole_samples(const T* p, std::uint64_t step, std::uint64_t count) {
+    long a = 0, b = 0, c = 0, d = 0;
+    std::uint64_t k = 0;
+    for (; k + 4 <= count; k += 4, p += 4 * step) {
+        a += p[0];
+        b += p[step];
+        c += p[2 * step];
+        d += p[3 * step];
+    }
+    for (; k < count; ++k, p += step) {
+        a += *p;
+    }
+    return a + b + c + d;
+}
+template <class T>
+double whole_samples(const T* p, std::uint64_t step, std::uint64_t count, double sum) {
+    for (std::uint64_t k = 0; k < count; ++k, p += step) {
+        sum += static_cast<double>(*p);
+    }
+    return sum;
+}
+
+// The input samples strictly between first and last.
+template <class T>
+std::uint64_t whole_count(const T* first, const T* last, std::uint64_t step) {
+    const auto span = static_cast<std::uint64_t>(last - first) / step;
+    return span > 0 ? span - 1 : 0;
+}
+
+// What one output sample comes to in each arithmetic.
+struct FixedCoverage {
+    long reciprocal;  // raw 1 / r
+    double inverse;   // 1 / r, for the double normalisation
+    bool fallback;
+
+    template <bool Unsigned, class T>
+    long sample(const T* first, const T* last, std::uint64_t step, long w_first,
+                long w_last) const {
+        const std::uint64_t count = whole_count(first, last, step);
+        const long whole = whole_samples(first + step, step, count);
+        const long ends = w_first * *first + w_last * *last;
+        if (!fallback) {
+            const long sum = whole * Fixed::one + ends;
+            return KEL_ScaleRounding::round<Unsigned>((Fixed::from_raw(sum) *
+                                                       Fixed::from_raw(reciprocal)).raw());
+        }
+        // Past the 24-bit reciprocal's precision, and perhaps past 64 bits.
+        const kel_int128 sum = static_cast<kel_int128>(whole) * Fixed::one + ends;
+        const double e = static_cast<double>(sum) * (1.0 / static_cast<double>(Fixed::one)) *
+                         inverse;
+        return KEL_ScaleRounding::round<Unsigned>(e);
+    }
+};
+
+struct DoubleCoverage {
+    double inverse;
+
+    template <bool Unsigned, class T>
+    long sample(const T* first, const T* last, std::uint64_t step, double w_first,
+                double w_last) const {
+        const std::uint64_t count = whole_count(first, last, step);
+        const double a = whole_samples(first + step, step, count, w_first * *first);
+        return KEL_ScaleRounding::round<Unsigned>((w_last * *last + a) * inverse);
+    }
+};
+
+// Every output sample from the input samples under it; CH 0 means the run-time count.
+template <unsigned CH, bool Unsigned, class T, class Pair, class Coverage>
+void reduce(const T* in, const std::uint64_t* indexes, const Pair* weights, std::uint64_t count,
+            std::uint64_t channels, const Coverage& coverage, T* out) {
+    const std::uint64_t ch = CH != 0 ? CH : channels;
+    for (std::uint64_t i = 0; i < count; ++i, out += ch) {
+        const T* first = in + indexes[i];
+        const T* last = in + indexes[i + 1];
+        for (std::uint64_t c = 0; c < ch; ++c) {
+            out[c] = static_cast<T>(coverage.template sample<Unsigned>(
+                first + c, last + c, ch, weights[i].first, weights[i].last));
+        }
+    }
+}
+
+}  // namespace
+
+template <class T, class R>
+bool KEL_ScaleWidthPPREngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
+                                             KEL_DstBuffer* dst, unsigned long width) {
+    if (!kel_scale_version(this->manager(), {initiate_name, __FILE__, __LINE__}) ||
+        !KEL_ScaleWidthPPEngine<T, R>::initiate(header, src, dst, width)) {
+        return false;
+    }
+    const KEL_ScaleSite site{initiate_name, __FILE__, __LINE__};
+    indexes = kel_scale_table<std::uint64_t>(this->manager(), this->dst_width + 1, site);
+    if (indexes == nullptr) {
+        return false;
+    }
+    weights = kel_scale_table<WeightPair>(this->manager(), this->dst_width, site);
+    if (weights == nullptr) {
+        return false;
+    }
+    fill_tables();
+    reciprocal = KEL_ScaleRounding::weight<R>(1.0 / this->ratio);
+    if constexpr (!std::is_same_v<R, double>) {
+        precision_fallback = !fixed_precision_holds();
+    }
+    return true;
+}
+
+template <class T, class R>
+void KEL_ScaleWidthPPREngine<T, R>::fill_tables() {
+    const double r = this->ratio;
+    const std::uint64_t ch = this->channels;
+    const auto last = static_cast<std::uint32_t>(this->src_width - 1);
+    // The input sample under a position, never past the last one.
+    const auto sample_at = [last](double x) {
+        const auto t = static_cast<std::uint32_t>(x);
+        return t < last ? t : last;
+    };
+    double x = 0;
+    std::uint32_t t = 0;
+    for (std::uint64_t i = 0; i < this->dst_width; ++i) {
+        indexes[i] = std::uint64_t{t} * ch;
+        weights[i].first = KEL_ScaleRounding::weight<R>((t + 1.0) - x);
+        x += r;
+        t = sample_at(x);
+        weights[i].last = KEL_ScaleRounding::weight<R>(x - t);
+    }
+    // The last output sample always ends with the whole last input sample.
+    indexes[this->dst_width] = std::uint64_t{last} * ch;
+    weights[this->dst_width - 1].last = KEL_ScaleRounding::one<R>();
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthPPREngine<T, R>::fixed_precision_holds() const {
+    const std::uint64_t ch = this->channels;
+    long most = std::numeric_limits<long>::min();
+    for (std::uint64_t i = 0; i < this->dst_width; ++i) {
+        const auto span = static_cast<long>((indexes[i + 1] - indexes[i]) / ch);
+        const long coverage = span * Fixed::one + weights[i].first + weights[i].last - Fixed::one;
+        most = coverage > most ? coverage : most;
+    }
+    // A row of v everywhere, averaged over the most covered output sample, must round to v.
+    const auto maps_onto_itself = [&](long v) {
+        const kel_int128 sum = static_cast<kel_int128>(most) * v;
+        if (sum > std::numeric_limits<long>::max() || sum < std::numeric_limits<long>::min()) {
+            return false;
+        }
+        const long p =
+            (Fixed::from_raw(static_cast<long>(sum)) * Fixed::from_raw(reciprocal)).raw();
+        return p > v * Fixed::one - Fixed::half && p < v * Fixed::one + Fixed::half;
+    };
+    if (!maps_onto_itself(std::numeric_limits<T>::max())) {
+        return false;
+    }
+    return !std::is_signed_v<T> || maps_onto_itself(std::numeric_limits<T>::min());
+}
+
+template <class T, class R>
+template <bool Unsigned>
+bool KEL_ScaleWidthPPREngine<T, R>::execute_rounded() {
+    const auto* in = reinterpret_cast<const T*>(this->src()->get(nullptr));
+    if (in == nullptr) {
+        return false;
+    }
+    unsigned char* row = this->dst()->get();
+    if (row == nullptr) {
+        return false;
+    }
+    T* out = reinterpret_cast<T*>(row);
+    const std::uint64_t count = this->dst_width;
+    const std::uint64_t ch = this->channels;
+    const auto run = [&](const auto& coverage) {
+        switch (ch) {
+            case 1:
+                reduce<1, Unsigned>(in, indexes, weights, count, 1, coverage, out);
+                break;
+            case 3:
+                reduce<3, Unsigned>(in, indexes, weights, count, 3, coverage, out);
+                break;
+            case 4:
+                reduce<4, Unsigned>(in, indexes, weights, count, 4, coverage, out);
+                break;
+            default:
+                reduce<0, Unsigned>(in, indexes, weights, count, ch, coverage, out);
+                break;
+        }
+    };
+    const double inverse = 1.0 / this->ratio;
+    if constexpr (std::is_same_v<R, double>) {
+        run(DoubleCoverage{inverse});
+    } else {
+        run(FixedCoverage{reciprocal, inverse, precision_fallback});
+    }
+    const bool released = this->src()->release();
+    return this->dst()->release(this->dst_line_bytes) && released;
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthPPREngine<T, R>::execute_unsigned() {
+    return execute_rounded<true>();
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthPPREngine<T, R>::execute_signed() {
+    return execute_rounded<false>();
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthPPREngine<T, R>::execute() {
+    return this->is_unsigned ? execute_unsigned() : execute_signed();
+}
+
+template <class T, class R>
+bool KEL_ScaleWidthPPREngine<T, R>::terminate() {
+    this->manager().deallocate(indexes);
+    indexes = nullptr;
+    this->manager().deallocate(weights);
+    weights = nullptr;
+    return KEL_ScaleWidthPPEngine<T, R>::terminate();
+}
+
+template class KEL_ScaleWidthPPREngine<unsigned char, Fixed>;
+template class KEL_ScaleWidthPPREngine<char, Fixed>;
+template class KEL_ScaleWidthPPREngine<unsigned short, Fixed>;
+template class KEL_ScaleWidthPPREngine<short, Fixed>;
+template class KEL_ScaleWidthPPREngine<unsigned char, double>;
+template class KEL_ScaleWidthPPREngine<char, double>;
+template class KEL_ScaleWidthPPREngine<unsigned short, double>;
+template class KEL_ScaleWidthPPREngine<short, double>;
+
+}  // namespace kel
