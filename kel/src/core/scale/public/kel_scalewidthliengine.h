@@ -1,11 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "kel/src/core/scale/public/kel_scalewidthengine.h"
 #include "kel/src/framework/utility/public/kel_fixedreal.h"
 
 namespace kel {
+
+// A position of the double engines: the left neighbour's element offset and the right
+// neighbour's weight, kept apart so that the weight keeps every bit of the position's fraction
+// and the offset stays on a whole pixel whatever the channel count.
+struct KEL_ScaleWidthLIPosition {
+    std::uint64_t offset;
+    double weight;
+};
 
 // Linear-interpolation row engine over sample type T (unsigned char, char, unsigned short,
 // short) in arithmetic R (KEL_FixedRealImpl<long, 24ul> or double): each output sample blends
@@ -14,8 +23,8 @@ template <class T, class R>
 class KEL_ScaleWidthLIEngine : public KEL_ScaleWidthEngine {
 public:
     // Fixed point: the left neighbour's element offset above 24 bits, the right neighbour's
-    // weight in the low 24. Double: the offset as the whole part, the weight as the fraction.
-    using Position = std::conditional_t<std::is_same_v<R, double>, double, long>;
+    // weight in the low 24.
+    using Position = std::conditional_t<std::is_same_v<R, double>, KEL_ScaleWidthLIPosition, long>;
 
     explicit KEL_ScaleWidthLIEngine(KEL_Manager& manager) : KEL_ScaleWidthEngine(manager) {}
     ~KEL_ScaleWidthLIEngine() override = default;

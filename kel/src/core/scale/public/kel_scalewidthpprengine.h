@@ -34,13 +34,7 @@ public:
     bool execute_unsigned();
     bool execute_signed();
 
-private:
-    void fill_tables();
-    // Whether the 24-bit reciprocal maps rows of the extreme samples onto themselves.
-    bool fixed_precision_holds() const;
-    template <bool Unsigned>
-    bool execute_rounded();
-
+protected:
     // Entry i: the element offset of the first input sample of output sample i; entry N: the
     // offset of the last input sample.
     std::uint64_t* indexes = nullptr;
@@ -49,6 +43,13 @@ private:
     bool precision_fallback = false;
     // 1 / ratio, raw in fixed point.
     Weight reciprocal = 0;
+
+private:
+    void fill_tables();
+    // Whether the 24-bit reciprocal maps rows of the extreme samples onto themselves.
+    bool fixed_precision_holds() const;
+    template <bool Unsigned>
+    bool execute_rounded();
 };
 
 extern template class KEL_ScaleWidthPPREngine<unsigned char, KEL_FixedRealImpl<long, 24ul>>;

@@ -37,20 +37,20 @@ struct Positions<Fixed> {
 
 template <>
 struct Positions<double> {
-    static double entry(double p, std::uint32_t n, std::uint32_t channels) {
-        return p + n * (channels - 1);
+    static KEL_ScaleWidthLIPosition entry(double p, std::uint32_t n, std::uint32_t channels) {
+        return KEL_ScaleWidthLIPosition{std::uint64_t{n * channels}, p - n};
     }
-    static std::uint64_t offset(double e) { return static_cast<std::uint64_t>(e); }
-    static double weight(double e) { return e - static_cast<double>(static_cast<std::uint64_t>(e)); }
+    static std::uint64_t offset(const KEL_ScaleWidthLIPosition& e) { return e.offset; }
+    static double weight(const KEL_ScaleWidthLIPosition& e) { return e.weight; }
 };
 
 // Every output sample from its two neighbours; CH 0 means the run-time count.
-template <unsigned CH, bool Unsigned, class T, class Position>
+template <unsigned CH, bool Unsigned, class R, class T, class Position>
 void interpolate(const T* padded, const Position* positions, std::uint64_t count,
                  std::uint64_t channels, T* out) {
-    using Table = Positions<std::conditional_t<std::is_same_v<Position, double>, double, Fixed>>;
+    using Table = Positions<R>;
     const std::uint64_t ch = CH != 0 ? CH : channels;
-    constexpr Position one = KEL_ScaleRounding::one<Position>();
+    constexpr auto one = KEL_ScaleRounding::one<R>();
     for (std::uint64_t i = 0; i < count; ++i, out += ch) {
         const T* left = padded + Table::offset(positions[i]);
         const auto w = Table::weight(positions[i]);
@@ -139,16 +139,16 @@ bool KEL_ScaleWidthLIEngine<T, R>::execute_rounded() {
     T* out = reinterpret_cast<T*>(row);
     switch (channels) {
         case 1:
-            interpolate<1, Unsigned>(padded_line, positions, dst_width, channels, out);
+            interpolate<1, Unsigned, R>(padded_line, positions, dst_width, channels, out);
             break;
         case 3:
-            interpolate<3, Unsigned>(padded_line, positions, dst_width, channels, out);
+            interpolate<3, Unsigned, R>(padded_line, positions, dst_width, channels, out);
             break;
         case 4:
-            interpolate<4, Unsigned>(padded_line, positions, dst_width, channels, out);
+            interpolate<4, Unsigned, R>(padded_line, positions, dst_width, channels, out);
             break;
         default:
-            interpolate<0, Unsigned>(padded_line, positions, dst_width, channels, out);
+            interpolate<0, Unsigned, R>(padded_line, positions, dst_width, channels, out);
             break;
     }
     const bool released = src()->release();
