@@ -15,7 +15,8 @@ public:
     // Fixed point: raw 24-bit fractions; double: plain ones. 1 marks a sample inside one input.
     using Weight = std::conditional_t<std::is_same_v<R, double>, double, long>;
 
-    explicit KEL_ScaleWidthPPEEngine(KEL_Manager& manager) : KEL_ScaleWidthPPEngine<T, R>(manager) {}
+    explicit KEL_ScaleWidthPPEEngine(KEL_Manager& manager)
+        : KEL_ScaleWidthPPEngine<T, R>(manager) {}
     ~KEL_ScaleWidthPPEEngine() override = default;
 
     // Gives back the index and weight tables, then the process engine's termination.

@@ -20,7 +20,8 @@ public:
         Weight last;
     };
 
-    explicit KEL_ScaleWidthPPREngine(KEL_Manager& manager) : KEL_ScaleWidthPPEngine<T, R>(manager) {}
+    explicit KEL_ScaleWidthPPREngine(KEL_Manager& manager)
+        : KEL_ScaleWidthPPEngine<T, R>(manager) {}
     ~KEL_ScaleWidthPPREngine() override = default;
 
     // Gives back the index and weight tables, then the process engine's termination.

@@ -44,8 +44,9 @@ struct KEL_ScaleRounding {
     template <bool Unsigned, class T>
     static long blend(T left, long left_weight, T right, long right_weight) {
         if constexpr (Unsigned && std::is_unsigned_v<T> && sizeof(T) == 1) {
-            const std::uint32_t sum = std::uint32_t{left} * static_cast<std::uint32_t>(left_weight) +
-                                      std::uint32_t{right} * static_cast<std::uint32_t>(right_weight);
+            const std::uint32_t sum =
+                std::uint32_t{left} * static_cast<std::uint32_t>(left_weight) +
+                std::uint32_t{right} * static_cast<std::uint32_t>(right_weight);
             return static_cast<long>((sum + static_cast<std::uint32_t>(KEL_FixedReal::half)) >> 24);
         } else {
             return round<Unsigned>(static_cast<long>(left) * left_weight +

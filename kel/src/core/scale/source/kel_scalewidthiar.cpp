@@ -32,12 +32,14 @@ KEL_Engine* KEL_ScaleWidthIAR::engine(KEL_Engine* src, unsigned long factor) {
     // integer.
     const bool is_unsigned = header.data_type() == KEL_DataType::u_integer_id;
     if (header.bits == 8) {
-        return is_unsigned ? finish<KEL_ScaleWidthIAREngine<unsigned char, unsigned long>>(link, width)
-                           : finish<KEL_ScaleWidthIAREngine<char, long>>(link, width);
+        return is_unsigned
+                   ? finish<KEL_ScaleWidthIAREngine<unsigned char, unsigned long>>(link, width)
+                   : finish<KEL_ScaleWidthIAREngine<char, long>>(link, width);
     }
     if (header.bits == 16) {
-        return is_unsigned ? finish<KEL_ScaleWidthIAREngine<unsigned short, unsigned long>>(link, width)
-                           : finish<KEL_ScaleWidthIAREngine<short, long>>(link, width);
+        return is_unsigned
+                   ? finish<KEL_ScaleWidthIAREngine<unsigned short, unsigned long>>(link, width)
+                   : finish<KEL_ScaleWidthIAREngine<short, long>>(link, width);
     }
     manager().status(KEL_ERROR_NOT_SUPPORTED, name, __FILE__, __LINE__);
     return drop(link);

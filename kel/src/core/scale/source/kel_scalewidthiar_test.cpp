@@ -20,7 +20,8 @@ using namespace scale_test;
 
 template <class T>
 const char* numpy_type() {
-    return std::is_signed_v<T> ? (sizeof(T) == 1 ? "int8" : "<i2") : (sizeof(T) == 1 ? "uint8" : "<u2");
+    return std::is_signed_v<T> ? (sizeof(T) == 1 ? "int8" : "<i2")
+                               : (sizeof(T) == 1 ? "uint8" : "<u2");
 }
 
 template <class T>
@@ -29,7 +30,7 @@ void expect_block_means(std::mt19937& rng) {
         std::uint64_t width;
         std::uint16_t channels;
         unsigned long factor;
-    } cases[] = {{10, 1, 3}, {11, 1, 4}, {11, 3, 4}, {9, 4, 2},     {64, 5, 8},
+    } cases[] = {{10, 1, 3}, {11, 1, 4}, {11, 3, 4}, {9, 4, 2},        {64, 5, 8},
                  {7, 3, 9},  {7, 1, 7},  {90, 3, 3}, {65536, 1, 65536}};
     const std::uint64_t height = 3;
     NumpyJobs numpy;
@@ -74,8 +75,7 @@ TEST(ScaleWidthIAR, DocumentedBlocks) {
     EXPECT_EQ(s8({-2, -2, -2}, 3), std::vector<char>{-2});
     EXPECT_EQ(s8({-2, -2, -2, -2}, 4), std::vector<char>{-2});
     // Block width 11 / 2 = 5: the last pixel is not used.
-    EXPECT_EQ(u8({0, 0, 0, 0, 5, 10, 10, 10, 10, 10, 255}, 4),
-              (std::vector<unsigned char>{1, 10}));
+    EXPECT_EQ(u8({0, 0, 0, 0, 5, 10, 10, 10, 10, 10, 255}, 4), (std::vector<unsigned char>{1, 10}));
 }
 
 TEST(ScaleWidthIAREngine, RefusesAnOutputWiderThanTheSource) {

@@ -3,10 +3,9 @@
 #include <type_traits>
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
-#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
-#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 
 namespace kel {
 
@@ -147,32 +146,14 @@ void KEL_ScaleWidthIAREngine<T, A>::set_divisor() {
 
 template <class T, class A>
 bool KEL_ScaleWidthIAREngine<T, A>::execute() {
-    const auto* in = reinterpret_cast<const T*>(src()->get(nullptr));
-    if (in == nullptr) {
-        return false;
-    }
-    unsigned char* row = dst()->get();
-    if (row == nullptr) {
-        return false;
-    }
-    T* out = reinterpret_cast<T*>(row);
     const BlockDivisor div{block_width, shift, multiplier, multiplier_shift};
-    switch (channels) {
-        case 1:
-            average_blocks<1, A>(in, dst_width, 1, div, out);
-            break;
-        case 3:
-            average_blocks<3, A>(in, dst_width, 3, div, out);
-            break;
-        case 4:
-            average_blocks<4, A>(in, dst_width, 4, div, out);
-            break;
-        default:
-            average_blocks<0, A>(in, dst_width, channels, div, out);
-            break;
-    }
-    const bool released = src()->release();
-    return dst()->release(dst_line_bytes) && released;
+    return kel_scale_row(*src(), *dst(), dst_line_bytes,
+                         [&](const unsigned char* in, unsigned char* out) {
+                             kel_scale_by_channels(channels, [&](auto ch) {
+                                 average_blocks<ch(), A>(reinterpret_cast<const T*>(in), dst_width,
+                                                         channels, div, reinterpret_cast<T*>(out));
+                             });
+                         });
 }
 
 template class KEL_ScaleWidthIAREngine<unsigned char, unsigned long>;

@@ -2,10 +2,9 @@
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
+#include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
-#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
-#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 
 namespace kel {
 
@@ -90,7 +89,8 @@ bool KEL_ScaleWidthLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBuf
     if (padded_line == nullptr) {
         return false;
     }
-    positions = kel_scale_table<Position>(manager(), dst_width, {initiate_name, __FILE__, __LINE__});
+    positions =
+        kel_scale_table<Position>(manager(), dst_width, {initiate_name, __FILE__, __LINE__});
     if (positions == nullptr) {
         return false;
     }
@@ -129,30 +129,16 @@ bool KEL_ScaleWidthLIEngine<T, R>::read_padded_row() {
 template <class T, class R>
 template <bool Unsigned>
 bool KEL_ScaleWidthLIEngine<T, R>::execute_rounded() {
-    if (!read_padded_row()) {
-        return false;
-    }
-    unsigned char* row = dst()->get();
-    if (row == nullptr) {
-        return false;
-    }
-    T* out = reinterpret_cast<T*>(row);
-    switch (channels) {
-        case 1:
-            interpolate<1, Unsigned, R>(padded_line, positions, dst_width, channels, out);
-            break;
-        case 3:
-            interpolate<3, Unsigned, R>(padded_line, positions, dst_width, channels, out);
-            break;
-        case 4:
-            interpolate<4, Unsigned, R>(padded_line, positions, dst_width, channels, out);
-            break;
-        default:
-            interpolate<0, Unsigned, R>(padded_line, positions, dst_width, channels, out);
-            break;
-    }
-    const bool released = src()->release();
-    return dst()->release(dst_line_bytes) && released;
+    const auto read = [this] {
+        return read_padded_row() ? reinterpret_cast<const unsigned char*>(padded_line) : nullptr;
+    };
+    return kel_scale_row(
+        *src(), *dst(), dst_line_bytes, read, [this](const unsigned char*, unsigned char* row) {
+            T* out = reinterpret_cast<T*>(row);
+            kel_scale_by_channels(channels, [&](auto ch) {
+                interpolate<ch(), Unsigned, R>(padded_line, positions, dst_width, channels, out);
+            });
+        });
 }
 
 template <class T, class R>

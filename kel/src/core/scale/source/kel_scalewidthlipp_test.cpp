@@ -59,9 +59,8 @@ int worst_difference(const std::vector<T>& a, const std::vector<T>& b) {
 constexpr struct {
     std::uint64_t from;
     unsigned long to;
-} kWidths[] = {{1, 6},  {2, 3},   {3, 4},   {4, 10},   {5, 2},     {7, 3},   {9, 10},
-               {13, 5}, {30, 10}, {31, 93}, {64, 63},  {100, 37},  {999, 640}, {640, 999},
-               {2, 1},  {17, 1}};
+} kWidths[] = {{1, 6},   {2, 3},   {3, 4},   {4, 10},   {5, 2},     {7, 3},     {9, 10}, {13, 5},
+               {30, 10}, {31, 93}, {64, 63}, {100, 37}, {999, 640}, {640, 999}, {2, 1},  {17, 1}};
 
 template <class T>
 void expect_near_opencv(std::mt19937& rng) {
@@ -123,17 +122,17 @@ void expect_channels_independent(std::mt19937& rng) {
     for (std::uint16_t channels : {3, 4, 5}) {
         for (const auto& c : cases) {
             for (bool fixed : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << sizeof(T) << " bytes, " << channels
-                                                  << " channels, case " << (&c - cases)
-                                                  << (fixed ? " fixed" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << sizeof(T) << " bytes, " << channels << " channels, case "
+                             << (&c - cases) << (fixed ? " fixed" : ""));
                 const std::vector<T> samples = random_samples<T>(c.from * 2 * channels, rng);
                 const auto whole = from_bytes<T>(
                     row_pass(c.pass, c.from, 2, channels, samples, c.to, fixed).bytes);
                 for (std::uint16_t k = 0; k < channels; ++k) {
-                    const auto alone = from_bytes<T>(
-                        row_pass(c.pass, c.from, 2, 1, channel_of(samples, channels, k), c.to,
-                                 fixed)
-                            .bytes);
+                    const auto alone =
+                        from_bytes<T>(row_pass(c.pass, c.from, 2, 1,
+                                               channel_of(samples, channels, k), c.to, fixed)
+                                          .bytes);
                     ASSERT_FALSE(alone.empty());
                     EXPECT_EQ(channel_of(whole, channels, k), alone) << "channel " << k;
                 }
@@ -147,8 +146,6 @@ TEST(ScaleWidthLIPP, UnrolledChannelLoopsGiveTheGeneralLoopsValues) {
     for_each_integer_sample(
         [&rng](auto type) { expect_channels_independent<typename decltype(type)::type>(rng); });
 }
-
-enum class Sample { u8, s8, u16, s16 };
 
 template <class T>
 std::vector<int> scaled_ints(RowPass pass, std::uint64_t width, std::uint16_t channels,
@@ -164,7 +161,8 @@ TEST(ScaleWidthLIPP, DocumentedRows) {
     const struct {
         const char* name;
         RowPass pass;
-        Sample sample;
+        std::vector<int> (*scale)(RowPass, std::uint64_t, std::uint16_t, const std::vector<int>&,
+                                  unsigned long, bool);
         bool fixed;
         std::uint64_t width;
         std::uint16_t channels;
@@ -172,71 +170,228 @@ TEST(ScaleWidthLIPP, DocumentedRows) {
         std::vector<int> in;
         std::vector<int> want;
     } cases[] = {
-        {"linear halving", RowPass::li, Sample::u8, true, 8, 1, 4,
-         {10, 11, 0, 255, 7, 7, 1, 2}, {11, 128, 7, 2}},
-        {"linear by 3: centres", RowPass::li, Sample::u8, true, 9, 1, 3,
-         {1, 20, 3, 4, 50, 6, 7, 80, 9}, {20, 50, 80}},
-        {"linear doubling", RowPass::li, Sample::u8, true, 2, 1, 4, {40, 200}, {40, 80, 160, 200}},
-        {"linear signed half down", RowPass::li, Sample::s8, true, 2, 1, 1, {-3, -4}, {-4}},
-        {"linear signed half up", RowPass::li, Sample::s8, true, 2, 1, 1, {3, 4}, {4}},
-        {"linear signed half down, double", RowPass::li, Sample::s8, false, 2, 1, 1, {-3, -4},
+        {"linear halving",
+         RowPass::li,
+         scaled_ints<unsigned char>,
+         true,
+         8,
+         1,
+         4,
+         {10, 11, 0, 255, 7, 7, 1, 2},
+         {11, 128, 7, 2}},
+        {"linear by 3: centres",
+         RowPass::li,
+         scaled_ints<unsigned char>,
+         true,
+         9,
+         1,
+         3,
+         {1, 20, 3, 4, 50, 6, 7, 80, 9},
+         {20, 50, 80}},
+        {"linear doubling",
+         RowPass::li,
+         scaled_ints<unsigned char>,
+         true,
+         2,
+         1,
+         4,
+         {40, 200},
+         {40, 80, 160, 200}},
+        {"linear signed half down", RowPass::li, scaled_ints<char>, true, 2, 1, 1, {-3, -4}, {-4}},
+        {"linear signed half up", RowPass::li, scaled_ints<char>, true, 2, 1, 1, {3, 4}, {4}},
+        {"linear signed half down, double",
+         RowPass::li,
+         scaled_ints<char>,
+         false,
+         2,
+         1,
+         1,
+         {-3, -4},
          {-4}},
-        {"linear 255 at any weight", RowPass::li, Sample::u8, true, 2, 1, 7, {255, 255},
+        {"linear 255 at any weight",
+         RowPass::li,
+         scaled_ints<unsigned char>,
+         true,
+         2,
+         1,
+         7,
+         {255, 255},
          {255, 255, 255, 255, 255, 255, 255}},
-        {"coverage doubling", RowPass::ppe, Sample::u8, true, 2, 1, 4, {9, 99}, {9, 9, 99, 99}},
-        {"coverage doubling, double", RowPass::ppe, Sample::u8, false, 2, 1, 4, {9, 99},
+        {"coverage doubling",
+         RowPass::ppe,
+         scaled_ints<unsigned char>,
+         true,
+         2,
+         1,
+         4,
+         {9, 99},
          {9, 9, 99, 99}},
-        {"coverage tripling", RowPass::ppe, Sample::u16, false, 2, 1, 6, {9, 999},
+        {"coverage doubling, double",
+         RowPass::ppe,
+         scaled_ints<unsigned char>,
+         false,
+         2,
+         1,
+         4,
+         {9, 99},
+         {9, 9, 99, 99}},
+        {"coverage tripling",
+         RowPass::ppe,
+         scaled_ints<unsigned short>,
+         false,
+         2,
+         1,
+         6,
+         {9, 999},
          {9, 9, 9, 999, 999, 999}},
-        {"coverage 3 to 4", RowPass::ppe, Sample::u8, true, 3, 1, 4, {0, 90, 180},
+        {"coverage 3 to 4",
+         RowPass::ppe,
+         scaled_ints<unsigned char>,
+         true,
+         3,
+         1,
+         4,
+         {0, 90, 180},
          {0, 60, 120, 180}},
-        {"coverage 2 to 5", RowPass::ppe, Sample::u8, true, 2, 1, 5, {0, 255},
+        {"coverage 2 to 5",
+         RowPass::ppe,
+         scaled_ints<unsigned char>,
+         true,
+         2,
+         1,
+         5,
+         {0, 255},
          {0, 0, 128, 255, 255}},
-        {"coverage 2 to 3, fixed", RowPass::ppe, Sample::u8, true, 2, 1, 3, {0, 255},
+        {"coverage 2 to 3, fixed",
+         RowPass::ppe,
+         scaled_ints<unsigned char>,
+         true,
+         2,
+         1,
+         3,
+         {0, 255},
          {0, 128, 255}},
-        {"coverage 2 to 3, double", RowPass::ppe, Sample::u8, false, 2, 1, 3, {0, 255},
+        {"coverage 2 to 3, double",
+         RowPass::ppe,
+         scaled_ints<unsigned char>,
+         false,
+         2,
+         1,
+         3,
+         {0, 255},
          {0, 127, 255}},
-        {"coverage signed 2 to 3", RowPass::ppe, Sample::s8, true, 2, 1, 3, {-3, -4},
+        {"coverage signed 2 to 3",
+         RowPass::ppe,
+         scaled_ints<char>,
+         true,
+         2,
+         1,
+         3,
+         {-3, -4},
          {-3, -4, -4}},
-        {"coverage 16-bit 2 to 3, fixed", RowPass::ppe, Sample::u16, true, 2, 1, 3, {0, 65535},
+        {"coverage 16-bit 2 to 3, fixed",
+         RowPass::ppe,
+         scaled_ints<unsigned short>,
+         true,
+         2,
+         1,
+         3,
+         {0, 65535},
          {0, 32768, 65535}},
-        {"coverage 16-bit 2 to 3, double", RowPass::ppe, Sample::u16, false, 2, 1, 3,
-         {0, 65535}, {0, 32767, 65535}},
-        {"coverage three channels 2 to 3", RowPass::ppe, Sample::u8, true, 2, 3, 3,
-         {0, 10, 20, 255, 110, 120}, {0, 10, 20, 128, 60, 70, 255, 110, 120}},
-        {"reduction 3 to 2", RowPass::ppr, Sample::u8, true, 3, 1, 2, {0, 255, 255}, {85, 255}},
-        {"reduction 3 to 2, double", RowPass::ppr, Sample::u8, false, 3, 1, 2, {0, 255, 255},
+        {"coverage 16-bit 2 to 3, double",
+         RowPass::ppe,
+         scaled_ints<unsigned short>,
+         false,
+         2,
+         1,
+         3,
+         {0, 65535},
+         {0, 32767, 65535}},
+        {"coverage three channels 2 to 3",
+         RowPass::ppe,
+         scaled_ints<unsigned char>,
+         true,
+         2,
+         3,
+         3,
+         {0, 10, 20, 255, 110, 120},
+         {0, 10, 20, 128, 60, 70, 255, 110, 120}},
+        {"reduction 3 to 2",
+         RowPass::ppr,
+         scaled_ints<unsigned char>,
+         true,
+         3,
+         1,
+         2,
+         {0, 255, 255},
          {85, 255}},
-        {"reduction 5 to 2", RowPass::ppr, Sample::u8, true, 5, 1, 2, {10, 20, 30, 40, 50},
+        {"reduction 3 to 2, double",
+         RowPass::ppr,
+         scaled_ints<unsigned char>,
+         false,
+         3,
+         1,
+         2,
+         {0, 255, 255},
+         {85, 255}},
+        {"reduction 5 to 2",
+         RowPass::ppr,
+         scaled_ints<unsigned char>,
+         true,
+         5,
+         1,
+         2,
+         {10, 20, 30, 40, 50},
          {18, 42}},
-        {"reduction 7 to 3", RowPass::ppr, Sample::u8, true, 7, 1, 3, {0, 0, 0, 255, 255, 255, 0},
+        {"reduction 7 to 3",
+         RowPass::ppr,
+         scaled_ints<unsigned char>,
+         true,
+         7,
+         1,
+         3,
+         {0, 0, 0, 255, 255, 255, 0},
          {0, 182, 146}},
-        {"reduction 5 to 3", RowPass::ppr, Sample::u8, true, 5, 1, 3, {0, 0, 0, 0, 255},
+        {"reduction 5 to 3",
+         RowPass::ppr,
+         scaled_ints<unsigned char>,
+         true,
+         5,
+         1,
+         3,
+         {0, 0, 0, 0, 255},
          {0, 0, 153}},
-        {"reduction three channels 3 to 2", RowPass::ppr, Sample::u8, true, 3, 3, 2,
-         {10, 20, 30, 40, 50, 60, 70, 80, 90}, {20, 30, 40, 60, 70, 80}},
-        {"reduction signed 3 to 2", RowPass::ppr, Sample::s8, true, 3, 1, 2, {-3, -4, -4},
+        {"reduction three channels 3 to 2",
+         RowPass::ppr,
+         scaled_ints<unsigned char>,
+         true,
+         3,
+         3,
+         2,
+         {10, 20, 30, 40, 50, 60, 70, 80, 90},
+         {20, 30, 40, 60, 70, 80}},
+        {"reduction signed 3 to 2",
+         RowPass::ppr,
+         scaled_ints<char>,
+         true,
+         3,
+         1,
+         2,
+         {-3, -4, -4},
          {-3, -4}},
-        {"reduction signed -128 7 to 3", RowPass::ppr, Sample::s8, true, 7, 1, 3,
-         std::vector<int>(7, -128), {-128, -128, -128}},
+        {"reduction signed -128 7 to 3",
+         RowPass::ppr,
+         scaled_ints<char>,
+         true,
+         7,
+         1,
+         3,
+         std::vector<int>(7, -128),
+         {-128, -128, -128}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int> got;
-        switch (c.sample) {
-            case Sample::u8:
-                got = scaled_ints<unsigned char>(c.pass, c.width, c.channels, c.in, c.to, c.fixed);
-                break;
-            case Sample::s8:
-                got = scaled_ints<char>(c.pass, c.width, c.channels, c.in, c.to, c.fixed);
-                break;
-            case Sample::u16:
-                got = scaled_ints<unsigned short>(c.pass, c.width, c.channels, c.in, c.to, c.fixed);
-                break;
-            case Sample::s16:
-                got = scaled_ints<short>(c.pass, c.width, c.channels, c.in, c.to, c.fixed);
-                break;
-        }
+        const std::vector<int> got = c.scale(c.pass, c.width, c.channels, c.in, c.to, c.fixed);
         EXPECT_EQ(got, c.want);
     }
 }

@@ -4,8 +4,7 @@
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
-#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
-#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+#include "kel/src/core/scale/source/kel_scalerow.h"
 
 namespace kel {
 
@@ -88,32 +87,14 @@ void KEL_ScaleWidthPPEEngine<T, R>::fill_tables() {
 template <class T, class R>
 template <bool Unsigned>
 bool KEL_ScaleWidthPPEEngine<T, R>::execute_rounded() {
-    const auto* in = reinterpret_cast<const T*>(this->src()->get(nullptr));
-    if (in == nullptr) {
-        return false;
-    }
-    unsigned char* row = this->dst()->get();
-    if (row == nullptr) {
-        return false;
-    }
-    T* out = reinterpret_cast<T*>(row);
-    const std::uint64_t count = this->dst_width;
-    switch (this->channels) {
-        case 1:
-            cover<1, Unsigned>(in, indexes, weights, count, 1, out);
-            break;
-        case 3:
-            cover<3, Unsigned>(in, indexes, weights, count, 3, out);
-            break;
-        case 4:
-            cover<4, Unsigned>(in, indexes, weights, count, 4, out);
-            break;
-        default:
-            cover<0, Unsigned>(in, indexes, weights, count, this->channels, out);
-            break;
-    }
-    const bool released = this->src()->release();
-    return this->dst()->release(this->dst_line_bytes) && released;
+    return kel_scale_row(*this->src(), *this->dst(), this->dst_line_bytes,
+                         [this](const unsigned char* in, unsigned char* out) {
+                             kel_scale_by_channels(this->channels, [&](auto ch) {
+                                 cover<ch(), Unsigned>(reinterpret_cast<const T*>(in), indexes,
+                                                       weights, this->dst_width, this->channels,
+                                                       reinterpret_cast<T*>(out));
+                             });
+                         });
 }
 
 template <class T, class R>

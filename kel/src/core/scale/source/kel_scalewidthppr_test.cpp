@@ -20,8 +20,8 @@ template <class T>
 void expect_extremes_survive(T extreme) {
     for (unsigned long to : {2ul, 3ul, 7ul}) {
         for (std::uint64_t width = to + 1; width <= 2000; ++width) {
-            const codec_test::Result got = row_pass(RowPass::ppr, width, 1, 1,
-                                                    std::vector<T>(width, extreme), to, true);
+            const codec_test::Result got =
+                row_pass(RowPass::ppr, width, 1, 1, std::vector<T>(width, extreme), to, true);
             ASSERT_EQ(from_bytes<T>(got.bytes), std::vector<T>(to, extreme))
                 << sizeof(T) << " bytes, " << int{extreme} << ", " << width << " -> " << to;
         }

@@ -4,8 +4,7 @@
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
-#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
-#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+#include "kel/src/core/scale/source/kel_scalerow.h"
 
 namespace kel {
 
@@ -61,13 +60,13 @@ struct FixedCoverage {
         const long ends = w_first * *first + w_last * *last;
         if (!fallback) {
             const long sum = whole * Fixed::one + ends;
-            return KEL_ScaleRounding::round<Unsigned>((Fixed::from_raw(sum) *
-                                                       Fixed::from_raw(reciprocal)).raw());
+            return KEL_ScaleRounding::round<Unsigned>(
+                (Fixed::from_raw(sum) * Fixed::from_raw(reciprocal)).raw());
         }
         // Past the 24-bit reciprocal's precision, and perhaps past 64 bits.
         const kel_int128 sum = static_cast<kel_int128>(whole) * Fixed::one + ends;
-        const double e = static_cast<double>(sum) * (1.0 / static_cast<double>(Fixed::one)) *
-                         inverse;
+        const double e =
+            static_cast<double>(sum) * (1.0 / static_cast<double>(Fixed::one)) * inverse;
         return KEL_ScaleRounding::round<Unsigned>(e);
     }
 };
@@ -177,41 +176,23 @@ bool KEL_ScaleWidthPPREngine<T, R>::fixed_precision_holds() const {
 template <class T, class R>
 template <bool Unsigned>
 bool KEL_ScaleWidthPPREngine<T, R>::execute_rounded() {
-    const auto* in = reinterpret_cast<const T*>(this->src()->get(nullptr));
-    if (in == nullptr) {
-        return false;
-    }
-    unsigned char* row = this->dst()->get();
-    if (row == nullptr) {
-        return false;
-    }
-    T* out = reinterpret_cast<T*>(row);
-    const std::uint64_t count = this->dst_width;
-    const std::uint64_t ch = this->channels;
-    const auto run = [&](const auto& coverage) {
-        switch (ch) {
-            case 1:
-                reduce<1, Unsigned>(in, indexes, weights, count, 1, coverage, out);
-                break;
-            case 3:
-                reduce<3, Unsigned>(in, indexes, weights, count, 3, coverage, out);
-                break;
-            case 4:
-                reduce<4, Unsigned>(in, indexes, weights, count, 4, coverage, out);
-                break;
-            default:
-                reduce<0, Unsigned>(in, indexes, weights, count, ch, coverage, out);
-                break;
-        }
+    const auto rows = [this](const auto& coverage) {
+        return kel_scale_row(*this->src(), *this->dst(), this->dst_line_bytes,
+                             [&](const unsigned char* in, unsigned char* out) {
+                                 kel_scale_by_channels(this->channels, [&](auto ch) {
+                                     reduce<ch(), Unsigned>(reinterpret_cast<const T*>(in), indexes,
+                                                            weights, this->dst_width,
+                                                            this->channels, coverage,
+                                                            reinterpret_cast<T*>(out));
+                                 });
+                             });
     };
     const double inverse = 1.0 / this->ratio;
     if constexpr (std::is_same_v<R, double>) {
-        run(DoubleCoverage{inverse});
+        return rows(DoubleCoverage{inverse});
     } else {
-        run(FixedCoverage{reciprocal, inverse, precision_fallback});
+        return rows(FixedCoverage{reciprocal, inverse, precision_fallback});
     }
-    const bool released = this->src()->release();
-    return this->dst()->release(this->dst_line_bytes) && released;
 }
 
 template <class T, class R>
