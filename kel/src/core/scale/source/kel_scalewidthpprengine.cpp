@@ -14,71 +14,69 @@ const char* const initiate_name = "KEL_ScaleWidthPPREngine::initiate()";
 
 using Fixed = KEL_FixedRealImpl<long, 24ul>;
 
-// The samples at p, p + step, ... (count of them), added in order: exact integers, or doubles
-// added left to right onto sum.
-template <class T>
-long whole_samples(const T* p, std::uint64_t step, std::uint64_t count) {
-    long a = 0, b = 0, c = 0, d = 0;
-    std::uint64_t k = 0;
-    for (; k + 4 <= count; k += 4, p += 4 * step) {
-        a += p[0];
-        b += p[step];
-        c += p[2 * step];
-        d += p[3 * step];
+// The samples from p up to end (excluded) at steps of STEP (0: the run-time step), added in
+// order: exact integers, four at a time for single samples, or doubles added left to right
+// onto sum. end - p is a multiple of the step.
+template <unsigned STEP, class T>
+long whole_samples(const T* p, const T* end, std::uint64_t step) {
+    long a = 0;
+    if constexpr (STEP == 1) {
+        long b = 0, c = 0, d = 0;
+        for (; end - p > 3; p += 4) {
+            a += p[0];
+            b += p[1];
+            c += p[2];
+            d += p[3];
+        }
+        a += b + c + d;
     }
-    for (; k < count; ++k, p += step) {
+    const std::uint64_t s = STEP != 0 ? STEP : step;
+    for (; p < end; p += s) {
         a += *p;
     }
-    return a + b + c + d;
+    return a;
 }
 template <class T>
-double whole_samples(const T* p, std::uint64_t step, std::uint64_t count, double sum) {
-    for (std::uint64_t k = 0; k < count; ++k, p += step) {
+double whole_samples(const T* p, const T* end, std::uint64_t step, double sum) {
+    for (; p < end; p += step) {
         sum += static_cast<double>(*p);
     }
     return sum;
 }
 
-// The input samples strictly between first and last.
-template <class T>
-std::uint64_t whole_count(const T* first, const T* last, std::uint64_t step) {
-    const auto span = static_cast<std::uint64_t>(last - first) / step;
-    return span > 0 ? span - 1 : 0;
-}
-
-// What one output sample comes to in each arithmetic.
+// What one output sample comes to in each arithmetic: the covered-share-weighted sum of the
+// samples from first to last, at steps of step, normalised by 1 / r.
+template <bool Fallback>
 struct FixedCoverage {
     long reciprocal;  // raw 1 / r
     double inverse;   // 1 / r, for the double normalisation
-    bool fallback;
 
-    template <bool Unsigned, class T>
+    template <bool Unsigned, unsigned STEP, class T>
     long sample(const T* first, const T* last, std::uint64_t step, long w_first,
                 long w_last) const {
-        const std::uint64_t count = whole_count(first, last, step);
-        const long whole = whole_samples(first + step, step, count);
+        const long whole = whole_samples<STEP>(first + step, last, step);
         const long ends = w_first * *first + w_last * *last;
-        if (!fallback) {
+        if constexpr (!Fallback) {
             const long sum = whole * Fixed::one + ends;
             return KEL_ScaleRounding::round<Unsigned>(
                 (Fixed::from_raw(sum) * Fixed::from_raw(reciprocal)).raw());
+        } else {
+            // Past the 24-bit reciprocal's precision, and perhaps past 64 bits.
+            const kel_int128 sum = static_cast<kel_int128>(whole) * Fixed::one + ends;
+            const double e =
+                static_cast<double>(sum) * (1.0 / static_cast<double>(Fixed::one)) * inverse;
+            return KEL_ScaleRounding::round<Unsigned>(e);
         }
-        // Past the 24-bit reciprocal's precision, and perhaps past 64 bits.
-        const kel_int128 sum = static_cast<kel_int128>(whole) * Fixed::one + ends;
-        const double e =
-            static_cast<double>(sum) * (1.0 / static_cast<double>(Fixed::one)) * inverse;
-        return KEL_ScaleRounding::round<Unsigned>(e);
     }
 };
 
 struct DoubleCoverage {
     double inverse;
 
-    template <bool Unsigned, class T>
+    template <bool Unsigned, unsigned STEP, class T>
     long sample(const T* first, const T* last, std::uint64_t step, double w_first,
                 double w_last) const {
-        const std::uint64_t count = whole_count(first, last, step);
-        const double a = whole_samples(first + step, step, count, w_first * *first);
+        const double a = whole_samples(first + step, last, step, w_first * *first);
         return KEL_ScaleRounding::round<Unsigned>((w_last * *last + a) * inverse);
     }
 };
@@ -92,7 +90,7 @@ void reduce(const T* in, const std::uint64_t* indexes, const Pair* weights, std:
         const T* first = in + indexes[i];
         const T* last = in + indexes[i + 1];
         for (std::uint64_t c = 0; c < ch; ++c) {
-            out[c] = static_cast<T>(coverage.template sample<Unsigned>(
+            out[c] = static_cast<T>(coverage.template sample<Unsigned, CH>(
                 first + c, last + c, ch, weights[i].first, weights[i].last));
         }
     }
@@ -191,7 +189,8 @@ bool KEL_ScaleWidthPPREngine<T, R>::execute_rounded() {
     if constexpr (std::is_same_v<R, double>) {
         return rows(DoubleCoverage{inverse});
     } else {
-        return rows(FixedCoverage{reciprocal, inverse, precision_fallback});
+        return precision_fallback ? rows(FixedCoverage<true>{reciprocal, inverse})
+                                  : rows(FixedCoverage<false>{reciprocal, inverse});
     }
 }
 
