@@ -19,6 +19,7 @@ struct KEL_ScaleWidthLIPosition {
 // Linear-interpolation row engine over sample type T (unsigned char, char, unsigned short,
 // short) in arithmetic R (KEL_FixedRealImpl<long, 24ul> or double): each output sample blends
 // the two input samples around its centre, the end pixels repeated once beyond each edge.
+// Positions are worked out over that padded row and then kept over the row itself.
 template <class T, class R>
 class KEL_ScaleWidthLIEngine : public KEL_ScaleWidthEngine {
 public:
@@ -29,7 +30,7 @@ public:
     explicit KEL_ScaleWidthLIEngine(KEL_Manager& manager) : KEL_ScaleWidthEngine(manager) {}
     ~KEL_ScaleWidthLIEngine() override = default;
 
-    // Gives back the positions and the padded row, then the process engine's termination.
+    // Gives back the positions, then the process engine's termination.
     bool terminate() override;
     bool execute() override;
 
@@ -43,14 +44,14 @@ public:
 private:
     bool accepts(const KEL_Header& header) const;
     void fill_positions();
-    // Reads the next row into padded_line and repeats its end pixels; false when none.
-    bool read_padded_row();
     template <bool Unsigned>
     bool execute_rounded();
 
-    // (W + 2) x CH samples: input pixel j is padded pixel j + 1.
-    T* padded_line = nullptr;
+    // Over the input row read in place; the leading outputs whose neighbours both lie on the
+    // first pixel (the edge repeated) copy it, the trailing ones on the last pixel copy that.
     Position* positions = nullptr;
+    std::uint64_t lead = 0;
+    std::uint64_t trail = 0;
     bool is_unsigned = false;
 };
 

@@ -32,6 +32,10 @@ struct Positions<Fixed> {
     }
     static std::uint64_t offset(long e) { return static_cast<std::uint64_t>(e >> 24); }
     static long weight(long e) { return e & kWeightMask; }
+    // The same entry over the input row itself, channels elements before the padded one.
+    static long unpadded(long e, std::uint32_t channels) {
+        return e - (static_cast<long>(channels) << 24);
+    }
 };
 
 template <>
@@ -41,17 +45,32 @@ struct Positions<double> {
     }
     static std::uint64_t offset(const KEL_ScaleWidthLIPosition& e) { return e.offset; }
     static double weight(const KEL_ScaleWidthLIPosition& e) { return e.weight; }
+    static KEL_ScaleWidthLIPosition unpadded(const KEL_ScaleWidthLIPosition& e,
+                                             std::uint32_t channels) {
+        return KEL_ScaleWidthLIPosition{e.offset - channels, e.weight};
+    }
 };
+
+// count copies of the pixel at in.
+template <unsigned CH, class T>
+void repeat(const T* in, std::uint64_t count, std::uint64_t channels, T* out) {
+    const std::uint64_t ch = CH != 0 ? CH : channels;
+    for (std::uint64_t i = 0; i < count; ++i, out += ch) {
+        for (std::uint64_t c = 0; c < ch; ++c) {
+            out[c] = in[c];
+        }
+    }
+}
 
 // Every output sample from its two neighbours; CH 0 means the run-time count.
 template <unsigned CH, bool Unsigned, class R, class T, class Position>
-void interpolate(const T* padded, const Position* positions, std::uint64_t count,
+void interpolate(const T* row, const Position* positions, std::uint64_t count,
                  std::uint64_t channels, T* out) {
     using Table = Positions<R>;
     const std::uint64_t ch = CH != 0 ? CH : channels;
     constexpr auto one = KEL_ScaleRounding::one<R>();
     for (std::uint64_t i = 0; i < count; ++i, out += ch) {
-        const T* left = padded + Table::offset(positions[i]);
+        const T* left = row + Table::offset(positions[i]);
         const auto w = Table::weight(positions[i]);
         for (std::uint64_t c = 0; c < ch; ++c) {
             out[c] = static_cast<T>(
@@ -84,11 +103,6 @@ bool KEL_ScaleWidthLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBuf
         manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, __LINE__);
         return false;
     }
-    padded_line = kel_scale_table<T>(manager(), (src_width + 2) * channels,
-                                     {initiate_name, __FILE__, __LINE__});
-    if (padded_line == nullptr) {
-        return false;
-    }
     positions =
         kel_scale_table<Position>(manager(), dst_width, {initiate_name, __FILE__, __LINE__});
     if (positions == nullptr) {
@@ -106,37 +120,37 @@ void KEL_ScaleWidthLIEngine<T, R>::fill_positions() {
     // repeated last pixel.
     const double last = static_cast<double>(src_width) + 0.5;
     const auto ch = static_cast<std::uint32_t>(channels);
+    const std::uint64_t last_pixel = src_width * ch;
+    lead = 0;
+    trail = dst_width;
     double p = ratio * 0.5 + 0.5;
     for (std::uint64_t i = 0; i < dst_width; ++i, p += ratio) {
         const double centre = p < last ? p : last;
-        positions[i] = Positions<R>::entry(centre, static_cast<std::uint32_t>(centre), ch);
+        const Position padded = Positions<R>::entry(centre, static_cast<std::uint32_t>(centre), ch);
+        // Both neighbours are the first or both the last pixel: the sample is that pixel.
+        const std::uint64_t left = Positions<R>::offset(padded);
+        if (left == 0) {
+            lead = i + 1;
+        } else if (left == last_pixel && trail == dst_width) {
+            trail = i;
+        }
+        positions[i] = Positions<R>::unpadded(padded, ch);
     }
-}
-
-template <class T, class R>
-bool KEL_ScaleWidthLIEngine<T, R>::read_padded_row() {
-    const std::uint64_t ch = channels;
-    if (!src()->get(reinterpret_cast<unsigned char*>(padded_line + ch), nullptr)) {
-        return false;
-    }
-    for (std::uint64_t c = 0; c < ch; ++c) {
-        padded_line[c] = padded_line[ch + c];
-        padded_line[(src_width + 1) * ch + c] = padded_line[src_width * ch + c];
-    }
-    return true;
 }
 
 template <class T, class R>
 template <bool Unsigned>
 bool KEL_ScaleWidthLIEngine<T, R>::execute_rounded() {
-    const auto read = [this] {
-        return read_padded_row() ? reinterpret_cast<const unsigned char*>(padded_line) : nullptr;
-    };
     return kel_scale_row(
-        *src(), *dst(), dst_line_bytes, read, [this](const unsigned char*, unsigned char* row) {
+        *src(), *dst(), dst_line_bytes, [this](const unsigned char* bytes, unsigned char* row) {
+            const T* in = reinterpret_cast<const T*>(bytes);
             T* out = reinterpret_cast<T*>(row);
-            kel_scale_by_channels(channels, [&](auto ch) {
-                interpolate<ch(), Unsigned, R>(padded_line, positions, dst_width, channels, out);
+            const std::uint64_t ch = channels;
+            kel_scale_by_channels(ch, [&](auto n) {
+                repeat<n()>(in, lead, ch, out);
+                interpolate<n(), Unsigned, R>(in, positions + lead, trail - lead, ch,
+                                              out + lead * ch);
+                repeat<n()>(in + (src_width - 1) * ch, dst_width - trail, ch, out + trail * ch);
             });
         });
 }
@@ -160,8 +174,6 @@ template <class T, class R>
 bool KEL_ScaleWidthLIEngine<T, R>::terminate() {
     manager().deallocate(positions);
     positions = nullptr;
-    manager().deallocate(padded_line);
-    padded_line = nullptr;
     return KEL_ScaleWidthEngine::terminate();
 }
 
