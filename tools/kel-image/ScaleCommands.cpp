@@ -1,24 +1,33 @@
-// scale-width IN.pnm OUT --method nn|ire|cc --size N [--arith fixed|double] [--a A]: every row
-// resized by nearest neighbour or cubic convolution to width N, or widened N times by
-// replication; cubic in fixed point with a = -1 unless told.
+// scale-width IN.pnm OUT --method nn|ire|cc|li|pp|ppe|ppr|iar [N] [--size N] [--double]
+// [--arith fixed|double] [--a A]: every row resized to width N by nearest neighbour, cubic
+// convolution, linear interpolation or pixel coverage (pp dispatches, ppe enlarges, ppr
+// reduces), widened N times by replication or narrowed N times by area averaging; in fixed
+// point unless told, cubic with a = -1.
 // subsample IN.pnm OUT --xstep X --ystep Y --xoff XO --yoff YO: one pixel of every X x Y
 // block, the one at (XO, YO) within it.
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kel/src/core/scale/public/kel_scaless.h"
 #include "kel/src/core/scale/public/kel_scalewidthcc.h"
+#include "kel/src/core/scale/public/kel_scalewidthiar.h"
 #include "kel/src/core/scale/public/kel_scalewidthire.h"
+#include "kel/src/core/scale/public/kel_scalewidthli.h"
 #include "kel/src/core/scale/public/kel_scalewidthnn.h"
+#include "kel/src/core/scale/public/kel_scalewidthpp.h"
+#include "kel/src/core/scale/public/kel_scalewidthppe.h"
+#include "kel/src/core/scale/public/kel_scalewidthppr.h"
 #include "tools/kel-image/CodedIO.h"
 
 namespace kel_image {
 
 namespace {
 
-enum class Method { nn, ire, cc };
+enum class Method { nn, ire, cc, li, pp, ppe, ppr, iar };
 
 // What the operation appended by transform_image() is to do (the tool runs one command).
 struct Settings {
@@ -30,14 +39,26 @@ struct Settings {
 } settings;
 
 bool parse_method(const CommandArgs& args) {
+    static const std::map<std::string, Method> methods = {
+        {"nn", Method::nn}, {"ire", Method::ire}, {"cc", Method::cc},   {"li", Method::li},
+        {"pp", Method::pp}, {"ppe", Method::ppe}, {"ppr", Method::ppr}, {"iar", Method::iar}};
     const auto it = args.options.find("method");
-    const std::string method = it == args.options.end() ? "" : it->second;
-    if (method != "nn" && method != "ire" && method != "cc") {
-        std::cerr << "kel-image: --method is nn, ire or cc\n";
+    const auto method = it == args.options.end() ? methods.end() : methods.find(it->second);
+    if (method == methods.end()) {
+        std::cerr << "kel-image: --method is nn, ire, cc, li, pp, ppe, ppr or iar\n";
         return false;
     }
-    settings.method = method == "nn" ? Method::nn : method == "ire" ? Method::ire : Method::cc;
-    return args.number("size", settings.size);
+    settings.method = method->second;
+    // The width or factor comes as --size N or as the one plain value.
+    if (args.has("size")) {
+        return args.number("size", settings.size);
+    }
+    std::vector<unsigned long long> size;
+    if (!args.numbers(1, size)) {
+        return false;
+    }
+    settings.size = size[0];
+    return true;
 }
 
 bool parse_cubic(const CommandArgs& args) {
@@ -48,6 +69,9 @@ bool parse_cubic(const CommandArgs& args) {
             return false;
         }
         settings.fixed = arith->second == "fixed";
+    }
+    if (args.has("double")) {
+        settings.fixed = false;
     }
     const auto a = args.options.find("a");
     if (a != args.options.end()) {
@@ -62,15 +86,27 @@ bool parse_cubic(const CommandArgs& args) {
 }
 
 kel::KEL_Engine* append_scale(kel::KEL_Manager& job, kel::KEL_Engine* upstream) {
+    const unsigned long size = settings.size;
+    const bool fixed = settings.fixed;
     switch (settings.method) {
         case Method::nn:
-            return kel::KEL_ScaleWidthNN(job).engine(upstream, settings.size);
+            return kel::KEL_ScaleWidthNN(job).engine(upstream, size);
         case Method::ire:
-            return kel::KEL_ScaleWidthIRE(job).engine(upstream, settings.size);
+            return kel::KEL_ScaleWidthIRE(job).engine(upstream, size);
         case Method::cc:
+            return kel::KEL_ScaleWidthCC(job).engine(upstream, size, fixed, settings.a);
+        case Method::li:
+            return kel::KEL_ScaleWidthLI(job).engine(upstream, size, fixed);
+        case Method::pp:
+            return kel::KEL_ScaleWidthPP(job).engine(upstream, size, fixed);
+        case Method::ppe:
+            return kel::KEL_ScaleWidthPPE(job).engine(upstream, size, fixed);
+        case Method::ppr:
+            return kel::KEL_ScaleWidthPPR(job).engine(upstream, size, fixed);
+        case Method::iar:
             break;
     }
-    return kel::KEL_ScaleWidthCC(job).engine(upstream, settings.size, settings.fixed, settings.a);
+    return kel::KEL_ScaleWidthIAR(job).engine(upstream, size);
 }
 
 kel::KEL_Engine* append_subsample(kel::KEL_Manager& job, kel::KEL_Engine* upstream) {
@@ -96,7 +132,9 @@ int subsample(const CommandArgs& args) {
 }
 
 const CommandRegistration scale_registration(
-    "scale-width", "IN.pnm OUT --method nn|ire|cc --size N [--arith fixed|double] [--a A]",
+    "scale-width",
+    "IN.pnm OUT --method nn|ire|cc|li|pp|ppe|ppr|iar [N] [--size N] [--double] "
+    "[--arith fixed|double] [--a A]",
     &scale_width);
 const CommandRegistration subsample_registration(
     "subsample", "IN.pnm OUT --xstep X --ystep Y --xoff XO --yoff YO", &subsample);

@@ -43,7 +43,12 @@ int main(int argc, char** argv) {
     }
     for (; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name.size() < 3 || name.compare(0, 2, "--") != 0) {
+        // A plain value may also follow the options ("--method pp 400").
+        if (name.compare(0, 2, "--") != 0) {
+            args.values.push_back(name);
+            continue;
+        }
+        if (name.size() < 3) {
             std::cerr << "kel-image: options come as --name value or --flag\n";
             return usage();
         }

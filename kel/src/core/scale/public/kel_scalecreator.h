@@ -46,6 +46,14 @@ protected:
 
     // Records KEL_ERROR_INVALID_PARAM at site for a null source or one without header.
     bool check_source(const KEL_Engine* src, const KEL_ScaleSite& site);
+
+    // The road of the interpolating row passes: the checked source itself for an equal width,
+    // nearest neighbour for a one-pixel source, else E<T, R> for its 8- or 16-bit integer
+    // samples T, R fixed point or double, initiated with (header, reader, dst, width, args...);
+    // other samples are refused at site. Defined in source/kel_scalerowpass.h.
+    template <template <class, class> class E, class... Args>
+    KEL_Engine* row_pass(KEL_Engine* src, unsigned long width, bool fixed,
+                         const KEL_ScaleSite& site, Args... args);
 };
 
 }  // namespace kel

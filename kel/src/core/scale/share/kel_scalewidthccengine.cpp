@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalerounding.h"
+#include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -30,8 +32,10 @@ struct Arithmetic<Fixed> {
     }
     // 0x1000000 minus the other three, so that every entry sums to exactly 1.0.
     static long centre(long w0, long w2, long w3) { return Fixed::one - w0 - w2 - w3; }
-    static long round_unsigned(long sum) { return sum < 0 ? 0 : Fixed::round_unsigned(sum); }
-    static long round_signed(long sum) { return Fixed::round_signed(sum); }
+    static long round_unsigned(long sum) {
+        return sum < 0 ? 0 : KEL_ScaleRounding::round_unsigned(sum);
+    }
+    static long round_signed(long sum) { return KEL_ScaleRounding::round_signed(sum); }
 };
 
 template <>
@@ -42,13 +46,15 @@ struct Arithmetic<double> {
     static double centre(double w0, double w2, double w3) { return ((1 - w0) - w2) - w3; }
     static long round_unsigned(double sum) {
         // Beyond every sample range, so the clamp after it decides.
-        return sum < 0 ? 0 : sum >= 4294967296.0 ? 4294967296L : static_cast<long>(sum + 0.5);
+        return sum < 0               ? 0
+               : sum >= 4294967296.0 ? 4294967296L
+                                     : KEL_ScaleRounding::round_unsigned(sum);
     }
     static long round_signed(double sum) {
         if (sum >= 4294967296.0 || sum <= -4294967296.0) {
             return sum > 0 ? 4294967296L : -4294967296L;
         }
-        return static_cast<long>(sum >= 0 ? sum + 0.5 : sum - 0.5);
+        return KEL_ScaleRounding::round_signed(sum);
     }
 };
 
@@ -176,33 +182,19 @@ void convolve(const T* padded, const Tap* taps, std::uint64_t count, std::uint64
 template <class T, class A>
 template <bool Unsigned>
 bool KEL_ScaleWidthCCEngine<T, A>::execute_rounded() {
-    if (!read_padded_row()) {
-        return false;
-    }
-    unsigned char* row = dst()->get();
-    if (row == nullptr) {
-        return false;
-    }
-    T* out = reinterpret_cast<T*>(row);
-    const Arithmetic<A> math;
-    const long lo = min_value;
-    const long hi = max_value;
-    switch (channels) {
-        case 1:
-            convolve<1, Unsigned>(padded_line, taps, dst_width, channels, out, lo, hi, math);
-            break;
-        case 3:
-            convolve<3, Unsigned>(padded_line, taps, dst_width, channels, out, lo, hi, math);
-            break;
-        case 4:
-            convolve<4, Unsigned>(padded_line, taps, dst_width, channels, out, lo, hi, math);
-            break;
-        default:
-            convolve<0, Unsigned>(padded_line, taps, dst_width, channels, out, lo, hi, math);
-            break;
-    }
-    const bool released = src()->release();
-    return dst()->release(dst_line_bytes) && released;
+    const auto read = [this] {
+        return read_padded_row() ? reinterpret_cast<const unsigned char*>(padded_line) : nullptr;
+    };
+    return kel_scale_row(*src(), *dst(), dst_line_bytes, read,
+                         [this](const unsigned char*, unsigned char* row) {
+                             T* out = reinterpret_cast<T*>(row);
+                             const long lo = min_value;
+                             const long hi = max_value;
+                             kel_scale_by_channels(channels, [&](auto ch) {
+                                 convolve<ch(), Unsigned>(padded_line, taps, dst_width, channels,
+                                                          out, lo, hi, Arithmetic<A>{});
+                             });
+                         });
 }
 
 template <class T, class A>

@@ -13,7 +13,7 @@
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/qvrle/testing/kel_recordingdstbuffer.h"
 #include "kel/src/core/scale/public/kel_scalewidthccengine.h"
-#include "kel/src/core/scale/testing/kel_scaletest.h"
+#include "kel/src/core/scale/testing/kel_scalerowpasses.h"
 #include "kel/src/framework/base/public/kel_status.h"
 
 namespace kel {
@@ -22,28 +22,12 @@ namespace {
 using namespace scale_test;
 
 template <class T>
-const KEL_DataType* data_type_of() {
-    return std::is_signed_v<T> ? KEL_DataType::s_integer_id : KEL_DataType::u_integer_id;
-}
-
-template <class T>
 codec_test::Result cubic(std::uint64_t width, std::uint64_t height, std::uint16_t channels,
                          const std::vector<T>& samples, unsigned long to, bool fixed, double a) {
     Job job;
     KEL_Header header(job);
     describe(header, width, height, 8 * sizeof(T), channels, data_type_of<T>());
     return run_op<KEL_ScaleWidthCC>(job, header, to_bytes(samples), to, fixed, a);
-}
-
-template <class T>
-std::vector<T> random_samples(std::size_t n, std::mt19937& rng) {
-    std::uniform_int_distribution<int> pick(std::numeric_limits<T>::min(),
-                                            std::numeric_limits<T>::max());
-    std::vector<T> samples(n);
-    for (T& s : samples) {
-        s = static_cast<T>(pick(rng));
-    }
-    return samples;
 }
 
 // OpenCV's bicubic (a = -0.75) on floats, the height unchanged, rounded and clamped to T.

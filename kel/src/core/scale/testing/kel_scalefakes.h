@@ -5,6 +5,7 @@
 #include "kel/src/core/scale/public/kel_scaleheightengine.h"
 #include "kel/src/core/scale/public/kel_scaleheightqvrleengine.h"
 #include "kel/src/core/scale/public/kel_scaleusingfixedreal.h"
+#include "kel/src/core/scale/public/kel_scalewidthpprengine.h"
 
 namespace kel::scale_test {
 
@@ -42,6 +43,16 @@ public:
     bool execute() override { return false; }
     double probe_ratio() const { return ratio; }
     bool has_lines() const { return run_buffer != nullptr; }
+};
+
+// The coverage reduction engine with its tables and its normalisation choice in view.
+template <class T, class R>
+class PPRProbe : public KEL_ScaleWidthPPREngine<T, R> {
+public:
+    explicit PPRProbe(KEL_Manager& manager) : KEL_ScaleWidthPPREngine<T, R>(manager) {}
+    bool normalises_in_double() const { return this->precision_fallback; }
+    std::uint64_t index(std::uint64_t i) const { return this->indexes[i]; }
+    auto weight_pair(std::uint64_t i) const { return this->weights[i]; }
 };
 
 }  // namespace kel::scale_test
