@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "kel/src/core/dlut/source/kel_dlutstatus.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -14,55 +13,23 @@ namespace ds = dlut_status;
 
 namespace {
 
-// Orders of up to four fractions, largest first; comparison trees without loops or memory.
-template <class W>
-inline void order2(const W* p, unsigned long* o) {
-    const bool swap = p[0] < p[1];
-    o[0] = swap ? 1 : 0;
-    o[1] = swap ? 0 : 1;
-}
-
-template <class W>
-inline void order3(const W* p, unsigned long* o) {
-    auto put = [o](unsigned long a, unsigned long b, unsigned long c) {
-        o[0] = a;
-        o[1] = b;
-        o[2] = c;
-    };
-    if (p[0] >= p[1]) {
-        if (p[1] >= p[2]) {
-            put(0, 1, 2);
-        } else if (p[0] >= p[2]) {
-            put(0, 2, 1);
-        } else {
-            put(2, 0, 1);
+// Orders N fractions, largest first, from their ranks: the rank of a channel is the number of
+// channels with a larger fraction, or an equal one and a lower index. N is fixed, so the
+// comparisons unroll into a branch-free tree of N (N - 1) / 2 pairs without scratch memory;
+// noisy pages pick a random simplex per pixel, which a branching tree would mispredict.
+template <unsigned N, class W>
+inline void order_by_rank(const W* p, unsigned long* o) {
+    unsigned long rank[N] = {};
+    for (unsigned k = 0; k < N; ++k) {
+        for (unsigned j = k + 1; j < N; ++j) {
+            const bool j_first = p[j] > p[k];
+            rank[k] += j_first;
+            rank[j] += !j_first;
         }
-    } else if (p[0] >= p[2]) {
-        put(1, 0, 2);
-    } else if (p[1] >= p[2]) {
-        put(1, 2, 0);
-    } else {
-        put(2, 1, 0);
     }
-}
-
-template <class W>
-inline void order4(const W* p, unsigned long* o) {
-    unsigned long a = 0, b = 1, c = 2, d = 3;
-    auto exchange = [p](unsigned long& x, unsigned long& y) {
-        if (p[x] < p[y]) {
-            std::swap(x, y);
-        }
-    };
-    exchange(a, b);
-    exchange(c, d);
-    exchange(a, c);
-    exchange(b, d);
-    exchange(b, c);
-    o[0] = a;
-    o[1] = b;
-    o[2] = c;
-    o[3] = d;
+    for (unsigned k = 0; k < N; ++k) {
+        o[rank[k]] = k;
+    }
 }
 
 // An accumulated output sum as a sample.
@@ -136,13 +103,13 @@ void KEL_DLutTetrahedronEngine<T, W>::sort(W* fractions, unsigned long* order) {
             order[0] = 0;
             break;
         case 2:
-            order2(fractions, order);
+            order_by_rank<2>(fractions, order);
             break;
         case 3:
-            order3(fractions, order);
+            order_by_rank<3>(fractions, order);
             break;
         case 4:
-            order4(fractions, order);
+            order_by_rank<4>(fractions, order);
             break;
         default:
             sort_general(fractions, order);
@@ -165,16 +132,10 @@ void KEL_DLutTetrahedronEngine<T, W>::interpolate_row(const T* in, T* out) {
             p[k] = fraction[in[k]];
         }
         unsigned long o[max_channels];
-        if constexpr (N == 1) {
-            o[0] = 0;
-        } else if constexpr (N == 2) {
-            order2(p, o);
-        } else if constexpr (N == 3) {
-            order3(p, o);
-        } else if constexpr (N == 4) {
-            order4(p, o);
-        } else {
+        if constexpr (N == 0) {
             sort_general(p, o);
+        } else {
+            order_by_rank<N>(p, o);
         }
         W w[max_channels + 1];
         w[0] = one - p[o[0]];
