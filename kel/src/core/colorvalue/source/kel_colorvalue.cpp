@@ -124,8 +124,8 @@ bool KEL_ColorValue::operator==(const KEL_ColorValue& other) const {
     if (&other == this) {
         return true;
     }
-    if (bits_ != other.bits_ || channels_ != other.channels_ ||
-        color_type_ != other.color_type_ || components_.size() != other.components_.size()) {
+    if (bits_ != other.bits_ || channels_ != other.channels_ || color_type_ != other.color_type_ ||
+        components_.size() != other.components_.size()) {
         return false;
     }
     for (unsigned long i = 0; i < components_.size(); ++i) {

@@ -51,11 +51,10 @@ TEST(ColorValue, SetChecksEveryEntryAndKeepsOnePerChannel) {
         const C* type;
         std::initializer_list<unsigned int> values;
     };
-    for (const Refused& r : {Refused{"no entries", 8, C::gray(), {}},
-                             Refused{"12 bits", 12, C::gray(), {5}},
-                             Refused{"1-bit value of 2", 1, C::gray_reverse(), {2}},
-                             Refused{"none", 8, C::none(), {1}},
-                             Refused{"unknown", 8, C::unknown(), {1}}}) {
+    for (const Refused& r :
+         {Refused{"no entries", 8, C::gray(), {}}, Refused{"12 bits", 12, C::gray(), {5}},
+          Refused{"1-bit value of 2", 1, C::gray_reverse(), {2}},
+          Refused{"none", 8, C::none(), {1}}, Refused{"unknown", 8, C::unknown(), {1}}}) {
         Job j;
         KEL_ColorValue v(j);
         EXPECT_FALSE(v.set(r.bits, r.type, entries(j, r.values))) << r.name;

@@ -17,11 +17,10 @@ TEST(DLutTetrahedronSize, TableThatWrapsIn32BitsFailsAsOutOfMemory) {
     in.channels = 6;
     in.bytes.assign(6, 0);
     const std::vector<unsigned char> table(64, 0);
-    const image_test::Outcome out =
-        image_test::run(&in, [&](image_test::Job& job, KEL_Engine* previous) {
-            return KEL_DLutTetrahedron(job).engine(previous, 8, 16, 65, true, table.data(),
-                                                   nullptr);
-        });
+    const image_test::Outcome out = image_test::run(&in, [&](image_test::Job& job,
+                                                             KEL_Engine* previous) {
+        return KEL_DLutTetrahedron(job).engine(previous, 8, 16, 65, true, table.data(), nullptr);
+    });
     EXPECT_FALSE(out.built);
     EXPECT_EQ(out.status, KEL_ERROR_NOT_ENOUGH_MEMORY) << out.message;
 }

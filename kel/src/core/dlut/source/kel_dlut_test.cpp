@@ -114,10 +114,9 @@ double affine(unsigned c, const std::vector<double>& v, double max) {
 template <class T>
 void expect_affine(unsigned short n, unsigned short m, bool last_fastest) {
     const double max = sizeof(T) == 1 ? 255.0 : 65535.0;
-    const Table table = fill_table(sizeof(T) * 8, n, 2, m, last_fastest,
-                                   [max](unsigned c, const std::vector<double>& v) {
-                                       return affine(c, v, max);
-                                   });
+    const Table table =
+        fill_table(sizeof(T) * 8, n, 2, m, last_fastest,
+                   [max](unsigned c, const std::vector<double>& v) { return affine(c, v, max); });
     std::mt19937 random(n * 100 + m);
     std::uniform_int_distribution<unsigned> sample(0, static_cast<unsigned>(max));
     std::vector<T> pixels(n * 2, 0);  // black, then white
@@ -182,8 +181,7 @@ TEST(DLutTetrahedron, EightBitSamplesFallInTheirCellsWithTheirFractions) {
 TEST(DLutTetrahedron, TablesOfTheOtherDepthAreScaled) {
     // Four grid points lie on the samples 0, 85, 170, 255 and 0, 21845, 43690, 65535.
     const Table eight{8, 1, 4, true, {3, 100, 200, 255}};
-    const Outcome wide =
-        interpolate(std::vector<unsigned short>{0, 21845, 43690, 65535}, 1, eight);
+    const Outcome wide = interpolate(std::vector<unsigned short>{0, 21845, 43690, 65535}, 1, eight);
     ASSERT_TRUE(wide.built);
     EXPECT_EQ(as_samples<unsigned short>(wide.image.bytes),
               (std::vector<unsigned short>{771, 25700, 51400, 65535}));
@@ -286,8 +284,8 @@ TEST(DLutTetrahedron, RefusalsNameTheirSite) {
         {"12-bit table", 8, 1, with(12, 1, 2), false, nullptr, KEL_ERROR_INVALID_PARAM, e, ep, 94},
         {"no table", 8, 1, no_table, false, nullptr, KEL_ERROR_INVALID_PARAM, e, ep, 94},
         // 65^16 points do not fit in 64 bits: refused before anything is allocated.
-        {"table beyond 64 bits", 8, 16, with(8, 1, 65), false, nullptr, KEL_ERROR_INVALID_PARAM,
-         e, ep, 94},
+        {"table beyond 64 bits", 8, 16, with(8, 1, 65), false, nullptr, KEL_ERROR_INVALID_PARAM, e,
+         ep, 94},
         {"outputs unlike the colour type", 8, 1, with(8, 2, 2), false, KEL_ColorType::s_rgb(),
          KEL_ERROR_INVALID_PARAM, e, ep, 108},
     };
