@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kel/src/core/colormatrix/testing/kel_imagetestchain.h"
@@ -61,18 +62,21 @@ std::string file_of(const char* path) {
     return p.substr(p.rfind('/') + 1);
 }
 
-TEST(ColorSpace, OneBitGrayBecomesGrayReverseByInvertingEveryByte) {
+TEST(ColorSpace, OneBitGrayTypesSwapByInvertingEveryByte) {
     // 10 pixels a row: two bytes, the last six bits padding, set in the fixture.
     const std::vector<unsigned char> rows = {0xA5, 0x7F, 0x00, 0xFF, 0x3C, 0xC0};
-    const Outcome out = convert(picture(C::gray(), 1, rows, 10), C::gray_reverse(), true);
-    ASSERT_TRUE(out.built) << out.message;
-    EXPECT_EQ(out.image.color, C::gray_reverse());
-    EXPECT_EQ(out.image.bits, 1);
     std::vector<unsigned char> inverted;
     for (unsigned char b : rows) {
         inverted.push_back(static_cast<unsigned char>(~b));
     }
-    EXPECT_EQ(out.image.bytes, inverted);
+    for (const auto& [from, to] :
+         {std::pair{C::gray(), C::gray_reverse()}, std::pair{C::gray_reverse(), C::gray()}}) {
+        const Outcome out = convert(picture(from, 1, rows, 10), to, true);
+        ASSERT_TRUE(out.built) << out.message;
+        EXPECT_EQ(out.image.color, to);
+        EXPECT_EQ(out.image.bits, 1);
+        EXPECT_EQ(out.image.bytes, inverted) << from->name();
+    }
 }
 
 TEST(ColorSpace, GrayIsCopiedIntoThreeChannels) {
@@ -346,8 +350,6 @@ TEST(ColorSpace, SilentNulls) {
     EXPECT_TRUE(same.passed_through);
 }
 
-// Every allocation of the build failing in turn: nothing stays allocated once the job is
-// cleared, and the first error is the memory shortage.
 // A job with in as its source; after clear() only what the job itself keeps is allocated.
 KEL_Engine* source_of(Job& job, const Image& in) {
     KEL_Header header(job);
@@ -355,6 +357,36 @@ KEL_Engine* source_of(Job& job, const Image& in) {
     return KEL_ReadByteArray(job).engine(header, in.bytes.data(), in.bytes.size(), nullptr);
 }
 
+// A pair the point converters do not know gives null and takes back the reader and the
+// destination buffer it had taken.
+TEST(ColorSpace, PointToPointWithoutConverterReleasesItsBuffers) {
+    const Image rgb8 = picture(C::s_rgb(), 8, {1, 2, 3}, 1);
+    Job job;
+    KEL_Engine* source = source_of(job, rgb8);
+    ASSERT_NE(source, nullptr);
+    const long before = job.memory_manager().live_blocks();
+    EXPECT_EQ(KEL_ColorSpaceConverterPtoP(job).engine(source, C::gray()), nullptr);
+    EXPECT_EQ(job.memory_manager().live_blocks(), before);
+    // Each allocation of the call failing in turn (the converter, its counter, the engine):
+    // the same, and the converter is gone too.
+    for (unsigned long n = 1;; ++n) {
+        Job failing;
+        KEL_Engine* input = source_of(failing, rgb8);
+        ASSERT_NE(input, nullptr);
+        const long held = failing.memory_manager().live_blocks();
+        testing::AllocationFault fault(n);
+        KEL_Engine* engine = KEL_ColorSpaceConverterPtoP(failing).engine(input, C::hsl());
+        if (!fault.fired()) {
+            EXPECT_NE(engine, nullptr);
+            break;
+        }
+        EXPECT_EQ(engine, nullptr) << n;
+        EXPECT_EQ(failing.memory_manager().live_blocks(), held) << n;
+    }
+}
+
+// Every allocation of the build failing in turn: nothing stays allocated once the job is
+// cleared, and the first error is the memory shortage.
 void expect_clean_failures(const Image& in, const C* to) {
     long kept = 0;
     {
