@@ -21,9 +21,6 @@ public:
     // previous itself when it already has target's colour type; null when refused or when
     // the engines could not be built.
     virtual KEL_Engine* engine(KEL_Engine* previous, const KEL_ColorType* target);
-
-    // One of the twelve colour types that take part in conversion.
-    static bool is_convertible(const KEL_ColorType* type);
 };
 
 }  // namespace kel

@@ -38,9 +38,8 @@ KEL_Engine* plan_and_build(KEL_Manager& manager, KEL_Engine* previous, const KEL
     return KEL_ColorSpaceConverter(manager).engine(previous, target, planner.utility());
 }
 
-}  // namespace
-
-bool KEL_ColorSpace::is_convertible(const KEL_ColorType* type) {
+// One of the twelve colour types that take part in conversion.
+bool is_convertible(const KEL_ColorType* type) {
     for (const KEL_ColorType* known :
          {KEL_ColorType::gray(), KEL_ColorType::gray_reverse(), KEL_ColorType::lstar(),
           KEL_ColorType::s_rgb(), KEL_ColorType::adobe_rgb(), KEL_ColorType::ycbcr(),
@@ -52,6 +51,8 @@ bool KEL_ColorSpace::is_convertible(const KEL_ColorType* type) {
     }
     return false;
 }
+
+}  // namespace
 
 KEL_Engine* KEL_ColorSpace::engine(KEL_Engine* previous, const KEL_ColorType* target) {
     auto refuse = [&](unsigned int code, unsigned int line) -> KEL_Engine* {
