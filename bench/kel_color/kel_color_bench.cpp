@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/bench_size.h"
+#include "bench/kel_color/kel_colorpage.h"
 #include "kel/src/core/colormatrix/public/kel_colormatrix.h"
 #include "kel/src/core/errordiffusion/public/kel_errordiffusion.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
@@ -39,29 +39,8 @@ using Job = KEL_ManagerImpl<KEL_MallocMemoryManager, KEL_FirstErrorHandler, KEL_
 const double rgb2ycbcr[9] = {0.298992944, 0.587015974, 0.113991082,  -0.16873191, -0.331273123,
                              0.500005033, 0.500005033, -0.418698983, -0.08130605};
 
-using bench::small_run;
-
-struct Page {
-    int width;
-    int height;
-    int bits;
-    int channels;
-    std::vector<unsigned char> samples;
-    std::size_t bytes() const { return std::size_t(width) * height * channels * bits / 8; }
-};
-
-Page make_page(int bits, int channels) {
-    const int scale = small_run() ? 10 : 1;
-    Page page{2480 / scale, 3508 / scale, bits, channels, {}};
-    page.samples.resize(page.bytes());
-    std::uint32_t s = 26;
-    for (std::size_t i = 0; i < page.samples.size(); ++i) {
-        s = s * 1664525u + 1013904223u;
-        // A smooth ramp with noise, like a scanned page.
-        page.samples[i] = static_cast<unsigned char>(((i / channels) % 251) + (s >> 29));
-    }
-    return page;
-}
+using bench::make_page;
+using bench::Page;
 
 const Page& rgb8() {
     static const Page page = make_page(8, 3);
@@ -76,47 +55,23 @@ const Page& gray8() {
     return page;
 }
 
-// source -> append(...) -> sink over page; false when the chain could not be built.
-template <class Append>
-bool run_chain(const Page& page, std::vector<unsigned char>& out, Append&& append) {
-    Job job;
-    KEL_Header header(job);
-    header.width = page.width;
-    header.height = page.height;
-    header.bits = static_cast<std::uint16_t>(page.bits);
-    header.channels = static_cast<std::uint16_t>(page.channels);
-    header.color_type(page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
-    KEL_Engine* last =
-        KEL_ReadMemory(job).engine(header, page.samples.data(), page.bytes(), nullptr, {}, nullptr);
-    last = last != nullptr ? append(job, last) : nullptr;
-    KEL_Engine* sink = last != nullptr ? KEL_WriteMemory(job).engine(last, out.data(), out.size(),
-                                                                     nullptr, {}, nullptr)
-                                       : nullptr;
-    if (sink == nullptr) {
-        return false;
-    }
-    while (sink->execute()) {
-    }
-    sink->destroy();
-    return true;
-}
-
 void color_matrix(benchmark::State& state, const Page& page, bool fixed) {
     std::vector<unsigned char> out(page.bytes());
     const double scale = page.bits == 16 ? 257.0 : 1.0;
     for (auto _ : state) {
-        const bool ok = run_chain(page, out, [&](Job& job, KEL_Engine* previous) {
-            KEL_Matrix<double> m(job, 3, 3);
-            for (std::uint32_t k = 0; k < 9; ++k) {
-                m.set(k / 3, k % 3, rgb2ycbcr[k]);
-            }
-            KEL_Vector<double> post(job);
-            for (double v : {0.0, 128.0 * scale, 128.0 * scale}) {
-                post.push_back(v);
-            }
-            return KEL_ColorMatrix(job).engine(previous, m, nullptr, &post, KEL_ColorType::ycbcr(),
-                                               fixed);
-        });
+        const bool ok = bench::run_chain<Job>(
+            page, KEL_ColorType::s_rgb(), out, [&](Job& job, KEL_Engine* previous) {
+                KEL_Matrix<double> m(job, 3, 3);
+                for (std::uint32_t k = 0; k < 9; ++k) {
+                    m.set(k / 3, k % 3, rgb2ycbcr[k]);
+                }
+                KEL_Vector<double> post(job);
+                for (double v : {0.0, 128.0 * scale, 128.0 * scale}) {
+                    post.push_back(v);
+                }
+                return KEL_ColorMatrix(job).engine(previous, m, nullptr, &post,
+                                                   KEL_ColorType::ycbcr(), fixed);
+            });
         if (!ok) {
             state.SkipWithError("chain not built");
             break;
@@ -170,9 +125,10 @@ void BM_KelErrorDiffusion(benchmark::State& state) {
     std::vector<unsigned char> out(std::size_t((page.width + 7) / 8) * page.height);
     const auto kind = static_cast<KEL_ErrorDiffusion::EDType>(state.range(0));
     for (auto _ : state) {
-        if (!run_chain(page, out, [&](Job& job, KEL_Engine* previous) {
-                return KEL_ErrorDiffusion(job).engine(previous, kind);
-            })) {
+        if (!bench::run_chain<Job>(page, KEL_ColorType::gray(), out,
+                                   [&](Job& job, KEL_Engine* previous) {
+                                       return KEL_ErrorDiffusion(job).engine(previous, kind);
+                                   })) {
             state.SkipWithError("chain not built");
             break;
         }
