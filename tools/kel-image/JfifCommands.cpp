@@ -1,9 +1,11 @@
-// jfif-write IN.pgm|IN.ppm OUT.jpg --dpi X[,Y] [--quality Q] [--sampling 444|422|420|411]
-// (a PGM is "gray", a PPM's samples are taken as "ycbcr") and
+// jfif-write IN.pgm|IN.ppm OUT.jpg --dpi X[,Y] [--quality Q] [--sampling 444|422|420|411] [--rgb]
+// (a PGM is "gray", a PPM's samples are taken as "ycbcr", or with --rgb as "s_rgb" converted to
+// ycbcr first, as the scan road does) and
 // jfif-read IN.jpg OUT.pnm [--ratio 256|128|64|32] (samples as decoded).
 
 #include <iostream>
 
+#include "kel/src/core/colorspace/public/kel_colorspace.h"
 #include "kel/src/core/jfif/public/kel_readjfif.h"
 #include "kel/src/core/jfif/public/kel_writejfif.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
@@ -80,10 +82,14 @@ int jfif_write(const CommandArgs& args) {
     kel::KEL_Manager& job = chain.job();
     kel::KEL_Header header(job);
     describe(image, header);
+    const bool rgb = args.has("rgb") && image.channels == 3;
     if (image.channels == 3) {
-        header.color_type(kel::KEL_ColorType::ycbcr());
+        header.color_type(rgb ? kel::KEL_ColorType::s_rgb() : kel::KEL_ColorType::ycbcr());
     }
     kel::KEL_Engine* source = chain.source(header, image.samples);
+    if (rgb && source != nullptr) {
+        source = kel::KEL_ColorSpace(job).engine(source, kel::KEL_ColorType::ycbcr());
+    }
     kel::KEL_FileOutputStorage* file = kel::KEL_FileOutputStorage::create(job, args.out.c_str());
     kel::KEL_Engine* writer = source == nullptr || file == nullptr
                                   ? nullptr
@@ -130,7 +136,8 @@ int jfif_read(const CommandArgs& args) {
 }
 
 const CommandRegistration write_registration(
-    "jfif-write", "IN.pgm|IN.ppm OUT.jpg --dpi X[,Y] [--quality Q] [--sampling 444|422|420|411]",
+    "jfif-write",
+    "IN.pgm|IN.ppm OUT.jpg --dpi X[,Y] [--quality Q] [--sampling 444|422|420|411] [--rgb]",
     &jfif_write);
 const CommandRegistration read_registration("jfif-read", "IN.jpg OUT.pnm [--ratio 256|128|64|32]",
                                             &jfif_read);

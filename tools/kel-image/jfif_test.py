@@ -1,7 +1,8 @@
 """kel-image jfif-write and jfif-read beside djpeg: a YCbCr PPM written at 300 dpi starts with
 the APP0 "JFIF" segment and djpeg reads it without a word; read back at every ratio its first
 channel is within 3 of djpeg -grayscale -dct fast -nosmooth at the same scale. A PGM writes a
-one-component file; a ratio without a reduction is refused.
+one-component file; a ratio without a reduction is refused. With --rgb the PPM is taken as s_rgb:
+the file equals colorspace --to ycbcr followed by jfif-write, byte for byte.
 Usage: jfif_test.py KEL_IMAGE OUT_DIR"""
 
 import os
@@ -52,6 +53,32 @@ def check_read(tool, jpg, out_dir, ratio, failures):
         failures.append("ratio %d: first channel %d from djpeg" % (ratio, worst))
 
 
+def check_rgb(tool, ppm, out_dir, failures):
+    direct = os.path.join(out_dir, "rgb.jpg")
+    ycc = os.path.join(out_dir, "ycc.ppm")
+    staged = os.path.join(out_dir, "staged.jpg")
+    steps = [[tool, "jfif-write", ppm, direct, "--dpi", "300", "--rgb"],
+             [tool, "colorspace", ppm, ycc, "--to", "ycbcr"],
+             [tool, "jfif-write", ycc, staged, "--dpi", "300"]]
+    for step in steps:
+        result = run(step)
+        if result.returncode != 0:
+            failures.append("%s: exit %d %s" % (" ".join(step[1:]), result.returncode,
+                                                result.stderr))
+            return
+    with open(direct, "rb") as a, open(staged, "rb") as b:
+        if a.read() != b.read():
+            failures.append("jfif-write --rgb differs from colorspace then jfif-write")
+    # And djpeg sees the RGB photo again (the JFIF colour transform undone); the photo's blue
+    # channel is noise that the chroma subsampling smears, so its brightness is compared.
+    back = os.path.join(out_dir, "rgb_back.ppm")
+    subprocess.run(["djpeg", "-outfile", back, direct], check=True)
+    luma = numpy.array([0.299, 0.587, 0.114])
+    error = float(abs((samples(back) - samples(ppm)) @ luma).mean())
+    if error > 6:
+        failures.append("--rgb: djpeg's decode is %.1f from the photo's brightness" % error)
+
+
 def main():
     tool, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
@@ -80,6 +107,7 @@ def main():
         failures.append("jfif-write of a PGM: %s" % result.stderr)
     elif Image.open(gray).mode != "L" or Image.open(gray).info.get("dpi") != (200, 100):
         failures.append("gray JFIF: %s %s" % (Image.open(gray).mode, Image.open(gray).info))
+    check_rgb(tool, ppm, out_dir, failures)
     refused = run([tool, "jfif-read", jpg, os.path.join(out_dir, "refused.ppm"), "--ratio", "96"])
     if refused.returncode == 0 or "0x80800000" not in refused.stderr:
         failures.append("--ratio 96 not refused: %r" % refused.stderr)
