@@ -69,14 +69,17 @@ def main():
     if round_trip > 2:
         sys.exit("colorspace --from ycbcr --to s_rgb: %d off the original" % round_trip)
 
-    # Four channels do not fit a PPM.
-    result = subprocess.run([kel_image, "colorspace", src, os.path.join(out, "k.ppm"),
-                             "--to", "cmyk"], capture_output=True, text=True)
-    if result.returncode == 0:
-        sys.exit("colorspace --to cmyk into a PPM succeeded")
+    # Four channels go to a raw file, or to a CMYK PAM with the same samples.
     run(kel_image, src, os.path.join(out, "k.raw"), "--to", "cmyk")
-    if os.path.getsize(os.path.join(out, "k.raw")) != rgb.shape[0] * rgb.shape[1] * 4:
+    with open(os.path.join(out, "k.raw"), "rb") as f:
+        raw = f.read()
+    if len(raw) != rgb.shape[0] * rgb.shape[1] * 4:
         sys.exit("colorspace --to cmyk: wrong raw size")
+    run(kel_image, src, os.path.join(out, "k.pam"), "--to", "cmyk")
+    with open(os.path.join(out, "k.pam"), "rb") as f:
+        pam = f.read()
+    if b"TUPLTYPE CMYK\n" not in pam or not pam.endswith(b"ENDHDR\n" + raw):
+        sys.exit("colorspace --to cmyk: the PAM is not the CMYK samples")
     print("kel-image colorspace: ycbcr within %d, round trip within %d" % (worst, round_trip))
 
 
