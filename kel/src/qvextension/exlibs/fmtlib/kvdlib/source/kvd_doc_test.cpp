@@ -230,7 +230,7 @@ bodies = [st for st in s['tree']['storages'] if st['id'] == 0x8010]
 assert [b['refs']['7'][1] for b in bodies] == [2, 1, 0]
 t = s['trailer']
 stored = data[s['tree']['offset']:t['offset']]
-assert stored[0] == 0x63 and stored[-t['stored_tree_size']:] == stored[len(stored) - t['stored_tree_size']:]
+assert stored[0] == 0x63
 assert t['checksum'] == kvd_read.compressor_checksum(stored[-t['stored_tree_size']:])
 assert t['tree_size'] == sum(st['length'] for st in s['tree']['storages'])
 )"),
