@@ -73,8 +73,7 @@ public:
     long encodeTreeHeader(KvdAsn1& asn) const;
     long encodeMetaPaper(KvdAsn1& asn) const;
     long encodeMetaPaperAttributes(KvdAsn1& asn) const;
-    static long encodeAttrTable(KvdAsn1& asn, std::int64_t id, std::int64_t type,
-                                const char* name);
+    static long encodeAttrTable(KvdAsn1& asn, std::int64_t id, std::int64_t type, const char* name);
     long encodePageRoot(KvdAsn1& asn) const;
     static long encodeProfile(KvdAsn1& asn);
     static long encodeContDocRoot(KvdAsn1& asn);
@@ -87,8 +86,13 @@ public:
     long encodeTrailerTrailer4(KvdAsn1& asn) const;
 
 private:
-    enum TrailerStep { kTrailerHead = -1, kTrailerOffsets = -2, kTrailerSums = -3,
-                       kTrailerLength = -4, kTrailerDone = -5 };
+    enum TrailerStep {
+        kTrailerHead = -1,
+        kTrailerOffsets = -2,
+        kTrailerSums = -3,
+        kTrailerLength = -4,
+        kTrailerDone = -5
+    };
 
     void freeAll();
     int headerVersion() const;

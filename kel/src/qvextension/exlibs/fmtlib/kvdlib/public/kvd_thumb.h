@@ -25,8 +25,8 @@ public:
 
     void setFileName(const char* path);
     // rect receives (0, 0, width, height); size is (width, height), resolution (x, y) dpi.
-    int initialize(int* rect, const int* size, int channels, int bits, int colourFlag,
-                   int dataKind, const float* resolution, int flag);
+    int initialize(int* rect, const int* size, int channels, int bits, int colourFlag, int dataKind,
+                   const float* resolution, int flag);
     int putLine(const char* row);
     // The compressed size of the whole bitmap file.
     long terminate();

@@ -89,7 +89,8 @@ int KvdDoc::initialize(int maxPages) {
     objects_ = static_cast<std::int64_t*>(kvdlib_calloc(allocator_, objectBytes + 1));
     writingArea_ = static_cast<std::uint8_t*>(kvdlib_alloc(allocator_, kEncodingArea));
     measuringArea_ = static_cast<std::uint8_t*>(kvdlib_alloc(allocator_, kEncodingArea));
-    void* pageBlock = kvdlib_alloc(allocator_, sizeof(KvdPage) * static_cast<unsigned long>(maxPages) + 1);
+    void* pageBlock =
+        kvdlib_alloc(allocator_, sizeof(KvdPage) * static_cast<unsigned long>(maxPages) + 1);
     if (thumb_ == nullptr || attributes_ == nullptr || objects_ == nullptr ||
         writingArea_ == nullptr || measuringArea_ == nullptr || pageBlock == nullptr) {
         if (pageBlock != nullptr) kvdlib_free(allocator_, pageBlock);
@@ -139,9 +140,7 @@ void KvdDoc::setFileName(const char* path) {
     if (thumb_ != nullptr) thumb_->setFileName(path);
 }
 
-KvdPage* KvdDoc::getPage(int n) {
-    return n >= 1 && n <= maxPages_ ? &pages_[n - 1] : nullptr;
-}
+KvdPage* KvdDoc::getPage(int n) { return n >= 1 && n <= maxPages_ ? &pages_[n - 1] : nullptr; }
 
 KvdPage* KvdDoc::addPage(const int* size, int rotate, const int* offset, const int* margin,
                          const float* zoom) {
@@ -178,7 +177,9 @@ long KvdDoc::encodeKvdHeader(KvdAsn1& asn) const {
     return asn.encodeHeader(0x60, encodeKvdHeaderBody(counter)) + encodeKvdHeaderBody(asn);
 }
 
-long KvdDoc::encodeUpdateBodyHeader(KvdAsn1& asn, std::int64_t n) { return asn.encodeHeader(0x61, n); }
+long KvdDoc::encodeUpdateBodyHeader(KvdAsn1& asn, std::int64_t n) {
+    return asn.encodeHeader(0x61, n);
+}
 long KvdDoc::encodeTreeTag(KvdAsn1& asn, std::int64_t n) { return asn.encodeHeader(0x62, n); }
 long KvdDoc::encodeCompressedTag(KvdAsn1& asn, std::int64_t n) { return asn.encodeHeader(0x63, n); }
 
@@ -232,8 +233,6 @@ bool KvdDoc::hasSameNameAtt(const short* name) const {
     return attributes_ != nullptr && name != nullptr && attributes_->hasSameName(name);
 }
 
-bool KvdDoc::hasStringDocAtt() const {
-    return attributes_ != nullptr && attributes_->hasString();
-}
+bool KvdDoc::hasStringDocAtt() const { return attributes_ != nullptr && attributes_->hasString(); }
 
 }  // namespace kvdlib

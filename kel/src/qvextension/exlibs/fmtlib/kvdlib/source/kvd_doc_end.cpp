@@ -62,9 +62,7 @@ long KvdDoc::encodeTreeTrailer(KvdAsn1& asn) {
     return profile + continued + encodePaperRoot(asn);
 }
 
-KvdPage* KvdDoc::pageInTreeOrder(int i) {
-    return &pages_[reverse_ != 0 ? pagesAdded_ - 1 - i : i];
-}
+KvdPage* KvdDoc::pageInTreeOrder(int i) { return &pages_[reverse_ != 0 ? pagesAdded_ - 1 - i : i]; }
 
 // Piece 0 is the document storage and the page root with the first page (or, without pages,
 // the closing storages); then one piece per further page; then the closing storages.

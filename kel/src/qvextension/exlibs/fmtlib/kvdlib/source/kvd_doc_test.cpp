@@ -73,12 +73,9 @@ assert s['header']['version'] == 10
 TEST(KvdDocument, SummaryNamesAndWideTexts) {
     HeapAllocator allocator;
     DocInput in;
-    in.attributes = {{2, u"%Title", u"", 1},
-                     {4, u"%Title", u"Caf\u00e9", 0},
-                     {4, u"%Title", u"again", 0},
-                     {3000000, u"empty", u"", 0},
-                     {2, u"minus", u"", -1},
-                     {7, u"badtype", u"", 0}};
+    in.attributes = {{2, u"%Title", u"", 1},      {4, u"%Title", u"Caf\u00e9", 0},
+                     {4, u"%Title", u"again", 0}, {3000000, u"empty", u"", 0},
+                     {2, u"minus", u"", -1},      {7, u"badtype", u"", 0}};
     const auto out = writeDocument(allocator, in);
     ASSERT_EQ(out.status, 0) << out.failedStep;
     EXPECT_EQ(out.attributeResults, (std::vector<int>{-1, 0, -1, 0, 0, -1}));
@@ -126,7 +123,8 @@ std::vector<std::uint8_t> makeJpeg(const fmtlib_testing::TempDir& dir) {
         "from PIL import Image\n"
         "im = Image.new('RGB', (40, 24))\n"
         "im.putdata([(x * 6, y * 10, 128) for y in range(24) for x in range(40)])\n"
-        "im.save('" + path + "', quality=90)\n",
+        "im.save('" +
+            path + "', quality=90)\n",
         "", &status);
     EXPECT_EQ(status, 0);
     return fmtlib_testing::read_file(path);
@@ -244,8 +242,11 @@ TEST(KvdDocument, FinalVersions) {
         int pageWidth;
         int finalVersion;
     };
-    const Case cases[] = {{7, false, 21000, 7},  {7, true, 21000, 10},  {10, false, 50001, 10},
-                          {10, false, 50000, 7}, {7, false, 60000, 7}};
+    const Case cases[] = {{7, false, 21000, 7},
+                          {7, true, 21000, 10},
+                          {10, false, 50001, 10},
+                          {10, false, 50000, 7},
+                          {7, false, 60000, 7}};
     for (const Case& c : cases) {
         HeapAllocator allocator;
         DocInput in;

@@ -130,8 +130,8 @@ long KvdDocAttributes::encode(KvdAsn1& asn) const {
         if (integerType(types_[i])) {
             n += asn.encodeIntAttr(base + 2, integers_[i]);
         } else if (types_[i] == kTypeText) {
-            n += asn.encodeWStringAttr(
-                base + 2, reinterpret_cast<const std::uint16_t*>(values_[i]));
+            n +=
+                asn.encodeWStringAttr(base + 2, reinterpret_cast<const std::uint16_t*>(values_[i]));
         } else {
             n += asn.encodeStringAttr(base + 2, "");
         }

@@ -155,8 +155,8 @@ long KvdPage::setDataSize(long size) {
 
 long KvdPage::getDataSize() const { return image_ != nullptr ? image_->dataSize : 0; }
 
-int KvdPage::putThumbnail(int /*dataSize*/, const int* size, int channels, int bits,
-                          int colourFlag, int dataKind, const float* resolution, int flag) {
+int KvdPage::putThumbnail(int /*dataSize*/, const int* size, int channels, int bits, int colourFlag,
+                          int dataKind, const float* resolution, int flag) {
     if (size == nullptr || size[0] <= 0 || size[1] <= 0) {
         return -1;
     }
@@ -171,9 +171,7 @@ int KvdPage::putThumbnail(int /*dataSize*/, const int* size, int channels, int b
                               flag & 1);
 }
 
-int KvdPage::putImageLine(const char* row) {
-    return thumb_ != nullptr ? thumb_->putLine(row) : -1;
-}
+int KvdPage::putImageLine(const char* row) { return thumb_ != nullptr ? thumb_->putLine(row) : -1; }
 
 long KvdPage::extent(long pixels, float zoom, float dpi) {
     if (!(dpi > 0.0f)) {
@@ -351,11 +349,20 @@ long KvdPage::encodePart(KvdAsn1& asn) const {
     return kvdEncodeStorage(asn, 3, 0x1302, [&](KvdAsn1& a) {
         long n = 0;
         switch (quadrant(angle_)) {
-            case 0: n += a.encodeDimAttr(52, ox, oy); break;
-            case 1: n += a.encodeDimAttr(52, H - oy - h, ox); break;
-            case 2: n += a.encodeDimAttr(52, W - (h + ox), H - oy - v); break;
-            case 3: n += a.encodeDimAttr(52, oy, W - (v + ox)); break;
-            default: break;
+            case 0:
+                n += a.encodeDimAttr(52, ox, oy);
+                break;
+            case 1:
+                n += a.encodeDimAttr(52, H - oy - h, ox);
+                break;
+            case 2:
+                n += a.encodeDimAttr(52, W - (h + ox), H - oy - v);
+                break;
+            case 3:
+                n += a.encodeDimAttr(52, oy, W - (v + ox));
+                break;
+            default:
+                break;
         }
         n += a.encodeDimAttr(2001, h, v);
         KvdAsn1 table;

@@ -20,12 +20,18 @@ constexpr long kRectBytes = 16;
 // Character-set codes of the NAVO parameter block and what the tree records for them.
 int treeCharSet(int navoCode) {
     switch (navoCode) {
-        case 6: return 128;   // SJIS
-        case 7: return 136;   // BIG5
-        case 8: return 134;   // GB2312
-        case 9: return 129;   // EUCKR
-        case FMTLIB_NAVO_CHARSET_UCS2: return kUcs2Code;
-        default: return 0;
+        case 6:
+            return 128;  // SJIS
+        case 7:
+            return 136;  // BIG5
+        case 8:
+            return 134;  // GB2312
+        case 9:
+            return 129;  // EUCKR
+        case FMTLIB_NAVO_CHARSET_UCS2:
+            return kUcs2Code;
+        default:
+            return 0;
     }
 }
 
@@ -198,10 +204,26 @@ void KvdPage::makeMPRectFromPixelPos(long* rect, int x1, int y1, int x2, int y2)
     const long v = presentedV();
     long out[4] = {X1, Y1, X2, Y2};
     switch (angle_ / 90 - (angle_ / 360) * 4) {
-        case 1: out[0] = Y1; out[1] = h - X2; out[2] = Y2; out[3] = h - X1; break;
-        case 2: out[0] = h - X2; out[1] = v - Y2; out[2] = h - X1; out[3] = v - Y1; break;
-        case 3: out[0] = v - Y2; out[1] = X1; out[2] = v - Y1; out[3] = X2; break;
-        default: break;
+        case 1:
+            out[0] = Y1;
+            out[1] = h - X2;
+            out[2] = Y2;
+            out[3] = h - X1;
+            break;
+        case 2:
+            out[0] = h - X2;
+            out[1] = v - Y2;
+            out[2] = h - X1;
+            out[3] = v - Y1;
+            break;
+        case 3:
+            out[0] = v - Y2;
+            out[1] = X1;
+            out[2] = v - Y1;
+            out[3] = X2;
+            break;
+        default:
+            break;
     }
     std::memcpy(rect, out, sizeof out);
 }

@@ -130,7 +130,8 @@ assert ocr(0, 'ocr_text') == b'skipabcde\r\n\r\nfg\0'
 
 TEST(KvdPageOcr, Ucs2TextKeepsItsZeroBytes) {
     TempDir dir;
-    const std::string text = "V;1,0\nR;0\nS;0\nL;UCS2,JA\nG;\nW;1,2,3,4,0,3,abc\nW;5,6,7,8,0,2,\xc3\xa9\n";
+    const std::string text =
+        "V;1,0\nR;0\nS;0\nL;UCS2,JA\nG;\nW;1,2,3,4,0,3,abc\nW;5,6,7,8,0,2,\xc3\xa9\n";
     EXPECT_EQ(writeAndCheck({ocrPage(dir, "u", text)}, R"(
 assert ocr(0, 'ocr_text') == b'\0a\0b\0c\0\xe9\0', ocr(0, 'ocr_text')
 )"),
@@ -174,7 +175,8 @@ TEST(KvdPageOcr, FileThatCannotBeOpened) {
     ASSERT_GT(page.getOcrTextDataInit(&buffer), 0);
     long r = 0;
     std::vector<std::uint8_t> sink;
-    for (int i = 0; i < 100 && (r = page.getOcrTextData(&buffer)) > 0; ++i) testing::drain(buffer, sink);
+    for (int i = 0; i < 100 && (r = page.getOcrTextData(&buffer)) > 0; ++i)
+        testing::drain(buffer, sink);
     EXPECT_EQ(r, -1);
     page.cleanNavoFile();
     EXPECT_FALSE(exists(path));

@@ -34,8 +34,9 @@ TEST(KvdPageAttrs, ZoomAndAngle) {
         float zx, zy;
         int angle, result;
     };
-    const Case cases[] = {{8.0f, 400.0f, 0, 0},   {400.0f, 8.0f, 270, 0}, {7.9f, 100.0f, 0, -1},
-                          {100.0f, 400.5f, 0, -1}, {100.0f, 100.0f, 45, -1}, {100.0f, 100.0f, 180, 0}};
+    const Case cases[] = {{8.0f, 400.0f, 0, 0},     {400.0f, 8.0f, 270, 0},
+                          {7.9f, 100.0f, 0, -1},    {100.0f, 400.5f, 0, -1},
+                          {100.0f, 100.0f, 45, -1}, {100.0f, 100.0f, 180, 0}};
     for (const Case& c : cases) {
         const float zoom[2] = {c.zx, c.zy};
         EXPECT_EQ(p.page.setPageAttrs(c.angle, zero, zero, zoom), c.result)
@@ -146,7 +147,7 @@ PageInput pageOf(int kind, int channels, int bits) {
 }
 
 TEST(KvdPageTree, DescriptorTagsByDataKind) {
-    const std::vector<PageInput> pages = {pageOf(0, 1, 8), pageOf(5, 3, 8), pageOf(8, 1, 1),
+    const std::vector<PageInput> pages = {pageOf(0, 1, 8), pageOf(5, 3, 8),  pageOf(8, 1, 1),
                                           pageOf(9, 1, 1), pageOf(10, 3, 8), pageOf(12, 3, 8)};
     EXPECT_EQ(checkPages(pages, R"(
 assert [o['descriptor'].get('13') for o in images] == [None, 5, None, None, None, 9]
@@ -171,11 +172,10 @@ TEST(KvdPageTree, ResampledPages) {
         return p;
     };
     // 1 pixel at 3000 dpi has a 100 % extent of 0: that axis counts as outside.
-    const std::vector<PageInput> pages = {zoomed(50, 50, 300, 200, 300),
-                                          zoomed(100, 100, 300, 200, 300),
-                                          zoomed(50, 100, 300, 200, 300),
-                                          zoomed(100, 100, 1, 1, 3000),
-                                          zoomed(100, 100, 1, 3000, 3000)};
+    const std::vector<PageInput> pages = {
+        zoomed(50, 50, 300, 200, 300), zoomed(100, 100, 300, 200, 300),
+        zoomed(50, 100, 300, 200, 300), zoomed(100, 100, 1, 1, 3000),
+        zoomed(100, 100, 1, 3000, 3000)};
     EXPECT_EQ(checkPages(pages, R"(
 got = [('2007' in b['attributes'], [2008, 107, 'imgreso'] in b['table']) for b in body]
 assert got == [(True, True), (False, False), (False, False), (True, True), (False, False)], got

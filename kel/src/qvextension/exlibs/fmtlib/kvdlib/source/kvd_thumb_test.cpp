@@ -98,29 +98,41 @@ TEST_P(ThumbBitmaps, OpenInPillowAndNetpbmWithTheInputPixels) {
     const std::string out = fmtlib_testing::run_python(
         "import struct, subprocess, io\n"
         "from PIL import Image\n"
-        "bits, flag, w, h = " + std::to_string(c.channels * c.bits) + ", " +
-            std::to_string(c.flag) + ", 10, 5\n"
-        "rows = open('" + b.dir.file("rows.bin") + "', 'rb').read()\n"
-        "bmp = open('" + b.path + "', 'rb').read()\n"
-        "per = (w * bits + 7) // 8\n"
-        "def pixel(x, y):\n"
-        "    r = rows[y * per:(y + 1) * per]\n"
-        "    if bits == 24: return tuple(r[3 * x:3 * x + 3])\n"
-        "    if bits == 1:\n"
-        "        i = (r[x >> 3] >> (7 - (x & 7))) & 1\n"
-        "        g = 255 if (i == 0) == (flag == 1) else 0\n"
-        "    elif bits == 4: g = 17 * ((r[x >> 1] >> (4 if x % 2 == 0 else 0)) & 15)\n"
-        "    else: g = r[x]\n"
-        "    return (g, g, g)\n"
-        "want = [pixel(x, y) for y in range(h) for x in range(w)]\n"
-        "assert struct.unpack_from('<I', bmp, 10)[0] == " + std::to_string(c.header) + "\n"
-        "stride = " + std::to_string(c.stride) + "\n"
-        "assert bmp[-stride:][:per] == rows[:per][:per] or bits == 24, 'first row last'\n"
-        "got = list(Image.open(io.BytesIO(bmp)).convert('RGB').getdata())\n"
-        "assert got == want, 'pillow'\n"
-        "pnm = subprocess.run(['bmptopnm', '" + b.path + "'], capture_output=True).stdout\n"
-        "assert list(Image.open(io.BytesIO(pnm)).convert('RGB').getdata()) == want, 'bmptopnm'\n"
-        "print('ok')\n",
+        "bits, flag, w, h = " +
+            std::to_string(c.channels * c.bits) + ", " + std::to_string(c.flag) +
+            ", 10, 5\n"
+            "rows = open('" +
+            b.dir.file("rows.bin") +
+            "', 'rb').read()\n"
+            "bmp = open('" +
+            b.path +
+            "', 'rb').read()\n"
+            "per = (w * bits + 7) // 8\n"
+            "def pixel(x, y):\n"
+            "    r = rows[y * per:(y + 1) * per]\n"
+            "    if bits == 24: return tuple(r[3 * x:3 * x + 3])\n"
+            "    if bits == 1:\n"
+            "        i = (r[x >> 3] >> (7 - (x & 7))) & 1\n"
+            "        g = 255 if (i == 0) == (flag == 1) else 0\n"
+            "    elif bits == 4: g = 17 * ((r[x >> 1] >> (4 if x % 2 == 0 else 0)) & 15)\n"
+            "    else: g = r[x]\n"
+            "    return (g, g, g)\n"
+            "want = [pixel(x, y) for y in range(h) for x in range(w)]\n"
+            "assert struct.unpack_from('<I', bmp, 10)[0] == " +
+            std::to_string(c.header) +
+            "\n"
+            "stride = " +
+            std::to_string(c.stride) +
+            "\n"
+            "assert bmp[-stride:][:per] == rows[:per][:per] or bits == 24, 'first row last'\n"
+            "got = list(Image.open(io.BytesIO(bmp)).convert('RGB').getdata())\n"
+            "assert got == want, 'pillow'\n"
+            "pnm = subprocess.run(['bmptopnm', '" +
+            b.path +
+            "'], capture_output=True).stdout\n"
+            "assert list(Image.open(io.BytesIO(pnm)).convert('RGB').getdata()) == want, "
+            "'bmptopnm'\n"
+            "print('ok')\n",
         "", &status);
     EXPECT_EQ(out, "ok\n");
     EXPECT_EQ(status, 0);
@@ -155,14 +167,23 @@ TEST(ThumbDelivery, UniformCompressedAndExtractsToTheBitmap) {
     fmtlib_testing::write_file(b.dir.file("bitmap"), b.bitmap);
     const std::string extracted = fmtlib_testing::run_python(
         "import sys, subprocess\n"
-        "sys.path.insert(0, '" + std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/kvd')\n"
-        "import lzh_wrap\n"
-        "bmp = open('" + b.dir.file("bitmap") + "', 'rb').read()\n"
-        "open('" + b.dir.file("t.lzh") + "', 'wb').write(lzh_wrap.wrap(open('" +
-            b.dir.file("stream") + "', 'rb').read(), bmp))\n"
-        "x = subprocess.run(['lha', 'pq', '" + b.dir.file("t.lzh") + "'], capture_output=True)\n"
-        "t = subprocess.run(['lha', 't', '" + b.dir.file("t.lzh") + "'], capture_output=True)\n"
-        "print(x.stdout == bmp and t.returncode == 0)\n",
+        "sys.path.insert(0, '" +
+            std::string(std::getenv("MFP_SOURCE_DIR")) +
+            "/testdata/kvd')\n"
+            "import lzh_wrap\n"
+            "bmp = open('" +
+            b.dir.file("bitmap") +
+            "', 'rb').read()\n"
+            "open('" +
+            b.dir.file("t.lzh") + "', 'wb').write(lzh_wrap.wrap(open('" + b.dir.file("stream") +
+            "', 'rb').read(), bmp))\n"
+            "x = subprocess.run(['lha', 'pq', '" +
+            b.dir.file("t.lzh") +
+            "'], capture_output=True)\n"
+            "t = subprocess.run(['lha', 't', '" +
+            b.dir.file("t.lzh") +
+            "'], capture_output=True)\n"
+            "print(x.stdout == bmp and t.returncode == 0)\n",
         "", &status);
     EXPECT_EQ(extracted, "True\n");
     EXPECT_EQ(status, 0);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 
 namespace kvdlib::testing {
@@ -48,16 +48,17 @@ bool writePage(KvdDoc& doc, const PageInput& in, Run& run) {
                 "putImage")) {
         return false;
     }
-    if (in.sizeLater && !run.ok(page->setDataSize(static_cast<long>(in.data.size())), "setDataSize")) {
+    if (in.sizeLater &&
+        !run.ok(page->setDataSize(static_cast<long>(in.data.size())), "setDataSize")) {
         return false;
     }
     if (ocr) run.out.ocrResult = page->prepareOcrAttributes();
     page->setImageObject(doc.addObject(static_cast<long>(run.buffer.total())));
     if (!run.ok(doc.getImageHeader(&run.buffer), "getImageHeader")) return false;
     for (std::size_t at = 0; at < in.data.size();) {
-        const long n = run.buffer.putBytes(in.data.data() + at,
-                                           static_cast<long>(std::min<std::size_t>(
-                                               in.data.size() - at, kRing)));
+        const long n = run.buffer.putBytes(
+            in.data.data() + at,
+            static_cast<long>(std::min<std::size_t>(in.data.size() - at, kRing)));
         if (!run.ok(n, "image data")) return false;
         at += static_cast<std::size_t>(n);
     }
@@ -151,10 +152,16 @@ std::string checkWithReader(const std::vector<std::uint8_t>& file, const std::st
     const char* source = std::getenv("MFP_SOURCE_DIR");
     const std::string script =
         "import sys, traceback\n"
-        "sys.path.insert(0, '" + std::string(source != nullptr ? source : ".") + "/testdata/kvd')\n"
+        "sys.path.insert(0, '" +
+        std::string(source != nullptr ? source : ".") +
+        "/testdata/kvd')\n"
         "import kvd_read\n"
-        "data = open('" + path + "', 'rb').read()\n"
-        "dump = '" + dir.path() + "'\n"
+        "data = open('" +
+        path +
+        "', 'rb').read()\n"
+        "dump = '" +
+        dir.path() +
+        "'\n"
         "try:\n"
         "    s = kvd_read.read_file(data, dump)\n"
         "    exec(compile(sys.stdin.read(), 'checks', 'exec'))\n"

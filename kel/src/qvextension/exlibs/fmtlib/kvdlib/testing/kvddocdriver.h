@@ -9,7 +9,7 @@
 namespace kvdlib {
 class KvdAllocator;
 class KvdBuffer;
-}
+}  // namespace kvdlib
 
 namespace kvdlib::testing {
 
