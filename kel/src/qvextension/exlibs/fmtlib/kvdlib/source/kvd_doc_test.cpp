@@ -235,6 +235,27 @@ assert t['tree_size'] == sum(st['length'] for st in s['tree']['storages'])
               "");
 }
 
+// Flags bit 0: the tree goes out as it is, split over the ring where it is larger.
+TEST(KvdDocument, UncompressedTree) {
+    HeapAllocator allocator;
+    DocInput in;
+    in.flags = 1;
+    for (int i = 0; i < 6; ++i) {
+        in.attributes.push_back({4, u"n" + std::u16string(1, static_cast<char16_t>(u'a' + i)),
+                                 std::u16string(600, u'v'), 0});
+    }
+    for (int i = 0; i < 3; ++i) in.pages.push_back(grayPage(i));
+    const auto out = writeDocument(allocator, in);
+    ASSERT_EQ(out.status, 0) << out.failedStep;
+    EXPECT_EQ(checkWithReader(out.file, R"(
+t = s['trailer']
+assert not s['tree']['compressed'] and t['tree_size'] == t['stored_tree_size'] > 6000
+assert s['tree']['storages'][0]['attributes']['2001'] == 6
+assert len([st for st in s['tree']['storages'] if st['id'] == 0x8010]) == 3
+)"),
+              "");
+}
+
 TEST(KvdDocument, FinalVersions) {
     struct Case {
         int start;

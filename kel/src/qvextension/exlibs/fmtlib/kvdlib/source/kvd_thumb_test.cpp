@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "kel/src/framework/testing/kel_testmanager.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdkelallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/testing/kvddocdriver.h"
@@ -196,6 +198,38 @@ TEST(ThumbDelivery, NoisyRawThroughTheRingInManyCalls) {
     ASSERT_GE(b.thumb.compressedSize(), b.thumb.rawSize());
     EXPECT_EQ(b.deliver(), b.bitmap);
     EXPECT_FALSE(exists(b.path));
+}
+
+// Without a file name the bitmap stays in the job's memory; the bytes are the same.
+TEST(ThumbDelivery, MemoryStoreDeliversTheSameBytes) {
+    for (bool uniform : {true, false}) {
+        Built file;
+        ASSERT_EQ(file.start(120, 90, 3, 8), 0);
+        const auto rows = rowsOf(120, 90, 24, 5, uniform);
+        file.finish(rows);
+        const auto expected = file.deliver();
+
+        kel::testing::TestManager manager;
+        KVD_KELAllocator allocator(manager);
+        KvdWRQEncodePublic compressor(allocator);
+        ASSERT_EQ(compressor.initialize(), 0);
+        KvdThumb thumb(allocator, &compressor, 8368, 8368);
+        int rect[4];
+        const int size[2] = {120, 90};
+        const float res[2] = {12.5f, 12.5f};
+        ASSERT_EQ(thumb.initialize(rect, size, 3, 8, 1, 0, res, 0), 0);
+        for (const auto& row : rows) {
+            ASSERT_EQ(thumb.putLine(reinterpret_cast<const char*>(row.data())), 0);
+        }
+        EXPECT_EQ(thumb.terminate(), file.thumb.compressedSize());
+        KvdBuffer buffer(allocator);
+        ASSERT_EQ(buffer.initialize(2048), 0);
+        std::vector<std::uint8_t> got;
+        for (long r = thumb.getThumbnail(&buffer); r > 0; r = thumb.getThumbnail(&buffer)) {
+            testing::drain(buffer, got);
+        }
+        EXPECT_EQ(got, expected) << (uniform ? "compressed" : "raw");
+    }
 }
 
 TEST(ThumbParameters, ResolutionsAndDepths) {
