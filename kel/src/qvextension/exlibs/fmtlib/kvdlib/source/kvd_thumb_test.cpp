@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ namespace {
 
 using fmtlib_testing::TempDir;
 using testing::HeapAllocator;
+
+// The tests run under ctest, which names the source tree.
+std::string sourceDir() {
+    const char* dir = std::getenv("MFP_SOURCE_DIR");
+    return dir != nullptr ? dir : ".";
+}
 
 bool exists(const std::string& path) {
     struct stat info {};
@@ -170,7 +177,7 @@ TEST(ThumbDelivery, UniformCompressedAndExtractsToTheBitmap) {
     const std::string extracted = fmtlib_testing::run_python(
         "import sys, subprocess\n"
         "sys.path.insert(0, '" +
-            std::string(std::getenv("MFP_SOURCE_DIR")) +
+            sourceDir() +
             "/testdata/kvd')\n"
             "import lzh_wrap\n"
             "bmp = open('" +
