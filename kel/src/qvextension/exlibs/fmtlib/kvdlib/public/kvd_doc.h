@@ -48,9 +48,6 @@ public:
     // One step of the document end: the buffer's fill, 0 once the end is complete.
     long getFileTrailer(KvdBuffer* buffer);
     int getFinalFileVersion() const;
-    // A layered page kept layered needs version 12 (the caller knows).
-    void raiseContentVersion(int version);
-    bool hasFinishedFirstTrailer() const { return false; }
 
     void clearDocAttributes();
     int addDocAttribute(int type, const char* name, const char* value);

@@ -9,7 +9,6 @@ namespace kvdlib {
 
 class KvdAllocator;
 class KvdBuffer;
-class KvdSecuInfo;
 class KvdWRQEncodePublic;
 
 // Builds a page's thumbnail as a bottom-up BMP file in a temporary store, measures its
@@ -32,8 +31,7 @@ public:
     long terminate();
     // The buffer's fill after the next part of the thumbnail; 0 once it is complete.
     long getThumbnail(KvdBuffer* buffer);
-    long getCompressedThumbnail(KvdBuffer* buffer, KvdSecuInfo* security);
-    long getThumbnailWithSecurity(KvdBuffer* buffer, KvdSecuInfo* security);
+    long getCompressedThumbnail(KvdBuffer* buffer);
     void clear();
 
     bool ready() const { return rowBuffer_ != nullptr; }

@@ -200,10 +200,6 @@ long KvdDoc::getThumbnailHeader(KvdBuffer* buffer) {
     return pagesAdded_ > 0 ? pages_[pagesAdded_ - 1].getThumbnailHeader(buffer) : -1;
 }
 
-void KvdDoc::raiseContentVersion(int version) {
-    if (contentVersion_ >= 0 && version > contentVersion_) contentVersion_ = version;
-}
-
 // Large pages need version 10 where the file started at 10 or later; a start below 10 has
 // refused them already.
 int KvdDoc::getFinalFileVersion() const {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
@@ -202,7 +201,7 @@ long KvdThumb::getThumbnail(KvdBuffer* buffer) {
         return -1;
     }
     if (compressedSize_ < rawSize_) {
-        return getCompressedThumbnail(buffer, nullptr);
+        return getCompressedThumbnail(buffer);
     }
     return getRawThumbnail(*buffer);
 }
@@ -231,11 +230,10 @@ long KvdThumb::getRawThumbnail(KvdBuffer& buffer) {
     return static_cast<long>(buffer.count());
 }
 
-long KvdThumb::getCompressedThumbnail(KvdBuffer* buffer, KvdSecuInfo* security) {
+long KvdThumb::getCompressedThumbnail(KvdBuffer* buffer) {
     if (buffer == nullptr || compressor_ == nullptr || rowBuffer_ == nullptr) {
         return -1;
     }
-    (void)security;  // the plain road; the enciphering one is getThumbnailWithSecurity
     if (delivery_ == kNotStarted) {
         disk_.rewind();
         std::memset(rowBuffer_, 0, static_cast<std::size_t>(rowBufferSize_));
@@ -301,13 +299,6 @@ long KvdThumb::finishDelivery(KvdBuffer& buffer) {
         }
     }
     return static_cast<long>(buffer.count());
-}
-
-long KvdThumb::getThumbnailWithSecurity(KvdBuffer* buffer, KvdSecuInfo* security) {
-    if (security == nullptr || security->isSecurity() == 0) {
-        return getThumbnail(buffer);
-    }
-    return -1;
 }
 
 void KvdThumb::clear() { disk_.remove(); }
