@@ -398,7 +398,7 @@ def main(argv):
         data = f.read()
     try:
         summary = read_file(data, argv[3] if len(argv) == 4 else None)
-    except KvdError as e:
+    except (KvdError, struct.error, IndexError, UnicodeDecodeError) as e:
         sys.stderr.write("kvd_read: %s\n" % e)
         return 1
     json.dump(summary, sys.stdout, indent=1, sort_keys=True)

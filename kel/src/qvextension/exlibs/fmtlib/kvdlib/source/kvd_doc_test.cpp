@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,42 @@ assert s['tree']['storages'][0]['attributes']['2001'] == 6
 assert len([st for st in s['tree']['storages'] if st['id'] == 0x8010]) == 3
 )"),
               "");
+}
+
+// The reader refuses what does not add up, so the checks above can fail.
+TEST(KvdReader, RefusesDamagedFiles) {
+    HeapAllocator allocator;
+    DocInput in;
+    in.pages.push_back(grayPage(1));
+    const auto out = writeDocument(allocator, in);
+    ASSERT_EQ(out.status, 0) << out.failedStep;
+    fmtlib_testing::TempDir dir;
+    fmtlib_testing::write_file(dir.file("good.kvd"), out.file);
+    int status = -1;
+    const std::string result = fmtlib_testing::run_python(
+        "import subprocess, sys\n"
+        "reader = sys.argv[1] + '/testdata/kvd/kvd_read.py'\n"
+        "good = open(sys.argv[2], 'rb').read()\n"
+        "def damaged(at, value):\n"
+        "    b = bytearray(good); b[at] ^= value; return bytes(b)\n"
+        "cases = {'truncated': good[:-1], 'trailer length': damaged(len(good) - 4, 1),\n"
+        "         'object length': damaged(19, 1), 'tree byte': damaged(good.index(b'\\x63', 30) + "
+        "4, 0x10),\n"
+        "         'header': damaged(5, 1), 'empty': b''}\n"
+        "for name, data in cases.items():\n"
+        "    open(sys.argv[2] + '.bad', 'wb').write(data)\n"
+        "    r = subprocess.run([sys.executable, reader, sys.argv[2] + '.bad'], "
+        "capture_output=True)\n"
+        "    assert r.returncode == 1 and r.stderr.startswith(b'kvd_read: '), (name, r)\n"
+        "r = subprocess.run([sys.executable, reader, sys.argv[2]], capture_output=True)\n"
+        "assert r.returncode == 0, r.stderr\n"
+        "print('ok')\n",
+        std::string(std::getenv("MFP_SOURCE_DIR") != nullptr ? std::getenv("MFP_SOURCE_DIR")
+                                                             : ".") +
+            " " + dir.file("good.kvd"),
+        &status);
+    EXPECT_EQ(result, "ok\n");
+    EXPECT_EQ(status, 0);
 }
 
 TEST(KvdDocument, FinalVersions) {

@@ -10,8 +10,8 @@
 
 #include "kel/src/framework/testing/kel_testmanager.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdkelallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdkelallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/testing/kvddocdriver.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/testing/kvdtestallocators.h"
