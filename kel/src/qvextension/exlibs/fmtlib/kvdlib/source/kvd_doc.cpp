@@ -200,8 +200,8 @@ long KvdDoc::getThumbnailHeader(KvdBuffer* buffer) {
     return pagesAdded_ > 0 ? pages_[pagesAdded_ - 1].getThumbnailHeader(buffer) : -1;
 }
 
-// Large pages need version 10 where the file started at 10 or later; a start below 10 has
-// refused them already.
+// Large pages need version 10 where the file started at 10 or later (a start below 10 has
+// refused them already); a page of data kind 12 is kept layered and needs version 12.
 int KvdDoc::getFinalFileVersion() const {
     int content = contentVersion_;
     for (int i = 0; i < pagesAdded_ && content >= 0; ++i) {

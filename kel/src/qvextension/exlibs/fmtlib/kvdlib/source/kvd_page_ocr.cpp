@@ -165,7 +165,7 @@ bool KvdPage::nextPiece(OcrStream& stream, const std::uint8_t*& p, long& n) {
                 n = 1;
                 return true;
             }
-            // The last line's rectangle: a line record closes nothing here, so one is faked.
+            // The end of the file closes the last line as a line record would.
             return stream.rects && takeLineEnd(stream, p, n);
         }
         if (record.kind == 1 && takeLineEnd(stream, p, n)) {
