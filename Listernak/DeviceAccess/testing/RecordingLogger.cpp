@@ -4,10 +4,7 @@
 
 namespace lstktest {
 
-RecordingLogger::RecordingLogger() {
-    LogUtils::InitInfrastructure();
-    LogUtils::AddLogger(this);
-}
+RecordingLogger::RecordingLogger() { LogUtils::AddLogger(this); }
 
 RecordingLogger::~RecordingLogger() { LogUtils::RemoveLogger(this); }
 

@@ -15,7 +15,7 @@ struct LoggedMessage {
 
 class RecordingLogger : public LogUtils::Logger {
 public:
-    // Registered in a fresh current registry; removed again on destruction.
+    // Added to the current registry; removed again on destruction.
     RecordingLogger();
     ~RecordingLogger() override;
 
