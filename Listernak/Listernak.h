@@ -26,23 +26,23 @@ extern "C" {
 
 typedef enum {
     LSTKERR_NOERR = 0,
-    LSTKERR_OTHER = 0x20000001,           /* unexpected failure */
-    LSTKERR_LIMIT_OVER = 0x20000002,      /* records left out at a kind's limit */
-    LSTKERR_PAB_AUTH = 0x20000003,        /* address-book password refused */
-    LSTKERR_CANCEL = 0x20000004,          /* cancelled, or overwrite declined */
-    LSTKERR_INDEX = 0x20000005,           /* record index out of range */
-    LSTKERR_PARAM = 0x20000006,           /* bad argument */
-    LSTKERR_FILE_FORMAT = 0x20000008,     /* bad file content */
-    LSTKERR_NULL_DATA = 0x2000000a,       /* NULL record set */
-    LSTKERR_MEMORY = 0x2000000b,          /* out of memory */
-    LSTKERR_DEVICE_BUSY = 0x2000000e,     /* device busy or held by another client */
-    LSTKERR_PAB_BUSY = 0x2000000f,        /* device address book busy */
-    LSTKERR_DUPLICATE = 0x20000010,       /* PC-fax entry already in the file */
-    LSTKERR_PAB_CHECKSUM = 0x20000011,    /* device address-book checksum error */
-    LSTKERR_PAB_IN_USE = 0x20000012,      /* device address-book data in use */
-    LSTKERR_NO_BUNDLE = 0x20000101,       /* the library's bundle cannot be found */
-    LSTKERR_FILE_IO = 0x20000102,         /* file input or output failed */
-    LSTKSTATUS_ONLINE = 0x21000001        /* device on line (LstkDevice_GetStatus) */
+    LSTKERR_OTHER = 0x20000001,        /* unexpected failure */
+    LSTKERR_LIMIT_OVER = 0x20000002,   /* records left out at a kind's limit */
+    LSTKERR_PAB_AUTH = 0x20000003,     /* address-book password refused */
+    LSTKERR_CANCEL = 0x20000004,       /* cancelled, or overwrite declined */
+    LSTKERR_INDEX = 0x20000005,        /* record index out of range */
+    LSTKERR_PARAM = 0x20000006,        /* bad argument */
+    LSTKERR_FILE_FORMAT = 0x20000008,  /* bad file content */
+    LSTKERR_NULL_DATA = 0x2000000a,    /* NULL record set */
+    LSTKERR_MEMORY = 0x2000000b,       /* out of memory */
+    LSTKERR_DEVICE_BUSY = 0x2000000e,  /* device busy or held by another client */
+    LSTKERR_PAB_BUSY = 0x2000000f,     /* device address book busy */
+    LSTKERR_DUPLICATE = 0x20000010,    /* PC-fax entry already in the file */
+    LSTKERR_PAB_CHECKSUM = 0x20000011, /* device address-book checksum error */
+    LSTKERR_PAB_IN_USE = 0x20000012,   /* device address-book data in use */
+    LSTKERR_NO_BUNDLE = 0x20000101,    /* the library's bundle cannot be found */
+    LSTKERR_FILE_IO = 0x20000102,      /* file input or output failed */
+    LSTKSTATUS_ONLINE = 0x21000001     /* device on line (LstkDevice_GetStatus) */
 } LSTKERR;
 
 /* ---- Records ------------------------------------------------------------------------------- */

@@ -37,7 +37,7 @@ std::uint32_t Add(LSTKDATA* data, std::int32_t count, const Record* records) {
 
 }  // namespace
 
-#define LSTK_RECORD_FUNCTIONS(Kind, Record)                                                  \
+#define LSTK_RECORD_FUNCTIONS(Kind, Record)                                                   \
     uint32_t LSTKData_SetLimit_##Kind(LSTKDATA* data, int32_t limit) {                        \
         return SetLimit<Record>(data, limit);                                                 \
     }                                                                                         \

@@ -19,8 +19,9 @@ using lstktest::SetText;
 std::u16string Normalized(const std::string& form, const std::string& utf8) {
     const std::string python = std::getenv("MFP_PYTHON3");
     const std::string out = cftest::run(
-        python + " -c \"import sys, unicodedata; sys.stdout.write(unicodedata.normalize('" +
-            form + "', sys.stdin.read()))\" < /dev/stdin", &utf8);
+        python + " -c \"import sys, unicodedata; sys.stdout.write(unicodedata.normalize('" + form +
+            "', sys.stdin.read()))\" < /dev/stdin",
+        &utf8);
     const auto string = cftest::str(out);
     std::u16string units(static_cast<std::size_t>(CFStringGetLength(string.get())), u'\0');
     CFStringGetCharacters(string.get(), CFRangeMake(0, CFStringGetLength(string.get())),
@@ -51,8 +52,10 @@ TEST(LSTKDataEquality, FaxArrays) {
         {"flag is not compared", {ann}, {annFlagged}, true},
         {"id is compared", {ann}, {annRenumbered}, false},
         {"case is kept", {FaxRecord(1, u"Abc", u"1")}, {FaxRecord(1, u"abc", u"1")}, false},
-        {"composed and decomposed", {FaxRecord(1, composed, u"1")},
-         {FaxRecord(1, decomposed, u"1")}, true},
+        {"composed and decomposed",
+         {FaxRecord(1, composed, u"1")},
+         {FaxRecord(1, decomposed, u"1")},
+         true},
         {"number compared", {FaxRecord(1, u"A", u"1")}, {FaxRecord(1, u"A", u"2")}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(Lstk::IsEqual(c.a, c.b), c.equal) << c.name;
@@ -93,7 +96,8 @@ void ExpectGroupRules() {
         return Lstk::IsEqual(std::vector{a}, std::vector{b});
     };
     const std::uint16_t over = static_cast<std::uint16_t>(kCapacity + 50);
-    EXPECT_TRUE(same(MakeGroup<Group>(kCapacity, ascending), MakeGroup<Group>(kCapacity, descending)));
+    EXPECT_TRUE(
+        same(MakeGroup<Group>(kCapacity, ascending), MakeGroup<Group>(kCapacity, descending)));
     EXPECT_TRUE(same(MakeGroup<Group>(over, ascending), MakeGroup<Group>(over, descending)));
     EXPECT_FALSE(same(MakeGroup<Group>(over, ascending),
                       MakeGroup<Group>(static_cast<std::uint16_t>(kCapacity), ascending)));
@@ -118,8 +122,8 @@ TEST(LSTKDataEquality, GroupMembers) {
     std::uint16_t ids[30] = {1, 2};
     tag_LSTK_MYFAX_GROUP later = MakeGroup<tag_LSTK_MYFAX_GROUP>(2, ids);
     later.timestamp = 1700000000;
-    EXPECT_FALSE(Lstk::IsEqual(std::vector{MakeGroup<tag_LSTK_MYFAX_GROUP>(2, ids)},
-                               std::vector{later}));
+    EXPECT_FALSE(
+        Lstk::IsEqual(std::vector{MakeGroup<tag_LSTK_MYFAX_GROUP>(2, ids)}, std::vector{later}));
 }
 
 TEST(LSTKDataEquality, PCFaxEntriesEMailAndServers) {

@@ -27,10 +27,10 @@ enum RecordKind : int {
 
 template <class Record>
 struct RecordTraits;
-#define LSTK_RECORD_TRAITS(Record, recordKind, defaultLimit)       \
-    template <>                                                    \
-    struct RecordTraits<Record> {                                  \
-        static constexpr RecordKind kKind = recordKind;            \
+#define LSTK_RECORD_TRAITS(Record, recordKind, defaultLimit)        \
+    template <>                                                     \
+    struct RecordTraits<Record> {                                   \
+        static constexpr RecordKind kKind = recordKind;             \
         static constexpr std::int32_t kDefaultLimit = defaultLimit; \
     }
 LSTK_RECORD_TRAITS(tag_LSTK_MYFAX, kMyFax, 500);

@@ -68,26 +68,32 @@ void ExpectDefaultLimit(const KindFunctions<Record>& f, int32_t defaultLimit) {
 
 TEST(LSTKData, DefaultLimitsOfTheNineKinds) {
     ExpectDefaultLimit<tag_LSTK_MYFAX>({LSTKData_Add_MyFax, LSTKData_GetCount_MyFax,
-                                        LSTKData_GetAt_MyFax, LSTKData_SetLimit_MyFax}, 500);
+                                        LSTKData_GetAt_MyFax, LSTKData_SetLimit_MyFax},
+                                       500);
     ExpectDefaultLimit<tag_LSTK_MYFAX_GROUP>(
         {LSTKData_Add_MyFaxGroup, LSTKData_GetCount_MyFaxGroup, LSTKData_GetAt_MyFaxGroup,
-         LSTKData_SetLimit_MyFaxGroup}, 500);
+         LSTKData_SetLimit_MyFaxGroup},
+        500);
     ExpectDefaultLimit<tag_LSTK_FAX>(
         {LSTKData_Add_Fax, LSTKData_GetCount_Fax, LSTKData_GetAt_Fax, LSTKData_SetLimit_Fax}, 200);
     ExpectDefaultLimit<tag_LSTK_FAX_GROUP>({LSTKData_Add_FaxGroup, LSTKData_GetCount_FaxGroup,
                                             LSTKData_GetAt_FaxGroup, LSTKData_SetLimit_FaxGroup},
                                            6);
     ExpectDefaultLimit<tag_LSTK_EMAIL>({LSTKData_Add_EMail, LSTKData_GetCount_EMail,
-                                        LSTKData_GetAt_EMail, LSTKData_SetLimit_EMail}, 100);
+                                        LSTKData_GetAt_EMail, LSTKData_SetLimit_EMail},
+                                       100);
     ExpectDefaultLimit<tag_LSTK_EMAIL_GROUP>(
         {LSTKData_Add_EMailGroup, LSTKData_GetCount_EMailGroup, LSTKData_GetAt_EMailGroup,
-         LSTKData_SetLimit_EMailGroup}, 10);
+         LSTKData_SetLimit_EMailGroup},
+        10);
     ExpectDefaultLimit<tag_LSTK_SERVERADDRESS>(
-        {LSTKData_Add_ServerAddress, LSTKData_GetCount_ServerAddress,
-         LSTKData_GetAt_ServerAddress, LSTKData_SetLimit_ServerAddress}, 32);
+        {LSTKData_Add_ServerAddress, LSTKData_GetCount_ServerAddress, LSTKData_GetAt_ServerAddress,
+         LSTKData_SetLimit_ServerAddress},
+        32);
     ExpectDefaultLimit<tag_LSTK_EMAIL_SUBJECT>(
         {LSTKData_Add_EMailSubject, LSTKData_GetCount_EMailSubject, LSTKData_GetAt_EMailSubject,
-         LSTKData_SetLimit_EMailSubject}, 1);
+         LSTKData_SetLimit_EMailSubject},
+        1);
     ExpectDefaultLimit<tag_LSTK_EMAIL_BODY>({LSTKData_Add_EMailBody, LSTKData_GetCount_EMailBody,
                                              LSTKData_GetAt_EMailBody, LSTKData_SetLimit_EMailBody},
                                             1);
@@ -97,9 +103,9 @@ TEST(LSTKData, TheAddRule) {
     const auto fax = Patterned<tag_LSTK_FAX>(10);
     const struct {
         const char* name;
-        int32_t held;      // records added first, under the default limit
-        int32_t limit;     // then set (0 keeps the default of 200)
-        int32_t count;     // then added
+        int32_t held;   // records added first, under the default limit
+        int32_t limit;  // then set (0 keeps the default of 200)
+        int32_t count;  // then added
         const tag_LSTK_FAX* records;
         uint32_t status;
         int32_t countAfter;
@@ -126,8 +132,8 @@ TEST(LSTKData, TheAddRule) {
         for (int32_t i = c.held; i < c.countAfter; ++i) {
             tag_LSTK_FAX out{};
             ASSERT_EQ(LSTKData_GetAt_Fax(data.get(), i, &out), 0u);
-            EXPECT_EQ(std::memcmp(&out, &fax[static_cast<std::size_t>(i - c.held)], sizeof out),
-                      0) << c.name;
+            EXPECT_EQ(std::memcmp(&out, &fax[static_cast<std::size_t>(i - c.held)], sizeof out), 0)
+                << c.name;
         }
     }
 }

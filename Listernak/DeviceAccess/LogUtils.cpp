@@ -118,8 +118,8 @@ std::string GetTimeStamp() {
     int year = t.year - 1900;
     if (year >= 100) year -= 100;
     char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return text;
 }
 

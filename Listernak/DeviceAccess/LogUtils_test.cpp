@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Listernak/DeviceAccess/testing/RecordingLogger.h"
-#include "platform/clock/Clock.h"
 #include "platform/cf/testing/CFTestSupport.h"
+#include "platform/clock/Clock.h"
 
 namespace {
 
@@ -84,10 +84,11 @@ TEST(LogUtilsRegistry, EveryRegisteredLoggerGetsEachMessageOnce) {
 
     CaptureStderr();
     LogUtils::Log(0x400A0, "%s: err %08x.\n", "LstkGADFile_GetFileList", 0x2000000bu);
-    LogUtils::LogStream(0xF0014) << "catch " << "other." << '\n';
+    LogUtils::LogStream(0xF0014) << "catch "
+                                 << "other." << '\n';
     EXPECT_EQ(GetCapturedStderr(), "");
-    for (const RecordingLogger* logger : {static_cast<RecordingLogger*>(&first),
-                                          static_cast<RecordingLogger*>(&second)}) {
+    for (const RecordingLogger* logger :
+         {static_cast<RecordingLogger*>(&first), static_cast<RecordingLogger*>(&second)}) {
         ASSERT_EQ(logger->Messages().size(), 2u);
         EXPECT_EQ(logger->Messages()[0].code, 0x400A0);
         EXPECT_EQ(logger->Messages()[0].text, "LstkGADFile_GetFileList: err 2000000b.\n");

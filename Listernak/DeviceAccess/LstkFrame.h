@@ -14,16 +14,16 @@ namespace Lstk {
 
 // Log codes the frame and the start-up use.
 enum FrameLogCode : int {
-    kLogCaught = 0xF0014,        // ALL, TRACE
-    kLogMapError = 0xF0064,      // ALL, DEBUG
-    kLogFailure = 0xF00A0,       // ALL, INFO
-    kLogSevere = 0xF00C8,        // ALL, SEVERE
+    kLogCaught = 0xF0014,          // ALL, TRACE
+    kLogMapError = 0xF0064,        // ALL, DEBUG
+    kLogFailure = 0xF00A0,         // ALL, INFO
+    kLogSevere = 0xF00C8,          // ALL, SEVERE
     kLogGADFileFailure = 0x400A0,  // GADFILE, INFO
 };
 
 // Log when some logger takes the code.
-#define LSTK_LOG(code, ...)                                                \
-    do {                                                                   \
+#define LSTK_LOG(code, ...)                                                        \
+    do {                                                                           \
         if (::LogUtils::IsLoggingEnable(code)) ::LogUtils::Log(code, __VA_ARGS__); \
     } while (false)
 

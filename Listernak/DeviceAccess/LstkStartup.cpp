@@ -71,7 +71,9 @@ void ConfigureLogger(LstkLogger& logger, CFBundleRef bundle) {
 
 CFBundleRef LstkBundle() { return libraryBundle; }
 CFStringRef LstkHelpBookName() { return helpBookName; }
-LstkLogger* LibraryLogger() { return loggerHolder != nullptr ? loggerHolder->logger.get() : nullptr; }
+LstkLogger* LibraryLogger() {
+    return loggerHolder != nullptr ? loggerHolder->logger.get() : nullptr;
+}
 
 }  // namespace Lstk
 

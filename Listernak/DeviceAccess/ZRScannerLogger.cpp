@@ -16,16 +16,16 @@ struct NamedValue {
 };
 
 constexpr NamedValue kLevels[] = {
-    {"NONE", 255},         {"SEVERE", 200},       {"WARNING", 180},      {"INFO", 160},
-    {"CONFIG", 140},       {"DEBUG", 100},        {"DEBUG_FINER", 90},   {"DEBUG_FINER2", 80},
-    {"DEBUG_FINER3", 70},  {"DEBUG_FINER4", 60},  {"DEBUG_FINER5", 50},  {"DEBUG_FINER6", 40},
+    {"NONE", 255},        {"SEVERE", 200},      {"WARNING", 180},     {"INFO", 160},
+    {"CONFIG", 140},      {"DEBUG", 100},       {"DEBUG_FINER", 90},  {"DEBUG_FINER2", 80},
+    {"DEBUG_FINER3", 70}, {"DEBUG_FINER4", 60}, {"DEBUG_FINER5", 50}, {"DEBUG_FINER6", 40},
     {"TRACE", 20},
 };
 
 constexpr NamedValue kCategories[] = {
-    {"LOWLEVEL", kCategoryLowLevel}, {"DEVICE", kCategoryDevice},
-    {"IMPORT", kCategoryImport},     {"GADFILE", kCategoryGADFile},
-    {"GBKFILE", kCategoryGBKFile},   {"ALL", kCategoryAll},
+    {"LOWLEVEL", kCategoryLowLevel},       {"DEVICE", kCategoryDevice},
+    {"IMPORT", kCategoryImport},           {"GADFILE", kCategoryGADFile},
+    {"GBKFILE", kCategoryGBKFile},         {"ALL", kCategoryAll},
     {"APPLICATION", kCategoryApplication}, {"FULL", kCategoryFull},
 };
 
@@ -49,9 +49,9 @@ std::optional<int> SettingValue(CFTypeRef value, int (*parse)(const std::string&
     if (value == nullptr) return std::nullopt;
     const CFTypeID type = CFGetTypeID(value);
     if (type == CFStringGetTypeID()) {
-        return parse(MacUtilities::CStringBuffer(static_cast<CFStringRef>(value),
-                                                 kCFStringEncodingUTF8)
-                         .c_str());
+        return parse(
+            MacUtilities::CStringBuffer(static_cast<CFStringRef>(value), kCFStringEncodingUTF8)
+                .c_str());
     }
     if (type == CFNumberGetTypeID()) {
         SInt64 number = 0;
@@ -140,13 +140,16 @@ void ZRScannerLogger::SetupWithPropertyList(CFPropertyListRef list) {
         SetFile(MacUtilities::CStringBuffer(static_cast<CFStringRef>(file), kCFStringEncodingUTF8)
                     .c_str());
     }
-    if (const auto level = SettingValue(CFDictionaryGetValue(dictionary, CFSTR("LogLevel")), ParserLevel)) {
+    if (const auto level =
+            SettingValue(CFDictionaryGetValue(dictionary, CFSTR("LogLevel")), ParserLevel)) {
         SetLevel(*level);
     }
-    if (const auto mask = SettingValue(CFDictionaryGetValue(dictionary, CFSTR("LogCategory")), ParseCategory)) {
+    if (const auto mask =
+            SettingValue(CFDictionaryGetValue(dictionary, CFSTR("LogCategory")), ParseCategory)) {
         SetCategory(*mask);
     }
-    if (const auto stamp = SettingValue(CFDictionaryGetValue(dictionary, CFSTR("LogTimeStamp")), ParseBoolean)) {
+    if (const auto stamp =
+            SettingValue(CFDictionaryGetValue(dictionary, CFSTR("LogTimeStamp")), ParseBoolean)) {
         ShowTimeStamp(*stamp != 0);
     }
 }

@@ -15,8 +15,8 @@ using testing::internal::GetCapturedStderr;
 
 // A dictionary of one key and value (owned).
 cftest::Owned<CFDictionaryRef> Settings(const char* key, CFTypeRef value) {
-    CFMutableDictionaryRef d = CFDictionaryCreateMutable(
-        nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                         &kCFTypeDictionaryValueCallBacks);
     CFDictionarySetValue(d, cftest::str(key).get(), value);
     return cftest::own(static_cast<CFDictionaryRef>(d));
 }
@@ -166,10 +166,9 @@ TEST(ZRScannerLogger, TheSameLogFileTwiceAppends) {
     logger.SetFile(folder / "missing/lstk.log");
     logger.StartLog(0xF00A0);
     logger.WriteLog("three\n", 6);
-    EXPECT_EQ(GetCapturedStderr(),
-              "ScannerLogger::SetFile: \"" + (folder / "missing/lstk.log") + "\"\n" +
-                  "ScannerLogger::SetFile: open \"" + (folder / "missing/lstk.log") +
-                  "\" failed.\n" + "three\n");
+    EXPECT_EQ(GetCapturedStderr(), "ScannerLogger::SetFile: \"" + (folder / "missing/lstk.log") +
+                                       "\"\n" + "ScannerLogger::SetFile: open \"" +
+                                       (folder / "missing/lstk.log") + "\" failed.\n" + "three\n");
     EXPECT_EQ(logger.GetFile(), stderr);
     platform::setClockForTesting(nullptr);
 }

@@ -17,9 +17,9 @@ InstallRoot::InstallRoot(bool withBundle) {
     if (withBundle) {
         const std::string contents = folder_ / "Frameworks/Listernak.framework/Contents";
         std::filesystem::create_directories(contents);
-        std::filesystem::copy_file(std::string(std::getenv("MFP_SOURCE_DIR")) +
-                                       "/Listernak/Resources/Info.plist",
-                                   contents + "/Info.plist");
+        std::filesystem::copy_file(
+            std::string(std::getenv("MFP_SOURCE_DIR")) + "/Listernak/Resources/Info.plist",
+            contents + "/Info.plist");
     }
     setenv("MFP_INSTALL_ROOT", folder_.path().c_str(), 1);
 }
