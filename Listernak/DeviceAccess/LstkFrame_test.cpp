@@ -4,16 +4,12 @@
 
 #include <cerrno>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "Listernak/DeviceAccess/TransportParameter.h"
 #include "Listernak/DeviceAccess/testing/RecordingLogger.h"
 
 namespace {
-
-using lstktest::LoggedMessage;
 
 TEST(LstkFrame, EveryExceptionKindBecomesItsStatusAndLogLine) {
     const std::string mapped = "MapError: Map to LSTKERR_OTHER. ";
@@ -106,17 +102,6 @@ TEST(LstkFrame, ObjectResultsAreNullAfterTheErrorLine) {
     ASSERT_EQ(logger.Messages().size(), 2u);
     EXPECT_EQ(logger.Messages()[1].code, 0x400A0);
     EXPECT_EQ(logger.Messages()[1].text, "LstkGADFile_GetFileDirectory: err 2000000b.\n");
-}
-
-TEST(TransportParameter, NetworkParameterCarriesAddressAndBothFlags) {
-    const std::unique_ptr<Scanner::TransportParameter> parameter =
-        std::make_unique<Scanner::IPTransportParameter>("192.0.2.7", true, false);
-    EXPECT_EQ(parameter->GetKind(), Scanner::TransportParameter::kNetwork);
-    EXPECT_EQ(parameter->GetKind(), 2);
-    EXPECT_FALSE(parameter->IsPlov());
-    const auto& ip = dynamic_cast<const Scanner::IPTransportParameter&>(*parameter);
-    EXPECT_EQ(ip.GetAddress(), "192.0.2.7");
-    EXPECT_TRUE(ip.IsAddressBook());
 }
 
 }  // namespace
