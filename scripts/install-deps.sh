@@ -65,6 +65,8 @@ PACKAGES=(
     openssl
     # pdfimages, pdftoppm, pdfinfo and pdfsig read the PDF maker's files back
     poppler-utils
+    # pahole shows the interface library's record layouts as a C compiler lays them out
+    dwarves
 )
 
 missing=()

@@ -32,7 +32,14 @@ void AutoTempFile::Close() {
     removeOnClose_ = false;
 }
 
-AutoFILE::~AutoFILE() {
+bool AutoFILE::Open(const char* path, const char* mode) {
+    Close();
+    if (path == nullptr || mode == nullptr) return false;
+    stream_ = std::fopen(path, mode);
+    return stream_ != nullptr;
+}
+
+void AutoFILE::Close() {
     if (stream_ != nullptr) std::fclose(stream_);
     stream_ = nullptr;
 }

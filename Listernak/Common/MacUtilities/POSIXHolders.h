@@ -39,7 +39,10 @@ public:
     explicit AutoFILE(FILE* stream = nullptr) : stream_(stream) {}
     AutoFILE(const AutoFILE&) = delete;
     AutoFILE& operator=(const AutoFILE&) = delete;
-    ~AutoFILE();
+    ~AutoFILE() { Close(); }
+    // Closes the stream it holds, then opens the path; false when that fails.
+    bool Open(const char* path, const char* mode);
+    void Close();
     FILE* Get() const { return stream_; }
 
 private:

@@ -45,6 +45,14 @@ TEST(POSIXHolders, CloseAndRemoveWhatTheyHold) {
     { const AutoFD holder(fd); }
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);
     { const AutoFILE stream(std::fopen("/dev/null", "r")); }
+
+    // Open closes the stream held before, also when the new path cannot be opened.
+    AutoFILE stream;
+    ASSERT_TRUE(stream.Open("/dev/null", "r"));
+    const int held = fileno(stream.Get());
+    EXPECT_FALSE(stream.Open("/nonexistent-folder/log", "a"));
+    EXPECT_EQ(stream.Get(), nullptr);
+    EXPECT_EQ(fcntl(held, F_GETFD), -1);
 }
 
 }  // namespace

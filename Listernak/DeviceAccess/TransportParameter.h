@@ -1,0 +1,40 @@
+// What the device operations hand the device layer to build a transport from.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace Scanner {
+
+class TransportParameter {
+public:
+    enum Kind : int { kUSBByDeviceIDs = 1, kNetwork = 2, kUSBByLocationID = 3 };
+
+    // isPlov: the device-family flag every transport receives.
+    TransportParameter(int kind, bool isPlov) : kind_(kind), isPlov_(isPlov) {}
+    virtual ~TransportParameter();
+    int GetKind() const { return kind_; }
+    bool IsPlov() const { return isPlov_; }
+
+private:
+    int kind_;
+    bool isPlov_;
+};
+
+// The network kind: the device address and whether the address-book endpoint is meant.
+class IPTransportParameter : public TransportParameter {
+public:
+    IPTransportParameter(std::string address, bool isAddressBook, bool isPlov)
+        : TransportParameter(kNetwork, isPlov),
+          address_(std::move(address)),
+          isAddressBook_(isAddressBook) {}
+    ~IPTransportParameter() override;
+    const std::string& GetAddress() const { return address_; }
+    bool IsAddressBook() const { return isAddressBook_; }
+
+private:
+    std::string address_;
+    bool isAddressBook_;
+};
+
+}  // namespace Scanner
