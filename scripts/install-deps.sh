@@ -59,6 +59,13 @@ PACKAGES=(
     libturbojpeg0-dev
     # MagickCore's Floyd-Steinberg remap: reference of the error-diffusion benchmark
     libmagickcore-6.q16-dev
+    # Qt 6 Widgets under the window layer; DejaVu gives offscreen screenshots their text;
+    # xvfb-run (xvfb, xauth) for the cross-process clipboard test; Pillow checks screenshots
+    qt6-base-dev
+    fonts-dejavu-core
+    xvfb
+    xauth
+    python3-pil
 )
 
 missing=()
