@@ -104,7 +104,7 @@ void Alert::beginSheetModalForWindow(QWidget& window,
     }
     struct Sheet {
         std::function<void(ModalResponse)> completion;
-        QPointer<QMessageBox> box;
+        QPointer<QWidget> box;  // not the box type: it may be read while being destroyed
         QPointer<QWidget> parent;
         std::unique_ptr<SheetParentWatch> watch;
         bool ended = false;
@@ -126,12 +126,13 @@ void Alert::beginSheetModalForWindow(QWidget& window,
         done(code);
     };
     // The box owns the sheet state: it goes when the box does, whatever ends it.
-    sheet->box = makeBox(shown, style_, &window, end);
-    sheet->box->setWindowModality(Qt::WindowModal);
+    QMessageBox* box = makeBox(shown, style_, &window, end);
+    sheet->box = box;
+    box->setWindowModality(Qt::WindowModal);
     sheet->watch = std::make_unique<SheetParentWatch>([end] { end(ModalResponseAbort); });
     window.installEventFilter(sheet->watch.get());
-    QObject::connect(sheet->box, &QObject::destroyed, [sheet, end] { end(ModalResponseAbort); });
-    sheet->box->show();
+    QObject::connect(box, &QObject::destroyed, [sheet, end] { end(ModalResponseAbort); });
+    box->show();
 }
 
 }  // namespace platform::ui
