@@ -9,7 +9,9 @@ ScriptedUser::ScriptedUser(bool strict)
     Application::sharedApplication().setModalResponder(this);
 }
 
-ScriptedUser::~ScriptedUser() { Application::sharedApplication().setModalResponder(previous_); }
+ScriptedUser::~ScriptedUser() {
+    if (Application::exists()) Application::sharedApplication().setModalResponder(previous_);
+}
 
 void ScriptedUser::answerNextAlertWithButton(std::string title) {
     alertAnswers_.push_back({std::move(title), ModalResponseAbort});

@@ -108,7 +108,7 @@ int Application::run() {
     if (delegate_ != nullptr && !terminated_) delegate_->applicationOpenUntitledFile(*this);
     while (!terminated_) RunLoop::main().runUntilStopped(runloop::kDefaultMode);
     running_ = false;
-    return 0;
+    return exitStatus_;
 }
 
 void Application::terminate() {

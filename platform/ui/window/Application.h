@@ -54,6 +54,8 @@ public:
     // Finishes launching and serves the main loop until terminate(); answers the exit status.
     int run();
     void terminate();
+    // What run() answers; 0 unless set.
+    void setExitStatus(int status) { exitStatus_ = status; }
     bool isRunning() const { return running_; }
     // A reopen request (the application's icon clicked again).
     void reopen();
@@ -89,6 +91,7 @@ private:
     std::vector<ModalSession*> modalSessions_;
     bool running_ = false;
     bool terminated_ = false;
+    int exitStatus_ = 0;
 };
 
 // Alerts the user with the system's sound.
