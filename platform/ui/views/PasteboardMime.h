@@ -1,0 +1,22 @@
+// Pasteboard types travel in Qt's drags and on the system clipboard as MIME types of their own.
+#pragma once
+
+#include <QMimeData>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/pasteboard/Pasteboard.h"
+
+namespace platform::ui {
+
+QString mimeTypeForPasteboardType(const std::string& type);
+// None for a MIME type that carries no pasteboard type.
+std::optional<std::string> pasteboardTypeForMimeType(const QString& mime);
+
+// Every declared type that has data.
+std::unique_ptr<QMimeData> mimeDataFromPasteboard(const Pasteboard& pasteboard);
+// Replaces the pasteboard's contents with the pasteboard types the MIME data carries.
+void fillPasteboardFromMimeData(const QMimeData& mime, Pasteboard& pasteboard);
+
+}  // namespace platform::ui
