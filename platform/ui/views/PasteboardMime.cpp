@@ -41,4 +41,10 @@ void fillPasteboardFromMimeData(const QMimeData& mime, Pasteboard& pasteboard) {
     }
 }
 
+bool takeDrop(const QMimeData& mime, const std::vector<std::string>& accepted,
+              Pasteboard& pasteboard) {
+    fillPasteboardFromMimeData(mime, pasteboard);
+    return pasteboard.availableTypeFromArray(accepted).has_value();
+}
+
 }  // namespace platform::ui

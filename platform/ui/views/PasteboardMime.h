@@ -18,5 +18,8 @@ std::optional<std::string> pasteboardTypeForMimeType(const QString& mime);
 std::unique_ptr<QMimeData> mimeDataFromPasteboard(const Pasteboard& pasteboard);
 // Replaces the pasteboard's contents with the pasteboard types the MIME data carries.
 void fillPasteboardFromMimeData(const QMimeData& mime, Pasteboard& pasteboard);
+// A drop's pasteboard: filled from the drop's data; false when it carries none of `accepted`.
+bool takeDrop(const QMimeData& mime, const std::vector<std::string>& accepted,
+              Pasteboard& pasteboard);
 
 }  // namespace platform::ui

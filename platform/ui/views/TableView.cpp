@@ -121,13 +121,7 @@ private:
         if (!parent.isValid() && row < 0) target.first = rows_;
         const int limit = target.second == DropPosition::On ? rows_ - 1 : rows_;
         if (target.first < 0 || target.first > limit) return std::nullopt;
-        fillPasteboardFromMimeData(*data, pasteboard);
-        bool registered = false;
-        for (const auto& type : pasteboard.types()) {
-            registered |= std::find(view_.draggedTypes_.begin(), view_.draggedTypes_.end(),
-                                    type) != view_.draggedTypes_.end();
-        }
-        if (!registered) return std::nullopt;
+        if (!takeDrop(*data, view_.draggedTypes_, pasteboard)) return std::nullopt;
         return target;
     }
 
@@ -302,22 +296,22 @@ void TableView::registerForDraggedTypes(std::vector<std::string> types) {
     setAcceptDrops(!draggedTypes_.empty());
 }
 
-void TableView::keyPressEvent(QKeyEvent* event) {
-    std::optional<TableKey> key;
-    switch (event->key()) {
+std::optional<TableKey> tableKeyOf(const QKeyEvent& event) {
+    switch (event.key()) {
         case Qt::Key_Return:
-            key = TableKey::Return;
-            break;
+            return TableKey::Return;
         case Qt::Key_Enter:
-            key = TableKey::Enter;
-            break;
+            return TableKey::Enter;
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
-            key = TableKey::Delete;
-            break;
+            return TableKey::Delete;
         default:
-            break;
+            return std::nullopt;
     }
+}
+
+void TableView::keyPressEvent(QKeyEvent* event) {
+    const auto key = tableKeyOf(*event);
     if (key && delegate_ != nullptr && delegate_->tableView_keyDown(*this, *key)) {
         event->accept();
         return;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QTableView>
+#include <QKeyEvent>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,8 @@ public:
 };
 
 enum class TableKey { Return, Enter, Delete };
+// The table key of a key press; none for other keys.
+std::optional<TableKey> tableKeyOf(const QKeyEvent& event);
 
 class TableViewDelegate {
 public:
