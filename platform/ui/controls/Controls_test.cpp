@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ui/controls/Matrix.h"
+#include "platform/ui/controls/SplitView.h"
 #include "platform/ui/controls/TextField.h"
 
 namespace {
@@ -80,6 +81,25 @@ TEST(MatrixTest, SelectsCellsByTag) {
     QTest::mouseClick(matrix.findChildren<QRadioButton*>()[1], Qt::LeftButton);
     EXPECT_EQ(clicked, 1);
     EXPECT_EQ(matrix.selectedTag(), 1);
+}
+
+TEST(SplitViewTest, OnlyTheCollapsiblePaneCollapsesAndComesBackAtItsSize) {
+    SplitView split;
+    auto* tree = new QWidget;
+    auto* list = new QWidget;
+    split.addSubview(tree, true);
+    split.addSubview(list, false);
+    split.resize(400, 200);
+    split.show();
+    split.setSizes({120, 280});
+    const int treeWidth = split.sizes()[0];
+    EXPECT_FALSE(split.setSubviewCollapsed(1, true));
+    EXPECT_FALSE(split.setSubviewCollapsed(2, true));
+    EXPECT_TRUE(split.setSubviewCollapsed(0, true));
+    EXPECT_TRUE(split.isSubviewCollapsed(0));
+    EXPECT_TRUE(split.setSubviewCollapsed(0, false));
+    EXPECT_FALSE(split.isSubviewCollapsed(0));
+    EXPECT_EQ(split.sizes()[0], treeWidth);
 }
 
 }  // namespace
