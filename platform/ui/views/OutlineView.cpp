@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "platform/ui/views/PasteboardMime.h"
+#include "platform/ui/clipboard/PasteboardMime.h"
 
 namespace platform::ui {
 

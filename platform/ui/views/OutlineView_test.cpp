@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/views/PasteboardMime.h"
+#include "platform/ui/clipboard/PasteboardMime.h"
 
 namespace {
 

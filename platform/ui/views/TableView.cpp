@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/ui/views/PasteboardMime.h"
+#include "platform/ui/clipboard/PasteboardMime.h"
 
 namespace platform::ui {
 

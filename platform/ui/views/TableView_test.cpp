@@ -8,7 +8,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "platform/ui/views/PasteboardMime.h"
+#include "platform/ui/clipboard/PasteboardMime.h"
 
 namespace {
 

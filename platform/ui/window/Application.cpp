@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/clipboard/SystemClipboard.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/LoopHost.h"
 #include "platform/ui/window/Screenshot.h"
@@ -72,10 +73,12 @@ Application::Application() {
     QObject::connect(qt_.get(), &QGuiApplication::lastWindowClosed,
                      [this] { lastWindowClosed(); });
     host_ = std::make_unique<LoopHost>(RunLoop::main());
+    attachGeneralPasteboardToSystemClipboard();
     installFirstShowScreenshots();
 }
 
 Application::~Application() {
+    detachGeneralPasteboardFromSystemClipboard();
     host_.reset();
     qt_.reset();
 }

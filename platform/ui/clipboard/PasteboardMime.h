@@ -15,7 +15,10 @@ QString mimeTypeForPasteboardType(const std::string& type);
 std::optional<std::string> pasteboardTypeForMimeType(const QString& mime);
 
 // Every declared type that has data.
+std::unique_ptr<QMimeData> mimeDataFromContents(const PasteboardContents& contents);
 std::unique_ptr<QMimeData> mimeDataFromPasteboard(const Pasteboard& pasteboard);
+// The pasteboard types the MIME data carries, in its order.
+PasteboardContents contentsFromMimeData(const QMimeData& mime);
 // Replaces the pasteboard's contents with the pasteboard types the MIME data carries.
 void fillPasteboardFromMimeData(const QMimeData& mime, Pasteboard& pasteboard);
 // A drop's pasteboard: filled from the drop's data; false when it carries none of `accepted`.
