@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "platform/ui/controls/Matrix.h"
+#include "platform/ui/controls/PopUpButton.h"
+#include "platform/ui/controls/StyledTextView.h"
+#include "platform/ui/menu/Menu.h"
 #include "platform/ui/controls/SplitView.h"
 #include "platform/ui/controls/TextField.h"
 
@@ -81,6 +84,62 @@ TEST(MatrixTest, SelectsCellsByTag) {
     QTest::mouseClick(matrix.findChildren<QRadioButton*>()[1], Qt::LeftButton);
     EXPECT_EQ(clicked, 1);
     EXPECT_EQ(matrix.selectedTag(), 1);
+}
+
+TEST(ChoiceControlsTest, PopUpsByTagPullDownsComboBoxesAndTabsByIdentifier) {
+    PopUpButton popUp;
+    popUp.addItemWithTitle_tag("USB", 0);
+    popUp.addItemWithTitle_tag("Network", 1);
+    int chosen = -1;
+    popUp.setAction([&](int tag) { chosen = tag; });
+    EXPECT_TRUE(popUp.selectItemWithTag(1));
+    EXPECT_EQ(popUp.selectedTag(), 1);
+    EXPECT_EQ(popUp.titleOfSelectedItem(), "Network");
+    EXPECT_FALSE(popUp.selectItemWithTag(7));
+    EXPECT_EQ(popUp.selectedTag(), 1);
+    emit popUp.activated(0);
+    EXPECT_EQ(chosen, 0);
+
+    PullDownButton pullDown("New");
+    int made = 0;
+    addMenuItem(pullDown.menu(), "Fax", 2, [&](QAction& item) { made = item.property("mfpTag").toInt(); });
+    itemWithTag(pullDown.menu(), 2)->trigger();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(pullDown.text(), "New");
+
+    ComboBox combo;
+    FourBytes four;
+    std::vector<std::string> refused;
+    combo.setFormatter(&four);
+    combo.setRefusalHandler([&](const std::string& partial, const std::string&) { refused.push_back(partial); });
+    QTest::keyClicks(combo.lineEdit(), "cn=abc");
+    EXPECT_EQ(combo.stringValue(), "cn=a");
+    EXPECT_FALSE(refused.empty());
+
+    TabView tabs;
+    tabs.addTabViewItem("general", "General", new QWidget);
+    tabs.addTabViewItem("ldap", "LDAP", new QWidget);
+    EXPECT_TRUE(tabs.selectTabViewItemWithIdentifier("ldap"));
+    EXPECT_EQ(tabs.selectedTabViewItemIdentifier(), "ldap");
+    EXPECT_FALSE(tabs.selectTabViewItemWithIdentifier("none"));
+    EXPECT_EQ(tabs.currentIndex(), 1);
+}
+
+TEST(StyledTextViewTest, RunsKeepTheirWeightAndSizeOverMultiByteText) {
+    platform::text::StyledText styled;
+    styled.append("Größe ", true, 14.0);
+    styled.append("Fax 03", false, 11.0);
+    StyledTextView view;
+    view.setStyledText(styled);
+    EXPECT_EQ(view.toPlainText(), QString::fromUtf8("Größe Fax 03"));
+    EXPECT_TRUE(view.isReadOnly());
+    QTextCursor cursor(view.document());
+    cursor.setPosition(3);  // inside "Größe"
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(cursor.charFormat().fontPointSize(), 14.0);
+    cursor.setPosition(9);  // inside "Fax"
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Normal);
+    EXPECT_EQ(cursor.charFormat().fontPointSize(), 11.0);
 }
 
 TEST(SplitViewTest, OnlyTheCollapsiblePaneCollapsesAndComesBackAtItsSize) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QValidator>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +24,22 @@ public:
     }
 };
 
+// Asks a formatter about every proposed text of a line edit (the text field's own, or a combo
+// box's); `refused` hears of each refusal with the proposed text and the formatter's reason.
+class FormatterValidator final : public QValidator {
+public:
+    using Refused = std::function<void(const std::string& partial, const std::string& error)>;
+    FormatterValidator(const QLineEdit& field, Refused refused);
+    void setFormatter(const Formatter* formatter) { formatter_ = formatter; }
+    const Formatter* formatter() const { return formatter_; }
+    State validate(QString& input, int& pos) const override;
+
+private:
+    const QLineEdit& field_;
+    const Formatter* formatter_ = nullptr;
+    Refused refused_;
+};
+
 class TextField : public QLineEdit {
 public:
     explicit TextField(QWidget* parent = nullptr, bool secure = false);
@@ -31,17 +49,15 @@ public:
     void setStringValue(const std::string& value);
     // Not owned.
     void setFormatter(const Formatter* formatter);
-    const Formatter* formatter() const { return formatter_; }
+    const Formatter* formatter() const { return gate_.formatter(); }
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
     TextFieldDelegate* delegate() const { return delegate_; }
     // The finished text as the formatter's value; none when the formatter refuses it.
     std::optional<std::string> objectValue() const;
 
 private:
-    class Gate;
-    const Formatter* formatter_ = nullptr;
     TextFieldDelegate* delegate_ = nullptr;
-    std::unique_ptr<Gate> gate_;
+    FormatterValidator gate_;
 };
 
 }  // namespace platform::ui
