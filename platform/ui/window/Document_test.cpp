@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <QDialog>
+#include <QPushButton>
+
 #include "platform/runloop/RunLoop.h"
+#include "ui_PasswordForm.h"
 #include "platform/ui/window/Application.h"
 
 namespace {
@@ -54,6 +58,18 @@ TEST(DocumentTest, WindowControllerFindsOutletsAndTags) {
     EXPECT_EQ(controller.outlet<QLabel>("nameField"), nullptr);
     WindowController missing("NoSuchLayout");
     EXPECT_EQ(missing.window(), nullptr);
+}
+
+TEST(DocumentTest, DesignerFormsGiveOutletsByNameAndTagsByProperty) {
+    registerDesignerLayout<Ui::PasswordForm, QDialog>("PasswordTest");
+    WindowController controller("PasswordTest");
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_EQ(controller.window()->windowTitle(), "Passcode");
+    auto* field = controller.outlet<QLineEdit>("passwordTextField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(controller.viewWithTag(1), controller.outlet<QPushButton>("bntOK"));
+    EXPECT_NE(dynamic_cast<QDialog*>(controller.window()), nullptr);
 }
 
 TEST(DocumentTest, EditedStateFollowsUndoGroupsClosedAfterEachEvent) {

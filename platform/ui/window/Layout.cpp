@@ -51,6 +51,12 @@ QObject* Layout::outlet(const std::string& name) const {
     return it == outlets_.end() ? nullptr : it->second;
 }
 
+void Layout::addNamedChildrenAsOutlets(QWidget& root) {
+    for (auto* child : root.findChildren<QWidget*>()) {
+        if (!child->objectName().isEmpty()) outlets_[child->objectName().toStdString()] = child;
+    }
+}
+
 void registerLayout(const std::string& name, LayoutBuilder builder) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);

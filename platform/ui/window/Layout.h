@@ -39,6 +39,9 @@ public:
         return control;
     }
     QObject* outlet(const std::string& name) const;
+    // Every named widget inside `root` becomes an outlet of its name (a Designer form names them
+    // all).
+    void addNamedChildrenAsOutlets(QWidget& root);
     void keep(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
 
 private:
@@ -56,6 +59,19 @@ void registerLayout(const std::string& name, LayoutBuilder builder);
 bool hasLayout(const std::string& name);
 // False when no layout of the name is registered.
 bool buildLayout(const std::string& name, Layout& into);
+
+// A layout from a Designer file: `Form` is the class uic makes of it (Ui::Name), `Window` the
+// form's base class. Its named widgets are the outlets; a dynamic property "mfpTag" is a tag.
+template <class Form, class Window = QWidget>
+void registerDesignerLayout(const std::string& name) {
+    registerLayout(name, [](Layout& layout) {
+        auto window = std::make_unique<Window>();
+        Form form;
+        form.setupUi(window.get());
+        layout.addNamedChildrenAsOutlets(*window);
+        layout.setWindow(std::move(window));
+    });
+}
 
 // The main layout, which ApplicationMain builds.
 void setMainLayoutName(const std::string& name);
