@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/ui/clipboard/PasteboardMime.h"
+#include "platform/ui/views/ItemViewSupport.h"
 
 namespace platform::ui {
 
@@ -82,24 +83,14 @@ public:
             view_, view_.columns_[static_cast<std::size_t>(index.column())], itemOf(index)));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-            section >= static_cast<int>(view_.columns_.size())) {
-            return {};
-        }
-        return QString::fromStdString(view_.columns_[static_cast<std::size_t>(section)].title);
+        return columnHeaderData(view_.columns_, section, orientation, role);
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::ItemIsDropEnabled;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     }
-    Qt::DropActions supportedDropActions() const override {
-        return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    }
-    QStringList mimeTypes() const override {
-        QStringList types;
-        for (const auto& type : view_.draggedTypes_) types << mimeTypeForPasteboardType(type);
-        return types;
-    }
+    Qt::DropActions supportedDropActions() const override { return kDropActions; }
+    QStringList mimeTypes() const override { return mimeTypesOf(view_.draggedTypes_); }
     bool canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                          const QModelIndex& parent) const override {
         Pasteboard pasteboard;
@@ -139,37 +130,20 @@ private:
     mutable std::map<OutlineItem, Place> places_;
 };
 
-class OutlineView::CellPainter final : public QStyledItemDelegate {
-public:
-    explicit CellPainter(OutlineView& view) : view_(view) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const auto column = static_cast<std::size_t>(index.column());
-        if (view_.delegate_ != nullptr && column < view_.columns_.size()) {
-            painter->save();
-            const bool drawn = view_.delegate_->outlineView_drawCell(
-                view_, view_.columns_[column], index.internalPointer(), *painter, option.rect,
-                (option.state & QStyle::State_Selected) != 0);
-            painter->restore();
-            if (drawn) return;
-        }
-        QStyledItemDelegate::paint(painter, option, index);
-    }
-
-private:
-    OutlineView& view_;
-};
-
 OutlineView::OutlineView(QWidget* parent)
     : QTreeView(parent),
       model_(std::make_unique<Model>(*this)),
-      painter_(std::make_unique<CellPainter>(*this)) {
-    setModel(model_.get());
-    setItemDelegate(painter_.get());
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+      painter_(std::make_unique<CustomCellPainter>(
+          nullptr, [this](QPainter& painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) {
+              const auto column = static_cast<std::size_t>(index.column());
+              return delegate_ != nullptr && column < columns_.size() &&
+                     delegate_->outlineView_drawCell(*this, columns_[column],
+                                                     index.internalPointer(), painter, option.rect,
+                                                     (option.state & QStyle::State_Selected) != 0);
+          })) {
+    prepareItemView(*this, *model_, *painter_);
     setDragDropMode(QAbstractItemView::DropOnly);
-    setDragDropOverwriteMode(false);
-    setDropIndicatorShown(true);
     QObject::connect(this, &QAbstractItemView::clicked,
                      [this](const QModelIndex& index) { clickedItem_ = index.internalPointer(); });
     QObject::connect(this, &QAbstractItemView::doubleClicked, [this](const QModelIndex& index) {

@@ -4,6 +4,7 @@
 // Return, Enter and Delete hooks.
 #pragma once
 
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -89,9 +90,7 @@ protected:
 
 private:
     class Model;
-    class CellPainter;
     friend class Model;
-    friend class CellPainter;
     QModelIndex indexOfItem(OutlineItem item) const;
 
     OutlineViewDataSource* dataSource_ = nullptr;
@@ -101,7 +100,7 @@ private:
     std::function<void(OutlineView&)> doubleAction_;
     OutlineItem clickedItem_ = nullptr;
     std::unique_ptr<Model> model_;
-    std::unique_ptr<CellPainter> painter_;
+    std::unique_ptr<QStyledItemDelegate> painter_;
 };
 
 }  // namespace platform::ui

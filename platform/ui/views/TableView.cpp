@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/ui/clipboard/PasteboardMime.h"
+#include "platform/ui/views/ItemViewSupport.h"
 
 namespace platform::ui {
 
@@ -51,26 +52,16 @@ public:
             view_, view_.columns_[static_cast<std::size_t>(index.column())], index.row()));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-            section >= static_cast<int>(view_.columns_.size())) {
-            return {};
-        }
-        return QString::fromStdString(view_.columns_[static_cast<std::size_t>(section)].title);
+        return columnHeaderData(view_.columns_, section, orientation, role);
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!inRange(index)) return Qt::ItemIsDropEnabled;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
                Qt::ItemIsDropEnabled;
     }
-    Qt::DropActions supportedDropActions() const override {
-        return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    }
-    Qt::DropActions supportedDragActions() const override { return supportedDropActions(); }
-    QStringList mimeTypes() const override {
-        QStringList types;
-        for (const auto& type : view_.draggedTypes_) types << mimeTypeForPasteboardType(type);
-        return types;
-    }
+    Qt::DropActions supportedDropActions() const override { return kDropActions; }
+    Qt::DropActions supportedDragActions() const override { return kDropActions; }
+    QStringList mimeTypes() const override { return mimeTypesOf(view_.draggedTypes_); }
     QMimeData* mimeData(const QModelIndexList& indexes) const override {
         if (view_.dataSource_ == nullptr) return nullptr;
         std::set<int> unique;
@@ -129,51 +120,43 @@ private:
     int rows_ = 0;
 };
 
-class TableView::CellPainter final : public QStyledItemDelegate {
-public:
-    explicit CellPainter(TableView& view) : view_(view) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        TableViewDelegate* delegate = view_.delegate_;
-        if (delegate != nullptr && index.column() == view_.horizontalHeader()->logicalIndex(0)) {
-            const QRect row(0, option.rect.top(), view_.viewport()->width(), option.rect.height());
-            painter->save();
-            painter->setClipRect(row);
-            delegate->tableView_willDisplayRow(view_, index.row(), *painter, row);
-            painter->restore();
-        }
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        const auto column = static_cast<std::size_t>(index.column());
-        if (delegate != nullptr && column < view_.columns_.size()) {
-            painter->save();
-            const bool drawn = delegate->tableView_drawCell(view_, view_.columns_[column],
-                                                            index.row(), *painter, option.rect,
-                                                            selected);
-            painter->restore();
-            if (drawn) return;
-        }
-        QStyledItemDelegate::paint(painter, option, index);
+// Before the first cell of a row (in the order shown) the delegate may fill the whole row.
+bool TableView::beforeCell(QPainter& painter, const QModelIndex& index) {
+    if (delegate_ == nullptr || index.column() != horizontalHeader()->logicalIndex(0)) {
+        return false;
     }
+    const QRect cell = visualRect(index);
+    const QRect row(0, cell.top(), viewport()->width(), cell.height());
+    painter.setClipRect(row);
+    delegate_->tableView_willDisplayRow(*this, index.row(), painter, row);
+    return true;
+}
 
-private:
-    TableView& view_;
-};
+bool TableView::drawCell(QPainter& painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) {
+    const auto column = static_cast<std::size_t>(index.column());
+    return delegate_ != nullptr && column < columns_.size() &&
+           delegate_->tableView_drawCell(*this, columns_[column], index.row(), painter, option.rect,
+                                         (option.state & QStyle::State_Selected) != 0);
+}
 
 TableView::TableView(QWidget* parent)
     : QTableView(parent),
       model_(std::make_unique<Model>(*this)),
-      painter_(std::make_unique<CellPainter>(*this)) {
-    setModel(model_.get());
-    setItemDelegate(painter_.get());
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+      painter_(std::make_unique<CustomCellPainter>(
+          [this](QPainter& p, const QStyleOptionViewItem&, const QModelIndex& i) {
+              return beforeCell(p, i);
+          },
+          [this](QPainter& p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+              return drawCell(p, o, i);
+          })) {
+    prepareItemView(*this, *model_, *painter_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
     verticalHeader()->hide();
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
-    setDragDropOverwriteMode(false);
-    setDropIndicatorShown(true);
     QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked,
                      [this](int column) { clickHeaderOfColumn(column); });
     QObject::connect(this, &QAbstractItemView::clicked,

@@ -4,6 +4,7 @@
 // context menus, drags and drops of private types, and Return, Enter and Delete hooks.
 #pragma once
 
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QKeyEvent>
 #include <functional>
@@ -113,9 +114,9 @@ protected:
 
 private:
     class Model;
-    class CellPainter;
     friend class Model;
-    friend class CellPainter;
+    bool beforeCell(QPainter& painter, const QModelIndex& index);
+    bool drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     // Resets the model around `change`; the selected rows that still exist stay selected.
     void resetKeepingSelection(const std::function<void()>& change);
 
@@ -127,7 +128,7 @@ private:
     std::function<void(TableView&)> doubleAction_;
     int clickedRow_ = -1;
     std::unique_ptr<Model> model_;
-    std::unique_ptr<CellPainter> painter_;
+    std::unique_ptr<QStyledItemDelegate> painter_;
 };
 
 }  // namespace platform::ui

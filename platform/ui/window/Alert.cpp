@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/ui/window/Application.h"
+#include "platform/ui/window/CloseWatch.h"
 #include "platform/ui/window/Screenshot.h"
 
 namespace platform::ui {
@@ -57,19 +58,6 @@ QMessageBox* makeBox(const ShownAlert& shown, AlertStyle style, QWidget* parent,
     return box;
 }
 
-// Ends a sheet when its window closes or is destroyed.
-class SheetParentWatch final : public QObject {
-public:
-    explicit SheetParentWatch(std::function<void()> gone) : gone_(std::move(gone)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close) gone_();
-        return false;
-    }
-
-private:
-    std::function<void()> gone_;
-};
-
 }  // namespace
 
 bool Alert::addButtonWithTitle(std::string title) {
@@ -106,7 +94,7 @@ void Alert::beginSheetModalForWindow(QWidget& window,
         std::function<void(ModalResponse)> completion;
         QPointer<QWidget> box;  // not the box type: it may be read while being destroyed
         QPointer<QWidget> parent;
-        std::unique_ptr<SheetParentWatch> watch;
+        std::unique_ptr<CloseWatch> watch;
         bool ended = false;
     };
     auto sheet = std::make_shared<Sheet>();
@@ -129,7 +117,7 @@ void Alert::beginSheetModalForWindow(QWidget& window,
     QMessageBox* box = makeBox(shown, style_, &window, end);
     sheet->box = box;
     box->setWindowModality(Qt::WindowModal);
-    sheet->watch = std::make_unique<SheetParentWatch>([end] { end(ModalResponseAbort); });
+    sheet->watch = std::make_unique<CloseWatch>([end] { end(ModalResponseAbort); });
     window.installEventFilter(sheet->watch.get());
     QObject::connect(box, &QObject::destroyed, [sheet, end] { end(ModalResponseAbort); });
     box->show();

@@ -9,6 +9,7 @@
 
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/clipboard/SystemClipboard.h"
+#include "platform/ui/window/CloseWatch.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/LoopHost.h"
 #include "platform/ui/window/Screenshot.h"
@@ -44,19 +45,6 @@ void chooseOffscreenWithoutDisplay() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::fprintf(stderr, "Application: no display, windows are drawn offscreen\n");
 }
-
-// Ends a modal run when its window is closed, so that the run never outlives its window.
-class ModalCloseFilter final : public QObject {
-public:
-    explicit ModalCloseFilter(std::function<void()> closed) : closed_(std::move(closed)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close) closed_();
-        return false;
-    }
-
-private:
-    std::function<void()> closed_;
-};
 
 }  // namespace
 
@@ -146,7 +134,8 @@ ModalResponse Application::runModalForWindow(QWidget& window) {
     ModalSession session;
     session.window = &window;
     modalSessions_.push_back(&session);
-    ModalCloseFilter closeFilter([this, &session] {
+    // Closing the window ends its run, so that the run never outlives its window.
+    CloseWatch closeFilter([&session] {
         if (!session.done) {
             session.code = ModalResponseAbort;
             session.done = true;

@@ -1,9 +1,7 @@
 #include "platform/ui/window/SavePanel.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QPointer>
 
 #include "platform/ui/window/Application.h"
 
@@ -77,25 +75,20 @@ void SavePanel::takeAnswer(const QFileDialog& dialog) {
     }
 }
 
-namespace {
-
-ShownPanel describe(bool isSave, bool asSheet, const std::string& title, const std::string& prompt,
-                    const std::string& directory, const std::string& name) {
-    return ShownPanel{isSave, asSheet, title, prompt, directory, name};
+std::optional<ModalResponse> SavePanel::answeredInPlaceOfTheUser(bool asSheet) {
+    auto* responder = Application::sharedApplication().modalResponder();
+    if (responder == nullptr) return std::nullopt;
+    auto answer = responder->answerPanel(
+        ShownPanel{isSave_, asSheet, title_, prompt_, directory_, nameFieldValue_});
+    if (!answer) return std::nullopt;
+    paths_.clear();
+    for (auto& p : answer->paths) paths_.push_back(withAllowedExtension(p));
+    return answer->response;
 }
 
-}  // namespace
-
 ModalResponse SavePanel::runModal() {
+    if (auto answer = answeredInPlaceOfTheUser(false)) return *answer;
     auto& app = Application::sharedApplication();
-    if (auto* responder = app.modalResponder()) {
-        auto shown = describe(isSave_, false, title_, prompt_, directory_, nameFieldValue_);
-        if (auto answer = responder->answerPanel(shown)) {
-            paths_.clear();
-            for (auto& p : answer->paths) paths_.push_back(withAllowedExtension(p));
-            return answer->response;
-        }
-    }
     auto dialog = makeDialog(nullptr);
     QObject::connect(dialog.get(), &QDialog::finished, [&app](int result) {
         app.stopModalWithCode(result == QDialog::Accepted ? ModalResponseOK
@@ -110,15 +103,9 @@ ModalResponse SavePanel::runModal() {
 
 void SavePanel::beginSheetModalForWindow(QWidget& window,
                                          std::function<void(ModalResponse)> completion) {
-    auto& app = Application::sharedApplication();
-    if (auto* responder = app.modalResponder()) {
-        auto shown = describe(isSave_, true, title_, prompt_, directory_, nameFieldValue_);
-        if (auto answer = responder->answerPanel(shown)) {
-            paths_.clear();
-            for (auto& p : answer->paths) paths_.push_back(withAllowedExtension(p));
-            completion(answer->response);
-            return;
-        }
+    if (auto answer = answeredInPlaceOfTheUser(true)) {
+        completion(*answer);
+        return;
     }
     QFileDialog* dialog = makeDialog(&window).release();
     dialog->setWindowModality(Qt::WindowModal);

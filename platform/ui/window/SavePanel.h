@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ private:
     std::unique_ptr<QFileDialog> makeDialog(QWidget* parent);
     void takeAnswer(const QFileDialog& dialog);
     std::string withAllowedExtension(std::string path) const;
+    // The modal responder's answer, when it gives one.
+    std::optional<ModalResponse> answeredInPlaceOfTheUser(bool asSheet);
 
     bool isSave_;
     std::string title_, prompt_, nameFieldLabel_, nameFieldValue_, directory_;
