@@ -2,8 +2,10 @@
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QPointer>
 
 #include "platform/ui/window/Application.h"
+#include "platform/ui/window/CloseWatch.h"
 
 namespace platform::ui {
 
@@ -15,7 +17,13 @@ std::unique_ptr<OpenPanel> OpenPanel::openPanel() {
     return std::unique_ptr<OpenPanel>(new OpenPanel());
 }
 
-SavePanel::~SavePanel() = default;
+// A sheet still open calls back into this panel when it ends: it goes first, unanswered.
+SavePanel::~SavePanel() {
+    if (sheet_ != nullptr) {
+        QObject::disconnect(sheet_, &QDialog::finished, nullptr, nullptr);
+        delete sheet_.data();
+    }
+}
 
 std::unique_ptr<QFileDialog> SavePanel::makeDialog(QWidget* parent) {
     auto dialog = std::make_unique<QFileDialog>(parent);
@@ -108,10 +116,16 @@ void SavePanel::beginSheetModalForWindow(QWidget& window,
         return;
     }
     QFileDialog* dialog = makeDialog(&window).release();
+    sheet_ = dialog;
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Answered once: finished comes before the dialog (a child of the window) is destroyed.
+    // Closing the window under the sheet cancels the sheet, before the dialog (a child of the
+    // window) goes with it.
+    auto* watch = new CloseWatch([dialog] { dialog->reject(); });
+    watch->setParent(dialog);
+    window.installEventFilter(watch);
     QObject::connect(dialog, &QDialog::finished, [this, dialog, completion](int result) {
+        sheet_ = nullptr;
         const bool ok = result == QDialog::Accepted;
         if (ok) takeAnswer(*dialog);
         if (accessory_ != nullptr) accessory_->setParent(nullptr);

@@ -10,7 +10,9 @@
 
 #include "platform/ui/window/ModalResponse.h"
 
-class QFileDialog;
+#include <QFileDialog>
+#include <QPointer>
+
 class QWidget;
 
 namespace platform::ui {
@@ -36,6 +38,7 @@ public:
 
     // ModalResponseOK or ModalResponseCancel.
     ModalResponse runModal();
+    // `completion` gets the code once; closing `window` first cancels the sheet.
     void beginSheetModalForWindow(QWidget& window, std::function<void(ModalResponse)> completion);
     // The chosen path after OK (with the first allowed extension added when it had none).
     const std::string& path() const { return paths_.empty() ? empty_ : paths_.front(); }
@@ -56,6 +59,7 @@ private:
     std::vector<std::string> fileTypes_;
     bool extensionHidden_ = false;
     QWidget* accessory_ = nullptr;
+    QPointer<QFileDialog> sheet_;
     const std::string empty_;
 };
 
