@@ -36,12 +36,24 @@ void CustomCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 void prepareItemView(QAbstractItemView& view, QAbstractItemModel& model,
-                     QAbstractItemDelegate& painter) {
+                     QAbstractItemDelegate& painter, ItemViewHooks hooks) {
     view.setModel(&model);
     view.setItemDelegate(&painter);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setDragDropOverwriteMode(false);
     view.setDropIndicatorShown(true);
+    auto clicked = hooks.clicked;
+    QObject::connect(&view, &QAbstractItemView::clicked,
+                     [clicked](const QModelIndex& index) { clicked(index, false); });
+    QObject::connect(&view, &QAbstractItemView::doubleClicked,
+                     [clicked](const QModelIndex& index) { clicked(index, true); });
+    QObject::connect(view.selectionModel(), &QItemSelectionModel::selectionChanged,
+                     hooks.selectionChanged);
+}
+
+void releaseItemView(QAbstractItemView& view) {
+    view.setItemDelegate(nullptr);
+    view.setModel(nullptr);
 }
 
 }  // namespace platform::ui

@@ -33,8 +33,16 @@ private:
     Hook drawCell_;
 };
 
+struct ItemViewHooks {
+    // A click or a double click (`twice`) on the index.
+    std::function<void(const QModelIndex&, bool twice)> clicked;
+    std::function<void()> selectionChanged;
+};
+
 // Rows are selected whole; drops go onto items or between them, with the indicator shown.
 void prepareItemView(QAbstractItemView& view, QAbstractItemModel& model,
-                     QAbstractItemDelegate& painter);
+                     QAbstractItemDelegate& painter, ItemViewHooks hooks);
+// Before the view's model and painter go.
+void releaseItemView(QAbstractItemView& view);
 
 }  // namespace platform::ui

@@ -142,23 +142,18 @@ OutlineView::OutlineView(QWidget* parent)
                                                      index.internalPointer(), painter, option.rect,
                                                      (option.state & QStyle::State_Selected) != 0);
           })) {
-    prepareItemView(*this, *model_, *painter_);
+    prepareItemView(*this, *model_, *painter_,
+                    {[this](const QModelIndex& index, bool twice) {
+                         clickedItem_ = index.internalPointer();
+                         if (twice && doubleAction_) doubleAction_(*this);
+                     },
+                     [this] {
+                         if (delegate_ != nullptr) delegate_->outlineViewSelectionDidChange(*this);
+                     }});
     setDragDropMode(QAbstractItemView::DropOnly);
-    QObject::connect(this, &QAbstractItemView::clicked,
-                     [this](const QModelIndex& index) { clickedItem_ = index.internalPointer(); });
-    QObject::connect(this, &QAbstractItemView::doubleClicked, [this](const QModelIndex& index) {
-        clickedItem_ = index.internalPointer();
-        if (doubleAction_) doubleAction_(*this);
-    });
-    QObject::connect(selectionModel(), &QItemSelectionModel::selectionChanged, [this] {
-        if (delegate_ != nullptr) delegate_->outlineViewSelectionDidChange(*this);
-    });
 }
 
-OutlineView::~OutlineView() {
-    setItemDelegate(nullptr);
-    setModel(nullptr);
-}
+OutlineView::~OutlineView() { releaseItemView(*this); }
 
 void OutlineView::addTableColumn(TableColumn column) {
     model_->resetColumns([&] { columns_.push_back(std::move(column)); });

@@ -150,7 +150,14 @@ TableView::TableView(QWidget* parent)
           [this](QPainter& p, const QStyleOptionViewItem& o, const QModelIndex& i) {
               return drawCell(p, o, i);
           })) {
-    prepareItemView(*this, *model_, *painter_);
+    prepareItemView(*this, *model_, *painter_,
+                    {[this](const QModelIndex& index, bool twice) {
+                         clickedRow_ = index.row();
+                         if (twice && doubleAction_) doubleAction_(*this);
+                     },
+                     [this] {
+                         if (delegate_ != nullptr) delegate_->tableViewSelectionDidChange(*this);
+                     }});
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
     verticalHeader()->hide();
@@ -159,21 +166,9 @@ TableView::TableView(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked,
                      [this](int column) { clickHeaderOfColumn(column); });
-    QObject::connect(this, &QAbstractItemView::clicked,
-                     [this](const QModelIndex& index) { clickedRow_ = index.row(); });
-    QObject::connect(this, &QAbstractItemView::doubleClicked, [this](const QModelIndex& index) {
-        clickedRow_ = index.row();
-        if (doubleAction_) doubleAction_(*this);
-    });
-    QObject::connect(selectionModel(), &QItemSelectionModel::selectionChanged, [this] {
-        if (delegate_ != nullptr) delegate_->tableViewSelectionDidChange(*this);
-    });
 }
 
-TableView::~TableView() {
-    setItemDelegate(nullptr);
-    setModel(nullptr);
-}
+TableView::~TableView() { releaseItemView(*this); }
 
 void TableView::resetKeepingSelection(const std::function<void()>& change) {
     const auto selected = selectedRowIndexes();
