@@ -39,10 +39,22 @@ void unwatchEventEnds(UndoManager& manager) {
 
 }  // namespace
 
-Document::Document() : undoChanges_(undoManager_) { watchEventEnds(undoManager_); }
+Document::Document() : undoChanges_(undoManager_) {
+    watchEventEnds(undoManager_);
+    // Observed after the change counter, which is told first.
+    auto& center = notification::NotificationCenter::defaultCenter();
+    for (const char* name : {kUndoManagerDidCloseUndoGroupNotification,
+                             kUndoManagerDidUndoChangeNotification,
+                             kUndoManagerDidRedoChangeNotification}) {
+        center.addObserver(this, name, [this](const notification::Notification& note) {
+            if (note.object == &undoManager_) refreshEditedMarks();
+        });
+    }
+}
 
 Document::~Document() {
     *alive_ = false;
+    notification::NotificationCenter::defaultCenter().removeObserver(this);
     unwatchEventEnds(undoManager_);
     windowControllers_.clear();
 }

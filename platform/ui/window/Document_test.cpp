@@ -84,8 +84,11 @@ TEST(DocumentTest, EditedStateFollowsUndoGroupsClosedAfterEachEvent) {
     spinMainLoop();
     EXPECT_EQ(document.undoManager().groupingLevel(), 0u);
     EXPECT_TRUE(document.isDocumentEdited());
+    QWidget* window = document.windowControllers()[0]->window();
+    EXPECT_TRUE(window->isWindowModified());
     document.undoManager().undo();
     EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_FALSE(window->isWindowModified());
     document.updateChangeCount(DocumentChangeType::ChangeDone);
     EXPECT_TRUE(document.windowControllers()[0]->window()->isWindowModified());
     document.updateChangeCount(DocumentChangeType::ChangeCleared);
