@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QTest>
 #include <algorithm>
 
@@ -140,6 +141,26 @@ TEST(StyledTextViewTest, RunsKeepTheirWeightAndSizeOverMultiByteText) {
     cursor.setPosition(9);  // inside "Fax"
     EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Normal);
     EXPECT_EQ(cursor.charFormat().fontPointSize(), 11.0);
+}
+
+TEST(ProgressIndicatorTest, DeterminateRangeAndIndeterminateAnimation) {
+    ProgressIndicator indicator;
+    auto* bar = indicator.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    indicator.setMinValue(0);
+    indicator.setMaxValue(100);
+    indicator.setDoubleValue(37.5);
+    EXPECT_EQ(bar->value() * 100 / (bar->maximum() - bar->minimum()), 37);
+    indicator.setDoubleValue(140);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    indicator.setIndeterminate(true);
+    indicator.startAnimation();
+    EXPECT_EQ(bar->maximum(), 0);  // Qt's busy bar
+    indicator.stopAnimation();
+    EXPECT_NE(bar->maximum(), 0);
+    indicator.setIndeterminate(false);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(indicator.doubleValue(), 140);
 }
 
 TEST(SplitViewTest, OnlyTheCollapsiblePaneCollapsesAndComesBackAtItsSize) {

@@ -117,7 +117,7 @@ void Alert::beginSheetModalForWindow(QWidget& window,
     QMessageBox* box = makeBox(shown, style_, &window, end);
     sheet->box = box;
     box->setWindowModality(Qt::WindowModal);
-    sheet->watch = std::make_unique<CloseWatch>([end] { end(ModalResponseAbort); });
+    sheet->watch = std::make_unique<CloseWatch>([end](QObject&) { end(ModalResponseAbort); });
     window.installEventFilter(sheet->watch.get());
     QObject::connect(box, &QObject::destroyed, [sheet, end] { end(ModalResponseAbort); });
     box->show();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -58,14 +59,22 @@ Application::Application() {
     chooseOffscreenWithoutDisplay();
     qt_ = std::make_unique<QApplication>(gArgc, gArgv);
     qt_->setQuitOnLastWindowClosed(false);
-    QObject::connect(qt_.get(), &QGuiApplication::lastWindowClosed,
-                     [this] { lastWindowClosed(); });
+    // Qt tells of the last window only inside its own exec(), which this loop never runs.
+    lastWindowWatch_ = std::make_unique<CloseWatch>([this](QObject& closing) {
+        // Each window's platform window is told too: only widgets count.
+        if (!closing.isWidgetType()) return;
+        QTimer::singleShot(0, qt_.get(), [this] {
+            if (!hasVisibleWindows()) lastWindowClosed();
+        });
+    });
+    qt_->installEventFilter(lastWindowWatch_.get());
     host_ = std::make_unique<LoopHost>(RunLoop::main());
     attachGeneralPasteboardToSystemClipboard();
     installFirstShowScreenshots();
 }
 
 Application::~Application() {
+    qt_->removeEventFilter(lastWindowWatch_.get());
     detachGeneralPasteboardFromSystemClipboard();
     host_.reset();
     qt_.reset();
@@ -110,18 +119,25 @@ void Application::terminate() {
     RunLoop::main().stop();
 }
 
+bool Application::hasVisibleWindows() {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return true;
+    }
+    return false;
+}
+
 void Application::reopen() {
-    bool hasVisibleWindows = false;
-    for (auto* widget : QApplication::topLevelWidgets()) hasVisibleWindows |= widget->isVisible();
+    const bool visible = hasVisibleWindows();
     if (delegate_ == nullptr ||
-        !delegate_->applicationShouldHandleReopen_hasVisibleWindows(*this, hasVisibleWindows)) {
+        !delegate_->applicationShouldHandleReopen_hasVisibleWindows(*this, visible)) {
         return;
     }
-    if (!hasVisibleWindows) delegate_->applicationOpenUntitledFile(*this);
+    if (!visible) delegate_->applicationOpenUntitledFile(*this);
 }
 
 void Application::lastWindowClosed() {
-    if (running_ && delegate_ != nullptr &&
+    if (running_ && !terminated_ && delegate_ != nullptr &&
         delegate_->applicationShouldTerminateAfterLastWindowClosed(*this)) {
         terminate();
     }
@@ -135,7 +151,7 @@ ModalResponse Application::runModalForWindow(QWidget& window) {
     session.window = &window;
     modalSessions_.push_back(&session);
     // Closing the window ends its run, so that the run never outlives its window.
-    CloseWatch closeFilter([&session] {
+    CloseWatch closeFilter([&session](QObject&) {
         if (!session.done) {
             session.code = ModalResponseAbort;
             session.done = true;

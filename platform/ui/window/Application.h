@@ -14,6 +14,7 @@
 #include "platform/ui/window/ModalResponder.h"
 
 class QApplication;
+class QObject;
 class QWidget;
 
 namespace platform::ui {
@@ -83,9 +84,11 @@ private:
     struct ModalSession;
     class LoopHost;
     void lastWindowClosed();
+    static bool hasVisibleWindows();
 
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<LoopHost> host_;
+    std::unique_ptr<QObject> lastWindowWatch_;
     ApplicationDelegate* delegate_ = nullptr;
     ModalResponder* responder_ = nullptr;
     std::vector<ModalSession*> modalSessions_;

@@ -121,7 +121,7 @@ void SavePanel::beginSheetModalForWindow(QWidget& window,
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Closing the window under the sheet cancels the sheet, before the dialog (a child of the
     // window) goes with it.
-    auto* watch = new CloseWatch([dialog] { dialog->reject(); });
+    auto* watch = new CloseWatch([dialog](QObject&) { dialog->reject(); });
     watch->setParent(dialog);
     window.installEventFilter(watch);
     QObject::connect(dialog, &QDialog::finished, [this, dialog, completion](int result) {
