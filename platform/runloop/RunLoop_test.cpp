@@ -85,7 +85,8 @@ TEST(RunLoopTest, HandedOverWorkIsServedByARunInAnyMode) {
     int served = 0;
     std::thread worker([&] {
         EXPECT_FALSE(RunLoop::isMainThread());
-        for (int i = 0; i < 50; ++i) platform::runloop::performOnMainThread([&] { ++served; }, true);
+        for (int i = 0; i < 50; ++i)
+            platform::runloop::performOnMainThread([&] { ++served; }, true);
         platform::runloop::performOnMainThread([&] { loop.stop(); });
     });
     EXPECT_EQ(loop.runInMode("private", 20s), RunResult::Stopped);

@@ -6,9 +6,7 @@ namespace gallery {
 
 using namespace platform::ui;
 
-int SampleRecords::numberOfRowsInTableView(TableView&) {
-    return static_cast<int>(records_.size());
-}
+int SampleRecords::numberOfRowsInTableView(TableView&) { return static_cast<int>(records_.size()); }
 
 std::string SampleRecords::tableView_objectValueForTableColumn_row(TableView&,
                                                                    const TableColumn& column,

@@ -53,9 +53,9 @@ public:
 
 private:
     const Node& node(platform::ui::OutlineItem item) const;
-    Node root_{"", {{"All Addresses",
-                     {{"Device", {{"Fax", {}}, {"E-mail", {}}, {"Servers", {}}}},
-                      {"PC-Fax", {}}}}}};
+    Node root_{"",
+               {{"All Addresses",
+                 {{"Device", {{"Fax", {}}, {"E-mail", {}}, {"Servers", {}}}}, {"PC-Fax", {}}}}}};
 };
 
 }  // namespace gallery

@@ -166,8 +166,9 @@ void showToolbarWindow(bool stay) {
     split->addSubview(table->findChild<TableView*>(), false);
     split->setSizes({200, 520});
     window->setCentralWidget(split);
-    for (std::shared_ptr<void> kept : {std::shared_ptr<void>(items), std::shared_ptr<void>(tree),
-                                       std::shared_ptr<void>(records), std::shared_ptr<void>(toolbar)}) {
+    for (std::shared_ptr<void> kept :
+         {std::shared_ptr<void>(items), std::shared_ptr<void>(tree), std::shared_ptr<void>(records),
+          std::shared_ptr<void>(toolbar)}) {
         keptObjects().push_back(std::move(kept));
     }
     present(window, stay);
@@ -239,10 +240,14 @@ void showFormattedField(bool stay) {
 
 const std::vector<Scene>& scenes() {
     static const std::vector<Scene> all{
-        {"alert", showAlert},          {"sheet", showSheet},
-        {"open-panel", showOpenPanel}, {"table", showTable},
-        {"outline", showOutline},      {"toolbar", showToolbarWindow},
-        {"progress", showProgress},    {"matrix", showMatrix},
+        {"alert", showAlert},
+        {"sheet", showSheet},
+        {"open-panel", showOpenPanel},
+        {"table", showTable},
+        {"outline", showOutline},
+        {"toolbar", showToolbarWindow},
+        {"progress", showProgress},
+        {"matrix", showMatrix},
         {"formatted-field", showFormattedField},
     };
     return all;

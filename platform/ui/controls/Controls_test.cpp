@@ -6,10 +6,10 @@
 
 #include "platform/ui/controls/Matrix.h"
 #include "platform/ui/controls/PopUpButton.h"
-#include "platform/ui/controls/StyledTextView.h"
-#include "platform/ui/menu/Menu.h"
 #include "platform/ui/controls/SplitView.h"
+#include "platform/ui/controls/StyledTextView.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/menu/Menu.h"
 
 namespace {
 
@@ -41,9 +41,8 @@ public:
 
 struct Recorder final : TextFieldDelegate {
     void controlTextDidChange(TextField& field) override { changes.push_back(field.stringValue()); }
-    void control_didFailToValidatePartialString_errorDescription(TextField&,
-                                                                 const std::string& partial,
-                                                                 const std::string& error) override {
+    void control_didFailToValidatePartialString_errorDescription(
+        TextField&, const std::string& partial, const std::string& error) override {
         refused.push_back(partial + "|" + error);
     }
     std::vector<std::string> changes, refused;
@@ -103,7 +102,8 @@ TEST(ChoiceControlsTest, PopUpsByTagPullDownsComboBoxesAndTabsByIdentifier) {
 
     PullDownButton pullDown("New");
     int made = 0;
-    addMenuItem(pullDown.menu(), "Fax", 2, [&](QAction& item) { made = item.property("mfpTag").toInt(); });
+    addMenuItem(pullDown.menu(), "Fax", 2,
+                [&](QAction& item) { made = item.property("mfpTag").toInt(); });
     itemWithTag(pullDown.menu(), 2)->trigger();
     EXPECT_EQ(made, 2);
     EXPECT_EQ(pullDown.text(), "New");
@@ -112,7 +112,8 @@ TEST(ChoiceControlsTest, PopUpsByTagPullDownsComboBoxesAndTabsByIdentifier) {
     FourBytes four;
     std::vector<std::string> refused;
     combo.setFormatter(&four);
-    combo.setRefusalHandler([&](const std::string& partial, const std::string&) { refused.push_back(partial); });
+    combo.setRefusalHandler(
+        [&](const std::string& partial, const std::string&) { refused.push_back(partial); });
     QTest::keyClicks(combo.lineEdit(), "cn=abc");
     EXPECT_EQ(combo.stringValue(), "cn=a");
     EXPECT_FALSE(refused.empty());

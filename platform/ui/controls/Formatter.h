@@ -35,7 +35,8 @@ public:
     }
     // The long form the field asks while typing and pasting; `partial` and `selection` may be
     // changed in place. By default it asks the short form.
-    virtual bool isPartialStringValid_proposedSelectedRange_originalString_originalSelectedRange_errorDescription(
+    virtual bool
+    isPartialStringValid_proposedSelectedRange_originalString_originalSelectedRange_errorDescription(
         std::string& partial, TextRange& selection, const std::string& original,
         TextRange originalSelection, std::string* error) const;
 };

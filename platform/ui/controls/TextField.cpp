@@ -42,7 +42,8 @@ QValidator::State FormatterValidator::validate(QString& input, int& pos) const {
         // The formatter's own text (a trimmed one) takes the place of the typed one.
         input = QString::fromStdString(partial);
         const QByteArray bytes = input.toUtf8();
-        const auto at = std::min<std::size_t>(selection.location, static_cast<std::size_t>(bytes.size()));
+        const auto at =
+            std::min<std::size_t>(selection.location, static_cast<std::size_t>(bytes.size()));
         pos = static_cast<int>(QString::fromUtf8(bytes.left(static_cast<qsizetype>(at))).size());
         return Acceptable;
     }

@@ -18,8 +18,9 @@ class TextFieldDelegate {
 public:
     virtual ~TextFieldDelegate() = default;
     virtual void controlTextDidChange(TextField&) {}
-    virtual void control_didFailToValidatePartialString_errorDescription(
-        TextField&, const std::string& partial, const std::string& error) {
+    virtual void control_didFailToValidatePartialString_errorDescription(TextField&,
+                                                                         const std::string& partial,
+                                                                         const std::string& error) {
         (void)partial, (void)error;
     }
 };

@@ -155,7 +155,8 @@ struct UiScript::Player {
             return true;
         }
         if (verb == "panel") {
-            if (need(2)) user.answerNextPanel(w[1] == "Cancel" ? ModalResponseCancel : ModalResponseOK);
+            if (need(2))
+                user.answerNextPanel(w[1] == "Cancel" ? ModalResponseCancel : ModalResponseOK);
             return true;
         }
         if (verb == "open" || verb == "save") {

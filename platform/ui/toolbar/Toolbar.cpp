@@ -65,9 +65,8 @@ void Toolbar::clear() {
 void Toolbar::setItemIdentifiers(const std::vector<std::string>& identifiers) {
     const bool autosaves = std::exchange(autosaves_, false);
     clear();
-    const auto allowed =
-        delegate_ != nullptr ? delegate_->toolbarAllowedItemIdentifiers(*this)
-                             : std::vector<std::string>{};
+    const auto allowed = delegate_ != nullptr ? delegate_->toolbarAllowedItemIdentifiers(*this)
+                                              : std::vector<std::string>{};
     for (const auto& identifier : identifiers) {
         if (std::find(allowed.begin(), allowed.end(), identifier) == allowed.end()) continue;
         insertItemWithItemIdentifier_atIndex(identifier, static_cast<int>(entries_.size()));

@@ -72,8 +72,9 @@ public:
     void setAllowsUserCustomization(bool allows) { allowsCustomization_ = allows; }
     bool allowsUserCustomization() const { return allowsCustomization_; }
     // Kept under "Toolbar Configuration <identifier>" as an array of identifiers.
-    void setAutosavesConfiguration(bool autosaves, defaults::UserDefaults& store =
-                                                       defaults::UserDefaults::standardUserDefaults()) {
+    void setAutosavesConfiguration(
+        bool autosaves,
+        defaults::UserDefaults& store = defaults::UserDefaults::standardUserDefaults()) {
         autosaves_ = autosaves;
         store_ = &store;
     }

@@ -64,7 +64,8 @@ TEST_F(ToolbarTest, ItemsFromIdentifiersWithActionsViewsAndAllowedSet) {
     Toolbar toolbar("MainWindow", window);
     toolbar.setDelegate(&items);
     using Ids = std::vector<std::string>;
-    EXPECT_EQ(toolbar.itemIdentifiers(), (Ids{"new", Toolbar::kFlexibleSpaceItemIdentifier, "search"}));
+    EXPECT_EQ(toolbar.itemIdentifiers(),
+              (Ids{"new", Toolbar::kFlexibleSpaceItemIdentifier, "search"}));
     auto* search = toolbar.itemWithIdentifier("search");
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->view->maximumSize(), QSize(256, 22));
@@ -105,8 +106,9 @@ TEST_F(ToolbarTest, CustomisedConfigurationIsSavedAndComesBack) {
         });
         toolbar.runCustomizationPalette();
         EXPECT_EQ(user.modalRuns(), 1u);
-        EXPECT_EQ(toolbar.itemIdentifiers(),
-                  (std::vector<std::string>{"new", "delete", Toolbar::kFlexibleSpaceItemIdentifier}));
+        EXPECT_EQ(
+            toolbar.itemIdentifiers(),
+            (std::vector<std::string>{"new", "delete", Toolbar::kFlexibleSpaceItemIdentifier}));
     }
     QMainWindow window;
     Toolbar again("Customised", window);

@@ -49,7 +49,8 @@ public:
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
         const OutlineItem parentItem = itemOf(parent);
-        if (row < 0 || column < 0 || column >= columnCount(parent) || row >= childCount(parentItem)) {
+        if (row < 0 || column < 0 || column >= columnCount(parent) ||
+            row >= childCount(parentItem)) {
             return {};
         }
         OutlineItem item = view_.dataSource_->outlineView_child_ofItem(view_, row, parentItem);
@@ -79,8 +80,9 @@ public:
             index.column() >= static_cast<int>(view_.columns_.size())) {
             return {};
         }
-        return QString::fromStdString(view_.dataSource_->outlineView_objectValueForTableColumn_byItem(
-            view_, view_.columns_[static_cast<std::size_t>(index.column())], itemOf(index)));
+        return QString::fromStdString(
+            view_.dataSource_->outlineView_objectValueForTableColumn_byItem(
+                view_, view_.columns_[static_cast<std::size_t>(index.column())], itemOf(index)));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         return columnHeaderData(view_.columns_, section, orientation, role);
@@ -95,9 +97,9 @@ public:
                          const QModelIndex& parent) const override {
         Pasteboard pasteboard;
         auto target = dropTarget(data, row, parent, pasteboard);
-        return target && view_.dataSource_->outlineView_validateDrop_proposedItem_proposedChildIndex(
-                             view_, pasteboard, target->first, target->second) !=
-                             DragOperation::None;
+        return target &&
+               view_.dataSource_->outlineView_validateDrop_proposedItem_proposedChildIndex(
+                   view_, pasteboard, target->first, target->second) != DragOperation::None;
     }
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override {
@@ -134,8 +136,8 @@ OutlineView::OutlineView(QWidget* parent)
     : QTreeView(parent),
       model_(std::make_unique<Model>(*this)),
       painter_(std::make_unique<CustomCellPainter>(
-          nullptr, [this](QPainter& painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) {
+          nullptr,
+          [this](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
               const auto column = static_cast<std::size_t>(index.column());
               return delegate_ != nullptr && column < columns_.size() &&
                      delegate_->outlineView_drawCell(*this, columns_[column],
@@ -236,16 +238,15 @@ OutlineItem OutlineView::selectedItem() const {
     return rows.isEmpty() ? nullptr : rows.back().internalPointer();
 }
 
-void OutlineView::selectRowIndexes_byExtendingSelection(const std::vector<int>& rows,
-                                                        bool extend) {
+void OutlineView::selectRowIndexes_byExtendingSelection(const std::vector<int>& rows, bool extend) {
     QItemSelection selection;
     for (int row : rows) {
         const QModelIndex index = indexOfItem(itemAtRow(row));
         if (index.isValid()) selection.select(index, index);
     }
-    selectionModel()->select(selection, (extend ? QItemSelectionModel::Select
-                                                : QItemSelectionModel::ClearAndSelect) |
-                                             QItemSelectionModel::Rows);
+    selectionModel()->select(
+        selection, (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                       QItemSelectionModel::Rows);
 }
 
 void OutlineView::registerForDraggedTypes(std::vector<std::string> types) {
@@ -268,8 +269,8 @@ void OutlineView::contextMenuEvent(QContextMenuEvent* event) {
         selectRowIndexes_byExtendingSelection({rowForItem(index.internalPointer())}, false);
     }
     clickedItem_ = index.isValid() ? index.internalPointer() : nullptr;
-    QMenu* menu = delegate_ != nullptr ? delegate_->menuForOutlineView_item(*this, clickedItem_)
-                                       : nullptr;
+    QMenu* menu =
+        delegate_ != nullptr ? delegate_->menuForOutlineView_item(*this, clickedItem_) : nullptr;
     if (menu != nullptr) menu->exec(event->globalPos());
 }
 

@@ -38,8 +38,10 @@ struct Tree final : OutlineViewDataSource {
                                                              OutlineItem item) override {
         return node(item).name;
     }
-    DragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(
-        OutlineView&, const Pasteboard&, OutlineItem, int) override {
+    DragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(OutlineView&,
+                                                                           const Pasteboard&,
+                                                                           OutlineItem,
+                                                                           int) override {
         return DragOperation::Copy;
     }
     bool outlineView_acceptDrop_item_childIndex(OutlineView&, const Pasteboard&, OutlineItem item,

@@ -36,8 +36,8 @@ public:
     void reset(const std::function<void()>& change) {
         beginResetModel();
         change();
-        rows_ = view_.dataSource_ ? std::max(0, view_.dataSource_->numberOfRowsInTableView(view_))
-                                  : 0;
+        rows_ =
+            view_.dataSource_ ? std::max(0, view_.dataSource_->numberOfRowsInTableView(view_)) : 0;
         endResetModel();
     }
     int rows() const { return rows_; }
@@ -70,9 +70,8 @@ public:
         }
         const std::vector<int> rows(unique.begin(), unique.end());
         Pasteboard pasteboard;
-        if (rows.empty() ||
-            !view_.dataSource_->tableView_writeRowsWithIndexes_toPasteboard(view_, rows,
-                                                                            pasteboard)) {
+        if (rows.empty() || !view_.dataSource_->tableView_writeRowsWithIndexes_toPasteboard(
+                                view_, rows, pasteboard)) {
             return nullptr;
         }
         return mimeDataFromPasteboard(pasteboard).release();
@@ -81,18 +80,17 @@ public:
                          const QModelIndex& parent) const override {
         Pasteboard pasteboard;
         auto target = dropTarget(data, row, parent, pasteboard);
-        return target && view_.dataSource_->tableView_validateDrop_proposedRow_proposedDropOperation(
-                             view_, pasteboard, target->first, target->second) !=
-                             DragOperation::None;
+        return target &&
+               view_.dataSource_->tableView_validateDrop_proposedRow_proposedDropOperation(
+                   view_, pasteboard, target->first, target->second) != DragOperation::None;
     }
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override {
         if (!canDropMimeData(data, action, row, column, parent)) return false;
         Pasteboard pasteboard;
         auto target = dropTarget(data, row, parent, pasteboard);
-        return view_.dataSource_->tableView_acceptDrop_row_dropOperation(view_, pasteboard,
-                                                                         target->first,
-                                                                         target->second);
+        return view_.dataSource_->tableView_acceptDrop_row_dropOperation(
+            view_, pasteboard, target->first, target->second);
     }
 
 private:
@@ -106,9 +104,9 @@ private:
                                                            const QModelIndex& parent,
                                                            Pasteboard& pasteboard) const {
         if (data == nullptr || view_.dataSource_ == nullptr) return std::nullopt;
-        std::pair<int, DropPosition> target{parent.isValid() ? parent.row() : row,
-                                            parent.isValid() ? DropPosition::On
-                                                             : DropPosition::Above};
+        std::pair<int, DropPosition> target{
+            parent.isValid() ? parent.row() : row,
+            parent.isValid() ? DropPosition::On : DropPosition::Above};
         if (!parent.isValid() && row < 0) target.first = rows_;
         const int limit = target.second == DropPosition::On ? rows_ - 1 : rows_;
         if (target.first < 0 || target.first > limit) return std::nullopt;
@@ -223,8 +221,8 @@ void TableView::setSortDescriptors(std::vector<SortDescriptor> descriptors) {
             const auto& prototype = columns_[i].sortDescriptorPrototype;
             if (prototype && prototype->key == sortDescriptors_.front().key) {
                 horizontalHeader()->setSortIndicator(
-                    static_cast<int>(i), sortDescriptors_.front().ascending ? Qt::AscendingOrder
-                                                                            : Qt::DescendingOrder);
+                    static_cast<int>(i),
+                    sortDescriptors_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
             }
         }
     }
@@ -260,8 +258,8 @@ void TableView::selectRowIndexes_byExtendingSelection(const std::vector<int>& ro
         selection.select(model_->index(row, 0),
                          model_->index(row, static_cast<int>(columns_.size()) - 1));
     }
-    selectionModel()->select(selection, extend ? QItemSelectionModel::Select
-                                               : QItemSelectionModel::ClearAndSelect);
+    selectionModel()->select(
+        selection, extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
 }
 
 void TableView::setAllowsMultipleSelection(bool allows) {

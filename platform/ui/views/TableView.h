@@ -4,12 +4,12 @@
 // context menus, drags and drops of private types, and Return, Enter and Delete hooks.
 #pragma once
 
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QKeyEvent>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

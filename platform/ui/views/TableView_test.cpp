@@ -36,9 +36,8 @@ struct Names final : TableViewDataSource, TableViewDelegate {
     void tableView_sortDescriptorsDidChange(TableView& table,
                                             const std::vector<SortDescriptor>&) override {
         const bool ascending = table.sortDescriptors().front().ascending;
-        std::sort(names.begin(), names.end(), [ascending](const auto& a, const auto& b) {
-            return ascending ? a < b : b < a;
-        });
+        std::sort(names.begin(), names.end(),
+                  [ascending](const auto& a, const auto& b) { return ascending ? a < b : b < a; });
         table.reloadData();
     }
     bool tableView_writeRowsWithIndexes_toPasteboard(TableView&, const std::vector<int>& rows,
@@ -139,9 +138,9 @@ TEST_F(TableViewTest, DropsOntoAndBetweenRowsAndNeverPastTheRows) {
     EXPECT_FALSE(model->canDropMimeData(&foreign, Qt::CopyAction, 0, 0, {}));
 
     using Drop = Names::Drop;
-    EXPECT_EQ(names.accepted, (std::vector<Drop>{{1, DropPosition::On},
-                                                  {2, DropPosition::Above},
-                                                  {rows, DropPosition::Above}}));
+    EXPECT_EQ(names.accepted,
+              (std::vector<Drop>{
+                  {1, DropPosition::On}, {2, DropPosition::Above}, {rows, DropPosition::Above}}));
     for (const auto& drop : names.validated) {
         EXPECT_LT(drop.row, drop.position == DropPosition::On ? rows : rows + 1);
     }
@@ -182,7 +181,8 @@ TEST_F(TableViewTest, DoubleActionAndKeyHooks) {
     QTest::keyClick(&table, Qt::Key_Return);
     QTest::keyClick(&table, Qt::Key_Enter);
     QTest::keyClick(&table, Qt::Key_Delete);
-    EXPECT_EQ(keys.keys, (std::vector<TableKey>{TableKey::Return, TableKey::Enter, TableKey::Delete}));
+    EXPECT_EQ(keys.keys,
+              (std::vector<TableKey>{TableKey::Return, TableKey::Enter, TableKey::Delete}));
 }
 
 }  // namespace

@@ -72,9 +72,8 @@ ModalResponse Alert::runModal() {
     if (auto* responder = app.modalResponder()) {
         if (auto answer = responder->answerAlert(shown)) return *answer;
     }
-    std::unique_ptr<QMessageBox> box(makeBox(shown, style_, nullptr, [&app](ModalResponse code) {
-        app.stopModalWithCode(code);
-    }));
+    std::unique_ptr<QMessageBox> box(makeBox(
+        shown, style_, nullptr, [&app](ModalResponse code) { app.stopModalWithCode(code); }));
     const ModalResponse code = app.runModalForWindow(*box);
     box->hide();
     return code;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/window/ModalResponse.h"
 #include "platform/ui/window/ModalResponder.h"
+#include "platform/ui/window/ModalResponse.h"
 
 class QApplication;
 class QObject;

@@ -38,7 +38,9 @@ struct Recorder final : ApplicationDelegate {
         return true;
     }
     bool applicationShouldHandleReopen_hasVisibleWindows(Application&, bool visible) override {
-        calls.push_back(refuseReopen ? "reopen refused" : visible ? "reopen" : "reopen, none shown");
+        calls.push_back(refuseReopen ? "reopen refused"
+                        : visible    ? "reopen"
+                                     : "reopen, none shown");
         return !refuseReopen;
     }
     void applicationWillTerminate(Application&) override { calls.push_back("terminate"); }
@@ -52,10 +54,9 @@ TEST(ApplicationTest, LaunchUntitledReopenAndTerminateAfterTheLastWindow) {
     QTimer::singleShot(50, [&] { recorder.window->close(); });
     app.setExitStatus(3);
     EXPECT_EQ(app.run(), 3);
-    EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"launched", "untitled", "reopen refused",
-                                        "reopen, none shown", "untitled", "last window",
-                                        "terminate"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"launched", "untitled", "reopen refused",
+                                                        "reopen, none shown", "untitled",
+                                                        "last window", "terminate"}));
     EXPECT_FALSE(app.isRunning());
     app.setDelegate(nullptr);
 }

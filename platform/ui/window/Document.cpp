@@ -43,9 +43,9 @@ Document::Document() : undoChanges_(undoManager_) {
     watchEventEnds(undoManager_);
     // Observed after the change counter, which is told first.
     auto& center = notification::NotificationCenter::defaultCenter();
-    for (const char* name : {kUndoManagerDidCloseUndoGroupNotification,
-                             kUndoManagerDidUndoChangeNotification,
-                             kUndoManagerDidRedoChangeNotification}) {
+    for (const char* name :
+         {kUndoManagerDidCloseUndoGroupNotification, kUndoManagerDidUndoChangeNotification,
+          kUndoManagerDidRedoChangeNotification}) {
         center.addObserver(this, name, [this](const notification::Notification& note) {
             if (note.object == &undoManager_) refreshEditedMarks();
         });

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-#include <QDialog>
-#include <QPushButton>
-
 #include "platform/runloop/RunLoop.h"
-#include "ui_PasswordForm.h"
 #include "platform/ui/window/Application.h"
+#include "ui_PasswordForm.h"
 
 namespace {
 

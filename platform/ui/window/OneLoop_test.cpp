@@ -111,7 +111,8 @@ TEST_P(OneLoop, SourceIsServedInsideTheRun) {
 
 std::vector<LoopCase> allCases() {
     std::vector<LoopCase> cases;
-    for (auto run : {RunKind::QtDialogExec, RunKind::PlatformRunInMode, RunKind::ApplicationModal}) {
+    for (auto run :
+         {RunKind::QtDialogExec, RunKind::PlatformRunInMode, RunKind::ApplicationModal}) {
         for (auto source : {SourceKind::Descriptor, SourceKind::QtTimer, SourceKind::WorkerPerform,
                             SourceKind::WorkerBlockingPerforms}) {
             cases.push_back({run, source});

@@ -37,11 +37,12 @@ std::unique_ptr<QFileDialog> SavePanel::makeDialog(QWidget* parent) {
         dialog->selectFile(QString::fromStdString(nameFieldValue_));
     } else {
         const auto* open = static_cast<const OpenPanel*>(this);
-        dialog->setFileMode(open->directories_  ? QFileDialog::Directory
-                            : open->multiple_   ? QFileDialog::ExistingFiles
-                                                : QFileDialog::ExistingFile);
+        dialog->setFileMode(open->directories_ ? QFileDialog::Directory
+                            : open->multiple_  ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
     }
-    if (!prompt_.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(prompt_));
+    if (!prompt_.empty())
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(prompt_));
     if (!nameFieldLabel_.empty()) {
         dialog->setLabelText(QFileDialog::FileName, QString::fromStdString(nameFieldLabel_));
     }
@@ -99,8 +100,7 @@ ModalResponse SavePanel::runModal() {
     auto& app = Application::sharedApplication();
     auto dialog = makeDialog(nullptr);
     QObject::connect(dialog.get(), &QDialog::finished, [&app](int result) {
-        app.stopModalWithCode(result == QDialog::Accepted ? ModalResponseOK
-                                                          : ModalResponseCancel);
+        app.stopModalWithCode(result == QDialog::Accepted ? ModalResponseOK : ModalResponseCancel);
     });
     ModalResponse code = app.runModalForWindow(*dialog);
     if (code == ModalResponseOK) takeAnswer(*dialog);

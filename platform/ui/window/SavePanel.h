@@ -2,6 +2,8 @@
 // accessory widget; run modally or as a sheet.
 #pragma once
 
+#include <QFileDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,9 +11,6 @@
 #include <vector>
 
 #include "platform/ui/window/ModalResponse.h"
-
-#include <QFileDialog>
-#include <QPointer>
 
 class QWidget;
 
