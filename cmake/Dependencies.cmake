@@ -41,3 +41,9 @@ find_program(MFP_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT MFP_PYTHON3)
     find_program(MFP_PYTHON3 python3 REQUIRED)
 endif()
+
+# Qt 6 Widgets under the window layer of platform/ui (qt6-base-dev); QTest for its widget tests.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+if(MFP_BUILD_TESTS)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+endif()

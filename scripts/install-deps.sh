@@ -67,6 +67,13 @@ PACKAGES=(
     poppler-utils
     # pahole shows the interface library's record layouts as a C compiler lays them out
     dwarves
+    # Qt 6 Widgets under the window layer; DejaVu gives offscreen screenshots their text;
+    # xvfb-run (xvfb, xauth) for the cross-process clipboard test; Pillow checks screenshots
+    qt6-base-dev
+    fonts-dejavu-core
+    xvfb
+    xauth
+    python3-pil
 )
 
 missing=()

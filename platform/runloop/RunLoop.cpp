@@ -6,9 +6,30 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <future>
+#include <thread>
 
 namespace platform::runloop {
+
+namespace {
+
+std::thread::id gMainThread;
+RunLoop* gMainLoop = nullptr;
+
+// Static initialisation runs on the main thread, before any other thread can exist.
+[[maybe_unused]] const bool kMainLoopRecorded = [] {
+    gMainThread = std::this_thread::get_id();
+    gMainLoop = &RunLoop::current();
+    return true;
+}();
+
+int pollTimeoutUntil(RunLoop::Clock::time_point wakeAt, RunLoop::Clock::time_point now) {
+    if (wakeAt == RunLoop::Clock::time_point::max()) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
+    return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+}  // namespace
 
 struct RunLoop::Source {
     std::string mode;
@@ -25,10 +46,23 @@ RunLoop& RunLoop::current() {
     return loop;
 }
 
+RunLoop& RunLoop::main() { return *gMainLoop; }
+
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == gMainThread; }
+
 RunLoop::RunLoop() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 RunLoop::~RunLoop() {
     if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void RunLoop::setHost(Host* host) {
+    host_ = host;
+    changed();
+}
+
+void RunLoop::changed() {
+    if (host_ != nullptr) host_->sourcesChanged();
 }
 
 RunLoop::SourceId RunLoop::addFdSource(int fd, short events, const std::string& mode,
@@ -39,12 +73,15 @@ RunLoop::SourceId RunLoop::addFdSource(int fd, short events, const std::string& 
     s->events = events;
     s->ready = std::move(ready);
     sources_[nextId_] = std::move(s);
+    changed();
     return nextId_++;
 }
 
 void RunLoop::setFdEvents(SourceId id, short events) {
     auto it = sources_.find(id);
-    if (it != sources_.end()) it->second->events = events;
+    if (it == sources_.end() || it->second->events == events) return;
+    it->second->events = events;
+    changed();
 }
 
 RunLoop::SourceId RunLoop::addTimer(Clock::time_point when, const std::string& mode,
@@ -55,16 +92,61 @@ RunLoop::SourceId RunLoop::addTimer(Clock::time_point when, const std::string& m
     s->when = when;
     s->fire = std::move(fire);
     sources_[nextId_] = std::move(s);
+    changed();
     return nextId_++;
 }
 
-void RunLoop::remove(SourceId id) { sources_.erase(id); }
+void RunLoop::remove(SourceId id) {
+    if (sources_.erase(id) != 0) changed();
+}
 
 void RunLoop::stop() {
     stopRequested_ = true;
     std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
+
+void RunLoop::perform(std::function<void()> work) {
+    {
+        std::lock_guard lock(performMutex_);
+        performed_.push_back(std::move(work));
+    }
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void RunLoop::runPerformed() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(performMutex_);
+        batch.swap(performed_);
+    }
+    for (auto& work : batch) work();
+}
+
+const std::string& RunLoop::runningMode() const {
+    return runningModes_.empty() ? kDefaultMode : runningModes_.back();
+}
+
+std::vector<RunLoop::FdWatch> RunLoop::watchedDescriptors() const {
+    std::vector<FdWatch> watched{{wakeFd_, POLLIN}};
+    const auto& mode = runningMode();
+    for (const auto& [id, s] : sources_) {
+        if (!s->isTimer && s->mode == mode) watched.push_back({s->fd, s->events});
+    }
+    return watched;
+}
+
+std::optional<RunLoop::Clock::time_point> RunLoop::nextTimer() const {
+    std::optional<Clock::time_point> next;
+    const auto& mode = runningMode();
+    for (const auto& [id, s] : sources_) {
+        if (s->isTimer && s->mode == mode && (!next || s->when < *next)) next = s->when;
+    }
+    return next;
+}
+
+void RunLoop::serveReady() { servePass(nullptr, false); }
 
 RunResult RunLoop::runInMode(const std::string& mode, std::chrono::duration<double> seconds) {
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(seconds);
@@ -75,59 +157,100 @@ RunResult RunLoop::runUntilStopped(const std::string& mode) { return run(mode, n
 
 RunResult RunLoop::run(const std::string& mode, const Clock::time_point* deadline) {
     stopRequested_ = false;
-    std::vector<pollfd> fds;
-    std::vector<std::pair<SourceId, std::shared_ptr<Source>>> polled;
-    for (;;) {
-        if (stopRequested_.exchange(false)) return RunResult::Stopped;
-        const auto now = Clock::now();
-        if (deadline != nullptr && now >= *deadline) return RunResult::TimedOut;
-
-        fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
-        polled.clear();
-        std::vector<std::pair<SourceId, std::shared_ptr<Source>>> due;
-        Clock::time_point wakeAt = deadline != nullptr ? *deadline : Clock::time_point::max();
-        bool any = false;
-        for (const auto& [id, s] : sources_) {
-            if (s->mode != mode) continue;
-            any = true;
-            if (s->isTimer) {
-                if (s->when <= now) due.emplace_back(id, s);
-                if (s->when < wakeAt) wakeAt = s->when;
-            } else {
-                fds.push_back(pollfd{s->fd, s->events, 0});
-                polled.emplace_back(id, s);
+    runningModes_.push_back(mode);
+    changed();
+    RunResult result = RunResult::Finished;
+    if (host_ != nullptr) {
+        result = runWithHost(deadline);
+    } else {
+        for (;;) {
+            if (stopRequested_.exchange(false)) {
+                result = RunResult::Stopped;
+                break;
             }
-        }
-        if (!any) return RunResult::Finished;
-
-        for (auto& [id, s] : due) {
-            if (sources_.erase(id) == 0) continue;  // removed by an earlier callback
-            s->fire();
-        }
-        if (!due.empty()) continue;
-
-        int timeoutMs = -1;
-        if (wakeAt != Clock::time_point::max()) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
-            timeoutMs = left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
-        }
-        int n = ::poll(fds.data(), fds.size(), timeoutMs);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return RunResult::Finished;
-        }
-        if (fds[0].revents != 0) {
-            std::uint64_t v;
-            [[maybe_unused]] auto r = ::read(wakeFd_, &v, sizeof v);
-        }
-        for (std::size_t i = 0; i < polled.size(); ++i) {
-            const short rev = fds[i + 1].revents;
-            if (rev == 0) continue;
-            auto& [id, s] = polled[i];
-            if (sources_.find(id) == sources_.end()) continue;  // removed meanwhile
-            s->ready(rev);
+            if (deadline != nullptr && Clock::now() >= *deadline) {
+                result = RunResult::TimedOut;
+                break;
+            }
+            if (!servePass(deadline, true)) break;
         }
     }
+    runningModes_.pop_back();
+    changed();
+    return result;
+}
+
+RunResult RunLoop::runWithHost(const Clock::time_point* deadline) {
+    for (;;) {
+        servePass(nullptr, false);
+        if (stopRequested_.exchange(false)) return RunResult::Stopped;
+        if (deadline != nullptr && Clock::now() >= *deadline) return RunResult::TimedOut;
+        // The host may be cleared by work served in the pass (its application went away).
+        if (host_ == nullptr) return RunResult::Finished;
+        host_->wait(deadline != nullptr ? *deadline : Clock::time_point::max());
+    }
+}
+
+bool RunLoop::servePass(const Clock::time_point* deadline, bool wait) {
+    runPerformed();
+    const auto& mode = runningMode();
+    const auto now = Clock::now();
+    std::vector<pollfd> fds{pollfd{wakeFd_, POLLIN, 0}};
+    std::vector<std::pair<SourceId, std::shared_ptr<Source>>> polled;
+    std::vector<std::pair<SourceId, std::shared_ptr<Source>>> due;
+    Clock::time_point wakeAt = deadline != nullptr ? *deadline : Clock::time_point::max();
+    bool any = false;
+    for (const auto& [id, s] : sources_) {
+        if (s->mode != mode) continue;
+        any = true;
+        if (s->isTimer) {
+            if (s->when <= now) due.emplace_back(id, s);
+            wakeAt = std::min(wakeAt, s->when);
+        } else {
+            fds.push_back(pollfd{s->fd, s->events, 0});
+            polled.emplace_back(id, s);
+        }
+    }
+    if (!any && wait) return false;
+
+    for (auto& [id, s] : due) {
+        if (sources_.erase(id) == 0) continue;  // removed by an earlier callback
+        changed();
+        s->fire();
+    }
+    if (!due.empty()) return true;
+
+    const int timeoutMs = wait ? pollTimeoutUntil(wakeAt, now) : 0;
+    int n = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (n < 0) return errno == EINTR;
+    if (fds[0].revents != 0) {
+        std::uint64_t v;
+        [[maybe_unused]] auto r = ::read(wakeFd_, &v, sizeof v);
+        runPerformed();
+    }
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+        const short rev = fds[i + 1].revents;
+        if (rev == 0) continue;
+        auto& [id, s] = polled[i];
+        if (sources_.find(id) == sources_.end()) continue;  // removed meanwhile
+        s->ready(rev);
+    }
+    return true;
+}
+
+void performOnMainThread(std::function<void()> work, bool wait) {
+    if (!wait) {
+        RunLoop::main().perform(std::move(work));
+        return;
+    }
+    if (RunLoop::isMainThread()) {
+        work();
+        return;
+    }
+    std::packaged_task<void()> task(std::move(work));
+    auto done = task.get_future();
+    RunLoop::main().perform([&task] { task(); });
+    done.get();
 }
 
 }  // namespace platform::runloop

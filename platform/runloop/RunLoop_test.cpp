@@ -77,4 +77,25 @@ TEST(RunLoopTest, CallbackMayRemoveOtherSources) {
     ::close(fd[1]);
 }
 
+TEST(RunLoopTest, HandedOverWorkIsServedByARunInAnyMode) {
+    ASSERT_TRUE(RunLoop::isMainThread());
+    auto& loop = RunLoop::main();
+    EXPECT_EQ(&loop, &RunLoop::current());
+    auto keep = loop.addTimer(RunLoop::Clock::now() + 10s, "private", [] {});
+    int served = 0;
+    std::thread worker([&] {
+        EXPECT_FALSE(RunLoop::isMainThread());
+        for (int i = 0; i < 50; ++i)
+            platform::runloop::performOnMainThread([&] { ++served; }, true);
+        platform::runloop::performOnMainThread([&] { loop.stop(); });
+    });
+    EXPECT_EQ(loop.runInMode("private", 20s), RunResult::Stopped);
+    worker.join();
+    EXPECT_EQ(served, 50);
+    bool inline_ = false;
+    platform::runloop::performOnMainThread([&] { inline_ = true; }, true);
+    EXPECT_TRUE(inline_);
+    loop.remove(keep);
+}
+
 }  // namespace

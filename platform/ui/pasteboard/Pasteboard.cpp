@@ -9,29 +9,76 @@ Pasteboard& Pasteboard::generalPasteboard() {
     return *general;
 }
 
+void Pasteboard::setStore(PasteboardStore* store) {
+    std::lock_guard lock(mutex_);
+    store_ = store;
+}
+
+// The store is called outside the lock: it may wait for another process.
+void Pasteboard::publish() const {
+    PasteboardStore* store;
+    PasteboardContents copy;
+    {
+        std::lock_guard lock(mutex_);
+        store = store_;
+        if (store == nullptr) return;
+        copy = contents_;
+    }
+    store->publish(copy);
+}
+
+void Pasteboard::fetch() const {
+    PasteboardStore* store;
+    {
+        std::lock_guard lock(mutex_);
+        store = store_;
+    }
+    if (store == nullptr) return;
+    auto fetched = store->fetch();
+    if (!fetched) return;
+    std::lock_guard lock(mutex_);
+    if (*fetched == contents_) return;
+    contents_ = std::move(*fetched);
+    owner_ = nullptr;
+    ++changeCount_;
+}
+
 std::int64_t Pasteboard::declareTypes_owner(const std::vector<std::string>& types,
                                             const void* owner) {
-    std::lock_guard lock(mutex_);
-    types_.clear();
-    for (const std::string& type : types) {
-        if (std::find(types_.begin(), types_.end(), type) == types_.end()) types_.push_back(type);
+    std::int64_t count;
+    {
+        std::lock_guard lock(mutex_);
+        contents_.types.clear();
+        for (const std::string& type : types) {
+            if (std::find(contents_.types.begin(), contents_.types.end(), type) ==
+                contents_.types.end()) {
+                contents_.types.push_back(type);
+            }
+        }
+        contents_.data.clear();
+        owner_ = owner;
+        count = ++changeCount_;
     }
-    data_.clear();
-    owner_ = owner;
-    return ++changeCount_;
+    publish();
+    return count;
 }
 
 std::int64_t Pasteboard::clearContents() { return declareTypes_owner({}, nullptr); }
 
 std::int64_t Pasteboard::changeCount() const {
+    fetch();
     std::lock_guard lock(mutex_);
     return changeCount_;
 }
 
 bool Pasteboard::setData_forType(Data data, const std::string& type) {
-    std::lock_guard lock(mutex_);
-    if (std::find(types_.begin(), types_.end(), type) == types_.end()) return false;
-    data_.insert_or_assign(type, std::move(data));
+    {
+        std::lock_guard lock(mutex_);
+        const auto& types = contents_.types;
+        if (std::find(types.begin(), types.end(), type) == types.end()) return false;
+        contents_.data.insert_or_assign(type, std::move(data));
+    }
+    publish();
     return true;
 }
 
@@ -42,8 +89,9 @@ bool Pasteboard::setPropertyList_forType(const PlistValue& value, const std::str
 }
 
 std::optional<Pasteboard::Data> Pasteboard::dataForType(const std::string& type) const {
+    fetch();
     std::lock_guard lock(mutex_);
-    if (auto it = data_.find(type); it != data_.end()) return it->second;
+    if (auto it = contents_.data.find(type); it != contents_.data.end()) return it->second;
     return std::nullopt;
 }
 
@@ -55,16 +103,18 @@ std::optional<PlistValue> Pasteboard::propertyListForType(const std::string& typ
 
 std::optional<std::string> Pasteboard::availableTypeFromArray(
     const std::vector<std::string>& types) const {
+    fetch();
     std::lock_guard lock(mutex_);
     for (const std::string& type : types) {
-        if (data_.count(type) != 0) return type;
+        if (contents_.data.count(type) != 0) return type;
     }
     return std::nullopt;
 }
 
 std::vector<std::string> Pasteboard::types() const {
+    fetch();
     std::lock_guard lock(mutex_);
-    return types_;
+    return contents_.types;
 }
 
 }  // namespace platform::ui

@@ -1,5 +1,7 @@
 // An in-process pasteboard: typed data that one part of a program puts up and another takes.
-// Thread-safe. The window layer puts the system clipboard behind this interface.
+// Thread-safe. A store may stand behind it (the window layer puts the system clipboard behind
+// the general pasteboard): what is put up is published there, and what another process put there
+// replaces the contents when they are read; a pasteboard with a store is used on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,20 @@
 #include "platform/plist/PlistValue.h"
 
 namespace platform::ui {
+
+struct PasteboardContents {
+    std::vector<std::string> types;
+    std::map<std::string, std::vector<std::uint8_t>> data;
+    bool operator==(const PasteboardContents&) const = default;
+};
+
+class PasteboardStore {
+public:
+    virtual ~PasteboardStore() = default;
+    virtual void publish(const PasteboardContents& contents) = 0;
+    // What another process put there; none while this process's own contents are current.
+    virtual std::optional<PasteboardContents> fetch() = 0;
+};
 
 class Pasteboard {
 public:
@@ -45,12 +61,19 @@ public:
     // The declared types in declaration order.
     std::vector<std::string> types() const;
 
+    // Not owned; nullptr for none.
+    void setStore(PasteboardStore* store);
+
 private:
+    void publish() const;
+    // Takes what another process put in the store; reads are const, the contents are a cache.
+    void fetch() const;
+
     mutable std::mutex mutex_;
-    std::vector<std::string> types_;
-    std::map<std::string, Data> data_;
-    const void* owner_ = nullptr;
-    std::int64_t changeCount_ = 0;
+    mutable PasteboardContents contents_;
+    mutable const void* owner_ = nullptr;
+    mutable std::int64_t changeCount_ = 0;
+    PasteboardStore* store_ = nullptr;
 };
 
 }  // namespace platform::ui

@@ -1,0 +1,71 @@
+// Pop-up buttons (a choice of tagged items), pull-down buttons (a fixed title over a menu of
+// tagged commands), combo boxes (a text field with a list and a formatter) and tab views by
+// identifier.
+#pragma once
+
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/controls/TextField.h"
+
+namespace platform::ui {
+
+class PopUpButton : public QComboBox {
+public:
+    explicit PopUpButton(QWidget* parent = nullptr);
+    void addItemWithTitle_tag(const std::string& title, int tag);
+    // -1 when no item has the tag.
+    int indexOfItemWithTag(int tag) const;
+    // False (selection unchanged) when no item has the tag.
+    bool selectItemWithTag(int tag);
+    // -1 when nothing is selected.
+    int selectedTag() const;
+    std::string titleOfSelectedItem() const { return currentText().toStdString(); }
+    // Called with the tag when the user chooses an item.
+    void setAction(std::function<void(int)> action) { action_ = std::move(action); }
+
+private:
+    std::function<void(int)> action_;
+};
+
+class PullDownButton : public QPushButton {
+public:
+    explicit PullDownButton(const std::string& title, QWidget* parent = nullptr);
+    // Items are added with addMenuItem (Menu.h) or QMenu's own calls.
+    QMenu& menu() { return menu_; }
+
+private:
+    QMenu menu_;
+};
+
+class ComboBox : public QComboBox {
+public:
+    explicit ComboBox(QWidget* parent = nullptr);
+    void addItemWithObjectValue(const std::string& value);
+    std::string stringValue() const { return currentText().toStdString(); }
+    void setStringValue(const std::string& value);
+    // Not owned; asked about every proposed text typed into the box.
+    void setFormatter(const Formatter* formatter);
+    void setRefusalHandler(FormatterValidator::Refused refused) { refused_ = std::move(refused); }
+
+private:
+    FormatterValidator::Refused refused_;
+    std::unique_ptr<FormatterValidator> gate_;
+};
+
+class TabView : public QTabWidget {
+public:
+    explicit TabView(QWidget* parent = nullptr) : QTabWidget(parent) {}
+    void addTabViewItem(const std::string& identifier, const std::string& label, QWidget* view);
+    // False when no tab has the identifier.
+    bool selectTabViewItemWithIdentifier(const std::string& identifier);
+    // Empty when there is no tab.
+    std::string selectedTabViewItemIdentifier() const;
+};
+
+}  // namespace platform::ui

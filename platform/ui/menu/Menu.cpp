@@ -1,0 +1,71 @@
+#include "platform/ui/menu/Menu.h"
+
+#include <QMenuBar>
+#include <memory>
+
+#include "platform/ui/window/Layout.h"
+
+namespace platform::ui {
+
+QAction* addMenuItem(QMenu& menu, const std::string& title, int tag,
+                     std::function<void(QAction&)> action) {
+    QAction* item = menu.addAction(QString::fromStdString(title));
+    setTag(*item, tag);
+    if (action) {
+        QObject::connect(item, &QAction::triggered, [item, action] { action(*item); });
+    }
+    return item;
+}
+
+namespace {
+QMenu* tagged(QMenu* submenu, int tag) {
+    setTag(*submenu->menuAction(), tag);
+    return submenu;
+}
+}  // namespace
+
+QMenu* addSubmenu(QMenu& menu, const std::string& title, int tag) {
+    return tagged(menu.addMenu(QString::fromStdString(title)), tag);
+}
+
+QMenu* addSubmenu(QMenuBar& bar, const std::string& title, int tag) {
+    return tagged(bar.addMenu(QString::fromStdString(title)), tag);
+}
+
+QAction* itemWithTag(const QWidget& menuOrBar, int tag) {
+    for (QAction* item : menuOrBar.actions()) {
+        if (tagOf(*item) == tag) return item;
+        if (QMenu* submenu = item->menu()) {
+            if (QAction* found = itemWithTag(*submenu, tag)) return found;
+        }
+    }
+    return nullptr;
+}
+
+bool setTitleOfItemWithTag(const QWidget& menuOrBar, int tag, const std::string& title) {
+    QAction* item = itemWithTag(menuOrBar, tag);
+    if (item == nullptr) return false;
+    item->setText(QString::fromStdString(title));
+    return true;
+}
+
+namespace {
+constexpr char kValidatedProperty[] = "mfpMenuValidated";
+}
+
+void setMenuValidator(QMenu& menu, std::function<bool(QAction&)> validateMenuItem) {
+    if (menu.property(kValidatedProperty).toBool()) return;
+    menu.setProperty(kValidatedProperty, true);
+    auto validate = std::make_shared<std::function<bool(QAction&)>>(std::move(validateMenuItem));
+    QMenu* target = &menu;
+    QObject::connect(target, &QMenu::aboutToShow, target, [target, validate] {
+        for (QAction* item : target->actions()) {
+            if (item->isSeparator()) continue;
+            item->setEnabled((*validate)(*item));
+            // Submenus added since are validated too, each once.
+            if (QMenu* submenu = item->menu()) setMenuValidator(*submenu, *validate);
+        }
+    });
+}
+
+}  // namespace platform::ui

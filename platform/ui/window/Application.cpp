@@ -1,0 +1,215 @@
+#include "platform/ui/window/Application.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/clipboard/SystemClipboard.h"
+#include "platform/ui/window/CloseWatch.h"
+#include "platform/ui/window/Layout.h"
+#include "platform/ui/window/LoopHost.h"
+#include "platform/ui/window/Screenshot.h"
+
+namespace platform::ui {
+
+using runloop::RunLoop;
+
+namespace {
+
+// QApplication keeps references to both for its whole life.
+int gArgc = 1;
+char gProgramName[] = "mfp";
+char* gDefaultArgv[] = {gProgramName, nullptr};
+char** gArgv = gDefaultArgv;
+
+std::vector<std::function<void(Application&)>>& launchHooks() {
+    static std::vector<std::function<void(Application&)>> hooks;
+    return hooks;
+}
+
+bool hasEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// A headless machine (the scanner module serving clients) must not abort for want of a display.
+void chooseOffscreenWithoutDisplay() {
+    if (hasEnvironment("DISPLAY") || hasEnvironment("WAYLAND_DISPLAY") ||
+        hasEnvironment("QT_QPA_PLATFORM")) {
+        return;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::fprintf(stderr, "Application: no display, windows are drawn offscreen\n");
+}
+
+}  // namespace
+
+struct Application::ModalSession {
+    QPointer<QWidget> window;
+    ModalResponse code = ModalResponseAbort;
+    bool done = false;
+};
+
+Application::Application() {
+    chooseOffscreenWithoutDisplay();
+    qt_ = std::make_unique<QApplication>(gArgc, gArgv);
+    qt_->setQuitOnLastWindowClosed(false);
+    // Qt tells of the last window only inside its own exec(), which this loop never runs.
+    lastWindowWatch_ = std::make_unique<CloseWatch>([this](QObject& closing) {
+        // Each window's platform window is told too: only widgets count.
+        if (!closing.isWidgetType()) return;
+        QTimer::singleShot(0, qt_.get(), [this] {
+            if (!hasVisibleWindows()) lastWindowClosed();
+        });
+    });
+    qt_->installEventFilter(lastWindowWatch_.get());
+    host_ = std::make_unique<LoopHost>(RunLoop::main());
+    attachGeneralPasteboardToSystemClipboard();
+    installFirstShowScreenshots();
+}
+
+Application::~Application() {
+    qt_->removeEventFilter(lastWindowWatch_.get());
+    detachGeneralPasteboardFromSystemClipboard();
+    host_.reset();
+    qt_.reset();
+}
+
+namespace {
+std::unique_ptr<Application>& sharedSlot() {
+    static std::unique_ptr<Application> app;
+    return app;
+}
+}  // namespace
+
+Application& Application::sharedApplication() {
+    auto& slot = sharedSlot();
+    if (!slot) slot.reset(new Application());
+    return *slot;
+}
+
+bool Application::exists() { return sharedSlot() != nullptr; }
+
+void Application::releaseSharedApplication() { sharedSlot().reset(); }
+
+void Application::addLaunchHook(std::function<void(Application&)> hook) {
+    launchHooks().push_back(std::move(hook));
+}
+
+int Application::run() {
+    running_ = true;
+    if (delegate_ != nullptr) delegate_->applicationDidFinishLaunching(*this);
+    for (auto& hook : launchHooks()) hook(*this);
+    if (delegate_ != nullptr && !terminated_) delegate_->applicationOpenUntitledFile(*this);
+    while (!terminated_) RunLoop::main().runUntilStopped(runloop::kDefaultMode);
+    running_ = false;
+    return exitStatus_;
+}
+
+void Application::terminate() {
+    if (terminated_) return;
+    if (delegate_ != nullptr) delegate_->applicationWillTerminate(*this);
+    terminated_ = true;
+    for (auto* session : modalSessions_) session->done = true;
+    RunLoop::main().stop();
+}
+
+bool Application::hasVisibleWindows() {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return true;
+    }
+    return false;
+}
+
+void Application::reopen() {
+    const bool visible = hasVisibleWindows();
+    if (delegate_ == nullptr ||
+        !delegate_->applicationShouldHandleReopen_hasVisibleWindows(*this, visible)) {
+        return;
+    }
+    if (!visible) delegate_->applicationOpenUntitledFile(*this);
+}
+
+void Application::lastWindowClosed() {
+    if (running_ && !terminated_ && delegate_ != nullptr &&
+        delegate_->applicationShouldTerminateAfterLastWindowClosed(*this)) {
+        terminate();
+    }
+}
+
+ModalResponse Application::runModalForWindow(QWidget& window) {
+    if (responder_ != nullptr) {
+        if (auto answer = responder_->answerModalWindow(window)) return *answer;
+    }
+    ModalSession session;
+    session.window = &window;
+    modalSessions_.push_back(&session);
+    // Closing the window ends its run, so that the run never outlives its window.
+    CloseWatch closeFilter([&session](QObject&) {
+        if (!session.done) {
+            session.code = ModalResponseAbort;
+            session.done = true;
+            RunLoop::main().stop();
+        }
+    });
+    window.installEventFilter(&closeFilter);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    window.raise();
+    writeScreenshot(window, "modal");
+    while (!session.done) RunLoop::main().runUntilStopped(runloop::kDefaultMode);
+    if (session.window) {
+        session.window->removeEventFilter(&closeFilter);
+        session.window->setWindowModality(Qt::NonModal);
+    }
+    modalSessions_.pop_back();
+    // The stop that ended this run was meant for the application's own run as well.
+    if (terminated_) RunLoop::main().stop();
+    return session.code;
+}
+
+void Application::stopModalWithCode(ModalResponse code) {
+    if (!RunLoop::isMainThread()) {
+        runloop::performOnMainThread([this, code] { stopModalWithCode(code); });
+        return;
+    }
+    if (modalSessions_.empty()) return;
+    auto* session = modalSessions_.back();
+    if (session->done) return;
+    session->code = code;
+    session->done = true;
+    RunLoop::main().stop();
+}
+
+QWidget* Application::modalWindow() const {
+    return modalSessions_.empty() ? nullptr : modalSessions_.back()->window.data();
+}
+
+void beep() { QApplication::beep(); }
+
+int ApplicationMain(int argc, char** argv) {
+    if (argc > 0 && argv != nullptr) {
+        gArgc = argc;
+        gArgv = argv;
+    }
+    auto& app = Application::sharedApplication();
+    int status = 1;
+    {
+        Layout mainLayout;
+        if (buildMainLayout(mainLayout)) {
+            status = app.run();
+        } else {
+            std::fprintf(stderr, "Application: no main layout is registered\n");
+        }
+    }
+    Application::releaseSharedApplication();
+    return status;
+}
+
+}  // namespace platform::ui

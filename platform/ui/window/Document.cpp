@@ -1,0 +1,151 @@
+#include "platform/ui/window/Document.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "platform/runloop/RunLoop.h"
+
+namespace platform::ui {
+
+namespace {
+
+// Undo groups opened by an event close when the main loop is about to wait for the next one.
+std::vector<UndoManager*>& eventGroupedManagers() {
+    static std::vector<UndoManager*> managers;
+    return managers;
+}
+
+void closeEventGroups() {
+    for (auto* manager : eventGroupedManagers()) manager->endEventGroup();
+}
+
+void watchEventEnds(UndoManager& manager) {
+    static bool connected = false;
+    if (!connected && QCoreApplication::instance() != nullptr) {
+        if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                             &closeEventGroups);
+            connected = true;
+        }
+    }
+    eventGroupedManagers().push_back(&manager);
+}
+
+void unwatchEventEnds(UndoManager& manager) {
+    auto& managers = eventGroupedManagers();
+    managers.erase(std::remove(managers.begin(), managers.end(), &manager), managers.end());
+}
+
+}  // namespace
+
+Document::Document() : undoChanges_(undoManager_) {
+    watchEventEnds(undoManager_);
+    // Observed after the change counter, which is told first.
+    auto& center = notification::NotificationCenter::defaultCenter();
+    for (const char* name :
+         {kUndoManagerDidCloseUndoGroupNotification, kUndoManagerDidUndoChangeNotification,
+          kUndoManagerDidRedoChangeNotification}) {
+        center.addObserver(this, name, [this](const notification::Notification& note) {
+            if (note.object == &undoManager_) refreshEditedMarks();
+        });
+    }
+}
+
+Document::~Document() {
+    *alive_ = false;
+    notification::NotificationCenter::defaultCenter().removeObserver(this);
+    unwatchEventEnds(undoManager_);
+    windowControllers_.clear();
+}
+
+bool Document::isDocumentEdited() const {
+    return reportedChanges_ != 0 || undoChanges_.isDocumentEdited();
+}
+
+void Document::updateChangeCount(DocumentChangeType change) {
+    switch (change) {
+        case DocumentChangeType::ChangeDone:
+            ++reportedChanges_;
+            break;
+        case DocumentChangeType::ChangeUndone:
+            --reportedChanges_;
+            break;
+        case DocumentChangeType::ChangeCleared:
+            reportedChanges_ = 0;
+            undoChanges_.clear();
+            break;
+    }
+    refreshEditedMarks();
+}
+
+void Document::refreshEditedMarks() {
+    const bool edited = isDocumentEdited();
+    for (auto& controller : windowControllers_) {
+        if (controller->isWindowLoaded()) controller->window()->setWindowModified(edited);
+    }
+}
+
+void Document::addWindowController(std::unique_ptr<WindowController> controller) {
+    controller->setDocument(this);
+    windowControllers_.push_back(std::move(controller));
+}
+
+void Document::showWindows() {
+    for (auto& controller : windowControllers_) controller->showWindow();
+}
+
+void Document::canCloseDocumentWithDelegate(std::function<void(bool)> answer) { answer(true); }
+
+void Document::saveDocumentWithDelegate(std::function<void(bool)> answer) { answer(false); }
+
+void Document::close() {
+    closing_ = true;
+    for (auto& controller : windowControllers_) controller->close();
+    // Not now: this may run inside the close event of one of the document's own windows.
+    runloop::performOnMainThread([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) DocumentController::sharedDocumentController().removeDocument(*this);
+    });
+}
+
+bool Document::windowControllerShouldClose(WindowController&) {
+    if (closing_) return true;
+    auto answeredAtOnce = std::make_shared<std::optional<bool>>();
+    auto asking = std::make_shared<bool>(true);
+    std::weak_ptr<bool> alive = alive_;
+    canCloseDocumentWithDelegate([this, alive, answeredAtOnce, asking](bool shouldClose) {
+        if (*asking) {
+            *answeredAtOnce = shouldClose;
+        } else if (shouldClose && alive.lock()) {
+            close();
+        }
+    });
+    *asking = false;
+    if (answeredAtOnce->value_or(false)) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+DocumentController& DocumentController::sharedDocumentController() {
+    static DocumentController controller;
+    return controller;
+}
+
+Document* DocumentController::newDocument() {
+    if (!factory_) return nullptr;
+    documents_.push_back(factory_());
+    Document* document = documents_.back().get();
+    document->makeWindowControllers();
+    document->showWindows();
+    return document;
+}
+
+void DocumentController::removeDocument(Document& document) {
+    auto it = std::find_if(documents_.begin(), documents_.end(),
+                           [&](const auto& d) { return d.get() == &document; });
+    if (it != documents_.end()) documents_.erase(it);
+}
+
+}  // namespace platform::ui

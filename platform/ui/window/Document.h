@@ -1,0 +1,78 @@
+// A document: its window controllers, its undo manager and its edited state, with close and
+// save hooks a subclass overrides. The shared document controller makes and keeps documents.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/undo/UndoManager.h"
+#include "platform/ui/window/WindowController.h"
+
+namespace platform::ui {
+
+enum class DocumentChangeType { ChangeDone, ChangeUndone, ChangeCleared };
+
+class Document {
+public:
+    Document();
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Its undo groups close after each event of the main loop.
+    UndoManager& undoManager() { return undoManager_; }
+    // Counts closed undo groups, undos and redos, and the changes reported here.
+    bool isDocumentEdited() const;
+    void updateChangeCount(DocumentChangeType change);
+
+    virtual void makeWindowControllers() {}
+    void addWindowController(std::unique_ptr<WindowController> controller);
+    const std::vector<std::unique_ptr<WindowController>>& windowControllers() const {
+        return windowControllers_;
+    }
+    virtual void showWindows();
+    virtual std::string displayName() const { return "Untitled"; }
+
+    // Answers whether the document may close; may ask first (with a sheet) and answer later.
+    // The default answers yes.
+    virtual void canCloseDocumentWithDelegate(std::function<void(bool shouldClose)> answer);
+    // The save command; answers whether it saved. The default saves nothing and answers no.
+    virtual void saveDocumentWithDelegate(std::function<void(bool didSave)> answer);
+    // Closes every window and leaves the document controller after the current event.
+    virtual void close();
+
+    // Asked by a window controller whose window the user closes.
+    bool windowControllerShouldClose(WindowController& controller);
+
+private:
+    void refreshEditedMarks();
+
+    UndoManager undoManager_;
+    UndoChangeCounter undoChanges_;
+    int reportedChanges_ = 0;
+    std::vector<std::unique_ptr<WindowController>> windowControllers_;
+    bool closing_ = false;
+    // Cleared when the document goes, so that late answers to a close question do nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class DocumentController {
+public:
+    static DocumentController& sharedDocumentController();
+
+    using Factory = std::function<std::unique_ptr<Document>()>;
+    void setDocumentFactory(Factory factory) { factory_ = std::move(factory); }
+    // Makes a document, its window controllers, and shows its windows; nullptr without a
+    // factory.
+    Document* newDocument();
+    const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
+    void removeDocument(Document& document);
+
+private:
+    Factory factory_;
+    std::vector<std::unique_ptr<Document>> documents_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,126 @@
+#include "platform/ui/window/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/window/Application.h"
+#include "ui_PasswordForm.h"
+
+namespace {
+
+using namespace platform::ui;
+using namespace std::chrono_literals;
+
+void registerTestLayout() {
+    registerLayout("DocumentTest", [](Layout& layout) {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle("Document[*]");
+        auto* column = new QVBoxLayout(window.get());
+        auto* field = layout.addOutlet("nameField", new QLineEdit(window.get()));
+        setTag(*field, 7);
+        column->addWidget(field);
+        layout.setWindow(std::move(window));
+    });
+}
+
+class TestDocument final : public Document {
+public:
+    void makeWindowControllers() override {
+        addWindowController(std::make_unique<WindowController>("DocumentTest"));
+    }
+    void canCloseDocumentWithDelegate(std::function<void(bool)> answer) override {
+        ++questions;
+        pendingAnswer = std::move(answer);
+    }
+    int questions = 0;
+    std::function<void(bool)> pendingAnswer;
+};
+
+void spinMainLoop() { platform::runloop::RunLoop::main().runInMode("default", 20ms); }
+
+TEST(DocumentTest, WindowControllerFindsOutletsAndTags) {
+    registerTestLayout();
+    WindowController controller("DocumentTest");
+    EXPECT_FALSE(controller.isWindowLoaded());
+    auto* field = controller.outlet<QLineEdit>("nameField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(controller.isWindowLoaded());
+    EXPECT_EQ(controller.viewWithTag(7), field);
+    EXPECT_EQ(controller.viewWithTag(8), nullptr);
+    EXPECT_EQ(controller.outlet<QLabel>("nameField"), nullptr);
+    WindowController missing("NoSuchLayout");
+    EXPECT_EQ(missing.window(), nullptr);
+}
+
+TEST(DocumentTest, DesignerFormsGiveOutletsByNameAndTagsByProperty) {
+    registerDesignerLayout<Ui::PasswordForm, QDialog>("PasswordTest");
+    WindowController controller("PasswordTest");
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_EQ(controller.window()->windowTitle(), "Passcode");
+    auto* field = controller.outlet<QLineEdit>("passwordTextField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(controller.viewWithTag(1), controller.outlet<QPushButton>("bntOK"));
+    EXPECT_NE(dynamic_cast<QDialog*>(controller.window()), nullptr);
+}
+
+TEST(DocumentTest, EditedStateFollowsUndoGroupsClosedAfterEachEvent) {
+    registerTestLayout();
+    TestDocument document;
+    document.makeWindowControllers();
+    document.showWindows();
+    EXPECT_FALSE(document.isDocumentEdited());
+    // An edit made during an event: its group closes before the loop waits again.
+    platform::runloop::performOnMainThread(
+        [&] { document.undoManager().registerUndoWithTarget(&document, [] {}); });
+    spinMainLoop();
+    EXPECT_EQ(document.undoManager().groupingLevel(), 0u);
+    EXPECT_TRUE(document.isDocumentEdited());
+    QWidget* window = document.windowControllers()[0]->window();
+    EXPECT_TRUE(window->isWindowModified());
+    document.undoManager().undo();
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_FALSE(window->isWindowModified());
+    document.updateChangeCount(DocumentChangeType::ChangeDone);
+    EXPECT_TRUE(document.windowControllers()[0]->window()->isWindowModified());
+    document.updateChangeCount(DocumentChangeType::ChangeCleared);
+    EXPECT_FALSE(document.isDocumentEdited());
+}
+
+TEST(DocumentTest, CloseWaitsForTheAnswerAndTheControllerDropsTheDocumentLater) {
+    registerTestLayout();
+    auto& controller = DocumentController::sharedDocumentController();
+    TestDocument* made = nullptr;
+    controller.setDocumentFactory([&] {
+        auto document = std::make_unique<TestDocument>();
+        made = document.get();
+        return document;
+    });
+    ASSERT_NE(controller.newDocument(), nullptr);
+    ASSERT_EQ(controller.documents().size(), 1u);
+    QWidget* window = made->windowControllers()[0]->window();
+    EXPECT_TRUE(window->isVisible());
+
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(made->questions, 1);
+    EXPECT_TRUE(window->isVisible());
+    made->pendingAnswer(false);
+    EXPECT_TRUE(window->isVisible());
+
+    EXPECT_FALSE(window->close());
+    made->pendingAnswer(true);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(controller.documents().size(), 1u);
+    spinMainLoop();
+    EXPECT_TRUE(controller.documents().empty());
+    controller.setDocumentFactory({});
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// What an alert, a panel or a modal run shows, and a seam that may answer it in place of the
+// user (the scripted user of the tests and of UI_SCRIPT).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/window/ModalResponse.h"
+
+class QWidget;
+
+namespace platform::ui {
+
+struct ShownAlert {
+    bool asSheet = false;
+    std::string message;
+    std::string informativeText;
+    std::vector<std::string> buttons;
+};
+
+struct ShownPanel {
+    bool isSave = false;
+    bool asSheet = false;
+    std::string title;
+    std::string prompt;
+    std::string directory;
+    std::string nameFieldValue;
+};
+
+struct PanelAnswer {
+    ModalResponse response = ModalResponseCancel;
+    std::vector<std::string> paths;
+};
+
+class ModalResponder {
+public:
+    virtual ~ModalResponder() = default;
+    // None: the alert, panel or window is shown to the user.
+    virtual std::optional<ModalResponse> answerAlert(const ShownAlert& alert) = 0;
+    virtual std::optional<PanelAnswer> answerPanel(const ShownPanel& panel) = 0;
+    virtual std::optional<ModalResponse> answerModalWindow(QWidget& window) = 0;
+};
+
+}  // namespace platform::ui

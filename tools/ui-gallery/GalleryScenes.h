@@ -1,0 +1,26 @@
+// The gallery's windows: one of each kind the window layer makes. A scene shows its window
+// (which writes its screenshot under UI_SCREENSHOT_DIR) and closes it again, unless told to
+// leave it open.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gallery {
+
+struct Scene {
+    std::string name;
+    // `stay`: the window stays open (for a UI_SCRIPT to drive); false for modal scenes, which
+    // end by themselves.
+    std::function<void(bool stay)> show;
+};
+
+const std::vector<Scene>& scenes();
+
+}  // namespace gallery
+
+namespace gallery {
+// Closes what scenes left open; before the application goes.
+void closeKeptWindows();
+}  // namespace gallery
