@@ -73,7 +73,12 @@ bool CFURLClass::CreateFSObjectRecursively() const {
 CFStringRef BuildURLString(CFStringRef scheme, CFStringRef host, SInt32 port, CFStringRef path) {
     const auto schemeText = platform::cf::toText(scheme);
     const auto hostText = platform::cf::toText(host);
-    if (!schemeText || !hostText) return nullptr;
+    // A refused host never reaches the shared builder, whose refusal line would go to the
+    // system's logger: the interface library logs through its own logger, one layer up.
+    if (!schemeText || !hostText ||
+        !comKorvalenNdLoomfieldScannerMRVStringUtility::isHostFreeOfURLDelimiters(*hostText)) {
+        return nullptr;
+    }
     std::optional<std::string> pathText;
     if (path != nullptr) {
         pathText = platform::cf::toText(path);

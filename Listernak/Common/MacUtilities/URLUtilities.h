@@ -27,7 +27,8 @@ using AutoCFURL = AutoCFHolder<CFURLClass>;
 
 // "scheme://host[:port]path" (caller owns): a numeric IPv6 host in brackets, in full, with the
 // zone's interface index in the second group of a link-local address; "/" for a null path.
-// Null (and logged) for a host that holds URL delimiters, spaces or control characters.
+// Null for a host that holds URL delimiters, spaces or control characters (the caller logs the
+// refusal through the library's logger, which sits above this layer).
 CFStringRef BuildURLString(CFStringRef scheme, CFStringRef host, SInt32 port, CFStringRef path);
 
 // The framework "<name>" of the Frameworks folder, its executable loaded (caller owns); -108
