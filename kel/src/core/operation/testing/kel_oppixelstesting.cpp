@@ -24,6 +24,11 @@ Output lay(const Picture& base, const Picture& operand, const Picture* mask, std
     return crop_test::drain(job, last);
 }
 
+HeaderOnlyEngine::HeaderOnlyEngine(KEL_Manager& manager, const KEL_Header& header)
+    : KEL_Engine(manager), header_(manager) {
+    header_.copy_from(header);
+}
+
 bool RefusingReader::block_bytes(unsigned long) {
     manager().status(KEL_ERROR_INVALID_PARAM, "RefusingReader::block_bytes()", __FILE__, __LINE__);
     return false;

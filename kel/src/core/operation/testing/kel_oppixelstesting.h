@@ -42,6 +42,23 @@ public:
     bool release() override { return false; }
 };
 
+// An engine that only shows a header (any header, valid or not) and never runs.
+class HeaderOnlyEngine : public KEL_Engine {
+public:
+    HeaderOnlyEngine(KEL_Manager& manager, const KEL_Header& header);
+    bool terminate() override { return true; }
+    bool execute() override { return false; }
+    bool skip() override { return false; }
+    const KEL_Header* header() const override { return &header_; }
+    KEL_SrcBuffer* src_buffer() override { return nullptr; }
+    KEL_Vector<KEL_Engine*> branch(unsigned long) override {
+        return KEL_Vector<KEL_Engine*>(manager());
+    }
+
+private:
+    KEL_Header header_;
+};
+
 }  // namespace kel::oppixels_test
 
 #include "kel/src/core/operation/public/kel_oppixels_templ.h"
