@@ -1,5 +1,7 @@
 #include "kel/src/core/operation/public/kel_oppixels1engine_templ.h"
 
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 #include "kel/src/framework/base/public/kel_header.h"
@@ -12,18 +14,18 @@ namespace {
 
 constexpr const char* engine_name = "KEL_OpPixels1Engine::initiate()";
 
-// The operator on eight bits at once.
-template <class Op>
-inline std::uint8_t bits_of(std::uint8_t a, std::uint8_t b) {
+// The operator on 8 or 64 bits at once.
+template <class Op, class W>
+inline W bits_of(W a, W b) {
     using P = KEL_PixelOperator;
     if constexpr (std::is_same_v<Op, P::Add> || std::is_same_v<Op, P::Or>) {
-        return static_cast<std::uint8_t>(a | b);
+        return static_cast<W>(a | b);
     } else if constexpr (std::is_same_v<Op, P::Sub>) {
-        return static_cast<std::uint8_t>(a & ~b);
+        return static_cast<W>(a & ~b);
     } else if constexpr (std::is_same_v<Op, P::Multiply> || std::is_same_v<Op, P::And>) {
-        return static_cast<std::uint8_t>(a & b);
+        return static_cast<W>(a & b);
     } else if constexpr (std::is_same_v<Op, P::Xor>) {
-        return static_cast<std::uint8_t>(a ^ b);
+        return static_cast<W>(a ^ b);
     } else if constexpr (std::is_same_v<Op, P::Overwrite>) {
         return b;
     } else {
@@ -43,8 +45,32 @@ bool suits(const KEL_Header& base) {
     }
 }
 
-inline std::uint8_t merged(std::uint8_t taken, std::uint8_t kept, std::uint8_t take_mask) {
-    return static_cast<std::uint8_t>((taken & take_mask) | (kept & ~take_mask));
+template <class W>
+inline W merged(W taken, W kept, W take_mask) {
+    return static_cast<W>((taken & take_mask) | (kept & ~take_mask));
+}
+
+// Eight bytes as one number, the first byte most significant.
+inline std::uint64_t load_be64(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        w = __builtin_bswap64(w);
+    }
+    return w;
+}
+
+inline void store_be64(unsigned char* p, std::uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        w = __builtin_bswap64(w);
+    }
+    std::memcpy(p, &w, 8);
+}
+
+// Output bytes j..j+7 of a row shifted right by s (1..7) bits: its bytes j..j+7 and the low
+// bits of byte j - 1.
+inline std::uint64_t shifted_be64(const unsigned char* row, std::uint64_t j, unsigned s) {
+    return (load_be64(row + j) >> s) | (std::uint64_t{row[j - 1]} << (64 - s));
 }
 
 }  // namespace
@@ -96,16 +122,21 @@ void KEL_OpPixels1Engine<Op>::walk(unsigned char* out, const unsigned char* mask
     if (span_.first_sample > span_.last_sample) {
         return;
     }
-    const unsigned char* operand = operand_row_;
-    const auto op = [](std::uint8_t a, std::uint8_t b, std::uint8_t k) {
+    // The rows are the engine's own buffers and the output block: they never overlap.
+    const unsigned char* __restrict__ operand = operand_row_;
+    const auto op = []<class W>(W a, W b, W k) {
         if constexpr (Masked) {
             return merged(b, a, k);
         } else {
             return bits_of<Op>(a, b);
         }
     };
+    const auto op8 = [op](unsigned a, unsigned b, unsigned k) {
+        return op(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                  static_cast<std::uint8_t>(k));
+    };
     const unsigned s = static_cast<unsigned>(shift_);
-    unsigned char* d = out + first_byte_;
+    unsigned char* __restrict__ d = out + first_byte_;
     const std::uint64_t last = last_byte_ - first_byte_;
     const auto k_at = [mask](std::uint64_t j) -> std::uint8_t {
         if constexpr (Masked) {
@@ -115,7 +146,7 @@ void KEL_OpPixels1Engine<Op>::walk(unsigned char* out, const unsigned char* mask
         }
     };
     // The first byte (and a span that lies in one byte) takes the bits under first_mask_.
-    d[0] = merged(op(d[0], operand[0] >> s, k_at(0) >> s), d[0], first_mask_);
+    d[0] = merged<std::uint8_t>(op8(d[0], operand[0] >> s, k_at(0) >> s), d[0], first_mask_);
     if (last == 0) {
         return;
     }
@@ -125,24 +156,34 @@ void KEL_OpPixels1Engine<Op>::walk(unsigned char* out, const unsigned char* mask
     };
     if (s == 0) {
         for (std::uint64_t j = 1; j < last; ++j) {
-            d[j] = op(d[j], operand[j], k_at(j));
+            d[j] = op8(d[j], operand[j], k_at(j));
         }
-        d[last] = merged(op(d[last], operand[last], k_at(last)), d[last], last_mask_);
+        d[last] = merged<std::uint8_t>(op8(d[last], operand[last], k_at(last)), d[last], last_mask_);
         return;
     }
-    for (std::uint64_t j = 1; j < last; ++j) {
+    // Whole words of eight bytes first, then byte by byte.
+    std::uint64_t j = 1;
+    for (; j + 8 <= last; j += 8) {
+        std::uint64_t k = 0;
+        if constexpr (Masked) {
+            k = shifted_be64(mask, j, s);
+        }
+        store_be64(d + j, op(load_be64(d + j), shifted_be64(operand, j, s), k));
+    }
+    for (; j < last; ++j) {
         std::uint8_t k = 0;
         if constexpr (Masked) {
             k = gathered(mask, j, true);
         }
-        d[j] = op(d[j], gathered(operand, j, true), k);
+        d[j] = op8(d[j], gathered(operand, j, true), k);
     }
     const bool has_last = last < operand_row_bytes_;
     std::uint8_t k = 0;
     if constexpr (Masked) {
         k = gathered(mask, last, has_last);
     }
-    d[last] = merged(op(d[last], gathered(operand, last, has_last), k), d[last], last_mask_);
+    d[last] = merged<std::uint8_t>(op8(d[last], gathered(operand, last, has_last), k), d[last],
+                                   last_mask_);
 }
 
 template <class Op>
