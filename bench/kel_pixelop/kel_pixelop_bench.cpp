@@ -288,8 +288,8 @@ KEL_Engine* source_of(Job& job, const Page& page) {
 using Lay = std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*, KEL_Engine*, KEL_Engine*)>;
 
 // base, operand (and mask) -> lay -> sink into out; the manager's peak memory in peak.
-bool run_layers(const Page& base, const Page& operand, const Page* mask, const Lay& lay,
-                Bytes& out, unsigned long& peak) {
+bool run_layers(const Page& base, const Page& operand, const Page* mask, const Lay& lay, Bytes& out,
+                unsigned long& peak) {
     Job job;
     const unsigned long before = Held::bytes;
     Held::peak = before;

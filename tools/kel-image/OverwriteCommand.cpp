@@ -64,8 +64,8 @@ int overwrite(const CommandArgs& args) {
     return write_image(args.values[0], out) ? finish(chain) : 1;
 }
 
-const CommandRegistration registration("overwrite",
-                                       "BASE OPERAND OUT --at X,Y [--mask M.pbm]", &overwrite);
+const CommandRegistration registration("overwrite", "BASE OPERAND OUT --at X,Y [--mask M.pbm]",
+                                       &overwrite);
 
 }  // namespace
 

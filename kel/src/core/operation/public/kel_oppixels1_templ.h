@@ -56,9 +56,8 @@ protected:
     KEL_Engine* create_engine(const KEL_Vector<const KEL_Header*>& headers,
                               const KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst,
                               unsigned long x, unsigned long y) override {
-        return build<KEL_OpPixels1MaskedEngine<Op>>([&](KEL_OpPixels1MaskedEngine<Op>& e) {
-            return e.initiate(headers, srcs, dst, x, y);
-        });
+        return build<KEL_OpPixels1MaskedEngine<Op>>(
+            [&](KEL_OpPixels1MaskedEngine<Op>& e) { return e.initiate(headers, srcs, dst, x, y); });
     }
     // Base, operand and mask.
     bool check_params(const KEL_Vector<KEL_Engine*>& sources, unsigned long,

@@ -24,9 +24,8 @@ public:
 protected:
     // Samples of the covered part of a row (0 when nothing is covered).
     std::uint64_t covered_samples() const {
-        return span_.first_sample > span_.last_sample
-                   ? 0
-                   : span_.last_sample - span_.first_sample + 1;
+        return span_.first_sample > span_.last_sample ? 0
+                                                      : span_.last_sample - span_.first_sample + 1;
     }
 
     std::uint64_t n_ = 0;
@@ -62,29 +61,37 @@ private:
     void blend(unsigned char* out, const unsigned char* operand, const unsigned char* mask) const;
 };
 
-#define KEL_OPPIXELS8XNBITS_PAIRS(X, prefix)                                                    \
-    X(prefix, Add, unsigned char) X(prefix, Add, char) X(prefix, Add, unsigned short)           \
-    X(prefix, Add, short) X(prefix, Add, unsigned int) X(prefix, Add, int)                      \
-    X(prefix, Add, float) X(prefix, Add, double) X(prefix, Sub, unsigned char)                  \
-    X(prefix, Sub, char) X(prefix, Sub, unsigned short) X(prefix, Sub, short)                   \
-    X(prefix, Sub, unsigned int) X(prefix, Sub, int) X(prefix, Sub, float)                      \
-    X(prefix, Sub, double) X(prefix, Multiply, unsigned char) X(prefix, Multiply, char)         \
-    X(prefix, Multiply, unsigned short) X(prefix, Multiply, short)                              \
-    X(prefix, Multiply, unsigned int) X(prefix, Multiply, int) X(prefix, Multiply, float)       \
-    X(prefix, Multiply, double) X(prefix, MultiplyWithNormalization, unsigned char)             \
-    X(prefix, MultiplyWithNormalization, unsigned short)                                        \
-    X(prefix, MultiplyWithNormalization, unsigned int) X(prefix, And, unsigned char)            \
-    X(prefix, And, unsigned short) X(prefix, Or, unsigned char) X(prefix, Or, unsigned short)   \
-    X(prefix, Xor, unsigned char) X(prefix, Xor, unsigned short)                                \
-    X(prefix, Overwrite, unsigned char) X(prefix, Overwrite, char)                              \
-    X(prefix, Overwrite, unsigned short) X(prefix, Overwrite, short)                            \
-    X(prefix, Overwrite, unsigned int) X(prefix, Overwrite, int) X(prefix, Overwrite, float)    \
-    X(prefix, Overwrite, double)
+#define KEL_OPPIXELS8XNBITS_PAIRS(X, prefix)                                                       \
+    X(prefix, Add, unsigned char)                                                                  \
+    X(prefix, Add, char) X(prefix, Add, unsigned short) X(prefix, Add, short)                      \
+        X(prefix, Add, unsigned int) X(prefix, Add, int) X(prefix, Add, float)                     \
+            X(prefix, Add, double) X(prefix, Sub, unsigned char) X(prefix, Sub, char) X(           \
+                prefix, Sub, unsigned short) X(prefix, Sub, short) X(prefix, Sub, unsigned int)    \
+                X(prefix, Sub, int) X(prefix, Sub, float) X(prefix, Sub, double) X(                \
+                    prefix, Multiply, unsigned char) X(prefix, Multiply, char)                     \
+                    X(prefix, Multiply, unsigned short) X(prefix, Multiply, short) X(              \
+                        prefix, Multiply, unsigned int) X(prefix, Multiply, int)                   \
+                        X(prefix, Multiply, float) X(prefix, Multiply, double) X(                  \
+                            prefix,                                                                \
+                            MultiplyWithNormalization,                                             \
+                            unsigned char) X(prefix, MultiplyWithNormalization, unsigned short)    \
+                            X(prefix, MultiplyWithNormalization, unsigned int)                     \
+                                X(prefix, And, unsigned char) X(prefix, And, unsigned short)       \
+                                    X(prefix, Or, unsigned char) X(prefix, Or, unsigned short) X(  \
+                                        prefix, Xor, unsigned char) X(prefix, Xor, unsigned short) \
+                                        X(prefix, Overwrite, unsigned char)                        \
+                                            X(prefix, Overwrite, char)                             \
+                                                X(prefix, Overwrite, unsigned short)               \
+                                                    X(prefix, Overwrite, short)                    \
+                                                        X(prefix, Overwrite, unsigned int)         \
+                                                            X(prefix, Overwrite, int)              \
+                                                                X(prefix, Overwrite, float)        \
+                                                                    X(prefix, Overwrite, double)
 
 #define KEL_OPPIXELS8XNBITS_MASKED_TYPES(X, prefix)                                             \
-    X(prefix, Overwrite, unsigned char) X(prefix, Overwrite, char)                              \
-    X(prefix, Overwrite, unsigned short) X(prefix, Overwrite, short)                            \
-    X(prefix, Overwrite, unsigned int) X(prefix, Overwrite, int)
+    X(prefix, Overwrite, unsigned char)                                                         \
+    X(prefix, Overwrite, char) X(prefix, Overwrite, unsigned short) X(prefix, Overwrite, short) \
+        X(prefix, Overwrite, unsigned int) X(prefix, Overwrite, int)
 
 #define KEL_OPPIXELS_DECLARE(prefix, op, type) \
     extern template class prefix<KEL_PixelOperator::op, type>;

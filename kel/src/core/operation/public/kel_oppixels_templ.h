@@ -93,7 +93,7 @@ private:
     KEL_Engine* prepare_mask(KEL_Engine* mask, const KEL_Header& operand);
 };
 
-#define KEL_OPPIXELS_FRONT_OPERATORS(X)                                                     \
+#define KEL_OPPIXELS_FRONT_OPERATORS(X) \
     X(Add) X(Sub) X(Multiply) X(MultiplyWithNormalization) X(And) X(Or) X(Xor) X(Overwrite)
 #define KEL_OPPIXELS_FRONT_DECLARE(op) \
     extern template class KEL_OpPixelsUnMasked<KEL_PixelOperator::op>;

@@ -13,10 +13,9 @@ KEL_Engine* KEL_OpPixels1::engine(const KEL_Vector<KEL_Engine*>& sources, unsign
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_OpPixels1::engine()", __FILE__, __LINE__);
         return nullptr;
     }
-    return merge_inputs(sources, [&](const KEL_Vector<const KEL_Header*>& headers,
-                                     KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst) {
-        return create_engine(headers, srcs, dst, x, y);
-    });
+    return merge_inputs(
+        sources, [&](const KEL_Vector<const KEL_Header*>& headers, KEL_Vector<KEL_SrcBuffer*>& srcs,
+                     KEL_DstBuffer* dst) { return create_engine(headers, srcs, dst, x, y); });
 }
 
 }  // namespace kel

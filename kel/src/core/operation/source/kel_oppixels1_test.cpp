@@ -42,31 +42,102 @@ struct Walk {
 TEST(OpPixels1, ShiftsEdgeMasksAndOperators) {
     // Operand bits 1010 / 1111 / 0101 are the top nibble of a byte; the low nibble is padding.
     const Walk walks[] = {
-        {"x 3 or", oppixels_test::unmasked<P::Or>(), bits(16, 1, 1, {0x00, 0x00}),
-         bits(4, 1, 1, {0xA5}), false, {}, 3, {0x14, 0x00}},
-        {"x 3 overwrite keeps 0xE1", oppixels_test::unmasked<P::Overwrite>(),
-         bits(16, 1, 1, {0xFF, 0xFF}), bits(4, 1, 1, {0x0F}), false, {}, 3, {0xE1, 0xFF}},
-        {"x 6 overwrite", oppixels_test::unmasked<P::Overwrite>(), bits(16, 1, 1, {0x00, 0x00}),
-         bits(4, 1, 1, {0xF0}), false, {}, 6, {0x03, 0xC0}},
-        {"x 8, 12 bits on 24", oppixels_test::unmasked<P::Xor>(),
-         bits(24, 1, 1, {0x5A, 0x0F, 0x3C}), bits(12, 1, 1, {0xFF, 0xA7}), false, {}, 8,
+        {"x 3 or",
+         oppixels_test::unmasked<P::Or>(),
+         bits(16, 1, 1, {0x00, 0x00}),
+         bits(4, 1, 1, {0xA5}),
+         false,
+         {},
+         3,
+         {0x14, 0x00}},
+        {"x 3 overwrite keeps 0xE1",
+         oppixels_test::unmasked<P::Overwrite>(),
+         bits(16, 1, 1, {0xFF, 0xFF}),
+         bits(4, 1, 1, {0x0F}),
+         false,
+         {},
+         3,
+         {0xE1, 0xFF}},
+        {"x 6 overwrite",
+         oppixels_test::unmasked<P::Overwrite>(),
+         bits(16, 1, 1, {0x00, 0x00}),
+         bits(4, 1, 1, {0xF0}),
+         false,
+         {},
+         6,
+         {0x03, 0xC0}},
+        {"x 8, 12 bits on 24",
+         oppixels_test::unmasked<P::Xor>(),
+         bits(24, 1, 1, {0x5A, 0x0F, 0x3C}),
+         bits(12, 1, 1, {0xFF, 0xA7}),
+         false,
+         {},
+         8,
          {0x5A, 0xF0, 0x9C}},
-        {"sub", oppixels_test::unmasked<P::Sub>(), bits(4, 1, 1, {0xF0}), bits(4, 1, 1, {0x50}),
-         false, {}, 0, {0xA0}},
-        {"and", oppixels_test::unmasked<P::And>(), bits(4, 1, 1, {0xF0}), bits(4, 1, 1, {0x50}),
-         false, {}, 0, {0x50}},
-        {"multiply", oppixels_test::unmasked<P::Multiply>(), bits(4, 1, 1, {0xF0}),
-         bits(4, 1, 1, {0x50}), false, {}, 0, {0x50}},
-        {"xor", oppixels_test::unmasked<P::Xor>(), bits(4, 1, 1, {0xF0}), bits(4, 1, 1, {0x50}),
-         false, {}, 0, {0xA0}},
-        {"add", oppixels_test::unmasked<P::Add>(), bits(4, 1, 1, {0xF0}), bits(4, 1, 1, {0x50}),
-         false, {}, 0, {0xF0}},
-        {"masked onto 0000", oppixels_test::overwrite(), bits(4, 1, 1, {0x0F}),
-         bits(4, 1, 1, {0xF0}), true, bits(4, 1, 1, {0x60}), 0, {0x6F}},
-        {"masked onto 1111", oppixels_test::overwrite(), bits(4, 1, 1, {0xF0}),
-         bits(4, 1, 1, {0x00}), true, bits(4, 1, 1, {0x60}), 0, {0x90}},
-        {"two channels, bit = pixel x 2 + channel", oppixels_test::overwrite(),
-         bits(4, 1, 2, {0x00}), bits(2, 1, 2, {0xF0}), false, {}, 1, {0x3C}},
+        {"sub",
+         oppixels_test::unmasked<P::Sub>(),
+         bits(4, 1, 1, {0xF0}),
+         bits(4, 1, 1, {0x50}),
+         false,
+         {},
+         0,
+         {0xA0}},
+        {"and",
+         oppixels_test::unmasked<P::And>(),
+         bits(4, 1, 1, {0xF0}),
+         bits(4, 1, 1, {0x50}),
+         false,
+         {},
+         0,
+         {0x50}},
+        {"multiply",
+         oppixels_test::unmasked<P::Multiply>(),
+         bits(4, 1, 1, {0xF0}),
+         bits(4, 1, 1, {0x50}),
+         false,
+         {},
+         0,
+         {0x50}},
+        {"xor",
+         oppixels_test::unmasked<P::Xor>(),
+         bits(4, 1, 1, {0xF0}),
+         bits(4, 1, 1, {0x50}),
+         false,
+         {},
+         0,
+         {0xA0}},
+        {"add",
+         oppixels_test::unmasked<P::Add>(),
+         bits(4, 1, 1, {0xF0}),
+         bits(4, 1, 1, {0x50}),
+         false,
+         {},
+         0,
+         {0xF0}},
+        {"masked onto 0000",
+         oppixels_test::overwrite(),
+         bits(4, 1, 1, {0x0F}),
+         bits(4, 1, 1, {0xF0}),
+         true,
+         bits(4, 1, 1, {0x60}),
+         0,
+         {0x6F}},
+        {"masked onto 1111",
+         oppixels_test::overwrite(),
+         bits(4, 1, 1, {0xF0}),
+         bits(4, 1, 1, {0x00}),
+         true,
+         bits(4, 1, 1, {0x60}),
+         0,
+         {0x90}},
+        {"two channels, bit = pixel x 2 + channel",
+         oppixels_test::overwrite(),
+         bits(4, 1, 2, {0x00}),
+         bits(2, 1, 2, {0xF0}),
+         false,
+         {},
+         1,
+         {0x3C}},
     };
     for (const Walk& w : walks) {
         const Output out =
@@ -117,16 +188,30 @@ TEST(OpPixels1, EveryShiftAndWidthAgainstNumpy) {
             const std::uint64_t bw = 8 + rng() % 41;
             const std::uint64_t h = 3;
             const auto& [name, place] = ops[(x * 41 + ow) % ops.size()];
-            cases.push_back({name, place, false, 1, random_bits(bw, h, 1, rng),
-                             random_bits(ow, 2, 1, rng), {}, x, 1});
+            cases.push_back({name,
+                             place,
+                             false,
+                             1,
+                             random_bits(bw, h, 1, rng),
+                             random_bits(ow, 2, 1, rng),
+                             {},
+                             x,
+                             1});
             // The masked overwrite, one channel and three.
             for (std::uint16_t c : {1, 3}) {
                 cases.push_back({"Overwrite", oppixels_test::overwrite(), true, c,
                                  random_bits(bw, h, c, rng), random_bits(ow, 2, c, rng),
                                  random_bits(ow, 2, 1, rng), x, 0});
             }
-            cases.push_back({"Overwrite", oppixels_test::unmasked<P::Overwrite>(), false, 3,
-                             random_bits(bw, h, 3, rng), random_bits(ow, 2, 3, rng), {}, x, 2});
+            cases.push_back({"Overwrite",
+                             oppixels_test::unmasked<P::Overwrite>(),
+                             false,
+                             3,
+                             random_bits(bw, h, 3, rng),
+                             random_bits(ow, 2, 3, rng),
+                             {},
+                             x,
+                             2});
         }
     }
     std::vector<unsigned char> blob;
@@ -138,16 +223,16 @@ TEST(OpPixels1, EveryShiftAndWidthAgainstNumpy) {
         return std::to_string(at);
     };
     for (const Case& c : cases) {
-        const Output out = oppixels_test::lay(c.base, c.operand, c.masked ? &c.mask : nullptr, c.x,
-                                              c.y, c.place);
+        const Output out =
+            oppixels_test::lay(c.base, c.operand, c.masked ? &c.mask : nullptr, c.x, c.y, c.place);
         ASSERT_EQ(out.status, 0u) << out.message;
         ASSERT_EQ(out.bytes.size(), c.base.samples.size());
         ours.insert(ours.end(), out.bytes.begin(), out.bytes.end());
         manifest += c.op + " " + (c.masked ? "1 " : "0 ") + std::to_string(c.channels) + " " +
                     std::to_string(c.base.width) + " " + std::to_string(c.base.height) + " " +
-                    std::to_string(c.operand.width) + " " + std::to_string(c.operand.height) +
-                    " " + std::to_string(c.x) + " " + std::to_string(c.y) + " " + put(c.base) +
-                    " " + put(c.operand) + " " + (c.masked ? put(c.mask) : "0") + "\n";
+                    std::to_string(c.operand.width) + " " + std::to_string(c.operand.height) + " " +
+                    std::to_string(c.x) + " " + std::to_string(c.y) + " " + put(c.base) + " " +
+                    put(c.operand) + " " + (c.masked ? put(c.mask) : "0") + "\n";
     }
     const std::string manifest_path = codec_test::scratch("oppixels1.txt");
     const std::string blob_path = codec_test::scratch("oppixels1.bin");

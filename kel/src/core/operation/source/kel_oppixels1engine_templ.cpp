@@ -158,7 +158,8 @@ void KEL_OpPixels1Engine<Op>::walk(unsigned char* out, const unsigned char* mask
         for (std::uint64_t j = 1; j < last; ++j) {
             d[j] = op8(d[j], operand[j], k_at(j));
         }
-        d[last] = merged<std::uint8_t>(op8(d[last], operand[last], k_at(last)), d[last], last_mask_);
+        d[last] =
+            merged<std::uint8_t>(op8(d[last], operand[last], k_at(last)), d[last], last_mask_);
         return;
     }
     // Whole words of eight bytes first, then byte by byte.
@@ -200,8 +201,7 @@ bool KEL_OpPixels1UnMaskedEngine<Op>::execute() {
 template <class Op>
 bool KEL_OpPixels1MaskedEngine<Op>::initiate(const KEL_Vector<const KEL_Header*>& headers,
                                              const KEL_Vector<KEL_SrcBuffer*>& srcs,
-                                             KEL_DstBuffer* dst, unsigned long x,
-                                             unsigned long y) {
+                                             KEL_DstBuffer* dst, unsigned long x, unsigned long y) {
     if (!KEL_Manager::valid_version(0x01070000)) {
         this->manager().status(KEL_ERROR_VERSION_MISMATCH, engine_name, __FILE__, __LINE__);
         return false;

@@ -108,7 +108,8 @@ TEST(OpPixels8xNBits, SampleRules) {
          one<P::MultiplyWithNormalization, unsigned int>(4294967295u, 4294967295u),
          bytes_of<unsigned int>(4294967295u)},
         {"u32 2147483648 x 2 normalised",
-         one<P::MultiplyWithNormalization, unsigned int>(2147483648u, 2), bytes_of<unsigned int>(1)},
+         one<P::MultiplyWithNormalization, unsigned int>(2147483648u, 2),
+         bytes_of<unsigned int>(1)},
         {"s32 min - 1", one<P::Sub, int>(INT32_MIN, 1), bytes_of<int>(INT32_MIN)},
         {"s32 65536 x 65536", one<P::Multiply, int>(65536, 65536), bytes_of<int>(INT32_MAX)},
         {"float 3e38 + 3e38", one<P::Add, float>(3e38f, 3e38f), bytes_of<float>(fmax)},
@@ -144,8 +145,10 @@ Placing random_placing(std::mt19937& rng) {
     p.bh = 1 + rng() % 13;
     p.ow = 1 + rng() % 45;
     p.oh = 1 + rng() % 17;
-    p.x = static_cast<std::int64_t>(rng() % (p.bw + p.ow - 1)) - static_cast<std::int64_t>(p.ow - 1);
-    p.y = static_cast<std::int64_t>(rng() % (p.bh + p.oh - 1)) - static_cast<std::int64_t>(p.oh - 1);
+    p.x =
+        static_cast<std::int64_t>(rng() % (p.bw + p.ow - 1)) - static_cast<std::int64_t>(p.ow - 1);
+    p.y =
+        static_cast<std::int64_t>(rng() % (p.bh + p.oh - 1)) - static_cast<std::int64_t>(p.oh - 1);
     return p;
 }
 
@@ -155,10 +158,13 @@ std::vector<T> random_samples(std::size_t n, std::mt19937& rng) {
     std::vector<T> v(n);
     for (T& s : v) {
         if constexpr (std::is_floating_point_v<T>) {
-            const T special[] = {std::numeric_limits<T>::max(), -std::numeric_limits<T>::max(),
+            const T special[] = {std::numeric_limits<T>::max(),
+                                 -std::numeric_limits<T>::max(),
                                  std::numeric_limits<T>::infinity(),
                                  -std::numeric_limits<T>::infinity(),
-                                 std::numeric_limits<T>::quiet_NaN(), T(0), T(-0.0)};
+                                 std::numeric_limits<T>::quiet_NaN(),
+                                 T(0),
+                                 T(-0.0)};
             const unsigned pick = rng() % 16;
             s = pick < 7 ? special[pick]
                          : static_cast<T>(std::uniform_real_distribution<double>(-1e3, 1e3)(rng) *
@@ -207,8 +213,8 @@ T reference(T a, T b) {
             return r > top ? FLT_MAX : r < -top ? -FLT_MAX : static_cast<float>(r);
         } else {
             return std::isfinite(r) && std::fabs(r) <= top ? static_cast<double>(r)
-                   : positive                             ? DBL_MAX
-                                                          : -DBL_MAX;
+                   : positive                              ? DBL_MAX
+                                                           : -DBL_MAX;
         }
     } else {
         Int128 r = 0;
@@ -289,17 +295,16 @@ void against(const char* name, CvOp cv_op = nullptr) {
         const int channels = round % 2 == 0 ? 1 : 3;
         const std::vector<T> base = random_samples<T>(at.bw * at.bh * channels, rng);
         const std::vector<T> operand = random_samples<T>(at.ow * at.oh * channels, rng);
-        const oppixels_test::Output out = oppixels_test::lay(
-            picture_of<T>(at.bw, at.bh, channels, base),
-            picture_of<T>(at.ow, at.oh, channels, operand), nullptr, at.x, at.y,
-            oppixels_test::unmasked<Op>());
-        const std::vector<unsigned char> want =
-            expected<Op, T>(at, channels, base, operand, cv_op);
+        const oppixels_test::Output out =
+            oppixels_test::lay(picture_of<T>(at.bw, at.bh, channels, base),
+                               picture_of<T>(at.ow, at.oh, channels, operand), nullptr, at.x, at.y,
+                               oppixels_test::unmasked<Op>());
+        const std::vector<unsigned char> want = expected<Op, T>(at, channels, base, operand, cv_op);
         ASSERT_EQ(out.status, 0u) << name << ": " << out.message;
         ASSERT_EQ(out.bytes.size(), want.size()) << name;
         for (std::size_t i = 0; i < want.size(); i += sizeof(T)) {
-            ASSERT_TRUE(same_sample(&out.bytes[i], &want[i], sizeof(T),
-                                    std::is_floating_point_v<T>))
+            ASSERT_TRUE(
+                same_sample(&out.bytes[i], &want[i], sizeof(T), std::is_floating_point_v<T>))
                 << name << " round " << round << " sample " << i / sizeof(T) << " at (" << at.x
                 << ", " << at.y << ")";
         }

@@ -87,8 +87,9 @@ void KEL_OpPixels8xNBitsUnMaskedEngine<Op, T>::combine(unsigned char* out,
         std::memcpy(a, b, count * sizeof(T));  // bit for bit, NaN payloads included
     } else {
         for (std::uint64_t i = 0; i < count; ++i) {
-            store<T>(a + i * sizeof(T), pixel_arithmetic::Apply<Op, T>::of(
-                                             load<T>(a + i * sizeof(T)), load<T>(b + i * sizeof(T))));
+            store<T>(a + i * sizeof(T),
+                     pixel_arithmetic::Apply<Op, T>::of(load<T>(a + i * sizeof(T)),
+                                                        load<T>(b + i * sizeof(T))));
         }
     }
 }
@@ -114,8 +115,7 @@ bool KEL_OpPixels8xNBitsMaskedEngine<Op, T>::execute() {
 }
 
 template <class Op, class T>
-void KEL_OpPixels8xNBitsMaskedEngine<Op, T>::blend(unsigned char* out,
-                                                   const unsigned char* operand,
+void KEL_OpPixels8xNBitsMaskedEngine<Op, T>::blend(unsigned char* out, const unsigned char* operand,
                                                    const unsigned char* mask) const {
     using U = std::make_unsigned_t<T>;
     const std::uint64_t count = this->covered_samples();

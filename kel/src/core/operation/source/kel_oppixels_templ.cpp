@@ -82,8 +82,7 @@ bool KEL_OpPixels::has_effective_area(const KEL_Vector<KEL_Engine*>& sources, st
     const KEL_Header& operand = *sources[1]->header();
     return !((x > 0 && std::cmp_greater_equal(x, base.width)) ||
              (y > 0 && std::cmp_greater_equal(y, base.height)) ||
-             (x < 0 && magnitude(x) >= operand.width) ||
-             (y < 0 && magnitude(y) >= operand.height));
+             (x < 0 && magnitude(x) >= operand.width) || (y < 0 && magnitude(y) >= operand.height));
 }
 
 KEL_Engine* KEL_OpPixels::engine(KEL_Engine* base, KEL_Engine* operand, KEL_Engine* mask,

@@ -39,9 +39,9 @@ Picture image(std::uint64_t width, std::uint64_t height, std::uint16_t bits,
 TEST(OpPixels, OperandThatMissesTheBaseGivesTheBaseBack) {
     constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t misses[][2] = {{60, 0},   {0, 40},   {-10, 0},  {0, -10},  {min, 0},
-                                      {0, min},  {max, 0},  {0, max},  {min, min}, {max, max},
-                                      {min, max}, {max, min}};
+    const std::int64_t misses[][2] = {{60, 0},    {0, 40},    {-10, 0},   {0, -10},
+                                      {min, 0},   {0, min},   {max, 0},   {0, max},
+                                      {min, min}, {max, max}, {min, max}, {max, min}};
     const Picture base = image(60, 40, 8);
     const Picture operand = image(10, 10, 8, 1, KEL_DataType::u_integer_id, 2);
     const Picture mask = image(10, 10, 1);
@@ -76,8 +76,8 @@ struct Refusal {
 
 Build with(const Picture& base, const Picture& operand, const Picture* mask, std::int64_t x,
            std::int64_t y, oppixels_test::Place place) {
-    const std::vector<Picture> masks = mask != nullptr ? std::vector<Picture>{*mask}
-                                                       : std::vector<Picture>{};
+    const std::vector<Picture> masks =
+        mask != nullptr ? std::vector<Picture>{*mask} : std::vector<Picture>{};
     return [=](Job& job) {
         KEL_Engine* m = masks.empty() ? nullptr : crop_test::source(job, masks[0]);
         return place(job, crop_test::source(job, base), crop_test::source(job, operand), m, x, y);
@@ -159,24 +159,22 @@ TEST(OpPixels, RefusalsAndEarlyEnds) {
     const char* engine_base = "KEL_OpPixelsEngine::initiate()";
     const char* short_source = "KEL_ByteArrayDstBuffer::src_get()";
     const Refusal refusals[] = {
-        {"8-bit family, 1 engine",
-         family<KEL_OpPixels8xNBitsUnMasked<P::Add, unsigned char>>({g8}), invalid,
-         "KEL_OpPixels8xNBits::engine()", -1},
+        {"8-bit family, 1 engine", family<KEL_OpPixels8xNBitsUnMasked<P::Add, unsigned char>>({g8}),
+         invalid, "KEL_OpPixels8xNBits::engine()", -1},
         {"8-bit family, 3 engines",
          family<KEL_OpPixels8xNBitsUnMasked<P::Add, unsigned char>>({g8, g8b, m8}), invalid,
          "KEL_OpPixels8xNBits::engine()", -1},
         {"masked 8-bit family, 4 engines",
-         family<KEL_OpPixels8xNBitsMasked<P::Overwrite, unsigned char>>({g8, g8b, m8, m8}),
-         invalid, "KEL_OpPixels8xNBits::engine()", -1},
-        {"1-bit family, 3 engines", family<KEL_OpPixels1UnMasked<P::Or>>({bit, bit, bit}),
-         invalid, "KEL_OpPixels1::engine()", -1},
+         family<KEL_OpPixels8xNBitsMasked<P::Overwrite, unsigned char>>({g8, g8b, m8, m8}), invalid,
+         "KEL_OpPixels8xNBits::engine()", -1},
+        {"1-bit family, 3 engines", family<KEL_OpPixels1UnMasked<P::Or>>({bit, bit, bit}), invalid,
+         "KEL_OpPixels1::engine()", -1},
         {"null mask",
          [&](Job& job) {
              return KEL_Overwrite(job).engine(crop_test::source(job, g8),
                                               crop_test::source(job, g8b), nullptr, 0, 0);
          },
-         invalid,
-         "KEL_OpPixels<OPBin>::engine()", -1},
+         invalid, "KEL_OpPixels<OPBin>::engine()", -1},
         {"unmasked front handed a mask", with(g8, g8b, &bit, 0, 0, add), invalid,
          "KEL_OpPixels8xNBits::engine()", -1},
         {"8-bit mask", with(g8, g8b, &m8, 0, 0, oppixels_test::overwrite()), unsupported,
@@ -205,19 +203,21 @@ TEST(OpPixels, RefusalsAndEarlyEnds) {
          unsupported, engine_base, -1},
         {"bits differ", with(image(6, 4, 16), g8, nullptr, 0, 0, add), unsupported, engine_base,
          -1},
-        {"colour differs", with(with_colour(g8, KEL_ColorType::unknown()), g8b, nullptr, 0, 0, add), unsupported,
-         engine_base, -1},
+        {"colour differs", with(with_colour(g8, KEL_ColorType::unknown()), g8b, nullptr, 0, 0, add),
+         unsupported, engine_base, -1},
         {"palette", with_palette(g8, with_colour(g8b, KEL_ColorType::none())), unsupported,
          engine_base, -1},
         {"data type differs", with(g8, s8, nullptr, 0, 0, add), unsupported, engine_base, -1},
         {"coded operand", with(bit, rle, nullptr, 0, 0, add), unsupported, engine_base, -1},
         // Rows of 6 bytes (8 bits) or 1 byte (1 bit).
-        {"base ends early", with(ending_after(g8, 2), g8b, nullptr, 0, 0, add), 0, short_source, 12},
-        {"operand ends early", with(g8, ending_after(g8b, 2), nullptr, 0, 0, add), 0, short_source, 18},
+        {"base ends early", with(ending_after(g8, 2), g8b, nullptr, 0, 0, add), 0, short_source,
+         12},
+        {"operand ends early", with(g8, ending_after(g8b, 2), nullptr, 0, 0, add), 0, short_source,
+         18},
         {"1-bit operand ends early", with(bit, ending_after(bit, 1), nullptr, 0, 0, add), 0,
          short_source, 2},
-        {"mask ends early",
-         with(g8, g8b, &short_mask, 0, 0, oppixels_test::overwrite()), 0, short_source, 12},
+        {"mask ends early", with(g8, g8b, &short_mask, 0, 0, oppixels_test::overwrite()), 0,
+         short_source, 12},
     };
     for (const Refusal& r : refusals) {
         Job job;
@@ -239,8 +239,8 @@ TEST(OpPixels, RefusalsAndEarlyEnds) {
 // A reader that keeps another block size: the engine is not built, whatever the family.
 template <class Front>
 struct ExposedFront : Front {
-    using Front::Front;
     using Front::create_engine;
+    using Front::Front;
 };
 
 template <class Front>

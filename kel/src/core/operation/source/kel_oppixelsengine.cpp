@@ -16,8 +16,10 @@ KEL_OpPixelsSpan KEL_OpPixelsSpan::of(const KEL_Header& base, const KEL_Header& 
         span.first_row = 1;
         return span;
     }
-    const std::uint64_t end_column = operand.width >= base.width - x ? base.width : x + operand.width;
-    const std::uint64_t end_row = operand.height >= base.height - y ? base.height : y + operand.height;
+    const std::uint64_t end_column =
+        operand.width >= base.width - x ? base.width : x + operand.width;
+    const std::uint64_t end_row =
+        operand.height >= base.height - y ? base.height : y + operand.height;
     span.first_sample = x * channels;
     span.last_sample = end_column * channels - 1;
     span.first_row = y;

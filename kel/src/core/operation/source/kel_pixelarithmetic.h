@@ -15,9 +15,9 @@ namespace kel::pixel_arithmetic {
 
 // An integer wide enough for the exact sum, difference and product of two samples of T.
 template <class T>
-using Wide = std::conditional_t<
-    sizeof(T) < 4, std::int32_t,
-    std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>;
+using Wide =
+    std::conditional_t<sizeof(T) < 4, std::int32_t,
+                       std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>;
 
 template <class T, class W>
 inline T held(W r) {
