@@ -105,6 +105,22 @@ const Page& page_of(Sheet sheet) {
 
 using Append = std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>;
 
+// last's output to its end into out through a memory sink; false when nothing ran or an error
+// was recorded.
+bool drain_into(Job& job, KEL_Engine* last, Bytes& out) {
+    unsigned long written = 0;
+    KEL_Engine* sink = last == nullptr
+                           ? nullptr
+                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
+                                                         KEL_CallbackFunction(), nullptr);
+    if (sink == nullptr) {
+        return false;
+    }
+    while (sink->execute()) {
+    }
+    return (job.status().ext_code() & KEL_ERROR) == 0;
+}
+
 // source -> append -> sink into out; the manager's peak memory in peak.
 bool run_chain(const Page& page, const KEL_EncodeType* code, const Bytes& input,
                const Append& append, Bytes& out, unsigned long& peak) {
@@ -123,18 +139,9 @@ bool run_chain(const Page& page, const KEL_EncodeType* code, const Bytes& input,
     if (last != nullptr) {
         last = append(job, last);
     }
-    unsigned long written = 0;
-    KEL_Engine* sink = last == nullptr
-                           ? nullptr
-                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
-                                                         KEL_CallbackFunction(), nullptr);
-    if (sink == nullptr) {
-        return false;
-    }
-    while (sink->execute()) {
-    }
+    const bool ran = drain_into(job, last, out);
     peak = Held::peak - before;
-    return (job.status().ext_code() & KEL_ERROR) == 0;
+    return ran;
 }
 
 // Mean seconds of one call of fn.
@@ -297,18 +304,9 @@ bool run_layers(const Page& base, const Page& operand, const Page* mask, const L
     KEL_Engine* o = source_of(job, operand);
     KEL_Engine* m = mask != nullptr ? source_of(job, *mask) : nullptr;
     KEL_Engine* last = b != nullptr && o != nullptr ? lay(job, b, o, m) : nullptr;
-    unsigned long written = 0;
-    KEL_Engine* sink = last == nullptr
-                           ? nullptr
-                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
-                                                         KEL_CallbackFunction(), nullptr);
-    if (sink == nullptr) {
-        return false;
-    }
-    while (sink->execute()) {
-    }
+    const bool ran = drain_into(job, last, out);
     peak = Held::peak - before;
-    return (job.status().ext_code() & KEL_ERROR) == 0;
+    return ran;
 }
 
 // Our layering against reference, timed with OpenCV optimised and (where scalar is given)

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "kel/src/core/channel/public/kel_mergeinputscreator.h"
 #include "kel/src/core/operation/public/kel_oppixels1engine_templ.h"
+#include "kel/src/core/operation/public/kel_oppixelsfamily.h"
 
 namespace kel {
 
 // Front of the 1-bit operator families: the prepared engines become readers of one row per
 // block and the engine that create_engine builds is registered. x, y: where the operand
 // lands on the base, never negative.
-class KEL_OpPixels1 : public KEL_MergeInputsCreator {
+class KEL_OpPixels1 : public KEL_OpPixelsFamily {
 public:
-    explicit KEL_OpPixels1(KEL_Manager& manager) : KEL_MergeInputsCreator(manager) {}
+    explicit KEL_OpPixels1(KEL_Manager& manager) : KEL_OpPixelsFamily(manager) {}
     ~KEL_OpPixels1() override = default;
 
     // The registered engine, or null.
@@ -18,9 +18,6 @@ public:
                                unsigned long y);
 
 protected:
-    virtual KEL_Engine* create_engine(const KEL_Vector<const KEL_Header*>& headers,
-                                      const KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst,
-                                      unsigned long x, unsigned long y) = 0;
     virtual bool check_params(const KEL_Vector<KEL_Engine*>& sources, unsigned long x,
                               unsigned long y) const = 0;
 };
@@ -35,9 +32,7 @@ protected:
     KEL_Engine* create_engine(const KEL_Vector<const KEL_Header*>& headers,
                               const KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst,
                               unsigned long x, unsigned long y) override {
-        return build<KEL_OpPixels1UnMaskedEngine<Op>>([&](KEL_OpPixels1UnMaskedEngine<Op>& e) {
-            return e.initiate(headers, srcs, dst, x, y);
-        });
+        return initiated<KEL_OpPixels1UnMaskedEngine<Op>>(headers, srcs, dst, x, y);
     }
     // Base and operand; the front has checked the entries.
     bool check_params(const KEL_Vector<KEL_Engine*>& sources, unsigned long,
@@ -56,8 +51,7 @@ protected:
     KEL_Engine* create_engine(const KEL_Vector<const KEL_Header*>& headers,
                               const KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst,
                               unsigned long x, unsigned long y) override {
-        return build<KEL_OpPixels1MaskedEngine<Op>>(
-            [&](KEL_OpPixels1MaskedEngine<Op>& e) { return e.initiate(headers, srcs, dst, x, y); });
+        return initiated<KEL_OpPixels1MaskedEngine<Op>>(headers, srcs, dst, x, y);
     }
     // Base, operand and mask.
     bool check_params(const KEL_Vector<KEL_Engine*>& sources, unsigned long,

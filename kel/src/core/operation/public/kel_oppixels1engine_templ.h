@@ -68,10 +68,11 @@ private:
     unsigned char* mask_row_ = nullptr;
 };
 
-#define KEL_OPPIXELS1_OPERATORS(X, prefix)                                                 \
-    X(prefix, Add)                                                                         \
-    X(prefix, Sub) X(prefix, Multiply) X(prefix, MultiplyWithNormalization) X(prefix, And) \
-        X(prefix, Or) X(prefix, Xor) X(prefix, Overwrite)
+#define KEL_OPPIXELS1_OPERATORS(X, prefix)                                                \
+    X(prefix, Add)                                                                        \
+    X(prefix, Sub)                                                                        \
+    X(prefix, Multiply) X(prefix, MultiplyWithNormalization) X(prefix, And) X(prefix, Or) \
+        X(prefix, Xor) X(prefix, Overwrite)
 
 #define KEL_OPPIXELS1_DECLARE(prefix, op) extern template class prefix<KEL_PixelOperator::op>;
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "kel/src/core/channel/public/kel_mergeinputscreator.h"
 #include "kel/src/core/operation/public/kel_oppixels8xnbitsengine_templ.h"
+#include "kel/src/core/operation/public/kel_oppixelsfamily.h"
 
 namespace kel {
 
 // Front of the multi-bit operator families: turns the prepared engines (base, operand and,
 // masked, the mask) into readers of one row per block and registers the engine that
 // create_engine builds. x, y: where the operand lands on the base, never negative.
-class KEL_OpPixels8xNBits : public KEL_MergeInputsCreator {
+class KEL_OpPixels8xNBits : public KEL_OpPixelsFamily {
 public:
-    explicit KEL_OpPixels8xNBits(KEL_Manager& manager) : KEL_MergeInputsCreator(manager) {}
+    explicit KEL_OpPixels8xNBits(KEL_Manager& manager) : KEL_OpPixelsFamily(manager) {}
     ~KEL_OpPixels8xNBits() override = default;
 
     // The registered engine, or null.
@@ -18,9 +18,6 @@ public:
                                unsigned long y);
 
 protected:
-    virtual KEL_Engine* create_engine(const KEL_Vector<const KEL_Header*>& headers,
-                                      const KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst,
-                                      unsigned long x, unsigned long y) = 0;
     virtual bool check_params(const KEL_Vector<KEL_Engine*>& sources, long x, long y) const = 0;
     // Exactly count engines, each with a header.
     static bool all_described(const KEL_Vector<KEL_Engine*>& sources, unsigned long count);
@@ -36,10 +33,7 @@ protected:
     KEL_Engine* create_engine(const KEL_Vector<const KEL_Header*>& headers,
                               const KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst,
                               unsigned long x, unsigned long y) override {
-        return build<KEL_OpPixels8xNBitsUnMaskedEngine<Op, T>>(
-            [&](KEL_OpPixels8xNBitsUnMaskedEngine<Op, T>& e) {
-                return e.initiate(headers, srcs, dst, x, y);
-            });
+        return initiated<KEL_OpPixels8xNBitsUnMaskedEngine<Op, T>>(headers, srcs, dst, x, y);
     }
     // Base and operand.
     bool check_params(const KEL_Vector<KEL_Engine*>& sources, long, long) const override {
@@ -57,10 +51,7 @@ protected:
     KEL_Engine* create_engine(const KEL_Vector<const KEL_Header*>& headers,
                               const KEL_Vector<KEL_SrcBuffer*>& srcs, KEL_DstBuffer* dst,
                               unsigned long x, unsigned long y) override {
-        return build<KEL_OpPixels8xNBitsMaskedEngine<Op, T>>(
-            [&](KEL_OpPixels8xNBitsMaskedEngine<Op, T>& e) {
-                return e.initiate(headers, srcs, dst, x, y);
-            });
+        return initiated<KEL_OpPixels8xNBitsMaskedEngine<Op, T>>(headers, srcs, dst, x, y);
     }
     // Base, operand and mask.
     bool check_params(const KEL_Vector<KEL_Engine*>& sources, long, long) const override {

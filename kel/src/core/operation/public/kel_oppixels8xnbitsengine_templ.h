@@ -63,18 +63,18 @@ private:
 
 #define KEL_OPPIXELS8XNBITS_PAIRS(X, prefix)                                                       \
     X(prefix, Add, unsigned char)                                                                  \
-    X(prefix, Add, char) X(prefix, Add, unsigned short) X(prefix, Add, short)                      \
-        X(prefix, Add, unsigned int) X(prefix, Add, int) X(prefix, Add, float)                     \
-            X(prefix, Add, double) X(prefix, Sub, unsigned char) X(prefix, Sub, char) X(           \
-                prefix, Sub, unsigned short) X(prefix, Sub, short) X(prefix, Sub, unsigned int)    \
-                X(prefix, Sub, int) X(prefix, Sub, float) X(prefix, Sub, double) X(                \
-                    prefix, Multiply, unsigned char) X(prefix, Multiply, char)                     \
-                    X(prefix, Multiply, unsigned short) X(prefix, Multiply, short) X(              \
-                        prefix, Multiply, unsigned int) X(prefix, Multiply, int)                   \
-                        X(prefix, Multiply, float) X(prefix, Multiply, double) X(                  \
-                            prefix,                                                                \
-                            MultiplyWithNormalization,                                             \
-                            unsigned char) X(prefix, MultiplyWithNormalization, unsigned short)    \
+    X(prefix, Add, char)                                                                           \
+    X(prefix, Add, unsigned short) X(prefix, Add, short) X(prefix, Add, unsigned int)              \
+        X(prefix, Add, int) X(prefix, Add, float) X(prefix, Add, double)                           \
+            X(prefix, Sub, unsigned char) X(prefix, Sub, char) X(prefix, Sub, unsigned short) X(   \
+                prefix, Sub, short) X(prefix, Sub, unsigned int) X(prefix, Sub, int)               \
+                X(prefix, Sub, float) X(prefix, Sub, double) X(prefix, Multiply, unsigned char) X( \
+                    prefix, Multiply, char) X(prefix, Multiply, unsigned short)                    \
+                    X(prefix, Multiply, short) X(prefix, Multiply, unsigned int) X(                \
+                        prefix, Multiply, int) X(prefix, Multiply, float) X(prefix, Multiply,      \
+                                                                            double)                \
+                        X(prefix, MultiplyWithNormalization,                                       \
+                          unsigned char) X(prefix, MultiplyWithNormalization, unsigned short)      \
                             X(prefix, MultiplyWithNormalization, unsigned int)                     \
                                 X(prefix, And, unsigned char) X(prefix, And, unsigned short)       \
                                     X(prefix, Or, unsigned char) X(prefix, Or, unsigned short) X(  \
@@ -88,9 +88,10 @@ private:
                                                                 X(prefix, Overwrite, float)        \
                                                                     X(prefix, Overwrite, double)
 
-#define KEL_OPPIXELS8XNBITS_MASKED_TYPES(X, prefix)                                             \
-    X(prefix, Overwrite, unsigned char)                                                         \
-    X(prefix, Overwrite, char) X(prefix, Overwrite, unsigned short) X(prefix, Overwrite, short) \
+#define KEL_OPPIXELS8XNBITS_MASKED_TYPES(X, prefix)                  \
+    X(prefix, Overwrite, unsigned char)                              \
+    X(prefix, Overwrite, char)                                       \
+    X(prefix, Overwrite, unsigned short) X(prefix, Overwrite, short) \
         X(prefix, Overwrite, unsigned int) X(prefix, Overwrite, int)
 
 #define KEL_OPPIXELS_DECLARE(prefix, op, type) \

@@ -26,9 +26,7 @@ KEL_Engine* KEL_OpPixels8xNBits::engine(const KEL_Vector<KEL_Engine*>& sources, 
                          __LINE__);
         return nullptr;
     }
-    return merge_inputs(
-        sources, [&](const KEL_Vector<const KEL_Header*>& headers, KEL_Vector<KEL_SrcBuffer*>& srcs,
-                     KEL_DstBuffer* dst) { return create_engine(headers, srcs, dst, x, y); });
+    return register_engine(sources, x, y);
 }
 
 }  // namespace kel
