@@ -103,6 +103,17 @@ const Page& page_of(Sheet sheet) {
     return made[sheet] = make_page(4960, 7016, 8, 1, u);
 }
 
+// A raw header of the page.
+void describe(const Page& page, KEL_Header& header) {
+    header.width = page.width;
+    header.height = page.height;
+    header.bits = page.bits;
+    header.channels = page.channels;
+    header.data_type(page.type);
+    header.color_type(page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
+    header.encode_type(KEL_EncodeType::raw());
+}
+
 using Append = std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>;
 
 // last's output to its end into out through a memory sink; false when nothing ran or an error
@@ -126,12 +137,7 @@ bool run_chain(const Page& page, const KEL_EncodeType* code, const Bytes& input,
                const Append& append, Bytes& out, unsigned long& peak) {
     Job job;
     KEL_Header header(job);
-    header.width = page.width;
-    header.height = page.height;
-    header.bits = page.bits;
-    header.channels = page.channels;
-    header.data_type(page.type);
-    header.color_type(page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
+    describe(page, header);
     header.encode_type(code);
     const unsigned long before = Held::bytes;
     Held::peak = before;
@@ -274,16 +280,6 @@ void BM_NotRunLengthText600(benchmark::State& state) {
     state.counters["lines_per_second"] = benchmark::Counter(
         static_cast<double>(state.iterations() * page.height), benchmark::Counter::kIsRate);
     state.counters["peak_bytes"] = static_cast<double>(peak);
-}
-
-void describe(const Page& page, KEL_Header& header) {
-    header.width = page.width;
-    header.height = page.height;
-    header.bits = page.bits;
-    header.channels = page.channels;
-    header.data_type(page.type);
-    header.color_type(page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
-    header.encode_type(KEL_EncodeType::raw());
 }
 
 KEL_Engine* source_of(Job& job, const Page& page) {
