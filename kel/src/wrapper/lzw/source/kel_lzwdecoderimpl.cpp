@@ -1,0 +1,251 @@
+#include "kel/src/wrapper/lzw/public/kel_lzwdecoderimpl.h"
+
+#include <algorithm>
+
+#include "kel/src/framework/base/public/kel_status.h"
+#include "kel/src/framework/io/public/kel_stream.h"
+#include "kel/src/framework/manager/public/kel_manager.h"
+
+namespace kel {
+
+const std::uint16_t bit_mask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
+                                    0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF,
+                                    0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
+bool KEL_LZWDecoderImpl::initiate(KEL_InputStorage* storage, unsigned long data_size,
+                                  KEL_Endian::EndianType endian, bool tiff,
+                                  const KEL_Vector<unsigned int>& strip_byte_counts) {
+    if (!strip_byte_counts.empty()) {
+        const std::size_t bytes = strip_byte_counts.size() * sizeof(unsigned int);
+        strip_byte_counts_ = static_cast<unsigned int*>(manager().callocate(bytes));
+        if (strip_byte_counts_ == nullptr) {
+            return false;
+        }
+        std::copy(strip_byte_counts.begin(), strip_byte_counts.end(), strip_byte_counts_);
+        strip_count_ = static_cast<std::uint32_t>(strip_byte_counts.size());
+        strip_end_ = strip_byte_counts_[0];
+    }
+    strip_index_ = 1;
+    bytes_before_block_ = 0;
+    storage_ = storage;
+    tiff_ = tiff;
+    if (data_size >= 12) {
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_LZWDecoderImpl::initiate()", __FILE__,
+                         __LINE__);
+        return false;
+    }
+    clear_code_ = static_cast<std::uint16_t>(1u << data_size);
+    end_code_ = static_cast<std::uint16_t>(clear_code_ + 1);
+    initial_width_ = data_size == 1 ? 3 : static_cast<std::uint32_t>(data_size) + 1;
+    clear_table();
+    block_length_ = block_pos_ = 0;
+    bits_ = 0;
+    accumulator_ = 0;
+    stack_count_ = 0;
+    for (std::uint32_t code = 0; code < next_free_; ++code) {
+        prefix_[code] = 0;
+        suffix_[code] = static_cast<std::uint8_t>(code);
+    }
+    code_reader_ = tiff && endian != KEL_Endian::little ? &KEL_LZWDecoderImpl::read_code_msb
+                                                        : &KEL_LZWDecoderImpl::read_code_lsb;
+    block_reader_ = tiff ? &KEL_LZWDecoderImpl::read_tiff_block : &KEL_LZWDecoderImpl::read_gif_block;
+    return true;
+}
+
+bool KEL_LZWDecoderImpl::terminate() {
+    manager().deallocate(strip_byte_counts_);
+    strip_byte_counts_ = nullptr;
+    strip_count_ = 0;
+    return true;
+}
+
+void KEL_LZWDecoderImpl::clear_table() {
+    previous_ = no_code;
+    width_ = initial_width_;
+    next_free_ = clear_code_ + 2u;
+    change_point_ = change_point(width_);
+}
+
+int KEL_LZWDecoderImpl::read_tiff_block() {
+    const long n = storage_->read(block_, block_capacity);
+    block_length_ = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    return block_length_ == 0 ? -2 : 0;
+}
+
+int KEL_LZWDecoderImpl::read_gif_block() {
+    unsigned char length = 0;
+    block_length_ = 0;
+    if (storage_->read(&length, 1) != 1) {
+        return -2;
+    }
+    if (length == 0) {
+        return -1;  // the block terminator before the end code
+    }
+    long got = 0;
+    while (got < length) {
+        const long n = storage_->read(block_ + got, length - got);
+        if (n <= 0) {
+            return -2;
+        }
+        got += n;
+    }
+    block_length_ = length;
+    return 0;
+}
+
+int KEL_LZWDecoderImpl::read_byte() {
+    if (strip_ended()) {
+        return -1;  // a strip never gives bytes beyond its count
+    }
+    if (block_pos_ >= block_length_) {
+        bytes_before_block_ += block_length_;
+        block_pos_ = 0;
+        const int result = (this->*block_reader_)();
+        if (result < 0) {
+            return result;
+        }
+    }
+    return block_[block_pos_++];
+}
+
+int KEL_LZWDecoderImpl::read_code_msb() {
+    while (bits_ < static_cast<std::int32_t>(width_)) {
+        const int byte = read_byte();
+        if (byte < 0) {
+            return byte;
+        }
+        accumulator_ = (accumulator_ << 8) | static_cast<std::uint32_t>(byte);
+        bits_ += 8;
+    }
+    const std::int32_t k = bits_ - static_cast<std::int32_t>(width_);
+    const int code = static_cast<int>((accumulator_ >> k) & bit_mask[width_]);
+    accumulator_ &= bit_mask[k];
+    bits_ = k;
+    return code;
+}
+
+int KEL_LZWDecoderImpl::read_code_lsb() {
+    while (bits_ < static_cast<std::int32_t>(width_)) {
+        const int byte = read_byte();
+        if (byte < 0) {
+            return byte;
+        }
+        accumulator_ |= static_cast<std::uint32_t>(byte) << bits_;
+        bits_ += 8;
+    }
+    const int code = static_cast<int>(accumulator_ & bit_mask[width_]);
+    accumulator_ >>= width_;
+    bits_ -= static_cast<std::int32_t>(width_);
+    return code;
+}
+
+int KEL_LZWDecoderImpl::decode() {
+    int code = (this->*code_reader_)();
+    for (;; code = (this->*code_reader_)()) {
+        if (code < 0) {
+            return code;
+        }
+        if (code == end_code_) {
+            previous_ = end_code_;
+            return 0;
+        }
+        if (code != clear_code_) {
+            break;
+        }
+        clear_table();
+    }
+    const auto ucode = static_cast<std::uint32_t>(code);
+    // A full table without a clear code, or a code beyond the table: corrupt data.
+    if (next_free_ >= change_point_ || ucode > next_free_) {
+        return -1;
+    }
+    if (previous_ == no_code) {
+        if (ucode >= next_free_) {
+            return -1;
+        }
+        first_byte_ = suffix_[ucode];
+        stack_[stack_count_++] = first_byte_;
+        previous_ = static_cast<std::uint16_t>(ucode);
+        return 1;
+    }
+    // Codes only point to smaller ones, so a string never outgrows the stack.
+    std::uint32_t entry = ucode;
+    if (ucode == next_free_) {
+        stack_[stack_count_++] = first_byte_;
+        entry = previous_;
+    }
+    while (entry > clear_code_) {
+        stack_[stack_count_++] = suffix_[entry];
+        entry = prefix_[entry];
+    }
+    first_byte_ = suffix_[entry];
+    stack_[stack_count_++] = first_byte_;
+    prefix_[next_free_] = previous_;
+    suffix_[next_free_] = first_byte_;
+    ++next_free_;
+    if (next_free_ >= change_point_ && width_ <= 11) {
+        ++width_;
+        change_point_ = change_point(width_);
+    }
+    previous_ = static_cast<std::uint16_t>(ucode);
+    return static_cast<int>(stack_count_);
+}
+
+bool KEL_LZWDecoderImpl::process(unsigned char* row, unsigned long& length) {
+    unsigned long filled = 0;
+    while (filled < length) {
+        if (stack_count_ == 0) {
+            const int result = decode();
+            if (result == 0) {
+                return true;  // the end code: the rest of the row stays as it was
+            }
+            if (result < 0) {
+                if (result == -2) {
+                    length = 0;
+                }
+                if (strip_count_ == 0) {
+                    return false;
+                }
+                manager().status(KEL_WARNING_INVALID_DATA, "KEL_DecodeLZWEngine::execute()",
+                                 __FILE__, __LINE__);
+                return true;
+            }
+        }
+        const unsigned long n = std::min<unsigned long>(stack_count_, length - filled);
+        for (unsigned long i = 0; i < n; ++i) {
+            row[filled + i] = stack_[stack_count_ - 1 - i];
+        }
+        filled += n;
+        stack_count_ -= static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+bool KEL_LZWDecoderImpl::next_strip() {
+    if (strip_count_ == 0) {
+        return true;
+    }
+    while (!strip_ended()) {
+        if (block_pos_ >= block_length_) {
+            bytes_before_block_ += block_length_;
+            block_pos_ = 0;
+            if ((this->*block_reader_)() < 0) {
+                break;
+            }
+            continue;
+        }
+        const std::uint64_t left = strip_end_ - (bytes_before_block_ + block_pos_);
+        block_pos_ += static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(left, block_length_ - block_pos_));
+    }
+    if (strip_index_ < strip_count_) {
+        strip_end_ += strip_byte_counts_[strip_index_++];
+        bits_ = 0;
+        accumulator_ = 0;
+        stack_count_ = 0;
+        clear_table();
+    }
+    return true;
+}
+
+}  // namespace kel
