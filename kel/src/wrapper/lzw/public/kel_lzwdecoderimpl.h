@@ -26,12 +26,28 @@ private:
     static constexpr unsigned block_capacity = 1024;
     static constexpr unsigned table_size = 4096;
 
-    // The string of the next code on the stack: its length, 0 at the end code, or -1 for a
-    // corrupt code and -2 when the input has ended.
-    int decode();
+    // Codes most (Msb) or least significant bit first.
+    template <bool Msb>
+    bool process_codes(unsigned char* row, unsigned long& length);
+    template <bool Msb>
+    int read_code();
+    // The next code that stands for a string: 1, or 0 at the end code, -1 for a corrupt code
+    // and -2 when the input has ended. Clear codes are taken on the way.
+    template <bool Msb>
+    int next_code(std::uint32_t& code);
+    // The string of the next code written into out when it fits in room bytes (its length is
+    // returned), else pushed on the stack, last byte first (0 returned); result as next_code.
+    template <bool Msb>
+    std::uint32_t decode_into(unsigned char* out, std::uint32_t room, int& result);
+    void decode_string_to_stack(std::uint32_t code);
+    // The table entry of the previous string and the first byte of this one; code becomes the
+    // previous code.
+    void add_entry(std::uint32_t code);
+    // The next byte when the fast path of read_code() cannot take it: the strip's end, the
+    // next block.
     int read_byte();
-    int read_code_msb();
-    int read_code_lsb();
+    // The end of the bytes of the block that belong to the current strip.
+    void update_fast_end();
     int read_tiff_block();
     int read_gif_block();
     void clear_table();
@@ -61,7 +77,9 @@ private:
     std::int32_t bits_ = 0;
     std::uint16_t prefix_[table_size] = {};
     std::uint8_t suffix_[table_size] = {};
-    int (KEL_LZWDecoderImpl::*code_reader_)() = nullptr;
+    std::uint16_t length_[table_size] = {};
+    bool msb_ = true;
+    std::uint32_t fast_end_ = 0;
     int (KEL_LZWDecoderImpl::*block_reader_)() = nullptr;
     std::uint64_t strip_end_ = 0;
     std::uint64_t bytes_before_block_ = 0;

@@ -45,9 +45,10 @@ bool KEL_LZWDecoderImpl::initiate(KEL_InputStorage* storage, unsigned long data_
     for (std::uint32_t code = 0; code < next_free_; ++code) {
         prefix_[code] = 0;
         suffix_[code] = static_cast<std::uint8_t>(code);
+        length_[code] = 1;
     }
-    code_reader_ = tiff && endian != KEL_Endian::little ? &KEL_LZWDecoderImpl::read_code_msb
-                                                        : &KEL_LZWDecoderImpl::read_code_lsb;
+    msb_ = tiff && endian != KEL_Endian::little;
+    fast_end_ = 0;
     block_reader_ = tiff ? &KEL_LZWDecoderImpl::read_tiff_block : &KEL_LZWDecoderImpl::read_gif_block;
     return true;
 }
@@ -93,6 +94,15 @@ int KEL_LZWDecoderImpl::read_gif_block() {
     return 0;
 }
 
+void KEL_LZWDecoderImpl::update_fast_end() {
+    fast_end_ = block_length_;
+    if (strip_count_ != 0) {
+        const std::uint64_t in_strip =
+            strip_end_ > bytes_before_block_ ? strip_end_ - bytes_before_block_ : 0;
+        fast_end_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(block_length_, in_strip));
+    }
+}
+
 int KEL_LZWDecoderImpl::read_byte() {
     if (strip_ended()) {
         return -1;  // a strip never gives bytes beyond its count
@@ -101,6 +111,7 @@ int KEL_LZWDecoderImpl::read_byte() {
         bytes_before_block_ += block_length_;
         block_pos_ = 0;
         const int result = (this->*block_reader_)();
+        update_fast_end();
         if (result < 0) {
             return result;
         }
@@ -108,30 +119,31 @@ int KEL_LZWDecoderImpl::read_byte() {
     return block_[block_pos_++];
 }
 
-int KEL_LZWDecoderImpl::read_code_msb() {
+template <bool Msb>
+inline int KEL_LZWDecoderImpl::read_code() {
     while (bits_ < static_cast<std::int32_t>(width_)) {
-        const int byte = read_byte();
-        if (byte < 0) {
-            return byte;
+        int byte;
+        if (block_pos_ < fast_end_) {
+            byte = block_[block_pos_++];  // inside the block and the strip
+        } else {
+            byte = read_byte();
+            if (byte < 0) {
+                return byte;
+            }
         }
-        accumulator_ = (accumulator_ << 8) | static_cast<std::uint32_t>(byte);
+        if (Msb) {
+            accumulator_ = (accumulator_ << 8) | static_cast<std::uint32_t>(byte);
+        } else {
+            accumulator_ |= static_cast<std::uint32_t>(byte) << bits_;
+        }
         bits_ += 8;
     }
-    const std::int32_t k = bits_ - static_cast<std::int32_t>(width_);
-    const int code = static_cast<int>((accumulator_ >> k) & bit_mask[width_]);
-    accumulator_ &= bit_mask[k];
-    bits_ = k;
-    return code;
-}
-
-int KEL_LZWDecoderImpl::read_code_lsb() {
-    while (bits_ < static_cast<std::int32_t>(width_)) {
-        const int byte = read_byte();
-        if (byte < 0) {
-            return byte;
-        }
-        accumulator_ |= static_cast<std::uint32_t>(byte) << bits_;
-        bits_ += 8;
+    if (Msb) {
+        const std::int32_t k = bits_ - static_cast<std::int32_t>(width_);
+        const int code = static_cast<int>((accumulator_ >> k) & bit_mask[width_]);
+        accumulator_ &= bit_mask[k];
+        bits_ = k;
+        return code;
     }
     const int code = static_cast<int>(accumulator_ & bit_mask[width_]);
     accumulator_ >>= width_;
@@ -139,9 +151,10 @@ int KEL_LZWDecoderImpl::read_code_lsb() {
     return code;
 }
 
-int KEL_LZWDecoderImpl::decode() {
-    int code = (this->*code_reader_)();
-    for (;; code = (this->*code_reader_)()) {
+template <bool Msb>
+inline int KEL_LZWDecoderImpl::next_code(std::uint32_t& ucode) {
+    int code = read_code<Msb>();
+    for (;; code = read_code<Msb>()) {
         if (code < 0) {
             return code;
         }
@@ -154,21 +167,66 @@ int KEL_LZWDecoderImpl::decode() {
         }
         clear_table();
     }
-    const auto ucode = static_cast<std::uint32_t>(code);
+    ucode = static_cast<std::uint32_t>(code);
     // A full table without a clear code, or a code beyond the table: corrupt data.
     if (next_free_ >= change_point_ || ucode > next_free_) {
         return -1;
     }
+    if (previous_ == no_code && ucode >= next_free_) {
+        return -1;
+    }
+    return 1;
+}
+
+inline void KEL_LZWDecoderImpl::add_entry(std::uint32_t code) {
+    prefix_[next_free_] = previous_;
+    suffix_[next_free_] = first_byte_;
+    length_[next_free_] = static_cast<std::uint16_t>(length_[previous_] + 1);
+    ++next_free_;
+    if (next_free_ >= change_point_ && width_ <= 11) {
+        ++width_;
+        change_point_ = change_point(width_);
+    }
+    previous_ = static_cast<std::uint16_t>(code);
+}
+
+template <bool Msb>
+inline std::uint32_t KEL_LZWDecoderImpl::decode_into(unsigned char* out, std::uint32_t room,
+                                                     int& result) {
+    std::uint32_t ucode = 0;
+    result = next_code<Msb>(ucode);
+    if (result <= 0) {
+        return 0;
+    }
     if (previous_ == no_code) {
-        if (ucode >= next_free_) {
-            return -1;
-        }
         first_byte_ = suffix_[ucode];
-        stack_[stack_count_++] = first_byte_;
+        out[0] = first_byte_;
         previous_ = static_cast<std::uint16_t>(ucode);
         return 1;
     }
-    // Codes only point to smaller ones, so a string never outgrows the stack.
+    const bool repeat = ucode == next_free_;
+    std::uint32_t entry = repeat ? previous_ : ucode;
+    const std::uint32_t length = length_[entry] + (repeat ? 1u : 0u);
+    if (length > room) {
+        // Cut by the row's end: the whole string goes to the stack instead.
+        decode_string_to_stack(ucode);
+        return 0;
+    }
+    unsigned char* at = out + length - 1;
+    if (repeat) {
+        *at-- = first_byte_;
+    }
+    while (entry > clear_code_) {
+        *at-- = suffix_[entry];
+        entry = prefix_[entry];
+    }
+    first_byte_ = suffix_[entry];
+    *at = first_byte_;
+    add_entry(ucode);
+    return length;
+}
+
+void KEL_LZWDecoderImpl::decode_string_to_stack(std::uint32_t ucode) {
     std::uint32_t entry = ucode;
     if (ucode == next_free_) {
         stack_[stack_count_++] = first_byte_;
@@ -180,43 +238,43 @@ int KEL_LZWDecoderImpl::decode() {
     }
     first_byte_ = suffix_[entry];
     stack_[stack_count_++] = first_byte_;
-    prefix_[next_free_] = previous_;
-    suffix_[next_free_] = first_byte_;
-    ++next_free_;
-    if (next_free_ >= change_point_ && width_ <= 11) {
-        ++width_;
-        change_point_ = change_point(width_);
-    }
-    previous_ = static_cast<std::uint16_t>(ucode);
-    return static_cast<int>(stack_count_);
+    add_entry(ucode);
 }
 
 bool KEL_LZWDecoderImpl::process(unsigned char* row, unsigned long& length) {
+    return msb_ ? process_codes<true>(row, length) : process_codes<false>(row, length);
+}
+
+template <bool Msb>
+bool KEL_LZWDecoderImpl::process_codes(unsigned char* row, unsigned long& length) {
     unsigned long filled = 0;
     while (filled < length) {
-        if (stack_count_ == 0) {
-            const int result = decode();
-            if (result == 0) {
-                return true;  // the end code: the rest of the row stays as it was
+        if (stack_count_ != 0) {
+            const unsigned long n = std::min<unsigned long>(stack_count_, length - filled);
+            for (unsigned long i = 0; i < n; ++i) {
+                row[filled + i] = stack_[stack_count_ - 1 - i];
             }
-            if (result < 0) {
-                if (result == -2) {
-                    length = 0;
-                }
-                if (strip_count_ == 0) {
-                    return false;
-                }
-                manager().status(KEL_WARNING_INVALID_DATA, "KEL_DecodeLZWEngine::execute()",
-                                 __FILE__, __LINE__);
-                return true;
+            filled += n;
+            stack_count_ -= static_cast<std::uint32_t>(n);
+            continue;
+        }
+        const auto room = static_cast<std::uint32_t>(std::min<unsigned long>(length - filled, table_size));
+        int result = 0;
+        filled += decode_into<Msb>(row + filled, room, result);
+        if (result == 0) {
+            return true;  // the end code: the rest of the row stays as it was
+        }
+        if (result < 0) {
+            if (result == -2) {
+                length = 0;
             }
+            if (strip_count_ == 0) {
+                return false;
+            }
+            manager().status(KEL_WARNING_INVALID_DATA, "KEL_DecodeLZWEngine::execute()", __FILE__,
+                             __LINE__);
+            return true;
         }
-        const unsigned long n = std::min<unsigned long>(stack_count_, length - filled);
-        for (unsigned long i = 0; i < n; ++i) {
-            row[filled + i] = stack_[stack_count_ - 1 - i];
-        }
-        filled += n;
-        stack_count_ -= static_cast<std::uint32_t>(n);
     }
     return true;
 }
@@ -229,7 +287,9 @@ bool KEL_LZWDecoderImpl::next_strip() {
         if (block_pos_ >= block_length_) {
             bytes_before_block_ += block_length_;
             block_pos_ = 0;
-            if ((this->*block_reader_)() < 0) {
+            const int result = (this->*block_reader_)();
+            update_fast_end();
+            if (result < 0) {
                 break;
             }
             continue;
@@ -240,6 +300,7 @@ bool KEL_LZWDecoderImpl::next_strip() {
     }
     if (strip_index_ < strip_count_) {
         strip_end_ += strip_byte_counts_[strip_index_++];
+        update_fast_end();
         bits_ = 0;
         accumulator_ = 0;
         stack_count_ = 0;
