@@ -73,7 +73,7 @@ private:
     std::uint32_t block_pos_ = 0;
     unsigned char stack_[table_size] = {};
     std::uint32_t stack_count_ = 0;
-    std::uint32_t accumulator_ = 0;
+    std::uint64_t accumulator_ = 0;
     std::int32_t bits_ = 0;
     std::uint16_t prefix_[table_size] = {};
     std::uint8_t suffix_[table_size] = {};

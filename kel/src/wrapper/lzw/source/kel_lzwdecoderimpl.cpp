@@ -121,33 +121,43 @@ int KEL_LZWDecoderImpl::read_byte() {
 
 template <bool Msb>
 inline int KEL_LZWDecoderImpl::read_code() {
-    while (bits_ < static_cast<std::int32_t>(width_)) {
-        int byte;
-        if (block_pos_ < fast_end_) {
-            byte = block_[block_pos_++];  // inside the block and the strip
-        } else {
-            byte = read_byte();
-            if (byte < 0) {
-                return byte;
+    const auto width = static_cast<std::int32_t>(width_);
+    while (bits_ < width) {
+        if (block_pos_ + 3 <= fast_end_) {
+            // Three bytes at once from inside the block and the strip: at least two codes.
+            const std::uint64_t b0 = block_[block_pos_];
+            const std::uint64_t b1 = block_[block_pos_ + 1];
+            const std::uint64_t b2 = block_[block_pos_ + 2];
+            block_pos_ += 3;
+            if (Msb) {
+                accumulator_ = (accumulator_ << 24) | (b0 << 16) | (b1 << 8) | b2;
+            } else {
+                accumulator_ |= (b0 | (b1 << 8) | (b2 << 16)) << bits_;
             }
+            bits_ += 24;
+            break;
+        }
+        const int byte = read_byte();
+        if (byte < 0) {
+            return byte;
         }
         if (Msb) {
-            accumulator_ = (accumulator_ << 8) | static_cast<std::uint32_t>(byte);
+            accumulator_ = (accumulator_ << 8) | static_cast<std::uint64_t>(byte);
         } else {
-            accumulator_ |= static_cast<std::uint32_t>(byte) << bits_;
+            accumulator_ |= static_cast<std::uint64_t>(byte) << bits_;
         }
         bits_ += 8;
     }
     if (Msb) {
-        const std::int32_t k = bits_ - static_cast<std::int32_t>(width_);
-        const int code = static_cast<int>((accumulator_ >> k) & bit_mask[width_]);
-        accumulator_ &= bit_mask[k];
+        const std::int32_t k = bits_ - width;
+        const int code = static_cast<int>((accumulator_ >> k) & bit_mask[width]);
+        accumulator_ &= (std::uint64_t{1} << k) - 1;
         bits_ = k;
         return code;
     }
-    const int code = static_cast<int>(accumulator_ & bit_mask[width_]);
-    accumulator_ >>= width_;
-    bits_ -= static_cast<std::int32_t>(width_);
+    const int code = static_cast<int>(accumulator_ & bit_mask[width]);
+    accumulator_ >>= width;
+    bits_ -= width;
     return code;
 }
 

@@ -37,6 +37,16 @@ bool KEL_RecoverHorizontalDifferenceEngine8::process(const unsigned char* src_ro
                                                      unsigned char* dst_row) {
     const std::uint64_t d = std::min<std::uint64_t>(distance_, row_bytes_);
     std::memcpy(dst_row, src_row, d);
+    if (d == 3) {
+        // RGB: the running sums stay in registers.
+        unsigned char r = src_row[0], g = src_row[1], b = src_row[2];
+        for (std::uint64_t i = 3; i + 2 < row_bytes_; i += 3) {
+            dst_row[i] = r = static_cast<unsigned char>(r + src_row[i]);
+            dst_row[i + 1] = g = static_cast<unsigned char>(g + src_row[i + 1]);
+            dst_row[i + 2] = b = static_cast<unsigned char>(b + src_row[i + 2]);
+        }
+        return true;
+    }
     for (std::uint64_t i = d; i < row_bytes_; ++i) {
         dst_row[i] = static_cast<unsigned char>(dst_row[i - d] + src_row[i]);
     }
