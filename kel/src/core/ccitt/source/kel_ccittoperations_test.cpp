@@ -314,6 +314,21 @@ TEST(CCITTOperations, OperationsPassTheirOwnFormAndRefuseOthers) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.message, c.message);
     }
+    // Given straight to an engine, the flag makes the library decoder refuse: no engine and
+    // no report of the image library.
+    Job direct;
+    KEL_Header header(direct);
+    codec_test::describe(header, 10, 1, 1, 1, KEL_EncodeType::mmr());
+    const std::vector<std::uint8_t> input(8, 0);
+    KEL_Engine* source = KEL_ReadByteArray(direct).engine(header, input.data(), input.size(),
+                                                          nullptr);
+    KEL_DecodeMMROption refused(direct);
+    refused.unsupported_mode = true;
+    EXPECT_EQ(ccitt_testing::TestCreator(direct).strip_decoder<KEL_DecodeMMREngine>(
+                  source, refused, KEL_Vector<unsigned int>(direct), 0),
+              nullptr);
+    EXPECT_EQ(direct.status().ext_code(), 0u);
+
     Job null_job;
     EXPECT_EQ(KEL_DecodeMMR(null_job).engine(nullptr), nullptr);
     EXPECT_EQ(null_job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
