@@ -33,8 +33,8 @@ std::uint64_t run_chain(const std::vector<std::uint8_t>& input, Describe describ
     Job job;
     kel::KEL_Header header(job);
     describe(header);
-    kel::KEL_Engine* last = kel::KEL_ReadByteArray(job).engine(header, input.data(),
-                                                               input.size(), nullptr);
+    kel::KEL_Engine* last =
+        kel::KEL_ReadByteArray(job).engine(header, input.data(), input.size(), nullptr);
     if (last != nullptr) {
         last = append(job, last);
     }

@@ -84,8 +84,8 @@ void ops_encode(benchmark::State& state, Subject& s) {
     bench::ScratchSink sink;
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) {
-        if (chain<kel::KEL_EncodeMMR>(s.page, s.page.height, s.page.rows, kel::KEL_EncodeType::raw(),
-                                      sink) != s.coded.size()) {
+        if (chain<kel::KEL_EncodeMMR>(s.page, s.page.height, s.page.rows,
+                                      kel::KEL_EncodeType::raw(), sink) != s.coded.size()) {
             state.SkipWithError("the chain failed");
             return;
         }

@@ -88,10 +88,10 @@ std::uint64_t ours(const Page& page, std::uint32_t height, bench::ScratchSink& s
     for (unsigned int count : page.counts) {
         counts.push_back(count);
     }
-    const kel::KEL_DecodeLZWOption option(job, 8, true, kel::KEL_Endian::big, true,
-                                          rows_per_strip, &counts);
-    kel::KEL_Engine* last = kel::lzw_testing::decode_lzw(job, page.strips.data(),
-                                                         page.strips.size(), header, option);
+    const kel::KEL_DecodeLZWOption option(job, 8, true, kel::KEL_Endian::big, true, rows_per_strip,
+                                          &counts);
+    kel::KEL_Engine* last =
+        kel::lzw_testing::decode_lzw(job, page.strips.data(), page.strips.size(), header, option);
     unsigned long written = 0;
     kel::KEL_WriteMemory write(job);
     kel::KEL_Engine* end = last == nullptr ? nullptr
@@ -175,10 +175,11 @@ int main(int argc, char** argv) {
     page.height = bench::small_run() ? 128 : 3508;
     page.samples = photo(page.height);
     write_strips(page);
-    auto* a = benchmark::RegisterBenchmark("LZW/rgb/300dpi/ours_decode",
-                                           [&page](benchmark::State& st) { decode_ours(st, page); });
-    auto* b = benchmark::RegisterBenchmark(
-        "LZW/rgb/300dpi/libtiff_decode", [&page](benchmark::State& st) { decode_libtiff(st, page); });
+    auto* a = benchmark::RegisterBenchmark(
+        "LZW/rgb/300dpi/ours_decode", [&page](benchmark::State& st) { decode_ours(st, page); });
+    auto* b =
+        benchmark::RegisterBenchmark("LZW/rgb/300dpi/libtiff_decode",
+                                     [&page](benchmark::State& st) { decode_libtiff(st, page); });
     for (auto* bm : {a, b}) {
         bm->Unit(benchmark::kMillisecond);
         if (bench::small_run()) {

@@ -69,8 +69,8 @@ int decode_to_raw(const CommandArgs& args) {
     }
     kel::KEL_Engine* last = chain.source(header, coded);
     if (last != nullptr) {
-        last = kel::KEL_DecodeToRaw(chain.job(), kel::KEL_DecodeToRaw::default_types())
-                   .engine(last);
+        last =
+            kel::KEL_DecodeToRaw(chain.job(), kel::KEL_DecodeToRaw::default_types()).engine(last);
     }
     Image out;
     if (!chain.collect(last, out)) {

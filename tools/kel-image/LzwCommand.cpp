@@ -26,7 +26,8 @@ bool strip_counts(const std::string& text, kel::KEL_Vector<unsigned int>& counts
         } catch (const std::exception&) {
             used = 0;
         }
-        if (used == 0 || used != item.size() || value > 0xFFFFFFFFul || !counts.push_back(static_cast<unsigned int>(value))) {
+        if (used == 0 || used != item.size() || value > 0xFFFFFFFFul ||
+            !counts.push_back(static_cast<unsigned int>(value))) {
             std::cerr << "kel-image: --strips wants byte counts like 120,98,77\n";
             return false;
         }
@@ -61,9 +62,9 @@ int lzw_decode(const CommandArgs& args) {
         return 2;
     }
     const kel::KEL_DecodeLZWOption option(
-        chain.job(), 8, !args.has("gif"), args.has("lsb") ? kel::KEL_Endian::little
-                                                          : kel::KEL_Endian::big,
-        args.has("predictor"), static_cast<std::uint32_t>(rows_per_strip), &counts);
+        chain.job(), 8, !args.has("gif"),
+        args.has("lsb") ? kel::KEL_Endian::little : kel::KEL_Endian::big, args.has("predictor"),
+        static_cast<std::uint32_t>(rows_per_strip), &counts);
     kel::KEL_Engine* last =
         kel::lzw_testing::decode_lzw(chain.job(), coded.data(), coded.size(), header, option);
     Image out;

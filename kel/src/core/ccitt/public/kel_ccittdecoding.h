@@ -49,8 +49,8 @@ public:
             return false;
         }
         if (decoder->status.code > 1 && !recovered_at_strip(decode_line)) {
-            manager().status(KEL_WARNING_INVALID_DATA, "KEL_DecodeCCITTEngine::execute()",
-                             __FILE__, __LINE__);
+            manager().status(KEL_WARNING_INVALID_DATA, "KEL_DecodeCCITTEngine::execute()", __FILE__,
+                             __LINE__);
         }
         return true;
     }
@@ -86,9 +86,8 @@ private:
 template <class Decoder, class Engine, class Option>
 bool kel_initiate_ccitt_decoder(Engine& engine, const KEL_Header* header, KEL_SrcBuffer* src,
                                 KEL_DstBuffer* dst, const Option& option,
-                                const KEL_Vector<unsigned int>& strips,
-                                unsigned int rows_per_strip, const KEL_EncodeType* code,
-                                const char* name) {
+                                const KEL_Vector<unsigned int>& strips, unsigned int rows_per_strip,
+                                const KEL_EncodeType* code, const char* name) {
     if (!KEL_Manager::valid_version(0x01070000)) {
         engine.manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
         return false;

@@ -13,7 +13,8 @@ class KEL_DecodeCCITTEngine : public KEL_ProcessEngine {
 public:
     using Base = KEL_DecodeCCITTEngine;
 
-    explicit KEL_DecodeCCITTEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager), decoding_(manager) {}
+    explicit KEL_DecodeCCITTEngine(KEL_Manager& manager)
+        : KEL_ProcessEngine(manager), decoding_(manager) {}
     ~KEL_DecodeCCITTEngine() override = default;
 
     bool terminate() override;

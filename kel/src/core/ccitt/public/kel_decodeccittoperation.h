@@ -14,7 +14,8 @@ class KEL_DecodeCCITTOperation : public KEL_Decode {
 public:
     using Option = typename Engine::OptionType;
 
-    explicit KEL_DecodeCCITTOperation(KEL_Manager& manager) : KEL_Decode(manager), option_(manager) {}
+    explicit KEL_DecodeCCITTOperation(KEL_Manager& manager)
+        : KEL_Decode(manager), option_(manager) {}
     KEL_DecodeCCITTOperation(KEL_Manager& manager, const Option& option)
         : KEL_Decode(manager), option_(manager) {
         option_.take(option);
@@ -43,9 +44,8 @@ protected:
         Engine* engine = nullptr;
         if (dst != nullptr) {
             const KEL_Vector<unsigned int> no_strips(manager());
-            engine = build<Engine>([&](Engine& e) {
-                return e.initiate(header, src, dst, option_, no_strips, 0);
-            });
+            engine = build<Engine>(
+                [&](Engine& e) { return e.initiate(header, src, dst, option_, no_strips, 0); });
         }
         return add_engine(engine, src, dst);
     }

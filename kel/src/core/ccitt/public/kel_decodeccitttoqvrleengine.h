@@ -13,7 +13,8 @@ class KEL_DecodeCCITTToQVRLEEngine : public KEL_ProcessEngine {
 public:
     using Base = KEL_DecodeCCITTToQVRLEEngine;
 
-    explicit KEL_DecodeCCITTToQVRLEEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager), decoding_(manager) {}
+    explicit KEL_DecodeCCITTToQVRLEEngine(KEL_Manager& manager)
+        : KEL_ProcessEngine(manager), decoding_(manager) {}
     ~KEL_DecodeCCITTToQVRLEEngine() override = default;
 
     bool terminate() override;

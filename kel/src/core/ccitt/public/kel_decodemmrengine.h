@@ -1,14 +1,15 @@
 #pragma once
 
 #include "kel/src/core/QVCCITT/public/QVMMRDecoder.h"
-#include "kel/src/core/ccitt/public/kel_decodeccittengine.h"
 #include "kel/src/core/ccitt/public/kel_ccittoption.h"
 #include "kel/src/core/ccitt/public/kel_decodeccittcoding.h"
+#include "kel/src/core/ccitt/public/kel_decodeccittengine.h"
 
 namespace kel {
 
 class KEL_DecodeMMREngine
-    : public KEL_DecodeCCITTCodingEngine<KEL_DecodeMMREngine, KEL_DecodeCCITTEngine, QVMMRDecoder, KEL_DecodeMMROption> {
+    : public KEL_DecodeCCITTCodingEngine<KEL_DecodeMMREngine, KEL_DecodeCCITTEngine, QVMMRDecoder,
+                                         KEL_DecodeMMROption> {
 public:
     using KEL_DecodeCCITTCodingEngine::KEL_DecodeCCITTCodingEngine;
 

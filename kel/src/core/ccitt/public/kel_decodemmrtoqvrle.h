@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kel/src/core/ccitt/public/kel_decodemmrtoqvrleengine.h"
 #include "kel/src/core/ccitt/public/kel_decodeccittoperation.h"
+#include "kel/src/core/ccitt/public/kel_decodemmrtoqvrleengine.h"
 
 namespace kel {
 
@@ -10,7 +10,9 @@ public:
     using KEL_DecodeCCITTOperation::KEL_DecodeCCITTOperation;
     ~KEL_DecodeMMRToQVRLE() override = default;
 
-    static KEL_DecodeMMRToQVRLE* create(KEL_Manager& manager) { return kel_construct<KEL_DecodeMMRToQVRLE>(manager); }
+    static KEL_DecodeMMRToQVRLE* create(KEL_Manager& manager) {
+        return kel_construct<KEL_DecodeMMRToQVRLE>(manager);
+    }
     static KEL_DecodeMMRToQVRLE* create(KEL_Manager& manager, const Option& option) {
         return kel_construct<KEL_DecodeMMRToQVRLE>(manager, option);
     }

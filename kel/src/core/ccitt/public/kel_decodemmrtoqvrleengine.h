@@ -1,14 +1,15 @@
 #pragma once
 
 #include "kel/src/core/QVCCITT/public/QVMMRDecoder.h"
-#include "kel/src/core/ccitt/public/kel_decodeccitttoqvrleengine.h"
 #include "kel/src/core/ccitt/public/kel_ccittoption.h"
 #include "kel/src/core/ccitt/public/kel_decodeccittcoding.h"
+#include "kel/src/core/ccitt/public/kel_decodeccitttoqvrleengine.h"
 
 namespace kel {
 
 class KEL_DecodeMMRToQVRLEEngine
-    : public KEL_DecodeCCITTCodingEngine<KEL_DecodeMMRToQVRLEEngine, KEL_DecodeCCITTToQVRLEEngine, QVMMRDecoder, KEL_DecodeMMROption> {
+    : public KEL_DecodeCCITTCodingEngine<KEL_DecodeMMRToQVRLEEngine, KEL_DecodeCCITTToQVRLEEngine,
+                                         QVMMRDecoder, KEL_DecodeMMROption> {
 public:
     using KEL_DecodeCCITTCodingEngine::KEL_DecodeCCITTCodingEngine;
 

@@ -13,7 +13,8 @@ class KEL_EncodeCCITTEngine : public KEL_ProcessEngine {
 public:
     using Base = KEL_EncodeCCITTEngine;
 
-    explicit KEL_EncodeCCITTEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager), encoding_(manager) {}
+    explicit KEL_EncodeCCITTEngine(KEL_Manager& manager)
+        : KEL_ProcessEngine(manager), encoding_(manager) {}
     ~KEL_EncodeCCITTEngine() override = default;
 
     bool terminate() override;

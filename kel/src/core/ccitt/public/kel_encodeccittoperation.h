@@ -16,7 +16,8 @@ class KEL_EncodeCCITTOperation : public KEL_Encode {
 public:
     using Option = typename RawEngine::OptionType;
 
-    explicit KEL_EncodeCCITTOperation(KEL_Manager& manager) : KEL_Encode(manager), option_(manager) {}
+    explicit KEL_EncodeCCITTOperation(KEL_Manager& manager)
+        : KEL_Encode(manager), option_(manager) {}
     KEL_EncodeCCITTOperation(KEL_Manager& manager, const Option& option)
         : KEL_Encode(manager), option_(manager) {
         option_.take(option);

@@ -14,7 +14,8 @@ class KEL_EncodeQVRLEToCCITTEngine : public KEL_ProcessEngine {
 public:
     using Base = KEL_EncodeQVRLEToCCITTEngine;
 
-    explicit KEL_EncodeQVRLEToCCITTEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager), encoding_(manager) {}
+    explicit KEL_EncodeQVRLEToCCITTEngine(KEL_Manager& manager)
+        : KEL_ProcessEngine(manager), encoding_(manager) {}
     ~KEL_EncodeQVRLEToCCITTEngine() override = default;
 
     bool terminate() override;

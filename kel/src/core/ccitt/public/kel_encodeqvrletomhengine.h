@@ -1,14 +1,15 @@
 #pragma once
 
 #include "kel/src/core/QVCCITT/public/QVMHEncoder.h"
-#include "kel/src/core/ccitt/public/kel_encodeqvrletoccittengine.h"
 #include "kel/src/core/ccitt/public/kel_ccittoption.h"
 #include "kel/src/core/ccitt/public/kel_encodeccittcoding.h"
+#include "kel/src/core/ccitt/public/kel_encodeqvrletoccittengine.h"
 
 namespace kel {
 
 class KEL_EncodeQVRLEToMHEngine
-    : public KEL_EncodeCCITTCodingEngine<KEL_EncodeQVRLEToMHEngine, KEL_EncodeQVRLEToCCITTEngine, QVMHEncoder, KEL_EncodeMHOption> {
+    : public KEL_EncodeCCITTCodingEngine<KEL_EncodeQVRLEToMHEngine, KEL_EncodeQVRLEToCCITTEngine,
+                                         QVMHEncoder, KEL_EncodeMHOption> {
 public:
     using KEL_EncodeCCITTCodingEngine::KEL_EncodeCCITTCodingEngine;
 

@@ -21,8 +21,7 @@ void KEL_CCITTDecoding::close() {
 
 bool kel_ccitt_page_accepted(const KEL_Header* header) {
     return header->data_type() == KEL_DataType::u_integer_id && header->bits == 1 &&
-           header->channels == 1 && header->width <= 0x7FFFFFFFu &&
-           header->height <= 0xFFFFFFFFu;
+           header->channels == 1 && header->width <= 0x7FFFFFFFu && header->height <= 0xFFFFFFFFu;
 }
 
 }  // namespace kel

@@ -158,8 +158,8 @@ TEST(CCITTOperations, RawRowsAndRunLinesCodeAlikeAndDecodeInLibtiffAndBack) {
     } codings[] = {
         {"mmr", op<KEL_EncodeMMR>(), KEL_EncodeType::mmr(), COMPRESSION_CCITTFAX4,
          op<KEL_DecodeMMR>(), op<KEL_DecodeMMRToQVRLE>()},
-        {"mh", op<KEL_EncodeMH>(), KEL_EncodeType::mh(), COMPRESSION_CCITTFAX3,
-         op<KEL_DecodeMH>(), op<KEL_DecodeMHToQVRLE>()},
+        {"mh", op<KEL_EncodeMH>(), KEL_EncodeType::mh(), COMPRESSION_CCITTFAX3, op<KEL_DecodeMH>(),
+         op<KEL_DecodeMHToQVRLE>()},
     };
     for (const Coding& coding : codings) {
         SCOPED_TRACE(coding.name);
@@ -200,8 +200,9 @@ TEST(CCITTOperations, MmrIsLibtiffsG4WithEofbAndMhHasAnEolPerLineAndRtc) {
         ++eols;
     }
     EXPECT_EQ(eols, 8 + 6);  // one before each line and the six of RTC
-    const std::string rtc = "000000000001000000000001000000000001000000000001000000000001"
-                            "000000000001";
+    const std::string rtc =
+        "000000000001000000000001000000000001000000000001000000000001"
+        "000000000001";
     EXPECT_NE(bits.rfind(rtc), std::string::npos);
     EXPECT_GE(bits.rfind(rtc) + rtc.size() + 8, bits.size());
 }
@@ -211,8 +212,8 @@ TEST(CCITTOperations, CodedDataArrivesInFullBlocksAndOneShorterBlock) {
     Job job;
     KEL_Header header(job);
     codec_test::describe(header, page.width, page.height, 1, 1, KEL_EncodeType::raw());
-    KEL_Engine* last = KEL_ReadByteArray(job).engine(header, page.rows.data(), page.rows.size(),
-                                                     nullptr);
+    KEL_Engine* last =
+        KEL_ReadByteArray(job).engine(header, page.rows.data(), page.rows.size(), nullptr);
     last = KEL_EncodeMMR(job).engine(last);
     ASSERT_NE(last, nullptr);
     std::vector<unsigned long> sizes;
@@ -265,7 +266,8 @@ TEST(CCITTOperations, EncodeReportsPagesEndingEarlyAndBadRunLines) {
         {"six runs in ten pixels", values({0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 9, 9, eol, eol})},
         {"runs out of order", values({5, 6, 1, 2, eol, eol})},
         {"run past the width", values({3, 12, eol, eol})},
-        {"half a pair", [&] {
+        {"half a pair",
+         [&] {
              auto v = values({1, 2, eol, eol});
              v.resize(v.size() - 4);
              return v;
@@ -302,8 +304,8 @@ TEST(CCITTOperations, OperationsPassTheirOwnFormAndRefuseOthers) {
         {"mmr to EncodeMH", KEL_EncodeType::mmr(), op<KEL_EncodeMH>(), KEL_ERROR_NOT_SUPPORTED,
          "KEL_EncodeMH::engine()"},
         {"raw to DecodeMH passes", KEL_EncodeType::raw(), op<KEL_DecodeMH>(), 0, ""},
-        {"qv_rle to DecodeMHToQVRLE passes", KEL_EncodeType::qv_rle(),
-         op<KEL_DecodeMHToQVRLE>(), 0, ""},
+        {"qv_rle to DecodeMHToQVRLE passes", KEL_EncodeType::qv_rle(), op<KEL_DecodeMHToQVRLE>(), 0,
+         ""},
         {"mmr to DecodeMH", KEL_EncodeType::mmr(), op<KEL_DecodeMH>(), KEL_ERROR_NOT_SUPPORTED,
          "KEL_DecodeMHEngine::initiate()"},
     };
@@ -320,8 +322,8 @@ TEST(CCITTOperations, OperationsPassTheirOwnFormAndRefuseOthers) {
     KEL_Header header(direct);
     codec_test::describe(header, 10, 1, 1, 1, KEL_EncodeType::mmr());
     const std::vector<std::uint8_t> input(8, 0);
-    KEL_Engine* source = KEL_ReadByteArray(direct).engine(header, input.data(), input.size(),
-                                                          nullptr);
+    KEL_Engine* source =
+        KEL_ReadByteArray(direct).engine(header, input.data(), input.size(), nullptr);
     KEL_DecodeMMROption refused(direct);
     refused.unsupported_mode = true;
     EXPECT_EQ(ccitt_testing::TestCreator(direct).strip_decoder<KEL_DecodeMMREngine>(
@@ -343,7 +345,12 @@ TEST(CCITTOperations, MhOfTenPixelsGivesTheRowAndTheRunLine) {
                            .black(2)
                            .white(3)
                            .black(4)
-                           .eol().eol().eol().eol().eol().eol()
+                           .eol()
+                           .eol()
+                           .eol()
+                           .eol()
+                           .eol()
+                           .eol()
                            .bytes();
     BitPage page = qvccitt_testing::blank_page(10, 1);
     EXPECT_EQ(run(page, KEL_EncodeType::mh(), coded, op<KEL_DecodeMH>()).bytes,
@@ -374,8 +381,8 @@ StripPage tiffcp_strips(const BitPage& page, const char* codec, std::uint32_t ro
         TIFFWriteEncodedStrip(tiff.get(), 0, const_cast<std::uint8_t*>(page.rows.data()),
                               static_cast<tmsize_t>(page.rows.size()));
     }
-    const std::string command = std::string("tiffcp -c ") + codec + " -r " +
-                                std::to_string(rows) + " " + plain + " " + coded;
+    const std::string command = std::string("tiffcp -c ") + codec + " -r " + std::to_string(rows) +
+                                " " + plain + " " + coded;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     StripPage strips;
     TiffFile tiff(TIFFOpen(coded.c_str(), "r"));
@@ -413,8 +420,8 @@ TEST(CCITTOperations, StripsRestartEachStripWithoutAWarning) {
     const std::vector<std::uint8_t> expected = clean_rows(page);
     const StripPage g4 = tiffcp_strips(page, "g4", 7);
     ASSERT_EQ(g4.counts.size(), 6u);
-    const auto rows = decode_strips<KEL_DecodeMMREngine>(page, KEL_EncodeType::mmr(), g4.bytes,
-                                                         g4.counts, 7);
+    const auto rows =
+        decode_strips<KEL_DecodeMMREngine>(page, KEL_EncodeType::mmr(), g4.bytes, g4.counts, 7);
     EXPECT_EQ(rows.status, 0u) << rows.message;
     EXPECT_EQ(warnings_seen, 0);
     EXPECT_EQ(rows.bytes, expected);
@@ -425,8 +432,8 @@ TEST(CCITTOperations, StripsRestartEachStripWithoutAWarning) {
 
     // The same page in one piece through the operation: the first EOFB ends the data and
     // every row after it is reported.
-    const auto joined = decode_strips<KEL_DecodeMMREngine>(page, KEL_EncodeType::mmr(), g4.bytes,
-                                                           {}, 0);
+    const auto joined =
+        decode_strips<KEL_DecodeMMREngine>(page, KEL_EncodeType::mmr(), g4.bytes, {}, 0);
     EXPECT_EQ(joined.status, KEL_WARNING_INVALID_DATA);
     EXPECT_GE(warnings_seen, 1);
 }
@@ -439,15 +446,15 @@ TEST(CCITTOperations, DamagedLinesWarnWithoutStripsAndShortLastStripsWarn) {
     std::vector<std::uint8_t> damaged = g3.bytes;
     const std::size_t at = g3.counts[0] + g3.counts[1] / 2;
     damaged[at] = 0xFF;
-    const auto in_strips = decode_strips<KEL_DecodeMHEngine>(page, KEL_EncodeType::mh(),
-                                                              damaged, g3.counts, 10);
+    const auto in_strips =
+        decode_strips<KEL_DecodeMHEngine>(page, KEL_EncodeType::mh(), damaged, g3.counts, 10);
     EXPECT_EQ(warnings_seen, 0);
     EXPECT_EQ(in_strips.status, 0u) << in_strips.message;
     EXPECT_EQ(in_strips.bytes.size(), page.rows.size());
 
     // One piece: the damage is reported once per damaged line.
-    const auto whole = decode_strips<KEL_DecodeMHEngine>(page, KEL_EncodeType::mh(), damaged,
-                                                         {}, 0);
+    const auto whole =
+        decode_strips<KEL_DecodeMHEngine>(page, KEL_EncodeType::mh(), damaged, {}, 0);
     EXPECT_EQ(whole.status, KEL_WARNING_INVALID_DATA);
     EXPECT_EQ(warnings_seen, 1);
     EXPECT_EQ(whole.message, "KEL_DecodeCCITTEngine::execute()");
@@ -457,14 +464,14 @@ TEST(CCITTOperations, DamagedLinesWarnWithoutStripsAndShortLastStripsWarn) {
     std::vector<unsigned int> counts = g3.counts;
     cut.resize(cut.size() - counts.back() / 2);
     counts.back() -= counts.back() / 2;
-    const auto short_strip = decode_strips<KEL_DecodeMHEngine>(page, KEL_EncodeType::mh(), cut,
-                                                               counts, 10);
+    const auto short_strip =
+        decode_strips<KEL_DecodeMHEngine>(page, KEL_EncodeType::mh(), cut, counts, 10);
     EXPECT_EQ(short_strip.status, KEL_WARNING_INVALID_DATA);
     EXPECT_EQ(short_strip.bytes.size(), page.rows.size());
     const std::vector<std::uint8_t> expected = clean_rows(page);
     const std::size_t first_rows = 30 * page.row_bytes();
-    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + first_rows,
-                           short_strip.bytes.begin()));
+    EXPECT_TRUE(
+        std::equal(expected.begin(), expected.begin() + first_rows, short_strip.bytes.begin()));
 }
 
 }  // namespace

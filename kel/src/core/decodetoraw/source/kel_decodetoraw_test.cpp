@@ -56,8 +56,8 @@ codec_test::Result run(const Coded& coded, const Append& append) {
     Job job;
     KEL_Header header(job);
     codec_test::describe(header, coded.width, coded.height, coded.bits, 1, coded.code);
-    const bool indexed = coded.code == KEL_EncodeType::win_rle8() ||
-                         coded.code == KEL_EncodeType::win_rle4();
+    const bool indexed =
+        coded.code == KEL_EncodeType::win_rle8() || coded.code == KEL_EncodeType::win_rle4();
     if (indexed) {
         // A full three-channel palette for the depth, as a BMP carries it.
         header.color_type(KEL_ColorType::s_rgb());
@@ -135,9 +135,19 @@ std::vector<Coded> coded_upstreams() {
     spec.h_samp = spec.v_samp = 1;
     return {
         {"qv_rle", KEL_EncodeType::qv_rle(), 97, 12, 1, run_lines(page), op<KEL_DecodeQVRLE>()},
-        {"win_rle8", KEL_EncodeType::win_rle8(), 4, 2, 8, {4, 1, 0, 0, 2, 0, 2, 1, 0, 1},
+        {"win_rle8",
+         KEL_EncodeType::win_rle8(),
+         4,
+         2,
+         8,
+         {4, 1, 0, 0, 2, 0, 2, 1, 0, 1},
          op<KEL_DecodeWinRLE8>()},
-        {"win_rle4", KEL_EncodeType::win_rle4(), 4, 2, 4, {4, 0x10, 0, 0, 4, 0x01, 0, 1},
+        {"win_rle4",
+         KEL_EncodeType::win_rle4(),
+         4,
+         2,
+         4,
+         {4, 0x10, 0, 0, 4, 0x01, 0, 1},
          op<KEL_DecodeWinRLE4>()},
         {"jpeg", KEL_EncodeType::jpeg(), 24, 16, 8, jpeg_test::libjpeg_page(gray, spec),
          op<KEL_DecodeJPEG>()},
@@ -147,7 +157,12 @@ std::vector<Coded> coded_upstreams() {
         {"mmr", KEL_EncodeType::mmr(), 97, 12, 1, encoded(page, op<KEL_EncodeMMR>()),
          op<KEL_DecodeMMR>()},
         {"flate", KEL_EncodeType::flate(), 24, 16, 8, deflated, op<KEL_DecodeFlate>()},
-        {"pack_bits", KEL_EncodeType::pack_bits(), 4, 2, 8, {3, 1, 2, 3, 4, 0xFD, 8},
+        {"pack_bits",
+         KEL_EncodeType::pack_bits(),
+         4,
+         2,
+         8,
+         {3, 1, 2, 3, 4, 0xFD, 8},
          op<KEL_DecodePackBits>()},
     };
 }

@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 8) != 0) {
         rows_per_strip = static_cast<std::uint32_t>((header.height + 3) / 4);
         for (int i = 0; i < 4; ++i) {
-            counts.push_back(static_cast<unsigned int>(coded_size / 4 + (i == 3 ? coded_size % 4 : 0)));
+            counts.push_back(
+                static_cast<unsigned int>(coded_size / 4 + (i == 3 ? coded_size % 4 : 0)));
         }
     }
     const KEL_DecodeLZWOption option(job, 8, (flags & 1) == 0,
                                      (flags & 2) != 0 ? KEL_Endian::little : KEL_Endian::big,
-                                     (flags & 4) != 0 && header.bits == 8, rows_per_strip,
-                                     &counts);
+                                     (flags & 4) != 0 && header.bits == 8, rows_per_strip, &counts);
     KEL_Engine* last = lzw_testing::decode_lzw(job, coded, coded_size, header, option);
     if (last == nullptr) {
         return 0;

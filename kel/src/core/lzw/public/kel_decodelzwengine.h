@@ -57,8 +57,8 @@ public:
     bool execute() override;
     using KEL_ReadEngine::initiate;
     // header: the raw page the data decodes to.
-    virtual bool initiate(KEL_InputStorage* storage, const KEL_Header* header,
-                          KEL_DstBuffer* dst, const KEL_DecodeLZWOption& option);
+    virtual bool initiate(KEL_InputStorage* storage, const KEL_Header* header, KEL_DstBuffer* dst,
+                          const KEL_DecodeLZWOption& option);
 
 private:
     KEL_LZWDecoder* decoder_ = nullptr;

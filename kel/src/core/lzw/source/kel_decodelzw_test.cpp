@@ -90,8 +90,8 @@ Strips tiffcp_lzw(const Page& page, const Bytes& samples, const char* codec, std
         TIFFWriteEncodedStrip(tiff.get(), 0, const_cast<std::uint8_t*>(samples.data()),
                               static_cast<tmsize_t>(samples.size()));
     }
-    const std::string command = std::string("tiffcp -c ") + codec + " -r " +
-                                std::to_string(rows) + " " + plain + " " + coded;
+    const std::string command = std::string("tiffcp -c ") + codec + " -r " + std::to_string(rows) +
+                                " " + plain + " " + coded;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     Strips strips;
     TiffFile tiff(TIFFOpen(coded.c_str(), "r"));
@@ -101,11 +101,11 @@ Strips tiffcp_lzw(const Page& page, const Bytes& samples, const char* codec, std
         TIFFReadRawStrip(tiff.get(), s, raw.data(), static_cast<tmsize_t>(raw.size()));
         strips.coded.insert(strips.coded.end(), raw.begin(), raw.end());
         strips.counts.push_back(static_cast<unsigned int>(raw.size()));
-        Bytes rows(TIFFVStripSize(tiff.get(), std::min(strips.rows_per_strip,
-                                                       page.height - s * strips.rows_per_strip)));
-        EXPECT_EQ(TIFFReadEncodedStrip(tiff.get(), s, rows.data(),
-                                       static_cast<tmsize_t>(rows.size())),
-                  static_cast<tmsize_t>(rows.size()));
+        Bytes rows(TIFFVStripSize(
+            tiff.get(), std::min(strips.rows_per_strip, page.height - s * strips.rows_per_strip)));
+        EXPECT_EQ(
+            TIFFReadEncodedStrip(tiff.get(), s, rows.data(), static_cast<tmsize_t>(rows.size())),
+            static_cast<tmsize_t>(rows.size()));
         strips.rows.insert(strips.rows.end(), rows.begin(), rows.end());
     }
     std::remove(plain.c_str());
@@ -144,10 +144,8 @@ TEST(DecodeLZW, TiffcpStripsDecodeAsLibtiffDecodesThem) {
         Page page;
         const char* codec;
     } cases[] = {
-        {"gray8", {301, 90, 8, 1}, "lzw"},
-        {"gray8 predictor", {301, 90, 8, 1}, "lzw:2"},
-        {"rgb8", {157, 80, 8, 3}, "lzw"},
-        {"rgb8 predictor", {157, 80, 8, 3}, "lzw:2"},
+        {"gray8", {301, 90, 8, 1}, "lzw"},   {"gray8 predictor", {301, 90, 8, 1}, "lzw:2"},
+        {"rgb8", {157, 80, 8, 3}, "lzw"},    {"rgb8 predictor", {157, 80, 8, 3}, "lzw:2"},
         {"bilevel", {613, 70, 1, 1}, "lzw"},
     };
     for (const Case& c : cases) {
@@ -196,8 +194,8 @@ TEST(DecodeLZW, GifSubBlocksFromPillowDecodeToThePaletteIndices) {
     // Large enough that the table grows past 9, 10 and 11 bits and is cleared.
     const Page page{257, 120, 8, 1};
     const std::string size = codec_test::python(
-        script, {std::to_string(page.width), std::to_string(page.height), "4", data_path,
-                 index_path});
+        script,
+        {std::to_string(page.width), std::to_string(page.height), "4", data_path, index_path});
     ASSERT_EQ(std::stoi(size), 8);
     Layout setup;
     setup.tiff = false;
@@ -337,12 +335,12 @@ TEST(DecodeLZW, CorruptAndShortInputAndBadSettings) {
     KEL_Header header(job);
     codec_test::describe(header, 4, 1, 8, 1, KEL_EncodeType::raw());
     const KEL_DecodeLZWOption twelve(job, 12, true, KEL_Endian::big, false, 0, nullptr);
-    result = codec_test::collect(job, lzw_testing::decode_lzw(job, whole.coded.data(),
-                                                              whole.coded.size(), header, twelve));
+    result = codec_test::collect(
+        job, lzw_testing::decode_lzw(job, whole.coded.data(), whole.coded.size(), header, twelve));
     EXPECT_EQ(result.status, KEL_ERROR_INVALID_PARAM);
     EXPECT_EQ(result.message, "KEL_LZWDecoderImpl::initiate()");
-    const KEL_DecodeLZWOption order_two(job, 8, true, static_cast<KEL_Endian::EndianType>(2),
-                                        false, 0, nullptr);
+    const KEL_DecodeLZWOption order_two(job, 8, true, static_cast<KEL_Endian::EndianType>(2), false,
+                                        0, nullptr);
     EXPECT_FALSE(order_two.is_valid());
 }
 

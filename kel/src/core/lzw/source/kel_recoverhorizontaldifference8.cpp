@@ -18,10 +18,10 @@ KEL_Engine* KEL_RecoverHorizontalDifference8::engine(KEL_Engine* upstream) {
         return nullptr;
     }
     KEL_DstBuffer* dst = manager().dst_buffer();
-    KEL_Engine* engine =
-        dst == nullptr ? nullptr
-                       : KEL_LZWWrapper::create_engine_recoverhorizontaldifference8(
-                             manager(), upstream->header(), src, dst);
+    KEL_Engine* engine = dst == nullptr
+                             ? nullptr
+                             : KEL_LZWWrapper::create_engine_recoverhorizontaldifference8(
+                                   manager(), upstream->header(), src, dst);
     return add_engine(engine, src, dst);
 }
 

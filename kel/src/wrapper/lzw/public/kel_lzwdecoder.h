@@ -34,11 +34,11 @@ namespace KEL_LZWWrapper {
 
 // Initiated and marked created, or null.
 KEL_LZWDecoder* create_lzwdecoder(KEL_Manager& manager, KEL_InputStorage* storage,
-                                  unsigned long data_size, KEL_Endian::EndianType endian,
-                                  bool tiff, const KEL_Vector<unsigned int>& strip_byte_counts);
+                                  unsigned long data_size, KEL_Endian::EndianType endian, bool tiff,
+                                  const KEL_Vector<unsigned int>& strip_byte_counts);
 KEL_Engine* create_engine_recoverhorizontaldifference8(KEL_Manager& manager,
-                                                       const KEL_Header* header,
-                                                       KEL_SrcBuffer* src, KEL_DstBuffer* dst);
+                                                       const KEL_Header* header, KEL_SrcBuffer* src,
+                                                       KEL_DstBuffer* dst);
 
 }  // namespace KEL_LZWWrapper
 

@@ -17,9 +17,8 @@ public:
     bool terminate() override;
     bool process(unsigned char* row, unsigned long& length) override;
     bool next_strip() override;
-    bool initiate(KEL_InputStorage* storage, unsigned long data_size,
-                  KEL_Endian::EndianType endian, bool tiff,
-                  const KEL_Vector<unsigned int>& strip_byte_counts) override;
+    bool initiate(KEL_InputStorage* storage, unsigned long data_size, KEL_Endian::EndianType endian,
+                  bool tiff, const KEL_Vector<unsigned int>& strip_byte_counts) override;
 
 private:
     static constexpr std::uint16_t no_code = 0xFFFF;

@@ -49,7 +49,8 @@ bool KEL_LZWDecoderImpl::initiate(KEL_InputStorage* storage, unsigned long data_
     }
     msb_ = tiff && endian != KEL_Endian::little;
     fast_end_ = 0;
-    block_reader_ = tiff ? &KEL_LZWDecoderImpl::read_tiff_block : &KEL_LZWDecoderImpl::read_gif_block;
+    block_reader_ =
+        tiff ? &KEL_LZWDecoderImpl::read_tiff_block : &KEL_LZWDecoderImpl::read_gif_block;
     return true;
 }
 
@@ -268,7 +269,8 @@ bool KEL_LZWDecoderImpl::process_codes(unsigned char* row, unsigned long& length
             stack_count_ -= static_cast<std::uint32_t>(n);
             continue;
         }
-        const auto room = static_cast<std::uint32_t>(std::min<unsigned long>(length - filled, table_size));
+        const auto room =
+            static_cast<std::uint32_t>(std::min<unsigned long>(length - filled, table_size));
         int result = 0;
         filled += decode_into<Msb>(row + filled, room, result);
         if (result == 0) {
@@ -305,8 +307,8 @@ bool KEL_LZWDecoderImpl::next_strip() {
             continue;
         }
         const std::uint64_t left = strip_end_ - (bytes_before_block_ + block_pos_);
-        block_pos_ += static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(left, block_length_ - block_pos_));
+        block_pos_ +=
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(left, block_length_ - block_pos_));
     }
     if (strip_index_ < strip_count_) {
         strip_end_ += strip_byte_counts_[strip_index_++];

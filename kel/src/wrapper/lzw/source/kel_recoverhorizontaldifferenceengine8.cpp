@@ -14,8 +14,8 @@ bool KEL_RecoverHorizontalDifferenceEngine8::check_src_condition(const KEL_Heade
     return header->bits == 8 && header->data_type() == KEL_DataType::u_integer_id;
 }
 
-bool KEL_RecoverHorizontalDifferenceEngine8::initiate(const KEL_Header* header,
-                                                      KEL_SrcBuffer* src, KEL_DstBuffer* dst) {
+bool KEL_RecoverHorizontalDifferenceEngine8::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
+                                                      KEL_DstBuffer* dst) {
     static const char* const name = "KEL_RecoverHorizontalDifferenceEngine8::initiate()";
     if (!KEL_Manager::valid_version(0x01070000)) {
         manager().status(KEL_ERROR_VERSION_MISMATCH, name, __FILE__, __LINE__);
