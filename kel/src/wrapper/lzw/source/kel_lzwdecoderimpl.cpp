@@ -227,12 +227,17 @@ inline std::uint32_t KEL_LZWDecoderImpl::decode_into(unsigned char* out, std::ui
     if (repeat) {
         *at-- = first_byte_;
     }
-    while (entry > clear_code_) {
-        *at-- = suffix_[entry];
-        entry = prefix_[entry];
+    // Locals: the row's bytes may alias the members as far as the compiler knows.
+    const std::uint32_t clear = clear_code_;
+    const std::uint16_t* prefix = prefix_;
+    const std::uint8_t* suffix = suffix_;
+    while (entry > clear) {
+        *at-- = suffix[entry];
+        entry = prefix[entry];
     }
-    first_byte_ = suffix_[entry];
-    *at = first_byte_;
+    const std::uint8_t first = suffix[entry];
+    *at = first;
+    first_byte_ = first;
     add_entry(ucode);
     return length;
 }
