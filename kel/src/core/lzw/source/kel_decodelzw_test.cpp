@@ -294,6 +294,28 @@ TEST(DecodeLZW, TheCodeWidthGrowsAt511ForTiffAnd512ForGif) {
     }
 }
 
+TEST(DecodeLZW, ACodeAfterAnEndCodeWalksThroughIt) {
+    // The end code stands in the table as the previous code: 258 is then the end code's entry
+    // (its low byte after the byte 0) followed by the first byte of the string before it.
+    CodeWriter writer(true);
+    for (std::uint32_t code : {256u, 65u, 257u, 258u}) {
+        writer.put(code, 9);
+    }
+    // The end code ends the first row (the rest of it stays as the buffer held it); the second
+    // row takes the string whole, or cut by the row's end.
+    const struct {
+        Page page;
+        Bytes second_row;
+    } cases[] = {{{3, 2, 8, 1}, {0x00, 0x01, 0x41}}, {{2, 2, 8, 1}, {0x00, 0x01}}};
+    for (const auto& c : cases) {
+        const auto result = decode(c.page, writer.bytes(), Layout());
+        ASSERT_EQ(result.bytes.size(), 2 * c.page.row_bytes());
+        EXPECT_EQ(result.bytes[0], 0x41);
+        EXPECT_EQ(Bytes(result.bytes.begin() + c.page.row_bytes(), result.bytes.end()),
+                  c.second_row);
+    }
+}
+
 TEST(DecodeLZW, CorruptAndShortInputAndBadSettings) {
     // A clear code, a literal, then a code beyond the next free one.
     CodeWriter writer(true);

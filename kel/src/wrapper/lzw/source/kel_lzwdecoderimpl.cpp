@@ -47,6 +47,9 @@ bool KEL_LZWDecoderImpl::initiate(KEL_InputStorage* storage, unsigned long data_
         suffix_[code] = static_cast<std::uint8_t>(code);
         length_[code] = 1;
     }
+    // The walk of a string does not stop at the end code (above the clear code): a string that
+    // continues one after an end code passes it and its prefix 0.
+    length_[end_code_] = 2;
     msb_ = tiff && endian != KEL_Endian::little;
     fast_end_ = 0;
     block_reader_ =
