@@ -1,0 +1,194 @@
+// LZW strips of an A4 300-dpi RGB page with the horizontal-difference predictor: the image
+// library's strip decoding (the read engine and the predictor engine into a memory sink) beside
+// libtiff's TIFFReadEncodedStrip of the same strips in the same run, with the ratio and the
+// chain's peak memory for the page and for a tenth of it. MFP_BENCH_SMALL=1 cuts the page to
+// 128 lines.
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/common/bench_chain.h"
+#include "bench/common/bench_size.h"
+#include "bench/common/bench_tiffmemory.h"
+#include "kel/src/core/lzw/testing/kel_lzwtesting.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t width = 2480;
+constexpr std::uint32_t rows_per_strip = 16;
+
+struct Page {
+    std::uint32_t height = 0;
+    Bytes samples;
+    bench::MemoryFile tiff;
+    Bytes strips;
+    std::vector<unsigned int> counts;
+};
+
+// Smooth colour ramps with sensor-like noise: what a scanned photo gives the predictor.
+Bytes photo(std::uint32_t height) {
+    Bytes samples(std::size_t{width} * height * 3);
+    std::mt19937 rng(7);
+    std::size_t i = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            samples[i++] = static_cast<std::uint8_t>((x / 9 + y / 13) + rng() % 3);
+            samples[i++] = static_cast<std::uint8_t>((y / 11) + rng() % 3);
+            samples[i++] = static_cast<std::uint8_t>((x / 7) ^ (y / 64));
+        }
+    }
+    return samples;
+}
+
+void write_strips(Page& page) {
+    TIFF* tiff = page.tiff.open("w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+    const std::size_t strip_bytes = std::size_t{width} * 3 * rows_per_strip;
+    for (std::uint32_t s = 0; s * rows_per_strip < page.height; ++s) {
+        const std::size_t at = s * strip_bytes;
+        const std::size_t n = std::min(strip_bytes, page.samples.size() - at);
+        TIFFWriteEncodedStrip(tiff, s, page.samples.data() + at, static_cast<tmsize_t>(n));
+    }
+    TIFFClose(tiff);
+    tiff = page.tiff.open("r");
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(tiff); ++s) {
+        Bytes raw(static_cast<std::size_t>(TIFFRawStripSize(tiff, s)));
+        TIFFReadRawStrip(tiff, s, raw.data(), static_cast<tmsize_t>(raw.size()));
+        page.strips.insert(page.strips.end(), raw.begin(), raw.end());
+        page.counts.push_back(static_cast<unsigned int>(raw.size()));
+    }
+    TIFFClose(tiff);
+}
+
+// The strips of the first height rows through the image library, into the sink.
+std::uint64_t ours(const Page& page, std::uint32_t height, bench::ScratchSink& sink) {
+    bench::Job job;
+    kel::KEL_Header header(job);
+    header.width = width;
+    header.height = height;
+    header.bits = 8;
+    header.channels = 3;
+    header.color_type(kel::KEL_ColorType::s_rgb());
+    kel::KEL_Vector<unsigned int> counts(job);
+    for (unsigned int count : page.counts) {
+        counts.push_back(count);
+    }
+    const kel::KEL_DecodeLZWOption option(job, 8, true, kel::KEL_Endian::big, true, rows_per_strip,
+                                          &counts);
+    kel::KEL_Engine* last =
+        kel::lzw_testing::decode_lzw(job, page.strips.data(), page.strips.size(), header, option);
+    unsigned long written = 0;
+    kel::KEL_WriteMemory write(job);
+    kel::KEL_Engine* end = last == nullptr ? nullptr
+                                           : write.engine(last, nullptr, 0, &written,
+                                                          &bench::ScratchSink::call, &sink);
+    while (end != nullptr && end->execute()) {
+    }
+    return job.status().ext_code() == 0 ? written : 0;
+}
+
+void count(benchmark::State& state, const Page& page) {
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * width * page.height / 1e6,
+                           benchmark::Counter::kIsRate);
+}
+
+void decode_ours(benchmark::State& state, const Page& page) {
+    bench::ScratchSink sink;
+    bench::Held::peak = bench::Held::bytes;
+    for (auto _ : state) {
+        if (ours(page, page.height, sink) != page.samples.size()) {
+            state.SkipWithError("the chain failed");
+            return;
+        }
+    }
+    count(state, page);
+    state.counters["peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
+    bench::Held::peak = bench::Held::bytes;
+    ours(page, page.height / 10, sink);
+    state.counters["tenth_peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
+}
+
+void decode_libtiff(benchmark::State& state, Page& page) {
+    Bytes rows(page.samples.size());
+    TIFF* tiff = page.tiff.open("r");
+    const std::size_t strip_bytes = std::size_t{width} * 3 * rows_per_strip;
+    for (auto _ : state) {
+        for (tstrip_t s = 0; s < TIFFNumberOfStrips(tiff); ++s) {
+            const std::size_t at = s * strip_bytes;
+            TIFFReadEncodedStrip(tiff, s, rows.data() + at,
+                                 static_cast<tmsize_t>(std::min(strip_bytes, rows.size() - at)));
+        }
+    }
+    TIFFClose(tiff);
+    if (rows != page.samples) {
+        state.SkipWithError("libtiff's rows differ from the page");
+    }
+    count(state, page);
+}
+
+// Keeps the two rates and prints ours / libtiff after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("Mpixel/s");
+            if (it != run.counters.end()) {
+                (run.run_name.function_name.find("ours") != std::string::npos ? ours : libtiff) =
+                    it->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void print_ratio() const {
+        if (libtiff > 0) {
+            std::printf("\nratio ours / libtiff (Mpixel/s): %.1f vs %.1f  %.2fx\n", ours, libtiff,
+                        ours / libtiff);
+        }
+    }
+
+private:
+    double ours = 0;
+    double libtiff = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Page page;
+    page.height = bench::small_run() ? 128 : 3508;
+    page.samples = photo(page.height);
+    write_strips(page);
+    auto* a = benchmark::RegisterBenchmark(
+        "LZW/rgb/300dpi/ours_decode", [&page](benchmark::State& st) { decode_ours(st, page); });
+    auto* b =
+        benchmark::RegisterBenchmark("LZW/rgb/300dpi/libtiff_decode",
+                                     [&page](benchmark::State& st) { decode_libtiff(st, page); });
+    for (auto* bm : {a, b}) {
+        bm->Unit(benchmark::kMillisecond);
+        if (bench::small_run()) {
+            bm->Iterations(1);
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratio();
+    benchmark::Shutdown();
+    return 0;
+}
