@@ -204,13 +204,14 @@ uint32_t FmtLibPdfCvtTaskInit2(int kind, FMTLIBPdfParam* p, int32_t instance, co
 
 uint32_t FmtLibPdfCvtTaskEnd(int kind, FMTLIBPdfParam* p) {
     FmtLibPdfCvtFreeText(p);
+    // A failing end is reported, but the task is released all the same: the handle is gone.
     int r = FmtLibPdfMakerEnd(kind, &p->maker, &p->allocator);
-    if (r == 0) r = FmtLibPdfParserEnd(kind, &p->parser, &p->allocator);
-    if (r < 0) return FmtLibPdfCvtError(kind, r);
+    const int parser = FmtLibPdfParserEnd(kind, &p->parser, &p->allocator);
+    if (r == 0) r = parser;
     FMTLIBPdfAllocator allocator = p->allocator;
     fmtlib_pdf_free(&allocator, p->outbuf.buf);
     fmtlib_pdf_free(&allocator, p);
-    return 0;
+    return r < 0 ? FmtLibPdfCvtError(kind, r) : 0;
 }
 
 uint32_t FmtLibPdfCvtCheckFileParam(int kind, FMTLIBPdfParam* p, const FMTLIBPdfFileParam* f) {
