@@ -65,15 +65,8 @@ Calls expected_document(int blocks) {
     return c;
 }
 
-// A noisy 8-bit gray JPEG of the given size, made by Pillow.
 Bytes noise_jpeg(const TempDir& dir, int width, int height) {
-    fmtlib_testing::run_python(
-        "import sys, numpy as np\nfrom PIL import Image\n"
-        "w, h = int(sys.argv[1]), int(sys.argv[2])\n"
-        "px = np.random.default_rng(5).integers(0, 256, (h, w), dtype=np.uint8)\n"
-        "Image.fromarray(px, 'L').save(sys.argv[3], quality=95)\n",
-        std::to_string(width) + " " + std::to_string(height) + " " + dir.file("noise.jpg"));
-    return fmtlib_testing::read_file(dir.file("noise.jpg"));
+    return fmtlib_testing::gray_jpeg(dir.path(), width, height, true);
 }
 
 Calls recorded(const PdfCallDriver& d) {
