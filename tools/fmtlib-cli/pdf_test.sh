@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 /usr/bin/python3 - <<'PY'
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageOps
 im = Image.new("RGB", (320, 240), "white")
 d = ImageDraw.Draw(im)
 d.ellipse((20, 20, 300, 220), fill=(200, 30, 40))
@@ -22,7 +22,7 @@ db.rectangle((10, 10, 200, 90), fill=0)
 db.ellipse((120, 60, 320, 200), fill=0)
 db.line((0, 210, 332, 0), fill=1, width=3)
 # Stored inverted, so that white is 0 once the file says min-is-white.
-Image.eval(bw, lambda v: 255 - v).save("bilevel.tif", dpi=(200, 200))
+ImageOps.invert(bw.convert("L")).convert("1").save("bilevel.tif", dpi=(200, 200))
 PY
 cjpeg -quality 90 colour.ppm > colour.jpg
 cjpeg -quality 90 -grayscale gray.pgm > gray.jpg
@@ -65,6 +65,7 @@ echo "pdf streams: ok"
 pdftoppm -r 72 -f 1 -l 1 -aa no -aaVector no all.pdf colour
 pdftoppm -r 72 -f 2 -l 2 -gray -aa no -aaVector no all.pdf gray
 pdftoppm -r 200 -f 3 -l 3 -mono -aa no -aaVector no all.pdf bilevel
+pdfimages -png -f 3 -l 3 all.pdf decoded
 djpeg colour.jpg > colour.djpeg.ppm
 djpeg -grayscale gray.jpg > gray.djpeg.pgm
 /usr/bin/python3 - <<'PY'
@@ -85,11 +86,16 @@ for rendered, decoded in (("colour-*.ppm", "colour.djpeg.ppm"), ("gray-*.pgm", "
     assert a.shape == b.shape, (rendered, a.shape, b.shape)
     assert np.abs(a - b).mean() < 2.5, rendered
     assert (a >= neighbourhood(b, np.min) - 12).all() and (a <= neighbourhood(b, np.max) + 12).all(), rendered
-# The page is 211 / 200 inch high, which the renderer rounds up to 212 rows.
-page = load("bilevel-*.pbm") != 0
+# Poppler's decode of the CCITT stream equals libtiff's; its render differs at most on edges
+# (the page is 211 / 200 inch high, which the renderer rounds up to 212 rows).
 tiff = np.asarray(Image.open("g4.tif").convert("1"), dtype=bool)
-assert page.shape[1] == tiff.shape[1] and page.shape[0] - tiff.shape[0] in (0, 1), page.shape
-assert (page[:tiff.shape[0]] == tiff).all(), "bilevel page differs from libtiff"
+assert 0.05 < tiff.mean() < 0.95, "the bilevel page has content"
+decoded = np.asarray(Image.open(glob.glob("decoded-*.png")[0]).convert("1"), dtype=bool)
+assert (decoded == tiff).all(), "poppler's decode differs from libtiff's"
+page = (load("bilevel-*.pbm") != 0)[:tiff.shape[0]]
+assert page.shape == tiff.shape, page.shape
+edge = neighbourhood(tiff.astype(np.int32), np.min) != neighbourhood(tiff.astype(np.int32), np.max)
+assert (page == tiff)[~edge].all(), "bilevel page differs from libtiff away from edges"
 PY
 echo "pdf renders: ok"
 
