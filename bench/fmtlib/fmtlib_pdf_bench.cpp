@@ -141,19 +141,24 @@ void ours(benchmark::State& state, bool colour, Totals& totals) {
         state.SkipWithError("no work directory");
         return;
     }
-    Bytes out;
-    out.reserve(page.size() * static_cast<std::size_t>(p.count) + (1u << 20));
+    // The caller's memory is touched beforehand, as memcpy's is: the writer's time is measured.
+    Bytes out(page.size() * static_cast<std::size_t>(p.count) + (1u << 20));
+    std::size_t used = 0;
     for (auto _ : state) {
-        out.clear();
+        used = 0;
         const auto start = std::chrono::steady_clock::now();
-        fmtlib_testing::PdfCallDriver d(dir, [&](const std::uint8_t* b, std::uint32_t n) { out.insert(out.end(), b, b + n); });
+        fmtlib_testing::PdfCallDriver d(dir, [&](const std::uint8_t* b, std::uint32_t n) {
+            if (used + n <= out.size()) std::memcpy(out.data() + used, b, n);
+            used += n;
+        });
         std::uint32_t r = d.start_file("bench");
         for (int i = 0; i < p.count && r < FMTLIB_PDF_RESULT_ERROR; ++i) r = d.add_page(page_param(colour), page);
         if (r < FMTLIB_PDF_RESULT_ERROR) r = d.end_file();
         if (r >= FMTLIB_PDF_RESULT_ERROR) state.SkipWithError("writer failed");
         totals.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         totals.input += static_cast<double>(page.size()) * p.count;
-        totals.output += static_cast<double>(out.size());
+        if (used > out.size()) state.SkipWithError("output larger than expected");
+        totals.output += static_cast<double>(used);
         benchmark::DoNotOptimize(out.data());
     }
     rmdir(dir);
