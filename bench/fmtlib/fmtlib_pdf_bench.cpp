@@ -152,17 +152,20 @@ void ours(benchmark::State& state, bool colour, Totals& totals) {
             used += n;
         });
         std::uint32_t r = d.start_file("bench");
-        for (int i = 0; i < p.count && r < FMTLIB_PDF_RESULT_ERROR; ++i) r = d.add_page(page_param(colour), page);
+        for (int i = 0; i < p.count && r < FMTLIB_PDF_RESULT_ERROR; ++i)
+            r = d.add_page(page_param(colour), page);
         if (r < FMTLIB_PDF_RESULT_ERROR) r = d.end_file();
         if (r >= FMTLIB_PDF_RESULT_ERROR) state.SkipWithError("writer failed");
-        totals.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        totals.seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         totals.input += static_cast<double>(page.size()) * p.count;
         if (used > out.size()) state.SkipWithError("output larger than expected");
         totals.output += static_cast<double>(used);
         benchmark::DoNotOptimize(out.data());
     }
     rmdir(dir);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(page.size()) * p.count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(page.size()) * p.count);
 }
 
 void BM_Ours_ColourJpeg(benchmark::State& state) { ours(state, true, g_ours_jpeg); }
@@ -176,7 +179,8 @@ void BM_Hpdf_ColourJpeg(benchmark::State& state) {
         HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
         for (int i = 0; i < p.count; ++i) {
             HPDF_Page page = HPDF_AddPage(pdf);
-            HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, p.jpeg.data(), static_cast<HPDF_UINT>(p.jpeg.size()));
+            HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, p.jpeg.data(),
+                                                         static_cast<HPDF_UINT>(p.jpeg.size()));
             const float w = p.width * 72.0f / 300, h = p.height * 72.0f / 300;
             HPDF_Page_SetWidth(page, w);
             HPDF_Page_SetHeight(page, h);
@@ -187,12 +191,14 @@ void BM_Hpdf_ColourJpeg(benchmark::State& state) {
         HPDF_UINT32 n = static_cast<HPDF_UINT32>(out.size());
         HPDF_ReadFromStream(pdf, out.data(), &n);
         HPDF_Free(pdf);
-        g_hpdf.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_hpdf.seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g_hpdf.input += static_cast<double>(p.jpeg.size()) * p.count;
         g_hpdf.output += n;
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(p.jpeg.size()) * p.count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(p.jpeg.size()) * p.count);
 }
 
 void BM_Memcpy_ColourJpeg(benchmark::State& state) {
@@ -200,13 +206,17 @@ void BM_Memcpy_ColourJpeg(benchmark::State& state) {
     Bytes out(p.jpeg.size() * static_cast<std::size_t>(p.count));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < p.count; ++i) std::memcpy(out.data() + p.jpeg.size() * static_cast<std::size_t>(i), p.jpeg.data(), p.jpeg.size());
+        for (int i = 0; i < p.count; ++i)
+            std::memcpy(out.data() + p.jpeg.size() * static_cast<std::size_t>(i), p.jpeg.data(),
+                        p.jpeg.size());
         benchmark::ClobberMemory();
-        g_memcpy.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_memcpy.seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g_memcpy.input += static_cast<double>(out.size());
         g_memcpy.output += static_cast<double>(out.size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(out.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(out.size()));
 }
 
 BENCHMARK(BM_Ours_ColourJpeg)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -222,16 +232,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const Pages& p = pages();
-    std::printf("\n%d pages of %d x %d: colour JPEG %zu bytes, G4 %zu bytes a page\n", p.count, p.width, p.height,
-                p.jpeg.size(), p.g4.size());
+    std::printf("\n%d pages of %d x %d: colour JPEG %zu bytes, G4 %zu bytes a page\n", p.count,
+                p.width, p.height, p.jpeg.size(), p.g4.size());
     std::printf("%-22s %10s %14s\n", "writer", "MB/s", "out/in bytes");
-    const std::pair<const char*, const Totals*> rows[] = {
-        {"ours, colour JPEG", &g_ours_jpeg}, {"ours, G4", &g_ours_g4}, {"libhpdf, colour JPEG", &g_hpdf}, {"memcpy", &g_memcpy}};
+    const std::pair<const char*, const Totals*> rows[] = {{"ours, colour JPEG", &g_ours_jpeg},
+                                                          {"ours, G4", &g_ours_g4},
+                                                          {"libhpdf, colour JPEG", &g_hpdf},
+                                                          {"memcpy", &g_memcpy}};
     for (const auto& [name, t] : rows) {
-        std::printf("%-22s %10.1f %14.4f\n", name, mbps(*t), t->input > 0 ? t->output / t->input : 0.0);
+        std::printf("%-22s %10.1f %14.4f\n", name, mbps(*t),
+                    t->input > 0 ? t->output / t->input : 0.0);
     }
-    if (mbps(g_hpdf) > 0) std::printf("ours / libhpdf throughput: %.2f\n", mbps(g_ours_jpeg) / mbps(g_hpdf));
-    if (mbps(g_memcpy) > 0) std::printf("ours time / memcpy time: %.2f\n", mbps(g_memcpy) / mbps(g_ours_jpeg));
+    if (mbps(g_hpdf) > 0)
+        std::printf("ours / libhpdf throughput: %.2f\n", mbps(g_ours_jpeg) / mbps(g_hpdf));
+    if (mbps(g_memcpy) > 0)
+        std::printf("ours time / memcpy time: %.2f\n", mbps(g_memcpy) / mbps(g_ours_jpeg));
     benchmark::Shutdown();
     return 0;
 }

@@ -64,8 +64,10 @@ bool jpeg_page(Bytes file, Page& page) {
             p.bits = 8;
             p.color = info.channels == 1 ? 1 : 2;
             p.comp = 7;
-            p.x_resolution = info.x_resolution() > 0 ? static_cast<int32_t>(info.x_resolution()) : kDefaultDpi;
-            p.y_resolution = info.y_resolution() > 0 ? static_cast<int32_t>(info.y_resolution()) : kDefaultDpi;
+            p.x_resolution =
+                info.x_resolution() > 0 ? static_cast<int32_t>(info.x_resolution()) : kDefaultDpi;
+            p.y_resolution =
+                info.y_resolution() > 0 ? static_cast<int32_t>(info.y_resolution()) : kDefaultDpi;
         }
     }
     storage->destroy();
@@ -85,20 +87,22 @@ bool g4_page(const std::string& path, const Bytes& file, Page& page) {
     kel::KEL_FileInputStorage* storage = kel::KEL_FileInputStorage::create(job, path.c_str());
     if (storage == nullptr) return false;
     kel::KEL_TIFFInfo* info = kel::KEL_TIFFInfo::create(job);
-    bool ok = info != nullptr && info->load(storage, 0u) &&
-              info->compression == kel::KEL_TIFFAttributes::compression_ccitt_t6 &&
-              info->samples_per_pixel == 1 && info->strip_offsets.size() == 1 &&
-              info->strip_byte_counts.size() == 1 &&
-              info->fill_order != static_cast<kel::KEL_TIFFAttributes::FillOrder>(2) &&
-              info->photometric_interpretation == kel::KEL_TIFFAttributes::photometric_min_is_white &&
-              info->image_width > 0 && info->image_width < 65536 && info->image_length > 0 &&
-              info->image_length < 65536;
+    bool ok =
+        info != nullptr && info->load(storage, 0u) &&
+        info->compression == kel::KEL_TIFFAttributes::compression_ccitt_t6 &&
+        info->samples_per_pixel == 1 && info->strip_offsets.size() == 1 &&
+        info->strip_byte_counts.size() == 1 &&
+        info->fill_order != static_cast<kel::KEL_TIFFAttributes::FillOrder>(2) &&
+        info->photometric_interpretation == kel::KEL_TIFFAttributes::photometric_min_is_white &&
+        info->image_width > 0 && info->image_width < 65536 && info->image_length > 0 &&
+        info->image_length < 65536;
     if (ok) {
         const std::size_t at = info->strip_offsets[0];
         const std::size_t n = info->strip_byte_counts[0];
         ok = at <= file.size() && n <= file.size() - at && n > 0;
         const double scale =
-            info->resolution_unit != kel::KEL_TIFFAttributes::resolution_unit_centimeter ? 1.0 : 2.54;
+            info->resolution_unit != kel::KEL_TIFFAttributes::resolution_unit_centimeter ? 1.0
+                                                                                         : 2.54;
         const auto dpi = [&](double v) {
             return v > 0 && v < 32768 ? static_cast<int32_t>(v * scale + 0.5) : kDefaultDpi;
         };
@@ -112,7 +116,8 @@ bool g4_page(const std::string& path, const Bytes& file, Page& page) {
             p.comp = 4;
             p.x_resolution = dpi(rational(info->x_resolution));
             p.y_resolution = dpi(rational(info->y_resolution));
-            page.data.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + n));
+            page.data.assign(file.begin() + static_cast<long>(at),
+                             file.begin() + static_cast<long>(at + n));
         }
     }
     if (info != nullptr) info->destroy();
@@ -129,8 +134,8 @@ bool load_page(const std::string& path, Page& page) {
 
 // The OCR language whose font class suits the file's character set; 0 for none.
 uint32_t language_of(int32_t char_set) {
-    constexpr uint32_t kByCharSet[] = {0x100, 0x200, 1, 0x10000, 0x80000, 0, 0x800000, 0x400000,
-                                       0x200000, 0x1000000};
+    constexpr uint32_t kByCharSet[] = {0x100, 0x200,    1,        0x10000,  0x80000,
+                                       0,     0x800000, 0x400000, 0x200000, 0x1000000};
     return char_set >= 0 && char_set < 10 ? kByCharSet[char_set] : 0;
 }
 
@@ -140,7 +145,8 @@ bool attach_ocr(const std::string& navo, const std::string& dir, int index, Page
     if (!read_all(navo, text)) return false;
     page.ocr_copy = dir + "/page" + std::to_string(index) + ".navo";
     std::ofstream(page.ocr_copy, std::ios::binary)
-        .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size()));
+        .write(reinterpret_cast<const char*>(text.data()),
+               static_cast<std::streamsize>(text.size()));
     FILE* file = std::fopen(page.ocr_copy.c_str(), "rb");
     if (file == nullptr) return false;
     FMTLIBMpParam param{};
@@ -154,7 +160,8 @@ bool attach_ocr(const std::string& navo, const std::string& dir, int index, Page
 }
 
 int usage() {
-    std::fputs("usage: fmtlib-cli pdf -o OUT.pdf [--ocr FILE.navo] PAGE... (JPEG or G4 TIFF)\n", stderr);
+    std::fputs("usage: fmtlib-cli pdf -o OUT.pdf [--ocr FILE.navo] PAGE... (JPEG or G4 TIFF)\n",
+               stderr);
     return 2;
 }
 
@@ -198,11 +205,13 @@ int run_pdf(int argc, char** argv) {
         }
         pages.emplace_back();
         if (!load_page(args[i], pages.back())) {
-            std::fprintf(stderr, "fmtlib-cli pdf: %s: not a JPEG or G4 TIFF page\n", args[i].c_str());
+            std::fprintf(stderr, "fmtlib-cli pdf: %s: not a JPEG or G4 TIFF page\n",
+                         args[i].c_str());
             status = 1;
         } else if (!pending_ocr.empty() &&
                    !attach_ocr(pending_ocr, dir, static_cast<int>(pages.size()), pages.back())) {
-            std::fprintf(stderr, "fmtlib-cli pdf: %s: not a usable OCR text file\n", pending_ocr.c_str());
+            std::fprintf(stderr, "fmtlib-cli pdf: %s: not a usable OCR text file\n",
+                         pending_ocr.c_str());
             status = 1;
         }
         pending_ocr.clear();

@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr const char* kSourcePath = "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf";
+constexpr const char* kSourcePath =
+    "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf";
 
 // The caller kind of a task; before the handle is known nothing is tagged.
 int kind_of(const FMTLIBPdfParam* p) { return p != nullptr ? p->caller_kind : 0; }
@@ -88,7 +89,8 @@ uint32_t FmtLibPdfTaskInit(int32_t, const FMTLIBPdfTaskParam* param) {
 
 uint32_t FmtLibPdfTaskInit2(int32_t instance, FMTLIBPdfParam* handle, const char* const* dir) {
     if (handle == nullptr || dir == nullptr) return invalid(kind_of(handle), "FmtLibPdfTaskInit2");
-    return guarded([&] { return FmtLibPdfCvtTaskInit2(handle->caller_kind, handle, instance, *dir); });
+    return guarded(
+        [&] { return FmtLibPdfCvtTaskInit2(handle->caller_kind, handle, instance, *dir); });
 }
 
 uint32_t FmtLibPdfTaskEnd(int32_t, FMTLIBPdfParam* handle) {
@@ -141,7 +143,8 @@ uint32_t FmtLibPdfConvertData(int32_t, FMTLIBPdfParam* handle, void* unused, uin
     if (handle == nullptr || unused == nullptr || data == nullptr || length == nullptr) {
         return invalid(kind_of(handle), "FmtLibPdfConvertData");
     }
-    return guarded([&] { return FmtLibPdfCvtConvertData(handle->caller_kind, handle, data, length); });
+    return guarded(
+        [&] { return FmtLibPdfCvtConvertData(handle->caller_kind, handle, data, length); });
 }
 
 uint32_t FmtLibPdfGetProcessData(int32_t, FMTLIBPdfParam* handle, void* arg1, void* arg2,
@@ -159,7 +162,8 @@ uint32_t FmtLibPdfBufferEnd(int32_t, FMTLIBPdfParam* handle, void* arg1, void* a
     return guarded([&] { return FmtLibPdfCvtBufferEnd(handle->caller_kind, handle); });
 }
 
-uint32_t FmtLibPdfPageEnd(int32_t, FMTLIBPdfParam* handle, void* arg1, void* arg2, uint32_t* count) {
+uint32_t FmtLibPdfPageEnd(int32_t, FMTLIBPdfParam* handle, void* arg1, void* arg2,
+                          uint32_t* count) {
     if (handle == nullptr || arg1 == nullptr || arg2 == nullptr || count == nullptr) {
         return invalid(kind_of(handle), "FmtLibPdfPageEnd");
     }
@@ -181,7 +185,8 @@ uint32_t FmtLibPdfCancel(int32_t, FMTLIBPdfParam* handle) {
 uint32_t FmtLibPdfBeginText(int32_t, FMTLIBPdfParam* handle) {
     if (handle == nullptr) return invalid(0, "FmtLibPdfBeginText");
     return guarded([&] {
-        return FmtLibPdfCvtBeginText(handle->caller_kind, handle) == 0 ? 0u : FMTLIB_PDF_RESULT_ARGUMENT;
+        return FmtLibPdfCvtBeginText(handle->caller_kind, handle) == 0 ? 0u
+                                                                       : FMTLIB_PDF_RESULT_ARGUMENT;
     });
 }
 
@@ -205,14 +210,16 @@ uint32_t FmtLibPdfDrawText(int32_t, FMTLIBPdfParam* handle, const char* text, in
     if (handle == nullptr || text == nullptr) return invalid(kind_of(handle), "FmtLibPdfDrawText");
     return guarded([&] {
         const int kind = handle->caller_kind;
-        const uint32_t r = FmtLibPdfCvtDrawText(kind, handle, text, length, x, y, zero1, zero2, value);
+        const uint32_t r =
+            FmtLibPdfCvtDrawText(kind, handle, text, length, x, y, zero1, zero2, value);
         return r == 0 ? FmtLibPdfCvtLineFeed(kind, handle) : r;
     });
 }
 
 uint32_t FmtLibPdfSetTextColor(int32_t, FMTLIBPdfParam* handle, int32_t colour1, int32_t colour2) {
     if (handle == nullptr) return invalid(0, "FmtLibPdfSetTextColor");
-    return guarded([&] { return FmtLibPdfCvtSetTextColor(handle->caller_kind, handle, colour1, colour2); });
+    return guarded(
+        [&] { return FmtLibPdfCvtSetTextColor(handle->caller_kind, handle, colour1, colour2); });
 }
 
 }  // extern "C"

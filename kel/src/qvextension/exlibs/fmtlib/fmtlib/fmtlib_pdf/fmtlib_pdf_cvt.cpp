@@ -10,11 +10,10 @@ using namespace fmtlib_pdf_cvt;
 
 // Result codes of the internal numbers -132 to -101, indexed by the number plus 132.
 constexpr uint32_t kErrorTable[32] = {
-    0x10001101, 0x10001101, 0x10008121, 0x10008120, 0x10008110, 0x10008110, 0x10008110,
-    0x10001008, 0x10008111, 0x10001040, 0x10001040, 0x10008110, 0x10001040, 0x10001040,
-    0x10001040, 0x10001040, 0x10001040, 0x10001040, 0x10001040, 0x10001040, 0x10001008,
-    0x10001020, 0x10001010, 0x10008104, 0x10008102, 0x10008101, 0x10008100, 0x10001100,
-    0x10001008, 0x10001040, 0x10001001, 0x10002001};
+    0x10001101, 0x10001101, 0x10008121, 0x10008120, 0x10008110, 0x10008110, 0x10008110, 0x10001008,
+    0x10008111, 0x10001040, 0x10001040, 0x10008110, 0x10001040, 0x10001040, 0x10001040, 0x10001040,
+    0x10001040, 0x10001040, 0x10001040, 0x10001040, 0x10001008, 0x10001020, 0x10001010, 0x10008104,
+    0x10008102, 0x10008101, 0x10008100, 0x10001100, 0x10001008, 0x10001040, 0x10001001, 0x10002001};
 
 constexpr int32_t kPageLimit = 2147483647;
 
@@ -110,8 +109,9 @@ uint32_t convert_by_status(int kind, FMTLIBPdfParam& p, uint8_t** data, uint32_t
                 set_status(p, FMTLIB_PDF_CVT_IDLE);
                 return FMTLIB_PDF_RESULT_DONE;
             }
-            return after_step(kind, p, FmtLibPdfCvtFBufoutFuncArray[p.substatus](kind, m, &p.outbuf),
-                              data, length);
+            return after_step(kind, p,
+                              FmtLibPdfCvtFBufoutFuncArray[p.substatus](kind, m, &p.outbuf), data,
+                              length);
         case FMTLIB_PDF_CVT_PAGE_CLOSE: {
             if (p.substatus >= FMTLIB_PDF_CVT_PAGE_STEPS) return FMTLIB_PDF_RESULT_PAGE_DONE;
             int32_t size[2] = {0, 0}, res[2] = {0, 0};
@@ -144,12 +144,12 @@ uint32_t convert_by_status(int kind, FMTLIBPdfParam& p, uint8_t** data, uint32_t
 extern "C" {
 
 const FMTLIBPdfCvtFileStep FmtLibPdfCvtFBufoutFuncArray[FMTLIB_PDF_CVT_FILE_STEPS] = {
-    FmtLibPdfMakerFileForm,       FmtLibPdfMakerFileCatalog,      FmtLibPdfMakerFileAppeaData,
-    FmtLibPdfMakerFileN0,         FmtLibPdfMakerFileN2,           FmtLibPdfMakerFileSecondLv,
-    FmtLibPdfMakerFileTopLv,      FmtLibPdfMakerFileAnnot,        FmtLibPdfMakerFileMetadata,
+    FmtLibPdfMakerFileForm,         FmtLibPdfMakerFileCatalog,    FmtLibPdfMakerFileAppeaData,
+    FmtLibPdfMakerFileN0,           FmtLibPdfMakerFileN2,         FmtLibPdfMakerFileSecondLv,
+    FmtLibPdfMakerFileTopLv,        FmtLibPdfMakerFileAnnot,      FmtLibPdfMakerFileMetadata,
     FmtLibPdfMakerFileOutputIntent, FmtLibPdfMakerFileICCProfile, FmtLibPdfMakerFileFont,
-    FmtLibPdfMakerFilePages,      FmtLibPdfMakerFileEncrypt,      FmtLibPdfMakerFileSignature,
-    FmtLibPdfMakerFileXref,       FmtLibPdfMakerFileTrailer};
+    FmtLibPdfMakerFilePages,        FmtLibPdfMakerFileEncrypt,    FmtLibPdfMakerFileSignature,
+    FmtLibPdfMakerFileXref,         FmtLibPdfMakerFileTrailer};
 
 const FMTLIBPdfCvtPageStep FmtLibPdfCvtPBufoutFuncArray[FMTLIB_PDF_CVT_PAGE_STEPS] = {
     FmtLibPdfMakerPageOCRContent, FmtLibPdfMakerPageImageContent, FmtLibPdfMakerPagePage};
@@ -173,7 +173,8 @@ uint32_t FmtLibPdfCvtTaskInit(int kind, FMTLIBPdfParam** handle, uint32_t max_pa
         return FMTLIB_PDF_RESULT_MEMORY;
     }
     p->allocator = copy;
-    p->outbuf.buf = static_cast<uint8_t*>(fmtlib_pdf_calloc(&p->allocator, FMTLIB_PDF_CVT_OUTBUF_SIZE));
+    p->outbuf.buf =
+        static_cast<uint8_t*>(fmtlib_pdf_calloc(&p->allocator, FMTLIB_PDF_CVT_OUTBUF_SIZE));
     if (p->outbuf.buf == nullptr) {
         CVT_ERR(kind, "FmtLibPdfCvtTaskInit() : calloc() error(Output Buffer).\n");
         fmtlib_pdf_free(&p->allocator, p);
@@ -232,10 +233,11 @@ uint32_t FmtLibPdfCvtCheckFileParam(int kind, FMTLIBPdfParam* p, const FMTLIBPdf
 
 uint32_t FmtLibPdfCvtCheckPageParam(int kind, FMTLIBPdfParam* p, const FMTLIBPdfPageParam* g) {
     constexpr uint8_t kFlate = 12;
-    const bool flate = g->bgComp == kFlate || g->maskComp == kFlate ||
-                       (g->ocr != 0 && g->textComp == kFlate);
+    const bool flate =
+        g->bgComp == kFlate || g->maskComp == kFlate || (g->ocr != 0 && g->textComp == kFlate);
     if (flate && (p->ability & FMTLIB_PDF_ABILITY_FLATE) == 0) {
-        CVT_ERR(kind, "can't flate comp: pageParam->bgComp=%d, maskComp=%d, textComp=%d, ability:0x%x.\n",
+        CVT_ERR(kind,
+                "can't flate comp: pageParam->bgComp=%d, maskComp=%d, textComp=%d, ability:0x%x.\n",
                 g->bgComp, g->maskComp, g->textComp, p->ability);
         return FMTLIB_PDF_RESULT_ERROR;
     }
@@ -335,7 +337,8 @@ uint32_t FmtLibPdfCvtConvertData(int kind, FMTLIBPdfParam* p, uint8_t** data, ui
 }
 
 uint32_t FmtLibPdfCvtBufferEnd(int kind, FMTLIBPdfParam* p) {
-    if (p->status != FMTLIB_PDF_CVT_PAGE_DATA) return status_error(kind, "FmtLibPdfCvtBufferEnd", *p);
+    if (p->status != FMTLIB_PDF_CVT_PAGE_DATA)
+        return status_error(kind, "FmtLibPdfCvtBufferEnd", *p);
     if (p->substatus != 1 && p->substatus != 2) {
         CVT_ERR(kind, "FmtLibPdfCvtBufferEnd() Status error(substatus = %d).\n", p->substatus);
         return FMTLIB_PDF_RESULT_STATUS;
@@ -345,7 +348,8 @@ uint32_t FmtLibPdfCvtBufferEnd(int kind, FMTLIBPdfParam* p) {
 }
 
 uint32_t FmtLibPdfCvtPageEnd(int kind, FMTLIBPdfParam* p, uint32_t* count) {
-    if (p->status != FMTLIB_PDF_CVT_PAGE_CLOSE) return status_error(kind, "FmtLibPdfCvtPageEnd", *p);
+    if (p->status != FMTLIB_PDF_CVT_PAGE_CLOSE)
+        return status_error(kind, "FmtLibPdfCvtPageEnd", *p);
     *count = static_cast<uint32_t>(p->page_count);
     FmtLibPdfCvtFreeText(p);
     set_status(*p, FMTLIB_PDF_CVT_PAGE_ENDED);
@@ -353,7 +357,8 @@ uint32_t FmtLibPdfCvtPageEnd(int kind, FMTLIBPdfParam* p, uint32_t* count) {
 }
 
 uint32_t FmtLibPdfCvtFileEnd(int kind, FMTLIBPdfParam* p) {
-    if (p->status != FMTLIB_PDF_CVT_PAGE_ENDED) return status_error(kind, "FmtLibPdfCvtFileEnd", *p);
+    if (p->status != FMTLIB_PDF_CVT_PAGE_ENDED)
+        return status_error(kind, "FmtLibPdfCvtFileEnd", *p);
     set_status(*p, FMTLIB_PDF_CVT_FILE_END);
     return FMTLIB_PDF_RESULT_CONVERT;
 }

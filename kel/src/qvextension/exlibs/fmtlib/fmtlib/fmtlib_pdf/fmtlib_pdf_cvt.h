@@ -45,8 +45,8 @@ struct FMTLIBPdfParam {
 };
 
 typedef int (*FMTLIBPdfCvtFileStep)(int, FMTLIBPdfMakerParam*, FMTLIBPdfOutBuf*);
-typedef int (*FMTLIBPdfCvtPageStep)(int, FMTLIBPdfMakerParam*, FMTLIBPdfOutBuf*,
-                                    FMTLIBPdfMakerPair, FMTLIBPdfMakerPair);
+typedef int (*FMTLIBPdfCvtPageStep)(int, FMTLIBPdfMakerParam*, FMTLIBPdfOutBuf*, FMTLIBPdfMakerPair,
+                                    FMTLIBPdfMakerPair);
 extern const FMTLIBPdfCvtFileStep FmtLibPdfCvtFBufoutFuncArray[FMTLIB_PDF_CVT_FILE_STEPS];
 extern const FMTLIBPdfCvtPageStep FmtLibPdfCvtPBufoutFuncArray[FMTLIB_PDF_CVT_PAGE_STEPS];
 

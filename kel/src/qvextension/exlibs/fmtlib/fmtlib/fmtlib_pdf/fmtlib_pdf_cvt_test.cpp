@@ -1,11 +1,12 @@
 // The converter's call-by-call results, its status x call matrix and its error table, through
 // the writer's public calls.
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_cvt.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_cvt.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_pdf_call_driver.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 
@@ -79,7 +80,8 @@ Calls recorded(const PdfCallDriver& d) {
 std::string qpdf_check(const TempDir& dir, const Bytes& file) {
     fmtlib_testing::write_file(dir.file("check.pdf"), file);
     int status = -1;
-    const std::string out = fmtlib_testing::run_command("qpdf --check " + dir.file("check.pdf") + " 2>&1", &status);
+    const std::string out =
+        fmtlib_testing::run_command("qpdf --check " + dir.file("check.pdf") + " 2>&1", &status);
     return status == 0 ? std::string() : out;
 }
 
@@ -89,7 +91,8 @@ TEST(FmtLibPdfCvt, CallSequenceOfOneAndOfSeveralBlocks) {
         int side;
         uint32_t block;  // 0: the writer's input size
     };
-    const Case cases[] = {{"one block", 100, 0}, {"several full-size blocks", 900, 0}, {"small blocks", 60, 700}};
+    const Case cases[] = {
+        {"one block", 100, 0}, {"several full-size blocks", 900, 0}, {"small blocks", 60, 700}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -99,7 +102,8 @@ TEST(FmtLibPdfCvt, CallSequenceOfOneAndOfSeveralBlocks) {
         const int blocks = static_cast<int>((data.size() + block - 1) / block);
         ASSERT_TRUE(c.block != 0 || c.side < 200 || blocks >= 3) << data.size();
         {
-            PdfCallDriver d(dir.path(), [&](const uint8_t* b, uint32_t n) { out.insert(out.end(), b, b + n); });
+            PdfCallDriver d(dir.path(),
+                            [&](const uint8_t* b, uint32_t n) { out.insert(out.end(), b, b + n); });
             ASSERT_TRUE(d.ok());
             EXPECT_EQ(d.start_file("sequence"), 0u);
             EXPECT_EQ(d.add_page(gray_jpeg_page(c.side, c.side), data, c.block), 0u);
@@ -116,7 +120,8 @@ TEST(FmtLibPdfCvt, CallSequenceOfOneAndOfSeveralBlocks) {
 TEST(FmtLibPdfCvt, APageStepThatFillsTheBufferGivesFurtherHandOuts) {
     TempDir dir;
     Bytes out;
-    PdfCallDriver d(dir.path(), [&](const uint8_t* b, uint32_t n) { out.insert(out.end(), b, b + n); });
+    PdfCallDriver d(dir.path(),
+                    [&](const uint8_t* b, uint32_t n) { out.insert(out.end(), b, b + n); });
     ASSERT_TRUE(d.ok());
     ASSERT_EQ(d.start_file("fill"), 0u);
     FMTLIBPdfPageParam page = gray_jpeg_page(60, 60);
@@ -128,7 +133,8 @@ TEST(FmtLibPdfCvt, APageStepThatFillsTheBufferGivesFurtherHandOuts) {
         ASSERT_EQ(FmtLibPdfCreateFont(0, d.handle(), 1, 10, 0, 0, 11, 0x800000, 0, "MM"), 0u);
         ASSERT_EQ(FmtLibPdfSelectFont(0, d.handle(), 1), 0u);
         for (int i = 0; i < 40000; ++i) {
-            ASSERT_EQ(FmtLibPdfDrawText(0, d.handle(), word.c_str(), 40, 10, 10 + i % 3000, 0, 0, 0), 0u);
+            ASSERT_EQ(
+                FmtLibPdfDrawText(0, d.handle(), word.c_str(), 40, 10, 10 + i % 3000, 0, 0, 0), 0u);
         }
     });
     ASSERT_EQ(r, 0u);
@@ -136,7 +142,8 @@ TEST(FmtLibPdfCvt, APageStepThatFillsTheBufferGivesFurtherHandOuts) {
     bool closing = false;
     for (const PdfCallDriver::Call& call : d.calls()) {
         if (std::string(call.name) == "FmtLibPdfBufferEnd") closing = true;
-        if (closing && std::string(call.name) == "FmtLibPdfConvertData" && call.result == 2) ++page_steps;
+        if (closing && std::string(call.name) == "FmtLibPdfConvertData" && call.result == 2)
+            ++page_steps;
     }
     // Image trailer and three steps, and at least one extra for the 3 MB text layer.
     EXPECT_GT(page_steps, 4);
@@ -243,16 +250,38 @@ TEST(FmtLibPdfCvt, ImageEventsOutOfTurnAreStatusErrors) {
 
 // Every call in every status: accepted, or refused as a status error.
 TEST(FmtLibPdfCvt, StatusByCallMatrix) {
-    enum Call { kFileInit, kPageInit, kAck, kPut, kConvert, kBufferEnd, kPageEnd, kFileEnd, kCalls };
+    enum Call {
+        kFileInit,
+        kPageInit,
+        kAck,
+        kPut,
+        kConvert,
+        kBufferEnd,
+        kPageEnd,
+        kFileEnd,
+        kCalls
+    };
     // Accepted statuses of each call, as bit sets.
-    const unsigned accepted[kCalls] = {1u << 0, 1u << 1 | 1u << 4, 1u << 2 | 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7,
-                                       1u << 6, 1u << 2 | 1u << 5 | 1u << 6 | 1u << 7, 1u << 6, 1u << 5,
+    const unsigned accepted[kCalls] = {1u << 0,
+                                       1u << 1 | 1u << 4,
+                                       1u << 2 | 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7,
+                                       1u << 6,
+                                       1u << 2 | 1u << 5 | 1u << 6 | 1u << 7,
+                                       1u << 6,
+                                       1u << 5,
                                        1u << 4};
     // Each status and how to reach it from an open image.
     const auto reach = [](OpenImage& t, int status) {
         if (status == 6) return;
-        if (status == 0) { FmtLibPdfCancel(0, t.h); return; }
-        if (status == 1) { FmtLibPdfCancel(0, t.h); t.start_file(); return; }
+        if (status == 0) {
+            FmtLibPdfCancel(0, t.h);
+            return;
+        }
+        if (status == 1) {
+            FmtLibPdfCancel(0, t.h);
+            t.start_file();
+            return;
+        }
         if (status == 3) {
             FmtLibPdfCancel(0, t.h);
             t.start_file();
@@ -293,14 +322,30 @@ TEST(FmtLibPdfCvt, StatusByCallMatrix) {
             uint8_t* out = nullptr;
             uint32_t r = 0;
             switch (call) {
-                case kFileInit: r = FmtLibPdfFileInit(0, t.h, &f); break;
-                case kPageInit: r = FmtLibPdfPageInit(0, t.h, &page, &n, &dummy, &dummy); break;
-                case kAck: r = t.gpd(); break;
-                case kPut: r = FmtLibPdfPutOriginalData(0, t.h, t.data.data(), 10, &dummy, &dummy); break;
-                case kConvert: r = FmtLibPdfConvertData(0, t.h, &dummy, &out, &n); break;
-                case kBufferEnd: r = FmtLibPdfBufferEnd(0, t.h, &dummy, &dummy); break;
-                case kPageEnd: r = FmtLibPdfPageEnd(0, t.h, &dummy, &dummy, &n); break;
-                default: r = FmtLibPdfFileEnd(0, t.h, &dummy, &dummy); break;
+                case kFileInit:
+                    r = FmtLibPdfFileInit(0, t.h, &f);
+                    break;
+                case kPageInit:
+                    r = FmtLibPdfPageInit(0, t.h, &page, &n, &dummy, &dummy);
+                    break;
+                case kAck:
+                    r = t.gpd();
+                    break;
+                case kPut:
+                    r = FmtLibPdfPutOriginalData(0, t.h, t.data.data(), 10, &dummy, &dummy);
+                    break;
+                case kConvert:
+                    r = FmtLibPdfConvertData(0, t.h, &dummy, &out, &n);
+                    break;
+                case kBufferEnd:
+                    r = FmtLibPdfBufferEnd(0, t.h, &dummy, &dummy);
+                    break;
+                case kPageEnd:
+                    r = FmtLibPdfPageEnd(0, t.h, &dummy, &dummy, &n);
+                    break;
+                default:
+                    r = FmtLibPdfFileEnd(0, t.h, &dummy, &dummy);
+                    break;
             }
             EXPECT_EQ(r == 0x10001001u, (accepted[call] >> status & 1u) == 0)
                 << "status " << status << " call " << call << " result " << std::hex << r;
@@ -318,8 +363,10 @@ TEST(FmtLibPdfCvt, ErrorTableAndUnknownNumbers) {
         {-121, 0x10008110}, {-122, 0x10001040}, {-123, 0x10001040}, {-124, 0x10008111},
         {-125, 0x10001008}, {-126, 0x10008110}, {-127, 0x10008110}, {-128, 0x10008110},
         {-129, 0x10008120}, {-130, 0x10008121}, {-131, 0x10001101}, {-132, 0x10001101}};
-    for (const auto& [number, code] : table) EXPECT_EQ(FmtLibPdfCvtError(7, number), code) << number;
-    for (int unknown : {-100, -133, -1, 0, 5}) EXPECT_EQ(FmtLibPdfCvtError(7, unknown), 0x10001100u) << unknown;
+    for (const auto& [number, code] : table)
+        EXPECT_EQ(FmtLibPdfCvtError(7, number), code) << number;
+    for (int unknown : {-100, -133, -1, 0, 5})
+        EXPECT_EQ(FmtLibPdfCvtError(7, unknown), 0x10001100u) << unknown;
 }
 
 TEST(FmtLibPdfCvt, PageCountAboveTheSignedLimitFails) {
@@ -339,8 +386,9 @@ TEST(FmtLibPdfInterface, ArgumentChecks) {
     fmtlib_testing::CountingAllocator counting;
     FMTLIBPdfTaskParam task{&h, 10, 7, &counting.record, 0xFFFFFFFFu};
     ASSERT_EQ(FmtLibPdfTaskInit(0, &task), 0u);
-    EXPECT_EQ(FmtLibPdfPutOriginalData(0, h, reinterpret_cast<const uint8_t*>("x"), 0, &dummy, &dummy),
-              0x10001002u);
+    EXPECT_EQ(
+        FmtLibPdfPutOriginalData(0, h, reinterpret_cast<const uint8_t*>("x"), 0, &dummy, &dummy),
+        0x10001002u);
     EXPECT_EQ(FmtLibPdfSelectFont(0, h, -1), 0x10001002u);
     EXPECT_EQ(FmtLibPdfSelectFont(0, h, 256), 0x10001002u);
     EXPECT_EQ(FmtLibPdfDrawText(0, h, "ab", 2, 0, 0, 1, 0, 0), 0x10001002u);

@@ -23,7 +23,8 @@ uint32_t argument_error(int kind, const char* message) {
 
 uint32_t append(int kind, FMTLIBPdfParam* p, int32_t record_kind, FMTLIBMpData** out) {
     const int r = FmtLibPdfCvtNavoDataCreate(kind, p, out);
-    if (r != 0) return r == FMTLIB_PDF_ERR_MEMORY ? FMTLIB_PDF_RESULT_MEMORY : FMTLIB_PDF_RESULT_ARGUMENT;
+    if (r != 0)
+        return r == FMTLIB_PDF_ERR_MEMORY ? FMTLIB_PDF_RESULT_MEMORY : FMTLIB_PDF_RESULT_ARGUMENT;
     (*out)->kind = record_kind;
     return 0;
 }
@@ -41,13 +42,15 @@ uint32_t take_record(int kind, FMTLIBPdfParam* p, const FMTLIBMpData& d) {
             // whatever the file's own set, so its bytes go back to UTF-8 as UCS-2.
             char utf8[kTextRoom + 1] = {};
             const FmtLibStr in{const_cast<char*>(reinterpret_cast<const char*>(d.text)),
-                               static_cast<uint16_t>(d.length), static_cast<uint16_t>(FMTLIB_MP_TEXT_SIZE)};
+                               static_cast<uint16_t>(d.length),
+                               static_cast<uint16_t>(FMTLIB_MP_TEXT_SIZE)};
             FmtLibStr out{utf8, 0, kTextRoom};
             if (d.length <= 0 || d.length > FMTLIB_MP_TEXT_SIZE ||
                 FmtLibStr_CvtStr2Utf(FMTLIB_CHARSET_UCS2, &in, &out) != 0) {
                 return FMTLIB_PDF_RESULT_ARGUMENT;
             }
-            return FmtLibPdfCvtDrawText(kind, p, utf8, out.length, d.value1, d.value2, 0, 0, d.value5);
+            return FmtLibPdfCvtDrawText(kind, p, utf8, out.length, d.value1, d.value2, 0, 0,
+                                        d.value5);
         }
         case 3: {
             const uint32_t r = append(kind, p, 3, &rec);
@@ -93,7 +96,8 @@ void FmtLibPdfCvtFreeText(FMTLIBPdfParam* p) {
 }
 
 uint32_t FmtLibPdfCvtSelectFont(int kind, FMTLIBPdfParam* p, int32_t font) {
-    if (font < 0 || font >= kFonts) return argument_error(kind, "FmtLibPdfCvtSelectFont() Invalid argument.\n");
+    if (font < 0 || font >= kFonts)
+        return argument_error(kind, "FmtLibPdfCvtSelectFont() Invalid argument.\n");
     FMTLIBMpData* rec = nullptr;
     const uint32_t r = append(kind, p, 0, &rec);
     if (r == 0) rec->value1 = font;
@@ -126,7 +130,8 @@ uint32_t FmtLibPdfCvtDrawText(int kind, FMTLIBPdfParam* p, const char* text, int
     rec->value1 = x;
     rec->value2 = y;
     rec->value5 = value;
-    const FmtLibStr in{const_cast<char*>(text), static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length),
+    const FmtLibStr in{const_cast<char*>(text),
+                       static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length),
                        static_cast<uint16_t>(length >= 0xFFFF ? 0xFFFF : length + 1)};
     FmtLibStr out{reinterpret_cast<char*>(rec->text), 0, kTextRoom};
     if (FmtLibStr_CvtUtf2Ucs(&in, &out) != 0) {
@@ -148,7 +153,8 @@ uint32_t FmtLibPdfCvtCreateFont(int kind, FMTLIBPdfParam* p, int32_t font, int32
     if (lang != kLangEnglish && lang != kLangJapanese) {
         return argument_error(kind, "FmtLibPdfCvtCreateFont() Unsupported lang.\n");
     }
-    if (font < 0 || font >= kFonts) return argument_error(kind, "FmtLibPdfCvtCreateFont() Invalid argument.\n");
+    if (font < 0 || font >= kFonts)
+        return argument_error(kind, "FmtLibPdfCvtCreateFont() Invalid argument.\n");
     int32_t face = 0;
     if (FmtLibNavoConvertFontName(face_name, &face) != 0) {
         return argument_error(kind, "FmtLibPdfCvtCreateFont() convert fail(facename).\n");
@@ -168,9 +174,11 @@ uint32_t FmtLibPdfCvtCreateFont(int kind, FMTLIBPdfParam* p, int32_t font, int32
 
 uint32_t FmtLibPdfCvtBeginText(int kind, FMTLIBPdfParam* p) {
     FMTLIBPdfMakerParam& m = p->maker;
-    if (m.text.first != nullptr) return argument_error(kind, "FmtLibPdfCvtBeginText() Invalid argument.\n");
+    if (m.text.first != nullptr)
+        return argument_error(kind, "FmtLibPdfCvtBeginText() Invalid argument.\n");
     FMTLIBPdfDiskParam* disk = m.page.ocr_disk;
-    if (disk == nullptr || FmtLibPdfDiskOpen(kind, disk, m.page.ocr_file) != 0) return FMTLIB_PDF_RESULT_ARGUMENT;
+    if (disk == nullptr || FmtLibPdfDiskOpen(kind, disk, m.page.ocr_file) != 0)
+        return FMTLIB_PDF_RESULT_ARGUMENT;
     FMTLIBMpParam& mp = m.text.mp;
     uint32_t status = 0;
     if (mp.loaded != 0) {

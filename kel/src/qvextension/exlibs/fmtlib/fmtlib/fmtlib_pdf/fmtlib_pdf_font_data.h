@@ -33,7 +33,7 @@ typedef struct FMTLIBPdfCIDFontDsc {
     double bbox[4];
     int32_t italic_angle;
     int32_t stem_v;
-    int32_t stem_h; /* written when not 0 */
+    int32_t stem_h;   /* written when not 0 */
     int32_t x_height; /* written when not 0 */
 } FMTLIBPdfCIDFontDsc;
 

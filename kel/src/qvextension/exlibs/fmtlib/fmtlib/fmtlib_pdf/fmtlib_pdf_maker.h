@@ -259,13 +259,13 @@ typedef struct FMTLIBPdfMakerParam {
         FMTLIBMpParam mp;
         FMTLIBMpParam file_mp; /* OCR file mode: the page file's own parameters */
         uint8_t render_mode;
-        FMTLIBMpData* next;    /* text-interface mode: the next record to write */
-        FMTLIBMpData record;   /* the record being written */
+        FMTLIBMpData* next;  /* text-interface mode: the next record to write */
+        FMTLIBMpData record; /* the record being written */
         uint8_t rotated;
         uint8_t scaling_off;
         uint8_t vertical;
         int32_t point;
-        double baseline; /* -1: none current */
+        double baseline;      /* -1: none current */
         int32_t colour_model; /* 0: no text colour */
         uint32_t colour;
         uint32_t stream_start;
@@ -361,12 +361,13 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
 /* One Type0 pair over its CIDFont and descriptor; 5 on success. */
 int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                                        int32_t horizontal, int32_t vertical,
-                                       const FMTLIBPdfFontDic* names, const FMTLIBPdfCIDFontDic* cid,
+                                       const FMTLIBPdfFontDic* names,
+                                       const FMTLIBPdfCIDFontDic* cid,
                                        const FMTLIBPdfCIDFontDsc* descriptor);
 /* The width of a string in thousandths of the text size in a font class (1000 per vertical
  * two-byte character); 0 and a message for an unknown class. */
-double FmtLibPdfMakerCalStrWidth(int kind, uint32_t font_class, const uint8_t* text,
-                                 int32_t length, int vertical);
+double FmtLibPdfMakerCalStrWidth(int kind, uint32_t font_class, const uint8_t* text, int32_t length,
+                                 int vertical);
 /* 1 when the byte starts a two-byte character of the class's encoding (the next byte being
  * non-zero). */
 int FmtLibPdfMakerIsTwoByteLead(uint32_t font_class, uint8_t lead, uint8_t next);

@@ -59,18 +59,22 @@ const SingleByteFont* single_byte(uint32_t font_class) {
 int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const SingleByteFont& f) {
     int at = std::snprintf(m.word, sizeof m.word, "/Widths [ ");
     for (int32_t code = kFirstChar; code < 256; ++code) {
-        at += std::snprintf(m.word + at, sizeof m.word - static_cast<size_t>(at), "%d ", f.widths[code]);
+        at += std::snprintf(m.word + at, sizeof m.word - static_cast<size_t>(at), "%d ",
+                            f.widths[code]);
     }
     std::snprintf(m.word + at, sizeof m.word - static_cast<size_t>(at), "]\n");
     return FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, f.objno, FMTLIB_PDF_DATA_TEXT, 0, 0);
 }
 
-int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const SingleByteFont& f) {
-    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, f.objno);
+int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
+                    const SingleByteFont& f) {
+    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
+                                         FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, f.objno);
     if (r == 0) {
-        r = put_lines(kind, m, pbuf, f.objno,
-                      {"/Type /Font\n", "/Subtype /Type1\n", "/BaseFont /Helvetica\n", "/Encoding <<\n",
-                       "/Type /Encoding\n", "/BaseEncoding /WinAnsiEncoding\n", "/Differences ["});
+        r = put_lines(
+            kind, m, pbuf, f.objno,
+            {"/Type /Font\n", "/Subtype /Type1\n", "/BaseFont /Helvetica\n", "/Encoding <<\n",
+             "/Type /Encoding\n", "/BaseEncoding /WinAnsiEncoding\n", "/Differences ["});
     }
     if (r == 0) r = put_line(kind, m, pbuf, f.objno, "%s]\n>>\n", f.differences);
     if (r == 0) {
@@ -86,7 +90,8 @@ int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, con
     if (r == 0) r = open_stream(kind, m, pbuf, cmap, &start);
     const FMTLIBPdfMakerData text{static_cast<uint32_t>(std::strlen(f.to_unicode)),
                                   reinterpret_cast<const uint8_t*>(f.to_unicode)};
-    if (r == 0) r = FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &text, cmap, FMTLIB_PDF_DATA_CONTENT, 0, 1);
+    if (r == 0)
+        r = FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &text, cmap, FMTLIB_PDF_DATA_CONTENT, 0, 1);
     const uint32_t count = m.object.file_size - start;
     if (r == 0) r = put_line(kind, m, pbuf, cmap, "\nendstream\nendobj\n");
     return r == 0 ? put_length_object(kind, m, pbuf, count) : r;
@@ -94,7 +99,8 @@ int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, con
 
 int put_type0(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
               const char* base, const char* encoding, int32_t descendant) {
-    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, objno);
+    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
+                                         FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, objno);
     if (r == 0) {
         r = put_line(kind, m, pbuf, objno,
                      "/Type /Font\n/Subtype /Type0\n/BaseFont /%s\n/Encoding /%s\n"
@@ -115,15 +121,18 @@ int put_cid_font(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const 
                      c.cid_type, base, objno + 1);
     }
     const auto put_string = [&](const char* s) {
-        const FMTLIBPdfMakerData piece{static_cast<uint32_t>(std::strlen(s)), reinterpret_cast<const uint8_t*>(s)};
-        return FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &piece, objno, FMTLIB_PDF_DATA_STRING, 0, 0);
+        const FMTLIBPdfMakerData piece{static_cast<uint32_t>(std::strlen(s)),
+                                       reinterpret_cast<const uint8_t*>(s)};
+        return FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &piece, objno, FMTLIB_PDF_DATA_STRING, 0,
+                                         0);
     };
     if (r == 0) r = put_string(c.registry);
     if (r == 0) r = put_line(kind, m, pbuf, objno, ")\n/Ordering (");
     if (r == 0) r = put_string(c.ordering);
     if (r == 0) r = put_line(kind, m, pbuf, objno, ")\n/Supplement %d\n>>\n/W [ \n", c.supplement);
     for (int i = 0; r == 0 && i < 4 && c.widths[i][0] != 0; ++i) {
-        r = put_line(kind, m, pbuf, objno, "%d %d %d \n", c.widths[i][0], c.widths[i][1], c.widths[i][2]);
+        r = put_line(kind, m, pbuf, objno, "%d %d %d \n", c.widths[i][0], c.widths[i][1],
+                     c.widths[i][2]);
     }
     if (r == 0) r = put_line(kind, m, pbuf, objno, "]\n/DW %d\n>>\nendobj\n", c.default_width);
     return r;
@@ -151,12 +160,14 @@ extern "C" {
 
 int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                                        int32_t horizontal, int32_t vertical,
-                                       const FMTLIBPdfFontDic* names, const FMTLIBPdfCIDFontDic* cid,
+                                       const FMTLIBPdfFontDic* names,
+                                       const FMTLIBPdfCIDFontDic* cid,
                                        const FMTLIBPdfCIDFontDsc* descriptor) {
     FMTLIBPdfMakerParam& m = *maker;
     const int32_t descendant = m.object.count + 1;
     int r = put_type0(kind, m, pbuf, horizontal, names->base_font, names->horizontal, descendant);
-    if (r == 0) r = put_type0(kind, m, pbuf, vertical, names->base_font, names->vertical, descendant);
+    if (r == 0)
+        r = put_type0(kind, m, pbuf, vertical, names->base_font, names->vertical, descendant);
     if (r == 0) r = put_cid_font(kind, m, pbuf, names->base_font, *cid);
     if (r == 0) r = put_descriptor(kind, m, pbuf, names->base_font, *descriptor);
     return r == 0 ? FMTLIB_PDF_MAKER_MORE : r;
@@ -172,7 +183,8 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
         const uint32_t lowest = single & (~single + 1u);
         const SingleByteFont* f = single_byte(lowest);
         if (f == nullptr) {
-            MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_1byte() invalid font(%d).\n", static_cast<int>(m.used_fonts));
+            MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_1byte() invalid font(%d).\n",
+                      static_cast<int>(m.used_fonts));
             return FMTLIB_PDF_ERR_SPACE;
         }
         m.used_fonts &= ~lowest;
@@ -186,18 +198,20 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
         r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, maker, pbuf, f.horizontal, f.vertical, f.names,
                                                f.cid, f.descriptor);
         if (r == FMTLIB_PDF_MAKER_MORE && lowest == 0x100000) {
-            r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, maker, pbuf, 23, 24, &FMTLIBPdfFontDicJPUnicodeG,
-                                                   f.cid, f.descriptor);
+            r = FmtLibPdfMakerCreateFont_2byte_Sub(
+                kind, maker, pbuf, 23, 24, &FMTLIBPdfFontDicJPUnicodeG, f.cid, f.descriptor);
         }
         return r;
     }
-    MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_2byte() invalid font(%d).\n", static_cast<int>(lowest));
+    MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_2byte() invalid font(%d).\n",
+              static_cast<int>(lowest));
     return FMTLIB_PDF_ERR_SPACE;
 }
 
 int FmtLibPdfMakerIsTwoByteLead(uint32_t font_class, uint8_t lead, uint8_t next) {
     if (next == 0) return 0;
-    if (font_class == 0x10000) return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF);
+    if (font_class == 0x10000)
+        return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF);
     return lead >= 0xA1 && lead <= 0xFE;
 }
 
@@ -207,13 +221,16 @@ double FmtLibPdfMakerCalStrWidth(int kind, uint32_t font_class, const uint8_t* t
         double sum = 0;
         for (int32_t i = 0; i < length; ++i) {
             const int16_t w = f->widths[text[i]];
-            if (w == 0) MAKER_ERR(kind, "FmtLibPdfMakerCalStrWidth() char code error(%x).\n", text[i]);
+            if (w == 0)
+                MAKER_ERR(kind, "FmtLibPdfMakerCalStrWidth() char code error(%x).\n", text[i]);
             sum += w != 0 ? w : kUnknownCharWidth;
         }
         return sum;
     }
-    if (font_class != 0x10000 && font_class != 0x20000 && font_class != 0x40000 && font_class != 0x80000) {
-        MAKER_ERR(kind, "FmtLibPdfMakerCalStrWidth() invalid charSet(%d).\n", static_cast<int>(font_class));
+    if (font_class != 0x10000 && font_class != 0x20000 && font_class != 0x40000 &&
+        font_class != 0x80000) {
+        MAKER_ERR(kind, "FmtLibPdfMakerCalStrWidth() invalid charSet(%d).\n",
+                  static_cast<int>(font_class));
         return 0;
     }
     if (vertical == 0) return 500.0 * length;

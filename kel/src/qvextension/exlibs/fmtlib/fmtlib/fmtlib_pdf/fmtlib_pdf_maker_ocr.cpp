@@ -24,7 +24,8 @@ int put_text_line(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const
     FMTLIB_PRINTF(4, 5);
 
 // A line of the layer, written as content data of the text object.
-int put_text_line(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const char* format, ...) {
+int put_text_line(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const char* format,
+                  ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(m.word, sizeof m.word, format, args);
@@ -51,17 +52,28 @@ const FMTLIBMpParam& params(const FMTLIBPdfMakerParam& m) {
 // Whether the file's character set fits the page's font class.
 bool charset_fits(int32_t char_set, uint32_t font_class) {
     switch (char_set) {
-        case 0: return font_class == 1;
-        case 1: return font_class == 2;
-        case 2: return font_class == 4;
-        case 3: return font_class == 8;
-        case 4: return font_class == 16;
-        case 6: return font_class == 0x10000;
-        case 7: return font_class == 0x40000 || font_class == 0x400000;
-        case 8: return font_class == 0x20000 || font_class == 0x200000;
-        case 9: return font_class == 0x80000 || font_class == 0x800000;
-        case 10: return font_class == 0x100000;
-        default: return false;
+        case 0:
+            return font_class == 1;
+        case 1:
+            return font_class == 2;
+        case 2:
+            return font_class == 4;
+        case 3:
+            return font_class == 8;
+        case 4:
+            return font_class == 16;
+        case 6:
+            return font_class == 0x10000;
+        case 7:
+            return font_class == 0x40000 || font_class == 0x400000;
+        case 8:
+            return font_class == 0x20000 || font_class == 0x200000;
+        case 9:
+            return font_class == 0x80000 || font_class == 0x800000;
+        case 10:
+            return font_class == 0x100000;
+        default:
+            return false;
     }
 }
 
@@ -98,15 +110,22 @@ int put_rotation(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, FMTLIB
     const double w = points(size.x, res.x), h = points(size.y, res.y);
     double tx = 0, ty = 0;
     switch (rotate) {
-        case 90: tx = w; break;
-        case 180: tx = w, ty = h; break;
-        case 270: ty = h; break;
+        case 90:
+            tx = w;
+            break;
+        case 180:
+            tx = w, ty = h;
+            break;
+        case 270:
+            ty = h;
+            break;
         default:
             MAKER_ERR(kind, "FmtLibPdfMakerPageOCRContent() rotate value err\n");
             return FMTLIB_PDF_ERR_SPACE;
     }
     const double theta = rotate * kPi / 180.0;
-    const double rotation[6] = {std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0, 0};
+    const double rotation[6] = {
+        std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0, 0};
     const double translation[6] = {1, 0, 0, 1, tx, ty};
     double ctm[6];
     FmtLibPdfUtilMultiplyCTM(kind, rotation, translation, ctm);
@@ -120,7 +139,8 @@ int open_layer(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, FMTLIBPd
                FMTLIBPdfMakerPair res) {
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, FMTLIB_PDF_OBJ_DICT, 0);
     const int32_t objno = m.page.ocr_content_objno = m.object.count;
-    if (r == 0 && m.flate.content == 1) r = put_line(kind, m, pbuf, objno, "/Filter /FlateDecode\n");
+    if (r == 0 && m.flate.content == 1)
+        r = put_line(kind, m, pbuf, objno, "/Filter /FlateDecode\n");
     if (r == 0) r = open_stream(kind, m, pbuf, objno, &m.text.stream_start);
     if (r == 0) r = load_parameters(kind, m);
     if (r == 0) r = put_rotation(kind, m, pbuf, size, res);
@@ -145,10 +165,12 @@ int take_font(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const FMT
     const bool vertical = font.direction == 1;
     const int32_t number = m.page.font_objno[vertical ? 1 : 0];
     if (number == 0) {
-        return data_error(kind, vertical ? "FmtLibPdfMakerParseNavoData() Font_V obj not specified.\n"
-                                         : "FmtLibPdfMakerParseNavoData() Font_H obj not specified.\n");
+        return data_error(kind, vertical
+                                    ? "FmtLibPdfMakerParseNavoData() Font_V obj not specified.\n"
+                                    : "FmtLibPdfMakerParseNavoData() Font_H obj not specified.\n");
     }
-    if (font.point_size == 0) return data_error(kind, "FmtLibPdfMakerParseNavoData() Font point error.\n");
+    if (font.point_size == 0)
+        return data_error(kind, "FmtLibPdfMakerParseNavoData() Font point error.\n");
     m.text.vertical = vertical ? 1 : 0;
     m.text.point = font.point_size;
     return put_text_line(kind, m, pbuf, "/F%d %d Tf\n", number, font.point_size);
@@ -156,7 +178,10 @@ int take_font(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const FMT
 
 // The colour components of a packed value, the last one in the lowest byte.
 int put_colour(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
-    const int n = m.text.colour_model == 13 ? 1 : m.text.colour_model == 2 ? 3 : m.text.colour_model == 11 ? 4 : 0;
+    const int n = m.text.colour_model == 13   ? 1
+                  : m.text.colour_model == 2  ? 3
+                  : m.text.colour_model == 11 ? 4
+                                              : 0;
     if (n == 0) return 0;
     double c[4] = {0, 0, 0, 0};
     for (int i = 0; i < n; ++i) {
@@ -170,7 +195,8 @@ int put_colour(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
 
 // The string's horizontal (or vertical) extent at the current size; 0 when it has none.
 double string_width(int kind, const FMTLIBPdfMakerParam& m, const FMTLIBMpData& d) {
-    const double sum = FmtLibPdfMakerCalStrWidth(kind, m.page.lang_class, d.text, d.length, m.text.vertical);
+    const double sum =
+        FmtLibPdfMakerCalStrWidth(kind, m.page.lang_class, d.text, d.length, m.text.vertical);
     return sum * m.text.point / 1000.0;
 }
 
@@ -198,33 +224,39 @@ int put_matrix(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const FM
     double width = 1;
     if (!text_interface(m)) {
         width = string_width(kind, m, d);
-        if (!(width > 0.001)) return data_error(kind, "FmtLibPdfMakerParseNavoData() string width error.\n");
+        if (!(width > 0.001))
+            return data_error(kind, "FmtLibPdfMakerParseNavoData() string width error.\n");
     }
     const double base = m.text.baseline;
     if (!vertical) {
-        return scaled ? put_text_line(kind, m, pbuf, "%.2f 0 0 1 %.2f %.2f Tm\n", (ex - x) / width, x, base)
+        return scaled ? put_text_line(kind, m, pbuf, "%.2f 0 0 1 %.2f %.2f Tm\n", (ex - x) / width,
+                                      x, base)
                       : put_text_line(kind, m, pbuf, "1 0 0 1 %.2f %.2f Tm\n", x, base);
     }
     const double y = points(page_height - d.value2, vres);
-    return scaled ? put_text_line(kind, m, pbuf, "1 0 0 %.2f %.2f %.2f Tm\n", (y - bottom) / width, base, y)
+    return scaled ? put_text_line(kind, m, pbuf, "1 0 0 %.2f %.2f %.2f Tm\n", (y - bottom) / width,
+                                  base, y)
                   : put_text_line(kind, m, pbuf, "1 0 0 1 %.2f %.2f Tm\n", base, y);
 }
 
 int put_string(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const FMTLIBMpData& d,
                FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair res) {
     const bool too_long = text_interface(m) ? d.length >= kMaxString + 1 : d.length > kMaxString;
-    if (too_long || d.length > FMTLIB_MP_TEXT_SIZE || (text_interface(m) && d.length < 1) || d.length < 0) {
+    if (too_long || d.length > FMTLIB_MP_TEXT_SIZE || (text_interface(m) && d.length < 1) ||
+        d.length < 0) {
         return data_error(kind, "FmtLibPdfMakerParseNavoData() string length error.\n");
     }
     int r = put_matrix(kind, m, pbuf, d, size, res);
     if (r == 0) r = put_colour(kind, m, pbuf);
     if (r != 0) return r;
     uint8_t* escaped = reinterpret_cast<uint8_t*>(m.word) + 1;
-    const int n = FmtLibPdfUtilEscape(kind, escaped, static_cast<int32_t>(sizeof m.word) - 8, d.text, d.length);
+    const int n = FmtLibPdfUtilEscape(kind, escaped, static_cast<int32_t>(sizeof m.word) - 8,
+                                      d.text, d.length);
     if (n < 0) return FMTLIB_PDF_ERR_SPACE;
     m.word[0] = '(';
     std::memcpy(escaped + n, ") Tj\n", 5);
-    const FMTLIBPdfMakerData piece{static_cast<uint32_t>(n + 6), reinterpret_cast<const uint8_t*>(m.word)};
+    const FMTLIBPdfMakerData piece{static_cast<uint32_t>(n + 6),
+                                   reinterpret_cast<const uint8_t*>(m.word)};
     return FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &piece, m.page.ocr_content_objno,
                                      FMTLIB_PDF_DATA_CONTENT, 1, 1);
 }
@@ -268,7 +300,8 @@ int close_layer(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
     if (r == 0 && !text_interface(m)) r = FmtLibPdfDiskDelete(kind, m.page.ocr_disk);
     const int32_t objno = m.page.ocr_content_objno;
     const FMTLIBPdfMakerData last{0, nullptr};
-    if (r == 0) r = FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &last, objno, FMTLIB_PDF_DATA_CONTENT, 0, 1);
+    if (r == 0)
+        r = FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &last, objno, FMTLIB_PDF_DATA_CONTENT, 0, 1);
     const uint32_t count = m.object.file_size - m.text.stream_start;
     if (r == 0) r = put_line(kind, m, pbuf, objno, "\nendstream\nendobj\n");
     return r == 0 ? put_length_object(kind, m, pbuf, count) : r;

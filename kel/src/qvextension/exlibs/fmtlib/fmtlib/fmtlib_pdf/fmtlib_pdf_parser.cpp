@@ -19,20 +19,28 @@ struct Kind {
 // The PDF compression of an input compression, 0 when the combination is refused.
 int32_t bilevel_compression(int32_t comp) {
     switch (comp) {
-        case 3: return FMTLIB_PDF_COMP_G3;
-        case 4: return FMTLIB_PDF_COMP_G4;
+        case 3:
+            return FMTLIB_PDF_COMP_G3;
+        case 4:
+            return FMTLIB_PDF_COMP_G4;
         case 10:
-        case 11: return FMTLIB_PDF_COMP_JBIG2;
-        default: return 0;
+        case 11:
+            return FMTLIB_PDF_COMP_JBIG2;
+        default:
+            return 0;
     }
 }
 
 int32_t indexed_compression(int32_t comp) {
     switch (comp) {
-        case 0: return FMTLIB_PDF_COMP_HEX;
-        case 7: return FMTLIB_PDF_COMP_DCT;
-        case 12: return FMTLIB_PDF_COMP_FLATE;
-        default: return 0;
+        case 0:
+            return FMTLIB_PDF_COMP_HEX;
+        case 7:
+            return FMTLIB_PDF_COMP_DCT;
+        case 12:
+            return FMTLIB_PDF_COMP_FLATE;
+        default:
+            return 0;
     }
 }
 
@@ -44,27 +52,37 @@ int select_kind(int kind, const FMTLIBPdfParserPageParam& in, Kind& out) {
     if (in.color_space == 0 && cpp == 1 && bpc == 1) {
         out = Kind{bilevel_compression(comp), FMTLIB_PDF_CS_GRAY, 1};
         if (out.compression == 0) {
-            PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() compression(cs=BW, cpp=1, bpc=1) = %d.\n", comp);
+            PARSER_ERR(kind,
+                       "FmtLibPdfParserSetParamOneLayer() compression(cs=BW, cpp=1, bpc=1) = %d.\n",
+                       comp);
         }
     } else if (in.color_space == 1 && cpp == 1 && bpc == 8) {
         out = Kind{comp == 7 ? FMTLIB_PDF_COMP_DCT : 0, FMTLIB_PDF_CS_GRAY, 8};
         if (out.compression == 0) {
-            PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() compression(cs=GR, cpp=1, bpc=8) = %d.\n", comp);
+            PARSER_ERR(kind,
+                       "FmtLibPdfParserSetParamOneLayer() compression(cs=GR, cpp=1, bpc=8) = %d.\n",
+                       comp);
         }
     } else if (in.color_space == 2 && cpp == 3 && bpc == 8) {
         out = Kind{comp == 7 ? FMTLIB_PDF_COMP_DCT : 0, FMTLIB_PDF_CS_YCC, 8};
         if (out.compression == 0) {
-            PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() compression(cs=CR, cpp=3, bpc=8) = %d.\n", comp);
+            PARSER_ERR(kind,
+                       "FmtLibPdfParserSetParamOneLayer() compression(cs=CR, cpp=3, bpc=8) = %d.\n",
+                       comp);
         }
     } else if (in.color_space == 2 && cpp == 4 && (bpc == 8 || bpc == 1)) {
         out = Kind{comp == 12 ? FMTLIB_PDF_COMP_FLATE : 0, FMTLIB_PDF_CS_CMYK, bpc};
         if (out.compression == 0) {
-            PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() compression(cs=CR, cpp=4, bpc=%d) = %d.\n", bpc, comp);
+            PARSER_ERR(
+                kind, "FmtLibPdfParserSetParamOneLayer() compression(cs=CR, cpp=4, bpc=%d) = %d.\n",
+                bpc, comp);
         }
     } else if (in.color_space == 3 && cpp == 1 && (bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8)) {
         out = Kind{indexed_compression(comp), FMTLIB_PDF_CS_INDEXED, bpc};
         if (out.compression == 0) {
-            PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() compression(cs=IC, cpp=1, bpc=%d) = %d.\n", bpc, comp);
+            PARSER_ERR(
+                kind, "FmtLibPdfParserSetParamOneLayer() compression(cs=IC, cpp=1, bpc=%d) = %d.\n",
+                bpc, comp);
         }
     } else {
         PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() invalid image params\n");
@@ -81,16 +99,27 @@ int take_palette(int kind, FMTLIBPdfParserState& p, const FMTLIBPdfParserPagePar
     int32_t components = 0;
     int32_t cs = 0;
     switch (in.palette_cs) {
-        case 2: components = 3, cs = FMTLIB_PDF_CS_RGB; break;
-        case 11: components = 4, cs = FMTLIB_PDF_CS_CMYK; break;
-        case 13: components = 1, cs = FMTLIB_PDF_CS_GRAY; break;
+        case 2:
+            components = 3, cs = FMTLIB_PDF_CS_RGB;
+            break;
+        case 11:
+            components = 4, cs = FMTLIB_PDF_CS_CMYK;
+            break;
+        case 13:
+            components = 1, cs = FMTLIB_PDF_CS_GRAY;
+            break;
         default:
-            PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() palette colorspace(cs=IC, cpp=1, bpc=%d) = %d.\n", in.bits, in.palette_cs);
+            PARSER_ERR(kind,
+                       "FmtLibPdfParserSetParamOneLayer() palette colorspace(cs=IC, cpp=1, bpc=%d) "
+                       "= %d.\n",
+                       in.bits, in.palette_cs);
             return FMTLIB_PDF_ERR_DATA;
     }
     if (in.palette == nullptr || in.palette_size <= 0 || in.palette_size % components != 0 ||
         in.palette_size / components != (1 << in.bits)) {
-        PARSER_ERR(kind, "FmtLibPdfParserSetParamOneLayer() palette size(cs=IC, cpp=1, bpc=%d) = %d.\n", in.bits, in.palette_size);
+        PARSER_ERR(kind,
+                   "FmtLibPdfParserSetParamOneLayer() palette size(cs=IC, cpp=1, bpc=%d) = %d.\n",
+                   in.bits, in.palette_size);
         return FMTLIB_PDF_ERR_DATA;
     }
     p.palette.absent = 0;
@@ -152,7 +181,8 @@ int get_image_one_layer(int kind, FMTLIBPdfParserState* pp, const uint8_t** data
     FMTLIBPdfParserState& p = *pp;
     if (p.status == kImageReady) return FMTLIB_PDF_PARSER_IMAGE_BEGINS;
     if (p.status != kImageData) {
-        PARSER_ERR(kind, "FmtLibPdfParserGetImageOneLayer() Status error(status = %d).\n", p.status);
+        PARSER_ERR(kind, "FmtLibPdfParserGetImageOneLayer() Status error(status = %d).\n",
+                   p.status);
         return FMTLIB_PDF_ERR_STATUS;
     }
     *data = p.inbuf.data + p.inbuf.offset;
@@ -197,7 +227,8 @@ int FmtLibPdfParserInit(int kind, FMTLIBPdfParserState* p, FMTLIBPdfAllocator* a
         return FMTLIB_PDF_ERR_DATA;
     }
     *p = FMTLIBPdfParserState{};
-    p->carry.buf = static_cast<uint8_t*>(fmtlib_pdf_calloc(allocator, FMTLIB_PDF_PARSER_CARRY_SIZE));
+    p->carry.buf =
+        static_cast<uint8_t*>(fmtlib_pdf_calloc(allocator, FMTLIB_PDF_PARSER_CARRY_SIZE));
     if (p->carry.buf == nullptr) {
         PARSER_ERR(kind, "FmtLibPdfParserInit() calloc() error(tmpbuf.buf).\n");
         return FMTLIB_PDF_ERR_MEMORY;
@@ -271,7 +302,8 @@ int FmtLibPdfParserSetData(int kind, FMTLIBPdfParserState* p, const uint8_t* dat
     }
     if (data == nullptr || size <= 0 || size > p->inbuf.capacity) {
         PARSER_ERR(kind, "FmtLibPdfParserSetData() Data error(size = %d).\n", size);
-        PARSER_ERR(kind, "FmtLibPdfParserSetData() Data error(inbuf_size = %d).\n", p->inbuf.capacity);
+        PARSER_ERR(kind, "FmtLibPdfParserSetData() Data error(inbuf_size = %d).\n",
+                   p->inbuf.capacity);
         return FMTLIB_PDF_ERR_DATA;
     }
     p->inbuf.data = data;
@@ -309,7 +341,8 @@ int FmtLibPdfParserGetImage(int kind, FMTLIBPdfParserState* p, FMTLIBPdfParserIm
 int FmtLibPdfParserGetPageParam(int kind, FMTLIBPdfParserState* p, int32_t media_size[2],
                                 int32_t res[2]) {
     if (p == nullptr || media_size == nullptr || res == nullptr) {
-        PARSER_ERR(kind, "FmtLibPdfParserGetPageParam() Data error(pparam, media_size, rotate, res).\n");
+        PARSER_ERR(kind,
+                   "FmtLibPdfParserGetPageParam() Data error(pparam, media_size, rotate, res).\n");
         return FMTLIB_PDF_ERR_DATA;
     }
     if (p->status == kIdle) {

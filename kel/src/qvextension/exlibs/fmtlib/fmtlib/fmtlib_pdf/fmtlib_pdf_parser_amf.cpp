@@ -12,7 +12,7 @@ namespace {
 
 using namespace fmtlib_pdf_parser;
 
-constexpr uint32_t kMagic = 0x464D4123;  // "#AMF"
+constexpr uint32_t kMagic = 0x464D4123;         // "#AMF"
 constexpr uint32_t kTrailerMagic = 0x23414D46;  // "FMA#"
 constexpr int32_t kHeaderSize = 32;
 constexpr int32_t kTrailerSize = 16;
@@ -70,14 +70,16 @@ int read_header(int kind, FMTLIBPdfParserState& p) {
         return -107;
     }
     if (xres < 0 || yres < 0) {
-        PARSER_ERR(kind, xres < 0 ? "FmtLibPdfParserZefroGetHeader() X_res = %d.\n"
-                                  : "FmtLibPdfParserZefroGetHeader() Y_res = %d.\n",
+        PARSER_ERR(kind,
+                   xres < 0 ? "FmtLibPdfParserZefroGetHeader() X_res = %d.\n"
+                            : "FmtLibPdfParserZefroGetHeader() Y_res = %d.\n",
                    xres < 0 ? xres : yres);
         return -107;
     }
     if (xdim < 1 || xdim > 65535 || ydim < 1) {
-        PARSER_ERR(kind, xdim < 1 || xdim > 65535 ? "FmtLibPdfParserZefroGetHeader() X_dim = %d.\n"
-                                                  : "FmtLibPdfParserZefroGetHeader() Y_dim = %d.\n",
+        PARSER_ERR(kind,
+                   xdim < 1 || xdim > 65535 ? "FmtLibPdfParserZefroGetHeader() X_dim = %d.\n"
+                                            : "FmtLibPdfParserZefroGetHeader() Y_dim = %d.\n",
                    xdim < 1 || xdim > 65535 ? xdim : ydim);
         return -107;
     }
@@ -98,7 +100,8 @@ int parse_parameters(int kind, FMTLIBPdfParserState& p, const uint8_t* w) {
     b.object_type = static_cast<uint8_t>(le32(w, 0));
     for (int i = 0; i < 4; ++i) b.place[i] = le32(w, 1 + i);
     b.color = le32(w, 13);
-    if (b.color != FMTLIB_PDF_CS_GRAY && b.color != FMTLIB_PDF_CS_RGB && b.color != FMTLIB_PDF_CS_YCC) {
+    if (b.color != FMTLIB_PDF_CS_GRAY && b.color != FMTLIB_PDF_CS_RGB &&
+        b.color != FMTLIB_PDF_CS_YCC) {
         PARSER_ERR(kind, "FmtLibPdfParserZefroGetParameters() Color_space(%d).\n", b.color);
         return -108;
     }
@@ -125,7 +128,8 @@ int parse_parameters(int kind, FMTLIBPdfParserState& p, const uint8_t* w) {
     b.line_length = le32(w, 21);
     const int32_t c = b.compression;
     const bool known = c == 0 || c == FMTLIB_PDF_COMP_G4 || c == FMTLIB_PDF_COMP_JBIG2 ||
-                       c == FMTLIB_PDF_COMP_DCT || (c == FMTLIB_PDF_COMP_HEX && b.line_length >= b.width);
+                       c == FMTLIB_PDF_COMP_DCT ||
+                       (c == FMTLIB_PDF_COMP_HEX && b.line_length >= b.width);
     if (!known) {
         PARSER_ERR(kind, "FmtLibPdfParserZefroGetParameters() Compression(%d).\n", c);
         return -108;
@@ -150,8 +154,9 @@ int read_record(int kind, FMTLIBPdfParserState& p) {
     const int32_t type = le32(word, 0);
     const bool object = is_object_type(type);
     if (!object && static_cast<uint32_t>(type) != kTrailerMagic) {
-        PARSER_ERR(kind, p.status == kCarried ? "FmtLibPdfParserZefroGetParamTmpbuf() Object_type = %d.\n"
-                                              : "FmtLibPdfParserZefroGetParam() Object_type = %d.\n",
+        PARSER_ERR(kind,
+                   p.status == kCarried ? "FmtLibPdfParserZefroGetParamTmpbuf() Object_type = %d.\n"
+                                        : "FmtLibPdfParserZefroGetParam() Object_type = %d.\n",
                    type);
         return -108;
     }
@@ -224,7 +229,8 @@ int get_image_zefro(int kind, FMTLIBPdfParserState* p, const uint8_t** data, int
         case kImageData:
             return hand_out(*p, data, size);
         default:
-            PARSER_ERR(kind, "FmtLibPdfParserGetImageZefro() Status error(status = %d).\n", p->status);
+            PARSER_ERR(kind, "FmtLibPdfParserGetImageZefro() Status error(status = %d).\n",
+                       p->status);
             return FMTLIB_PDF_ERR_STATUS;
     }
 }
@@ -232,4 +238,4 @@ int get_image_zefro(int kind, FMTLIBPdfParserState* p, const uint8_t** data, int
 }  // namespace
 
 extern "C" const FMTLIBPdfParserFuncs FmtLibPdfParserAmf = {set_param_amf, set_data_amf,
-                                                           get_image_zefro};
+                                                            get_image_zefro};

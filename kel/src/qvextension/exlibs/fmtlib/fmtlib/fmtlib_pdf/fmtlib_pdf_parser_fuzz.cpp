@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = step < size - at ? step : size - at;
         const std::vector<std::uint8_t> block(data + at, data + at + n);
         at += n;
-        if (FmtLibPdfParserSetData(0, &p, block.data(), static_cast<int32_t>(n), nullptr, nullptr) != 0) break;
+        if (FmtLibPdfParserSetData(0, &p, block.data(), static_cast<int32_t>(n), nullptr,
+                                   nullptr) != 0)
+            break;
         int r = 0;
         do {
             FMTLIBPdfParserImage image{};
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (r == 2) declared = image.data_size, delivered = 0;
             if (r == 3 || r == 4) {
                 delivered += length;
-                if (length < 0 || (length > 0 && (out < block.data() || out + length > block.data() + n)) ||
+                if (length < 0 ||
+                    (length > 0 && (out < block.data() || out + length > block.data() + n)) ||
                     delivered > declared) {
                     __builtin_trap();
                 }

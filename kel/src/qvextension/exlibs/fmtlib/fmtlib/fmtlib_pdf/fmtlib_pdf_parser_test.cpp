@@ -1,5 +1,7 @@
 // The input parser: the one-layer accept and refuse table, and layered AMF input fed whole
 // and in every split into two and three blocks.
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_parser.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 
 namespace {
@@ -69,12 +70,17 @@ TEST(FmtLibPdfParser, OneLayerAcceptsAndRefuses) {
         {"gray with MH", one_layer(1, 1, 8, 3), -103, 0, 0},
         {"gray of 4 bits", one_layer(1, 1, 4, 7), -103, 0, 0},
         {"width 0", with(one_layer(1, 1, 8, 7), [](auto& in) { in.width = 0; }), -103, 0, 0},
-        {"width 65535", with(one_layer(1, 1, 8, 7), [](auto& in) { in.width = 65535; }), 0, 300, 0x10001},
-        {"width 65536", with(one_layer(1, 1, 8, 7), [](auto& in) { in.width = 65536; }), -103, 0, 0},
+        {"width 65535", with(one_layer(1, 1, 8, 7), [](auto& in) { in.width = 65535; }), 0, 300,
+         0x10001},
+        {"width 65536", with(one_layer(1, 1, 8, 7), [](auto& in) { in.width = 65536; }), -103, 0,
+         0},
         {"height 0", with(one_layer(1, 1, 8, 7), [](auto& in) { in.height = 0; }), -103, 0, 0},
-        {"height 100000", with(one_layer(1, 1, 8, 7), [](auto& in) { in.height = 100000; }), 0, 300, 0x10001},
-        {"negative resolution", with(one_layer(1, 1, 8, 7), [](auto& in) { in.y_resolution = -1; }), -103, 0, 0},
-        {"negative size", with(one_layer(1, 1, 8, 7), [](auto& in) { in.image_size = -1; }), -132, 0, 0},
+        {"height 100000", with(one_layer(1, 1, 8, 7), [](auto& in) { in.height = 100000; }), 0, 300,
+         0x10001},
+        {"negative resolution", with(one_layer(1, 1, 8, 7), [](auto& in) { in.y_resolution = -1; }),
+         -103, 0, 0},
+        {"negative size", with(one_layer(1, 1, 8, 7), [](auto& in) { in.image_size = -1; }), -132,
+         0, 0},
         {"4-bit RGB palette of 48 bytes", indexed(48, 2), 0, 1000, 0x10010},
         {"4-bit RGB palette of 45 bytes", indexed(45, 2), -103, 0, 0},
         {"4-bit gray palette of 16 bytes", indexed(16, 13), 0, 1000, 0x10010},
@@ -113,7 +119,8 @@ TEST(FmtLibPdfParser, OneLayerAcceptsAndRefuses) {
 TEST(FmtLibPdfParser, BlockSizesAndStatus) {
     Parser p;
     const Bytes block(196609, 1);
-    EXPECT_EQ(FmtLibPdfParserSetData(7, &p.state, block.data(), 10, nullptr, nullptr), -102) << "idle";
+    EXPECT_EQ(FmtLibPdfParserSetData(7, &p.state, block.data(), 10, nullptr, nullptr), -102)
+        << "idle";
     const FMTLIBPdfParserPageParam in = one_layer(1, 1, 8, 7);
     ASSERT_EQ(FmtLibPdfParserSetParam(7, &p.state, &in), 0);
     EXPECT_EQ(FmtLibPdfParserSetParam(7, &p.state, &in), -102) << "not idle";
@@ -149,9 +156,11 @@ Layered feed(const Bytes& stream, const std::vector<std::size_t>& cuts) {
     for (std::size_t i = 0; i <= cuts.size() && out.error == 0; ++i) {
         const std::size_t to = i < cuts.size() ? cuts[i] : stream.size();
         // Each block in a buffer of its own, so that reading past it is caught.
-        const Bytes block(stream.begin() + static_cast<long>(from), stream.begin() + static_cast<long>(to));
+        const Bytes block(stream.begin() + static_cast<long>(from),
+                          stream.begin() + static_cast<long>(to));
         from = to;
-        out.error = FmtLibPdfParserSetData(7, &p.state, block.data(), static_cast<int32_t>(block.size()), nullptr, nullptr);
+        out.error = FmtLibPdfParserSetData(7, &p.state, block.data(),
+                                           static_cast<int32_t>(block.size()), nullptr, nullptr);
         for (;;) {
             if (out.error != 0 || p.state.status == 6) break;
             FMTLIBPdfParserImage image{};
@@ -174,9 +183,10 @@ Layered feed(const Bytes& stream, const std::vector<std::size_t>& cuts) {
 
 Bytes amf_stream(const TempDir& dir, const std::string& args = "") {
     const char* root = std::getenv("MFP_SOURCE_DIR");
-    fmtlib_testing::run_command(std::string("/usr/bin/python3 ") + (root != nullptr ? root : ".") +
-                                "/kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_amf_stream.py " +
-                                dir.file("page.amf") + " " + args);
+    fmtlib_testing::run_command(
+        std::string("/usr/bin/python3 ") + (root != nullptr ? root : ".") +
+        "/kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_amf_stream.py " +
+        dir.file("page.amf") + " " + args);
     return fmtlib_testing::read_file(dir.file("page.amf"));
 }
 

@@ -1,11 +1,12 @@
 // Whole documents through the public calls, as the PDF write storage makes them, read back by
 // qpdf and poppler: MMR, gray and colour JPEG and indexed Flate pages, two files in one task.
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_pdf_call_driver.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 
@@ -121,7 +122,8 @@ TEST(FmtLibPdf, TwoDocumentsInOneTask) {
     Bytes first, second;
     Bytes* out = &first;
     {
-        fmtlib_testing::PdfCallDriver d(dir.path(), [&](const uint8_t* b, uint32_t n) { out->insert(out->end(), b, b + n); });
+        fmtlib_testing::PdfCallDriver d(
+            dir.path(), [&](const uint8_t* b, uint32_t n) { out->insert(out->end(), b, b + n); });
         ASSERT_TRUE(d.ok());
         ASSERT_EQ(d.start_file("scan road"), 0u);
         EXPECT_EQ(d.add_page(page_of(0, 1, 1, 4, 333, 211, 72), g4), 0u);
@@ -153,7 +155,8 @@ TEST(FmtLibPdf, TwoDocumentsInOneTask) {
     EXPECT_EQ(source("x-002.jpg"), colour);
     run("pdftoppm -r 72 -aa no -aaVector no " + dir.file("first.pdf") + " " + dir.file("r"));
     run("pdfimages -png " + dir.file("first.pdf") + " " + dir.file("decoded"));
-    EXPECT_NE(fmtlib_testing::run_python(kRenders, dir.path()).find("renders match"), std::string::npos);
+    EXPECT_NE(fmtlib_testing::run_python(kRenders, dir.path()).find("renders match"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ std::uint32_t PdfCallDriver::run(std::uint32_t r, std::span<const std::uint8_t>&
         } else if (r == FMTLIB_PDF_RESULT_CONVERT) {
             uint8_t* data = nullptr;
             std::uint32_t length = 0;
-            r = record("FmtLibPdfConvertData", FmtLibPdfConvertData(0, handle_, &dummy, &data, &length));
+            r = record("FmtLibPdfConvertData",
+                       FmtLibPdfConvertData(0, handle_, &dummy, &data, &length));
             if (r == FMTLIB_PDF_RESULT_OUTPUT) sink_(data, length);
         } else if (r == FMTLIB_PDF_RESULT_NEED_INPUT && !input.empty()) {
             const std::size_t n = std::min<std::size_t>(block, input.size());
@@ -93,7 +94,8 @@ std::uint32_t PdfCallDriver::add_page(const FMTLIBPdfPageParam& page,
     if (failed(r)) return fail(r);
     if (before_data) before_data();
     if (block == 0 || block > input_size) block = input_size;
-    r = record("FmtLibPdfGetProcessData", FmtLibPdfGetProcessData(0, handle_, &dummy, &dummy, &dummy));
+    r = record("FmtLibPdfGetProcessData",
+               FmtLibPdfGetProcessData(0, handle_, &dummy, &dummy, &dummy));
     // Runs until the writer wants input and none is left.
     r = run(r, data, block, FMTLIB_PDF_RESULT_PAGE_DONE);
     if (failed(r)) return fail(r);
