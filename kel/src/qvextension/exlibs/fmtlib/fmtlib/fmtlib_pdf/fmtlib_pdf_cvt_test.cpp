@@ -440,3 +440,27 @@ TEST(FmtLibPdfInterface, AbilitiesDecideWhatFilesAndPagesMayAsk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FmtLibPdfInterface, TaskStartFailsCleanlyWhenMemoryRunsOut) {
+    for (long allowed = 0; allowed < 40; ++allowed) {
+        SCOPED_TRACE(allowed);
+        fmtlib_testing::CountingAllocator counting;
+        counting.fail_after = allowed;
+        FMTLIBPdfParam* h = nullptr;
+        FMTLIBPdfTaskParam task{&h, 10, 0, &counting.record, 0xFFFFFFFFu};
+        const uint32_t r = FmtLibPdfTaskInit(0, &task);
+        if (r == 0) {
+            EXPECT_EQ(FmtLibPdfTaskEnd(0, h), 0u);
+            EXPECT_EQ(counting.live, 0);
+            break;
+        }
+        // Out of memory, or the deflate module's own failure when zlib's memory is refused.
+        EXPECT_TRUE(r == 0x10002001u || r == 0x10001008u) << std::hex << r;
+        EXPECT_EQ(h, nullptr);
+        EXPECT_EQ(counting.live, 0) << "what was allocated is given back";
+    }
+}
+
+}  // namespace
