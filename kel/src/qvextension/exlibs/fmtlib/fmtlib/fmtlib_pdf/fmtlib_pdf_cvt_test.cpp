@@ -464,3 +464,62 @@ TEST(FmtLibPdfInterface, TaskStartFailsCleanlyWhenMemoryRunsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kinds of the page's text records, in list order.
+std::vector<int> record_kinds(const FMTLIBPdfParam* h) {
+    std::vector<int> kinds;
+    for (const FMTLIBMpData* r = h->maker.text.first; r != nullptr; r = r->next)
+        kinds.push_back(r->kind);
+    return kinds;
+}
+
+TEST(FmtLibPdfText, BeginTextReadsTheOcrFileIntoRecords) {
+    struct Case {
+        const char* name;
+        std::string file;
+        uint32_t result;
+        std::vector<int> kinds;
+    };
+    const std::string header = "V;1,0\nR;0\nS;0\nL;UCS2,JA\nF;1,10,0,0,0,\"MM\"\n";
+    const Case cases[] = {
+        {"font, string, colour, line feed",
+         header + "C;1\nW;1,2,3,4,0,2,ab\nO;2,1,2,3\nG;\n",
+         0,
+         {0, 2, 3, 1}},
+        {"font 256 after a string", header + "C;1\nW;1,2,3,4,0,2,ab\nC;256\n", 0x10001002, {0, 2}},
+        // The character set in force is UCS-2: code-page bytes are no UTF-8 and are refused.
+        {"CP1252 text that is no UTF-8",
+         "V;1,0\nR;0\nS;0\nL;CP1252,EN\nW;1,2,3,4,0,4,Caf\xe9\n",
+         0x10001002,
+         {}},
+        {"CP1252 text in ASCII", "V;1,0\nR;0\nS;0\nL;CP1252,EN\nW;1,2,3,4,0,4,Cafe\n", 0, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fmtlib_testing::write_file(dir.file("text.navo"), Bytes(c.file.begin(), c.file.end()));
+        PdfCallDriver d(dir.path(), [](const uint8_t*, uint32_t) {});
+        ASSERT_EQ(d.start_file("text"), 0u);
+        FMTLIBPdfPageParam page = gray_jpeg_page(50, 50);
+        page.text_flags = 0x10;
+        page.text_lang = 0x800000;
+        const std::string path = dir.file("text.navo");
+        page.text_file = path.c_str();
+        uint32_t input = 0;
+        ASSERT_EQ(FmtLibPdfPageInit(0, d.handle(), &page, &input, &dummy, &dummy), 0u);
+        EXPECT_EQ(FmtLibPdfBeginText(0, d.handle()), c.result);
+        EXPECT_EQ(record_kinds(d.handle()), c.kinds);
+        if (c.result == 0 && !c.kinds.empty() && c.kinds[0] == 0) {
+            const FMTLIBMpData* text = d.handle()->maker.text.first->next;
+            EXPECT_EQ(text->length, 4);
+            EXPECT_EQ(Bytes(text->text, text->text + 4), (Bytes{0, 'a', 0, 'b'}));
+            EXPECT_EQ(FmtLibPdfBeginText(0, d.handle()), 0x10001002u)
+                << "records already in the list";
+        }
+        FmtLibPdfCancel(0, d.handle());
+    }
+}
+
+}  // namespace
