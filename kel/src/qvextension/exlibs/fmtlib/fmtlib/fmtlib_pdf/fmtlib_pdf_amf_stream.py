@@ -12,7 +12,7 @@ second_type = int(sys.argv[3]) if len(sys.argv) > 3 else 1
 objects = [
     (1, 0x30004, 300, 40, 30, 0, b"\xff\xd8\x01\x02\x03"),
     (second_type, 0x10001, 110, 64, 48, 8, bytes(range(10, 18))),
-    (2, 0x10001, 0, 16, 16, 0, b""),
+    (3, 0x30001, 0, 16, 16, 0, b""),  # a fill layer: a colour, no data
 ]
 trailer_count = int(sys.argv[4]) if len(sys.argv) > 4 else len(objects) + 1
 

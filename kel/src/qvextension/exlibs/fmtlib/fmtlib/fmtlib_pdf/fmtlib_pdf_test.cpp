@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,40 @@ TEST(FmtLibPdf, TwoDocumentsInOneTask) {
     run("pdfimages -png " + dir.file("first.pdf") + " " + dir.file("decoded"));
     EXPECT_NE(fmtlib_testing::run_python(kRenders, dir.path()).find("renders match"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A layered page: the parser's objects become the page's image layers, placed by their words.
+TEST(FmtLibPdf, LayeredPageBecomesImageLayers) {
+    TempDir dir;
+    const char* root = std::getenv("MFP_SOURCE_DIR");
+    fmtlib_testing::run_command(std::string("/usr/bin/python3 ") + (root != nullptr ? root : ".") +
+                                "/kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/"
+                                "fmtlib_pdf_amf_stream.py " +
+                                dir.file("page.amf"));
+    const Bytes amf = fmtlib_testing::read_file(dir.file("page.amf"));
+    ASSERT_FALSE(amf.empty());
+    Bytes out;
+    {
+        fmtlib_testing::PdfCallDriver d(
+            dir.path(), [&](const uint8_t* b, uint32_t n) { out.insert(out.end(), b, b + n); });
+        ASSERT_EQ(d.start_file("layered"), 0u);
+        FMTLIBPdfPageParam page{};
+        page.mrc = 1;
+        page.comp = 100;
+        EXPECT_EQ(d.add_page(page, amf, 50), 0u)
+            << d.calls().back().name << " " << d.calls().size();
+        EXPECT_EQ(d.end_file(), 0u);
+    }
+    fmtlib_testing::write_file(dir.file("layered.pdf"), out);
+    const std::string list = run("pdfimages -list " + dir.file("layered.pdf"));
+    EXPECT_NE(list.find("   40    30  "), std::string::npos) << list;
+    EXPECT_NE(list.find("   64    48  "), std::string::npos) << list;
+    const std::string info = run("pdfinfo " + dir.file("layered.pdf"));
+    EXPECT_NE(info.find("Page size:       595.2 x 841.92 pts"), std::string::npos) << info;
 }
 
 }  // namespace
