@@ -208,7 +208,9 @@ TEST(FmtLibPdfOcrText, LayerLinesOfTheWorkedExamples) {
         EXPECT_EQ(layer_of(file), c.layer);
         const std::string s(file.begin(), file.end());
         EXPECT_NE(s.find("/ProcSet [ /PDF /ImageB /Text ]"), std::string::npos);
-        if (c.page.lang == 1) EXPECT_NE(s.find("/Font << /F12 12 0 R >>"), std::string::npos);
+        if (c.page.lang == 1) {
+            EXPECT_NE(s.find("/Font << /F12 12 0 R >>"), std::string::npos);
+        }
     }
     // Width of the vertical string: 1000 per character at 12 points.
     EXPECT_DOUBLE_EQ(
