@@ -74,6 +74,12 @@ PACKAGES=(
     xvfb
     xauth
     python3-pil
+    # CID maps for pdftotext of the OCR layer's CJK fonts; glyph list and Helvetica-metric AFMs
+    # as oracles of the font tables; libhpdf as the reference of the PDF writer benchmark
+    poppler-data
+    python3-fonttools
+    fonts-urw-base35
+    libhpdf-dev
 )
 
 missing=()

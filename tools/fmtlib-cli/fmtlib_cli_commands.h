@@ -13,7 +13,7 @@ int run_cvt(int argc, char** argv);
 // ("n offset" lines, after the work file's size) on stdout.
 int run_objects(int argc, char** argv);
 
-// A plain PDF file of JPEG and G4 TIFF pages, one page each, through the maker's objects.
-int run_maker_pdf(int argc, char** argv);
+// A plain PDF document of JPEG and G4 TIFF pages through the PDF writer's public calls.
+int run_pdf(int argc, char** argv);
 
 }  // namespace fmtlib_cli

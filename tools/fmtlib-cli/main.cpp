@@ -16,7 +16,7 @@ constexpr Command kCommands[] = {
     {"deflate", "deflate < data > flate-stream", fmtlib_cli::run_deflate},
     {"cvt", "cvt CODE < text > utf16be", fmtlib_cli::run_cvt},
     {"objects", "objects N BYTES-FILE > offsets", fmtlib_cli::run_objects},
-    {"maker-pdf", "maker-pdf PAGE... OUT.pdf", fmtlib_cli::run_maker_pdf},
+    {"pdf", "pdf -o OUT.pdf [--ocr FILE.navo] PAGE...", fmtlib_cli::run_pdf},
 };
 
 int usage() {

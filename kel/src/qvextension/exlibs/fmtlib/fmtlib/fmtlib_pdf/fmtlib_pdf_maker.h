@@ -8,10 +8,12 @@
 
 #include <stdint.h>
 
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_navo_parse.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_common.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_disk.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_enc.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_flate.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_font_data.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_signer.h"
 
 #ifdef __cplusplus
@@ -249,6 +251,25 @@ typedef struct FMTLIBPdfMakerParam {
         int32_t trailer_left;
         uint8_t path_given;
     } sig;
+    /* The page's text layer: the text facility's records, the OCR-text parameters (kept for
+     * the file once marked loaded) and the state of the layer being written. */
+    struct {
+        FMTLIBMpData* first;
+        FMTLIBMpData* last;
+        FMTLIBMpParam mp;
+        FMTLIBMpParam file_mp; /* OCR file mode: the page file's own parameters */
+        uint8_t render_mode;
+        FMTLIBMpData* next;  /* text-interface mode: the next record to write */
+        FMTLIBMpData record; /* the record being written */
+        uint8_t rotated;
+        uint8_t scaling_off;
+        uint8_t vertical;
+        int32_t point;
+        double baseline;      /* -1: none current */
+        int32_t colour_model; /* 0: no text colour */
+        uint32_t colour;
+        uint32_t stream_start;
+    } text;
     struct {
         uint8_t content;
         uint8_t mask;
@@ -332,6 +353,24 @@ int FmtLibPdfMakerPageImageContent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBP
                                    FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair resolution);
 int FmtLibPdfMakerPagePage(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                            FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair resolution);
+
+/* The invisible text layer of the page and the fonts it used. */
+int FmtLibPdfMakerPageOCRContent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                                 FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair resolution);
+int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+/* One Type0 pair over its CIDFont and descriptor; 5 on success. */
+int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
+                                       int32_t horizontal, int32_t vertical,
+                                       const FMTLIBPdfFontDic* names,
+                                       const FMTLIBPdfCIDFontDic* cid,
+                                       const FMTLIBPdfCIDFontDsc* descriptor);
+/* The width of a string in thousandths of the text size in a font class (1000 per vertical
+ * two-byte character); 0 and a message for an unknown class. */
+double FmtLibPdfMakerCalStrWidth(int kind, uint32_t font_class, const uint8_t* text, int32_t length,
+                                 int vertical);
+/* 1 when the byte starts a two-byte character of the class's encoding (the next byte being
+ * non-zero). */
+int FmtLibPdfMakerIsTwoByteLead(uint32_t font_class, uint8_t lead, uint8_t next);
 
 /* The signature field: form, widget annotation, appearance forms and signature dictionary. */
 int FmtLibPdfMakerFileForm(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);

@@ -181,6 +181,20 @@ void reset_meta(FMTLIBPdfMakerParam& m) {
     for (int32_t& length : m.meta.length) length = -1;
 }
 
+// The text layer's per-page state; the OCR-text parameters survive once marked loaded. The
+// record list belongs to the converter, which frees it at page end.
+void reset_text(FMTLIBPdfMakerParam& m) {
+    if (m.text.mp.loaded == 0) std::memset(&m.text.mp, 0, sizeof m.text.mp);
+    m.text.render_mode = 3;
+    m.text.next = nullptr;
+    m.text.rotated = m.text.scaling_off = m.text.vertical = 0;
+    m.text.point = 0;
+    m.text.baseline = -1;
+    m.text.colour_model = 0;
+    m.text.colour = 0;
+    m.text.stream_start = 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -276,6 +290,8 @@ int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {
     std::memset(m.info, 0, sizeof m.info);
     reset_meta(m);
     m.archive = {0, 0, nullptr, 0};
+    // Fonts registered or read for a file stay for the file only.
+    std::memset(&m.text.mp, 0, sizeof m.text.mp);
     return 0;
 }
 
@@ -296,6 +312,7 @@ int FmtLibPdfMakerInitPageParam(int kind, FMTLIBPdfMakerParam* maker) {
     m.page.ocr_content_objno = m.page.page_objno = 0;
     m.page.content_start = 0;
     m.page.translated = m.page.procset = 0;
+    reset_text(m);
     if (m.flate.hdl != nullptr) {
         const int r = FmtLibPdfFlateCancel(kind, m.flate.hdl);
         if (r != 0) {

@@ -126,4 +126,16 @@ std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& raw) {
     return out;
 }
 
+std::vector<std::uint8_t> gray_jpeg(const std::string& dir, int width, int height, bool noise) {
+    const std::string path = dir + "/page.jpg";
+    run_python(
+        "import sys, numpy as np\nfrom PIL import Image\n"
+        "w, h, noise = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == '1'\n"
+        "px = np.random.default_rng(5).integers(0, 256, (h, w), dtype=np.uint8) if noise "
+        "else np.full((h, w), 255, np.uint8)\n"
+        "Image.fromarray(px, 'L').save(sys.argv[4], quality=95, dpi=(300, 300))\n",
+        std::to_string(width) + " " + std::to_string(height) + " " + (noise ? "1 " : "0 ") + path);
+    return read_file(path);
+}
+
 }  // namespace fmtlib_testing

@@ -47,6 +47,8 @@ struct CountingAllocator {
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed);
 // A zlib stream of the bytes at level 9, as outside programs expect in /FlateDecode data.
 std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& raw);
+// An 8-bit gray JPEG of the given size made by Pillow in `dir`: noise, or a plain white page.
+std::vector<std::uint8_t> gray_jpeg(const std::string& dir, int width, int height, bool noise);
 // Text like a PDF content stream: operators, numbers and short strings.
 std::vector<std::uint8_t> content_text(std::size_t n, std::uint32_t seed);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Black-box checks of fmtlib-cli maker-pdf on pages made by cjpeg and tiffcp: the files pass
-# qpdf, poppler lists the right images and gives the coded streams back unchanged, and the
-# rendered pages match djpeg's and libtiff's decodes.
+# Black-box checks of fmtlib-cli pdf on pages made by cjpeg and tiffcp: the files pass qpdf,
+# poppler lists the right images and gives the coded streams back unchanged, the rendered pages
+# match djpeg's and libtiff's decodes, and an OCR text file's words come back as text.
 set -euo pipefail
 cli="$1"
 work="$(mktemp -d)"
@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 /usr/bin/python3 - <<'PY'
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageOps
 im = Image.new("RGB", (320, 240), "white")
 d = ImageDraw.Draw(im)
 d.ellipse((20, 20, 300, 220), fill=(200, 30, 40))
@@ -22,7 +22,7 @@ db.rectangle((10, 10, 200, 90), fill=0)
 db.ellipse((120, 60, 320, 200), fill=0)
 db.line((0, 210, 332, 0), fill=1, width=3)
 # Stored inverted, so that white is 0 once the file says min-is-white.
-Image.eval(bw, lambda v: 255 - v).save("bilevel.tif", dpi=(200, 200))
+ImageOps.invert(bw.convert("L")).convert("1").save("bilevel.tif", dpi=(200, 200))
 PY
 cjpeg -quality 90 colour.ppm > colour.jpg
 cjpeg -quality 90 -grayscale gray.pgm > gray.jpg
@@ -45,11 +45,13 @@ for k in range(count):
 open(sys.argv[2], "wb").write(data[tags[273]:tags[273] + tags[279]])
 PY
 
-"$cli" maker-pdf colour.jpg one.pdf && qpdf --check one.pdf > /dev/null &&
+"$cli" pdf -o one.pdf colour.jpg && qpdf --check one.pdf > /dev/null &&
     pdfimages -all one.pdf one && cmp one-000.jpg colour.jpg
 
-"$cli" maker-pdf colour.jpg gray.jpg g4.tif all.pdf
+"$cli" pdf -o all.pdf colour.jpg gray.jpg g4.tif
 qpdf --check all.pdf > /dev/null
+pdfinfo all.pdf | grep -q "^Pages: *3$"
+pdfinfo all.pdf | grep -q "^Producer:"
 pdfimages -list all.pdf | awk 'NR > 2 {print $1, $4, $5, $6, $8, $9}' > list.txt
 printf '%s\n' "1 320 240 rgb 8 jpeg" "2 320 240 gray 8 jpeg" "3 333 211 gray 1 ccitt" |
     diff - list.txt
@@ -57,12 +59,13 @@ pdfimages -all all.pdf x
 cmp x-000.jpg colour.jpg
 cmp x-001.jpg gray.jpg
 cmp x-002.ccitt g4.strip
-echo "maker-pdf streams: ok"
+echo "pdf streams: ok"
 
 # Rendered at the pages' own resolution, without anti-aliasing.
 pdftoppm -r 72 -f 1 -l 1 -aa no -aaVector no all.pdf colour
 pdftoppm -r 72 -f 2 -l 2 -gray -aa no -aaVector no all.pdf gray
 pdftoppm -r 200 -f 3 -l 3 -mono -aa no -aaVector no all.pdf bilevel
+pdfimages -png -f 3 -l 3 all.pdf decoded
 djpeg colour.jpg > colour.djpeg.ppm
 djpeg -grayscale gray.jpg > gray.djpeg.pgm
 /usr/bin/python3 - <<'PY'
@@ -83,22 +86,43 @@ for rendered, decoded in (("colour-*.ppm", "colour.djpeg.ppm"), ("gray-*.pgm", "
     assert a.shape == b.shape, (rendered, a.shape, b.shape)
     assert np.abs(a - b).mean() < 2.5, rendered
     assert (a >= neighbourhood(b, np.min) - 12).all() and (a <= neighbourhood(b, np.max) + 12).all(), rendered
-# The page is 211 / 200 inch high, which the renderer rounds up to 212 rows.
-page = load("bilevel-*.pbm") != 0
+# Poppler's decode of the CCITT stream equals libtiff's; its render differs at most on edges
+# (the page is 211 / 200 inch high, which the renderer rounds up to 212 rows).
 tiff = np.asarray(Image.open("g4.tif").convert("1"), dtype=bool)
-assert page.shape[1] == tiff.shape[1] and page.shape[0] - tiff.shape[0] in (0, 1), page.shape
-assert (page[:tiff.shape[0]] == tiff).all(), "bilevel page differs from libtiff"
+assert 0.05 < tiff.mean() < 0.95, "the bilevel page has content"
+decoded = np.asarray(Image.open(glob.glob("decoded-*.png")[0]).convert("1"), dtype=bool)
+assert (decoded == tiff).all(), "poppler's decode differs from libtiff's"
+page = (load("bilevel-*.pbm") != 0)[:tiff.shape[0]]
+assert page.shape == tiff.shape, page.shape
+edge = neighbourhood(tiff.astype(np.int32), np.min) != neighbourhood(tiff.astype(np.int32), np.max)
+assert (page == tiff)[~edge].all(), "bilevel page differs from libtiff away from edges"
 PY
-echo "maker-pdf renders: ok"
+echo "pdf renders: ok"
 
 # A min-is-black G4 page would need a decode array the writer never writes.
 tiffcp -c g4 -r 100000 bilevel.tif black.tif
 tiffset -s 262 1 black.tif
 for page in colour.ppm black.tif; do
-    if "$cli" maker-pdf "$page" bad.pdf 2> /dev/null; then
+    if "$cli" pdf -o bad.pdf "$page" 2> /dev/null; then
         echo "$page should be refused" >&2
         exit 1
     fi
 done
 [ ! -e bad.pdf ]
-echo "maker-pdf refuses other pages: ok"
+echo "pdf refuses other pages: ok"
+
+# The issue's document: gray, colour and G4 pages at their own sizes.
+"$cli" pdf -o doc.pdf gray.jpg colour.jpg g4.tif && qpdf --check doc.pdf > /dev/null
+pdfinfo doc.pdf | grep -q "^Pages: *3$"
+pdfimages -list doc.pdf | awk 'NR > 2 {print $4, $5, $9}' > doc.txt
+printf '%s\n' "320 240 jpeg" "320 240 jpeg" "333 211 ccitt" | diff - doc.txt
+
+# An OCR text layer in CP1252 on the colour page (320 x 240 samples at 72 dpi): the words come
+# back from pdftotext, and the OCR file given stays where it was.
+printf 'V;1,0\nR;0\nS;0\nL;CP1252,EN\nF;1,20,0,0,0,"H"\nC;1\nW;20,40,120,70,70,5,Hello\nW;140,40,260,70,70,5,World\nG;\nW;20,100,200,130,130,6,Caf\xe9s!\n' > page.navo
+"$cli" pdf -o ocr.pdf --ocr page.navo colour.jpg gray.jpg
+qpdf --check ocr.pdf > /dev/null
+[ -e page.navo ]
+pdftotext -f 1 -l 1 ocr.pdf - | tr -s ' \n' '  ' | grep -q "Hello World Cafés!"
+[ -z "$(pdftotext -f 2 -l 2 ocr.pdf - | tr -d ' \n\f')" ]
+echo "pdf OCR text: ok"
