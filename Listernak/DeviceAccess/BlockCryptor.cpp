@@ -6,10 +6,18 @@
 
 void BlockCryptor::Encrypt(DataConsumer& consumer, DataProvider& provider, bool encrypt) {
     switch (mode_) {
-        case kECB: EncryptBlocks(consumer, provider, &BlockCryptor::ECB_Encrypt, encrypt); break;
-        case kCBC: EncryptBlocks(consumer, provider, &BlockCryptor::CBC_Encrypt, encrypt); break;
-        case kCFB: EncryptStream(consumer, provider, &BlockCryptor::CFB_Encrypt, encrypt); break;
-        case kOFB: EncryptStream(consumer, provider, &BlockCryptor::OFB_Encrypt, encrypt); break;
+        case kECB:
+            EncryptBlocks(consumer, provider, &BlockCryptor::ECB_Encrypt, encrypt);
+            break;
+        case kCBC:
+            EncryptBlocks(consumer, provider, &BlockCryptor::CBC_Encrypt, encrypt);
+            break;
+        case kCFB:
+            EncryptStream(consumer, provider, &BlockCryptor::CFB_Encrypt, encrypt);
+            break;
+        case kOFB:
+            EncryptStream(consumer, provider, &BlockCryptor::OFB_Encrypt, encrypt);
+            break;
     }
 }
 
@@ -100,9 +108,12 @@ void DESCryptor<Count>::SetKey(const DES_cblock& key, int index, bool checked) {
         return;
     }
     switch (DES_set_key_checked(bytes, &schedule)) {
-        case 0: return;
-        case -2: throw Cryptor::weak_key();
-        default: throw Cryptor::bad_key();
+        case 0:
+            return;
+        case -2:
+            throw Cryptor::weak_key();
+        default:
+            throw Cryptor::bad_key();
     }
 }
 
@@ -165,9 +176,8 @@ void TripleDESCryptor::SetKeys(bool checked) {
 
 void TripleDESCryptor::ECB_Encrypt(const std::uint8_t* in, std::uint8_t* out, bool encrypt) {
     DES_ecb3_encrypt(reinterpret_cast<DES_cblock*>(const_cast<std::uint8_t*>(in)),
-                     reinterpret_cast<DES_cblock*>(out),
-                     &schedules_[0], &schedules_[1], &schedules_[2],
-                     encrypt ? DES_ENCRYPT : DES_DECRYPT);
+                     reinterpret_cast<DES_cblock*>(out), &schedules_[0], &schedules_[1],
+                     &schedules_[2], encrypt ? DES_ENCRYPT : DES_DECRYPT);
 }
 
 void TripleDESCryptor::CBC_Encrypt(const std::uint8_t* in, std::uint8_t* out, bool encrypt) {

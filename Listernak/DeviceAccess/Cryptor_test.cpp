@@ -8,29 +8,15 @@
 
 #include "Listernak/DeviceAccess/BlockCryptor.h"
 #include "Listernak/DeviceAccess/RSACryptor.h"
+#include "Listernak/DeviceAccess/testing/HexText.h"
 #include "platform/cf/testing/CFTestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes FromHex(const std::string& hex) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
-
-std::string ToHex(const Bytes& bytes) {
-    std::string out;
-    char pair[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        out += pair;
-    }
-    return out;
-}
+using lstktest::FromHex;
+using lstktest::ToHex;
 
 // The cipher run over memory into a consumer of outputSize bytes.
 Bytes RunCipher(Cryptor& cryptor, const Bytes& input, std::size_t outputSize, bool encrypt) {
@@ -149,8 +135,7 @@ TEST(TripleDESCryptor, OneRandomKeyIsSingleDES) {
     DES_set_key_unchecked(const_cast<DES_cblock*>(&cryptor.Key(0)), &schedule);
     DES_cblock single;
     DES_ecb_encrypt(reinterpret_cast<DES_cblock*>(const_cast<std::uint8_t*>(plain.data())), &single,
-                    &schedule,
-                    DES_ENCRYPT);
+                    &schedule, DES_ENCRYPT);
     EXPECT_EQ(out, Bytes(single, single + 8));
 }
 

@@ -6,8 +6,8 @@
 namespace PAB {
 
 const char* GetTitle(int infoID) {
-    static constexpr const char* kTitles[] = {"EMAIL",      "EMAIL_GROUP",   "SERVER_ADDRESS",
-                                              "FAX_NUMBER", "FAX_GROUP",     "EMAIL_SUBJECT",
+    static constexpr const char* kTitles[] = {"EMAIL",      "EMAIL_GROUP",  "SERVER_ADDRESS",
+                                              "FAX_NUMBER", "FAX_GROUP",    "EMAIL_SUBJECT",
                                               "EMAIL_BODY", "PASSWORD_LOCK"};
     return infoID >= 0 && infoID < 8 ? kTitles[infoID] : "Unknown";
 }

@@ -7,9 +7,12 @@ namespace PAB {
 
 const char* GetTtitle(int serverType) {
     switch (serverType) {
-        case kServerFTP: return "FTP";
-        case kServerSMB: return "SMB";
-        default: return "Unknown";
+        case kServerFTP:
+            return "FTP";
+        case kServerSMB:
+            return "SMB";
+        default:
+            return "Unknown";
     }
 }
 
@@ -48,9 +51,7 @@ EMailInfo::EMailInfo(const std::uint8_t* data)
 EMailInfo::EMailInfo(std::uint16_t id, std::string_view name, std::string_view address)
     : ID(id), Name(name), Address(address) {}
 
-void EMailInfo::Pack(std::uint8_t* out) const {
-    Address.Pack(Name.Pack(PAB::Pack(out, ID)));
-}
+void EMailInfo::Pack(std::uint8_t* out) const { Address.Pack(Name.Pack(PAB::Pack(out, ID))); }
 
 void EMailInfo::Print(Formatter& formatter) const {
     formatter.Title("EMail");

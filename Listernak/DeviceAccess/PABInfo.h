@@ -203,7 +203,9 @@ public:
         : MaxEntry(Scaler<std::uint16_t>(data, 0)), CurrentEntry(Scaler<std::uint16_t>(data, 2)) {}
     int GetInfoID() const override { return kBookInfoID; }
     std::size_t GetPackedSize() const override { return kPackedSize; }
-    void Pack(std::uint8_t* out) const override { PAB::Pack(PAB::Pack(out, MaxEntry), CurrentEntry); }
+    void Pack(std::uint8_t* out) const override {
+        PAB::Pack(PAB::Pack(out, MaxEntry), CurrentEntry);
+    }
     void Print(Formatter& formatter) const override;
 
     std::uint16_t MaxEntry = 0;

@@ -20,12 +20,16 @@ std::size_t RecordSizeAt(const Header2& header, const std::uint8_t* data, std::s
         size = DeleteInfo::kPackedSize;
     } else {
         switch (header.InfoID) {
-            case kEMail: size = EMailInfo::kPackedSize; break;
+            case kEMail:
+                size = EMailInfo::kPackedSize;
+                break;
             case kEMailGroup:
                 size = EMailGroupInfo::kFixedSize;
                 countOffset = EMailGroupInfo::kCountOffset;
                 break;
-            case kServerAddress: size = ServerAddressInfo::kPackedSize; break;
+            case kServerAddress:
+                size = ServerAddressInfo::kPackedSize;
+                break;
             case kFaxNumber:
                 size = header.VersionFlag != 0 ? FaxNumberInfo::kPackedSize
                                                : FaxNumberInfo::kPackedSizeVersion0;
@@ -34,8 +38,12 @@ std::size_t RecordSizeAt(const Header2& header, const std::uint8_t* data, std::s
                 size = FaxGroupInfo::kFixedSize;
                 countOffset = FaxGroupInfo::kCountOffset;
                 break;
-            case kEMailSubject: size = EMailSubjectInfo::kPackedSize; break;
-            case kEMailBody: size = EMailBodyInfo::kPackedSize; break;
+            case kEMailSubject:
+                size = EMailSubjectInfo::kPackedSize;
+                break;
+            case kEMailBody:
+                size = EMailBodyInfo::kPackedSize;
+                break;
             default:
                 size = header.VersionFlag != 0 ? PasswordLockInfo::kPackedSize
                                                : PasswordLockInfo::kPackedSizeVersion0;
@@ -54,14 +62,22 @@ std::unique_ptr<Info> DecodeRecord(const Header2& header, const std::uint8_t* da
     if (header.InfoType == kInfoBook) return std::make_unique<BookInfo>(data);
     if (header.InfoType == kInfoDelete) return std::make_unique<DeleteInfo>(data);
     switch (header.InfoID) {
-        case kEMail: return std::make_unique<EMailInfo>(data);
-        case kEMailGroup: return std::make_unique<EMailGroupInfo>(data);
-        case kServerAddress: return std::make_unique<ServerAddressInfo>(data);
-        case kFaxNumber: return std::make_unique<FaxNumberInfo>(data, header.VersionFlag);
-        case kFaxGroup: return std::make_unique<FaxGroupInfo>(data);
-        case kEMailSubject: return std::make_unique<EMailSubjectInfo>(data);
-        case kEMailBody: return std::make_unique<EMailBodyInfo>(data);
-        default: return std::make_unique<PasswordLockInfo>(data, header.VersionFlag);
+        case kEMail:
+            return std::make_unique<EMailInfo>(data);
+        case kEMailGroup:
+            return std::make_unique<EMailGroupInfo>(data);
+        case kServerAddress:
+            return std::make_unique<ServerAddressInfo>(data);
+        case kFaxNumber:
+            return std::make_unique<FaxNumberInfo>(data, header.VersionFlag);
+        case kFaxGroup:
+            return std::make_unique<FaxGroupInfo>(data);
+        case kEMailSubject:
+            return std::make_unique<EMailSubjectInfo>(data);
+        case kEMailBody:
+            return std::make_unique<EMailBodyInfo>(data);
+        default:
+            return std::make_unique<PasswordLockInfo>(data, header.VersionFlag);
     }
 }
 

@@ -20,10 +20,14 @@ void RequestHeader2::UpdateNumber() {
 std::size_t RequestHeader2::CalcBufferSize() const {
     const std::size_t number = header_.Number;
     switch (header_.InfoType) {
-        case kInfoBook: return 10;
-        case kInfoDelete: return 6 + 2 * number;
-        case kInfoEntries: break;
-        default: return 0;
+        case kInfoBook:
+            return 10;
+        case kInfoDelete:
+            return 6 + 2 * number;
+        case kInfoEntries:
+            break;
+        default:
+            return 0;
     }
     switch (header_.InfoID) {
         case kFaxNumber:
@@ -32,11 +36,16 @@ std::size_t RequestHeader2::CalcBufferSize() const {
         case kEMail:
         case kEMailGroup:
         case kServerAddress:
-        case kFaxGroup: return 6 + number * kMaxEntrySize[header_.InfoID];
-        case kEMailSubject: return 58;
-        case kEMailBody: return 208;
-        case kPasswordLock: return header_.VersionFlag != 0 ? 10 : 8;
-        default: return 0;
+        case kFaxGroup:
+            return 6 + number * kMaxEntrySize[header_.InfoID];
+        case kEMailSubject:
+            return 58;
+        case kEMailBody:
+            return 208;
+        case kPasswordLock:
+            return header_.VersionFlag != 0 ? 10 : 8;
+        default:
+            return 0;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVPABParseEmail.h"
+#include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVPABParseEmailGroup.h"
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVPABParseFax.h"
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVPABParseFaxGroup.h"
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVPABParseServer.h"
@@ -67,6 +69,31 @@ TEST(PABCrossCheck, CommandSetReadsOurHeadersRecordsAndChecksum) {
     EXPECT_EQ(server.getPassword(), "pw");
     EXPECT_EQ(server.getShare(), "scans");
     EXPECT_EQ(offset + 6 + 370, block.size());
+}
+
+TEST(PABCrossCheck, AddressBookLibraryReadsOurEMailEntries) {
+    PAB::Info::list records;
+    records.insert(new PAB::EMailInfo(21, std::string(32, 'N'), "frank@example.org"));
+    records.insert(new PAB::EMailGroupInfo(2, "Friends", PAB::IDList{21, 22}));
+    PAB::Request request(PAB::kSecurityNone, 0);
+    request.insert(records[0]);
+    request.insert(records[1]);
+    std::vector<std::uint8_t> block(request.GetPackedSize());
+    request.Pack(block);
+    const std::span<const std::uint8_t> bytes(block);
+
+    const comKorvalenNdLoomfieldScannerMRVPABParseEmail email(bytes.subspan(14 + 6));
+    EXPECT_EQ(email.getId(), 21);
+    EXPECT_EQ(email.getName(), std::string(32, 'N'));
+    EXPECT_EQ(email.getEmail(), "frank@example.org");
+    const comKorvalenNdLoomfieldScannerMRVPABParseEmailGroup group(
+        bytes.subspan(14 + 6 + 102 + 6));
+    EXPECT_EQ(group.getId(), 2);
+    EXPECT_EQ(group.getName(), "Friends");
+    ASSERT_EQ(group.getGroupEntry(), 2);
+    EXPECT_EQ(group.getMemId(1), 22);
+    EXPECT_EQ(comKorvalenNdLoomfieldScannerMRVUtility::checksum2(bytes.subspan(14)),
+              PAB::CalcCheckSum(block.data() + 14, block.size() - 14));
 }
 
 }  // namespace

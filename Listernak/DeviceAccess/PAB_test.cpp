@@ -105,8 +105,8 @@ TEST(PABRequest, DeletionsThenAnEntryOfOneKindMakeTwoBlocks) {
 
     // Our own walk reads the same records back.
     const Walked walked = Walk(packed);
-    EXPECT_EQ(walked.kinds, (std::vector<int>{PAB::Info::kDeleteInfoID,
-                                              PAB::Info::kDeleteInfoID, PAB::kFaxNumber}));
+    EXPECT_EQ(walked.kinds, (std::vector<int>{PAB::Info::kDeleteInfoID, PAB::Info::kDeleteInfoID,
+                                              PAB::kFaxNumber}));
 }
 
 TEST(PABRequest, BufferSizesOfEveryBlockKind) {
@@ -115,10 +115,9 @@ TEST(PABRequest, BufferSizesOfEveryBlockKind) {
         std::uint16_t number;
         std::size_t size;
     } const cases[] = {
-        {0, 3, 1, 10},           {2, 0, 4, 6 + 8},        {1, 0, 2, 6 + 204},
-        {1, 1, 2, 6 + 116},      {1, 2, 1, 6 + 370},      {1, 4, 1, 6 + 438},
-        {1, 5, 3, 58},           {1, 6, 1, 208},          {1, 7, 1, 10},
-        {1, 8, 1, 0},            {3, 0, 1, 0},
+        {0, 3, 1, 10},      {2, 0, 4, 6 + 8},   {1, 0, 2, 6 + 204}, {1, 1, 2, 6 + 116},
+        {1, 2, 1, 6 + 370}, {1, 4, 1, 6 + 438}, {1, 5, 3, 58},      {1, 6, 1, 208},
+        {1, 7, 1, 10},      {1, 8, 1, 0},       {3, 0, 1, 0},
     };
     for (const Case& c : cases) {
         PAB::Request request(PAB::kSecurityNone, 0);
@@ -132,8 +131,8 @@ TEST(PABRequest, BlocksOf64KiBAreRefused) {
     PAB::Request request(PAB::kSecurityNone, 0);
     // 14 + 6 + 177 * 370 = 65510 fits; one more entry passes 65535.
     for (int i = 0; i < 178; ++i) {
-        records.insert(new PAB::ServerAddressInfo(i, PAB::kServerFTP, "n", "a", 21, "l", "p",
-                                                  "/", "s"));
+        records.insert(
+            new PAB::ServerAddressInfo(i, PAB::kServerFTP, "n", "a", 21, "l", "p", "/", "s"));
         if (i < 177) request.insert(records[i]);
     }
     Bytes out(70000);

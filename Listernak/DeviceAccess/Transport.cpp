@@ -53,17 +53,6 @@ void CopyUserName(std::uint8_t* field) {
     }
 }
 
-// Expected ModeSense reply bytes of a page, and its length in a ModeSelect body.
-std::uint32_t SenseLength(std::uint8_t code) {
-    switch (code) {
-        case 3: return 8;
-        case 0x20: return 56;
-        case 0x21: return 32;
-        case 0x22: return 96;
-        default: return 2;
-    }
-}
-
 }  // namespace
 
 WaitClock& SystemWaitClock() {
@@ -232,7 +221,9 @@ bool Transport::ModeSense(std::span<ModePageData* const> pages) {
         const std::uint8_t code = pages[i]->pageCode;
         body[i] = code;
         replyPages_[i] = pages[i];
-        expected += SenseLength(code);
+        // The scan-button pages come back without a page header.
+        const bool headerless = code == 0x21 || code == 0x22;
+        expected += PageLength(code) + (headerless ? 0u : 2u);
         page21Requested_ = page21Requested_ || code == 0x21;
         page22Requested_ = page22Requested_ || code == 0x22;
     }

@@ -156,6 +156,8 @@ public:
     void WaitCompletion(double seconds);
     void SetWaitClock(WaitClock* clock) { clock_ = clock != nullptr ? clock : &SystemWaitClock(); }
     bool IsPlov() const { return isPlov_; }
+    // The length of a mode page after its 2-byte page header; 0 for a code not known here.
+    static std::uint8_t PageLength(std::uint8_t code);
 
 protected:
     // Sends one command and receives its reply, leaving result, act count, status byte and

@@ -23,15 +23,31 @@ std::int32_t NotReadyError(std::uint8_t code, std::uint8_t qualifier) {
 std::int32_t IllegalRequestError(std::uint8_t code, std::uint8_t qualifier) {
     if (qualifier != 0) return 1032;
     switch (code) {
-        case 0x1A: return 1033;
-        case 0x20: return 1034;
-        case 0x24: return 1035;
-        case 0x26: return 1036;
-        default: return 1032;
+        case 0x1A:
+            return 1033;
+        case 0x20:
+            return 1034;
+        case 0x24:
+            return 1035;
+        case 0x26:
+            return 1036;
+        default:
+            return 1032;
     }
 }
 
 constexpr std::uint8_t kPaperOnFeederFlag = 0x40;
+
+// Blowfish ECB under the command key over n bytes, at most n written.
+void RunCommandCipher(std::uint8_t* destination, const std::uint8_t* source, std::uint32_t n,
+                      bool encrypt) {
+    const CommandKey key = pCryptKey();
+    if (key.length == 0) throw TransportError(kResultInternalError);
+    BlowfishCryptor cryptor(key.bytes.data(), static_cast<int>(key.length), BlockCryptor::kECB);
+    CrypterDataProvider provider(source, n);
+    CrypterDataConsumer consumer(destination, n);
+    cryptor.Encrypt(consumer, provider, encrypt);
+}
 
 }  // namespace
 
@@ -71,12 +87,24 @@ void Transport::ParameterBlock::Complete() {
         return;
     }
     switch (status) {
-        case 0x00: result = kResultSuccess; break;
-        case 0x02: result = SenseDataToError(); break;
-        case 0x08: result = 1005; break;
-        case 0x09: result = 1007; break;
-        case 0x18: result = 1008; break;
-        default: result = kResultInternalError; break;
+        case 0x00:
+            result = kResultSuccess;
+            break;
+        case 0x02:
+            result = SenseDataToError();
+            break;
+        case 0x08:
+            result = 1005;
+            break;
+        case 0x09:
+            result = 1007;
+            break;
+        case 0x18:
+            result = 1008;
+            break;
+        default:
+            result = kResultInternalError;
+            break;
     }
 }
 
@@ -85,8 +113,10 @@ std::int32_t Transport::ParameterBlock::SenseDataToError() const {
     const std::uint8_t code = senseData[5];
     const std::uint8_t qualifier = senseData[6];
     switch (key) {
-        case 0: return kResultSuccess;
-        case 1: return NotReadyError(code, qualifier);
+        case 0:
+            return kResultSuccess;
+        case 1:
+            return NotReadyError(code, qualifier);
         case 2:
             if (qualifier == 0) return code == 0x3A ? 1027 : code == 0x53 ? 1028 : 1026;
             // The device reports the paper it holds on its feeder this way.
@@ -97,11 +127,16 @@ std::int32_t Transport::ParameterBlock::SenseDataToError() const {
         case 3:
             if (qualifier != 0) return 1029;
             return code == 0x60 ? 1030 : code == 0x62 ? 1031 : 1029;
-        case 4: return IllegalRequestError(code, qualifier);
-        case 5: return code == 0 && qualifier == 0 ? 1038 : 1037;
-        case 6: return code == 0 && qualifier == 0 ? 1040 : 1039;
-        case 7: return 1041;
-        default: return kResultInternalError;
+        case 4:
+            return IllegalRequestError(code, qualifier);
+        case 5:
+            return code == 0 && qualifier == 0 ? 1038 : 1037;
+        case 6:
+            return code == 0 && qualifier == 0 ? 1040 : 1039;
+        case 7:
+            return 1041;
+        default:
+            return kResultInternalError;
     }
 }
 
@@ -115,22 +150,12 @@ void Transport::ParameterBlock::EncryptData(std::uint8_t* destination, const std
         if (destination != source) std::memmove(destination, source, n);
         return;
     }
-    const CommandKey key = pCryptKey();
-    if (key.length == 0) throw TransportError(kResultInternalError);
-    BlowfishCryptor cryptor(key.bytes.data(), static_cast<int>(key.length), BlockCryptor::kECB);
-    CrypterDataProvider provider(source, n);
-    CrypterDataConsumer consumer(destination, n);
-    cryptor.Encrypt(consumer, provider, true);
+    RunCommandCipher(destination, source, n, true);
 }
 
 void Transport::ParameterBlock::DecryptData(std::uint8_t* buffer, std::uint32_t n) const {
     if (!IsEncrypted()) return;
-    const CommandKey key = pCryptKey();
-    if (key.length == 0) throw TransportError(kResultInternalError);
-    BlowfishCryptor cryptor(key.bytes.data(), static_cast<int>(key.length), BlockCryptor::kECB);
-    CrypterDataProvider provider(buffer, n);
-    CrypterDataConsumer consumer(buffer, n);
-    cryptor.Encrypt(consumer, provider, false);
+    RunCommandCipher(buffer, buffer, n, false);
 }
 
 }  // namespace Scanner

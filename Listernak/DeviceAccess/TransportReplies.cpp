@@ -29,17 +29,6 @@ PointClass PointAt(const std::uint8_t* data, std::size_t offset) {
     return {Get16(data, offset), Get16(data, offset + 2)};
 }
 
-// Page length after the 2-byte page header; 0 for a code this library does not know.
-std::uint8_t PageLength(std::uint8_t code) {
-    switch (code) {
-        case 3: return 6;
-        case 0x20: return 54;
-        case 0x21: return 32;
-        case 0x22: return 96;
-        default: return 0;
-    }
-}
-
 // A copy of at most size bytes, terminated.
 template <std::size_t N>
 void CopyTerminated(char (&out)[N], const std::uint8_t* data, std::size_t size) {
@@ -56,9 +45,9 @@ void PackWindow(std::uint8_t* out, const WindowData& w) {
     out[25] = w.threshold;
     out[26] = w.imageComposition;
     out[27] = w.bitsPerPixel;
-    out[28] = static_cast<std::uint8_t>((w.reverseImageFormat & 1) << 7 |
-                                        (w.backgroundRemoval & 3) << 5 | (w.segmentation & 1) << 3 |
-                                        (w.paddingType & 7));
+    out[28] =
+        static_cast<std::uint8_t>((w.reverseImageFormat & 1) << 7 | (w.backgroundRemoval & 3) << 5 |
+                                  (w.segmentation & 1) << 3 | (w.paddingType & 7));
     out[29] = static_cast<std::uint8_t>((w.edgeEmphasis & 3) << 6 | (w.lightColour & 3) << 4 |
                                         (w.transferFormat & 3));
     PackArea(out + 32, w.imageArea);
@@ -137,6 +126,21 @@ void UnpackScanSettingExtendedPage(const std::uint8_t* d, EventScanSettingExtend
 
 }  // namespace
 
+std::uint8_t Transport::PageLength(std::uint8_t code) {
+    switch (code) {
+        case 3:
+            return 6;
+        case 0x20:
+            return 54;
+        case 0x21:
+            return 32;
+        case 0x22:
+            return 96;
+        default:
+            return 0;
+    }
+}
+
 bool Transport::SetWindow(const WindowData& window) {
     if (!BeginCommand(false)) return false;
     PackWindow(CommandBuffer(), window);
@@ -175,7 +179,9 @@ void Transport::UnpackReply(std::uint8_t opcode) {
             CopyTerminated(inquiry.productRevision, data + 32, 12);
             break;
         }
-        case kGetWindow: UnpackWindow(data, *static_cast<WindowData*>(replyRecord_)); break;
+        case kGetWindow:
+            UnpackWindow(data, *static_cast<WindowData*>(replyRecord_));
+            break;
         case kReadBlockHeader: {
             auto& header = *static_cast<BlockHeaderData*>(replyRecord_);
             header.compression = data[0];
@@ -196,7 +202,8 @@ void Transport::UnpackReply(std::uint8_t opcode) {
                 UnpackModePages();
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Listernak/DeviceAccess/BlockCryptor.h"
+#include "Listernak/DeviceAccess/testing/HexText.h"
 #include "Listernak/DeviceAccess/testing/ScriptedTransport.h"
 #include "platform/cf/testing/CFTestSupport.h"
 
@@ -49,16 +50,6 @@ std::int64_t ResultOf(ScriptedReply reply) {
     return 0;
 }
 
-std::string Hex(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    char pair[3];
-    for (std::size_t i = 0; i < size; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", data[i]);
-        out += pair;
-    }
-    return out;
-}
-
 class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override { ::unsetenv("MFP_BF_KEY"); }
@@ -88,16 +79,16 @@ TEST_F(TransportTest, SenseDataTable) {
         std::uint8_t key, code, qualifier, flags;
         std::int64_t result;
     } rows[] = {
-        {0, 0x99, 9, 0, 0},       {1, 0x80, 0, 0, 1022},    {1, 0x80, 1, 0, 1023},
-        {1, 0x80, 2, 0, 1024},    {1, 0x80, 3, 0, 1020},    {1, 0x90, 0, 0, 1025},
-        {1, 0x90, 1, 0, 1020},    {1, 0x04, 0, 0, 1021},    {1, 0x11, 0, 0, 1020},
-        {2, 0x3A, 0, 0, 1027},    {2, 0x53, 0, 0, 1028},    {2, 0x10, 0, 0, 1026},
-        {2, 0x53, 1, 0x40, 0},    {2, 0x53, 1, 0x00, 1026}, {2, 0x3A, 1, 0x40, 1026},
-        {3, 0x60, 0, 0, 1030},    {3, 0x62, 0, 0, 1031},    {3, 0x10, 0, 0, 1029},
-        {3, 0x60, 1, 0, 1029},    {4, 0x1A, 0, 0, 1033},    {4, 0x20, 0, 0, 1034},
-        {4, 0x24, 0, 0, 1035},    {4, 0x26, 0, 0, 1036},    {4, 0x30, 0, 0, 1032},
-        {4, 0x1A, 1, 0, 1032},    {5, 0, 0, 0, 1038},       {5, 0, 1, 0, 1037},
-        {6, 0, 0, 0, 1040},       {6, 1, 0, 0, 1039},       {7, 5, 5, 0, 1041},
+        {0, 0x99, 9, 0, 0},    {1, 0x80, 0, 0, 1022},    {1, 0x80, 1, 0, 1023},
+        {1, 0x80, 2, 0, 1024}, {1, 0x80, 3, 0, 1020},    {1, 0x90, 0, 0, 1025},
+        {1, 0x90, 1, 0, 1020}, {1, 0x04, 0, 0, 1021},    {1, 0x11, 0, 0, 1020},
+        {2, 0x3A, 0, 0, 1027}, {2, 0x53, 0, 0, 1028},    {2, 0x10, 0, 0, 1026},
+        {2, 0x53, 1, 0x40, 0}, {2, 0x53, 1, 0x00, 1026}, {2, 0x3A, 1, 0x40, 1026},
+        {3, 0x60, 0, 0, 1030}, {3, 0x62, 0, 0, 1031},    {3, 0x10, 0, 0, 1029},
+        {3, 0x60, 1, 0, 1029}, {4, 0x1A, 0, 0, 1033},    {4, 0x20, 0, 0, 1034},
+        {4, 0x24, 0, 0, 1035}, {4, 0x26, 0, 0, 1036},    {4, 0x30, 0, 0, 1032},
+        {4, 0x1A, 1, 0, 1032}, {5, 0, 0, 0, 1038},       {5, 0, 1, 0, 1037},
+        {6, 0, 0, 0, 1040},    {6, 1, 0, 0, 1039},       {7, 5, 5, 0, 1041},
         {8, 0, 0, 0, 1000},
     };
     for (const auto& row : rows) {
@@ -222,11 +213,11 @@ TEST_F(TransportTest, ReserveBodyTravelsEncipheredAndPycryptodomeReadsItBack) {
     std::memcpy(&plain[72], "alice", 5);
     std::memcpy(&plain[106], "staff", 5);
     std::memcpy(&plain[140], "pass1234", 8);
-    const std::string deciphered = cftest::run(
-        std::string(std::getenv("MFP_PYTHON3")) + " " + std::getenv("MFP_SOURCE_DIR") +
-        "/Listernak/DeviceAccess/testing/cipher_oracle.py bf ecb decrypt " +
-        Hex(kDevicesKey.data(), 7) + " 00 " + Hex(sent.body.data(), sent.body.size()));
-    EXPECT_EQ(deciphered, Hex(plain.data(), plain.size()));
+    const std::string deciphered =
+        cftest::run(std::string(std::getenv("MFP_PYTHON3")) + " " + std::getenv("MFP_SOURCE_DIR") +
+                    "/Listernak/DeviceAccess/testing/cipher_oracle.py bf ecb decrypt " +
+                    lstktest::ToHex(kDevicesKey) + " 00 " + lstktest::ToHex(sent.body));
+    EXPECT_EQ(deciphered, lstktest::ToHex(plain));
 }
 
 TEST_F(TransportTest, ReservationFillsHostAndUserWhenNoneIsGiven) {
@@ -337,6 +328,7 @@ TEST_F(TransportTest, RepliesAreDecodedIntoTheirRecords) {
     Scanner::ModePageData* wanted[] = {&unit, &device};
     transport.ModeSense(wanted);
     EXPECT_EQ(Bytes(transport.Sent().back().body), (Bytes{3, 0x20, 0, 0}));
+    EXPECT_EQ(transport.Sent().back().replyCapacity, 8u + 56);
     EXPECT_EQ(unit.basicMesurementUnit, 2);
     EXPECT_EQ(unit.divisor, 1200);
     EXPECT_EQ(device.sMode, 2);
@@ -353,6 +345,7 @@ TEST_F(TransportTest, RepliesAreDecodedIntoTheirRecords) {
     transport.Queue(Reply(0, 0, page22));
     Scanner::ModePageData* one[] = {&extended};
     transport.ModeSense(one);
+    EXPECT_EQ(transport.Sent().back().replyCapacity, 96u);  // no page header
     EXPECT_EQ(extended.fileNameType, 4);
     EXPECT_EQ(std::string(extended.text), std::string(34, 'n'));
 

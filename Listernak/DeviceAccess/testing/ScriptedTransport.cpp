@@ -16,6 +16,7 @@ bool ScriptedTransport::ExecuteCommand(std::uint8_t opcode, std::uint8_t* body,
     if (script_.empty()) throw std::logic_error("no scripted reply left");
     ParameterBlock& block = Block();
     SentCommand sent;
+    sent.replyCapacity = replyCapacity;
     block.SetHeader(sent.header.data(), opcode, bodyLength);
     const std::uint32_t travelling = block.GetEncryptedDataLength(bodyLength);
     sent.body.resize(travelling);

@@ -24,6 +24,7 @@ struct ScriptedReply {
 struct SentCommand {
     std::array<std::uint8_t, 8> header{};
     std::vector<std::uint8_t> body;
+    std::uint32_t replyCapacity = 0;
 };
 
 class ScriptedTransport : public Scanner::Transport {
