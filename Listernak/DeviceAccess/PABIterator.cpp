@@ -128,10 +128,11 @@ void Header2Iterator::Next() {
     Decode();
 }
 
+// A header-2 iterator at its end gives no records.
 InfoIterator::InfoIterator(const Header2Iterator& header2)
-    : header_(*header2),
-      records_(header2.Records()),
-      length_(header2.RecordBytes()),
+    : header_(header2.IsEnd() ? Header2(0xFF, 0xFF, 0, 0) : *header2),
+      records_(header2.IsEnd() ? nullptr : header2.Records()),
+      length_(header2.IsEnd() ? 0 : header2.RecordBytes()),
       remaining_(RecordCount(header_)) {
     Decode();
 }

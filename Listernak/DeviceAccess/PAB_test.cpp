@@ -218,6 +218,9 @@ TEST(PABWalk, CountsThatTheLayoutOverrules) {
 
     Bytes empty = {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(Walk(empty).kinds.empty());
+    const PAB::Header1 none(empty.data(), empty.size());
+    const PAB::Header2Iterator ended(none, empty.data(), empty.size());
+    EXPECT_TRUE(PAB::InfoIterator(ended).IsEnd());
 }
 
 TEST(PABWalk, CountsPastTheBytesReceivedAreRefused) {
