@@ -86,8 +86,7 @@ TEST(PABCrossCheck, AddressBookLibraryReadsOurEMailEntries) {
     EXPECT_EQ(email.getId(), 21);
     EXPECT_EQ(email.getName(), std::string(32, 'N'));
     EXPECT_EQ(email.getEmail(), "frank@example.org");
-    const comKorvalenNdLoomfieldScannerMRVPABParseEmailGroup group(
-        bytes.subspan(14 + 6 + 102 + 6));
+    const comKorvalenNdLoomfieldScannerMRVPABParseEmailGroup group(bytes.subspan(14 + 6 + 102 + 6));
     EXPECT_EQ(group.getId(), 2);
     EXPECT_EQ(group.getName(), "Friends");
     ASSERT_EQ(group.getGroupEntry(), 2);
