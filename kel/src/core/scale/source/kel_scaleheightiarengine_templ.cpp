@@ -1,0 +1,131 @@
+#include "kel/src/core/scale/public/kel_scaleheightiarengine_templ.h"
+
+#include <type_traits>
+
+#include "kel/src/core/scale/source/kel_scaleblockdivisor.h"
+#include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalesampletype.h"
+#include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/buffer/public/kel_dstbuffer.h"
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
+
+namespace kel {
+
+namespace {
+
+const char* const initiate_name = "KEL_ScaleHeightIAREngine::initiate()";
+
+}  // namespace
+
+template <class T, class A>
+bool KEL_ScaleHeightIAREngine<T, A>::check_src_condition(const KEL_Header* header) const {
+    return header->palette().is_empty() && header->encode_type() == KEL_EncodeType::raw() &&
+           kel_integer_sample_of<T>(*header);
+}
+
+template <class T, class A>
+bool KEL_ScaleHeightIAREngine<T, A>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
+                                              KEL_DstBuffer* dst, unsigned long height) {
+    if (!kel_scale_version(manager(), {initiate_name, __FILE__, __LINE__}) ||
+        !KEL_ScaleHeightEngine::initiate(header, src, dst, height)) {
+        return false;
+    }
+    if (!check_src_condition(header)) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, __LINE__);
+        return false;
+    }
+    samples_per_row = row_bytes / sizeof(T);
+    group_rows = src_height / dst_height;
+    // An output row higher than the source would read no row at all.
+    if (group_rows == 0) {
+        manager().status(KEL_ERROR_INVALID_PARAM, initiate_name, __FILE__, __LINE__);
+        return false;
+    }
+    const KEL_ScaleBlockDivisor div = KEL_ScaleBlockDivisor::of(group_rows);
+    shift = div.shift;
+    multiplier = div.multiplier;
+    multiplier_shift = div.multiplier_shift;
+    accumulators =
+        kel_scale_table<A>(manager(), samples_per_row, {initiate_name, __FILE__, __LINE__});
+    return accumulators != nullptr;
+}
+
+template <class T, class A>
+void KEL_ScaleHeightIAREngine<T, A>::average(T* out) const {
+    const A half = static_cast<A>(group_rows / 2);
+    if (shift != 0) {
+        // An arithmetic shift for the signed accumulators: their means round down.
+        for (std::uint64_t s = 0; s < samples_per_row; ++s) {
+            out[s] = static_cast<T>((accumulators[s] + half) >> shift);
+        }
+        return;
+    }
+    const KEL_ScaleBlockDivisor div{group_rows, 0, multiplier, multiplier_shift};
+    for (std::uint64_t s = 0; s < samples_per_row; ++s) {
+        const A n = accumulators[s] + half;
+        if constexpr (std::is_signed_v<A>) {
+            // Toward zero, as a signed division does.
+            const auto magnitude = static_cast<std::uint64_t>(n < 0 ? -n : n);
+            const auto q = static_cast<A>(div.divide(magnitude));
+            out[s] = static_cast<T>(n < 0 ? -q : q);
+        } else {
+            out[s] = static_cast<T>(div.divide(n));
+        }
+    }
+}
+
+template <class T, class A>
+bool KEL_ScaleHeightIAREngine<T, A>::execute() {
+    if (++row_count > dst_height) {
+        return false;
+    }
+    unsigned char* out = dst()->get();
+    if (out == nullptr) {
+        return false;
+    }
+    T* row = reinterpret_cast<T*>(out);
+    for (std::uint64_t g = 0; g < group_rows; ++g) {
+        if (!src()->get(out, nullptr)) {
+            return false;
+        }
+        src()->release();
+        if (g == 0) {
+            for (std::uint64_t s = 0; s < samples_per_row; ++s) {
+                accumulators[s] = static_cast<A>(row[s]);
+            }
+        } else {
+            for (std::uint64_t s = 0; s < samples_per_row; ++s) {
+                accumulators[s] += static_cast<A>(row[s]);
+            }
+        }
+    }
+    average(row);
+    return dst()->release(row_bytes);
+}
+
+template <class T, class A>
+bool KEL_ScaleHeightIAREngine<T, A>::skip() {
+    if (++row_count > dst_height) {
+        return false;
+    }
+    for (std::uint64_t g = 0; g < group_rows; ++g) {
+        if (!src()->skip()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T, class A>
+bool KEL_ScaleHeightIAREngine<T, A>::terminate() {
+    manager().deallocate(accumulators);
+    accumulators = nullptr;
+    return KEL_ScaleHeightEngine::terminate();
+}
+
+template class KEL_ScaleHeightIAREngine<unsigned char, unsigned long>;
+template class KEL_ScaleHeightIAREngine<unsigned short, unsigned long>;
+template class KEL_ScaleHeightIAREngine<char, long>;
+template class KEL_ScaleHeightIAREngine<short, long>;
+
+}  // namespace kel
