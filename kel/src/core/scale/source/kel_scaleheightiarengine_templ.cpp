@@ -36,11 +36,6 @@ bool KEL_ScaleHeightIAREngine<T, A>::initiate(const KEL_Header* header, KEL_SrcB
     }
     samples_per_row = row_bytes / sizeof(T);
     group_rows = src_height / dst_height;
-    // An output row higher than the source would read no row at all.
-    if (group_rows == 0) {
-        manager().status(KEL_ERROR_INVALID_PARAM, initiate_name, __FILE__, __LINE__);
-        return false;
-    }
     const KEL_ScaleBlockDivisor div = KEL_ScaleBlockDivisor::of(group_rows);
     shift = div.shift;
     multiplier = div.multiplier;
