@@ -34,6 +34,11 @@ bool KEL_ScaleHeightIAREngine<T, A>::initiate(const KEL_Header* header, KEL_SrcB
         manager().status(KEL_ERROR_NOT_SUPPORTED, initiate_name, __FILE__, __LINE__);
         return false;
     }
+    // A group must hold at least one source row.
+    if (dst_height > src_height) {
+        manager().status(KEL_ERROR_INVALID_PARAM, initiate_name, __FILE__, __LINE__);
+        return false;
+    }
     samples_per_row = row_bytes / sizeof(T);
     group_rows = src_height / dst_height;
     const KEL_ScaleBlockDivisor div = KEL_ScaleBlockDivisor::of(group_rows);

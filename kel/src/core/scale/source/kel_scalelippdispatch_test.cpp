@@ -159,5 +159,23 @@ TEST(ScaleLIPPIAR, DispatchAndRefusals) {
     }
 }
 
+// An output height above the source's would leave groups of no rows.
+TEST(ScaleHeightIAREngine, RefusesMoreRowsThanTheSourceHas) {
+    Job job;
+    KEL_Header header(job);
+    describe(header, 8, 4, 8, 1);
+    RowSource src(job, Bytes(32));
+    KEL_DstBuffer* dst = job.dst_buffer();
+    ASSERT_NE(dst, nullptr);
+    bool ok = true;
+    auto* engine = initiated<KEL_ScaleHeightIAREngine<unsigned char, unsigned long>>(
+        job, header, src, *dst, ok, 5ul);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
+    EXPECT_STREQ(job.status().message(), "KEL_ScaleHeightIAREngine::initiate()");
+    engine->destroy();
+    dst->destroy();
+}
+
 }  // namespace
 }  // namespace kel
