@@ -52,27 +52,50 @@ bool KEL_ScaleHeightIAREngine<T, A>::initiate(const KEL_Header* header, KEL_SrcB
 
 template <class T, class A>
 void KEL_ScaleHeightIAREngine<T, A>::average(T* out) const {
+    const A* __restrict sums = accumulators;
+    T* __restrict row = out;
+    const std::uint64_t n = samples_per_row;
     const A half = static_cast<A>(group_rows / 2);
     if (shift != 0) {
         // An arithmetic shift for the signed accumulators: their means round down.
-        for (std::uint64_t s = 0; s < samples_per_row; ++s) {
-            out[s] = static_cast<T>((accumulators[s] + half) >> shift);
+        const std::uint64_t k = shift;
+        for (std::uint64_t s = 0; s < n; ++s) {
+            row[s] = static_cast<T>((sums[s] + half) >> k);
         }
         return;
     }
     const KEL_ScaleBlockDivisor div{group_rows, 0, multiplier, multiplier_shift};
-    for (std::uint64_t s = 0; s < samples_per_row; ++s) {
-        const A n = accumulators[s] + half;
+    for (std::uint64_t s = 0; s < n; ++s) {
+        const A v = sums[s] + half;
         if constexpr (std::is_signed_v<A>) {
             // Toward zero, as a signed division does.
-            const auto magnitude = static_cast<std::uint64_t>(n < 0 ? -n : n);
+            const auto magnitude = static_cast<std::uint64_t>(v < 0 ? -v : v);
             const auto q = static_cast<A>(div.divide(magnitude));
-            out[s] = static_cast<T>(n < 0 ? -q : q);
+            row[s] = static_cast<T>(v < 0 ? -q : q);
         } else {
-            out[s] = static_cast<T>(div.divide(n));
+            row[s] = static_cast<T>(div.divide(v));
         }
     }
 }
+
+namespace {
+
+// Sets sums to row, or adds row to them; local bounds and unaliased rows, so that the loops
+// vectorise.
+template <class A, class T>
+void add_row(const T* __restrict row, A* __restrict sums, std::uint64_t n, bool first) {
+    if (first) {
+        for (std::uint64_t s = 0; s < n; ++s) {
+            sums[s] = static_cast<A>(row[s]);
+        }
+    } else {
+        for (std::uint64_t s = 0; s < n; ++s) {
+            sums[s] += static_cast<A>(row[s]);
+        }
+    }
+}
+
+}  // namespace
 
 template <class T, class A>
 bool KEL_ScaleHeightIAREngine<T, A>::execute() {
@@ -89,15 +112,7 @@ bool KEL_ScaleHeightIAREngine<T, A>::execute() {
             return false;
         }
         src()->release();
-        if (g == 0) {
-            for (std::uint64_t s = 0; s < samples_per_row; ++s) {
-                accumulators[s] = static_cast<A>(row[s]);
-            }
-        } else {
-            for (std::uint64_t s = 0; s < samples_per_row; ++s) {
-                accumulators[s] += static_cast<A>(row[s]);
-            }
-        }
+        add_row(row, accumulators, samples_per_row, g == 0);
     }
     average(row);
     return dst()->release(row_bytes);

@@ -16,6 +16,15 @@ const char* const initiate_name = "KEL_ScaleHeightLIEngine::initiate()";
 
 using Fixed = KEL_FixedRealImpl<long, 24ul>;
 
+// Local bounds and unaliased rows, so that the loop vectorises over 8-bit stores.
+template <bool Unsigned, class T, class W>
+void blend_rows(const T* __restrict lo, const T* __restrict hi, T* __restrict out,
+                std::uint64_t count, W rest, W w) {
+    for (std::uint64_t s = 0; s < count; ++s) {
+        out[s] = static_cast<T>(KEL_ScaleRounding::blend<Unsigned>(lo[s], rest, hi[s], w));
+    }
+}
+
 }  // namespace
 
 template <class T, class R>
@@ -46,15 +55,13 @@ bool KEL_ScaleHeightLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBu
     return true;
 }
 
+
 template <class T, class R>
 template <bool Unsigned>
 void KEL_ScaleHeightLIEngine<T, R>::interpolate(const T* lo, const T* hi, T* out,
                                                 double t) const {
     const auto w = KEL_ScaleRounding::weight<R>(t);
-    const auto rest = KEL_ScaleRounding::one<R>() - w;
-    for (std::uint64_t s = 0; s < samples_per_row; ++s) {
-        out[s] = static_cast<T>(KEL_ScaleRounding::blend<Unsigned>(lo[s], rest, hi[s], w));
-    }
+    blend_rows<Unsigned>(lo, hi, out, samples_per_row, KEL_ScaleRounding::one<R>() - w, w);
 }
 
 template <class T, class R>

@@ -17,14 +17,25 @@ bool KEL_ScaleHeightPPEEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcB
            KEL_ScaleHeightPPEngine<T, R>::initiate(header, src, dst, height);
 }
 
+namespace {
+
+// The upper row in out blended in place with lower; local bounds and unaliased rows, so that
+// the loop vectorises over 8-bit stores.
+template <bool Unsigned, class T, class W>
+void blend_into(const T* __restrict lower, T* __restrict out, std::uint64_t count, W rest,
+                W w) {
+    for (std::uint64_t s = 0; s < count; ++s) {
+        out[s] = static_cast<T>(KEL_ScaleRounding::blend<Unsigned>(lower[s], rest, out[s], w));
+    }
+}
+
+}  // namespace
+
 template <class T, class R>
 template <bool Unsigned>
 void KEL_ScaleHeightPPEEngine<T, R>::blend(const T* lower, T* out, double upper_share) const {
     const auto w = KEL_ScaleRounding::weight<R>(upper_share);
-    const auto rest = KEL_ScaleRounding::one<R>() - w;
-    for (std::uint64_t s = 0; s < this->samples_per_row; ++s) {
-        out[s] = static_cast<T>(KEL_ScaleRounding::blend<Unsigned>(lower[s], rest, out[s], w));
-    }
+    blend_into<Unsigned>(lower, out, this->samples_per_row, KEL_ScaleRounding::one<R>() - w, w);
 }
 
 template <class T, class R>

@@ -45,15 +45,16 @@ bool KEL_ScaleHeightPPREngine<T, R>::initiate(const KEL_Header* header, KEL_SrcB
 
 template <class T, class R>
 void KEL_ScaleHeightPPREngine<T, R>::accumulate(Sum weight, bool first) {
-    const T* row = this->current_row();
+    const T* __restrict row = this->current_row();
+    Sum* __restrict sums = accumulators;
     const std::uint64_t n = this->samples_per_row;
     if (first) {
         for (std::uint64_t s = 0; s < n; ++s) {
-            accumulators[s] = weight * static_cast<Sum>(row[s]);
+            sums[s] = weight * static_cast<Sum>(row[s]);
         }
     } else {
         for (std::uint64_t s = 0; s < n; ++s) {
-            accumulators[s] += weight * static_cast<Sum>(row[s]);
+            sums[s] += weight * static_cast<Sum>(row[s]);
         }
     }
 }
@@ -78,20 +79,22 @@ template <bool Unsigned>
 void KEL_ScaleHeightPPREngine<T, R>::normalise(Sum weight_sum, T* out) const {
     const double inverse = 1.0 / this->ratio;
     const std::uint64_t n = this->samples_per_row;
+    const Sum* __restrict sums = accumulators;
+    T* __restrict row = out;
     if constexpr (!std::is_same_v<R, double>) {
         const long reciprocal = KEL_ScaleRounding::weight<R>(inverse);
         if (fixed_precision_holds(weight_sum, reciprocal)) {
             for (std::uint64_t s = 0; s < n; ++s) {
-                out[s] = static_cast<T>(KEL_ScaleRounding::round<Unsigned>(
-                    fixed_product(accumulators[s], reciprocal)));
+                row[s] = static_cast<T>(
+                    KEL_ScaleRounding::round<Unsigned>(fixed_product(sums[s], reciprocal)));
             }
             return;
         }
     }
     const double unit = std::is_same_v<R, double> ? 1.0 : 1.0 / static_cast<double>(Fixed::one);
     for (std::uint64_t s = 0; s < n; ++s) {
-        out[s] = static_cast<T>(KEL_ScaleRounding::round<Unsigned>(
-            static_cast<double>(accumulators[s]) * unit * inverse));
+        row[s] = static_cast<T>(
+            KEL_ScaleRounding::round<Unsigned>(static_cast<double>(sums[s]) * unit * inverse));
     }
 }
 
