@@ -4,6 +4,7 @@
 
 #include "kel/src/core/scale/source/kel_scaleblockdivisor.h"
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scaleclones.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -50,27 +51,26 @@ bool KEL_ScaleHeightIAREngine<T, A>::initiate(const KEL_Header* header, KEL_SrcB
     return accumulators != nullptr;
 }
 
-template <class T, class A>
-void KEL_ScaleHeightIAREngine<T, A>::average(T* out) const {
-    const A* __restrict sums = accumulators;
-    T* __restrict row = out;
-    const std::uint64_t n = samples_per_row;
-    const A half = static_cast<A>(group_rows / 2);
-    if (shift != 0) {
-        // An arithmetic shift for the signed accumulators: their means round down.
-        const std::uint64_t k = shift;
-        for (std::uint64_t s = 0; s < n; ++s) {
-            row[s] = static_cast<T>((sums[s] + half) >> k);
-        }
-        return;
+namespace {
+
+// (sum + half) >> k for every sample: an arithmetic shift for signed sums, whose means then
+// round down.
+template <class A, class T>
+KEL_SCALE_ROW_CLONES void shifted_means(const A* __restrict sums, T* __restrict row,
+                                        std::uint64_t n, A half, std::uint64_t k) {
+    for (std::uint64_t s = 0; s < n; ++s) {
+        row[s] = static_cast<T>((sums[s] + half) >> k);
     }
-    const KEL_ScaleBlockDivisor div{group_rows, 0, multiplier, multiplier_shift};
+}
+
+// (sum + half) / group for every sample, signed sums toward zero as a signed division does.
+template <class A, class T>
+void divided_means(const A* __restrict sums, T* __restrict row, std::uint64_t n, A half,
+                   const KEL_ScaleBlockDivisor& div) {
     for (std::uint64_t s = 0; s < n; ++s) {
         const A v = sums[s] + half;
         if constexpr (std::is_signed_v<A>) {
-            // Toward zero, as a signed division does.
-            const auto magnitude = static_cast<std::uint64_t>(v < 0 ? -v : v);
-            const auto q = static_cast<A>(div.divide(magnitude));
+            const auto q = static_cast<A>(div.divide(static_cast<std::uint64_t>(v < 0 ? -v : v)));
             row[s] = static_cast<T>(v < 0 ? -q : q);
         } else {
             row[s] = static_cast<T>(div.divide(v));
@@ -78,12 +78,26 @@ void KEL_ScaleHeightIAREngine<T, A>::average(T* out) const {
     }
 }
 
+}  // namespace
+
+template <class T, class A>
+void KEL_ScaleHeightIAREngine<T, A>::average(T* out) const {
+    const A half = static_cast<A>(group_rows / 2);
+    if (shift != 0) {
+        shifted_means(accumulators, out, samples_per_row, half, shift);
+        return;
+    }
+    const KEL_ScaleBlockDivisor div{group_rows, 0, multiplier, multiplier_shift};
+    divided_means(accumulators, out, samples_per_row, half, div);
+}
+
 namespace {
 
 // Sets sums to row, or adds row to them; local bounds and unaliased rows, so that the loops
 // vectorise.
 template <class A, class T>
-void add_row(const T* __restrict row, A* __restrict sums, std::uint64_t n, bool first) {
+KEL_SCALE_ROW_CLONES void add_row(const T* __restrict row, A* __restrict sums, std::uint64_t n,
+                                  bool first) {
     if (first) {
         for (std::uint64_t s = 0; s < n; ++s) {
             sums[s] = static_cast<A>(row[s]);

@@ -1,6 +1,7 @@
 #include "kel/src/core/scale/public/kel_scaleheightliengine.h"
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scaleclones.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -18,8 +19,8 @@ using Fixed = KEL_FixedRealImpl<long, 24ul>;
 
 // Local bounds and unaliased rows, so that the loop vectorises over 8-bit stores.
 template <bool Unsigned, class T, class W>
-void blend_rows(const T* __restrict lo, const T* __restrict hi, T* __restrict out,
-                std::uint64_t count, W rest, W w) {
+KEL_SCALE_ROW_CLONES void blend_rows(const T* __restrict lo, const T* __restrict hi,
+                                     T* __restrict out, std::uint64_t count, W rest, W w) {
     for (std::uint64_t s = 0; s < count; ++s) {
         out[s] = static_cast<T>(KEL_ScaleRounding::blend<Unsigned>(lo[s], rest, hi[s], w));
     }
@@ -55,11 +56,9 @@ bool KEL_ScaleHeightLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBu
     return true;
 }
 
-
 template <class T, class R>
 template <bool Unsigned>
-void KEL_ScaleHeightLIEngine<T, R>::interpolate(const T* lo, const T* hi, T* out,
-                                                double t) const {
+void KEL_ScaleHeightLIEngine<T, R>::interpolate(const T* lo, const T* hi, T* out, double t) const {
     const auto w = KEL_ScaleRounding::weight<R>(t);
     blend_rows<Unsigned>(lo, hi, out, samples_per_row, KEL_ScaleRounding::one<R>() - w, w);
 }

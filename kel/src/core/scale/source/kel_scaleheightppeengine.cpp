@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scaleclones.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
 
@@ -22,8 +23,8 @@ namespace {
 // The upper row in out blended in place with lower; local bounds and unaliased rows, so that
 // the loop vectorises over 8-bit stores.
 template <bool Unsigned, class T, class W>
-void blend_into(const T* __restrict lower, T* __restrict out, std::uint64_t count, W rest,
-                W w) {
+KEL_SCALE_ROW_CLONES void blend_into(const T* __restrict lower, T* __restrict out,
+                                     std::uint64_t count, W rest, W w) {
     for (std::uint64_t s = 0; s < count; ++s) {
         out[s] = static_cast<T>(KEL_ScaleRounding::blend<Unsigned>(lower[s], rest, out[s], w));
     }

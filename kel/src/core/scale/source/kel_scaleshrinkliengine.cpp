@@ -1,6 +1,7 @@
 #include "kel/src/core/scale/public/kel_scaleshrinkliengine.h"
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scaleclones.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
@@ -48,9 +49,9 @@ struct FixedBlend {
 struct DoubleBlend {
     template <bool Unsigned>
     static long one_channel(long a0, long a1, long b0, long b1, double fx, double fy) {
-        const double v = (static_cast<double>(b1 - b0 - a1 + a0) * fx + static_cast<double>(b0 - a0)) *
-                             fy +
-                         (static_cast<double>(a1 - a0) * fx + static_cast<double>(a0));
+        const double v =
+            (static_cast<double>(b1 - b0 - a1 + a0) * fx + static_cast<double>(b0 - a0)) * fy +
+            (static_cast<double>(a1 - a0) * fx + static_cast<double>(a0));
         return KEL_ScaleRounding::round<Unsigned>(v);
     }
     struct Weights {
@@ -73,8 +74,9 @@ using Blend = std::conditional_t<std::is_same_v<R, double>, DoubleBlend, FixedBl
 
 // Every output sample of rows a (upper) and b (lower); CH 0 means the run-time count.
 template <unsigned CH, bool Unsigned, class B, class T, class F>
-void bilinear(const T* a, const T* b, const std::uint64_t* offsets, const F* fractions,
-              std::uint64_t count, std::uint64_t channels, F fy, T* out) {
+KEL_SCALE_ROW_CLONES void bilinear(const T* a, const T* b, const std::uint64_t* offsets,
+                                   const F* fractions, std::uint64_t count, std::uint64_t channels,
+                                   F fy, T* out) {
     const std::uint64_t ch = CH != 0 ? CH : channels;
     for (std::uint64_t i = 0; i < count; ++i, out += ch) {
         const T* pa = a + offsets[i];
@@ -94,8 +96,8 @@ void bilinear(const T* a, const T* b, const std::uint64_t* offsets, const F* fra
 
 // The 2 x 2 means of an even whole reduction by step fx; halves go away from zero.
 template <unsigned CH, bool Unsigned, class T>
-void block_means(const T* a, const T* b, std::uint64_t count, std::uint64_t channels,
-                 std::uint64_t fx, T* out) {
+KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t count,
+                                      std::uint64_t channels, std::uint64_t fx, T* out) {
     const std::uint64_t ch = CH != 0 ? CH : channels;
     const std::uint64_t step = fx * ch;
     a += (fx / 2 - 1) * ch;
@@ -192,7 +194,8 @@ void KEL_ScaleShrinkLIEngine<T, R>::fill_columns(std::uint64_t src_width) {
         if constexpr (std::is_same_v<R, double>) {
             column_fractions[i] = inside ? x - n : 1.0;
         } else {
-            column_fractions[i] = inside ? Fixed(x).raw() - (static_cast<long>(n) << 24) : Fixed::one;
+            column_fractions[i] =
+                inside ? Fixed(x).raw() - (static_cast<long>(n) << 24) : Fixed::one;
         }
     }
 }
