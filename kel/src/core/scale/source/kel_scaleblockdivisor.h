@@ -38,6 +38,10 @@ struct KEL_ScaleBlockDivisor {
         if (shift != 0) {
             return n >> shift;
         }
+        // Below 2^15, n x m stays under 2^(2b + 32) <= 2^62: a 64-bit product serves.
+        if (multiplier != 0 && multiplier_shift <= 46) {
+            return (n * multiplier) >> multiplier_shift;
+        }
         if (multiplier != 0) {
             return static_cast<std::uint64_t>((static_cast<Wide>(n) * multiplier) >>
                                               multiplier_shift);

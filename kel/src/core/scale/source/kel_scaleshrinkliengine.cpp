@@ -39,10 +39,17 @@ struct FixedBlend {
         const long w11 = fixed_product(fx, fy);
         return {Fixed::one - fy - fx + w11, fx - w11, fy - w11, w11};
     }
-    template <bool Unsigned>
-    static long several(long a0, long a1, long b0, long b1, const Weights& w) {
-        return KEL_ScaleRounding::round<Unsigned>(w.w00 * a0 + w.w10 * a1 + w.w01 * b0 +
-                                                  w.w11 * b1);
+    // The weights sum to 2^24, so unsigned 8-bit sums fit 32 bits.
+    template <bool Unsigned, class T>
+    static long several(T a0, T a1, T b0, T b1, const Weights& w) {
+        if constexpr (Unsigned && std::is_same_v<T, unsigned char>) {
+            const auto u = [](long v) { return static_cast<std::uint32_t>(v); };
+            const std::uint32_t sum = u(w.w00) * a0 + u(w.w10) * a1 + u(w.w01) * b0 + u(w.w11) * b1;
+            return static_cast<long>((sum + static_cast<std::uint32_t>(Fixed::half)) >> 24);
+        } else {
+            return KEL_ScaleRounding::round<Unsigned>(w.w00 * a0 + w.w10 * a1 + w.w01 * b0 +
+                                                      w.w11 * b1);
+        }
     }
 };
 
@@ -61,8 +68,8 @@ struct DoubleBlend {
         const double w11 = fy * fx;
         return {(w11 + 1) - (fy + fx), fx - w11, fy - w11, w11};
     }
-    template <bool Unsigned>
-    static long several(long a0, long a1, long b0, long b1, const Weights& w) {
+    template <bool Unsigned, class T>
+    static long several(T a0, T a1, T b0, T b1, const Weights& w) {
         const double v = (static_cast<double>(b1) * w.w11 + static_cast<double>(b0) * w.w01) +
                          (static_cast<double>(a1) * w.w10 + static_cast<double>(a0) * w.w00);
         return KEL_ScaleRounding::round<Unsigned>(v);
