@@ -177,5 +177,28 @@ TEST(ScaleHeightIAREngine, RefusesMoreRowsThanTheSourceHas) {
     dst->destroy();
 }
 
+// Bands of more than 2^22 rows of 16-bit samples would carry the 64-bit sums past their range.
+TEST(ScaleHeightPPREngine, RefusesBandsWhoseSumsOutgrow64Bits) {
+    for (const std::uint64_t rows : {4194301ull * 2 + 1, 4194311ull * 2 + 1}) {
+        Job job;
+        KEL_Header header(job);
+        describe(header, 1, rows, 16, 1);
+        RowSource src(job, Bytes{});
+        KEL_DstBuffer* dst = job.dst_buffer();
+        ASSERT_NE(dst, nullptr);
+        bool ok = false;
+        auto* engine = initiated<KEL_ScaleHeightPPREngine<unsigned short, double>>(
+            job, header, src, *dst, ok, 2ul);
+        const bool fits = rows / 2 + 2 < (1ull << 22);
+        EXPECT_EQ(ok, fits) << rows;
+        if (!fits) {
+            EXPECT_EQ(job.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);
+            EXPECT_STREQ(job.status().message(), "KEL_ScaleHeightPPREngine::initiate()");
+        }
+        engine->destroy();
+        dst->destroy();
+    }
+}
+
 }  // namespace
 }  // namespace kel
