@@ -29,6 +29,8 @@ public:
 
 private:
     void average(T* out) const;
+    // A group of two rows straight into row; false when a source row is missing.
+    bool average_pair(T* row);
 
     std::uint64_t samples_per_row = 0;
     // src_height / dst_height: the rows of one output row.

@@ -109,7 +109,31 @@ KEL_SCALE_ROW_CLONES void add_row(const T* __restrict row, A* __restrict sums, s
     }
 }
 
+// (a + b + 1) >> 1 into a, the mean of a group of two rows without the accumulators: the
+// same result, an arithmetic shift for signed samples.
+template <class T>
+KEL_SCALE_ROW_CLONES void pair_means(T* __restrict a, const T* __restrict b, std::uint64_t n) {
+    for (std::uint64_t s = 0; s < n; ++s) {
+        a[s] = static_cast<T>((int{a[s]} + int{b[s]} + 1) >> 1);
+    }
+}
+
 }  // namespace
+
+template <class T, class A>
+bool KEL_ScaleHeightIAREngine<T, A>::average_pair(T* row) {
+    if (!src()->get(reinterpret_cast<unsigned char*>(row), nullptr)) {
+        return false;
+    }
+    src()->release();
+    const auto* lower = reinterpret_cast<const T*>(src()->get(nullptr));
+    if (lower == nullptr) {
+        return false;
+    }
+    pair_means(row, lower, samples_per_row);
+    src()->release();
+    return true;
+}
 
 template <class T, class A>
 bool KEL_ScaleHeightIAREngine<T, A>::execute() {
@@ -121,6 +145,9 @@ bool KEL_ScaleHeightIAREngine<T, A>::execute() {
         return false;
     }
     T* row = reinterpret_cast<T*>(out);
+    if (group_rows == 2) {
+        return average_pair(row) && dst()->release(row_bytes);
+    }
     for (std::uint64_t g = 0; g < group_rows; ++g) {
         if (!src()->get(out, nullptr)) {
             return false;
