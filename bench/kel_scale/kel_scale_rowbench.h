@@ -109,10 +109,10 @@ inline void report(benchmark::State& state, const Page& page) {
                            benchmark::Counter::kIsRate);
 }
 
-// Our chain to width, timed, with its peak memory.
+// Our chain to width x height, timed, with its peak memory.
 inline void run_ours(benchmark::State& state, const Page& page, std::uint64_t width,
-                     const RowPass& pass) {
-    std::vector<std::uint8_t> out(width * page.height * page.channels * page.bits / 8);
+                     std::uint64_t height, const RowPass& pass) {
+    std::vector<std::uint8_t> out(width * height * page.channels * page.bits / 8);
     unsigned long peak = 0;
     for (auto _ : state) {
         if (!run_chain(page, pass, out, peak)) {
@@ -124,10 +124,15 @@ inline void run_ours(benchmark::State& state, const Page& page, std::uint64_t wi
     state.counters["peak_bytes"] = static_cast<double>(peak);
 }
 
-// cv::resize to width on one thread, the height unchanged; optimized false times OpenCV's
-// scalar code.
+// The same with the height unchanged.
+inline void run_ours(benchmark::State& state, const Page& page, std::uint64_t width,
+                     const RowPass& pass) {
+    run_ours(state, page, width, page.height, pass);
+}
+
+// cv::resize to width x height on one thread; optimized false times OpenCV's scalar code.
 inline void run_opencv(benchmark::State& state, const Page& page, std::uint64_t width,
-                       int interpolation, bool optimized = true) {
+                       std::uint64_t height, int interpolation, bool optimized) {
     cv::setNumThreads(1);
     cv::setUseOptimized(optimized);
     const int type = page.bits == 8 ? CV_8UC(page.channels) : CV_16UC(page.channels);
@@ -135,12 +140,18 @@ inline void run_opencv(benchmark::State& state, const Page& page, std::uint64_t 
                      const_cast<std::uint8_t*>(page.samples.data()));
     cv::Mat out;
     for (auto _ : state) {
-        cv::resize(in, out, cv::Size(static_cast<int>(width), static_cast<int>(page.height)), 0, 0,
+        cv::resize(in, out, cv::Size(static_cast<int>(width), static_cast<int>(height)), 0, 0,
                    interpolation);
         benchmark::DoNotOptimize(out.data);
     }
     cv::setUseOptimized(true);
     report(state, page);
+}
+
+// The same with the height unchanged.
+inline void run_opencv(benchmark::State& state, const Page& page, std::uint64_t width,
+                       int interpolation, bool optimized = true) {
+    run_opencv(state, page, width, page.height, interpolation, optimized);
 }
 
 // A libvips operation from in to *out; 0 on success.

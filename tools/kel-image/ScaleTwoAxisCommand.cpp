@@ -1,17 +1,24 @@
-// scale IN.pnm OUT --method nn|cc|ire --width W --height H [--double] [--a A] [--rle]: both
-// axes through the two-axis front ends; ire takes --factor-x X --factor-y Y instead of the
-// sizes. Cubic in fixed point with a = -1 unless told; --rle sends a PBM through run-length
-// lines and decodes the result.
+// scale IN.pnm OUT --method nn|cc|li|pp|ire|iar --width W --height H [--double] [--a A]
+// [--rle]: both axes through the two-axis front ends; ire and iar take --factor-x X
+// --factor-y Y instead of the sizes. Cubic, linear and coverage in fixed point unless
+// --double, cubic with a = -1 unless told; --rle sends a PBM through run-length lines and
+// decodes the result.
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "kel/src/core/QVCCITT/public/QVRLEEncoder.h"
 #include "kel/src/core/qvrle/public/kel_decodeqvrle.h"
 #include "kel/src/core/scale/public/kel_scalecc.h"
+#include "kel/src/core/scale/public/kel_scaleiar.h"
 #include "kel/src/core/scale/public/kel_scaleire.h"
+#include "kel/src/core/scale/public/kel_scaleli.h"
 #include "kel/src/core/scale/public/kel_scalenn.h"
+#include "kel/src/core/scale/public/kel_scalepp.h"
 #include "tools/kel-image/Chain.h"
 #include "tools/kel-image/KelImageCommand.h"
 
@@ -19,7 +26,7 @@ namespace kel_image {
 
 namespace {
 
-enum class Method { nn, cc, ire };
+enum class Method { nn, cc, li, pp, ire, iar };
 
 struct Settings {
     Method method = Method::nn;
@@ -34,11 +41,16 @@ struct Settings {
 bool parse(const CommandArgs& args, Settings& s) {
     const auto it = args.options.find("method");
     const std::string method = it == args.options.end() ? "" : it->second;
-    if (method != "nn" && method != "cc" && method != "ire") {
-        std::cerr << "kel-image: --method is nn, cc or ire\n";
+    const std::pair<const char*, Method> methods[] = {{"nn", Method::nn}, {"cc", Method::cc},
+                                                      {"li", Method::li}, {"pp", Method::pp},
+                                                      {"ire", Method::ire}, {"iar", Method::iar}};
+    const auto known = std::find_if(std::begin(methods), std::end(methods),
+                                    [&](const auto& m) { return method == m.first; });
+    if (known == std::end(methods)) {
+        std::cerr << "kel-image: --method is nn, cc, li, pp, ire or iar\n";
         return false;
     }
-    s.method = method == "nn" ? Method::nn : method == "cc" ? Method::cc : Method::ire;
+    s.method = known->second;
     s.fixed = args.options.count("double") == 0;
     const auto a = args.options.find("a");
     if (a != args.options.end()) {
@@ -49,7 +61,7 @@ bool parse(const CommandArgs& args, Settings& s) {
             return false;
         }
     }
-    if (s.method == Method::ire) {
+    if (s.method == Method::ire || s.method == Method::iar) {
         return args.number("factor-x", s.x) && args.number("factor-y", s.y);
     }
     return args.number("width", s.x) && args.number("height", s.y);
@@ -59,8 +71,14 @@ kel::KEL_Engine* append(kel::KEL_Manager& job, kel::KEL_Engine* up, const Settin
     switch (s.method) {
         case Method::nn:
             return kel::KEL_ScaleNN(job).engine(up, s.width(), s.height());
+        case Method::li:
+            return kel::KEL_ScaleLI(job).engine(up, s.width(), s.height(), s.fixed);
+        case Method::pp:
+            return kel::KEL_ScalePP(job).engine(up, s.width(), s.height(), s.fixed);
         case Method::ire:
             return kel::KEL_ScaleIRE(job).engine(up, s.width(), s.height());
+        case Method::iar:
+            return kel::KEL_ScaleIAR(job).engine(up, s.width(), s.height());
         case Method::cc:
             break;
     }
@@ -134,7 +152,8 @@ int scale(const CommandArgs& args) {
 
 const CommandRegistration registration(
     "scale",
-    "IN.pnm OUT --method nn|cc|ire (--width W --height H | --factor-x X --factor-y Y) "
+    "IN.pnm OUT --method nn|cc|li|pp|ire|iar (--width W --height H | --factor-x X "
+    "--factor-y Y) "
     "[--double] [--a A] [--rle]",
     &scale);
 

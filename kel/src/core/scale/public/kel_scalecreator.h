@@ -54,6 +54,17 @@ protected:
     template <template <class, class> class E, class... Args>
     KEL_Engine* row_pass(KEL_Engine* src, unsigned long width, bool fixed,
                          const KEL_ScaleSite& site, Args... args);
+
+    // The same road for the height passes: the source itself for an equal height, nearest
+    // neighbour for a one-row source, else E<T, R> initiated with (header, reader, dst,
+    // height, args...). Defined in source/kel_scaleheightpass.h.
+    template <template <class, class> class E, class... Args>
+    KEL_Engine* height_pass(KEL_Engine* src, unsigned long height, bool fixed,
+                            const KEL_ScaleSite& site, Args... args);
+    // E<T, R> for the source's 8- or 16-bit integer samples T, R fixed point or double,
+    // initiated with (header, reader, dst, args...); other samples are refused at site.
+    template <template <class, class> class E, class... Args>
+    KEL_Engine* typed_pass(KEL_Engine* src, bool fixed, const KEL_ScaleSite& site, Args... args);
 };
 
 }  // namespace kel

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scaleclones.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -33,20 +34,12 @@ Weights cubic_weights(double t, double a) {
             (d3 - 1) * (((d3 - 2) * a) * (d3 - 2))};
 }
 
-// The sample loops also get an AVX2 build, chosen at load time: the base instruction set has
-// no 64-bit compare and no signed 32 x 32 -> 64 multiply to vectorise them with. (clang takes
-// no clones of templates; its builds are not the timed ones.)
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define KEL_CC_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KEL_CC_ROW_CLONES
-#endif
-
 // A weight is below 2 in magnitude, so its raw value and every sample difference fit 32 bits;
 // their products are formed in 64.
 template <bool Unsigned, class T>
-KEL_CC_ROW_CLONES void interpolate_fixed(const T* r0, const T* r1, const T* r2, const T* r3, T* out,
-                                         std::uint64_t count, const Weights& w, long lo, long hi) {
+KEL_SCALE_ROW_CLONES void interpolate_fixed(const T* r0, const T* r1, const T* r2, const T* r3,
+                                            T* out, std::uint64_t count, const Weights& w, long lo,
+                                            long hi) {
     const int w0 = static_cast<int>(Fixed(w.w0).raw());
     const int w2 = static_cast<int>(Fixed(w.w2).raw());
     const int w3 = static_cast<int>(Fixed(w.w3).raw());
@@ -66,9 +59,9 @@ KEL_CC_ROW_CLONES void interpolate_fixed(const T* r0, const T* r1, const T* r2, 
 }
 
 template <bool Unsigned, class T>
-KEL_CC_ROW_CLONES void interpolate_double(const T* r0, const T* r1, const T* r2, const T* r3,
-                                          T* out, std::uint64_t count, const Weights& w, long lo,
-                                          long hi) {
+KEL_SCALE_ROW_CLONES void interpolate_double(const T* r0, const T* r1, const T* r2, const T* r3,
+                                             T* out, std::uint64_t count, const Weights& w, long lo,
+                                             long hi) {
     for (std::uint64_t s = 0; s < count; ++s) {
         const double c = r1[s];
         const double v = c + ((((r0[s] - c) * w.w0) + ((r2[s] - c) * w.w2)) + ((r3[s] - c) * w.w3));

@@ -8,9 +8,17 @@
 #include "kel/src/core/qvrle/testing/kel_recordingdstbuffer.h"
 #include "kel/src/core/scale/public/kel_scalecc.h"
 #include "kel/src/core/scale/public/kel_scaleheightccengine.h"
+#include "kel/src/core/scale/public/kel_scaleheightiarengine_templ.h"
+#include "kel/src/core/scale/public/kel_scaleheightliengine.h"
 #include "kel/src/core/scale/public/kel_scaleheightnnengine.h"
+#include "kel/src/core/scale/public/kel_scaleheightppeengine.h"
+#include "kel/src/core/scale/public/kel_scaleheightpprengine.h"
+#include "kel/src/core/scale/public/kel_scaleiar.h"
 #include "kel/src/core/scale/public/kel_scaleire.h"
+#include "kel/src/core/scale/public/kel_scaleli.h"
 #include "kel/src/core/scale/public/kel_scalenn.h"
+#include "kel/src/core/scale/public/kel_scalepp.h"
+#include "kel/src/core/scale/public/kel_scaleshrinkliengine.h"
 #include "kel/src/core/scale/public/kel_scaleshrinknnengine.h"
 #include "kel/src/core/scale/testing/kel_scalepeakmemory.h"
 #include "kel/src/core/scale/testing/kel_scaletest.h"
@@ -69,6 +77,16 @@ const Case cases[] = {
      [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleCC(m).engine(s, 23ul, 17ul, true); }},
     {"cubic, double", 40, 30, 16, 1, KEL_EncodeType::raw(),
      [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleCC(m).engine(s, 61ul, 47ul); }},
+    {"linear, one pass", 40, 30, 8, 3, KEL_EncodeType::raw(),
+     [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleLI(m).engine(s, 23ul, 17ul); }},
+    {"linear, two passes", 40, 30, 16, 1, KEL_EncodeType::raw(),
+     [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleLI(m).engine(s, 61ul, 17ul); }},
+    {"coverage, reduction", 40, 30, 8, 3, KEL_EncodeType::raw(),
+     [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScalePP(m).engine(s, 23ul, 17ul); }},
+    {"coverage, enlargement", 40, 30, 16, 1, KEL_EncodeType::raw(),
+     [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScalePP(m).engine(s, 61ul, 47ul); }},
+    {"area average", 40, 30, 8, 3, KEL_EncodeType::raw(),
+     [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleIAR(m).engine(s, 3ul, 2ul); }},
 };
 
 Bytes input_of(const Case& c) {
@@ -110,30 +128,50 @@ TEST(ScaleFrontEnds, MemoryFailuresKeepTheFirstErrorAndLeakNothing) {
     }
 }
 
-TEST(ScaleFrontEnds, CubicChainMemoryDoesNotGrowWithThePage) {
+TEST(ScaleFrontEnds, ChainMemoryDoesNotGrowWithThePage) {
     using PeakJob = KEL_ManagerImpl<PeakMemory, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
-    // A 600-dpi A4 page against a tenth of its height.
-    auto peak = [](std::uint64_t height) {
-        const Case c{"600 dpi",
-                     4960,
-                     height,
-                     8,
-                     1,
-                     KEL_EncodeType::raw(),
-                     [](KEL_Manager& m, KEL_Engine* s) {
-                         return KEL_ScaleCC(m).engine(s, 0.7, 0.7, true, -1.0);
-                     }};
-        PeakJob job;
-        const codec_test::Result r = run_case(job, c, Bytes(4960 * height, 0x80));
-        EXPECT_EQ(r.status, KEL_SUCCESS) << r.message;
-        EXPECT_EQ(r.bytes, Bytes(3472 * static_cast<std::size_t>(height * 0.7 + 0.5), 0x80));
-        return job.memory_manager().peak();
+    const struct {
+        const char* name;
+        Append append;
+        std::uint64_t width;
+        double height_ratio;
+        bool whole_rows = false;  // the output height truncated, not rounded
+    } chains[] = {
+        {"cubic",
+         [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleCC(m).engine(s, 0.7, 0.7, true, -1.0); },
+         3472, 0.7},
+        {"linear",
+         [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleLI(m).engine(s, 0.7, 0.7); }, 3472,
+         0.7},
+        {"linear, enlargement",
+         [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleLI(m).engine(s, 1.5, 1.5); }, 7440,
+         1.5},
+        {"coverage",
+         [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScalePP(m).engine(s, 0.7, 0.7); }, 3472,
+         0.7},
+        {"area average",
+         [](KEL_Manager& m, KEL_Engine* s) { return KEL_ScaleIAR(m).engine(s, 2ul, 3ul); }, 2480,
+         1.0 / 3, true},
     };
-    const unsigned long full = peak(7016);
-    EXPECT_EQ(full, peak(701));
-    // Five window rows, a padded row and the taps of the width pass, a few blocks: well under
-    // a tenth of the 35 MB page.
-    EXPECT_LT(full, 400000ul);
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.name);
+        // A 600-dpi A4 page against a tenth of its height.
+        auto peak = [&](std::uint64_t height) {
+            const Case c{"600 dpi", 4960, height, 8, 1, KEL_EncodeType::raw(), chain.append};
+            PeakJob job;
+            const codec_test::Result r = run_case(job, c, Bytes(4960 * height, 0x80));
+            EXPECT_EQ(r.status, KEL_SUCCESS) << r.message;
+            const double scaled = static_cast<double>(height) * chain.height_ratio;
+            const auto rows = static_cast<std::size_t>(chain.whole_rows ? scaled : scaled + 0.5);
+            EXPECT_EQ(r.bytes, Bytes(chain.width * rows, 0x80));
+            return job.memory_manager().peak();
+        };
+        const unsigned long full = peak(7016);
+        EXPECT_EQ(full, peak(701));
+        // The windows, the tables and accumulator rows, a few blocks: well under a tenth of the
+        // 35 MB page.
+        EXPECT_LT(full, 400000ul);
+    }
 }
 
 // The rows an engine E gives for rows (width 3, one 8-bit channel) when every output row
@@ -163,6 +201,11 @@ TEST(ScaleHeightEngines, SkippedRowsLeaveTheOthersUnchanged) {
         rows[i] = static_cast<std::uint8_t>(i * 7);
     }
     using CC = KEL_ScaleHeightCCEngine<unsigned char, Fixed>;
+    using LI = KEL_ScaleHeightLIEngine<unsigned char, Fixed>;
+    using PPE = KEL_ScaleHeightPPEEngine<unsigned char, double>;
+    using PPR = KEL_ScaleHeightPPREngine<unsigned char, Fixed>;
+    using IAR = KEL_ScaleHeightIAREngine<unsigned char, unsigned long>;
+    using ShrinkLI = KEL_ScaleShrinkLIEngine<unsigned char, Fixed>;
     const struct {
         const char* name;
         unsigned long to;
@@ -180,6 +223,14 @@ TEST(ScaleHeightEngines, SkippedRowsLeaveTheOthersUnchanged) {
          [&](auto s) {
              return rows_with_skips<KEL_ScaleShrinkNNEngine<unsigned char>>(rows, 11, s, 2ul, 4ul);
          }},
+        {"linear, reduction", 4, [&](auto s) { return rows_with_skips<LI>(rows, 11, s, 4ul); }},
+        {"linear, enlargement", 25, [&](auto s) { return rows_with_skips<LI>(rows, 11, s, 25ul); }},
+        {"bilinear reduction", 4,
+         [&](auto s) { return rows_with_skips<ShrinkLI>(rows, 11, s, 2ul, 4ul); }},
+        {"coverage, reduction", 4, [&](auto s) { return rows_with_skips<PPR>(rows, 11, s, 4ul); }},
+        {"coverage, enlargement", 25,
+         [&](auto s) { return rows_with_skips<PPE>(rows, 11, s, 25ul); }},
+        {"area average", 3, [&](auto s) { return rows_with_skips<IAR>(rows, 11, s, 3ul); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

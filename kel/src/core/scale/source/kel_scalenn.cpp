@@ -1,31 +1,14 @@
 #include "kel/src/core/scale/public/kel_scalenn.h"
 
-#include <cmath>
-#include <cstdint>
-
 #include "kel/src/core/scale/public/kel_scaleheightnn.h"
 #include "kel/src/core/scale/public/kel_scalennqvrle.h"
 #include "kel/src/core/scale/public/kel_scaleshrinknn.h"
 #include "kel/src/core/scale/public/kel_scaless.h"
 #include "kel/src/core/scale/public/kel_scalewidthnn.h"
+#include "kel/src/core/scale/source/kel_scaleratio.h"
 #include "kel/src/framework/base/public/kel_header.h"
 
 namespace kel {
-
-namespace {
-
-// The nearest whole number to input / output, when the ratio is that number. A size of 0 or a
-// ratio past 32 bits is no step (and has no defined conversion).
-bool whole_ratio(std::uint64_t input, std::uint64_t output, std::uint32_t& step) {
-    const double ratio = static_cast<double>(input) / static_cast<double>(output);
-    if (output == 0 || !(ratio + 0.5 < 4294967296.0)) {
-        return false;
-    }
-    step = static_cast<std::uint32_t>(ratio + 0.5);
-    return std::fabs(ratio - step) <= 2.220446049250313e-16;
-}
-
-}  // namespace
 
 KEL_Engine* KEL_ScaleNN::engine(KEL_Engine* src, unsigned long width, unsigned long height) {
     if (!check_source(src, {"KEL_ScaleNN::engine()", __FILE__, __LINE__})) {
@@ -39,7 +22,7 @@ KEL_Engine* KEL_ScaleNN::engine(KEL_Engine* src, unsigned long width, unsigned l
         std::uint32_t nx = 0;
         std::uint32_t ny = 0;
         // Sub-sampling picks the same pixels as the index rule when both ratios are whole.
-        if (whole_ratio(header.width, width, nx) && whole_ratio(header.height, height, ny) &&
+        if (kel_scale_whole_ratio(header.width, width, nx) && kel_scale_whole_ratio(header.height, height, ny) &&
             (header.bits == 8 || header.bits == 16)) {
             return KEL_ScaleSS(manager()).engine(src, nx, ny, nx >> 1, ny >> 1);
         }

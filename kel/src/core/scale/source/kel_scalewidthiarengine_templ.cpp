@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "kel/src/core/scale/source/kel_scaleblockdivisor.h"
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
@@ -13,30 +14,11 @@ namespace {
 
 const char* const initiate_name = "KEL_ScaleWidthIAREngine::initiate()";
 
-__extension__ typedef unsigned __int128 Wide;
-
 // Lifts every signed block sum to a non-negative one by a whole number of blocks, so that one
 // unsigned floor division serves both: a signed mean then rounds toward minus infinity.
 constexpr std::uint64_t kSignedLift = 1u << 15;
 
-// floor(n / block_width) for n below block_width x 2^16, without a division where it can.
-struct BlockDivisor {
-    std::uint64_t block_width;
-    std::uint64_t shift;
-    std::uint64_t multiplier;
-    unsigned multiplier_shift;
-
-    std::uint64_t divide(std::uint64_t n) const {
-        if (shift != 0) {
-            return n >> shift;
-        }
-        if (multiplier != 0) {
-            return static_cast<std::uint64_t>((static_cast<Wide>(n) * multiplier) >>
-                                              multiplier_shift);
-        }
-        return n / block_width;
-    }
-};
+using BlockDivisor = KEL_ScaleBlockDivisor;
 
 // The d samples of one channel of one block, d = D or (D 0) the run-time width.
 template <unsigned D, class A, class T>
@@ -129,19 +111,10 @@ bool KEL_ScaleWidthIAREngine<T, A>::initiate(const KEL_Header* header, KEL_SrcBu
 
 template <class T, class A>
 void KEL_ScaleWidthIAREngine<T, A>::set_divisor() {
-    shift = 0;
-    if ((block_width & (block_width - 1)) == 0 && block_width > 1) {
-        shift = static_cast<std::uint64_t>(__builtin_ctzll(block_width));
-    }
-    // With block_width below 2^b, m = ceil(2^(2b + 16) / block_width) gives
-    // floor(n / block_width) = (n x m) >> (2b + 16) for every n below block_width x 2^16, and
-    // n x m stays within 128 bits while b is at most 47.
-    const unsigned b = 64 - static_cast<unsigned>(__builtin_clzll(block_width));
-    if (b <= 47) {
-        multiplier_shift = 2 * b + 16;
-        const Wide scale = Wide{1} << multiplier_shift;
-        multiplier = static_cast<std::uint64_t>((scale + block_width - 1) / block_width);
-    }
+    const BlockDivisor div = BlockDivisor::of(block_width);
+    shift = div.shift;
+    multiplier = div.multiplier;
+    multiplier_shift = div.multiplier_shift;
 }
 
 template <class T, class A>
