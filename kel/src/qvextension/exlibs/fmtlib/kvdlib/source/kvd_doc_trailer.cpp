@@ -62,7 +62,8 @@ long KvdDoc::writeTrailer(KvdBuffer& buffer) {
     int offsets = 0;
     const long encoded = encodeTrailerStep(asn, next, offsets);
     if (encoded < 0) return encoded;
-    const long put = kvdPutStep(buffer, asn);
+    // A step without elements (no layer active) only moves on.
+    const long put = asn.length() > 0 ? kvdPutStep(buffer, asn) : 1;
     if (put < 0) return put;
     if (put == 0) return static_cast<long>(buffer.count());
     offsetsWritten_ += offsets;
