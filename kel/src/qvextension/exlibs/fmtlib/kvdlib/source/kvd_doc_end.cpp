@@ -182,6 +182,9 @@ long KvdDoc::endTree(KvdBuffer& buffer) {
     if (secured()) {
         const long r = endSecuredTree(buffer);
         if (r != 0) return r;
+        // Measured once: for certificate security this prepares the data the trailer carries.
+        secuDataSize_ = security_->getSecurityDataBytes();
+        if (secuDataSize_ < 0) return static_cast<long>(secuDataSize_);
     }
     treeEnded_ = false;
     progress_ = kTrailerHead;

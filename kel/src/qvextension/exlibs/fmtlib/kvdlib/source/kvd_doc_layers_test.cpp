@@ -42,8 +42,10 @@ TEST(KvdDocumentLayers, RefusedSecurityStopsBeforeAnyByteOfItsObject) {
     ASSERT_EQ(security.isSecurity(), 1);
     for (const bool withPage : {true, false}) {
         SCOPED_TRACE(withPage);
+        fmtlib_testing::TempDir dir;
         DocInput in;
         in.security = &security;
+        in.thumbFile = dir.file("thumb.tmp");
         if (withPage) in.pages.push_back(pageWithThumbnail());
         const auto out = writeDocument(allocator, in);
         EXPECT_EQ(out.status, -101);
@@ -57,9 +59,11 @@ TEST(KvdDocumentLayers, RefusedSecurityForThumbnailAndOcrObjects) {
     HeapAllocator allocator;
     KvdSecuInfo security(allocator);
     ASSERT_EQ(security.setTypeOfSecurity(3), -101);
+    fmtlib_testing::TempDir dir;
     KvdDoc doc(allocator);
     ASSERT_EQ(doc.initialize(2), 0);
     doc.create(7, 0, "t", 0);
+    doc.setFileName(dir.file("thumb.tmp").c_str());
     doc.setSecurity(&security);
     KvdBuffer buffer(allocator);
     ASSERT_EQ(buffer.initialize(2048), 0);
@@ -74,7 +78,6 @@ TEST(KvdDocumentLayers, RefusedSecurityForThumbnailAndOcrObjects) {
     const std::vector<char> row(12, 0x40);
     for (int i = 0; i < 4; ++i) ASSERT_EQ(page->putImageLine(row.data()), 0);
     EXPECT_EQ(page->getThumbnailHeader(&buffer), -101);
-    fmtlib_testing::TempDir dir;
     const std::string navo = dir.file("p.navo");
     const std::string text = "V;1,0\nR;0\nS;0\nL;SJIS,JA\nG;\nW;1,1,20,20,0,2,ab\n";
     fmtlib_testing::write_file(navo, std::vector<std::uint8_t>(text.begin(), text.end()));
@@ -95,8 +98,10 @@ TEST(KvdDocumentLayers, RefusedSignatureStopsAtTheFileHeader) {
     signature.setTypeOfSignature(1);
     ASSERT_EQ(signature.setSlotNum(4), 0);
     ASSERT_EQ(signature.startDoc(), -101);
+    fmtlib_testing::TempDir dir;
     DocInput in;
     in.signature = &signature;
+    in.thumbFile = dir.file("thumb.tmp");
     in.pages.push_back(pageWithThumbnail());
     const auto out = writeDocument(allocator, in);
     EXPECT_EQ(out.status, -101);
@@ -110,7 +115,9 @@ TEST(KvdDocumentLayers, InactiveLayersLeaveTheFileAsItWas) {
     HeapAllocator allocator;
     KvdSecuInfo security(allocator);
     KvdSigInfo signature;
+    fmtlib_testing::TempDir dir;
     DocInput plain;
+    plain.thumbFile = dir.file("thumb.tmp");
     plain.pages.push_back(pageWithThumbnail());
     DocInput attached = plain;
     attached.security = &security;

@@ -19,10 +19,6 @@ constexpr long kStepArea = 1024;
 long KvdDoc::encodeTrailerStep(KvdAsn1& asn, int& next, int& offsets) {
     switch (progress_) {
         case kTrailerHead:
-            if (secured()) {
-                secuDataSize_ = security_->getSecurityDataBytes();
-                if (secuDataSize_ < 0) return static_cast<long>(secuDataSize_);
-            }
             encodeTrailerHeader(asn);
             encodeTrailerHeader2(asn);
             next = objectCount_ > 0 ? kTrailerOffsets : kTrailerSums;
