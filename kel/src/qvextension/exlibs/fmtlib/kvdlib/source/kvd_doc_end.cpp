@@ -1,6 +1,8 @@
-// The end of a KVD document: the document tree, measured first and then written compressed,
-// and the trailer with the object offsets, the tree sizes and its own length.
+// The end of a KVD document: the document tree, measured first and then written compressed
+// (and, with security, enciphered).
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_doc.h"
+
+#include "Common/MRVSecureWipe.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_docattr.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
@@ -207,6 +209,9 @@ long KvdDoc::endSecuredTree(KvdBuffer& buffer) {
     if (put < 0) return put;
     const long last = buffer.flushWithSecurity(security_);
     if (last < 0) return last;
+    // The plain tree is not kept once enciphered.
+    mfp::secureWipe(writingArea_, kEncodingArea);
+    mfp::secureWipe(measuringArea_, kEncodingArea);
     return security_->endHash(treeHash_) < 0 ? -101 : 0;
 }
 

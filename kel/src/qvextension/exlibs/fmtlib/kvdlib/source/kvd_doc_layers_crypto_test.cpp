@@ -264,6 +264,50 @@ for tag in ('7', '2004'):
     signature.cancelDoc();
 }
 
+// Both layers: the enciphered file is signed over its first trailer, and reads with its key.
+TEST_F(DocumentLayersTest, AnEncipheredDocumentSigned) {
+    HeapAllocator allocator;
+    fmtlib_testing::TempDir dir;
+    KvdSecuInfo security(allocator);
+    ASSERT_EQ(security.setTypeOfSecurity(3), 0);
+    ASSERT_EQ(security.setRestriction(0, 0, 0, 0), 0);
+    ASSERT_EQ(security.setCertificates(&openUsers, &fullAccess, &context), 0);
+    KvdSigInfo signature;
+    signature.setTypeOfSignature(1);
+    signature.setCertificate(&openUsers, &context);
+    signature.setPosition(1, 100, 200, 60, 20);
+    ASSERT_EQ(signature.setSlotNum(4), 0);
+    ASSERT_EQ(signature.startDoc(), 0);
+    DocInput in;
+    in.pages = pages(dir);
+    in.security = &security;
+    in.secuPattern = dir.file("data_s0_%d.tmp");
+    in.thumbFile = dir.file("data_t0.tmp");
+    in.signature = &signature;
+    auto out = writeDocument(allocator, in);
+    ASSERT_EQ(out.status, 0) << out.failedStep;
+    EXPECT_EQ(out.finalVersion, 8);
+    out.file[4] = static_cast<std::uint8_t>(out.finalVersion);
+    const Bytes key = dataKey(trailerElement(out.file, 0x89));
+    ASSERT_EQ(key.size(), 16u);
+    const std::string checks = "end = " + std::to_string(out.firstTrailerEnd) + "\n" +
+                               "key = bytes.fromhex('" + hex(key) + "')\n" + R"(
+import subprocess
+t = s['trailer']
+assert t['elements'][6:] == ['88', '89', '8a', '8b', '8c', '8e', '8f', '90', '86'], t['elements']
+open(dump + '/sig.der', 'wb').write(data[slice(*t['signature'])])
+open(dump + '/content', 'wb').write(data[:end])
+assert subprocess.run(['openssl', 'smime', '-verify', '-binary', '-noverify', '-inform', 'DER',
+                       '-in', dump + '/sig.der', '-content', dump + '/content', '-out',
+                       '/dev/null'], capture_output=True).returncode == 0
+full = kvd_read.read_file(data, dump, key)
+ids = [x['id'] for x in full['tree']['storages']]
+assert ids.count(0x8043) == 1 and ids.index(0x8043) == 6, ids
+)";
+    EXPECT_EQ(checkWithReader(out.file, checks), "");
+    signature.cancelDoc();
+}
+
 // A signature larger than the document keeps room for stops the trailer.
 TEST_F(DocumentLayersTest, AnOversizedSignatureStopsTheTrailer) {
     HeapAllocator allocator;

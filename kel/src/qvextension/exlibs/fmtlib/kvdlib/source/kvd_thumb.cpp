@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Common/MRVSecureWipe.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
@@ -267,7 +268,9 @@ long KvdThumb::readEnciphered(KvdBuffer& buffer, KvdSecuInfo& security) {
         if (got <= 0) {
             return got;
         }
-        const long put = kvdPutEnciphered(buffer, security, &KvdSecuInfo::proceedIconHash, piece, got);
+        const long put =
+            kvdPutEnciphered(buffer, security, &KvdSecuInfo::proceedIconHash, piece, got);
+        mfp::secureWipe(piece, static_cast<std::size_t>(got));
         if (put < 0) {
             return put;
         }
