@@ -50,7 +50,6 @@ public:
     // finishes it, cleared by the next step.
     bool hasFinishedFirstTrailer() const { return firstTrailerFinished_; }
     void setFirstTrailerEnd(long offset) { firstTrailerEnd_ = offset; }
-    std::int64_t firstTrailerEnd() const { return firstTrailerEnd_; }
 
     KvdPage* getPage(int n);
     KvdPage* addPage(const int* size, int rotate, const int* offset, const int* margin,
