@@ -264,6 +264,23 @@ for tag in ('7', '2004'):
     signature.cancelDoc();
 }
 
+// The security file's pattern is filled, never used as a format: a stray conversion in it is
+// refused.
+TEST_F(DocumentLayersTest, APatternWithAStrayConversionIsRefused) {
+    HeapAllocator allocator;
+    fmtlib_testing::TempDir dir;
+    KvdSecuInfo security(allocator);
+    ASSERT_EQ(security.setTypeOfSecurity(3), 0);
+    ASSERT_EQ(security.setRestriction(0, 0, 0, 0), 0);
+    ASSERT_EQ(security.setCertificates(&openUsers, &fullAccess, &context), 0);
+    DocInput in;
+    in.security = &security;
+    in.secuPattern = dir.file("a%s%n_%d.tmp");
+    const auto out = writeDocument(allocator, in);
+    EXPECT_LT(out.status, 0);
+    EXPECT_EQ(out.failedStep, "getFileTrailer");
+}
+
 // Both layers: the enciphered file is signed over its first trailer, and reads with its key.
 TEST_F(DocumentLayersTest, AnEncipheredDocumentSigned) {
     HeapAllocator allocator;

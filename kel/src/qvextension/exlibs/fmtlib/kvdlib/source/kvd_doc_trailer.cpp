@@ -8,6 +8,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_siginfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdasn1.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_encode.h"
 
 namespace kvdlib {
 
@@ -76,11 +77,8 @@ long KvdDoc::writeTrailer(KvdBuffer& buffer) {
 // file is removed once read.
 long KvdDoc::putSecurityData(KvdBuffer& buffer) {
     if (!secuDataOpen_) {
-        char path[kPatternBytes + 32];
-        if (secuPattern_[0] == '\0' ||
-            std::snprintf(path, sizeof path, secuPattern_, 0) >= static_cast<int>(sizeof path)) {
-            return -1;
-        }
+        char path[kPatternBytes + 16];
+        if (!kvdFillFilePattern(secuPattern_, 0, path, sizeof path)) return -1;
         const long written = security_->getSecurityDataToFile(path);
         if (written < 0) return written;
         if (secuDisk_.initialize(path) != 0 || secuDisk_.openForRead() != 0) return -1;

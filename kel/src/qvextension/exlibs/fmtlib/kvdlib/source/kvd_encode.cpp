@@ -31,6 +31,27 @@ long kvdPutWhole(KvdBuffer& buffer, const void* p, long n) {
     return put == n ? n : -1;
 }
 
+bool kvdFillFilePattern(const char* pattern, int number, char* out, int size) {
+    int conversions = 0;
+    int n = 0;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        if (n >= size - 2) return false;
+        if (*p != '%') {
+            out[n++] = *p;
+        } else if (p[1] == '%') {
+            out[n++] = '%';
+            ++p;
+        } else if (p[1] == 'd' && conversions++ == 0) {
+            out[n++] = static_cast<char>('0' + number);
+            ++p;
+        } else {
+            return false;
+        }
+    }
+    out[n] = '\0';
+    return conversions == 1;
+}
+
 long kvdPutStep(KvdBuffer& buffer, const KvdAsn1& asn) {
     const long n = static_cast<long>(asn.length());
     if (n > asn.capacity() || n > buffer.capacity()) {

@@ -29,6 +29,11 @@ long kvdPutStep(KvdBuffer& buffer, const KvdAsn1& asn);
 // Puts all n bytes into the buffer or none: -1 when they do not fit.
 long kvdPutWhole(KvdBuffer& buffer, const void* p, long n);
 
+// A temporary file's name from a pattern with one integer conversion ("%d", a single digit
+// here; "%%" escapes a percent sign). The pattern is filled, never used as a format: false for
+// any other conversion, a missing one, or a name that does not fit size bytes.
+bool kvdFillFilePattern(const char* pattern, int number, char* out, int size);
+
 // The digest one kind of secured object feeds (body, icon, OCR text or rectangles); null: none.
 using KvdObjectHash = int (KvdSecuInfo::*)(const char*, long);
 
