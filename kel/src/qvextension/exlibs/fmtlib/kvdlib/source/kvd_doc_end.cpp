@@ -1,8 +1,7 @@
 // The end of a KVD document: the document tree, measured first and then written compressed
 // (and, with security, enciphered).
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_doc.h"
-
 #include "Common/MRVSecureWipe.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_doc.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_docattr.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"

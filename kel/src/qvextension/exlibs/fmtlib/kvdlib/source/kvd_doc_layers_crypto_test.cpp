@@ -34,7 +34,8 @@ std::vector<PageInput> pages(const fmtlib_testing::TempDir& dir) {
     for (int i = 0; i < 2; ++i) {
         PageInput& p = out[static_cast<std::size_t>(i)];
         p.data.resize(1000 + 37 * static_cast<std::size_t>(i));
-        for (std::size_t k = 0; k < p.data.size(); ++k) p.data[k] = static_cast<std::uint8_t>(k * 7);
+        for (std::size_t k = 0; k < p.data.size(); ++k)
+            p.data[k] = static_cast<std::uint8_t>(k * 7);
         p.thumbSize[0] = p.thumbSize[1] = 16;
         std::uint32_t noise = 12345;
         for (int r = 0; r < 16; ++r) {
@@ -67,8 +68,9 @@ Bytes trailerElement(const Bytes& file, std::uint8_t tag) {
             length = 0;
             for (std::size_t k = 0; k < count; ++k) length = length << 8 | file[at++];
         }
-        if (t == tag) return Bytes(file.begin() + static_cast<long>(at),
-                                   file.begin() + static_cast<long>(at + length));
+        if (t == tag)
+            return Bytes(file.begin() + static_cast<long>(at),
+                         file.begin() + static_cast<long>(at + length));
         at += length;
     }
     return {};
@@ -90,8 +92,8 @@ protected:
         secfmt_testing::reset_calls();
         ASSERT_TRUE(secfmt_testing::make_identity("KVD reader", &cert, &key));
         context.recipients.push_back(cert);
-        ASSERT_TRUE(secfmt_testing::make_identity("KVD signer", &context.signer_cert,
-                                                  &context.signer_key));
+        ASSERT_TRUE(
+            secfmt_testing::make_identity("KVD signer", &context.signer_cert, &context.signer_key));
         unsigned char* der = nullptr;
         const int n = i2d_X509(cert, &der);
         context.certificate.assign(der, der + n);

@@ -63,8 +63,8 @@ long kvdPutStep(KvdBuffer& buffer, const KvdAsn1& asn) {
     return kvdPutWhole(buffer, asn.area(), n);
 }
 
-long kvdPutEnciphered(KvdBuffer& buffer, KvdSecuInfo& security, KvdObjectHash hash,
-                      const void* p, long n) {
+long kvdPutEnciphered(KvdBuffer& buffer, KvdSecuInfo& security, KvdObjectHash hash, const void* p,
+                      long n) {
     if (p == nullptr || n < 0 || buffer.capacity() - buffer.count() < n + kCipherCarry) {
         return -1;
     }
@@ -90,8 +90,7 @@ long kvdPutEnciphered(KvdBuffer& buffer, KvdSecuInfo& security, KvdObjectHash ha
 
 long kvdSecuredSink(void* context, const void* data, unsigned long size) {
     auto& sink = *static_cast<KvdSecuredSink*>(context);
-    return kvdPutEnciphered(*sink.buffer, *sink.security, sink.hash, data,
-                            static_cast<long>(size));
+    return kvdPutEnciphered(*sink.buffer, *sink.security, sink.hash, data, static_cast<long>(size));
 }
 
 }  // namespace kvdlib

@@ -39,8 +39,8 @@ using KvdObjectHash = int (KvdSecuInfo::*)(const char*, long);
 
 // Hashes n plain bytes, enciphers them and puts the result whole: n, -1 when the buffer lacks
 // room for the bytes and the cipher's carry-over, or the security layer's negative result.
-long kvdPutEnciphered(KvdBuffer& buffer, KvdSecuInfo& security, KvdObjectHash hash,
-                      const void* p, long n);
+long kvdPutEnciphered(KvdBuffer& buffer, KvdSecuInfo& security, KvdObjectHash hash, const void* p,
+                      long n);
 
 // Compressor sink that enciphers what it is handed into the buffer (context: this record).
 struct KvdSecuredSink {

@@ -313,8 +313,8 @@ long KvdPage::putSecuredObjectHeader(KvdBuffer& buffer, bool icon, const void* t
         return put;
     }
     const long enciphered = kvdPutEnciphered(
-        buffer, *security_, icon ? &KvdSecuInfo::proceedIconHash : &KvdSecuInfo::proceedHash,
-        area, body);
+        buffer, *security_, icon ? &KvdSecuInfo::proceedIconHash : &KvdSecuInfo::proceedHash, area,
+        body);
     return enciphered < 0 ? enciphered : static_cast<long>(buffer.total() - before);
 }
 
