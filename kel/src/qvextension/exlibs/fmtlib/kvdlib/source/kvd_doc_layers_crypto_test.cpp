@@ -327,6 +327,23 @@ assert ids.count(0x8043) == 1 and ids.index(0x8043) == 6, ids
     signature.cancelDoc();
 }
 
+// A type-2 signature needs no version the writer knows: the final version is an error and the
+// first trailer finds no slot to sign with.
+TEST_F(DocumentLayersTest, ASignatureWithoutAVersionStopsAtTheFirstTrailer) {
+    HeapAllocator allocator;
+    KvdSigInfo signature;
+    signature.setTypeOfSignature(2);
+    signature.setCertificate(&openUsers, &context);
+    ASSERT_EQ(signature.startDoc(), 0);
+    DocInput in;
+    in.signature = &signature;
+    const auto out = writeDocument(allocator, in);
+    EXPECT_EQ(out.status, -1);
+    EXPECT_EQ(out.failedStep, "getFileTrailer");
+    EXPECT_EQ(out.firstTrailerEnd, -1);
+    signature.cancelDoc();
+}
+
 // A signature larger than the document keeps room for stops the trailer.
 TEST_F(DocumentLayersTest, AnOversizedSignatureStopsTheTrailer) {
     HeapAllocator allocator;
