@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Test-only reader of KVD files: checks the layout and prints a JSON summary.
 
-kvd_read.py FILE [--dump DIR]
+kvd_read.py FILE [--dump DIR] [--key HEX]
 
 It walks the file header, the page objects with their descriptors, the document tree (a
 compressed tree is extracted through lzh_wrap.py and lha) and the trailer, and checks every
 offset and length it meets. With --dump, each object's data is written to DIR/object-N.bin
 (and, for compressed objects, its extracted form to DIR/object-N.raw). Exit status 1 and a
 message on standard error for a file it does not accept.
+
+A signed file carries tree and trailer twice; the second trailer names where the first ended
+(0x90) and both trees must agree. An enciphered file (trailer element 0x88) is read with its
+AES data key (--key): the tree and the 0x67 objects are deciphered with the start vectors of
+their bulk references and checked against their digests; without the key only its layout is.
 """
+import hashlib
 import importlib.util
 import json
 import os
@@ -150,6 +156,10 @@ def read_header(data):
 
 def read_object(data, element, number):
     where = "object %d" % number
+    if element["raw"] == 0x67:
+        return {"number": number, "offset": element["at"], "enciphered": True,
+                "length": element["value"][1] - element["value"][0],
+                "inner": element["value"]}
     body = Reader(data, element["value"][0], element["value"][1], where)
     first = body.element()
     need(first["class"] == 0x80 and first["tag"] == 1, where + ": no 0x81 element")
@@ -184,10 +194,13 @@ def read_descriptor(data, obj):
         need(fields.get(9) == length, where + ": tag 9 differs from the data length")
 
 
+RAW_TRAILER = {0x88: "label", 0x89: "security_data", 0x8B: "tree_hash", 0x8C: "mac",
+               0x8F: "signature"}
+
+
 def read_trailer(data, element):
     where = "trailer"
     start, end = element["value"]
-    need(end == len(data), "trailer does not end the file")
     r = Reader(data, start, end, where)
     out = {"offset": element["at"], "body_length": end - start, "elements": []}
     offsets = None
@@ -203,15 +216,17 @@ def read_trailer(data, element):
         elif tag == 0x86:
             need(v1 - v0 == 4 and r.done(), "0x86 is not the last element")
             out["last4"] = struct.unpack_from("<I", data, v0)[0]
+        elif tag in RAW_TRAILER:
+            out[RAW_TRAILER[tag]] = [v0, v1]
         else:
             value = integer(data, e["value"], where)
             out[{0x80: "count", 0x82: "zero", 0x83: "tree_size", 0x84: "stored_tree_size",
-                 0x85: "checksum"}.get(tag, "%02x" % tag)] = value
+                 0x85: "checksum", 0x8A: "enciphered_tree_size", 0x8E: "signed",
+                 0x90: "first_trailer_end"}.get(tag, "%02x" % tag)] = value
             if tag == 0x80:
                 count = value
     need(out.get("last4") == end - start, "last four bytes %r, trailer body %d" %
          (out.get("last4"), end - start))
-    need(struct.unpack_from("<I", data, len(data) - 4)[0] == end - start, "file end")
     need(count is not None and (offsets is not None) == (count > 0), "offset table presence")
     out["offsets"] = offsets or []
     out["raw_start"] = data[element["at"]:element["at"] + 8].hex()
@@ -263,7 +278,10 @@ def read_storage_element(data, e, storage):
         values = {}
         while not ref.done():
             part = ref.element()
-            values[part["tag"]] = integer(data, part["value"], where)
+            if part["tag"] in (4, 6):
+                values[part["tag"]] = data[part["value"][0]:part["value"][1]].hex()
+            else:
+                values[part["tag"]] = integer(data, part["value"], where)
         storage["refs"][str(e["tag"])] = values
         storage["order"].append("ref%d" % e["tag"])
         return
@@ -276,6 +294,8 @@ def read_storage_element(data, e, storage):
 
 # Attributes without a table entry, by number: 0 integer, 1 pair, 2 text.
 UNLISTED = {3: 0, 5: 1, 14: 0, 52: 1, 55: 0, 56: 0, 57: 0, 61: 0, 62: 0, 66: 2, 67: 0, 68: 0}
+# Listed as texts but binary: the signature object's image information and page descriptor.
+BINARY = {0x8043: (2003, 2004)}
 
 
 def decode_attributes(storage, where):
@@ -288,6 +308,8 @@ def decode_attributes(storage, where):
     for key, text in storage["hex"].items():
         raw = bytes.fromhex(text)
         kind = kinds.get(int(key))
+        if int(key) in BINARY.get(storage["id"], ()):
+            continue
         span = (0, len(raw))
         if kind == 0:
             storage["attributes"][key] = counted_ints(raw, span, 1, where)[0]
@@ -309,30 +331,66 @@ def table_int(r):
     return v
 
 
-def read_file(data, dump=None):
-    summary = {"size": len(data)}
-    summary["header"], pos = read_header(data)
+def decipher(key, vector, enciphered, size):
+    """AES-CBC with the start block vector; the first size bytes."""
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    need(len(enciphered) % 16 == 0 and len(enciphered) >= size, "enciphered length")
+    d = Cipher(algorithms.AES(key), modes.CBC(vector)).decryptor()
+    return (d.update(enciphered) + d.finalize())[:size]
+
+
+def read_sections(data, pos):
+    """Objects, then one or two (tree, trailer) pairs ending the file."""
     top = Reader(data, pos, None, "file")
-    objects, tree_element, trailer_element = [], None, None
+    objects, pairs, tree_element = [], [], None
     while not top.done():
         e = top.element()
-        if e["raw"] == 0x64:
-            need(tree_element is None, "object after the tree")
+        if e["raw"] in (0x64, 0x67):
+            need(not pairs and tree_element is None, "object after the tree")
             objects.append(read_object(data, e, len(objects)))
         elif e["raw"] in (0x62, 0x63):
-            need(tree_element is None, "second tree")
+            need(tree_element is None and len(pairs) < 2, "tree without its trailer")
             tree_element = e
         elif e["raw"] == 0x65:
-            trailer_element = e
-            need(top.done(), "bytes after the trailer")
+            need(tree_element is not None, "trailer without a tree")
+            pairs.append((tree_element, e))
+            tree_element = None
         else:
             raise KvdError("unknown top-level element 0x%02x at %d" % (e["raw"] or 0, e["at"]))
-    need(tree_element is not None and trailer_element is not None, "tree or trailer missing")
+    need(pairs and tree_element is None, "tree or trailer missing")
+    return objects, pairs
+
+
+def read_file(data, dump=None, key=None):
+    summary = {"size": len(data)}
+    summary["header"], pos = read_header(data)
+    objects, pairs = read_sections(data, pos)
+    tree_element, trailer_element = pairs[-1]
     trailer = read_trailer(data, trailer_element)
+    need(struct.unpack_from("<I", data, len(data) - 4)[0] == trailer["body_length"], "file end")
+    if len(pairs) == 2:
+        first = read_trailer(data, pairs[0][1])
+        need(trailer.get("signed") == 1 and "signature" in trailer, "second trailer unsigned")
+        need(trailer.get("first_trailer_end") == pairs[0][1]["value"][1], "first trailer end")
+        need(data[slice(*pairs[0][0]["value"])] == data[slice(*tree_element["value"])],
+             "the two trees differ")
+        summary["first_trailer"] = first
     need(trailer["offsets"] == [o["offset"] for o in objects],
          "trailer offsets %r, objects at %r" % (trailer["offsets"], [o["offset"] for o in objects]))
     t0, t1 = tree_element["value"]
     stored = data[t0:t1]
+    secured = "label" in trailer
+    if secured:
+        need(len(stored) == trailer["enciphered_tree_size"], "enciphered tree size")
+        summary["enciphered"] = True
+        if key is None:
+            summary["trailer"] = trailer
+            summary["objects"] = objects
+            return summary
+        stored = decipher(key, bytes(16), stored, trailer["stored_tree_size"])
+        hash_bytes = trailer["tree_hash"][1] - trailer["tree_hash"][0]
+        need(hashlib.sha1(stored).digest()[:hash_bytes] == data[slice(*trailer["tree_hash"])],
+             "tree digest")
     need(len(stored) == trailer["stored_tree_size"], "stored tree size")
     if tree_element["raw"] == 0x63:
         need(compressor_checksum(stored) == trailer["checksum"], "tree checksum")
@@ -344,14 +402,29 @@ def read_file(data, dump=None):
     summary["tree"] = {"compressed": tree_element["raw"] == 0x63, "offset": tree_element["at"],
                        "storages": storages}
     summary["trailer"] = trailer
-    classify(data, objects, storages, dump)
+    classify(data, objects, storages, dump, key)
     for o in objects:
         o.pop("inner", None)
     summary["objects"] = objects
     return summary
 
 
-def classify(data, objects, storages, dump):
+def open_object(data, obj, ref, key, where):
+    """A 0x67 object's plain bytes, checked against its digest; others as they stand."""
+    if not obj.get("enciphered"):
+        return data
+    need(4 in ref and 6 in ref and 5 in ref, where + ": enciphered without its key material")
+    plain_size = ref[3] if 3 in ref else ref[2]
+    need(ref[5] == obj["inner"][1] - obj["inner"][0], where + ": enciphered size")
+    plain = decipher(key, bytes.fromhex(ref[4]) + bytes(8), data[slice(*obj["inner"])],
+                     plain_size)
+    digest = bytes.fromhex(ref[6])
+    need(hashlib.sha1(plain).digest()[:len(digest)] == digest, where + ": digest")
+    obj["inner"] = (0, len(plain))
+    return plain
+
+
+def classify(file_data, objects, storages, dump, key=None):
     """Object roles from the bulk references of the body contents; data checked and dumped."""
     roles = {"7": "image", "58": "thumbnail", "63": "ocr_text", "64": "ocr_rects"}
     seen = set()
@@ -363,6 +436,7 @@ def classify(data, objects, storages, dump):
             seen.add(n)
             obj = objects[n]
             obj["role"] = roles[tag]
+            data = open_object(file_data, obj, ref, key, "object %d" % n)
             if tag in ("7", "58"):
                 need(ref.get(2) == obj["inner"][1] - obj["inner"][0], "bulk size of %d" % n)
                 read_descriptor(data, obj)
@@ -371,7 +445,8 @@ def classify(data, objects, storages, dump):
             else:
                 obj["data"] = obj["inner"]
                 need(ref.get(3) == obj["data"][1] - obj["data"][0], "compressed size of %d" % n)
-                need(compressor_checksum(data[obj["data"][0]:obj["data"][1]]) == obj["value81"],
+                need(obj.get("enciphered") or
+                     compressor_checksum(data[obj["data"][0]:obj["data"][1]]) == obj["value81"],
                      "checksum of object %d" % n)
                 raw = ref.get(2)
                 compressed = True
@@ -391,14 +466,16 @@ def classify(data, objects, storages, dump):
 
 
 def main(argv):
-    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--dump"):
+    options = dict(zip(argv[2::2], argv[3::2]))
+    if len(argv) < 2 or len(argv) % 2 != 0 or not set(options) <= {"--dump", "--key"}:
         sys.stderr.write(__doc__)
         return 2
     with open(argv[1], "rb") as f:
         data = f.read()
     try:
-        summary = read_file(data, argv[3] if len(argv) == 4 else None)
-    except (KvdError, struct.error, IndexError, UnicodeDecodeError) as e:
+        key = bytes.fromhex(options["--key"]) if "--key" in options else None
+        summary = read_file(data, options.get("--dump"), key)
+    except (KvdError, struct.error, IndexError, UnicodeDecodeError, ValueError) as e:
         sys.stderr.write("kvd_read: %s\n" % e)
         return 1
     json.dump(summary, sys.stdout, indent=1, sort_keys=True)

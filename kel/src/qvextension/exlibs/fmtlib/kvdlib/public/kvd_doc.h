@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvddisk.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_encode.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_feed.h"
 
 namespace kvdlib {
@@ -11,6 +13,8 @@ class KvdAsn1;
 class KvdBuffer;
 class KvdDocAttributes;
 class KvdPage;
+class KvdSecuInfo;
+class KvdSigInfo;
 class KvdThumb;
 class KvdWRQEncodePublic;
 
@@ -23,6 +27,9 @@ public:
     static constexpr int kObjectsPerPage = 4;
     static constexpr int kOffsetsPerStep = 128;
     static constexpr int kCreatorBytes = 256;
+    static constexpr int kPatternBytes = 1024;
+    static constexpr long kMaxSignature = 10240;
+    static constexpr int kDigestBytes = 32;
 
     explicit KvdDoc(KvdAllocator& allocator);
     virtual ~KvdDoc();
@@ -34,6 +41,15 @@ public:
     int create(int version, int reverse, const char* creator, int flags);
     void close();
     void setFileName(const char* path);
+    // The security data file's pattern: a path with one integer conversion.
+    void setSecuFilePattern(const char* pattern);
+    // Attach the layers the document consults while they are active (null: none).
+    void setSecurity(KvdSecuInfo* security);
+    void setSignature(KvdSigInfo* signature);
+    // The signature road's record of where the first trailer ended: set by the step that
+    // finishes it, cleared by the next step.
+    bool hasFinishedFirstTrailer() const { return firstTrailerFinished_; }
+    void setFirstTrailerEnd(long offset) { firstTrailerEnd_ = offset; }
 
     KvdPage* getPage(int n);
     KvdPage* addPage(const int* size, int rotate, const int* offset, const int* margin,
@@ -80,6 +96,8 @@ public:
     long encodeTrailerHeader2(KvdAsn1& asn) const;
     long encodeBulkDataTable(KvdAsn1& asn, int first, int count) const;
     long encodeTrailerTrailer(KvdAsn1& asn) const;
+    long encodeTrailerTrailer2(KvdAsn1& asn) const;
+    long encodeTrailerTrailer3(KvdAsn1& asn) const;
     long encodeTrailerTrailer4(KvdAsn1& asn) const;
 
 private:
@@ -87,9 +105,14 @@ private:
         kTrailerHead = -1,
         kTrailerOffsets = -2,
         kTrailerSums = -3,
-        kTrailerLength = -4,
-        kTrailerDone = -5
+        kTrailerSecurityData = -4,
+        kTrailerMiddle = -5,
+        kTrailerSignature = -6,
+        kTrailerLength = -7,
+        kTrailerDone = -8
     };
+    static constexpr int kUncompressedTree = 1;  // flags bit 0
+    enum SignaturePass { kNoSignature = 0, kFirstPass = 1, kSecondPass = 2 };
 
     void freeAll();
     int headerVersion() const;
@@ -103,6 +126,16 @@ private:
     long writeRawTree(KvdBuffer& buffer);
     long endTree(KvdBuffer& buffer);
     long writeTrailer(KvdBuffer& buffer);
+    long encodeTrailerStep(KvdAsn1& asn, int& next, int& offsets);
+    long putSecurityData(KvdBuffer& buffer);
+    long putSignatureData(KvdBuffer& buffer);
+    long finishFirstTrailer(KvdBuffer& buffer);
+    long endSecuredTree(KvdBuffer& buffer);
+    long encodeHeaderOfVersion(std::uint8_t* area, long size, int version) const;
+    bool secured() const;
+    bool signing() const;
+    void raiseFeatureVersion();
+    void attachSignatureToPages();
 
     KvdAllocator& allocator_;
     int maxPages_ = 0;
@@ -132,6 +165,23 @@ private:
     int contentVersion_ = 7;
     int featureVersion_ = 7;
     KvdDocAttributes* attributes_ = nullptr;
+    bool treeEnded_ = false;
+    KvdSecuInfo* security_ = nullptr;
+    char treeHash_[kDigestBytes] = {};
+    std::int64_t encipheredTreeSize_ = 0;
+    char mac_[kDigestBytes] = {};
+    std::int64_t secuDataSize_ = 0;
+    char secuPattern_[kPatternBytes] = {};
+    KvdDisk secuDisk_;
+    bool secuDataOpen_ = false;
+    KvdSecuredSink treeSink_ = {};
+    KvdSigInfo* signature_ = nullptr;
+    int signaturePass_ = kNoSignature;
+    std::int64_t signatureSize_ = 0;
+    std::uint8_t signatureArea_[kMaxSignature] = {};
+    std::int64_t signatureWritten_ = 0;
+    bool firstTrailerFinished_ = false;
+    std::int64_t firstTrailerEnd_ = 0;
 };
 
 }  // namespace kvdlib

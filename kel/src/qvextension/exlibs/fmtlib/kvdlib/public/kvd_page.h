@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_common.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_encode.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_feed.h"
 
 namespace kvdlib {
@@ -11,6 +12,8 @@ namespace kvdlib {
 class KvdAllocator;
 class KvdAsn1;
 class KvdBuffer;
+class KvdSecuInfo;
+class KvdSigInfo;
 class KvdThumb;
 class KvdWRQEncodePublic;
 
@@ -35,6 +38,8 @@ class KvdPage {
 public:
     static constexpr std::int64_t kMaxCodedData = 262144000;
     static constexpr int kMaxPath = 1023;
+    static constexpr int kHashBytes = 32;
+    static constexpr int kVectorBytes = 8;
 
     explicit KvdPage(KvdAllocator& allocator);
     virtual ~KvdPage();
@@ -59,6 +64,15 @@ public:
 
     long encodeTreePage(KvdAsn1* asn, const char* name, const char* data);
     long encodeTreePageAdditional(KvdAsn1* asn);
+
+    // The layers the page consults while they are active; null detaches them.
+    void setSecurity(KvdSecuInfo* security) { security_ = security; }
+    void setSignature(KvdSigInfo* signature);
+    // Digests of the page's objects (kHashBytes bytes each), kept for its bulk references.
+    void setHash(const char* digest);
+    void setIconHash(const char* digest);
+    void setOcrTextHash(const char* digest);
+    void setOcrRectsHash(const char* digest);
 
     void setOcrParams(int enable, const char* path, int value, int takeRotation);
     int prepareOcrAttributes();
@@ -106,12 +120,26 @@ private:
         bool lineHasWord = false;
         bool feeding = false;  // a piece is in the compressor, maybe paused
         bool complete = false;
+        bool flushPending = false;  // the cipher's last block waits for room
         long line[4] = {};
         std::uint8_t piece[FMTLIB_MP_TEXT_SIZE + 2] = {};
         KvdPieceFeeder feeder;
         std::int64_t uncompressed = 0;
     };
 
+    enum BulkObject { kImageObject, kIconObject, kOcrTextObject, kOcrRectsObject, kBulkObjects };
+
+    bool secured() const;
+    bool signatureActive() const;
+    void keepHash(BulkObject which, const char* digest);
+    long putSecuredObjectHeader(KvdBuffer& buffer, bool icon, const void* tail, long tailSize);
+    long encodeBulkReferences(KvdAsn1& a) const;
+    long encodePartForSignature(KvdAsn1& asn) const;
+    long encodeSignatureObjectHead(KvdAsn1& asn);
+    long encodeSignatureObjectCont(KvdAsn1& asn);
+    long encodeSignatureObjectTail(KvdAsn1& asn);
+    long encodeSignatureHeadAttributes(KvdAsn1& asn, long infoSize);
+    long encodeEnptyPD(KvdAsn1& asn) const;
     void releaseRecords();
     long presentedH() const;
     long presentedV() const;
@@ -133,6 +161,7 @@ private:
     long measureStream(bool rects, std::int64_t& uncompressed, std::int64_t& compressed,
                        std::uint64_t& checksum);
     long startOcrObject(KvdBuffer& buffer, bool rects);
+    int startOcrCipher(bool rects);
     long continueOcrObject(KvdBuffer& buffer);
     long finishOcrObject(KvdBuffer& buffer);
     int endOcrObject();
@@ -167,6 +196,13 @@ private:
     std::int64_t rectsSize_ = 0, rectsCompressed_ = 0;
     std::uint64_t rectsCheckSum_ = 0;
     OcrStream writing_;
+    KvdSecuredSink ocrSink_ = {};
+    KvdSecuInfo* security_ = nullptr;
+    KvdSigInfo* signature_ = nullptr;
+    int signatureStep_ = 4;
+    long signatureInfoDone_ = 0;
+    char vectors_[kBulkObjects][kVectorBytes] = {};
+    char hashes_[kBulkObjects][kHashBytes] = {};
 };
 
 }  // namespace kvdlib

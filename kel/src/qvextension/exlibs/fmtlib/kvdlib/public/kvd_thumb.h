@@ -3,12 +3,14 @@
 #include <cstdint>
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvddisk.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_encode.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_feed.h"
 
 namespace kvdlib {
 
 class KvdAllocator;
 class KvdBuffer;
+class KvdSecuInfo;
 class KvdWRQEncodePublic;
 
 // Builds a page's thumbnail as a bottom-up BMP file in a temporary store, measures its
@@ -31,7 +33,11 @@ public:
     long terminate();
     // The buffer's fill after the next part of the thumbnail; 0 once it is complete.
     long getThumbnail(KvdBuffer* buffer);
-    long getCompressedThumbnail(KvdBuffer* buffer);
+    // The same through the security layer's cipher and icon digest, the cipher's last block
+    // included; plain when security is not active.
+    long getThumbnailWithSecurity(KvdBuffer* buffer, KvdSecuInfo* security);
+    // The compressed delivery; security null or active.
+    long getCompressedThumbnail(KvdBuffer* buffer, KvdSecuInfo* security);
     void clear();
 
     bool ready() const { return rowBuffer_ != nullptr; }
@@ -52,7 +58,9 @@ private:
 
     int allocateRowBuffer(long size);
     int writeBitmapHeader();
-    long getRawThumbnail(KvdBuffer& buffer);
+    long deliver(KvdBuffer* buffer, KvdSecuInfo* security);
+    long getRawThumbnail(KvdBuffer& buffer, KvdSecuInfo* security);
+    long readEnciphered(KvdBuffer& buffer, KvdSecuInfo& security);
     long feedChunk(KvdBuffer& buffer);
     long finishDelivery(KvdBuffer& buffer);
 
@@ -79,6 +87,8 @@ private:
     Delivery delivery_ = kNotStarted;
     long chunkLength_ = 0;
     KvdPieceFeeder chunk_;
+    KvdSecuredSink sink_ = {};
+    bool cipherEnded_ = false;
 };
 
 }  // namespace kvdlib

@@ -6,6 +6,8 @@
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_docattr.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_siginfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_thumb.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdasn1.h"
@@ -39,9 +41,14 @@ void destroy(KvdAllocator& allocator, T*& p) {
     }
 }
 
+long encodeHeaderBody(KvdAsn1& asn, int version) {
+    return asn.encodeInt(0x82, version) + asn.encodeInt(0x80, 49171) +
+           asn.encodeInt(0x83, 0x010D0A01);
+}
+
 }  // namespace
 
-KvdDoc::KvdDoc(KvdAllocator& allocator) : allocator_(allocator) {}
+KvdDoc::KvdDoc(KvdAllocator& allocator) : allocator_(allocator), secuDisk_(allocator) {}
 
 KvdDoc::~KvdDoc() { terminate(); }
 
@@ -118,6 +125,7 @@ int KvdDoc::create(int version, int reverse, const char* creator, int flags) {
     if (creator != nullptr) std::strncpy(creator_, creator, kCreatorBytes - 1);
     flags_ = flags;
     pagesAdded_ = objectCount_ = 0;
+    signaturePass_ = kNoSignature;
     for (int i = 0; i < maxPages_; ++i) pages_[i].setRestricted(version < 0 ? 1 : 0);
     contentVersion_ = featureVersion_ = 7;
     if (attributes_ != nullptr && attributes_->count() > 0) {
@@ -133,11 +141,68 @@ void KvdDoc::close() {
     progress_ = 0;
     offsetsWritten_ = 0;
     ending_ = false;
+    treeEnded_ = false;
+    firstTrailerFinished_ = false;
+    signaturePass_ = kNoSignature;
     if (thumb_ != nullptr) thumb_->clear();
+    if (secuDataOpen_) {
+        secuDisk_.remove();
+        secuDataOpen_ = false;
+    }
+    if (secured()) {
+        char scratch[kDigestBytes * 2];
+        security_->endHash(scratch);
+        security_->endIconHash(scratch);
+        security_->endOcrTextHash(scratch);
+        security_->endOcrRectsHash(scratch);
+        security_->endTrailerMAC(scratch);
+        security_->endEncryption(scratch);
+        security_->cleanUp();
+    }
 }
 
 void KvdDoc::setFileName(const char* path) {
     if (thumb_ != nullptr) thumb_->setFileName(path);
+}
+
+void KvdDoc::setSecuFilePattern(const char* pattern) {
+    std::memset(secuPattern_, 0, sizeof secuPattern_);
+    if (pattern != nullptr && std::strlen(pattern) < sizeof secuPattern_) {
+        std::strcpy(secuPattern_, pattern);
+    }
+    if (secured()) security_->setFileName(secuPattern_);
+}
+
+void KvdDoc::setSecurity(KvdSecuInfo* security) {
+    security_ = security;
+    if (secured()) security_->setFileName(secuPattern_);
+    for (int i = 0; i < pagesAdded_; ++i) pages_[i].setSecurity(security_);
+}
+
+void KvdDoc::setSignature(KvdSigInfo* signature) { signature_ = signature; }
+
+bool KvdDoc::secured() const { return security_ != nullptr && security_->isSecurity() != 0; }
+
+bool KvdDoc::signing() const { return signature_ != nullptr && signature_->isSignature() != 0; }
+
+// The page the signature's position names carries the signature object; no other page does.
+void KvdDoc::attachSignatureToPages() {
+    int signedPage = 0;
+    if (signing()) signature_->getPosition(&signedPage, nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < pagesAdded_; ++i) {
+        pages_[i].setSignature(signing() && pages_[i].pageNumber() == signedPage ? signature_
+                                                                                 : nullptr);
+    }
+}
+
+// A negative need is kept: it makes the final version an error.
+void KvdDoc::raiseFeatureVersion() {
+    const int needs[] = {secured() ? security_->getNeededVersion() : 7,
+                         signing() ? signature_->getNeededVersion() : 7};
+    for (const int need : needs) {
+        if (featureVersion_ < 0) return;
+        if (need < 0 || need > featureVersion_) featureVersion_ = need;
+    }
 }
 
 KvdPage* KvdDoc::getPage(int n) { return n >= 1 && n <= maxPages_ ? &pages_[n - 1] : nullptr; }
@@ -148,6 +213,8 @@ KvdPage* KvdDoc::addPage(const int* size, int rotate, const int* offset, const i
     KvdPage& page = pages_[pagesAdded_];
     page.setPageSize(size[0], size[1]);
     if (page.setPageAttrs(rotate, offset, margin, zoom) != 0) return nullptr;
+    page.setSecurity(security_);
+    page.setSignature(nullptr);
     ++pagesAdded_;
     return &page;
 }
@@ -168,8 +235,7 @@ int KvdDoc::headerVersion() const {
 }
 
 long KvdDoc::encodeKvdHeaderBody(KvdAsn1& asn) const {
-    return asn.encodeInt(0x82, headerVersion()) + asn.encodeInt(0x80, 49171) +
-           asn.encodeInt(0x83, 0x010D0A01);
+    return encodeHeaderBody(asn, headerVersion());
 }
 
 long KvdDoc::encodeKvdHeader(KvdAsn1& asn) const {
@@ -183,13 +249,33 @@ long KvdDoc::encodeUpdateBodyHeader(KvdAsn1& asn, std::int64_t n) {
 long KvdDoc::encodeTreeTag(KvdAsn1& asn, std::int64_t n) { return asn.encodeHeader(0x62, n); }
 long KvdDoc::encodeCompressedTag(KvdAsn1& asn, std::int64_t n) { return asn.encodeHeader(0x63, n); }
 
+long KvdDoc::encodeHeaderOfVersion(std::uint8_t* area, long size, int version) const {
+    KvdAsn1 asn(area, size);
+    KvdAsn1 counter;
+    asn.encodeHeader(0x60, encodeHeaderBody(counter, version));
+    encodeHeaderBody(asn, version);
+    encodeUpdateBodyHeader(asn, 1);
+    return asn.length() > size ? -1 : static_cast<long>(asn.length());
+}
+
+// With a signature the header goes in unhashed; each hash slot is fed the header with its
+// candidate final version (8 to 11) instead.
 long KvdDoc::getFileHeader(KvdBuffer* buffer) {
     if (buffer == nullptr) return -1;
     std::uint8_t area[64];
-    KvdAsn1 asn(area, sizeof area);
-    encodeKvdHeader(asn);
-    encodeUpdateBodyHeader(asn, 1);
-    return kvdPutWhole(*buffer, area, static_cast<long>(asn.length()));
+    const long n = encodeHeaderOfVersion(area, sizeof area, headerVersion());
+    if (n < 0) return -1;
+    if (!signing()) return kvdPutWhole(*buffer, area, n);
+    if (buffer->capacity() - buffer->count() < n) return -1;
+    for (int version = 8; version <= 11; ++version) {
+        std::uint8_t variant[64];
+        const long m = encodeHeaderOfVersion(variant, sizeof variant, version);
+        const long fed = buffer->putBytesToHashSlot(getSlotIDfromFileVer(version), variant, m);
+        if (fed < 0) return fed;
+    }
+    const long put = buffer->putBytesWithoutHashing(area, n);
+    if (put < 0) return put;
+    return put == n ? n : -1;
 }
 
 long KvdDoc::getImageHeader(KvdBuffer* buffer) {

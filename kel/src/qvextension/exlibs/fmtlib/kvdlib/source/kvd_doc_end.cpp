@@ -1,30 +1,16 @@
-// The end of a KVD document: the document tree, measured first and then written compressed,
-// and the trailer with the object offsets, the tree sizes and its own length.
+// The end of a KVD document: the document tree, measured first and then written compressed
+// (and, with security, enciphered).
+#include "Common/MRVSecureWipe.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_doc.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_docattr.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdasn1.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_encode.h"
 
 namespace kvdlib {
-
-namespace {
-
-constexpr long kStepArea = 1024;
-constexpr int kUncompressedTree = 1;
-
-// Puts one whole step: its size, 0 when the buffer must be emptied first, -1 when it can
-// never fit.
-long putStep(KvdBuffer& buffer, const KvdAsn1& asn) {
-    const long n = static_cast<long>(asn.length());
-    if (n > asn.capacity() || n > buffer.capacity()) return -1;
-    if (buffer.capacity() - buffer.count() < n) return 0;
-    return kvdPutWhole(buffer, asn.area(), n);
-}
-
-}  // namespace
 
 long KvdDoc::encodeAttrTable(KvdAsn1& asn, std::int64_t id, std::int64_t type, const char* name) {
     KvdAsn1 counter;
@@ -78,8 +64,9 @@ long KvdDoc::encodeTreePiece(KvdAsn1& asn, int piece) {
         KvdPage* p = pageInTreeOrder(page);
         long own = p->encodeTreePage(&asn, "Other", creator_);
         if (own < 0) return -1;
-        for (long more = p->encodeTreePageAdditional(&asn); more > 0;
+        for (long more = p->encodeTreePageAdditional(&asn); more != 0;
              more = p->encodeTreePageAdditional(&asn)) {
+            if (more < 0) return -1;
             own += more;
         }
         p->setTreeSize(own);
@@ -89,6 +76,7 @@ long KvdDoc::encodeTreePiece(KvdAsn1& asn, int piece) {
 }
 
 long KvdDoc::computeTreeSize() {
+    attachSignatureToPages();
     compressor_->startEncoder(nullptr, nullptr);
     treeSize_ = 0;
     for (int piece = 0; piece < treePieces(); ++piece) {
@@ -102,21 +90,36 @@ long KvdDoc::computeTreeSize() {
     if (kvdEndCounting(*compressor_) < 0) return -1;
     checkSum_ = compressor_->getCheckSum();
     storedTreeSize_ = (flags_ & kUncompressedTree) != 0 ? treeSize_ : compressor_->getCount();
+    encipheredTreeSize_ = secured() ? security_->getEncryptedBytes(storedTreeSize_) : 0;
     return 0;
 }
 
+// With security the compressed tree is enciphered (with a zero start vector: the document's
+// data key is its own) and hashed as it goes out; its element announces the enciphered size.
 long KvdDoc::startTree(KvdBuffer& buffer) {
+    const bool raw = (flags_ & kUncompressedTree) != 0;
+    if (raw && secured()) return -1;
     if (computeTreeSize() < 0) return -1;
     std::uint8_t area[16];
     KvdAsn1 asn(area, sizeof area);
-    const bool raw = (flags_ & kUncompressedTree) != 0;
     if (raw) {
         encodeTreeTag(asn, treeSize_);
     } else {
-        encodeCompressedTag(asn, storedTreeSize_);
+        encodeCompressedTag(asn, secured() ? encipheredTreeSize_ : storedTreeSize_);
+    }
+    if (buffer.capacity() - buffer.count() < static_cast<long>(asn.length())) return -1;
+    if (secured()) {
+        const char startVector[KvdPage::kVectorBytes] = {};
+        int r = security_->startEncryption(startVector);
+        if (r >= 0) r = security_->startHash();
+        if (r < 0) return r;
+        treeSink_ = {&buffer, security_, &KvdSecuInfo::proceedHash};
+        compressor_->startEncoder(kvdSecuredSink, &treeSink_);
+    } else if (!raw) {
         compressor_->startEncoder(kvdBufferSink, &buffer);
     }
-    if (putStep(buffer, asn) <= 0) return -1;
+    if (kvdPutStep(buffer, asn) <= 0) return -1;
+    treeEnded_ = false;
     piece_ = -1;
     ending_ = false;
     progress_ = 1;
@@ -135,6 +138,7 @@ long KvdDoc::nextTreePiece() {
 }
 
 long KvdDoc::writeTree(KvdBuffer& buffer) {
+    if (treeEnded_) return endTree(buffer);
     for (;;) {
         if (!ending_) {
             const KvdFeedResult r = feeder_.feed(*compressor_, buffer);
@@ -154,6 +158,7 @@ long KvdDoc::writeTree(KvdBuffer& buffer) {
             if (buffer.count() > 0) return static_cast<long>(buffer.count());
             continue;
         }
+        treeEnded_ = true;
         return endTree(buffer);
     }
 }
@@ -175,16 +180,50 @@ long KvdDoc::endTree(KvdBuffer& buffer) {
     if ((flags_ & kUncompressedTree) == 0 && compressor_->getCount() != storedTreeSize_) {
         return -1;
     }
+    if (secured()) {
+        const long r = endSecuredTree(buffer);
+        if (r != 0) return r;
+        // Measured once: for certificate security this prepares the data the trailer carries.
+        secuDataSize_ = security_->getSecurityDataBytes();
+        if (secuDataSize_ < 0) return static_cast<long>(secuDataSize_);
+    }
+    treeEnded_ = false;
     progress_ = kTrailerHead;
     ending_ = false;
     return static_cast<long>(buffer.count());
+}
+
+// Zero bytes through the cipher up to the enciphered size (the tree digest covers the stored
+// tree only), then the cipher and the digest end. 0 when done, the buffer's fill while it
+// lacks room, or a negative result.
+long KvdDoc::endSecuredTree(KvdBuffer& buffer) {
+    constexpr long kBlockRoom = 48;
+    if (buffer.capacity() - buffer.count() < kBlockRoom) {
+        return buffer.count() > 0 ? static_cast<long>(buffer.count()) : -1;
+    }
+    const long padding = static_cast<long>(encipheredTreeSize_ - storedTreeSize_);
+    const char zeros[kBlockRoom] = {};
+    if (padding < 0 || padding > kBlockRoom / 3) return -1;
+    const long put = kvdPutEnciphered(buffer, *security_, nullptr, zeros, padding);
+    if (put < 0) return put;
+    const long last = buffer.flushWithSecurity(security_);
+    if (last < 0) return last;
+    // The plain tree is not kept once enciphered.
+    mfp::secureWipe(writingArea_, kEncodingArea);
+    mfp::secureWipe(measuringArea_, kEncodingArea);
+    return security_->endHash(treeHash_) < 0 ? -101 : 0;
 }
 
 long KvdDoc::encodeTrailerHeader(KvdAsn1& asn) {
     KvdAsn1 counter;
     encodeTrailerHeader2(counter);
     encodeTrailerTrailer(counter);
-    trailerLength_ = counter.length() + 2 + 4 + 4L * objectCount_;
+    encodeTrailerTrailer2(counter);
+    encodeTrailerTrailer3(counter);
+    encodeTrailerTrailer4(counter);
+    trailerLength_ = counter.length() + 4L * objectCount_;
+    if (secured()) trailerLength_ += secuDataSize_;
+    if (signaturePass_ == kSecondPass) trailerLength_ += signatureSize_;
     return asn.encodeHeader(0x65, trailerLength_);
 }
 
@@ -204,63 +243,38 @@ long KvdDoc::encodeTrailerTrailer(KvdAsn1& asn) const {
     long n = asn.encodeInt(0x82, 0);
     n += asn.encodeInt(0x83, treeSize_);
     n += asn.encodeInt(0x84, storedTreeSize_);
-    return n + asn.encodeInt(0x85, static_cast<std::int64_t>(checkSum_));
+    n += asn.encodeInt(0x85, static_cast<std::int64_t>(checkSum_));
+    if (secured()) {
+        char label[8] = {};
+        security_->getSecurityLabel(label);
+        n += asn.encodeHeader(0x88, sizeof label) + asn.copyBytes(label, sizeof label);
+        n += asn.encodeHeader(0x89, secuDataSize_);
+    }
+    return n;
+}
+
+long KvdDoc::encodeTrailerTrailer2(KvdAsn1& asn) const {
+    if (!secured()) return 0;
+    const long hashBytes = security_->getTreeHashBytes();
+    const long n = asn.encodeInt(0x8A, encipheredTreeSize_);
+    return n + asn.encodeHeader(0x8B, hashBytes) + asn.copyBytes(treeHash_, hashBytes);
+}
+
+long KvdDoc::encodeTrailerTrailer3(KvdAsn1& asn) const {
+    long n = 0;
+    if (secured()) {
+        const long macBytes = security_->getTrailerMacBytes();
+        n += asn.encodeHeader(0x8C, macBytes) + asn.copyBytes(mac_, macBytes);
+    }
+    if (signaturePass_ == kSecondPass) {
+        n += asn.encodeInt(0x8E, 1) + asn.encodeHeader(0x8F, signatureSize_);
+    }
+    return n;
 }
 
 long KvdDoc::encodeTrailerTrailer4(KvdAsn1& asn) const {
-    return asn.encodeHeader(0x86, 4) + asn.copyLittleEndian(trailerLength_);
-}
-
-long KvdDoc::writeTrailer(KvdBuffer& buffer) {
-    std::uint8_t area[kStepArea];
-    KvdAsn1 asn(area, sizeof area);
-    int next = kTrailerDone;
-    int offsets = 0;
-    switch (progress_) {
-        case kTrailerHead:
-            encodeTrailerHeader(asn);
-            encodeTrailerHeader2(asn);
-            next = objectCount_ > 0 ? kTrailerOffsets : kTrailerSums;
-            break;
-        case kTrailerOffsets:
-            offsets = objectCount_ - offsetsWritten_;
-            if (offsets > kOffsetsPerStep) offsets = kOffsetsPerStep;
-            encodeBulkDataTable(asn, offsetsWritten_, offsets);
-            next = offsetsWritten_ + offsets < objectCount_ ? kTrailerOffsets : kTrailerSums;
-            break;
-        case kTrailerSums:
-            encodeTrailerTrailer(asn);
-            next = kTrailerLength;
-            break;
-        case kTrailerLength:
-            encodeTrailerTrailer4(asn);
-            break;
-        default:
-            return static_cast<long>(buffer.count());
-    }
-    const long put = putStep(buffer, asn);
-    if (put < 0) return put;
-    if (put == 0) return static_cast<long>(buffer.count());
-    offsetsWritten_ += offsets;
-    progress_ = next;
-    return static_cast<long>(buffer.count());
-}
-
-long KvdDoc::getFileTrailer(KvdBuffer* buffer) {
-    if (buffer == nullptr || compressor_ == nullptr || writingArea_ == nullptr) return -1;
-    for (;;) {
-        long r;
-        if (progress_ == 0) {
-            r = startTree(*buffer);
-        } else if (progress_ > 0) {
-            r = (flags_ & kUncompressedTree) != 0 ? writeRawTree(*buffer) : writeTree(*buffer);
-        } else if (progress_ == kTrailerDone) {
-            return static_cast<long>(buffer->count());
-        } else {
-            r = writeTrailer(*buffer);
-        }
-        if (r != 0) return r;
-    }
+    long n = signaturePass_ == kSecondPass ? asn.encodeInt(0x90, firstTrailerEnd_) : 0;
+    return n + asn.encodeHeader(0x86, 4) + asn.copyLittleEndian(trailerLength_);
 }
 
 }  // namespace kvdlib

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_thumb.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdasn1.h"
@@ -21,6 +22,8 @@ constexpr int kLayered = 12;
 constexpr long kGrayBitmapHeader = 1064;
 constexpr long kColourBitmapHeader = 40;
 constexpr long kHeadArea = 1024;
+constexpr unsigned kSecuredObject = 103;
+constexpr long kCipherCarry = 16;
 
 bool sizeLimited(int kind) {
     return kind == kJpeg || kind == kMh || kind == kMmr || kind == kBitmap || kind == kLayered;
@@ -257,6 +260,9 @@ long KvdPage::encodeObjectHeader(KvdAsn1& asn, bool icon) {
 }
 
 long KvdPage::putObjectHeader(KvdBuffer& buffer, bool icon, const void* tail, long tailSize) {
+    if (secured()) {
+        return putSecuredObjectHeader(buffer, icon, tail, tailSize);
+    }
     std::uint8_t area[kHeadArea + kGrayBitmapHeader];
     KvdAsn1 asn(area, kHeadArea);
     const long head = encodeObjectHeader(asn, icon);
@@ -267,6 +273,49 @@ long KvdPage::putObjectHeader(KvdBuffer& buffer, bool icon, const void* tail, lo
         std::memcpy(area + head, tail, static_cast<std::size_t>(tailSize));
     }
     return kvdPutWhole(buffer, area, head + tailSize);
+}
+
+// With security the object is 0x67 length(enciphered n) followed by the enciphered descriptor
+// (and bitmap header); a fresh start vector is kept for the object's bulk reference. Nothing
+// goes into the buffer unless all of it fits and the cipher and digest have started.
+long KvdPage::putSecuredObjectHeader(KvdBuffer& buffer, bool icon, const void* tail,
+                                     long tailSize) {
+    std::uint8_t area[kHeadArea + kGrayBitmapHeader];
+    KvdAsn1 asn(area, kHeadArea);
+    const long descriptor = icon ? encodeIconPD(asn) : encodeNQPD(asn);
+    if (descriptor > kHeadArea) {
+        return -1;
+    }
+    const std::int64_t n = descriptor + (icon ? icon_->storedSize : image_->dataSize);
+    (icon ? iconBulkSize_ : imageBulkSize_) = n;
+    if (tailSize > 0) {
+        std::memcpy(area + descriptor, tail, static_cast<std::size_t>(tailSize));
+    }
+    std::uint8_t head[16];
+    KvdAsn1 headAsn(head, sizeof head);
+    const long headSize = headAsn.encodeHeader(kSecuredObject, security_->getEncryptedBytes(n));
+    const long body = descriptor + tailSize;
+    if (buffer.capacity() - buffer.count() < headSize + body + kCipherCarry) {
+        return -1;
+    }
+    const BulkObject which = icon ? kIconObject : kImageObject;
+    security_->generateInitVector(vectors_[which]);
+    int r = security_->startEncryption(vectors_[which]);
+    if (r >= 0) {
+        r = icon ? security_->startIconHash() : security_->startHash();
+    }
+    if (r < 0) {
+        return r;
+    }
+    const std::int64_t before = buffer.total();
+    const long put = kvdPutWhole(buffer, head, headSize);
+    if (put < 0) {
+        return put;
+    }
+    const long enciphered = kvdPutEnciphered(
+        buffer, *security_, icon ? &KvdSecuInfo::proceedIconHash : &KvdSecuInfo::proceedHash, area,
+        body);
+    return enciphered < 0 ? enciphered : static_cast<long>(buffer.total() - before);
 }
 
 long KvdPage::getImageHeader(KvdBuffer* buffer) {
@@ -312,8 +361,25 @@ long KvdPage::getThumbnailHeader(KvdBuffer* buffer) {
 }
 
 long KvdPage::getThumbnail(KvdBuffer* buffer) {
-    return thumb_ != nullptr ? thumb_->getThumbnail(buffer) : -1;
+    if (thumb_ == nullptr) {
+        return -1;
+    }
+    return secured() ? thumb_->getThumbnailWithSecurity(buffer, security_)
+                     : thumb_->getThumbnail(buffer);
 }
+
+bool KvdPage::secured() const { return security_ != nullptr && security_->isSecurity() != 0; }
+
+void KvdPage::keepHash(BulkObject which, const char* digest) {
+    if (digest != nullptr) {
+        std::memcpy(hashes_[which], digest, kHashBytes);
+    }
+}
+
+void KvdPage::setHash(const char* digest) { keepHash(kImageObject, digest); }
+void KvdPage::setIconHash(const char* digest) { keepHash(kIconObject, digest); }
+void KvdPage::setOcrTextHash(const char* digest) { keepHash(kOcrTextObject, digest); }
+void KvdPage::setOcrRectsHash(const char* digest) { keepHash(kOcrRectsObject, digest); }
 
 long KvdPage::encodeTreePage(KvdAsn1* asn, const char* name, const char* data) {
     if (asn == nullptr || image_ == nullptr || name == nullptr || data == nullptr) {
@@ -324,15 +390,13 @@ long KvdPage::encodeTreePage(KvdAsn1* asn, const char* name, const char* data) {
     return basic + part + encodeHeteroBodyContent(*asn, name, data);
 }
 
-long KvdPage::encodeTreePageAdditional(KvdAsn1* /*asn*/) { return 0; }
-
 long KvdPage::encodeBasicPage(KvdAsn1& asn) const {
     const bool turned = (angle_ / 90) % 2 != 0;
     return kvdEncodeStorage(asn, 2, 0x1301, [&](KvdAsn1& a) {
         long n = a.encodeDimAttr(5, turned ? pageSize_[1] : pageSize_[0],
                                  turned ? pageSize_[0] : pageSize_[1]);
         n += a.encodeIntAttr(3, pageNumber_);
-        n += a.encodeIntAttr(2001, 1);
+        n += a.encodeIntAttr(2001, signatureActive() ? 2 : 1);
         KvdAsn1 table;
         const long t = table.encodeAttrTableEntry(2001, 2, "lastmid");
         return n + a.encodeAttrTableHeader(t) + a.encodeAttrTableEntry(2001, 2, "lastmid");
@@ -383,14 +447,7 @@ long KvdPage::encodeHeteroBodyContent(KvdAsn1& asn, const char* name, const char
 
 long KvdPage::encodeBodyAttributes(KvdAsn1& a, const char* name, const char* data) const {
     const KvdImageRecord& im = *image_;
-    long n = a.encodeBulkRef(7, imageObject_, imageBulkSize_);
-    if (iconBulkSize_ != 0) {
-        n += a.encodeBulkRef(58, iconObject_, iconBulkSize_);
-    }
-    if (ocrEnabled_ != 0) {
-        n += a.encodeCompressedBulkRef(63, ocrTextObject_, textSize_, textCompressed_);
-        n += a.encodeCompressedBulkRef(64, ocrRectsObject_, rectsSize_, rectsCompressed_);
-    }
+    long n = encodeBulkReferences(a);
     n += a.encodeIntAttr(3, 1);
     n += a.encodeDimAttr(5, presentedH(), presentedV());
     n += a.encodeIntAttr(14, im.colourFlag);
@@ -420,6 +477,42 @@ long KvdPage::encodeBodyAttributes(KvdAsn1& a, const char* name, const char* dat
     if (resampled_ != 0) {
         n += a.encodeDimAttr(2007, im.width, im.height);
         n += a.encodeDimAttr(2008, dotsPerMetre(im.xResolution), dotsPerMetre(im.yResolution));
+    }
+    return n;
+}
+
+// Secured references add the enciphered size, the object's start vector and its digest.
+long KvdPage::encodeBulkReferences(KvdAsn1& a) const {
+    if (!secured()) {
+        long n = a.encodeBulkRef(7, imageObject_, imageBulkSize_);
+        if (iconBulkSize_ != 0) {
+            n += a.encodeBulkRef(58, iconObject_, iconBulkSize_);
+        }
+        if (ocrEnabled_ != 0) {
+            n += a.encodeCompressedBulkRef(63, ocrTextObject_, textSize_, textCompressed_);
+            n += a.encodeCompressedBulkRef(64, ocrRectsObject_, rectsSize_, rectsCompressed_);
+        }
+        return n;
+    }
+    const std::int64_t hashBytes = security_->getBDHashBytes();
+    auto ref = [&](unsigned tag, std::int64_t object, std::int64_t size, BulkObject which) {
+        return a.encodeBulkRefWithSecurity(tag, object, size, security_->getEncryptedBytes(size),
+                                           vectors_[which], hashes_[which], kVectorBytes,
+                                           hashBytes);
+    };
+    auto compressedRef = [&](unsigned tag, std::int64_t object, std::int64_t size,
+                             std::int64_t compressed, BulkObject which) {
+        return a.encodeCompressedBulkRefWithSecurity(
+            tag, object, size, compressed, security_->getEncryptedBytes(compressed),
+            vectors_[which], hashes_[which], kVectorBytes, hashBytes);
+    };
+    long n = ref(7, imageObject_, imageBulkSize_, kImageObject);
+    if (iconBulkSize_ != 0) {
+        n += ref(58, iconObject_, iconBulkSize_, kIconObject);
+    }
+    if (ocrEnabled_ != 0) {
+        n += compressedRef(63, ocrTextObject_, textSize_, textCompressed_, kOcrTextObject);
+        n += compressedRef(64, ocrRectsObject_, rectsSize_, rectsCompressed_, kOcrRectsObject);
     }
     return n;
 }

@@ -5,6 +5,7 @@
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_navo_parse.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdasn1.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
@@ -275,8 +276,19 @@ long KvdPage::startOcrObject(KvdBuffer& buffer, bool rects) {
     const std::uint64_t checksum = rects ? rectsCheckSum_ : textCheckSum_;
     std::uint8_t area[64];
     KvdAsn1 asn(area, sizeof area);
-    kvdEncodeObjectHead(asn, static_cast<std::int64_t>(checksum), compressed);
-    const long put = kvdPutWhole(buffer, area, static_cast<long>(asn.length()));
+    if (secured()) {
+        asn.encodeHeader(103, security_->getEncryptedBytes(compressed));
+    } else {
+        kvdEncodeObjectHead(asn, static_cast<std::int64_t>(checksum), compressed);
+    }
+    const long head = static_cast<long>(asn.length());
+    long put = buffer.capacity() - buffer.count() < head ? -1 : 0;
+    if (put == 0 && secured()) {
+        put = startOcrCipher(rects);
+    }
+    if (put == 0) {
+        put = kvdPutWhole(buffer, area, head);
+    }
     if (put < 0) {
         std::fclose(file);
         return put;
@@ -285,13 +297,33 @@ long KvdPage::startOcrObject(KvdBuffer& buffer, bool rects) {
     writing_.file = file;
     writing_.rects = rects;
     std::rewind(file);
-    compressor_->startEncoder(kvdBufferSink, &buffer);
+    if (secured()) {
+        ocrSink_ = {&buffer, security_,
+                    rects ? &KvdSecuInfo::proceedOcrRectsHash : &KvdSecuInfo::proceedOcrTextHash};
+        compressor_->startEncoder(kvdSecuredSink, &ocrSink_);
+    } else {
+        compressor_->startEncoder(kvdBufferSink, &buffer);
+    }
     return put;
+}
+
+// A secured OCR object: a fresh start vector, the cipher and the stream's digest.
+int KvdPage::startOcrCipher(bool rects) {
+    const BulkObject which = rects ? kOcrRectsObject : kOcrTextObject;
+    security_->generateInitVector(vectors_[which]);
+    const int r = security_->startEncryption(vectors_[which]);
+    if (r < 0) {
+        return r;
+    }
+    return rects ? security_->startOcrRectsHash() : security_->startOcrTextHash();
 }
 
 long KvdPage::continueOcrObject(KvdBuffer& buffer) {
     if (writing_.file == nullptr) {
         return writing_.complete ? static_cast<long>(buffer.count()) : -1;
+    }
+    if (writing_.flushPending) {
+        return finishOcrObject(buffer);
     }
     for (;;) {
         if (writing_.feeder.pending() || writing_.feeding) {
@@ -324,6 +356,17 @@ long KvdPage::continueOcrObject(KvdBuffer& buffer) {
 
 // The stream is out: it must be what was announced, or the object is short or long.
 long KvdPage::finishOcrObject(KvdBuffer& buffer) {
+    if (secured()) {
+        const long last = buffer.flushWithSecurity(security_);
+        writing_.flushPending = last == -1 && buffer.count() > 0;
+        if (writing_.flushPending) {
+            return static_cast<long>(buffer.count());
+        }
+        if (last < 0) {
+            endOcrObject();
+            return last;
+        }
+    }
     const bool rects = writing_.rects;
     const std::int64_t announced = rects ? rectsCompressed_ : textCompressed_;
     const std::int64_t count = compressor_->getCount();

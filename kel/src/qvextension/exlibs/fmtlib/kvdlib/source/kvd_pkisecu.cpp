@@ -11,6 +11,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/vrx_der.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/write_buffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_digest.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvd_encode.h"
 
 namespace kvdlib {
 
@@ -161,27 +162,8 @@ void KvdPkiSecu::setFileName(const char* pattern) {
     }
 }
 
-// The pattern holds one integer conversion and may escape a percent sign as "%%"; it is
-// filled here rather than handed to a formatter as a format.
 bool KvdPkiSecu::dataFileName(int number, char* out) const {
-    int conversions = 0;
-    int n = 0;
-    for (const char* p = pattern_; *p != '\0'; ++p) {
-        if (n >= kNameBytes - 2) return false;
-        if (*p != '%') {
-            out[n++] = *p;
-        } else if (p[1] == '%') {
-            out[n++] = '%';
-            ++p;
-        } else if (p[1] == 'd' && conversions++ == 0) {
-            out[n++] = static_cast<char>('0' + number);
-            ++p;
-        } else {
-            return false;
-        }
-    }
-    out[n] = '\0';
-    return conversions == 1;
+    return kvdFillFilePattern(pattern_, number, out, kNameBytes);
 }
 
 int KvdPkiSecu::clearDataFile() {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Common/MRVSecureWipe.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdallocator.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
@@ -193,20 +195,39 @@ long KvdThumb::terminate() {
     compressedSize_ = compressor_->getCount();
     checkSum_ = compressor_->getCheckSum();
     delivery_ = kNotStarted;
+    cipherEnded_ = false;
     return static_cast<long>(compressedSize_);
 }
 
-long KvdThumb::getThumbnail(KvdBuffer* buffer) {
+long KvdThumb::getThumbnail(KvdBuffer* buffer) { return deliver(buffer, nullptr); }
+
+long KvdThumb::getThumbnailWithSecurity(KvdBuffer* buffer, KvdSecuInfo* security) {
+    const bool active = security != nullptr && security->isSecurity() != 0;
+    return deliver(buffer, active ? security : nullptr);
+}
+
+long KvdThumb::deliver(KvdBuffer* buffer, KvdSecuInfo* security) {
     if (buffer == nullptr) {
         return -1;
     }
-    if (compressedSize_ < rawSize_) {
-        return getCompressedThumbnail(buffer);
+    const long r = compressedSize_ < rawSize_ ? getCompressedThumbnail(buffer, security)
+                                              : getRawThumbnail(*buffer, security);
+    if (r < 0 || security == nullptr || delivery_ != kComplete || cipherEnded_) {
+        return r;
     }
-    return getRawThumbnail(*buffer);
+    // The cipher's last block, once there is room for it.
+    const long last = buffer->flushWithSecurity(security);
+    if (last == -1 && buffer->count() > 0) {
+        return static_cast<long>(buffer->count());
+    }
+    if (last < 0) {
+        return last;
+    }
+    cipherEnded_ = true;
+    return static_cast<long>(buffer->count());
 }
 
-long KvdThumb::getRawThumbnail(KvdBuffer& buffer) {
+long KvdThumb::getRawThumbnail(KvdBuffer& buffer, KvdSecuInfo* security) {
     if (delivery_ == kComplete) {
         return static_cast<long>(buffer.count());
     }
@@ -214,7 +235,13 @@ long KvdThumb::getRawThumbnail(KvdBuffer& buffer) {
         disk_.rewind();
         delivery_ = kReadingChunks;
     }
-    while (buffer.count() < buffer.capacity()) {
+    if (security != nullptr) {
+        const long r = readEnciphered(buffer, *security);
+        if (r < 0) {
+            return r;
+        }
+    }
+    while (security == nullptr && buffer.count() < buffer.capacity()) {
         const long moved = buffer.read(disk_);
         if (moved < 0) {
             return moved;
@@ -230,14 +257,40 @@ long KvdThumb::getRawThumbnail(KvdBuffer& buffer) {
     return static_cast<long>(buffer.count());
 }
 
-long KvdThumb::getCompressedThumbnail(KvdBuffer* buffer) {
+// Raw bitmap bytes through the icon digest and the cipher, as many as the buffer can take.
+long KvdThumb::readEnciphered(KvdBuffer& buffer, KvdSecuInfo& security) {
+    constexpr long kPiece = 1024;
+    constexpr long kCarry = 16;
+    char piece[kPiece];
+    for (long room = static_cast<long>(buffer.capacity() - buffer.count()) - kCarry; room > 0;
+         room = static_cast<long>(buffer.capacity() - buffer.count()) - kCarry) {
+        const long got = disk_.read(piece, room < kPiece ? room : kPiece, -1);
+        if (got <= 0) {
+            return got;
+        }
+        const long put =
+            kvdPutEnciphered(buffer, security, &KvdSecuInfo::proceedIconHash, piece, got);
+        mfp::secureWipe(piece, static_cast<std::size_t>(got));
+        if (put < 0) {
+            return put;
+        }
+    }
+    return 0;
+}
+
+long KvdThumb::getCompressedThumbnail(KvdBuffer* buffer, KvdSecuInfo* security) {
     if (buffer == nullptr || compressor_ == nullptr || rowBuffer_ == nullptr) {
         return -1;
     }
     if (delivery_ == kNotStarted) {
         disk_.rewind();
         std::memset(rowBuffer_, 0, static_cast<std::size_t>(rowBufferSize_));
-        compressor_->startEncoder(kvdBufferSink, buffer);
+        if (security != nullptr) {
+            sink_ = {buffer, security, &KvdSecuInfo::proceedIconHash};
+            compressor_->startEncoder(kvdSecuredSink, &sink_);
+        } else {
+            compressor_->startEncoder(kvdBufferSink, buffer);
+        }
         delivery_ = kReadingChunks;
     }
     if (delivery_ == kPausedInChunk) {

@@ -6,6 +6,7 @@
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_page.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_secuinfo.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdbuffer.h"
 
 namespace kvdlib::testing {
@@ -17,6 +18,7 @@ constexpr int kRing = 2048;
 struct Run {
     KvdBuffer& buffer;
     DocOutput& out;
+    KvdSecuInfo* security;
     bool ok(long r, const char* step) {
         if (r < 0 && out.status == 0) {
             out.status = static_cast<int>(r);
@@ -56,11 +58,19 @@ bool writePage(KvdDoc& doc, const PageInput& in, Run& run) {
     page->setImageObject(doc.addObject(static_cast<long>(run.buffer.total())));
     if (!run.ok(doc.getImageHeader(&run.buffer), "getImageHeader")) return false;
     for (std::size_t at = 0; at < in.data.size();) {
-        const long n = run.buffer.putBytes(
+        const long n = run.buffer.putBytesWithSecurity(
             in.data.data() + at,
-            static_cast<long>(std::min<std::size_t>(in.data.size() - at, kRing)));
+            static_cast<long>(std::min<std::size_t>(in.data.size() - at, kRing)), run.security);
         if (!run.ok(n, "image data")) return false;
         at += static_cast<std::size_t>(n);
+    }
+    char digest[KvdPage::kHashBytes] = {};
+    if (run.security != nullptr) {
+        if (!run.ok(run.buffer.flushWithSecurity(run.security), "image flush") ||
+            !run.ok(run.security->endHash(digest), "endHash")) {
+            return false;
+        }
+        page->setHash(digest);
     }
     if (!in.thumbRows.empty()) {
         const float res[2] = {12.5f, 12.5f};
@@ -80,6 +90,10 @@ bool writePage(KvdDoc& doc, const PageInput& in, Run& run) {
         if (!run.repeat([&] { return page->getThumbnail(&run.buffer); }, "getThumbnail")) {
             return false;
         }
+        if (run.security != nullptr) {
+            if (!run.ok(run.security->endIconHash(digest), "endIconHash")) return false;
+            page->setIconHash(digest);
+        }
     }
     if (ocr) {
         page->setOcrTextObject(doc.addObject(static_cast<long>(run.buffer.total())));
@@ -90,13 +104,21 @@ bool writePage(KvdDoc& doc, const PageInput& in, Run& run) {
             return false;
         }
         page->getOcrTextDataEnd();
+        if (run.security != nullptr) {
+            run.ok(run.security->endOcrTextHash(digest), "endOcrTextHash");
+            page->setOcrTextHash(digest);
+        }
         page->setOcrRectsObject(doc.addObject(static_cast<long>(run.buffer.total())));
         const bool rects =
             run.ok(page->getOcrRectsDataInit(&run.buffer), "getOcrRectsDataInit") &&
             run.repeat([&] { return page->getOcrRectsData(&run.buffer); }, "getOcrRectsData");
         page->getOcrRectsDataEnd();
         page->cleanNavoFile();
-        return rects;
+        if (run.security != nullptr) {
+            run.ok(run.security->endOcrRectsHash(digest), "endOcrRectsHash");
+            page->setOcrRectsHash(digest);
+        }
+        return rects && run.out.status == 0;
     }
     return true;
 }
@@ -116,7 +138,7 @@ DocOutput writeDocument(KvdAllocator& allocator, const DocInput& input) {
     DocOutput out;
     KvdBuffer buffer(allocator);
     auto doc = std::make_unique<KvdDoc>(allocator);
-    Run run{buffer, out};
+    Run run{buffer, out, input.security};
     if (!run.ok(buffer.initialize(kRing), "buffer") ||
         !run.ok(doc->initialize(input.maxPages), "initialize")) {
         return out;
@@ -131,11 +153,29 @@ DocOutput writeDocument(KvdAllocator& allocator, const DocInput& input) {
     }
     doc->create(input.version, input.reverse, input.creator.c_str(), input.flags);
     if (!input.thumbFile.empty()) doc->setFileName(input.thumbFile.c_str());
+    doc->setSecuFilePattern(input.secuPattern.c_str());
+    doc->setSecurity(input.security);
+    doc->setSignature(input.signature);
+    buffer.setSigInfo(input.signature);
     if (!run.ok(doc->getFileHeader(&buffer), "getFileHeader")) return out;
     for (const PageInput& page : input.pages) {
         if (!writePage(*doc, page, run)) return out;
     }
-    if (!run.repeat([&] { return doc->getFileTrailer(&buffer); }, "getFileTrailer")) return out;
+    const bool ended = run.repeat(
+        [&] {
+            const long r = doc->getFileTrailer(&buffer);
+            if (doc->hasFinishedFirstTrailer()) {
+                drain(buffer, out.file);
+                out.firstTrailerEnd = static_cast<std::int64_t>(out.file.size());
+                doc->setFirstTrailerEnd(static_cast<long>(out.firstTrailerEnd));
+            }
+            return r;
+        },
+        "getFileTrailer");
+    if (!ended) {
+        doc->close();
+        return out;
+    }
     out.finalVersion = doc->getFinalFileVersion();
     doc->close();
     return out;

@@ -9,6 +9,8 @@
 namespace kvdlib {
 class KvdAllocator;
 class KvdBuffer;
+class KvdSecuInfo;
+class KvdSigInfo;
 }  // namespace kvdlib
 
 namespace kvdlib::testing {
@@ -53,6 +55,10 @@ struct DocInput {
     };
     std::vector<Attribute> attributes;
     std::vector<PageInput> pages;
+    // Layers attached as the format library attaches them once configured (null: none).
+    KvdSecuInfo* security = nullptr;
+    std::string secuPattern;
+    KvdSigInfo* signature = nullptr;
 };
 
 struct DocOutput {
@@ -63,6 +69,7 @@ struct DocOutput {
     std::vector<int> attributeResults;
     int ocrResult = 0;
     long ocrTextResult = 0;
+    std::int64_t firstTrailerEnd = -1;  // the file end reported when the first trailer ended
 };
 
 // Empties the buffer into out.
