@@ -14,6 +14,9 @@ class KvdBuffer;
 class KvdDisk;
 class KvdDoc;
 class KvdPage;
+namespace testing {
+struct FmtLibKvdProbe;
+}
 
 // One document attribute as callers hand it over: kind 1 integer, 2 text, 3 to 5 further
 // kinds; the name and a text value are UTF-16 in host byte order.
@@ -117,6 +120,7 @@ public:
     static int mapInternal(long r);
 
 private:
+    friend struct testing::FmtLibKvdProbe;  // tests place the byte count
     void destroyParts();
     bool makeParts(int maxPages);
     int initImage(int* dims, int channels, int bits, int colour, int kind, float* resolution,
