@@ -371,3 +371,87 @@ TEST(FmtLibKvd, InstanceList) {
 
 }  // namespace
 }  // namespace kvdlib
+
+namespace kvdlib {
+namespace {
+
+// A 240 x 120 grey page at 300 dpi with a 10 x 5 YCbCr preview and a second object.
+const std::string kLayered =
+    "(lambda io, Image: (lambda b: (Image.frombytes('L', (240, 120), bytes((x * 7 + y) % 256 "
+    "for y in range(120) for x in range(240))).save(b, 'JPEG'), amf.stream(dict(xres=300, "
+    "yres=300, width=240, height=120), [dict(type=1, bits=8, colour=amf.GREY, compression=300, "
+    "data=b.getvalue()), dict(type=200, width=10, height=5, colour=amf.YCBCR, row_bytes=30, "
+    "data=bytes((i * 37) % 256 for i in range(150))), dict(type=3, data=b'mask')]))[1])"
+    "(io.BytesIO()))(__import__('io'), __import__('PIL.Image').Image)";
+
+Bytes layeredDocument(const Bytes& amf, long block, int mode) {
+    Writer w;
+    EXPECT_EQ(w.init(1, 1, 240, 120, 1, 1, 100, mode), 0);
+    EXPECT_EQ(w.kvd.state(), 10);
+    EXPECT_EQ(w.put(amf, block), 0);
+    EXPECT_EQ(w.finish(), FmtLibKvd::kPartComplete);
+    w.endPage();
+    EXPECT_EQ(w.endFile(), 0);
+    return w.out;
+}
+
+TEST(FmtLibKvdLayered, SplitsThePageAndTurnsThePreviewIntoAnRgbThumbnail) {
+    const Bytes amf = pythonBytes(kLayered);
+    ASSERT_FALSE(amf.empty());
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const Bytes whole = layeredDocument(amf, FmtLibKvd::kRingBytes, mode);
+        EXPECT_EQ(layeredDocument(amf, 1, mode), whole) << "one byte per call";
+        fmtlib_testing::TempDir dir;
+        fmtlib_testing::write_file(dir.file("amf.bin"), amf);
+        EXPECT_EQ(checkWithReader(whole, "mode = " + std::to_string(mode) + "\namf_path = '" +
+                                             dir.file("amf.bin") + "'\n" + R"(
+import io, os, struct, subprocess, sys
+from PIL import Image
+import amf_make as amf
+stream = open(amf_path, 'rb').read()
+jpeg_length = struct.unpack_from('<I', stream, 32 + 88)[0]
+jpeg = stream[32 + 92:32 + 92 + jpeg_length]
+assert [o['role'] for o in s['objects']] == ['image', 'thumbnail']
+body = open(os.path.join(dump, 'object-0.bin'), 'rb').read()
+if mode == 1:
+    assert body == jpeg + bytes(-len(jpeg) % 4), 'the bare image data'
+    r = subprocess.run(['djpeg', os.path.join(dump, 'object-0.bin')], capture_output=True)
+    assert r.returncode == 0 and r.stdout.startswith(b'P5\n240 120\n')
+else:
+    assert body[:4] == b'#AMF' and b'FMA#' in body[-16:]
+name = os.path.join(dump, 'object-1')
+bmp = open(name + '.raw' if os.path.exists(name + '.raw') else name + '.bin', 'rb').read()
+want = amf.ycbcr_to_rgb(bytes((i * 37) % 256 for i in range(150)))
+assert Image.open(io.BytesIO(bmp)).convert('RGB').tobytes() == want
+)"),
+                  "");
+    }
+}
+
+TEST(FmtLibKvdLayered, RefusesBrokenOrMismatchedStreams) {
+    const Bytes amf = pythonBytes(kLayered);
+    {
+        SCOPED_TRACE("incomplete stream");
+        Writer w;
+        ASSERT_EQ(w.init(1, 1, 240, 120, 1, 1, 100), 0);
+        ASSERT_EQ(w.put(Bytes(amf.begin(), amf.end() - 4)), 0);
+        EXPECT_EQ(w.kvd.endData(), FmtLibKvd::kDataMismatch);
+    }
+    {
+        SCOPED_TRACE("announced width differs");
+        Writer w;
+        ASSERT_EQ(w.init(1, 1, 241, 120, 1, 1, 100), 0);
+        ASSERT_EQ(w.put(amf), 0);
+        EXPECT_EQ(w.kvd.endData(), FmtLibKvd::kBadParameter);
+    }
+    {
+        SCOPED_TRACE("not a stream");
+        Writer w;
+        ASSERT_EQ(w.init(1, 1, 240, 120, 1, 1, 100), 0);
+        EXPECT_EQ(w.kvd.putData("#AMX", 4), FmtLibKvd::kDataMismatch);
+    }
+}
+
+}  // namespace
+}  // namespace kvdlib
