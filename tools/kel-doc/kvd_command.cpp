@@ -64,8 +64,11 @@ bool to_utf16(const std::string& text, std::uint16_t* out, std::size_t units) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
-                          : (c & 0xF8) == 0xF0 ? 3 : -1;
+        const int extra = c < 0x80             ? 0
+                          : (c & 0xE0) == 0xC0 ? 1
+                          : (c & 0xF0) == 0xE0 ? 2
+                          : (c & 0xF8) == 0xF0 ? 3
+                                               : -1;
         if (extra < 0 || i + extra >= text.size()) return false;
         std::uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {
@@ -161,14 +164,16 @@ bool write_page(kel::KEL_WriteKVDStorageImpl& storage, kel::KEL_Manager& job,
 int kvd_command(int argc, char** argv) {
     Arguments a;
     if (!parse(argc, argv, a)) {
-        std::cerr << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
-                     "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE[,THUMB.pnm]...\n";
+        std::cerr
+            << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
+               "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE[,THUMB.pnm]...\n";
         return 2;
     }
     Job job;
     Option option(job);
     if (!make_option(a, option)) return 1;
-    kel::KEL_WriteKVDStorage* storage = kel::KEL_WriteKVDStorage::create(job, a.out.c_str(), option);
+    kel::KEL_WriteKVDStorage* storage =
+        kel::KEL_WriteKVDStorage::create(job, a.out.c_str(), option);
     if (storage == nullptr) {
         std::cerr << "kel-doc: cannot start " << a.out << "\n";
         return 1;
@@ -183,7 +188,8 @@ int kvd_command(int argc, char** argv) {
         }
     }
     ok = storage->destroy() && ok && (job.status().code() & kel::KEL_ERROR) == 0;
-    if (!ok) std::cerr << "kel-doc: " << a.out << " not written: " << job.status().message() << "\n";
+    if (!ok)
+        std::cerr << "kel-doc: " << a.out << " not written: " << job.status().message() << "\n";
     return ok ? 0 : 1;
 }
 

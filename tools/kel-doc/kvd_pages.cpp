@@ -22,8 +22,8 @@ bool read_jpeg_frame(const std::vector<std::uint8_t>& b, CodedPage& page) {
         if (b[at] != 0xFF) return false;
         const unsigned marker = b[at + 1];
         const std::size_t length = (std::size_t{b[at + 2]} << 8) | b[at + 3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (length < 8 || at + 2 + length > b.size()) return false;
             page.bits = b[at + 4];

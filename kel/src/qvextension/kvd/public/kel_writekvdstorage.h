@@ -55,7 +55,8 @@ public:
     using KEL_WriteMultiPageStorage::KEL_WriteMultiPageStorage;
 
     static KEL_WriteKVDStorage* create(KEL_Manager& manager, const char* path);
-    static KEL_WriteKVDStorage* create(KEL_Manager& manager, const char* path, const Option& option);
+    static KEL_WriteKVDStorage* create(KEL_Manager& manager, const char* path,
+                                       const Option& option);
     static KEL_WriteKVDStorage* create(KEL_Manager& manager, unsigned char* buffer, long length);
     static KEL_WriteKVDStorage* create(KEL_Manager& manager, unsigned char* buffer, long length,
                                        const Option& option);

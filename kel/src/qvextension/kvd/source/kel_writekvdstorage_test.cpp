@@ -153,7 +153,8 @@ TEST(KelWriteKVDStorage, WritesMultiPageDocuments) {
                 ASSERT_TRUE(option.add_attribute(attribute(1, u"Pages", u"", 42)));
                 ASSERT_TRUE(option.add_attribute(attribute(2, u"Title", u"hello")));
             }
-            KEL_WriteKVDStorage* storage = KEL_WriteKVDStorage::create(manager, path.c_str(), option);
+            KEL_WriteKVDStorage* storage =
+                KEL_WriteKVDStorage::create(manager, path.c_str(), option);
             ASSERT_NE(storage, nullptr);
             for (const Page& p : pages) ASSERT_TRUE(writePage(storage, manager, p));
             EXPECT_EQ(storage->n_pages(), 2u);
@@ -163,13 +164,13 @@ TEST(KelWriteKVDStorage, WritesMultiPageDocuments) {
         const Bytes file = fmtlib_testing::read_file(path);
         ASSERT_GT(file.size(), 4u);
         EXPECT_EQ(file[4], c.version);
-        EXPECT_EQ(kvdlib::testing::checkWithReader(
-                      file, pagesCheck(pages, dir) + (c.attributes ? R"(
+        EXPECT_EQ(
+            kvdlib::testing::checkWithReader(file, pagesCheck(pages, dir) + (c.attributes ? R"(
 values = list(s['tree']['storages'][0]['attributes'].values())
 assert 42 in values and 'hello' in values, values
 )"
-                                                                    : "")),
-                  "");
+                                                                                          : "")),
+            "");
     }
 }
 
@@ -206,8 +207,8 @@ TEST(KelWriteKVDStorage, FileStoragesOnTwoThreadsKeepApart) {
     EXPECT_FALSE(folders[0].empty());
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(kvdlib::testing::checkWithReader(
-                      files[n], pagesCheck({pages[n], pages[n], pages[n]}, dir)),
+        EXPECT_EQ(kvdlib::testing::checkWithReader(files[n],
+                                                   pagesCheck({pages[n], pages[n], pages[n]}, dir)),
                   "");
     }
     EXPECT_TRUE(std::filesystem::is_empty(temp)) << "no temporary file or folder is left";

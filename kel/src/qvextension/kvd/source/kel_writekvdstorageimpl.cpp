@@ -24,10 +24,7 @@ std::atomic<int> g_next_instance{1};
 }  // namespace
 
 KEL_WriteKVDStorageImpl::KEL_WriteKVDStorageImpl(KEL_Manager& manager)
-    : KEL_WriteKVDStorage(manager),
-      option_(manager),
-      allocator_(manager),
-      temp_folder_(manager) {}
+    : KEL_WriteKVDStorage(manager), option_(manager), allocator_(manager), temp_folder_(manager) {}
 
 KEL_WriteKVDStorageImpl* KEL_WriteKVDStorageImpl::create(KEL_Manager& manager,
                                                          KEL_OutputStorage* output,
@@ -40,8 +37,7 @@ bool KEL_WriteKVDStorageImpl::fail(unsigned int code, const char* where) {
     return false;
 }
 
-bool KEL_WriteKVDStorageImpl::initiate(KEL_OutputStorage* output, const Option& option,
-                                       bool owns) {
+bool KEL_WriteKVDStorageImpl::initiate(KEL_OutputStorage* output, const Option& option, bool owns) {
     if (!KEL_WriteMultiPageStorage::initiate(output, owns)) return false;
     option_ = option;
     return start_file();

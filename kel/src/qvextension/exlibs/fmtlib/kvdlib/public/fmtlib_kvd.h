@@ -109,8 +109,8 @@ public:
     FmtLibKvd* add(FmtLibKvd* head);
     FmtLibKvd* remove(int n);
     int convertParameters(int* size, int* offset, int* margin, float* zoom, int* colour,
-                          int* compression, float* resolution, int* dims, int ocrFlag,
-                          int ocrCode, int ocrFlag2, int amfMode);
+                          int* compression, float* resolution, int* dims, int ocrFlag, int ocrCode,
+                          int ocrFlag2, int amfMode);
     long getInputBufferSize() const;
     std::int64_t getPageSize() const;
 
@@ -125,8 +125,8 @@ private:
     bool makeParts(int maxPages);
     int initImage(int* dims, int channels, int bits, int colour, int kind, float* resolution,
                   int dataSize, int amfMode);
-    int initThumbnail(int* dims, int channels, int bits, int colour, int kind,
-                      float* resolution, int dataSize);
+    int initThumbnail(int* dims, int channels, int bits, int colour, int kind, float* resolution,
+                      int dataSize);
     int putPageData(const void* data, long length);
     int endParkedData();
     int endLayeredData();

@@ -21,11 +21,16 @@ FmtLibKvd::~FmtLibKvd() { terminate(); }
 
 int FmtLibKvd::mapInternal(long r) {
     switch (r) {
-        case -105: return kSignature;
-        case -104: return kNoKey;
-        case -103: return kBufferShort;
-        case -101: return kSecurity;
-        default: return r < 0 ? kInternal : static_cast<int>(r);
+        case -105:
+            return kSignature;
+        case -104:
+            return kNoKey;
+        case -103:
+            return kBufferShort;
+        case -101:
+            return kSecurity;
+        default:
+            return r < 0 ? kInternal : static_cast<int>(r);
     }
 }
 

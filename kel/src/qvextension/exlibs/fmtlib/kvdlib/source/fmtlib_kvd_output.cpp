@@ -26,19 +26,26 @@ int FmtLibKvd::handOut(void*& data, long& length) {
 int FmtLibKvd::nothingHandedOut() {
     switch (state_) {
         case 1:
-        case 2: removeStores(); return kDone;
+        case 2:
+            removeStores();
+            return kDone;
         case 3:
         case 7:
         case 9:
         case 11:
-        case 13: state_ = 3; return kPartComplete;
+        case 13:
+            state_ = 3;
+            return kPartComplete;
         case 4:
         case 6:
         case 8:
         case 10:
-        case 12: return kInputWanted;
-        case 16: return kOutputWaiting;
-        default: return kDone;
+        case 12:
+            return kInputWanted;
+        case 16:
+            return kOutputWaiting;
+        default:
+            return kDone;
     }
 }
 
@@ -53,7 +60,8 @@ int FmtLibKvd::step() {
             if (r == 0) ending_ = false;
             break;
         case 7:
-        case 11: return copyFromStore();
+        case 11:
+            return copyFromStore();
         case 9:
         case 13:
             if (!empty) return kDone;
@@ -63,8 +71,10 @@ int FmtLibKvd::step() {
         case 14:
         case 15:
         case 16:
-        case 17: return empty ? stepOcr() : kDone;
-        default: return kDone;
+        case 17:
+            return empty ? stepOcr() : kDone;
+        default:
+            return kDone;
     }
     return r < 0 ? mapInternal(r) : kDone;
 }

@@ -23,12 +23,18 @@ enum DataKind { kRaw = 0, kJpeg = 5, kMH = 8, kMMR = 9, kLayered = 12 };
 
 int dataKindOf(int compression) {
     switch (compression) {
-        case 0: return kRaw;
-        case 3: return kMH;
-        case 4: return kMMR;
-        case 7: return kJpeg;
-        case 100: return kLayered;
-        default: return -1;
+        case 0:
+            return kRaw;
+        case 3:
+            return kMH;
+        case 4:
+            return kMMR;
+        case 7:
+            return kJpeg;
+        case 100:
+            return kLayered;
+        default:
+            return -1;
     }
 }
 
@@ -94,8 +100,8 @@ int FmtLibKvd::convertParameters(int* size, int* offset, int* margin, float* zoo
             size[axis] = limit;
         }
     }
-    if ((ocrFlag != 0 && ocrFlag != 1) || (ocrFlag2 != 0 && ocrFlag2 != 1) ||
-        !ocrCodeOk(ocrCode) || (amfMode != 0 && amfMode != 1)) {
+    if ((ocrFlag != 0 && ocrFlag != 1) || (ocrFlag2 != 0 && ocrFlag2 != 1) || !ocrCodeOk(ocrCode) ||
+        (amfMode != 0 && amfMode != 1)) {
         return kBadParameter;
     }
     return kDone;
@@ -103,8 +109,8 @@ int FmtLibKvd::convertParameters(int* size, int* offset, int* margin, float* zoo
 
 int FmtLibKvd::initPage(int kind, int* size, int rotate, int* offset, int* margin, float* zoom,
                         int dataSize, int* dims, int channels, int bits, int colour,
-                        int compression, float* resolution, int ocrFlag, char* ocrFile,
-                        int ocrCode, int ocrFlag2, int amfMode) {
+                        int compression, float* resolution, int ocrFlag, char* ocrFile, int ocrCode,
+                        int ocrFlag2, int amfMode) {
     if ((state_ != 2 && state_ != 3) || doc_ == nullptr) return kWrongState;
     bytesOutAtPage_ = bytesOut_;
     bytesPut_ = 0;
@@ -126,8 +132,8 @@ int FmtLibKvd::initPage(int kind, int* size, int rotate, int* offset, int* margi
 int FmtLibKvd::initThumbnail(int* dims, int channels, int bits, int colour, int kind,
                              float* resolution, int dataSize) {
     const long line = lineBytes(dims[0], channels, bits);
-    if (line < 0 || page_->putThumbnail(dataSize, dims, channels, bits, colour, kind, resolution,
-                                        1) < 0) {
+    if (line < 0 ||
+        page_->putThumbnail(dataSize, dims, channels, bits, colour, kind, resolution, 1) < 0) {
         return kBadParameter;
     }
     inputBufferSize_ = line;
@@ -136,8 +142,8 @@ int FmtLibKvd::initThumbnail(int* dims, int channels, int bits, int colour, int 
     return kDone;
 }
 
-int FmtLibKvd::initImage(int* dims, int channels, int bits, int colour, int kind,
-                         float* resolution, int dataSize, int amfMode) {
+int FmtLibKvd::initImage(int* dims, int channels, int bits, int colour, int kind, float* resolution,
+                         int dataSize, int amfMode) {
     if (kind == kLayered) {
         layeredSize_[0] = dims[0];
         layeredSize_[1] = dims[1];
@@ -199,15 +205,18 @@ int FmtLibKvd::putData(const void* data, long length) {
             const long put = buffer_->putBytes(data, length);
             return put == length ? static_cast<int>(put) : kBufferShort;
         }
-        case 6: return imageStore_->write(data, length, -1) == length ? kDone : kStoreShort;
+        case 6:
+            return imageStore_->write(data, length, -1) == length ? kDone : kStoreShort;
         case 8:
-        case 12: return putThumbnailLine(data, length);
+        case 12:
+            return putThumbnailLine(data, length);
         case 10: {
             const long taken = splitter_->putData(data, length);
             if (taken < 0) return kDataMismatch;
             return taken < length ? kStoreShort : kDone;
         }
-        default: return kWrongState;
+        default:
+            return kWrongState;
     }
 }
 
@@ -216,15 +225,19 @@ int FmtLibKvd::endData() {
         case 4:
             state_ = 3;
             return bytesPut_ == announced_ ? kOutputWaiting : kDataMismatch;
-        case 6: return endParkedData();
+        case 6:
+            return endParkedData();
         case 8: {
             state_ = 9;
             const int placed = placeThumbnailHeader();
             return placed == kDone ? kOutputWaiting : placed;
         }
-        case 12: return kOutputWaiting;
-        case 10: return endLayeredData();
-        default: return kWrongState;
+        case 12:
+            return kOutputWaiting;
+        case 10:
+            return endLayeredData();
+        default:
+            return kWrongState;
     }
 }
 
@@ -254,8 +267,8 @@ int FmtLibKvd::endLayeredData() {
 // The preview object of a layered page becomes the page's thumbnail, YCbCr turned into RGB.
 int FmtLibKvd::feedLayeredThumbnail() {
     const KvdAmfParse& s = *splitter_;
-    const long line = lineBytes(static_cast<long>(s.iconWidth()),
-                                static_cast<long>(s.iconChannels()), 8);
+    const long line =
+        lineBytes(static_cast<long>(s.iconWidth()), static_cast<long>(s.iconChannels()), 8);
     const std::int64_t rows = s.iconHeight();
     const std::int64_t stride = s.iconRowBytes();
     // The rows must lie inside what the stream really carried.
@@ -290,10 +303,17 @@ int FmtLibKvd::describeLayeredPage() {
     int channels = s.colourFlag() != 0 ? 3 : 1, bits = 8, kind = kLayered;
     if (amfMode_ == 1) {
         switch (s.imageKind()) {
-            case 1: channels = 1, bits = 1; break;
-            case 2: channels = 1; break;
-            case 3: channels = 3; break;
-            default: return kDataMismatch;
+            case 1:
+                channels = 1, bits = 1;
+                break;
+            case 2:
+                channels = 1;
+                break;
+            case 3:
+                channels = 3;
+                break;
+            default:
+                return kDataMismatch;
         }
         kind = static_cast<int>(s.dataKind());
     }

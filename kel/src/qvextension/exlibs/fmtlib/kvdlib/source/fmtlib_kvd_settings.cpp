@@ -1,6 +1,7 @@
 // Document attributes, security and signature settings of the writer.
-#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/fmtlib_kvd.h"
 #include <iterator>
+
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/fmtlib_kvd.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvd_doc.h"
 
 namespace kvdlib {

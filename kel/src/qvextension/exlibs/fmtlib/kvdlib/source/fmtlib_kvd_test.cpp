@@ -58,9 +58,9 @@ struct Writer {
         int dims[2] = {w, h};
         float res[2] = {resolution[0], resolution[1]};
         if (kind == 2) res[0] = res[1] = 12.5f;
-        const int r = kvd.initPage(kind, size, rotate, offset, margin, zoom, dataSize, dims,
-                                   channels, 8, colour, compression, res, 0, nullptr, 0, 0,
-                                   amfMode);
+        const int r =
+            kvd.initPage(kind, size, rotate, offset, margin, zoom, dataSize, dims, channels, 8,
+                         colour, compression, res, 0, nullptr, 0, 0, amfMode);
         return r == 0 && pull(kvd, out) >= 0x10000000 ? -1 : r;
     }
     // Blocks of at most the input size, output pulled after each.
@@ -121,7 +121,8 @@ TEST(FmtLibKvd, WritesAnnouncedAndParkedPagesWithThumbnails) {
     EXPECT_EQ(w.kvd.state(), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
         << "the stores and the thumbnail file are gone";
-    EXPECT_EQ(checkWithReader(w.out, "jpeg = open('" + dir.file("page.jpg") + "', 'rb').read()\n" + R"(
+    EXPECT_EQ(
+        checkWithReader(w.out, "jpeg = open('" + dir.file("page.jpg") + "', 'rb').read()\n" + R"(
 import os, struct, subprocess
 t = s['trailer']
 assert len(s['objects']) == 4 and all(data[o] == 0x64 for o in t['offsets'])
@@ -133,7 +134,7 @@ for n in (0, 2):
     assert r.returncode == 0 and r.stdout.startswith(b'P6\n120 90\n')
 assert t['last4'] == t['body_length'] == struct.unpack('<I', data[-4:])[0]
 )"),
-              "");
+        "");
 }
 
 // Drives a fresh writer to a state of the table; answers the state reached.
@@ -152,17 +153,40 @@ TEST(FmtLibKvd, CancelFromEveryStateReturnsToOneWithTheStoresRemoved) {
         {2, [](Writer&) {}},
         {4, [&](Writer& w) { w.init(1, static_cast<int>(jpeg.size()), 40, 30, 3, 2, 7); }},
         {3, [&](Writer& w) { w.jpegPage(jpeg, 40, 30, true); }},
-        {6, [&](Writer& w) { w.init(1, 0, 40, 30, 3, 2, 7); w.put(jpeg); }},
-        {7, [&](Writer& w) { w.init(1, 0, 40, 30, 3, 2, 7); w.put(jpeg); w.kvd.endData(); }},
-        {8, [&](Writer& w) { w.jpegPage(jpeg, 40, 30, true); w.init(2, 12, 2, 2, 3, 2, 0); }},
-        {9, [&](Writer& w) {
+        {6,
+         [&](Writer& w) {
+             w.init(1, 0, 40, 30, 3, 2, 7);
+             w.put(jpeg);
+         }},
+        {7,
+         [&](Writer& w) {
+             w.init(1, 0, 40, 30, 3, 2, 7);
+             w.put(jpeg);
+             w.kvd.endData();
+         }},
+        {8,
+         [&](Writer& w) {
+             w.jpegPage(jpeg, 40, 30, true);
+             w.init(2, 12, 2, 2, 3, 2, 0);
+         }},
+        {9,
+         [&](Writer& w) {
              w.jpegPage(jpeg, 40, 30, true);
              w.init(2, 12, 2, 2, 3, 2, 0);
              w.put(Bytes(12, 1), 6);
              w.kvd.endData();
          }},
-        {10, [&](Writer& w) { w.init(1, 1, 40, 30, 1, 1, 100); w.put(Bytes(amf.begin(), amf.begin() + 50)); }},
-        {11, [&](Writer& w) { w.init(1, 1, 40, 30, 1, 1, 100); w.put(amf); w.kvd.endData(); }},
+        {10,
+         [&](Writer& w) {
+             w.init(1, 1, 40, 30, 1, 1, 100);
+             w.put(Bytes(amf.begin(), amf.begin() + 50));
+         }},
+        {11,
+         [&](Writer& w) {
+             w.init(1, 1, 40, 30, 1, 1, 100);
+             w.put(amf);
+             w.kvd.endData();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
@@ -261,7 +285,8 @@ TEST(FmtLibKvd, PageGeometry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int size[2] = {c.size, 21000}, offset[2] = {c.offset, 0}, margin[2] = {}, dims[2] = {c.dims, 10};
+        int size[2] = {c.size, 21000}, offset[2] = {c.offset, 0}, margin[2] = {},
+            dims[2] = {c.dims, 10};
         float zoom[2] = {100.0f, 100.0f}, res[2] = {c.dpi, 300.0f};
         int colour = 2, compression = 7;
         ASSERT_EQ(w.kvd.convertParameters(size, offset, margin, zoom, &colour, &compression, res,
@@ -280,8 +305,8 @@ TEST(FmtLibKvd, DocumentAttributes) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i] = {};
         entries[i].kind = 1;
-        const std::u16string name = u"count" + std::u16string(1, u'A' + i % 26) +
-                                    std::u16string(1, u'a' + i / 26);
+        const std::u16string name =
+            u"count" + std::u16string(1, u'A' + i % 26) + std::u16string(1, u'a' + i / 26);
         std::copy(name.begin(), name.end(), entries[i].name);
         entries[i].value.number = static_cast<std::int32_t>(i);
     }
@@ -336,10 +361,9 @@ TEST(FmtLibKvd, SecurityAndSignatureAreCheckedThenRefusedByTheBackEnd) {
 }
 
 TEST(FmtLibKvd, InternalResultsAreMapped) {
-    const std::pair<long, int> cases[] = {{-101, 0x10008110}, {-102, 0x10001100},
-                                          {-103, 0x10001080}, {-104, 0x10008120},
-                                          {-105, 0x10008121}, {-1, 0x10001100},
-                                          {-7, 0x10001100},   {5, 5}};
+    const std::pair<long, int> cases[] = {
+        {-101, 0x10008110}, {-102, 0x10001100}, {-103, 0x10001080}, {-104, 0x10008120},
+        {-105, 0x10008121}, {-1, 0x10001100},   {-7, 0x10001100},   {5, 5}};
     for (const auto& [in, want] : cases) EXPECT_EQ(FmtLibKvd::mapInternal(in), want) << in;
 }
 

@@ -128,9 +128,9 @@ long KvdAmfParse::readWord(const char* p, long n) {
 int KvdAmfParse::writeWord(int v, KvdDisk* d) {
     if (d == nullptr) return 0;
     const auto u = static_cast<std::uint32_t>(v);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16),
-                                    static_cast<unsigned char>(u >> 24)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
     return d->write(bytes, 4, -1) == 4 ? 0 : -1;
 }
 
@@ -238,14 +238,21 @@ bool KvdAmfParse::onHeaderWord(std::uint32_t word) {
         case kVersion:
             if (word > kMaxVersion) return false;
             break;
-        case kXResolution: xResolution_ = word; break;
-        case kYResolution: yResolution_ = word; break;
-        case kWidth: width_ = word; break;
+        case kXResolution:
+            xResolution_ = word;
+            break;
+        case kYResolution:
+            yResolution_ = word;
+            break;
+        case kWidth:
+            width_ = word;
+            break;
         case kHeight:
             height_ = word;
             passOn(kType - kHeaderEnd, kType);
             return true;
-        default: return false;
+        default:
+            return false;
     }
     state_ += 4;
     return true;
@@ -357,7 +364,8 @@ bool KvdAmfParse::onThumbnailWord(std::uint32_t word) {
             iconRowBytes_ = word;
             state_ = kDataLength;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -370,7 +378,9 @@ bool KvdAmfParse::onDataLength(std::uint32_t word) {
             pending = mode_ == 1 ? kCopyRaw : kCopyMain;
             break;
         case kSecond:
-        case kThird: echo(word); break;
+        case kThird:
+            echo(word);
+            break;
         case kThumbnail:
             if (icon_ != nullptr && icon_->reset() != 0) return false;
             pending = kCopyIcon;
@@ -380,7 +390,9 @@ bool KvdAmfParse::onDataLength(std::uint32_t word) {
             iconColour_ = candidate_[kCandColour];
             iconYCbCr_ = candidate_[kCandYCbCr];
             break;
-        default: pending = kSkip; break;
+        default:
+            pending = kSkip;
+            break;
     }
     state_ = kType;
     if (padded > 0) {

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (std::size_t at = 1; at < size; at += static_cast<std::size_t>(block)) {
-        const long n = size - at < static_cast<std::size_t>(block) ? static_cast<long>(size - at)
-                                                                   : block;
+        const long n =
+            size - at < static_cast<std::size_t>(block) ? static_cast<long>(size - at) : block;
         if (kvd.putData(data + at, n) >= 0x10000000) break;
         drain(kvd);
     }

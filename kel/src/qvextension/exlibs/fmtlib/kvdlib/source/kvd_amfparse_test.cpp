@@ -23,10 +23,9 @@ const std::string kImage =
 const std::string kMask = "dict(type=3, bits=8, colour=amf.GREY, data=b'mask')";
 
 std::string preview(int width, int height, const std::string& fill = "7, 7, 7") {
-    return "dict(type=200, width=" + std::to_string(width) + ", height=" +
-           std::to_string(height) + ", colour=amf.YCBCR, row_bytes=" +
-           std::to_string(width * 3) + ", data=bytes([" + fill + "]) * " +
-           std::to_string(width * height) + ")";
+    return "dict(type=200, width=" + std::to_string(width) + ", height=" + std::to_string(height) +
+           ", colour=amf.YCBCR, row_bytes=" + std::to_string(width * 3) + ", data=bytes([" + fill +
+           "]) * " + std::to_string(width * height) + ")";
 }
 
 std::string streamOf(const std::string& header, const std::string& objects,
@@ -90,13 +89,17 @@ TEST(KvdAmfParse, SplitsStreamsByTheirObjects) {
     const std::string objects = kImage + ", " + fits + ", " + kMask;
     const Case cases[] = {
         {"preview taken", streamOf(kHeader, objects),
-         "amf.without_previews(" + kHeader + ", [" + objects + "])", "b'\\x01\\x02\\x03' * 50 + bytes(2)",
-         false, 0},
-        {"preview 3 pixels too wide", streamOf(kHeader, kImage + ", " + preview(13, 5) + ", " + kMask),
-         "amf.without_previews(" + kHeader + ", [" + kImage + ", " + preview(13, 5) + ", " + kMask + "])",
+         "amf.without_previews(" + kHeader + ", [" + objects + "])",
+         "b'\\x01\\x02\\x03' * 50 + bytes(2)", false, 0},
+        {"preview 3 pixels too wide",
+         streamOf(kHeader, kImage + ", " + preview(13, 5) + ", " + kMask),
+         "amf.without_previews(" + kHeader + ", [" + kImage + ", " + preview(13, 5) + ", " + kMask +
+             "])",
          "b''", false, 0},
-        {"two fitting previews: the second", streamOf(kHeader, objects + ", " + preview(11, 6, "9, 9, 9")),
-         "amf.without_previews(" + kHeader + ", [" + objects + ", " + preview(11, 6, "9, 9, 9") + "])",
+        {"two fitting previews: the second",
+         streamOf(kHeader, objects + ", " + preview(11, 6, "9, 9, 9")),
+         "amf.without_previews(" + kHeader + ", [" + objects + ", " + preview(11, 6, "9, 9, 9") +
+             "])",
          "b'\\x09' * 198 + bytes(2)", false, 0},
         {"resolution 0 skips the preview",
          streamOf("dict(xres=0, yres=300, width=240, height=120)", objects),
@@ -105,8 +108,8 @@ TEST(KvdAmfParse, SplitsStreamsByTheirObjects) {
         {"trailer counts 2 with one preview", streamOf(kHeader, kImage + ", " + fits, "2"), "", "",
          true, 0},
         {"bytes after the trailer", streamOf(kHeader, objects) + " + b'more'",
-         "amf.without_previews(" + kHeader + ", [" + objects + "])", "b'\\x01\\x02\\x03' * 50 + bytes(2)",
-         false, 4},
+         "amf.without_previews(" + kHeader + ", [" + objects + "])",
+         "b'\\x01\\x02\\x03' * 50 + bytes(2)", false, 4},
         {"bad magic", "b'#AMX' + " + streamOf(kHeader, objects) + "[4:]", "", "", true, 0},
         {"image of 8 bits with inverted grey",
          streamOf(kHeader, "dict(type=1, bits=8, colour=amf.INV_GREY, compression=300), " + kMask),
@@ -132,7 +135,8 @@ TEST(KvdAmfParse, SplitsStreamsByTheirObjects) {
 }
 
 TEST(KvdAmfParse, SingleImageModeKeepsTheBareImageData) {
-    const Bytes stream = pythonBytes(streamOf(kHeader, kImage + ", " + preview(10, 5) + ", " + kMask));
+    const Bytes stream =
+        pythonBytes(streamOf(kHeader, kImage + ", " + preview(10, 5) + ", " + kMask));
     const Split s = split(stream, 5, 1);
     ASSERT_FALSE(s.refused);
     EXPECT_EQ(s.succeeded, 0);
