@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/common/bench_size.h"
+#include "bench/kvd/kvd_storage_bench.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
@@ -193,6 +194,7 @@ public:
         }
         const double t = rate("kvd/measure/text"), r = rate("kvd/measure/random");
         if (t > 0 && r > 0) std::printf("random time / text time: %.2f\n", t / r);
+        kvd_bench::print_storage_summary(rate_);
     }
 
 private:
@@ -221,6 +223,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("kvd/deflate6/" + in->name).c_str(), bm_deflate6, in.get())
             ->Unit(benchmark::kMillisecond);
     }
+    kvd_bench::register_storage_benchmarks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

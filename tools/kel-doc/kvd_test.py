@@ -1,0 +1,193 @@
+"""kel-doc kvd against outside tools: cjpeg/djpeg, libtiff's tiffcp, netpbm and the KVD reader.
+
+usage: kvd_test.py KEL_DOC TESTDATA_KVD OUT_DIR
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+
+KEL_DOC, TESTDATA, OUT = sys.argv[1:4]
+sys.path.insert(0, TESTDATA)
+import kvd_read  # noqa: E402
+
+failures = []
+checks = 0
+
+
+def check(cond, what):
+    global checks
+    checks += 1
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, **kw)
+
+
+def path(name):
+    return os.path.join(OUT, name)
+
+
+def write(name, data):
+    with open(path(name), "wb") as f:
+        f.write(data)
+    return path(name)
+
+
+def read(name):
+    with open(name, "rb") as f:
+        return f.read()
+
+
+def make_inputs():
+    w, h = 160, 120
+    ppm = b"P6\n%d %d\n255\n" % (w, h) + bytes(
+        v for y in range(h) for x in range(w) for v in ((x * 3) % 256, (y * 2) % 256, (x ^ y) % 256))
+    write("a.ppm", ppm)
+    jpeg = run(["cjpeg", "-quality", "85", path("a.ppm")]).stdout
+    write("a.jpg", jpeg)
+    write("b.jpg", run(["cjpeg", "-grayscale", path("a.ppm")]).stdout)
+    pw, ph = 203, 50  # rows padded; the padding bits are set
+    row = (pw + 7) // 8
+    bits = bytearray()
+    for y in range(ph):
+        r = bytearray(row)
+        for x in range(pw):
+            if (x // 9 + y // 7) % 2 == 0 or x == y:
+                r[x // 8] |= 0x80 >> (x % 8)
+        r[-1] |= (1 << (8 * row - pw)) - 1
+        bits += r
+    write("b.pbm", b"P4\n%d %d\n" % (pw, ph) + bytes(bits))
+    write("ta.ppm", b"P6\n8 6\n255\n" + bytes((i * 13) % 256 for i in range(8 * 6 * 3)))
+    write("tb.pgm", b"P5\n3 2\n255\n" + bytes((10, 80, 160, 200, 250, 0)))
+    return pw, ph, bits
+
+
+def tiff_of_mmr(mmr, width, height):
+    """A one-strip TIFF around G4 data, photometric min-is-white."""
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 1), (259, 3, 1, 4),
+               (262, 3, 1, 0), (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, height),
+               (279, 4, 1, len(mmr))]
+    ifd_size = 2 + 12 * len(entries) + 4
+    data_at = 8 + ifd_size
+    out = b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", len(entries))
+    for tag, typ, count, value in entries:
+        if tag == 273:
+            value = data_at
+        out += struct.pack("<HHI", tag, typ, count)
+        out += struct.pack("<HH", value, 0) if typ == 3 else struct.pack("<I", value)
+    return out + struct.pack("<I", 0) + mmr
+
+
+def pbm_bits_of_tiff(tiff, width, height):
+    """Rows of an uncompressed one-bit TIFF as PBM bits (1 black), padding cleared."""
+    plain = write("plain.tif", b"")
+    run(["tiffcp", "-c", "none", write("wrapped.tif", tiff), plain])
+    pbm = run(["tifftopnm", plain]).stdout if shutil.which("tifftopnm") else b""
+    return pbm
+
+
+def rows_of_pbm(data, width, height):
+    row = (width + 7) // 8
+    body = data[len(data) - row * height:]
+    mask_last = (0xFF << (8 * row - width)) & 0xFF
+    return [bytes(body[y * row:(y + 1) * row - 1]) + bytes([body[(y + 1) * row - 1] & mask_last])
+            for y in range(height)]
+
+
+def document_checks(doc, pbm_size, pbm_bits, version):
+    data = read(doc)
+    dump = path("dump")
+    shutil.rmtree(dump, ignore_errors=True)
+    os.makedirs(dump)
+    s = kvd_read.read_file(data, dump)
+    check(data[4] == version, "byte 4 is %d, not %d" % (data[4], version))
+    t = s["trailer"]
+    check(all(data[o] == 0x64 for o in t["offsets"]), "trailer offsets point at 0x64 heads")
+    check(struct.unpack("<I", data[-4:])[0] == t["body_length"], "last four bytes")
+    check([o["role"] for o in s["objects"]] == ["image", "thumbnail"] * 2, "object roles")
+    jpeg = os.path.join(dump, "object-0.bin")
+    check(read(jpeg) == read(path("a.jpg")), "JPEG bulk data verbatim")
+    check(run(["djpeg", jpeg]).returncode == 0, "djpeg decodes the page")
+    mmr = read(os.path.join(dump, "object-2.bin"))
+    width, height = pbm_size
+    pbm = pbm_bits_of_tiff(tiff_of_mmr(mmr, width, height), width, height)
+    want = rows_of_pbm(b"P4\n" + bytes(pbm_bits), width, height)
+    check(pbm != b"" and rows_of_pbm(pbm, width, height) == want, "MMR page gives the PBM's bits")
+    for n, pnm in ((1, "ta.ppm"), (3, "tb.pgm")):
+        name = os.path.join(dump, "object-%d" % n)
+        bmp = name + ".raw" if os.path.exists(name + ".raw") else name + ".bin"
+        got = run(["bmptopnm", bmp]).stdout
+        want_pnm = read(path(pnm))
+        check(got[-len(want_pnm.split(b"\n", 3)[3]):] == want_pnm.split(b"\n", 3)[3] and
+              got.split(b"\n")[1] == want_pnm.split(b"\n")[1], "thumbnail %d equals %s" % (n, pnm))
+    return s
+
+
+def main():
+    shutil.rmtree(OUT, ignore_errors=True)
+    os.makedirs(OUT)
+    pw, ph, bits = make_inputs()
+    pages = [path("a.jpg") + "," + path("ta.ppm"), path("b.pbm") + "," + path("tb.pgm")]
+    attrs = ["--attr", "1:Pages=2", "--attr", "2:Title=héllo"]
+    for flags, version in (([], 10), (["--same-size"], 10)):
+        doc = path("doc.kvd")
+        r = run([KEL_DOC, "kvd", "-o", doc, "--creator", "kel-doc test"] + attrs + flags + pages)
+        check(r.returncode == 0, "kel-doc kvd %s: %s" % (flags, r.stderr))
+        if r.returncode == 0:
+            s = document_checks(doc, (pw, ph), bits, version)
+            values = list(s["tree"]["storages"][0]["attributes"].values())
+            check(2 in values and "héllo" in values, "attributes in the tree: %r" % values)
+    # Plain pages: the final version of a document without attributes.
+    r = run([KEL_DOC, "kvd", "-o", path("plain.kvd")] + pages)
+    check(r.returncode == 0 and read(path("plain.kvd"))[4] == 7, "version 7 without attributes")
+
+    # Black box: two JPEG pages, checked with nothing but the file's own bytes and djpeg.
+    box = path("box.kvd")
+    check(run([KEL_DOC, "kvd", "-o", box, path("a.jpg"), path("b.jpg")]).returncode == 0,
+          "black-box document")
+    data = read(box)
+    check(7 <= data[4] <= 12, "byte 4 in 7..12")
+    body = struct.unpack("<I", data[-4:])[0]
+    s = kvd_read.read_file(data, None)
+    check(body == s["trailer"]["body_length"], "last four bytes are the trailer body length")
+    for name in ("a.jpg", "b.jpg"):
+        jpeg = read(path(name))
+        at = data.find(jpeg)
+        check(at > 0, name + " verbatim in the document")
+        check(run(["djpeg"], input=data[at:at + len(jpeg)]).returncode == 0, "djpeg decodes " + name)
+
+    # Temporary files in a folder of their own, gone afterwards; two documents at once.
+    temp = path("temp")
+    os.makedirs(temp)
+    results = {}
+
+    def one(n):
+        results[n] = run([KEL_DOC, "kvd", "-o", path("t%d.kvd" % n), "--temp-dir", temp] + pages)
+    threads = [threading.Thread(target=one, args=(n,)) for n in range(2)]
+    [t.start() for t in threads]
+    [t.join() for t in threads]
+    for n in range(2):
+        check(results[n].returncode == 0, "document %d with --temp-dir" % n)
+        kvd_read.read_file(read(path("t%d.kvd" % n)), None)
+    check(os.listdir(temp) == [], "temporary folder left: %r" % os.listdir(temp))
+
+    # Failures: a missing page cancels the document.
+    r = run([KEL_DOC, "kvd", "-o", path("bad.kvd"), path("a.jpg"), path("missing.jpg")])
+    check(r.returncode == 1 and b"missing.jpg" in r.stderr, "a missing page is reported")
+    check(os.path.getsize(path("bad.kvd")) < len(read(path("a.jpg"))) + 4096 and
+          b"FMA" not in read(path("bad.kvd"))[-8:], "no document end after a failure")
+    check(run([KEL_DOC, "kvd", "-o", path("x.kvd")]).returncode == 2, "usage without pages")
+    check(run([KEL_DOC, "kvd", "-o", path("x.kvd"), "--attr", "9:Bad=1", path("a.jpg")]).returncode
+          == 1, "attribute kind 9 refused")
+    print("%d checks, %d failed" % (checks, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
