@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "kel/src/core/jfif/public/kel_writejfif.h"
 #include "kel/src/core/jpeg/testing/kel_jpegtestpages.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_libjpeg_oracle.h"
+#include "kel/src/core/qvjpeg/testing/qvjpeg_lossless_helper.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_datatype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
@@ -201,7 +203,7 @@ TEST(EncodeJPEG, RefusalsAndWarnings) {
     }
 }
 
-TEST(EncodeJPEG, PalettedAndLosslessInputFail) {
+TEST(EncodeJPEG, PalettedInputFails) {
     codec_test::Job job;
     KEL_Header header(job);
     codec_test::describe(header, 8, 8, 8, 1, KEL_EncodeType::raw());
@@ -210,17 +212,38 @@ TEST(EncodeJPEG, PalettedAndLosslessInputFail) {
         job, header, Bytes(64, 1),
         [](KEL_Manager& m, KEL_Engine* up) { return KEL_EncodeJPEG(m).engine(up); });
     EXPECT_EQ(r.status, KEL_ERROR_NOT_SUPPORTED);
-    // Lossless coding is accepted here for 16-bit rows and refused by the codec for now.
-    codec_test::Job lossless_job;
-    KEL_Header wide(lossless_job);
-    codec_test::describe(wide, 8, 8, 16, 1, KEL_EncodeType::raw());
-    r = codec_test::run(lossless_job, wide, Bytes(128, 1), [](KEL_Manager& m, KEL_Engine* up) {
-        KEL_EncodeJPEG encode(m, KEL_EncodeLosslessJPEGOption(m, false, -1, 12));
-        EXPECT_EQ(encode.option(), &encode.lossless_jpeg_option());
-        return encode.engine(up);
-    });
-    EXPECT_EQ(r.status, KEL_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(r.message, "KEL_EncodeJPEGEngine::initiate()");
+}
+
+// Precision 0 takes the input's bits; 12 is kept for 16-bit input and too many for 8-bit
+// input; 4 is too few for 16-bit input.
+TEST(EncodeJPEG, LosslessPrecisionFollowsTheInput) {
+    struct Case {
+        std::uint16_t bits, precision, coded;
+    } const cases[] = {{8, 0, 8}, {8, 12, 8}, {8, 4, 4}, {16, 0, 16}, {16, 12, 12}, {16, 4, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, precision " << c.precision);
+        codec_test::Job job;
+        KEL_Header header(job);
+        codec_test::describe(header, 9, 5, c.bits, 1, KEL_EncodeType::raw());
+        std::vector<std::uint16_t> samples = qvjpeg_testing::noise_samples(45, c.coded, 3);
+        Bytes rows(samples.size() * c.bits / 8);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (c.bits == 8)
+                rows[i] = static_cast<std::uint8_t>(samples[i]);
+            else
+                std::memcpy(&rows[2 * i], &samples[i], 2);
+        }
+        const codec_test::Result r =
+            codec_test::run(job, header, rows, [&](KEL_Manager& m, KEL_Engine* up) {
+                KEL_EncodeJPEG encode(m, KEL_EncodeLosslessJPEGOption(m, true, -1, c.precision));
+                return encode.engine(up);
+            });
+        ASSERT_EQ(r.status, 0u) << r.message;
+        ASSERT_GT(r.bytes.size(), 20u);
+        const qvjpeg_testing::LosslessDecoded d = qvjpeg_testing::decode_lossless(r.bytes);
+        EXPECT_EQ(d.process, 1);
+        EXPECT_EQ(d.samples, samples);
+    }
 }
 
 TEST(EncodeJPEG, OptionsAndCodedUpstream) {
