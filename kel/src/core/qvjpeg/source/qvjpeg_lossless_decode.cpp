@@ -264,7 +264,9 @@ int run_line(qvjpeg_info* info, std::int32_t* flag, LosslessRows* record, int co
     const int decoded = info->huffman_decode_func(info, as_block(record), component);
     int result = decoded > 0 ? kOk : kDamaged;
     info->mcus_since_restart += info->width;
-    if (info->restart_interval > 0 &&
+    // No marker follows the last interval of a scan: the next scan's header may.
+    const bool last_row = info->mcu_row_index + 1 == info->height;
+    if (info->restart_interval > 0 && !last_row &&
         info->mcus_since_restart == static_cast<std::uint64_t>(info->restart_interval)) {
         info->mcus_since_restart = 0;
         info->huffman_reset_func(info);
