@@ -65,6 +65,10 @@ PACKAGES=(
     openssl
     # pdfimages, pdftoppm, pdfinfo and pdfsig read the PDF maker's files back
     poppler-utils
+    # dcmtk's dcmcjpeg and dcmdjpeg and pydicom: outside coder of the lossless JPEG tests
+    dcmtk python3-pydicom
+    # dcmtk's lossless JPEG codec library: reference of the lossless benchmark
+    libdcmtk-dev
 )
 
 missing=()
