@@ -106,6 +106,19 @@ TEST(ZrhuffCoding, RowsDecodeInBothLayoutsAcrossCalls) {
     }
 }
 
+TEST(ZrhuffCoding, SixteenOneBitsAreUndecodable) {
+    // Two stuffed 0xFF bytes: no code of the table starts with sixteen 1-bits.
+    const std::uint8_t ones[16] = {0xFF, 0x00, 0xFF, 0x00};
+    for (bool wide : {false, true}) {
+        Decoder d(kBits, kValues, 17, wide);
+        ASSERT_EQ(d.result, 0);
+        std::uint16_t out[1];
+        const int r = wide ? zrhuff_DecodeHuffman1ChannelRowFor16BitsTable(1, 0, d.info, ones, out)
+                           : zrhuff_DecodeHuffman1ChannelRow(1, 0, d.info, ones, out);
+        EXPECT_EQ(r, -2) << wide;
+    }
+}
+
 TEST(ZrhuffCoding, StuffingAndFlush) {
     // Category 8 (code 1110, 4 + 8 bits) with extra bits 11111111 then three bits 101 of
     // category 0 code 00 + category 1's 01... : check the flush pads with 1-bits.
