@@ -211,4 +211,30 @@ TEST_F(DicomOracle, ThreeScansOfOursMakeOneNonInterleavedStream) {
     }
 }
 
+// Four interleaved components from an independent plain coder, through the fused and the
+// reconstructing paths.
+TEST_F(DicomOracle, FourComponentStreamsDecode) {
+    struct Case {
+        std::uint32_t bits;
+        int predictor;
+    } const cases[] = {{8, 1}, {16, 1}, {8, 6}, {12, 3}};
+    std::string tasks;
+    std::vector<Image> images;
+    for (const Case& c : cases) {
+        Image im = make_image("four_" + std::to_string(c.bits) + "_" + std::to_string(c.predictor),
+                              9, 6, 4, c.bits, false);
+        write_file(dir_ / (im.name + ".raw"), raw_bytes(im.samples, im.bits));
+        tasks += "four " + im.name + " 9 6 " + std::to_string(c.bits) + " " +
+                 std::to_string(c.predictor) + "\n";
+        images.push_back(std::move(im));
+    }
+    run_tasks(tasks);
+    for (const Image& im : images) {
+        const auto decoded = qvjpeg_testing::decode_lossless(read_file(dir_ / (im.name + ".jpg")));
+        ASSERT_EQ(decoded.process, 1) << im.name;
+        EXPECT_EQ(decoded.channels, 4u);
+        EXPECT_EQ(decoded.samples, im.samples) << im.name;
+    }
+}
+
 }  // namespace

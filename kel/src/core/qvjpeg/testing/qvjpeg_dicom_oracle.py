@@ -9,6 +9,8 @@ Reads a task list, one task a line, in the working folder given:
                                          by dcmdjpeg into NAME.dcmtk.raw
   interleave NAME W H BITS A B C         three one-component streams A.jpg, B.jpg, C.jpg made
                                          into one three-scan stream NAME.jpg
+  four NAME W H BITS PREDICTOR           NAME.raw (four interleaved components) coded by the
+                                         plain coder below into NAME.jpg
 Any failure ends the run with a message and status 1.
 """
 import subprocess
@@ -125,6 +127,72 @@ def interleave(folder, name, w, h, bits, parts):
     (folder / f"{name}.jpg").write_bytes(bytes(head + body + b"\xff\xd9"))
 
 
+# BITS of a lossless table unlike the codec's default, for categories 0 to 16 in order.
+FOUR_BITS = [0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0]
+
+
+def canonical_codes(bits):
+    codes, code = [], 0
+    for length in range(1, 17):
+        for _ in range(bits[length - 1]):
+            codes.append((code, length))
+            code += 1
+        code <<= 1
+    return codes
+
+
+def predict(s, ra, rb, rc):
+    return [0, ra, rb, rc, ra + rb - rc, ra + ((rb - rc) >> 1), rb + ((ra - rc) >> 1),
+            (ra + rb) >> 1][s]
+
+
+def four(folder, name, w, h, bits, s):
+    """A four-component interleaved lossless stream, coded sample by sample (T.81 H.1)."""
+    raw = (folder / f"{name}.raw").read_bytes()
+    step = 2 if bits > 8 else 1
+    px = [int.from_bytes(raw[i:i + step], "little") for i in range(0, len(raw), step)]
+    codes = canonical_codes(FOUR_BITS)
+    out, acc, n = bytearray(), 0, 0
+
+    def put(v, length):
+        nonlocal acc, n
+        acc, n = (acc << length) | v, n + length
+        while n >= 8:
+            n -= 8
+            b = (acc >> n) & 0xFF
+            out.append(b)
+            if b == 0xFF:
+                out.append(0)
+
+    for y in range(h):
+        for x in range(w):
+            for c in range(4):
+                at = lambda yy, xx: px[(yy * w + xx) * 4 + c]
+                if y == 0 and x == 0:
+                    p = 1 << (bits - 1)
+                elif y == 0:
+                    p = at(0, x - 1)
+                elif x == 0:
+                    p = at(y - 1, 0)
+                else:
+                    p = predict(s, at(y, x - 1), at(y - 1, x), at(y - 1, x - 1))
+                d = (at(y, x) - p) & 0xFFFF
+                d = d - 0x10000 if d >= 0x8000 else d
+                cat = 16 if d == -32768 else abs(d).bit_length()
+                code, length = codes[cat]
+                put(code, length)
+                if 0 < cat < 16:
+                    put((d if d >= 0 else d - 1) & ((1 << cat) - 1), cat)
+    if n:
+        put((1 << (8 - n)) - 1, 8 - n)
+    dht = bytes([0xFF, 0xC4, 0, 2 + 17 + 17, 0]) + bytes(FOUR_BITS) + bytes(range(17))
+    sof = bytes([0xFF, 0xC3, 0, 8 + 12, bits, h >> 8, h & 0xFF, w >> 8, w & 0xFF, 4])
+    sof += b"".join(bytes([c + 1, 0x11, 0]) for c in range(4))
+    sos = bytes([0xFF, 0xDA, 0, 6 + 8, 4]) + b"".join(bytes([c + 1, 0]) for c in range(4))
+    sos += bytes([s, 0, 0])
+    (folder / f"{name}.jpg").write_bytes(b"\xff\xd8" + dht + sof + sos + bytes(out) + b"\xff\xd9")
+
+
 def main():
     folder = Path(sys.argv[1])
     for line in (folder / "tasks.txt").read_text().splitlines():
@@ -135,6 +203,8 @@ def main():
             compress(folder, f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), f[6:])
         elif f[0] == "decompress":
             decompress(folder, f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), f[6])
+        elif f[0] == "four":
+            four(folder, f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]))
         elif f[0] == "interleave":
             interleave(folder, f[1], int(f[2]), int(f[3]), int(f[4]), f[5:8])
         else:
