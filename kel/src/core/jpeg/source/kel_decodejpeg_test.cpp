@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "kel/src/core/jfif/public/kel_jfifinfo.h"
 #include "kel/src/core/jfif/public/kel_readjfif.h"
@@ -367,13 +366,7 @@ TEST(DecodeJPEG, LosslessStreams) {
         if (c.status != 0) continue;
         EXPECT_EQ(out_type, c.data_type);
         EXPECT_EQ(out_color, c.color);
-        Bytes expected(samples.size() * c.bits / 8);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            if (c.bits == 8)
-                expected[i] = static_cast<std::uint8_t>(samples[i]);
-            else
-                std::memcpy(&expected[2 * i], &samples[i], 2);
-        }
+        const Bytes expected = qvjpeg_testing::samples_as_bytes(samples, c.bits > 8);
         EXPECT_EQ(r.bytes, expected);
     }
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "kel/src/core/jfif/public/kel_writejfif.h"
@@ -226,13 +225,7 @@ TEST(EncodeJPEG, LosslessPrecisionFollowsTheInput) {
         KEL_Header header(job);
         codec_test::describe(header, 9, 5, c.bits, 1, KEL_EncodeType::raw());
         std::vector<std::uint16_t> samples = qvjpeg_testing::noise_samples(45, c.coded, 3);
-        Bytes rows(samples.size() * c.bits / 8);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            if (c.bits == 8)
-                rows[i] = static_cast<std::uint8_t>(samples[i]);
-            else
-                std::memcpy(&rows[2 * i], &samples[i], 2);
-        }
+        const Bytes rows = qvjpeg_testing::samples_as_bytes(samples, c.bits > 8);
         const codec_test::Result r =
             codec_test::run(job, header, rows, [&](KEL_Manager& m, KEL_Engine* up) {
                 KEL_EncodeJPEG encode(m, KEL_EncodeLosslessJPEGOption(m, true, -1, c.precision));

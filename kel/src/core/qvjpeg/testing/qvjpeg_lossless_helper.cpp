@@ -1,25 +1,12 @@
 #include "kel/src/core/qvjpeg/testing/qvjpeg_lossless_helper.h"
 
+#include <cstring>
+
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_decode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_memory_sink.h"
 
 namespace qvjpeg_testing {
-namespace {
-
-std::vector<std::uint8_t> line_bytes(const std::vector<std::uint16_t>& samples, std::uint64_t first,
-                                     std::uint64_t count, bool wide) {
-    std::vector<std::uint8_t> out(count * (wide ? 2 : 1));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (wide)
-            reinterpret_cast<std::uint16_t*>(out.data())[i] = samples[first + i];
-        else
-            out[i] = static_cast<std::uint8_t>(samples[first + i]);
-    }
-    return out;
-}
-
-}  // namespace
 
 LosslessResult encode_lossless(const std::vector<std::uint16_t>& samples,
                                const LosslessParams& params) {
@@ -46,7 +33,9 @@ LosslessResult encode_lossless(const std::vector<std::uint16_t>& samples,
     const std::uint64_t row = std::uint64_t{params.width} * params.channels;
     const std::uint64_t lines = params.lines < 0 ? params.height : static_cast<std::uint64_t>(params.lines);
     for (std::uint64_t y = 0; r.start == 1 && r.process == 1 && y < lines; ++y) {
-        const std::vector<std::uint8_t> line = line_bytes(samples, y * row, row, wide);
+        const std::vector<std::uint16_t> part(samples.begin() + static_cast<long>(y * row),
+                                              samples.begin() + static_cast<long>((y + 1) * row));
+        const std::vector<std::uint8_t> line = samples_as_bytes(part, wide);
         r.process = qvjpegenc_process(info, line.data(), line.size());
     }
     r.end = qvjpegenc_end(info);
@@ -75,6 +64,17 @@ LosslessDecoded decode_lossless(const std::vector<std::uint8_t>& stream) {
                                    : reinterpret_cast<const std::uint16_t*>(r.pixels.data())[i];
     }
     return d;
+}
+
+std::vector<std::uint8_t> samples_as_bytes(const std::vector<std::uint16_t>& samples, bool wide) {
+    std::vector<std::uint8_t> out(samples.size() * (wide ? 2 : 1));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (wide)
+            std::memcpy(&out[2 * i], &samples[i], 2);
+        else
+            out[i] = static_cast<std::uint8_t>(samples[i]);
+    }
+    return out;
 }
 
 std::vector<std::uint16_t> noise_samples(std::uint64_t count, int bits, std::uint32_t seed) {

@@ -37,6 +37,9 @@ struct LosslessDecoded {
 };
 LosslessDecoded decode_lossless(const std::vector<std::uint8_t>& stream);
 
+// Samples as a codec line holds them: bytes, or host-order words when `wide`.
+std::vector<std::uint8_t> samples_as_bytes(const std::vector<std::uint16_t>& samples, bool wide);
+
 // Uniform noise of `bits` bits.
 std::vector<std::uint16_t> noise_samples(std::uint64_t count, int bits, std::uint32_t seed);
 

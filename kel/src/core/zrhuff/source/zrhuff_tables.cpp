@@ -128,6 +128,25 @@ int build_lists(const std::uint8_t* bits, int n, zrhuff_decode_table* t) {
     return 0;
 }
 
+// For each table with codes: the two lists, then the five 8-bit lookups or the two 16-bit ones.
+void carve_tables(int count, const std::int32_t* code_counts, std::uint8_t* cursor,
+                  zrhuff_decode_table* descriptors, bool wide) {
+    for (int i = 0; i < count && i < kMaxTables; ++i) {
+        zrhuff_decode_table& t = descriptors[i];
+        t = {};
+        const std::uint64_t n = code_counts[i] > 0 ? static_cast<std::uint64_t>(code_counts[i]) : 0;
+        if (n == 0) continue;
+        t.sizes = reinterpret_cast<std::uint32_t*>(carve(&cursor, 4 * n));
+        t.codes = reinterpret_cast<std::uint32_t*>(carve(&cursor, 4 * n));
+        std::uint16_t** lookups[5] = {&t.prefix_length, &t.prefix_category, &t.suffix_length,
+                                      &t.suffix_category, &t.prefix_value};
+        const int used = wide ? 2 : 5;
+        const std::uint64_t bytes = wide ? kTable16Bytes / 2 : 512;
+        for (int l = 0; l < used; ++l)
+            *lookups[l] = reinterpret_cast<std::uint16_t*>(carve(&cursor, bytes));
+    }
+}
+
 void reset_state(zrhuff_decode_info* info) {
     info->state = {};
     info->state.unread_bits = 8;
@@ -152,39 +171,14 @@ std::uint64_t zrhuff_CalcDecodeInfoSizeFor16BitsTable(int count, const std::int3
 
 std::uint64_t zrhuffDecodeTablesSize(int count, const std::int32_t* code_counts,
                                      std::uint8_t* storage, zrhuff_decode_table* descriptors) {
-    if (storage && descriptors) {
-        std::uint8_t* cursor = storage;
-        for (int i = 0; i < count && i < kMaxTables; ++i) {
-            zrhuff_decode_table& t = descriptors[i];
-            t = {};
-            const std::uint64_t n = code_counts[i] > 0 ? static_cast<std::uint64_t>(code_counts[i]) : 0;
-            if (n == 0) continue;
-            t.sizes = reinterpret_cast<std::uint32_t*>(carve(&cursor, 4 * n));
-            t.codes = reinterpret_cast<std::uint32_t*>(carve(&cursor, 4 * n));
-            std::uint16_t** lookups[5] = {&t.prefix_length, &t.prefix_category, &t.suffix_length,
-                                          &t.suffix_category, &t.prefix_value};
-            for (std::uint16_t** l : lookups) *l = reinterpret_cast<std::uint16_t*>(carve(&cursor, 512));
-        }
-    }
+    if (storage && descriptors) carve_tables(count, code_counts, storage, descriptors, false);
     return tables_size(count, code_counts, kTable8Bytes);
 }
 
 std::uint64_t zrhuffDecodeTablesSizeFor16BitsTable(int count, const std::int32_t* code_counts,
                                                    std::uint8_t* storage,
                                                    zrhuff_decode_table* descriptors) {
-    if (storage && descriptors) {
-        std::uint8_t* cursor = storage;
-        for (int i = 0; i < count && i < kMaxTables; ++i) {
-            zrhuff_decode_table& t = descriptors[i];
-            t = {};
-            const std::uint64_t n = code_counts[i] > 0 ? static_cast<std::uint64_t>(code_counts[i]) : 0;
-            if (n == 0) continue;
-            t.sizes = reinterpret_cast<std::uint32_t*>(carve(&cursor, 4 * n));
-            t.codes = reinterpret_cast<std::uint32_t*>(carve(&cursor, 4 * n));
-            t.prefix_length = reinterpret_cast<std::uint16_t*>(carve(&cursor, kTable16Bytes / 2));
-            t.prefix_category = reinterpret_cast<std::uint16_t*>(carve(&cursor, kTable16Bytes / 2));
-        }
-    }
+    if (storage && descriptors) carve_tables(count, code_counts, storage, descriptors, true);
     return tables_size(count, code_counts, kTable16Bytes);
 }
 
