@@ -121,10 +121,15 @@ std::uint8_t* carve(std::uint8_t** cursor, std::uint64_t bytes) {
     return p;
 }
 
+// A table whose counts promise more codes of a length than its bits can hold (a damaged DHT)
+// is refused like one that promises more codes than it has.
 int build_lists(const std::uint8_t* bits, int n, zrhuff_decode_table* t) {
     const int sized = zrhuffMakeHuffmanSizeTable(bits, n, t->sizes);
     if (sized != 0) return sized;
     zrhuffMakeHuffmanCodeTable(n, t->sizes, t->codes);
+    for (int k = 0; k < n; ++k) {
+        if (t->codes[k] >= (std::uint32_t{1} << t->sizes[k])) return -2;
+    }
     return 0;
 }
 

@@ -74,6 +74,10 @@ TEST(ZrhuffTables, RefusesBadTables) {
     EXPECT_EQ(Decoder(bits, kValues, 2, false).result, -2);
     const std::int32_t counts[1] = {2};
     EXPECT_EQ(zrhuff_MakeDecodeInfo(1, counts, nullptr, nullptr, nullptr), -1);
+    // Three codes of one bit cannot exist.
+    const std::uint8_t three_of_one[16] = {3};
+    EXPECT_EQ(Decoder(three_of_one, kValues, 3, false).result, -2);
+    EXPECT_EQ(Decoder(three_of_one, kValues, 3, true).result, -2);
 }
 
 TEST(ZrhuffCoding, RowsDecodeInBothLayoutsAcrossCalls) {
