@@ -153,4 +153,16 @@ TEST(LosslessEncoder, OptimisedColourTablesAreSelectedPerComponent) {
     EXPECT_EQ(stream[selectors + 5], 0x20);
 }
 
+// The optimised store keeps every difference of the page: one beyond the memory limit is
+// refused at the start, before anything that size is allocated.
+TEST(LosslessEncoder, OptimisedStoreAboveTheMemoryLimitIsRefused) {
+    LosslessParams p = params(3, 16, 1);
+    p.width = p.height = 60000;
+    p.lines = 0;
+    p.optimize = true;
+    EXPECT_EQ(encode_lossless({}, p).start, -1);
+    p.optimize = false;
+    EXPECT_EQ(encode_lossless({}, p).start, 1);
+}
+
 }  // namespace
