@@ -212,7 +212,7 @@ TEST_F(DicomOracle, ThreeScansOfOursMakeOneNonInterleavedStream) {
 }
 
 // Four interleaved components from an independent plain coder, through the fused and the
-// reconstructing paths.
+// reconstructing paths; two components are refused.
 TEST_F(DicomOracle, FourComponentStreamsDecode) {
     struct Case {
         std::uint32_t bits;
@@ -224,11 +224,15 @@ TEST_F(DicomOracle, FourComponentStreamsDecode) {
         Image im = make_image("four_" + std::to_string(c.bits) + "_" + std::to_string(c.predictor),
                               9, 6, 4, c.bits, false);
         write_file(dir_ / (im.name + ".raw"), raw_bytes(im.samples, im.bits));
-        tasks += "four " + im.name + " 9 6 " + std::to_string(c.bits) + " " +
+        tasks += "plain " + im.name + " 9 6 4 " + std::to_string(c.bits) + " " +
                  std::to_string(c.predictor) + "\n";
         images.push_back(std::move(im));
     }
-    run_tasks(tasks);
+    const Image two = make_image("two", 9, 6, 2, 8, false);
+    write_file(dir_ / "two.raw", raw_bytes(two.samples, 8));
+    run_tasks(tasks + "plain two 9 6 2 8 1\n");
+    // No colour space has two components: the header reader refuses them before any set-up.
+    EXPECT_EQ(qvjpeg_testing::decode_lossless(read_file(dir_ / "two.jpg")).init, -14);
     for (const Image& im : images) {
         const auto decoded = qvjpeg_testing::decode_lossless(read_file(dir_ / (im.name + ".jpg")));
         ASSERT_EQ(decoded.process, 1) << im.name;

@@ -9,7 +9,7 @@ Reads a task list, one task a line, in the working folder given:
                                          by dcmdjpeg into NAME.dcmtk.raw
   interleave NAME W H BITS A B C         three one-component streams A.jpg, B.jpg, C.jpg made
                                          into one three-scan stream NAME.jpg
-  four NAME W H BITS PREDICTOR           NAME.raw (four interleaved components) coded by the
+  plain NAME W H N BITS PREDICTOR        NAME.raw (N interleaved components) coded by the
                                          plain coder below into NAME.jpg
 Any failure ends the run with a message and status 1.
 """
@@ -146,8 +146,8 @@ def predict(s, ra, rb, rc):
             (ra + rb) >> 1][s]
 
 
-def four(folder, name, w, h, bits, s):
-    """A four-component interleaved lossless stream, coded sample by sample (T.81 H.1)."""
+def plain(folder, name, w, h, n_components, bits, s):
+    """An interleaved lossless stream of any component count, coded sample by sample."""
     raw = (folder / f"{name}.raw").read_bytes()
     step = 2 if bits > 8 else 1
     px = [int.from_bytes(raw[i:i + step], "little") for i in range(0, len(raw), step)]
@@ -166,8 +166,8 @@ def four(folder, name, w, h, bits, s):
 
     for y in range(h):
         for x in range(w):
-            for c in range(4):
-                at = lambda yy, xx: px[(yy * w + xx) * 4 + c]
+            for c in range(n_components):
+                at = lambda yy, xx: px[(yy * w + xx) * n_components + c]
                 if y == 0 and x == 0:
                     p = 1 << (bits - 1)
                 elif y == 0:
@@ -186,9 +186,10 @@ def four(folder, name, w, h, bits, s):
     if n:
         put((1 << (8 - n)) - 1, 8 - n)
     dht = bytes([0xFF, 0xC4, 0, 2 + 17 + 17, 0]) + bytes(FOUR_BITS) + bytes(range(17))
-    sof = bytes([0xFF, 0xC3, 0, 8 + 12, bits, h >> 8, h & 0xFF, w >> 8, w & 0xFF, 4])
-    sof += b"".join(bytes([c + 1, 0x11, 0]) for c in range(4))
-    sos = bytes([0xFF, 0xDA, 0, 6 + 8, 4]) + b"".join(bytes([c + 1, 0]) for c in range(4))
+    n = n_components
+    sof = bytes([0xFF, 0xC3, 0, 8 + 3 * n, bits, h >> 8, h & 0xFF, w >> 8, w & 0xFF, n])
+    sof += b"".join(bytes([c + 1, 0x11, 0]) for c in range(n))
+    sos = bytes([0xFF, 0xDA, 0, 6 + 2 * n, n]) + b"".join(bytes([c + 1, 0]) for c in range(n))
     sos += bytes([s, 0, 0])
     (folder / f"{name}.jpg").write_bytes(b"\xff\xd8" + dht + sof + sos + bytes(out) + b"\xff\xd9")
 
@@ -203,8 +204,8 @@ def main():
             compress(folder, f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), f[6:])
         elif f[0] == "decompress":
             decompress(folder, f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), f[6])
-        elif f[0] == "four":
-            four(folder, f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]))
+        elif f[0] == "plain":
+            plain(folder, f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), int(f[6]))
         elif f[0] == "interleave":
             interleave(folder, f[1], int(f[2]), int(f[3]), int(f[4]), f[5:8])
         else:
