@@ -90,8 +90,8 @@ bool qvjpeg_encode(const Page& pg, const Variant& v, Sink& sink) {
     sink.bytes.clear();
     const qvjpeg_write_funcs funcs{sink_put, sink_write, sink_tell, nullptr, nullptr};
     qvjpeg_info* info = qvjpegenc_create_for_writefuncs(&funcs, nullptr, &sink, nullptr);
-    bool ok = info && qvjpegenc_init(info, pg.width, pg.height, pg.channels, pg.bits, 0x111111,
-                                     75) == 1 &&
+    bool ok = info &&
+              qvjpegenc_init(info, pg.width, pg.height, pg.channels, pg.bits, 0x111111, 75) == 1 &&
               qvjpegenc_set_lossless(info, v.optimize ? 1 : 0, v.predictor, 0) == 1;
     std::int64_t no_restart = -1;
     ok = ok && qvjpegenc_start(info, nullptr, &no_restart) == 1;
@@ -104,7 +104,8 @@ bool qvjpeg_encode(const Page& pg, const Variant& v, Sink& sink) {
 bool qvjpeg_decode(const std::vector<std::uint8_t>& stream, std::vector<std::uint8_t>& line,
                    std::uint32_t height) {
     // The decoder's end releases the record; the stream itself is not copied.
-    auto* record = static_cast<qvjpeg_mem_stream*>(qvjpeg_malloc_internal(nullptr, sizeof(qvjpeg_mem_stream)));
+    auto* record =
+        static_cast<qvjpeg_mem_stream*>(qvjpeg_malloc_internal(nullptr, sizeof(qvjpeg_mem_stream)));
     if (!record) return false;
     *record = {stream.data(), stream.data(), stream.size(), nullptr};
     const qvjpeg_read_funcs funcs{my_mem_get,  my_mem_read, my_mem_tell,
@@ -130,30 +131,30 @@ bool dcmtk_encode(const Page& pg, int predictor, std::vector<std::uint8_t>& out)
     auto* pixels = const_cast<std::uint8_t*>(pg.pixels.data());
     if (pg.bits == 8) {
         DJCompressIJG8Bit enc(cp, EJM_lossless, predictor, 0);
-        c = enc.encode(static_cast<Uint16>(pg.width), static_cast<Uint16>(pg.height), interpretation,
-                       static_cast<Uint16>(pg.channels), pixels, to, length);
+        c = enc.encode(static_cast<Uint16>(pg.width), static_cast<Uint16>(pg.height),
+                       interpretation, static_cast<Uint16>(pg.channels), pixels, to, length);
     } else {
         DJCompressIJG16Bit enc(cp, EJM_lossless, predictor, 0);
-        c = enc.encode(static_cast<Uint16>(pg.width), static_cast<Uint16>(pg.height), interpretation,
-                       static_cast<Uint16>(pg.channels), reinterpret_cast<Uint16*>(pixels), to,
-                       length);
+        c = enc.encode(static_cast<Uint16>(pg.width), static_cast<Uint16>(pg.height),
+                       interpretation, static_cast<Uint16>(pg.channels),
+                       reinterpret_cast<Uint16*>(pixels), to, length);
     }
     if (to) out.assign(to, to + length);
     delete[] to;
     return c.good();
 }
 
-bool dcmtk_decode(const Page& pg, std::vector<std::uint8_t>& stream, std::vector<std::uint8_t>& out) {
+bool dcmtk_decode(const Page& pg, std::vector<std::uint8_t>& stream,
+                  std::vector<std::uint8_t>& out) {
     const DJCodecParameter cp = dcmtk_parameters();
     std::unique_ptr<DJDecoder> dec;
     if (pg.bits == 8)
         dec = std::make_unique<DJDecompressIJG8Bit>(cp, OFFalse);
     else
         dec = std::make_unique<DJDecompressIJG16Bit>(cp, OFFalse);
-    return dec->init().good() &&
-           dec->decode(stream.data(), static_cast<Uint32>(stream.size()), out.data(),
-                       static_cast<Uint32>(out.size()), OFFalse)
-               .good();
+    return dec->init().good() && dec->decode(stream.data(), static_cast<Uint32>(stream.size()),
+                                             out.data(), static_cast<Uint32>(out.size()), OFFalse)
+                                     .good();
 }
 
 charls::frame_info charls_frame(const Page& pg) {
@@ -178,9 +179,8 @@ void record(benchmark::State& state, const Page& pg, const std::string& name, st
             Clock::time_point start) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     g_rates[name] = pg.megapixels() * static_cast<double>(state.iterations()) / seconds;
-    state.counters["Mpix/s"] =
-        benchmark::Counter(pg.megapixels() * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["Mpix/s"] = benchmark::Counter(
+        pg.megapixels() * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = static_cast<double>(size);
     g_sizes[name] = size;
 }

@@ -61,8 +61,9 @@ bool lossless_precision(const Image& image, EncodeOptions& o) {
     if (o.precision == 0) o.precision = image.bits;
     const bool fits = image.bits == 8 ? o.precision >= 2 && o.precision <= 8
                                       : o.precision >= 9 && o.precision <= 16;
-    if (!fits) std::cerr << "kel-image: --precision " << o.precision << " does not fit "
-                         << image.bits << "-bit input\n";
+    if (!fits)
+        std::cerr << "kel-image: --precision " << o.precision << " does not fit " << image.bits
+                  << "-bit input\n";
     return fits;
 }
 
@@ -103,7 +104,8 @@ int qvjpeg_encode(const CommandArgs& args) {
     if (!read_pnm(args.in, image)) return 1;
     if ((image.bits != 8 && !(lossless_wide(options, image))) ||
         (image.channels != 1 && image.channels != 3)) {
-        std::cerr << "kel-image: qvjpeg-encode takes 8-bit PGM or PPM, and 16-bit with --lossless\n";
+        std::cerr
+            << "kel-image: qvjpeg-encode takes 8-bit PGM or PPM, and 16-bit with --lossless\n";
         return 1;
     }
     if (options.lossless && !lossless_precision(image, options)) return 2;

@@ -142,8 +142,12 @@ const EdgeCase kEdges[] = {
      KEL_WARNING_INVALID_RESOLUTION,
      "KEL_JFIFInfo::update()",
      16},
-    {"four channels", {16, 16, 4, 1, 1, false, true, 1, 300, 300, 85}, 256,
-     KEL_ERROR_INVALID_ATTRIBUTE, "KEL_ReadJFIF::initiate()", 0},
+    {"four channels",
+     {16, 16, 4, 1, 1, false, true, 1, 300, 300, 85},
+     256,
+     KEL_ERROR_INVALID_ATTRIBUTE,
+     "KEL_ReadJFIF::initiate()",
+     0},
     {"no APP0 segment",
      {16, 16, 1, 1, 1, false, false, 1, 300, 300, 85},
      256,
@@ -340,7 +344,8 @@ TEST(DecodeJPEG, LosslessStreams) {
         p.height = 6;
         p.channels = c.channels;
         p.precision = c.bits;
-        const auto samples = qvjpeg_testing::noise_samples(66 * c.channels, static_cast<int>(c.bits), 9);
+        const auto samples =
+            qvjpeg_testing::noise_samples(66 * c.channels, static_cast<int>(c.bits), 9);
         const Bytes stream = qvjpeg_testing::encode_lossless(samples, p).bytes;
         codec_test::Job job;
         KEL_Header header(job);

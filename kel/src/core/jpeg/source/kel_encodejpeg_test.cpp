@@ -265,18 +265,19 @@ TEST(EncodeJPEG, LosslessStorageWriterIsReadByDcmtk) {
     codec_test::describe(header, 19, 7, 16, 1, KEL_EncodeType::raw());
     const std::vector<std::uint16_t> samples = qvjpeg_testing::noise_samples(19 * 7, 12, 4);
     const std::string path = codec_test::scratch("ours.jpg");
-    codec_test::run(job, header, qvjpeg_testing::samples_as_bytes(samples, true),
-                    [&](KEL_Manager& m, KEL_Engine* up) -> KEL_Engine* {
-                        KEL_FileOutputStorage* file = KEL_FileOutputStorage::create(m, path.c_str());
-                        KEL_Engine* writer =
-                            file == nullptr
-                                ? nullptr
-                                : LosslessWriter(m).engine(up, file, KEL_WriteLosslessJPEGOption(true, -1, 12));
-                        kel_destroy(file);
-                        while (writer != nullptr && writer->execute()) {
-                        }
-                        return nullptr;
-                    });
+    codec_test::run(
+        job, header, qvjpeg_testing::samples_as_bytes(samples, true),
+        [&](KEL_Manager& m, KEL_Engine* up) -> KEL_Engine* {
+            KEL_FileOutputStorage* file = KEL_FileOutputStorage::create(m, path.c_str());
+            KEL_Engine* writer =
+                file == nullptr
+                    ? nullptr
+                    : LosslessWriter(m).engine(up, file, KEL_WriteLosslessJPEGOption(true, -1, 12));
+            kel_destroy(file);
+            while (writer != nullptr && writer->execute()) {
+            }
+            return nullptr;
+        });
     ASSERT_EQ(job.status().ext_code(), 0u) << job.status().message();
     const std::filesystem::path dir = std::filesystem::path(path).parent_path();
     const std::string stem = std::filesystem::path(path).stem().string();

@@ -95,7 +95,8 @@ int set_up_lossless(qvjpeg_info* info, qvjpeg_table_positions* positions,
     result = _initEncodeHuffman(info);
     if (result <= 0) return result;
     if (positions) point_dc_positions(info, positions);
-    info->encode_func = info->optimized ? _doCompressLosslessJPEGOptimized : _doCompressLosslessJPEG;
+    info->encode_func =
+        info->optimized ? _doCompressLosslessJPEGOptimized : _doCompressLosslessJPEG;
     return kOk;
 }
 

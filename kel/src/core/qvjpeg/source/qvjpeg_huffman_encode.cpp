@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_writer.h"
-#include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
 

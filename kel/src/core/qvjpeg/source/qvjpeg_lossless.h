@@ -52,9 +52,8 @@ using PredictorRowFunc = void (*)(const std::uint16_t* a, const std::uint16_t* p
 using DiffPredFunc = int (*)(qvjpeg_info* info, std::uint16_t* const* samples,
                              std::uint16_t* const* previous, std::uint16_t* const* differences,
                              std::uint64_t width, int count, int first);
-using StatisticsFunc = int (*)(qvjpeg_info* info, int component, int first,
-                               std::uint16_t* input, std::uint16_t* differences,
-                               std::int32_t previous_first);
+using StatisticsFunc = int (*)(qvjpeg_info* info, int component, int first, std::uint16_t* input,
+                               std::uint16_t* differences, std::int32_t previous_first);
 using OptimizeFunc = int (*)(qvjpeg_info* info);
 
 constexpr std::uint64_t kLosslessBytesPerSample = 9;
@@ -103,9 +102,8 @@ int initLosslessRawData(qvjpeg_info* info, int encoder);
 // Encoding.
 int _initOptHuffTable(qvjpeg_info* info);
 int initOptimizeHuffmanTable(qvjpeg_info* info);
-int calculateDCHuffmanStatistics(qvjpeg_info* info, int component, int first,
-                                 std::uint16_t* input, std::uint16_t* differences,
-                                 std::int32_t previous_first);
+int calculateDCHuffmanStatistics(qvjpeg_info* info, int component, int first, std::uint16_t* input,
+                                 std::uint16_t* differences, std::int32_t previous_first);
 int optimizeDCHuffTable(qvjpeg_info* info);
 int encodeHuffmanRawTableInitForLossless(const std::uint32_t* counts, std::uint8_t* bits,
                                          std::uint8_t* values);

@@ -47,8 +47,9 @@ int build_tables(qvjpeg_info* info, LosslessDecoder* d) {
                                         : zrhuff_CalcDecodeInfoSize(n, counts);
         d->huffman = static_cast<zrhuff_decode_info*>(allocate_zeroed(info, 1, size));
         if (!d->huffman) return kNoMemory;
-        const int r = wide ? zrhuff_MakeDecodeInfoFor16BitsTable(n, counts, values, bits, d->huffman)
-                           : zrhuff_MakeDecodeInfo(n, counts, values, bits, d->huffman);
+        const int r = wide
+                          ? zrhuff_MakeDecodeInfoFor16BitsTable(n, counts, values, bits, d->huffman)
+                          : zrhuff_MakeDecodeInfo(n, counts, values, bits, d->huffman);
         if (r == 0) {
             d->wide = wide;
             return kOk;
@@ -135,8 +136,8 @@ int decodeHuffmanForLosslessJPEG4ChannelsRowFor16BitsTable(qvjpeg_info* info, qv
                                                               rows_of(b)->rows);
     });
 }
-int decodeHuffmanForLosslessJPEGSelectChannelRowFor16BitsTable(qvjpeg_info* info,
-                                                               qvjpeg_block* b, int c) {
+int decodeHuffmanForLosslessJPEGSelectChannelRowFor16BitsTable(qvjpeg_info* info, qvjpeg_block* b,
+                                                               int c) {
     return decode_row(info, 1, [&](zrhuff_decode_info* h, const std::uint8_t* in) {
         return zrhuff_DecodeHuffman1ChannelRowFor16BitsTable(info->width, c, h, in,
                                                              rows_of(b)->rows[c]);
@@ -280,7 +281,8 @@ int run_line(qvjpeg_info* info, std::int32_t* flag, LosslessRows* record, int co
         const int n = static_cast<int>(info->channels);
         // A row that decoded is kept even when the marker after it was missing.
         if (decoded > 0) {
-            const auto reconstruct = reinterpret_cast<ReconstructPredFunc>(info->reconstruct_pred_func);
+            const auto reconstruct =
+                reinterpret_cast<ReconstructPredFunc>(info->reconstruct_pred_func);
             reconstruct(info, record->rows, rows.previous, out, n, rows.widths, flag);
         }
         for (int c = 0; c < n; ++c) {

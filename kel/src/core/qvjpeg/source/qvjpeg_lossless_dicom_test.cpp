@@ -45,7 +45,8 @@ std::vector<std::uint16_t> read_samples(const fs::path& p, const Image& im) {
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {
@@ -57,7 +58,8 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
 Image make_image(std::string name, std::uint32_t w, std::uint32_t h, std::uint32_t channels,
                  std::uint32_t bits, bool pure_noise) {
     Image im{std::move(name), w, h, channels, bits, {}};
-    im.samples = qvjpeg_testing::noise_samples(std::uint64_t{w} * h * channels, static_cast<int>(bits), w + bits);
+    im.samples = qvjpeg_testing::noise_samples(std::uint64_t{w} * h * channels,
+                                               static_cast<int>(bits), w + bits);
     if (pure_noise) return im;
     const std::uint32_t top = (1u << bits) - 1;
     for (std::uint32_t y = 0; y < h; ++y)
@@ -65,7 +67,8 @@ Image make_image(std::string name, std::uint32_t w, std::uint32_t h, std::uint32
             for (std::uint32_t c = 0; c < channels; ++c) {
                 std::uint16_t& v = im.samples[(std::uint64_t{y} * w + x) * channels + c];
                 const std::uint32_t smooth = (x * 5 + y * 3 + c * 40) * top / (8 * (w + h));
-                v = static_cast<std::uint16_t>(x > w / 2 && y < h / 3 ? top - (v & 7) : (smooth + (v & 3)) & top);
+                v = static_cast<std::uint16_t>(x > w / 2 && y < h / 3 ? top - (v & 7)
+                                                                      : (smooth + (v & 3)) & top);
             }
     return im;
 }
@@ -78,8 +81,9 @@ protected:
         if (!python || !source) GTEST_SKIP() << "run through ctest";
         python_ = python;
         script_ = std::string(source) + "/kel/src/core/qvjpeg/testing/qvjpeg_dicom_oracle.py";
-        dir_ = fs::temp_directory_path() / ("qvjpeg_dicom_" + std::to_string(::getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("qvjpeg_dicom_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -100,16 +104,16 @@ std::string geometry(const Image& im) {
 }
 
 TEST_F(DicomOracle, DcmtkStreamsDecodeToItsPixels) {
-    const std::vector<Image> images = {make_image("g8", 33, 17, 1, 8, false),
-                                       make_image("g12", 31, 11, 1, 12, false),
-                                       make_image("g16", 29, 13, 1, 16, false),
-                                       make_image("rgb8", 23, 9, 3, 8, false)};
+    const std::vector<Image> images = {
+        make_image("g8", 33, 17, 1, 8, false), make_image("g12", 31, 11, 1, 12, false),
+        make_image("g16", 29, 13, 1, 16, false), make_image("rgb8", 23, 9, 3, 8, false)};
     struct Case {
         std::string suffix, options;
         int pt;
     };
     std::vector<Case> cases = {{"e1", "+e1", 0}};
-    for (int sv = 2; sv <= 7; ++sv) cases.push_back({"sv" + std::to_string(sv), "+el +sv " + std::to_string(sv), 0});
+    for (int sv = 2; sv <= 7; ++sv)
+        cases.push_back({"sv" + std::to_string(sv), "+el +sv " + std::to_string(sv), 0});
     for (int sv : {1, 4, 7})
         cases.push_back({"pt" + std::to_string(sv), "+el +sv " + std::to_string(sv) + " +pt 1", 1});
     std::string tasks;
@@ -128,7 +132,8 @@ TEST_F(DicomOracle, DcmtkStreamsDecodeToItsPixels) {
             SCOPED_TRACE(name);
             const auto decoded = qvjpeg_testing::decode_lossless(read_file(dir_ / (name + ".jpg")));
             ASSERT_EQ(decoded.process, 1);
-            const auto expected = c.pt == 0 ? im.samples : read_samples(dir_ / (name + ".dcmtk.raw"), im);
+            const auto expected =
+                c.pt == 0 ? im.samples : read_samples(dir_ / (name + ".dcmtk.raw"), im);
             EXPECT_EQ(decoded.samples, expected);
         }
     }
@@ -137,10 +142,9 @@ TEST_F(DicomOracle, DcmtkStreamsDecodeToItsPixels) {
 TEST_F(DicomOracle, OurStreamsDecodeWithDcmdjpeg) {
     // Full-range 16-bit noise: all 17 categories occur, so optimised tables need the reserved
     // code point.
-    const std::vector<Image> images = {make_image("n16", 37, 15, 1, 16, true),
-                                       make_image("g12", 31, 11, 1, 12, false),
-                                       make_image("g8", 33, 17, 1, 8, false),
-                                       make_image("rgb8", 23, 9, 3, 8, false)};
+    const std::vector<Image> images = {
+        make_image("n16", 37, 15, 1, 16, true), make_image("g12", 31, 11, 1, 12, false),
+        make_image("g8", 33, 17, 1, 8, false), make_image("rgb8", 23, 9, 3, 8, false)};
     struct Coded {
         std::string name;
         const Image* image;
@@ -173,8 +177,8 @@ TEST_F(DicomOracle, OurStreamsDecodeWithDcmdjpeg) {
                         const auto ours = qvjpeg_testing::decode_lossless(stream.bytes);
                         ASSERT_EQ(ours.process, 1) << name;
                         const bool sv1 = predictor == 1 && pt == 0;
-                        tasks += "decompress " + name + " " + geometry(im) + " 1.2.840.10008.1.2.4." +
-                                 (sv1 ? "70" : "57") + "\n";
+                        tasks += "decompress " + name + " " + geometry(im) +
+                                 " 1.2.840.10008.1.2.4." + (sv1 ? "70" : "57") + "\n";
                         coded.push_back({name, &im, ours.samples});
                     }
         }

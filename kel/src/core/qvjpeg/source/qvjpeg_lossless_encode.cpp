@@ -39,8 +39,8 @@ int optimizeHuffmanEncodeForLossless1ChannelRow(qvjpeg_info* info, qvjpeg_block*
 int optimizeHuffmanEncodeForLosslessRow(qvjpeg_info* info, qvjpeg_block* block, int) {
     LosslessEncoder* e = encoder_of(info);
     std::uint64_t bytes = 0;
-    zrhuff_OptEncodeHuffmanColorRow(rows_of(block)->rows, info->width, components(info),
-                                    e->output, &bytes, e->huffman);
+    zrhuff_OptEncodeHuffmanColorRow(rows_of(block)->rows, info->width, components(info), e->output,
+                                    &bytes, e->huffman);
     return write_coded(info, bytes);
 }
 
@@ -55,7 +55,8 @@ void sample_rows(qvjpeg_info* info, std::uint16_t** samples, std::uint16_t** pre
         samples[0] = reinterpret_cast<std::uint16_t*>(info->line_out);
 }
 
-void keep_previous(qvjpeg_info* info, std::uint16_t* const* samples, std::uint16_t* const* previous) {
+void keep_previous(qvjpeg_info* info, std::uint16_t* const* samples,
+                   std::uint16_t* const* previous) {
     for (int c = 0; c < components(info); ++c)
         std::memcpy(previous[c], samples[c], info->raw_data[c].size);
 }
@@ -86,16 +87,16 @@ void advance_store(qvjpeg_info* info) {
 
 int _initOptHuffTable(qvjpeg_info* info) {
     if (info->frame_marker != kLosslessMarker) return kUnsupported;
-    info->calc_huff_statistics_func = reinterpret_cast<qvjpeg_generic_func>(calculateDCHuffmanStatistics);
+    info->calc_huff_statistics_func =
+        reinterpret_cast<qvjpeg_generic_func>(calculateDCHuffmanStatistics);
     info->opt_huff_table_func = reinterpret_cast<qvjpeg_generic_func>(optimizeDCHuffTable);
     return kOk;
 }
 
 int initOptimizeHuffmanTable(qvjpeg_info* info) { return _initOptHuffTable(info); }
 
-int calculateDCHuffmanStatistics(qvjpeg_info* info, int component, int first,
-                                 std::uint16_t* input, std::uint16_t* differences,
-                                 std::int32_t previous_first) {
+int calculateDCHuffmanStatistics(qvjpeg_info* info, int component, int first, std::uint16_t* input,
+                                 std::uint16_t* differences, std::int32_t previous_first) {
     LosslessEncoder* e = encoder_of(info);
     int r;
     if (scan_ss(info) == 1 && components(info) == 1) {
@@ -200,8 +201,8 @@ int _doCompressLosslessJPEG(qvjpeg_info* info) {
     sample_rows(info, samples, previous);
     for (int c = 0; c < components(info); ++c) differences.rows[c] = row_at(info->raw_data[c], 2);
     const auto predict = reinterpret_cast<DiffPredFunc>(info->diff_pred_func);
-    const int r = predict(info, samples, previous, differences.rows, info->width, components(info),
-                          first);
+    const int r =
+        predict(info, samples, previous, differences.rows, info->width, components(info), first);
     if (r < 0) return r;
     keep_previous(info, samples, previous);
     return info->huffman_encode_func(info, as_block(&differences), 0);

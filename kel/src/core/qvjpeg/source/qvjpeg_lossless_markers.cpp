@@ -29,7 +29,8 @@ std::int64_t read_stream(qvjpeg_info* info, std::uint8_t* to, std::uint64_t want
 int take_byte(qvjpeg_info* info, std::uint8_t* byte) {
     LosslessDecoder* d = decoder_of(info);
     if (d->remaining <= 0) {
-        const std::int64_t got = read_stream(info, d->buffer, static_cast<std::uint64_t>(d->capacity));
+        const std::int64_t got =
+            read_stream(info, d->buffer, static_cast<std::uint64_t>(d->capacity));
         d->remaining += got;
         d->valid = std::max<std::int64_t>(d->remaining, 0);
         d->cursor = d->buffer;

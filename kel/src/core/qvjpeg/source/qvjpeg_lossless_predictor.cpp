@@ -73,7 +73,8 @@ int install_row_function(qvjpeg_info* info, const PredictorRowFunc* rows, Slot s
 }  // namespace
 
 int initReconstructPredictor(qvjpeg_info* info) {
-    qvjpeg_set_reconstruct_pred_func(info, reinterpret_cast<qvjpeg_generic_func>(reconstructPredictor));
+    qvjpeg_set_reconstruct_pred_func(info,
+                                     reinterpret_cast<qvjpeg_generic_func>(reconstructPredictor));
     return install_row_function(info, kReconstructRows, qvjpeg_set_reconstruct_predictor_row_func);
 }
 
@@ -92,7 +93,8 @@ int reconstructPredictor(qvjpeg_info* info, std::uint16_t* const* differences,
     if (*first) {
         const std::int32_t prediction = first_prediction(info);
         for (int c = 0; c < count; ++c) {
-            if (differences[c]) reconstruct_first_row(differences[c], out[c], widths[c], prediction);
+            if (differences[c])
+                reconstruct_first_row(differences[c], out[c], widths[c], prediction);
         }
         *first = 0;
         return kOk;
@@ -116,7 +118,8 @@ int differencePredictor(qvjpeg_info* info, std::uint16_t* const* samples,
         return kOk;
     }
     const std::int32_t prediction = first_prediction(info);
-    for (int c = 0; c < count; ++c) difference_first_row(samples[c], differences[c], width, prediction);
+    for (int c = 0; c < count; ++c)
+        difference_first_row(samples[c], differences[c], width, prediction);
     return kOk;
 }
 

@@ -9,7 +9,7 @@ namespace qvjpeg {
 // Lengths 2 to 14 for categories 0 to 16; not a table of the standard's annex.
 const std::uint8_t _defaultLengthTableForLossless[16] = {0, 2, 2, 3, 1, 1, 1, 1,
                                                          1, 1, 1, 1, 1, 1, 0, 0};
-const std::uint8_t _defaultValueTableForLossless[17] = {0, 1, 2,  3,  4,  5,  6,  7, 8,
+const std::uint8_t _defaultValueTableForLossless[17] = {0, 1,  2,  3,  4,  5,  6,  7, 8,
                                                         9, 10, 11, 12, 13, 14, 15, 16};
 
 namespace {
@@ -134,7 +134,8 @@ int encodeHuffmanRawTableInitForLossless(const std::uint32_t* counts, std::uint8
         Node group[kCategories];
         for (int j = 0; j < bits[l - 1]; ++j) group[j] = leaves[from--];
         sort_value(group, group + bits[l - 1] - 1);
-        for (int j = 0; j < bits[l - 1]; ++j) values[next++] = static_cast<std::uint8_t>(group[j].symbol);
+        for (int j = 0; j < bits[l - 1]; ++j)
+            values[next++] = static_cast<std::uint8_t>(group[j].symbol);
     }
     return kOk;
 }

@@ -15,7 +15,8 @@ using qvjpeg_testing::LosslessParams;
 // Noise with smooth runs and the extremes of the range, so that every category occurs.
 std::vector<std::uint16_t> test_image(const LosslessParams& p, std::uint32_t seed) {
     const std::uint64_t n = std::uint64_t{p.width} * p.height * p.channels;
-    std::vector<std::uint16_t> v = qvjpeg_testing::noise_samples(n, static_cast<int>(p.precision), seed);
+    std::vector<std::uint16_t> v =
+        qvjpeg_testing::noise_samples(n, static_cast<int>(p.precision), seed);
     const std::uint16_t top = static_cast<std::uint16_t>((1u << p.precision) - 1);
     for (std::uint64_t i = 0; i < n; i += 5) v[i] = (i / 5) % 2 ? top : 0;
     for (std::uint64_t i = n / 2; i < n; ++i) v[i] = static_cast<std::uint16_t>((i / 3) & top);
@@ -27,8 +28,8 @@ std::vector<std::uint16_t> cleared(std::vector<std::uint16_t> v, int pt) {
     return v;
 }
 
-class LosslessRoundTrip
-    : public testing::TestWithParam<std::tuple<int, int, int, int, int, bool>> {};
+class LosslessRoundTrip : public testing::TestWithParam<std::tuple<int, int, int, int, int, bool>> {
+};
 
 TEST_P(LosslessRoundTrip, DecodesToTheSourceBitExact) {
     const auto [predictor, precision, channels, pt, restart_rows, optimize] = GetParam();

@@ -31,7 +31,8 @@ LosslessResult encode_lossless(const std::vector<std::uint16_t>& samples,
     }
     const bool wide = params.precision > 8;
     const std::uint64_t row = std::uint64_t{params.width} * params.channels;
-    const std::uint64_t lines = params.lines < 0 ? params.height : static_cast<std::uint64_t>(params.lines);
+    const std::uint64_t lines =
+        params.lines < 0 ? params.height : static_cast<std::uint64_t>(params.lines);
     for (std::uint64_t y = 0; r.start == 1 && r.process == 1 && y < lines; ++y) {
         const std::vector<std::uint16_t> part(samples.begin() + static_cast<long>(y * row),
                                               samples.begin() + static_cast<long>((y + 1) * row));
@@ -60,8 +61,8 @@ LosslessDecoded decode_lossless(const std::vector<std::uint8_t>& stream) {
     d.bits = r.pixels.size() == count ? 8 : 16;
     d.samples.resize(count);
     for (std::uint64_t i = 0; i < count; ++i) {
-        d.samples[i] = d.bits == 8 ? r.pixels[i]
-                                   : reinterpret_cast<const std::uint16_t*>(r.pixels.data())[i];
+        d.samples[i] =
+            d.bits == 8 ? r.pixels[i] : reinterpret_cast<const std::uint16_t*>(r.pixels.data())[i];
     }
     return d;
 }

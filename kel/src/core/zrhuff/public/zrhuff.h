@@ -62,8 +62,7 @@ void zrhuffMakeHuffmanCodeTable(int n, const std::uint32_t* sizes, std::uint32_t
 int zrhuffMakeHuffmanSearchTable(const std::uint8_t* bits, const std::uint32_t* sizes,
                                  const std::uint8_t* values, const std::uint32_t* codes,
                                  zrhuff_decode_table* table);
-int zrhuffMakeHuffmanSearchTableFor16BitsTable(const std::uint8_t* bits,
-                                               const std::uint32_t* sizes,
+int zrhuffMakeHuffmanSearchTableFor16BitsTable(const std::uint8_t* bits, const std::uint32_t* sizes,
                                                const std::uint8_t* values,
                                                const std::uint32_t* codes,
                                                zrhuff_decode_table* table);
@@ -108,35 +107,37 @@ int zrhuff_DecodeHuffmanReconstPred8Bits1ChannelRow(std::uint64_t width, int tab
                                                     zrhuff_decode_info* info,
                                                     const std::uint8_t* input,
                                                     std::uint8_t* samples, std::int32_t* first);
-int zrhuff_DecodeHuffmanReconstPred8Bits3ChannelsRow(std::uint64_t width,
-                                                     zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred8Bits3ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                      const std::uint8_t* input,
                                                      std::uint8_t* pixels, std::int32_t* first);
-int zrhuff_DecodeHuffmanReconstPred8Bits4ChannelsRow(std::uint64_t width,
-                                                     zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred8Bits4ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                      const std::uint8_t* input,
                                                      std::uint8_t* pixels, std::int32_t* first);
 int zrhuff_DecodeHuffmanReconstPred16Bits1ChannelRow(std::uint64_t width, int table,
                                                      zrhuff_decode_info* info,
                                                      const std::uint8_t* input,
                                                      std::uint16_t* samples, std::int32_t* first);
-int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRow(std::uint64_t width,
-                                                      zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                       const std::uint8_t* input,
                                                       std::uint16_t* pixels, std::int32_t* first);
-int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRow(std::uint64_t width,
-                                                      zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                       const std::uint8_t* input,
                                                       std::uint16_t* pixels, std::int32_t* first);
-int zrhuff_DecodeHuffmanReconstPred16Bits1ChannelRowFor16BitsTable(
-    std::uint64_t width, int table, zrhuff_decode_info* info, const std::uint8_t* input,
-    std::uint16_t* samples, std::int32_t* first);
-int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRowFor16BitsTable(
-    std::uint64_t width, zrhuff_decode_info* info, const std::uint8_t* input,
-    std::uint16_t* pixels, std::int32_t* first);
-int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRowFor16BitsTable(
-    std::uint64_t width, zrhuff_decode_info* info, const std::uint8_t* input,
-    std::uint16_t* pixels, std::int32_t* first);
+int zrhuff_DecodeHuffmanReconstPred16Bits1ChannelRowFor16BitsTable(std::uint64_t width, int table,
+                                                                   zrhuff_decode_info* info,
+                                                                   const std::uint8_t* input,
+                                                                   std::uint16_t* samples,
+                                                                   std::int32_t* first);
+int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRowFor16BitsTable(std::uint64_t width,
+                                                                    zrhuff_decode_info* info,
+                                                                    const std::uint8_t* input,
+                                                                    std::uint16_t* pixels,
+                                                                    std::int32_t* first);
+int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRowFor16BitsTable(std::uint64_t width,
+                                                                    zrhuff_decode_info* info,
+                                                                    const std::uint8_t* input,
+                                                                    std::uint16_t* pixels,
+                                                                    std::int32_t* first);
 
 // Encode side.
 std::uint64_t zrhuff_CalcEncodeInfoSize(std::uint64_t step, int components);
@@ -147,8 +148,8 @@ int zrhuff_ConvertHuffmanEncodeTable(const std::uint16_t (*tables)[17][2], int c
                                      zrhuff_encode_info* info);
 int zrhuff_GetHuffmanStatistics(std::uint64_t width, int component, std::uint16_t* differences,
                                 zrhuff_encode_info* info, std::uint32_t* counts);
-int zrhuff_DiffPredAndGetHuffmanStatistics(std::uint64_t width, int component, int bits,
-                                           int first, std::int32_t previous_first,
+int zrhuff_DiffPredAndGetHuffmanStatistics(std::uint64_t width, int component, int bits, int first,
+                                           std::int32_t previous_first,
                                            const std::uint16_t* samples, zrhuff_encode_info* info,
                                            std::uint32_t* counts, std::uint16_t* differences);
 int zrhuff_EncodeHuffman(std::uint16_t* const* differences, std::uint64_t width, int components,

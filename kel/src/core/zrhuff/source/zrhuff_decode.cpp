@@ -66,7 +66,7 @@ inline std::uint16_t extra(BitReader& r, std::uint32_t c) {
     if (c == 0) return 0;
     const std::uint32_t v = r.take(static_cast<int>(c));
     const std::int32_t d = v >= (1u << (c - 1)) ? static_cast<std::int32_t>(v)
-                                                 : static_cast<std::int32_t>(v - _right_bit_mask[c]);
+                                                : static_cast<std::int32_t>(v - _right_bit_mask[c]);
     return static_cast<std::uint16_t>(d);
 }
 
@@ -244,15 +244,13 @@ int zrhuff_DecodeHuffmanReconstPred8Bits1ChannelRow(std::uint64_t width, int tab
     return decode_reconstructing<1, Lookup8>(width, table, info, input, samples, first);
 }
 
-int zrhuff_DecodeHuffmanReconstPred8Bits3ChannelsRow(std::uint64_t width,
-                                                     zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred8Bits3ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                      const std::uint8_t* input,
                                                      std::uint8_t* pixels, std::int32_t* first) {
     return decode_reconstructing<3, Lookup8>(width, 0, info, input, pixels, first);
 }
 
-int zrhuff_DecodeHuffmanReconstPred8Bits4ChannelsRow(std::uint64_t width,
-                                                     zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred8Bits4ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                      const std::uint8_t* input,
                                                      std::uint8_t* pixels, std::int32_t* first) {
     return decode_reconstructing<4, Lookup8>(width, 0, info, input, pixels, first);
@@ -265,34 +263,38 @@ int zrhuff_DecodeHuffmanReconstPred16Bits1ChannelRow(std::uint64_t width, int ta
     return decode_reconstructing<1, Lookup8>(width, table, info, input, samples, first);
 }
 
-int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRow(std::uint64_t width,
-                                                      zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                       const std::uint8_t* input,
                                                       std::uint16_t* pixels, std::int32_t* first) {
     return decode_reconstructing<3, Lookup8>(width, 0, info, input, pixels, first);
 }
 
-int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRow(std::uint64_t width,
-                                                      zrhuff_decode_info* info,
+int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRow(std::uint64_t width, zrhuff_decode_info* info,
                                                       const std::uint8_t* input,
                                                       std::uint16_t* pixels, std::int32_t* first) {
     return decode_reconstructing<4, Lookup8>(width, 0, info, input, pixels, first);
 }
 
-int zrhuff_DecodeHuffmanReconstPred16Bits1ChannelRowFor16BitsTable(
-    std::uint64_t width, int table, zrhuff_decode_info* info, const std::uint8_t* input,
-    std::uint16_t* samples, std::int32_t* first) {
+int zrhuff_DecodeHuffmanReconstPred16Bits1ChannelRowFor16BitsTable(std::uint64_t width, int table,
+                                                                   zrhuff_decode_info* info,
+                                                                   const std::uint8_t* input,
+                                                                   std::uint16_t* samples,
+                                                                   std::int32_t* first) {
     return decode_reconstructing<1, Lookup16>(width, table, info, input, samples, first);
 }
 
-int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRowFor16BitsTable(
-    std::uint64_t width, zrhuff_decode_info* info, const std::uint8_t* input,
-    std::uint16_t* pixels, std::int32_t* first) {
+int zrhuff_DecodeHuffmanReconstPred16Bits3ChannelsRowFor16BitsTable(std::uint64_t width,
+                                                                    zrhuff_decode_info* info,
+                                                                    const std::uint8_t* input,
+                                                                    std::uint16_t* pixels,
+                                                                    std::int32_t* first) {
     return decode_reconstructing<3, Lookup16>(width, 0, info, input, pixels, first);
 }
 
-int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRowFor16BitsTable(
-    std::uint64_t width, zrhuff_decode_info* info, const std::uint8_t* input,
-    std::uint16_t* pixels, std::int32_t* first) {
+int zrhuff_DecodeHuffmanReconstPred16Bits4ChannelsRowFor16BitsTable(std::uint64_t width,
+                                                                    zrhuff_decode_info* info,
+                                                                    const std::uint8_t* input,
+                                                                    std::uint16_t* pixels,
+                                                                    std::int32_t* first) {
     return decode_reconstructing<4, Lookup16>(width, 0, info, input, pixels, first);
 }

@@ -11,8 +11,11 @@ namespace {
 class BitWriter {
 public:
     BitWriter(zrhuff_encode_info* info, std::uint8_t* out)
-        : info_(info), out_(out), start_(out),
-          acc_(info->accumulator >> (8 - info->pending_bits)), bits_(info->pending_bits) {}
+        : info_(info),
+          out_(out),
+          start_(out),
+          acc_(info->accumulator >> (8 - info->pending_bits)),
+          bits_(info->pending_bits) {}
 
     void put(std::uint32_t value, std::uint32_t length) {
         acc_ = (acc_ << length) | value;
@@ -107,7 +110,8 @@ void zrhuff_MakeZRHuffmanTable(const std::uint8_t* bits, const std::uint8_t* val
         for (int j = 0; j < bits[length - 1]; ++j, ++code, ++k) {
             const int c = values[k];
             if (c > 16) continue;
-            info->code_bits[component][c] = static_cast<std::uint32_t>(c == 16 ? length : length + c);
+            info->code_bits[component][c] =
+                static_cast<std::uint32_t>(c == 16 ? length : length + c);
             info->codes[component][c] = c == 16 ? code : code << c;
         }
     }
@@ -130,20 +134,22 @@ int zrhuff_GetHuffmanStatistics(std::uint64_t width, int component, std::uint16_
     std::uint8_t* store = advance_cursor(info, component, width);
     if (!differences || !counts) return -1;
     for (std::uint64_t i = 0; i < width; ++i) {
-        differences[i] = count_category(i, static_cast<std::int16_t>(differences[i]), counts, store);
+        differences[i] =
+            count_category(i, static_cast<std::int16_t>(differences[i]), counts, store);
     }
     return 0;
 }
 
-int zrhuff_DiffPredAndGetHuffmanStatistics(std::uint64_t width, int component, int bits,
-                                           int first, std::int32_t previous_first,
+int zrhuff_DiffPredAndGetHuffmanStatistics(std::uint64_t width, int component, int bits, int first,
+                                           std::int32_t previous_first,
                                            const std::uint16_t* samples, zrhuff_encode_info* info,
                                            std::uint32_t* counts, std::uint16_t* differences) {
     std::uint8_t* store = advance_cursor(info, component, width);
     if (!counts || !samples || !differences) return -1;
     std::int32_t p = first ? (std::int32_t{1} << (bits - 1)) : previous_first;
     for (std::uint64_t i = 0; i < width; ++i) {
-        const std::int32_t d = static_cast<std::int16_t>(static_cast<std::uint16_t>(samples[i] - p));
+        const std::int32_t d =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(samples[i] - p));
         differences[i] = count_category(i, d, counts, store);
         p = samples[i];
     }

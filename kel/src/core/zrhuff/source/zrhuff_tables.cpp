@@ -33,7 +33,8 @@ bool values_in_range(const std::uint8_t* values, int n) {
 std::uint16_t extended(std::uint32_t v, int c) {
     if (c == 0) return 0;
     const std::int32_t d = v >= (1u << (c - 1)) ? static_cast<std::int32_t>(v)
-                                                 : static_cast<std::int32_t>(v) - static_cast<std::int32_t>(_right_bit_mask[c]);
+                                                : static_cast<std::int32_t>(v) -
+                                                      static_cast<std::int32_t>(_right_bit_mask[c]);
     return static_cast<std::uint16_t>(d);
 }
 
@@ -97,7 +98,8 @@ int build_suffix(zrhuff_decode_table* t, const std::uint32_t* sizes, const std::
     for (int k = 0; k < n; ++k) {
         const int length = static_cast<int>(sizes[k]);
         if (length <= 8) continue;
-        const int index = static_cast<int>((codes[k] & _right_bit_mask[length - 8]) << (16 - length));
+        const int index =
+            static_cast<int>((codes[k] & _right_bit_mask[length - 8]) << (16 - length));
         const int span = 1 << (16 - length);
         for (int i = index; i < index + span; ++i) {
             if (covered[i]) return -3;
@@ -162,8 +164,8 @@ void reset_state(zrhuff_decode_info* info) {
 
 using namespace zrhuff;
 
-const std::uint32_t _right_bit_mask[17] = {0x0,   0x1,   0x3,   0x7,    0xF,    0x1F,
-                                           0x3F,  0x7F,  0xFF,  0x1FF,  0x3FF,  0x7FF,
+const std::uint32_t _right_bit_mask[17] = {0x0,   0x1,    0x3,    0x7,    0xF,   0x1F,
+                                           0x3F,  0x7F,   0xFF,   0x1FF,  0x3FF, 0x7FF,
                                            0xFFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
 std::uint64_t zrhuff_CalcDecodeInfoSize(int count, const std::int32_t* code_counts) {
@@ -217,8 +219,7 @@ int zrhuffMakeHuffmanSearchTable(const std::uint8_t* bits, const std::uint32_t* 
     return build_suffix(table, sizes, values, codes, n);
 }
 
-int zrhuffMakeHuffmanSearchTableFor16BitsTable(const std::uint8_t* bits,
-                                               const std::uint32_t* sizes,
+int zrhuffMakeHuffmanSearchTableFor16BitsTable(const std::uint8_t* bits, const std::uint32_t* sizes,
                                                const std::uint8_t* values,
                                                const std::uint32_t* codes,
                                                zrhuff_decode_table* table) {
@@ -260,7 +261,8 @@ int zrhuff_MakeDecodeInfo(int count, const std::int32_t* code_counts,
         zrhuff_decode_table* t = &info->tables[i];
         const int listed = build_lists(bits[i], code_counts[i], t);
         if (listed != 0) return listed;
-        const int searched = zrhuffMakeHuffmanSearchTable(bits[i], t->sizes, values[i], t->codes, t);
+        const int searched =
+            zrhuffMakeHuffmanSearchTable(bits[i], t->sizes, values[i], t->codes, t);
         if (searched != 0) return searched;
     }
     return 0;

@@ -99,10 +99,10 @@ TEST(ZrhuffCoding, RowsDecodeInBothLayoutsAcrossCalls) {
         const std::uint8_t* in = e.bytes.data();
         for (const auto& expected : rows) {
             std::vector<std::uint16_t> got(expected.size());
-            const int r = wide ? zrhuff_DecodeHuffman1ChannelRowFor16BitsTable(
-                                     got.size(), 0, d.info, in, got.data())
-                               : zrhuff_DecodeHuffman1ChannelRow(got.size(), 0, d.info, in,
-                                                                 got.data());
+            const int r =
+                wide ? zrhuff_DecodeHuffman1ChannelRowFor16BitsTable(got.size(), 0, d.info, in,
+                                                                     got.data())
+                     : zrhuff_DecodeHuffman1ChannelRow(got.size(), 0, d.info, in, got.data());
             ASSERT_EQ(r, 0);
             EXPECT_EQ(got, expected) << "wide " << wide;
             in = *zrhuff_DecodeInputBufPtr(d.info);
