@@ -1,5 +1,7 @@
 // Row decoders: one whole row of one, three or four interleaved components per call, with the
 // bit position saved in the info's state only at the end of a row.
+#include <cstring>
+
 #include "kel/src/core/zrhuff/public/zrhuff.h"
 
 namespace zrhuff {
@@ -22,7 +24,19 @@ public:
 
     void need32() {
         if (bits_ >= 32) return;
-        while (bits_ <= 56) {
+        // Four bytes at once while none of them is 0xFF (nothing to unstuff among them).
+        while (bits_ <= 24) {
+            std::uint32_t word;
+            std::memcpy(&word, pos_, 4);
+            const std::uint32_t inverted = ~word;
+            if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0) break;
+            for (int k = 0; k < 4; ++k) ring_[loaded_++ & 7] = pos_ + k;
+            pos_ += 4;
+            acc_ = (acc_ << 32) | __builtin_bswap32(word);
+            bits_ += 32;
+        }
+        // At most 56 bits held, so that every shift by the count stays below 64.
+        while (bits_ <= 48) {
             const std::uint8_t b = *pos_;
             ring_[loaded_++ & 7] = pos_;
             pos_ += b == 0xFF ? 2 : 1;
@@ -60,14 +74,16 @@ private:
     const std::uint8_t* ring_[8] = {};
 };
 
-// The c extra bits, EXTENDed; category 16 stands for 32768 and has none.
+// 2^(c-1) for c from 1 to 15; 0 for category 0, whose difference is 0.
+constexpr std::uint32_t kHalf[17] = {0,   1,   2,    4,    8,    16,   32,    64,   128,
+                                     256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+
+// The c extra bits, EXTENDed without a branch on their value; category 16 stands for 32768
+// and has none.
 inline std::uint16_t extra(BitReader& r, std::uint32_t c) {
     if (c == 16) return 0x8000;
-    if (c == 0) return 0;
     const std::uint32_t v = r.take(static_cast<int>(c));
-    const std::int32_t d = v >= (1u << (c - 1)) ? static_cast<std::int32_t>(v)
-                                                : static_cast<std::int32_t>(v - _right_bit_mask[c]);
-    return static_cast<std::uint16_t>(d);
+    return static_cast<std::uint16_t>(v - (v < kHalf[c] ? _right_bit_mask[c] : 0));
 }
 
 struct Lookup8 {
