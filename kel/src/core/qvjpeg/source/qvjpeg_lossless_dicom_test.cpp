@@ -87,7 +87,7 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        if (!dir_.empty() && !std::getenv("KEEPDIR")) fs::remove_all(dir_);
+        if (!dir_.empty()) fs::remove_all(dir_);
     }
     void run_tasks(const std::string& tasks) {
         std::ofstream(dir_ / "tasks.txt") << tasks;
