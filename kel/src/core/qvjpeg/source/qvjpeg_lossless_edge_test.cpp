@@ -144,7 +144,15 @@ TEST(LosslessEncoder, EarlyEndCodesTheLinesReceived) {
 TEST(LosslessEncoder, OptimisedColourTablesAreSelectedPerComponent) {
     LosslessParams p = params(3, 8, 2);
     p.optimize = true;
+    qvjpeg_table_positions positions{};
+    p.positions = &positions;
     const Bytes stream = encode_lossless(image(p), p).bytes;
+    // Each DC table's position follows its identifier byte.
+    const std::uint64_t dc[3] = {positions.dc0, positions.dc1, positions.dc2};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_GT(dc[k], 0u);
+        EXPECT_EQ(stream[dc[k] - 1], k);
+    }
     const std::size_t data = scan_data(stream);
     // Ns, then (Cs, TdTa) per component, then Ss, Se, AhAl.
     const std::size_t selectors = data - 3 - 6;

@@ -124,6 +124,11 @@ std::uint64_t value_count(const std::uint8_t* counts) {
 
 // Stream positions of table j's counts: DC and AC of component 0, then of components 1 and 2.
 void record_huffman_position(qvjpeg_info* info, int j) {
+    // A lossless frame's tables are the DC tables of components 0 to 2 in turn.
+    if (info->frame_marker == kLosslessMarker) {
+        if (j < 3) record_position(info, 3 + j);
+        return;
+    }
     static constexpr int kSlots[4][2] = {{3, -1}, {6, -1}, {4, 5}, {7, 8}};
     for (int slot : kSlots[j]) {
         if (slot >= 0) record_position(info, slot);

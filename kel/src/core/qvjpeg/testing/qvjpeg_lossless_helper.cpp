@@ -27,7 +27,7 @@ LosslessResult encode_lossless(const std::vector<std::uint16_t>& samples,
                                             params.point_transform);
     if (r.lossless == 1) {
         std::int64_t restart = params.restart < 0 ? -1 : params.restart;
-        r.start = qvjpegenc_start(info, nullptr, &restart);
+        r.start = qvjpegenc_start(info, params.positions, &restart);
     }
     const bool wide = params.precision > 8;
     const std::uint64_t row = std::uint64_t{params.width} * params.channels;

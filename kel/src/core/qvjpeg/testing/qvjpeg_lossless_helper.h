@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kel/src/core/qvjpeg/public/qvjpeg_records.h"
+
 namespace qvjpeg_testing {
 
 struct LosslessParams {
@@ -18,6 +20,8 @@ struct LosslessParams {
     std::int64_t restart = -1;
     // Lines handed to the encoder; the height when negative.
     std::int64_t lines = -1;
+    // Where the start reports the table positions, if anywhere.
+    qvjpeg_table_positions* positions = nullptr;
 };
 
 struct LosslessResult {
