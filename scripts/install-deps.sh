@@ -80,6 +80,10 @@ PACKAGES=(
     python3-fonttools
     fonts-urw-base35
     libhpdf-dev
+    # dcmtk's dcmcjpeg and dcmdjpeg and pydicom: outside coder of the lossless JPEG tests
+    dcmtk python3-pydicom
+    # dcmtk's lossless JPEG codec library: reference of the lossless benchmark
+    libdcmtk-dev
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/common/bench_size.h"
+#include "bench/qvjpeg/qvjpeg_lossless_bench.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 
@@ -230,9 +231,11 @@ int main(int argc, char** argv) {
                                      &page)
             ->Unit(benchmark::kMillisecond);
     }
+    qvjpeg_lossless_bench::register_benchmarks(small);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(pages, libjpeg_without_simd());
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvjpeg_lossless_bench::print_table();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,7 @@
 // qvjpeg-decode IN.jpg OUT.pnm [--scale 1|2|4|8] [--gray] [--rgb]: the samples as the JPEG
 // codec decodes them (YCbCr unless --rgb), a PGM for one output channel, a PPM for three.
+// Lossless streams give 8-bit samples up to precision 8 and 16-bit ones above; four
+// components go to OUT.raw or OUT.pam.
 
 #include <iostream>
 
@@ -35,11 +37,13 @@ int decode(qvjpeg_info* info, const CommandArgs& args, unsigned long long scale,
     image.width = qvjpegdec_get_width(info);
     image.height = qvjpegdec_get_height(info);
     image.channels = static_cast<unsigned>(qvjpegdec_get_out_channels(info));
-    if (image.channels != 1 && image.channels != 3) {
+    image.bits = static_cast<unsigned>(qvjpegdec_get_bits(info));
+    const bool four = image.channels == 4 && qvjpegdec_is_lossless(info);
+    if (image.channels != 1 && image.channels != 3 && !four) {
         std::cerr << "kel-image: " << image.channels << " output channels make no PNM\n";
         return 1;
     }
-    image.tone = image.channels == 1 ? Tone::gray : Tone::rgb;
+    image.tone = image.channels == 1 ? Tone::gray : four ? Tone::cmyk : Tone::rgb;
     const std::uint64_t row = image.row_bytes();
     image.samples.assign(row * image.height, 0);
     for (std::uint64_t y = 0; y < image.height; ++y) {

@@ -1,6 +1,7 @@
 // qvjpeg-encode IN.pgm|IN.ppm OUT.jpg [--quality Q] [--sampling 444|422|420|411] [--restart N]
-// [--dpi D]: codes the samples as they stand (no colour conversion) with the JPEG codec,
-// straight over its own file context.
+// [--dpi D] [--lossless [--predictor S] [--pt T] [--precision P] [--optimize]]: codes the
+// samples as they stand (no colour conversion) with the JPEG codec, straight over its own file
+// context. Lossless coding takes 8- and 16-bit input; its restart interval counts pixels.
 
 #include <iostream>
 #include <map>
@@ -19,6 +20,9 @@ struct EncodeOptions {
     bool restart_given = false;
     std::int64_t restart = 0;
     unsigned long long dpi = 0;
+    bool lossless = false;
+    unsigned long long predictor = 1, pt = 0, precision = 0;
+    bool optimize = false;
 };
 
 bool sampling_code(const CommandArgs& args, std::uint32_t& code) {
@@ -44,7 +48,23 @@ bool read_options(const CommandArgs& args, EncodeOptions& o) {
         o.restart_given = true;
         o.restart = static_cast<std::int64_t>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n);
     }
+    o.lossless = args.has("lossless");
+    o.optimize = args.has("optimize");
+    if (args.has("predictor") && !args.number("predictor", o.predictor)) return false;
+    if (args.has("pt") && !args.number("pt", o.pt)) return false;
+    if (args.has("precision") && !args.number("precision", o.precision)) return false;
     return sampling_code(args, o.sampling);
+}
+
+// The precision asked for must fit the input's sample size: up to 8 bits in bytes, more in words.
+bool lossless_precision(const Image& image, EncodeOptions& o) {
+    if (o.precision == 0) o.precision = image.bits;
+    const bool fits = image.bits == 8 ? o.precision >= 2 && o.precision <= 8
+                                      : o.precision >= 9 && o.precision <= 16;
+    if (!fits)
+        std::cerr << "kel-image: --precision " << o.precision << " does not fit " << image.bits
+                  << "-bit input\n";
+    return fits;
 }
 
 int report(const char* step, int code) {
@@ -53,9 +73,14 @@ int report(const char* step, int code) {
 }
 
 int encode(qvjpeg_info* info, const Image& image, EncodeOptions& o) {
-    int r =
-        qvjpegenc_init(info, image.width, image.height, image.channels, 8, o.sampling, o.quality);
+    const std::uint64_t bits = o.lossless ? o.precision : 8;
+    int r = qvjpegenc_init(info, image.width, image.height, image.channels, bits, o.sampling,
+                           o.quality);
     if (r != 1) return report("qvjpegenc_init", r);
+    if (o.lossless &&
+        (r = qvjpegenc_set_lossless(info, o.optimize ? 1 : 0, static_cast<int>(o.predictor),
+                                    static_cast<int>(o.pt))) != 1)
+        return report("qvjpegenc_set_lossless", r);
     if (o.dpi && (r = qvjpegenc_set_jfif_attributes(info, o.dpi, o.dpi)) != 1)
         return report("qvjpegenc_set_jfif_attributes", r);
     r = qvjpegenc_start(info, nullptr, o.restart_given ? &o.restart : nullptr);
@@ -68,15 +93,22 @@ int encode(qvjpeg_info* info, const Image& image, EncodeOptions& o) {
     return 0;
 }
 
+bool lossless_wide(const EncodeOptions& o, const Image& image) {
+    return o.lossless && image.bits == 16;
+}
+
 int qvjpeg_encode(const CommandArgs& args) {
     EncodeOptions options;
     if (!read_options(args, options)) return 2;
     Image image;
     if (!read_pnm(args.in, image)) return 1;
-    if (image.bits != 8 || (image.channels != 1 && image.channels != 3)) {
-        std::cerr << "kel-image: qvjpeg-encode takes 8-bit PGM or PPM\n";
+    if ((image.bits != 8 && !(lossless_wide(options, image))) ||
+        (image.channels != 1 && image.channels != 3)) {
+        std::cerr
+            << "kel-image: qvjpeg-encode takes 8-bit PGM or PPM, and 16-bit with --lossless\n";
         return 1;
     }
+    if (options.lossless && !lossless_precision(image, options)) return 2;
     qvjpeg_init(nullptr, nullptr);
     int error = 0;
     qvjpeg_info* info = qvjpegenc_create(args.out.c_str(), nullptr, nullptr, &error);
@@ -90,7 +122,7 @@ int qvjpeg_encode(const CommandArgs& args) {
 const CommandRegistration registration(
     "qvjpeg-encode",
     "IN.pgm|IN.ppm OUT.jpg [--quality Q] [--sampling 444|422|420|411] "
-    "[--restart N] [--dpi D]",
+    "[--restart N] [--dpi D] [--lossless [--predictor S] [--pt T] [--precision P] [--optimize]]",
     &qvjpeg_encode);
 
 }  // namespace

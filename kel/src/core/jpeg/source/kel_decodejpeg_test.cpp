@@ -11,6 +11,7 @@
 #include "kel/src/core/qvjpeg/testing/qvjpeg_decode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_libjpeg_oracle.h"
+#include "kel/src/core/qvjpeg/testing/qvjpeg_lossless_helper.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_datatype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
@@ -141,8 +142,12 @@ const EdgeCase kEdges[] = {
      KEL_WARNING_INVALID_RESOLUTION,
      "KEL_JFIFInfo::update()",
      16},
-    {"four channels", {16, 16, 4, 1, 1, false, true, 1, 300, 300, 85}, 256,
-     KEL_ERROR_INVALID_ATTRIBUTE, "KEL_ReadJFIF::initiate()", 0},
+    {"four channels",
+     {16, 16, 4, 1, 1, false, true, 1, 300, 300, 85},
+     256,
+     KEL_ERROR_INVALID_ATTRIBUTE,
+     "KEL_ReadJFIF::initiate()",
+     0},
     {"no APP0 segment",
      {16, 16, 1, 1, 1, false, false, 1, 300, 300, 85},
      256,
@@ -315,6 +320,60 @@ TEST(DecodeJPEG, BaselineUnderSignedDataIsRefused) {
         [](KEL_Manager& m, KEL_Engine* up) { return KEL_DecodeJPEG(m).engine(up); });
     EXPECT_EQ(r.status, KEL_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(r.message, "KEL_DecodeJPEG::engine()");
+}
+
+// Lossless streams of ours at full size only; the upstream's signed label is kept, and three
+// components without a colour hint are RGB.
+TEST(DecodeJPEG, LosslessStreams) {
+    struct Case {
+        std::uint32_t channels, bits;
+        Ratio ratio;
+        const KEL_DataType* data_type;
+        unsigned int status;
+        const KEL_ColorType* color;
+    } const cases[] = {
+        {1, 16, KEL_DecodeJPEGOption::full, KEL_DataType::u_integer_id, 0, KEL_ColorType::gray()},
+        {1, 16, KEL_DecodeJPEGOption::half, KEL_DataType::u_integer_id, 0x81000000u, nullptr},
+        {1, 16, KEL_DecodeJPEGOption::full, KEL_DataType::s_integer_id, 0, KEL_ColorType::gray()},
+        {3, 8, KEL_DecodeJPEGOption::full, KEL_DataType::u_integer_id, 0, KEL_ColorType::s_rgb()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << "x" << c.bits << " ratio " << c.ratio);
+        qvjpeg_testing::LosslessParams p;
+        p.width = 11;
+        p.height = 6;
+        p.channels = c.channels;
+        p.precision = c.bits;
+        const auto samples =
+            qvjpeg_testing::noise_samples(66 * c.channels, static_cast<int>(c.bits), 9);
+        const Bytes stream = qvjpeg_testing::encode_lossless(samples, p).bytes;
+        codec_test::Job job;
+        KEL_Header header(job);
+        header.width = p.width;
+        header.height = p.height;
+        header.bits = static_cast<std::uint16_t>(c.bits);
+        header.channels = static_cast<std::uint16_t>(c.channels);
+        header.encode_type(KEL_EncodeType::jpeg());
+        header.data_type(c.data_type);
+        const KEL_DataType* out_type = nullptr;
+        const KEL_ColorType* out_color = nullptr;
+        const codec_test::Result r =
+            codec_test::run(job, header, stream, [&](KEL_Manager& m, KEL_Engine* up) {
+                KEL_DecodeJPEGOption option(m, nullptr, 0, c.ratio);
+                KEL_Engine* e = KEL_DecodeJPEG(m, option).engine(up);
+                if (e) {
+                    out_type = e->header()->data_type();
+                    out_color = e->header()->color_type();
+                }
+                return e;
+            });
+        EXPECT_EQ(r.status, c.status);
+        if (c.status != 0) continue;
+        EXPECT_EQ(out_type, c.data_type);
+        EXPECT_EQ(out_color, c.color);
+        const Bytes expected = qvjpeg_testing::samples_as_bytes(samples, c.bits > 8);
+        EXPECT_EQ(r.bytes, expected);
+    }
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "kel/src/core/jfif/public/kel_writejfif.h"
+#include "kel/src/core/jpeg/public/kel_writejpegengine.h"
 #include "kel/src/core/jpeg/testing/kel_jpegtestpages.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_libjpeg_oracle.h"
+#include "kel/src/core/qvjpeg/testing/qvjpeg_lossless_helper.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_datatype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
@@ -201,7 +205,7 @@ TEST(EncodeJPEG, RefusalsAndWarnings) {
     }
 }
 
-TEST(EncodeJPEG, PalettedAndLosslessInputFail) {
+TEST(EncodeJPEG, PalettedInputFails) {
     codec_test::Job job;
     KEL_Header header(job);
     codec_test::describe(header, 8, 8, 8, 1, KEL_EncodeType::raw());
@@ -210,17 +214,89 @@ TEST(EncodeJPEG, PalettedAndLosslessInputFail) {
         job, header, Bytes(64, 1),
         [](KEL_Manager& m, KEL_Engine* up) { return KEL_EncodeJPEG(m).engine(up); });
     EXPECT_EQ(r.status, KEL_ERROR_NOT_SUPPORTED);
-    // Lossless coding is accepted here for 16-bit rows and refused by the codec for now.
-    codec_test::Job lossless_job;
-    KEL_Header wide(lossless_job);
-    codec_test::describe(wide, 8, 8, 16, 1, KEL_EncodeType::raw());
-    r = codec_test::run(lossless_job, wide, Bytes(128, 1), [](KEL_Manager& m, KEL_Engine* up) {
-        KEL_EncodeJPEG encode(m, KEL_EncodeLosslessJPEGOption(m, false, -1, 12));
-        EXPECT_EQ(encode.option(), &encode.lossless_jpeg_option());
-        return encode.engine(up);
-    });
-    EXPECT_EQ(r.status, KEL_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(r.message, "KEL_EncodeJPEGEngine::initiate()");
+}
+
+// Precision 0 takes the input's bits; 12 is kept for 16-bit input and too many for 8-bit
+// input; 4 is too few for 16-bit input.
+TEST(EncodeJPEG, LosslessPrecisionFollowsTheInput) {
+    struct Case {
+        std::uint16_t bits, precision, coded;
+    } const cases[] = {{8, 0, 8}, {8, 12, 8}, {8, 4, 4}, {16, 0, 16}, {16, 12, 12}, {16, 4, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, precision " << c.precision);
+        codec_test::Job job;
+        KEL_Header header(job);
+        codec_test::describe(header, 9, 5, c.bits, 1, KEL_EncodeType::raw());
+        std::vector<std::uint16_t> samples = qvjpeg_testing::noise_samples(45, c.coded, 3);
+        const Bytes rows = qvjpeg_testing::samples_as_bytes(samples, c.bits > 8);
+        const codec_test::Result r =
+            codec_test::run(job, header, rows, [&](KEL_Manager& m, KEL_Engine* up) {
+                KEL_EncodeJPEG encode(m, KEL_EncodeLosslessJPEGOption(m, true, -1, c.precision));
+                return encode.engine(up);
+            });
+        ASSERT_EQ(r.status, 0u) << r.message;
+        ASSERT_GT(r.bytes.size(), 20u);
+        const qvjpeg_testing::LosslessDecoded d = qvjpeg_testing::decode_lossless(r.bytes);
+        EXPECT_EQ(d.process, 1);
+        EXPECT_EQ(d.samples, samples);
+    }
+}
+
+// The storage writer with lossless settings, as the writers of the file formats use it.
+class LosslessWriter : public KEL_EngineCreator {
+public:
+    explicit LosslessWriter(KEL_Manager& manager) : KEL_EngineCreator(manager) {}
+    KEL_Engine* engine(KEL_Engine* upstream, KEL_OutputStorage* storage,
+                       const KEL_WriteLosslessJPEGOption& option) {
+        KEL_SrcBuffer* src = upstream->src_buffer();
+        if (src == nullptr) return nullptr;
+        KEL_Engine* writer = build<KEL_WriteJPEGEngine>(
+            [&](auto& e) { return e.initiate(upstream->header(), src, storage, &option); });
+        return add_engine(writer, src, nullptr);
+    }
+};
+
+TEST(EncodeJPEG, LosslessStorageWriterIsReadByDcmtk) {
+    const char* python = std::getenv("MFP_PYTHON3");
+    const char* source = std::getenv("MFP_SOURCE_DIR");
+    if (!python || !source) GTEST_SKIP() << "run through ctest";
+    codec_test::Job job;
+    KEL_Header header(job);
+    codec_test::describe(header, 19, 7, 16, 1, KEL_EncodeType::raw());
+    const std::vector<std::uint16_t> samples = qvjpeg_testing::noise_samples(19 * 7, 12, 4);
+    const std::string path = codec_test::scratch("ours.jpg");
+    codec_test::run(
+        job, header, qvjpeg_testing::samples_as_bytes(samples, true),
+        [&](KEL_Manager& m, KEL_Engine* up) -> KEL_Engine* {
+            KEL_FileOutputStorage* file = KEL_FileOutputStorage::create(m, path.c_str());
+            KEL_Engine* writer =
+                file == nullptr
+                    ? nullptr
+                    : LosslessWriter(m).engine(up, file, KEL_WriteLosslessJPEGOption(true, -1, 12));
+            kel_destroy(file);
+            while (writer != nullptr && writer->execute()) {
+            }
+            return nullptr;
+        });
+    ASSERT_EQ(job.status().ext_code(), 0u) << job.status().message();
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    const std::string stem = std::filesystem::path(path).stem().string();
+    {
+        std::FILE* tasks = std::fopen((dir / "tasks.txt").c_str(), "w");
+        ASSERT_NE(tasks, nullptr);
+        std::fprintf(tasks, "decompress %s 19 7 1 12 1.2.840.10008.1.2.4.70\n", stem.c_str());
+        std::fclose(tasks);
+    }
+    const std::string cmd = std::string(python) + " " + source +
+                            "/kel/src/core/qvjpeg/testing/qvjpeg_dicom_oracle.py " + dir.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const Bytes theirs = codec_test::read_file((dir / (stem + ".dcmtk.raw")).string());
+    const Bytes expected = qvjpeg_testing::samples_as_bytes(samples, true);
+    ASSERT_GE(theirs.size(), expected.size());
+    EXPECT_EQ(Bytes(theirs.begin(), theirs.begin() + static_cast<long>(expected.size())), expected);
+    for (const char* suffix : {".jpg", ".dcm", ".unpacked.dcm", ".dcmtk.raw"})
+        std::filesystem::remove(dir / (stem + suffix));
+    std::filesystem::remove(dir / "tasks.txt");
 }
 
 TEST(EncodeJPEG, OptionsAndCodedUpstream) {

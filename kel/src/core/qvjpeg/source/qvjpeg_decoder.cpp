@@ -103,6 +103,8 @@ void release_decoder(qvjpeg_info* info) {
     _termRawDataHandler(info);
     _termMCUHandler(info);
     _termDecodeHuffman(info);
+    qvjpeg_free(info, info->decoder_info);
+    info->decoder_info = nullptr;
     _termQuantization(info);
     qvjpeg_free(info, info->comment);
     info->comment = nullptr;

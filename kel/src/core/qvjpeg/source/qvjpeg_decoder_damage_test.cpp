@@ -158,7 +158,8 @@ std::vector<RefusalCase> refusal_cases() {
          0},
         {"rgb_at_half_scale", base, rgb_half, 1, -2},
         {"progressive_65535_square", huge, {}, 1, -1},
-        {"lossless_frame", sof_patched(small_stream("", 1), 0xC0, 1, 0xC3), {}, 1, -50},
+        {"lossless_frame_at_half_scale", sof_patched(small_stream("", 1), 0xC0, 1, 0xC3), rgb_half,
+         1, -2},
     };
 }
 

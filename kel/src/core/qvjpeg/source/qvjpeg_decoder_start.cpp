@@ -1,7 +1,7 @@
 // Decoder interface: preparing the decoding modules, choosing the driver, delivering lines.
 #include <cstring>
 
-#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
 namespace {
@@ -71,6 +71,32 @@ int decode_next_row(qvjpeg_info* info) {
     return info->decode_func(info);
 }
 
+// Frames a lossless decoder cannot run, refused before anything is allocated.
+int check_lossless(const qvjpeg_info* info) {
+    if (info->channels > 4 || info->channels == 2) return kUnsupported;
+    if (info->scale_denom != 1 || rgb_from_ycc(info)) return kInvalid;
+    // The first sample of a row is predicted by 2^(P - Pt - 1).
+    if (point_transform(info) >= static_cast<int>(info->bits_stored)) return kMalformed;
+    return kOk;
+}
+
+int start_lossless(qvjpeg_info* info) {
+    int r = check_lossless(info);
+    if (r != kOk) return r;
+    info->decoder_info = qvjpeg_calloc(info, 1, sizeof(LosslessDecoder));
+    if (!info->decoder_info) return kNoMemory;
+    if ((r = _initDecodeHuffman(info, 8)) <= 0) return r;
+    for (int c = 0; c < 4; ++c) info->idct_reduction[c] = 1;
+    if ((r = _initReconstructPred(info)) <= 0) return r;
+    if ((r = _initMCUHandler(info, 0)) <= 0) return r;
+    const int raw = _initRawDataHandler(info, 0);
+    if (raw <= 0) return raw;
+    info->decode_func = chooseLosslessDecodeDriver(info);
+    info->mcu_row_index = 0;
+    info->state = 2;
+    return raw;
+}
+
 }  // namespace
 }  // namespace qvjpeg
 
@@ -83,7 +109,7 @@ int qvjpegdec_start(qvjpeg_info* info) {
     if (info->bitreset == 0) info->bitreset = info->height;
     info->bitreset_counter = info->bitreset;
     if (info->non_interleaved) return start_non_interleaved(info);
-    if (info->frame_marker == kLosslessMarker) return kUnsupported;
+    if (info->frame_marker == kLosslessMarker) return start_lossless(info);
     const int decodable = check_decodable(info);
     if (decodable != kOk) return decodable;
     const int result = set_up_modules(info);
@@ -98,6 +124,13 @@ int qvjpegdec_process(qvjpeg_info* info, std::uint8_t* line) {
     if (!info || !line) return kInvalid;
     if (info->state != 2) return kWrongState;
     if (info->non_interleaved) return process_non_interleaved(info, line);
+    if (info->frame_marker == kLosslessMarker) {
+        info->line_out = line;
+        const int decoded = info->decode_func(info);
+        if (decoded <= 0) return decoded;
+        if (info->huffpred != 1) info->get_line_func(info, line);
+        return decoded;
+    }
     int result = kOk;
     if (info->lines_in_buffer == 0) {
         result = decode_next_row(info);

@@ -2,7 +2,7 @@
 // the sample buffers are full, and the finish of streams that end early.
 #include <cstdio>
 
-#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
 namespace {
@@ -78,8 +78,32 @@ void release_coding_state(qvjpeg_info* info) {
     info->encoder_info = nullptr;
 }
 
+void point_dc_positions(qvjpeg_info* info, qvjpeg_table_positions* positions) {
+    std::uint64_t* slots[3] = {&positions->dc0, &positions->dc1, &positions->dc2};
+    for (int i = 0; i < 9; ++i) info->table_pos[i] = i >= 3 && i < 6 ? slots[i - 3] : nullptr;
+}
+
+int set_up_lossless(qvjpeg_info* info, qvjpeg_table_positions* positions,
+                    std::int64_t* restart_interval) {
+    int result = _initMCUHandler(info, 1);
+    if (result < 0) return result;
+    result = _initRawDataHandler(info, 1);
+    if (result < 0) return result;
+    set_restart_interval(info, restart_interval);
+    info->encoder_info = qvjpeg_calloc(info, 1, sizeof(LosslessEncoder));
+    if (!info->encoder_info) return kNoMemory;
+    result = _initEncodeHuffman(info);
+    if (result <= 0) return result;
+    if (positions) point_dc_positions(info, positions);
+    info->encode_func =
+        info->optimized ? _doCompressLosslessJPEGOptimized : _doCompressLosslessJPEG;
+    return kOk;
+}
+
 int set_up_coding(qvjpeg_info* info, qvjpeg_table_positions* positions,
                   std::int64_t* restart_interval) {
+    if (info->frame_marker == kLosslessMarker)
+        return set_up_lossless(info, positions, restart_interval);
     if (info->bits_stored != 8) return kInvalid;
     int result = _initMCUHandler(info, 1);
     if (result < 0) return result;
@@ -123,6 +147,15 @@ int patch_height(qvjpeg_info* info) {
 // A stream given fewer lines than announced gets the lines received as its height.
 int finish_short_stream(qvjpeg_info* info) {
     info->height = static_cast<std::uint16_t>(info->lines_written);
+    if (info->frame_marker == kLosslessMarker && info->optimized) {
+        // Nothing is written before the second pass, which now knows the height.
+        const int coded = runLosslessSecondPass(info);
+        return coded < 1 ? coded : flush_and_close(info);
+    }
+    if (info->frame_marker == kLosslessMarker) {
+        const int closed = flush_and_close(info);
+        return closed < 1 ? closed : patch_height(info);
+    }
     int result = kOk;
     if (info->lines_in_buffer != 0) result = code_last_row(info);
     if (result >= 1) result = flush_and_close(info);
@@ -153,6 +186,20 @@ int restart_if_due(qvjpeg_info* info) {
     if (result < 0) return result;
     info->mcus_since_restart = 0;
     return kOk;
+}
+
+int process_lossless(qvjpeg_info* info, const std::uint8_t* line, std::uint64_t length) {
+    const std::uint64_t bytes = std::uint64_t{info->width} * info->channels * (info->bits / 8);
+    if (!line || length < bytes) return kInvalid;
+    const std::uint64_t n = info->lines_written + 1;
+    if (n > info->height) return kPastEnd;
+    info->lines_written = n;
+    info->line_out = const_cast<std::uint8_t*>(line);
+    info->put_line_func(info, line, length);
+    int r = info->encode_func(info);
+    if (r < 1 || n != info->height) return r < 1 ? r : kOk;
+    if (info->optimized && (r = runLosslessSecondPass(info)) < 1) return r;
+    return flush_and_close(info);
 }
 
 }  // namespace
@@ -260,14 +307,26 @@ int qvjpegenc_set_color_difference(qvjpeg_info* info, int on) {
     return kOk;
 }
 
-// Lossless frames are not coded by this encoder yet.
-int qvjpegenc_set_lossless(qvjpeg_info* info, int, int, int) {
-    return info->state != 1 ? kWrongState : kUnsupported;
+int qvjpegenc_set_lossless(qvjpeg_info* info, int optimise, int predictor, int point_transform) {
+    if (info->state != 1) return kWrongState;
+    // The first sample of a row is predicted by 2^(P - Pt - 1).
+    if (point_transform < 0 || point_transform > 15 ||
+        point_transform >= static_cast<int>(info->bits_stored) || predictor < 0 || predictor > 255)
+        return kInvalid;
+    info->frame_marker = kLosslessMarker;
+    info->scan_header[13] = static_cast<std::uint8_t>(point_transform);
+    info->scan_header[11] = static_cast<std::uint8_t>(predictor);
+    info->optimized = optimise ? 1 : 0;
+    const int result = _initDiffPred(info);
+    return result == kOk ? _initOptHuffTable(info) : result;
 }
 
 // DCT frames keep the standard tables.
-int qvjpegenc_set_optimize_ht(qvjpeg_info* info, int) {
-    return info->state != 1 ? kWrongState : kUnsupported;
+int qvjpegenc_set_optimize_ht(qvjpeg_info* info, int on) {
+    if (info->state != 1) return kWrongState;
+    const int result = _initOptHuffTable(info);
+    if (result == kOk) info->optimized = on ? 1 : 0;
+    return result;
 }
 
 int qvjpegenc_start(qvjpeg_info* info, qvjpeg_table_positions* positions,
@@ -279,11 +338,14 @@ int qvjpegenc_start(qvjpeg_info* info, qvjpeg_table_positions* positions,
         return result;
     }
     info->state = 2;
+    // With optimised tables the header follows the statistics of the last line.
+    if (info->frame_marker == kLosslessMarker && info->optimized) return kOk;
     return _outputJIFHeader(info);
 }
 
 int qvjpegenc_process(qvjpeg_info* info, const std::uint8_t* line, std::uint64_t length) {
     if (info->state != 2) return kWrongState;
+    if (info->frame_marker == kLosslessMarker) return process_lossless(info, line, length);
     if (!line || length < static_cast<std::uint64_t>(info->width) * info->channels) return kInvalid;
     const std::uint64_t n = info->lines_written + 1;
     if (n > info->height) return kPastEnd;

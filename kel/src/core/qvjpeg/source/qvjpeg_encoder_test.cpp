@@ -61,17 +61,19 @@ TEST(EncoderTest, StatesAndSampleSize) {
     EXPECT_EQ(qvjpegenc_end(nullptr), 1);
 }
 
-TEST(EncoderTest, LosslessEntryPointsAreNotAvailableYet) {
+TEST(EncoderTest, LosslessAndOptimisedTableSettings) {
     Encoder enc;
     EXPECT_EQ(qvjpegenc_set_lossless(enc.info, 0, 1, 0), -9997);
     ASSERT_EQ(qvjpegenc_init(enc.info, 8, 8, 1, 8, 0x111111, 50), 1);
-    EXPECT_EQ(qvjpegenc_set_lossless(enc.info, 0, 1, 0), -50);
+    // DCT frames keep the standard tables.
     EXPECT_EQ(qvjpegenc_set_optimize_ht(enc.info, 1), -50);
     EXPECT_EQ(enc.info->optimized, 0);
-    enc.info->frame_marker = 0xC3;
-    EXPECT_EQ(qvjpeg::_initMCUHandler(enc.info, 1), -50);
-    EXPECT_EQ(qvjpeg::_initRawDataHandler(enc.info, 1), -50);
-    EXPECT_EQ(qvjpeg::_initEncodeHuffman(enc.info), -50);
+    // A point transform not below the precision leaves no first-row prediction.
+    EXPECT_EQ(qvjpegenc_set_lossless(enc.info, 0, 1, 8), -2);
+    EXPECT_EQ(qvjpegenc_set_lossless(enc.info, 0, 8, 0), -2);
+    EXPECT_EQ(qvjpegenc_set_lossless(enc.info, 0, 7, 7), 1);
+    EXPECT_EQ(qvjpegenc_set_optimize_ht(enc.info, 1), 1);
+    EXPECT_EQ(enc.info->optimized, 1);
     qvjpegenc_end(enc.info);
 }
 

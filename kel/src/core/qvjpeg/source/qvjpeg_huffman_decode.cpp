@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
 namespace {
@@ -84,7 +85,7 @@ int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
 
 int _initDecodeHuffman(qvjpeg_info* info, int width) {
     info->zigzag = _getZigzagTable();
-    if (info->frame_marker == kLosslessMarker) return kUnsupported;
+    if (info->frame_marker == kLosslessMarker) return initDecodeHuffmanForLossless(info);
     info->input_rst_func = _inJIFRST;
     info->skip_rst_func = skip_one_rst;
     info->huffman_reset_func = _resetHuffmanDecode;
@@ -118,6 +119,7 @@ void _termDecodeHuffman(qvjpeg_info* info) {
         info->dc_huffman_info = info->ac_huffman_info = nullptr;
         info->n_dc_huffman_info = info->n_ac_huffman_info = 0;
     }
+    if (info->frame_marker == kLosslessMarker) termDecodeHuffmanForLossless(info);
     qvjpeg_free(info, info->input_buffer);
     info->input_buffer = nullptr;
 }

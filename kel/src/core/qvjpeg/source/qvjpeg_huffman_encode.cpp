@@ -4,6 +4,7 @@
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_writer.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
 
@@ -198,11 +199,11 @@ inline void put_value(BitWriter& out, const qvjpeg_huffman_code& code, std::int3
 }  // namespace
 
 int _initEncodeHuffman(qvjpeg_info* info) {
-    if (info->frame_marker == kLosslessMarker) return kUnsupported;
     info->bit_byte = 0;
     info->bit_count = 0;
     info->zigzag = _getZigzagTable();
     destroy_held_infos(info);
+    if (info->frame_marker == kLosslessMarker) return initEncodeHuffmanForLossless(info);
     const int built = build_table_list(info);
     if (built != kOk) return built;
     const int shared = share_infos(info);
@@ -269,6 +270,7 @@ void _termEncodeHuffman(qvjpeg_info* info) {
     info->ac_huffman_info = nullptr;
     destroy_held_infos(info);
     info->dht_num = 0;
+    if (info->frame_marker == kLosslessMarker) termEncodeHuffmanForLossless(info);
 }
 
 const std::uint8_t* _getDefaultHuffmanLengthTable(int kind) {

@@ -157,6 +157,21 @@ void samples_to_block(const qvjpeg_window& w, std::uint64_t bx, std::uint64_t by
     }
 }
 
+// Lossless frames: one sample per component is an MCU, one row of them a line.
+int init_lossless_geometry(qvjpeg_info* info) {
+    const int n = static_cast<int>(info->channels);
+    if (n < 1 || n > 4) return kUnsupported;
+    for (int c = 0; c < 4; ++c) {
+        info->h_samp[c] = info->v_samp[c] = 1;
+        info->mcu_width[c] = info->mcu_height[c] = 1;
+        info->blocks_in_mcu[c] = c < n ? 1 : 0;
+    }
+    info->blocks_per_mcu = n;
+    info->mcus_per_row = info->width;
+    info->mcu_rows = info->height;
+    return kOk;
+}
+
 }  // namespace
 
 std::uint8_t _sampleFromCentred(const qvjpeg_info* info, std::int32_t v) {
@@ -164,8 +179,8 @@ std::uint8_t _sampleFromCentred(const qvjpeg_info* info, std::int32_t v) {
 }
 
 int _initMCUHandler(qvjpeg_info* info, int encoder) {
-    if (info->frame_marker == kLosslessMarker) return kUnsupported;
     info->mcus_since_restart = 0;
+    if (info->frame_marker == kLosslessMarker) return init_lossless_geometry(info);
     const int n = static_cast<int>(info->channels);
     if (n < 1 || n > 4) return kUnsupported;
     int h_max = 1, v_max = 1;

@@ -68,6 +68,24 @@ int start_scan_decoder(qvjpeg_info* info, std::uint64_t k, int* result) {
     return kOk;
 }
 
+// The scans' 16-bit samples, or their low bytes in 8-bit frames; 0x80 (0x8000) where no scan
+// came.
+void interleave_lossless(qvjpeg_info* info, std::uint64_t scans, std::uint8_t* line) {
+    const std::uint64_t n = info->channels;
+    const bool wide = info->bits == 16;
+    auto* out16 = reinterpret_cast<std::uint16_t*>(line);
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(info->raw_data[k].start);
+        for (std::uint64_t x = 0; x < info->width; ++x) {
+            const std::uint16_t v = k < scans ? row[x] : 0x8000;
+            if (wide)
+                out16[x * n + k] = v;
+            else
+                line[x * n + k] = static_cast<std::uint8_t>(k < scans ? v : 0x80);
+        }
+    }
+}
+
 }  // namespace
 
 int start_non_interleaved(qvjpeg_info* info) {
@@ -75,7 +93,6 @@ int start_non_interleaved(qvjpeg_info* info) {
     // either, rather than YCbCr delivered as RGB.
     if (info->scale_denom > 1 || info->gray_extraction || info->out_cspace != info->in_cspace)
         return kUnsupported;
-    if (info->frame_marker == kLosslessMarker) return kUnsupported;
     const int found = find_scans(info);
     if (found == kUnsupported || found == kNoMemory) return found;
     if (!scans_in_frame_order(info)) return kUnsupported;
@@ -101,6 +118,10 @@ int process_non_interleaved(qvjpeg_info* info, std::uint8_t* line) {
         const int r = qvjpegdec_process(record->decoders[k], info->raw_data[k].start);
         if (r <= 0) return r;
         result = later_warning(result, r);
+    }
+    if (info->frame_marker == kLosslessMarker) {
+        interleave_lossless(info, record->count, line);
+        return result;
     }
     const std::uint64_t n = info->channels;
     for (std::uint64_t x = 0; x < info->width; ++x) {

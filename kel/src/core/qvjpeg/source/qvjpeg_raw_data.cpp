@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
 namespace {
@@ -166,7 +166,7 @@ int allocate_buffers(qvjpeg_info* info, std::uint64_t padded, std::uint64_t line
 }  // namespace
 
 int _initRawDataHandler(qvjpeg_info* info, int encoder) {
-    if (info->frame_marker == kLosslessMarker) return kUnsupported;
+    if (info->frame_marker == kLosslessMarker) return initLosslessRawData(info, encoder);
     info->lines_in_buffer = 0;
     const int n = component_count(info);
     if (n < 1 || n > kMaxBuffers) return encoder ? kBadComponents : kUnsupported;

@@ -81,6 +81,11 @@ int write_sof(qvjpeg_info* info) {
     qvjpeg_put_char(info, n);
     for (int c = 0; c < n; ++c) {
         qvjpeg_put_char(info, c + 1);
+        if (info->frame_marker == kLosslessMarker) {
+            qvjpeg_put_char(info, 0x11);
+            if (!guarded(info, 0)) return kIoFailed;
+            continue;
+        }
         qvjpeg_put_char(info, (info->mcu_width[c] / 8) * 16 + info->mcu_height[c] / 8);
         if (!guarded(info, info->qtable_index[c])) return kIoFailed;
     }
@@ -96,6 +101,12 @@ int write_sos(qvjpeg_info* info) {
     for (int c = 0; c < n; ++c) {
         qvjpeg_put_char(info, c + 1);
         qvjpeg_put_char(info, info->dc_huffman_info_index[c] * 16 + info->ac_huffman_info_index[c]);
+    }
+    if (info->frame_marker == kLosslessMarker) {
+        // Ss is the predictor, Se 0, Ah and Al as set.
+        qvjpeg_put_char(info, info->scan_header[11]);
+        qvjpeg_put_char(info, 0);
+        return guarded(info, info->scan_header[13]) ? kOk : kIoFailed;
     }
     info->scan_header[11] = 0;
     info->scan_header[12] = 63;
@@ -113,6 +124,11 @@ std::uint64_t value_count(const std::uint8_t* counts) {
 
 // Stream positions of table j's counts: DC and AC of component 0, then of components 1 and 2.
 void record_huffman_position(qvjpeg_info* info, int j) {
+    // A lossless frame's tables are the DC tables of components 0 to 2 in turn.
+    if (info->frame_marker == kLosslessMarker) {
+        if (j < 3) record_position(info, 3 + j);
+        return;
+    }
     static constexpr int kSlots[4][2] = {{3, -1}, {6, -1}, {4, 5}, {7, 8}};
     for (int slot : kSlots[j]) {
         if (slot >= 0) record_position(info, slot);
@@ -174,8 +190,15 @@ int set_only_marker(qvjpeg_info* info, qvjpeg_app_marker* entry) {
 }  // namespace
 
 int _outputJIFHeader(qvjpeg_info* info) {
-    if (info->frame_marker == kLosslessMarker) return kUnsupported;
     if (!marker(info, 0xD8)) return kIoFailed;
+    if (info->frame_marker == kLosslessMarker) {
+        // Lossless frames carry neither APP nor DQT segments.
+        const int tables = _outJIFDHT(info);
+        if (tables != kOk) return tables;
+        write_dri(info);
+        const int frame = write_sof(info);
+        return frame == kOk ? write_sos(info) : frame;
+    }
     int result = write_app_segments(info);
     if (result == kOk) result = _outJIFDHT(info);
     if (result == kOk) result = write_dqt(info);
