@@ -178,7 +178,7 @@ TEST_P(FacadeOverTransport, EntryReadShowsItsPercentagesInOrder) {
     ASSERT_EQ(readInto(facade_, &data), 0u);
     // Book: 2 fax, 1 fax group, 3 e-mail, 1 e-mail group, 1 server; total 8 + 2 texts.
     const std::vector<float> expected{0, 3, 4, 7, 10, 17, 20, 20,
-                                      2 * 80 / 10 + 20, 3 * 80 / 10 + 20, 7 * 80 / 10 + 20,
+                                      2 * 80 / 10 + 20, 6 * 80 / 10 + 20, 7 * 80 / 10 + 20,
                                       8 * 80 / 10 + 20, 9 * 80 / 10 + 20, 100};
     EXPECT_EQ(delegate_.percentages(), expected);
     ASSERT_EQ(delegate_.runs().size(), 1u);
@@ -197,9 +197,9 @@ TEST_P(FacadeOverTransport, LockedBookWithoutPasswordFailsBeforeAnyRecordCommand
     EXPECT_EQ(target.count("GetPAB"), 1u);  // only the lock information
 }
 
-TEST_P(FacadeOverTransport, LockInformationWithTwoEntriesIsABadArgument) {
+TEST_P(FacadeOverTransport, LockInformationWithoutItsThreeEntriesIsABadArgument) {
     EmulatorConfig config = seeded(scratch_);
-    config.lockInfo = {0, 0};
+    config.lockInfo = {};
     EmulatedTarget target(GetParam(), std::move(config), 2);
     Datas data;
     EXPECT_EQ(readInto(facade_, &data), 0x20000006u);
@@ -257,9 +257,16 @@ TEST_P(FacadeOverTransport, FaxJobOnDeviceIsAPartialSuccess) {
         facade_.LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
             nullptr, &old, &edited, &output, 0x28, &password, true),
         0x20000012u);
-    // Fax refused; servers, subject and body written; the other contact kinds skipped.
-    EXPECT_EQ(target.count("DelAndSetPAB"), 2u);
-    EXPECT_EQ(target.count("SetPAB"), 2u);
+    // Fax refused (logged before it is parsed); servers, subject and body written; the other
+    // contact kinds skipped.
+    std::vector<std::string> writes;
+    for (const auto& command : target.device().commands()) {
+        if (command.name == "SetPAB" || command.name == "DelAndSetPAB")
+            writes.push_back(command.name + (command.fault.empty() ? "" : " refused"));
+    }
+    EXPECT_EQ(writes, (std::vector<std::string>{"SetPAB refused", "DelAndSetPAB", "SetPAB",
+                                                "SetPAB"}));
+    EXPECT_NE(target.commandLines().back().find("GetPAB"), std::string::npos);
     EXPECT_EQ(output.deviceFaxAddrs().at(0)->name().value_or(""), "Renamed");
     EXPECT_EQ(output.deviceServerAddrs().at(0)->name().value_or(""), "Moved");
     EXPECT_EQ(old.deviceFaxAddrs().at(0)->name().value_or(""), "Office");
