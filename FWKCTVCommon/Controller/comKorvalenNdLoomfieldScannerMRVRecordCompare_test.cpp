@@ -65,10 +65,10 @@ TEST(RecordCompare, FieldAndListRules) {
     EXPECT_FALSE(compare.serverCompare_withRecords({server("abc")}, {server("abd")}));
     EXPECT_TRUE(compare.serverCompare_withRecords({server(std::nullopt)}, {server(std::nullopt)}));
 
-    auto stamped = MyFax::create();
-    stamped->setTimestamp(platform::text::Date{42});
-    auto unstamped = MyFax::create();
-    unstamped->setTimestamp(std::nullopt);
+    const auto stamped = MyFax::create();  // stamped when made
+    const auto unstamped = std::make_shared<MyFax>(MRVRecordStart::Blank);
+    ASSERT_TRUE(stamped->timestamp());
+    ASSERT_FALSE(unstamped->timestamp());
     EXPECT_TRUE(compare.myFaxCompare_withRecords({unstamped}, {stamped}));
     EXPECT_FALSE(compare.myFaxCompare_withRecords({stamped}, {unstamped}));
 }
