@@ -9,11 +9,14 @@
 #include <fstream>
 
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
+#include "FWKCTVCommon/Controller/MRVWorkerRun.h"
+#include "FWKCommunication/Connection/ConnectionNET/MRVMethodNamespace.h"
 #include "FWKCTVCommon/Controller/testing/MRVScriptedDelegate.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/text/Text.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/usb/UsbDouble.h"
 #include "tools/abook/AbookListing.h"
@@ -135,6 +138,8 @@ class FacadeTest : public testing::Test {
 protected:
     void SetUp() override {
         platform::resetBundlesForTesting();
+        // The editor's defaults domain, where the USB look-up stores the ids.
+        platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", ""});
         platform::registerLoadedFramework(
             {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
         Facade::setPauseForTesting([] {});
@@ -422,6 +427,152 @@ TEST_F(FacadeTest, StatusOfAnUnpluggedUsbDeviceIsOffLine) {
     EmulatedTarget target(Transport::Usb, EmulatorConfig{}, 2);
     target.unplug();
     EXPECT_EQ(facade_.LstkDevice_GetStatus_withFlag(nullptr, 0x800), 0x20000001u);
+}
+
+TEST_F(FacadeTest, WorkerThatThrowsEndsTheRunWithTheWindowClosed) {
+    const MRVRunSpec spec{"IDS_DEV_STS_READ", true, false, 0, 0};
+    const MRVRunOutcome outcome =
+        mrvRunOnWorker(&delegate_, spec, [](MRVRunContext&) { throw std::bad_alloc(); });
+    EXPECT_EQ(outcome.result, 0x20000001u);
+    EXPECT_EQ(delegate_.runs().size(), 1u);
+    EXPECT_EQ(delegate_.ends(), 1u);
+}
+
+TEST_F(FacadeTest, TargetDeviceFaults) {
+    comKorvalenNdLoomfieldScannerMRVDeviceInformation information;
+    // An unknown connection type is stored and refused; later operations make no client.
+    EXPECT_EQ(facade_.LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
+                  nullptr, 2, std::nullopt, 7, &information),
+              0x20000001u);
+    std::uint32_t version = 0;
+    facade_.LstkDevice_GetIfVersion_inAddress_outVersion(nullptr, nullptr, &version);
+    EXPECT_EQ(version, 7u);
+    EXPECT_EQ(facade_.LstkDevice_GetStatus_withFlag(nullptr, 0), 0x20000102u);
+
+    // The address must fit 512 bytes and the terminator.
+    const std::string fits(512, 'a'), tooLong(513, 'a');
+    _MRVDeviceInfor record{};
+    MRVFacadeTarget target;
+    target.connectionType = 1;
+    target.ipAddress = fits;
+    ASSERT_TRUE(mrvFillConnectionRecord(target, information, &record));
+    EXPECT_EQ(record.ip[511], 'a');
+    EXPECT_EQ(record.ip[512], '\0');
+    target.ipAddress = tooLong;
+    EXPECT_FALSE(mrvFillConnectionRecord(target, information, &record));
+    facade_.LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
+        nullptr, 1, tooLong, 2, &information);
+    EXPECT_EQ(facade_.LstkDevice_GetStatus_withFlag(nullptr, 0), 0x20000102u);
+    EXPECT_TRUE(delegate_.runs().empty());
+}
+
+TEST_F(FacadeTest, UsbLookUpSkipsBadEntriesAndStoresTheIds) {
+    const std::string bundle = scratch_.path("Lookup.framework");
+    fs::create_directories(bundle + "/Contents/Resources");
+    using platform::PlistValue;
+    const auto entry = [](const char* vendor, const char* product) {
+        return PlistValue::dictionary(
+            {{"VendorID", PlistValue::string(vendor)}, {"ProductID", PlistValue::string(product)}});
+    };
+    const PlistValue list = PlistValue::dictionary({{"devices", PlistValue::array({
+        entry("0x0B6E", "zz"), entry("", "0x0730"), entry("0x1234", "0x5678"),
+        entry("0x10B6E", "0x0730")})}});
+    ASSERT_TRUE(list.writeFile(bundle + "/Contents/Resources/DeviceMatching.plist",
+                               platform::PlistFormat::Xml));
+    platform::resetBundlesForTesting();
+    platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", ""});
+    platform::registerLoadedFramework({"com.korvalen.nd.loomfield.framework.QUANDRELZU", bundle});
+    auto& defaults = platform::defaults::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey("VendorID");
+    defaults.removeObjectForKey("ProductID");
+
+    auto host = std::make_shared<platform::usb::testing::FakeHost>();
+    platform::usb::setHostForTesting(host);
+    EXPECT_EQ(facade_.locationIDOfMatchingUSBDevice(), 0u);
+    EXPECT_FALSE(defaults.objectForKey("VendorID"));
+
+    DeviceEmulator device{EmulatorConfig{}};
+    device_emulator::UsbFrontEnd usb(device);
+    platform::usb::DeviceProperties other;
+    other.idVendor = 0x1111;
+    other.idProduct = 0x2222;
+    other.locationID = 0x11000000;
+    host->plug(std::make_shared<platform::usb::testing::FakeDevice>(
+        other, std::vector{platform::usb::testing::scannerInterface()}));
+    usb.attach(*host, kLocation);
+    usb.attach(*host, kLocation + 1);
+    EXPECT_EQ(facade_.locationIDOfMatchingUSBDevice(), kLocation);
+    EXPECT_EQ(defaults.integerForKey("VendorID"), 0x10B6E);  // the entry's number, as written
+    EXPECT_EQ(defaults.integerForKey("ProductID"), 0x0730);
+    platform::usb::setHostForTesting(nullptr);
+}
+
+TEST_F(FacadeTest, ModelListMatchesTheEmulatedModel) {
+    const auto model = platform::PlistValue::readFile(std::string(MFP_EMULATOR_MODEL) + "/model.plist");
+    const auto list = platform::PlistValue::readFile(
+        std::string(MFP_QUANDREL_BUNDLE) + "/Contents/Resources/DeviceMatching.plist");
+    ASSERT_TRUE(model && list);
+    const auto* devices = list->find("devices");
+    ASSERT_TRUE(devices && devices->asArray() && !devices->asArray()->empty());
+    const auto& entry = devices->asArray()->front();
+    const auto text = [](const platform::PlistValue* value) {
+        return value && value->asString() ? *value->asString() : std::string();
+    };
+    EXPECT_EQ(platform::text::scanHexInt(text(entry.find("VendorID"))),
+              platform::text::scanHexInt(text(model->find("VendorID"))));
+    EXPECT_EQ(platform::text::scanHexInt(text(entry.find("ProductID"))),
+              platform::text::scanHexInt(text(model->find("ProductID"))));
+    const auto* bonjour = entry.find("ICABonjourTXTRecordKey");
+    const auto* modelBonjour = model->find("ICABonjourTXTRecordKey");
+    ASSERT_TRUE(bonjour && modelBonjour && bonjour->asArray() && modelBonjour->asArray());
+    EXPECT_EQ(text(&bonjour->asArray()->front()), text(&modelBonjour->asArray()->front()));
+}
+
+TEST_F(FacadeTest, LibraryCheckGoesThroughItsProbe) {
+    Facade::setLibComProbeForTesting([] { return false; });
+    EXPECT_FALSE(Facade::libComIsInstalled());
+    Facade::setLibComProbeForTesting([] { return true; });
+    EXPECT_TRUE(Facade::libComIsInstalled());
+    Facade::setLibComProbeForTesting(nullptr);
+    // This test links the communication code statically: the shared library is not loaded.
+    EXPECT_FALSE(Facade::libComIsInstalled());
+}
+
+// A namespace tool in a temporary install root.
+class ProductNameTest : public FacadeTest {
+protected:
+    void SetUp() override {
+        FacadeTest::SetUp();
+        root_ = scratch_.path("root");
+        const std::string tool = root_ + "/Utilities/gantrel.app/Contents/MacOS/Gantrel";
+        fs::create_directories(fs::path(tool).parent_path());
+        std::ofstream(tool) << "#!/bin/sh\necho '<Namespace>urn:test:other</Namespace>'\n";
+        fs::permissions(tool, fs::perms::owner_all);
+        ::setenv("MFP_INSTALL_ROOT", root_.c_str(), 1);
+        resetMethodNamespaceForTesting();
+    }
+    void TearDown() override {
+        resetMethodNamespaceForTesting();
+        ::unsetenv("MFP_INSTALL_ROOT");
+        FacadeTest::TearDown();
+    }
+    std::string root_;
+};
+
+TEST_F(ProductNameTest, EmptyNetworkAnswerIsAskedOnceMoreInTheOtherNamespace) {
+    EmulatorConfig config;
+    config.productNamespace = std::string(kMRVFixedMethodNamespace);
+    EmulatedTarget target(Transport::Network, std::move(config), 2);  // tool namespace first
+    EXPECT_EQ(facade_.Lstk_GetProductNameByIquiry(), "Tessaline RK730 tq");
+    EXPECT_EQ(target.count("Inquiry"), 2u);
+}
+
+TEST_F(ProductNameTest, UsbAnswerIsNeverRetried) {
+    EmulatorConfig config;
+    config.productName.clear();
+    EmulatedTarget target(Transport::Usb, std::move(config), 2);
+    EXPECT_EQ(facade_.Lstk_GetProductNameByIquiry(), "");
+    EXPECT_EQ(target.count("Inquiry"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, FacadeOverTransport,
