@@ -1,11 +1,6 @@
 #include "FWKCTVCommon/Controller/MRVFacadeTexts.h"
 
-#include "platform/bundle/BundleResources.h"
-
-namespace {
-// A value no table holds: tells a missing key from a present one.
-constexpr std::string_view kMissing = "\x1f";
-}  // namespace
+#include "FWKCTVCommon/Classes/MRVBundleTexts.h"
 
 std::optional<platform::BundleInfo> mrvLibraryBundle() {
     for (const auto& framework : platform::loadedFrameworks()) {
@@ -15,18 +10,9 @@ std::optional<platform::BundleInfo> mrvLibraryBundle() {
 }
 
 std::string mrvLibraryString(std::string_view key) {
-    const auto bundle = mrvLibraryBundle();
-    if (!bundle) return std::string(key);
-    return platform::localizedStringForKey_value_table(*bundle, key, key, "");
-}
-
-std::string mrvStringOrEmpty(const std::optional<platform::BundleInfo>& bundle,
-                             std::string_view key) {
-    if (!bundle) return {};
-    std::string text = platform::localizedStringForKey_value_table(*bundle, key, kMissing, "");
-    return text == kMissing ? std::string() : text;
+    return mrvTextOrKey(mrvLibraryBundle().value_or(platform::BundleInfo{}), key);
 }
 
 std::string mrvMainBundleButtonTitle(std::string_view key) {
-    return mrvStringOrEmpty(platform::mainBundle(), key);
+    return mrvTextOrEmpty(platform::mainBundle().value_or(platform::BundleInfo{}), key);
 }

@@ -17,6 +17,3 @@ std::optional<platform::BundleInfo> mrvLibraryBundle();
 std::string mrvLibraryString(std::string_view key);
 // The text of `key` in the main bundle's table; the empty text when missing.
 std::string mrvMainBundleButtonTitle(std::string_view key);
-// The text of `key` in the given bundle's table; the empty text when missing.
-std::string mrvStringOrEmpty(const std::optional<platform::BundleInfo>& bundle,
-                             std::string_view key);
