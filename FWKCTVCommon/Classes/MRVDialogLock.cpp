@@ -1,6 +1,6 @@
 #include "FWKCTVCommon/Classes/MRVDialogLock.h"
 
-std::mutex& mrvDialogLock() {
-    static std::mutex lock;
+std::recursive_mutex& mrvDialogLock() {
+    static std::recursive_mutex lock;
     return lock;
 }

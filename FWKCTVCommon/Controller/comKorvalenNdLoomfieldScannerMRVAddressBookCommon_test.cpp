@@ -12,6 +12,12 @@
 #include "FWKCTVCommon/Controller/MRVWorkerRun.h"
 #include "FWKCommunication/Connection/ConnectionNET/MRVMethodNamespace.h"
 #include "FWKCTVCommon/Controller/testing/MRVScriptedDelegate.h"
+#include "FWKCTVCommon/Controller/testing/MRVWindowedDelegate.h"
+#include <QTest>
+#include <chrono>
+#include <thread>
+#include "platform/notification/NotificationCenter.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/defaults/UserDefaults.h"
@@ -573,6 +579,36 @@ TEST_F(ProductNameTest, UsbAnswerIsNeverRetried) {
     EmulatedTarget target(Transport::Usb, std::move(config), 2);
     EXPECT_EQ(facade_.Lstk_GetProductNameByIquiry(), "");
     EXPECT_EQ(target.count("Inquiry"), 1u);
+}
+
+TEST_F(FacadeTest, CancelInTheProgressWindowAbandonsAHeldBackNetworkRequest) {
+    EmulatorConfig config = seeded(scratch_);
+    addFault(config, "GetPAB delay=3000 after=3");
+    EmulatedTarget target(Transport::Network, std::move(config), 2);
+    MRVWindowedDelegate windows;
+    Facade facade(&windows);
+    int posted = 0;
+    auto& center = platform::notification::NotificationCenter::defaultCenter();
+    center.addObserver(&posted, "ConnectDialogRequestCancel", [&posted](const auto&) { ++posted; });
+    // The user presses Cancel once the read is held back.
+    std::thread user([&target, &windows] {
+        while (target.device().commands().size() < 4 || windows.progressWindow() == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        platform::runloop::performOnMainThread([&windows] {
+            if (auto* window = windows.progressWindow())
+                QTest::mouseClick(window->btnCancel(), Qt::LeftButton);
+        });
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Datas data;
+    EXPECT_EQ(readInto(facade, &data), 0x20000004u);
+    user.join();
+    // The held-back request was abandoned: nothing was sent after it.
+    EXPECT_EQ(target.device().commands().size(), 4u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(windows.progressWindow(), nullptr);
+    center.removeObserver(&posted);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, FacadeOverTransport,
