@@ -1,8 +1,9 @@
 // The passcode dialog, the progress window and the help-page opener, offscreen.
+#include <gtest/gtest.h>
+
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "FWKCTVCommon/Classes/MRVPasswordDialogController.h"
 #include "FWKCTVCommon/Classes/MRVProgressDialogController.h"
@@ -137,11 +138,12 @@ protected:
         fs::create_directories(folder_ / "pages" / "folder.html");
         std::ofstream(folder_ / "pages" / "title.html") << "<html/>";
         using platform::PlistValue;
-        ASSERT_TRUE(PlistValue::dictionary({{"TITLE_PAGE", PlistValue::string("pages/title.html")},
-                                            {"HID_FOLDER", PlistValue::string("pages/folder.html")},
-                                            {"HID_MISSING", PlistValue::string("pages/none.html")},
-                                            {"HID_EMPTY", PlistValue::string("")}})
-                        .writeFile((folder_ / "HelpTOC.plist").string(), platform::PlistFormat::Xml));
+        ASSERT_TRUE(
+            PlistValue::dictionary({{"TITLE_PAGE", PlistValue::string("pages/title.html")},
+                                    {"HID_FOLDER", PlistValue::string("pages/folder.html")},
+                                    {"HID_MISSING", PlistValue::string("pages/none.html")},
+                                    {"HID_EMPTY", PlistValue::string("")}})
+                .writeFile((folder_ / "HelpTOC.plist").string(), platform::PlistFormat::Xml));
         comKorvalenNdLoomfieldScannerMRVHelpUtils::setWorkspaceForTesting(&workspace_);
     }
     void TearDown() override {
@@ -168,8 +170,8 @@ TEST_F(HelpPages, OnlyExistingFilesOpen) {
 
     // A bundle without "WebHelp", and an empty table of contents: nothing.
     EXPECT_FALSE(Help::createHelpBookPathFromBundle(kLibrary));
-    ASSERT_TRUE(platform::PlistValue::dictionary({}).writeFile(
-        (folder_ / "HelpTOC.plist").string(), platform::PlistFormat::Xml));
+    ASSERT_TRUE(platform::PlistValue::dictionary({}).writeFile((folder_ / "HelpTOC.plist").string(),
+                                                               platform::PlistFormat::Xml));
     Help::openPageFromHelpBook_withPath(std::nullopt, folder_.string());
     EXPECT_EQ(opened_.size(), 1u);
 }

@@ -21,7 +21,8 @@ void buildPasswordLayout(platform::ui::Layout& layout) {
     column->addWidget(prompt);
     auto* row = new QHBoxLayout;
     row->addWidget(layout.addOutlet("lblPass", new QLabel("Passcode:")));
-    row->addWidget(layout.addOutlet("passwordTextField", new platform::ui::TextField(nullptr, true)));
+    row->addWidget(
+        layout.addOutlet("passwordTextField", new platform::ui::TextField(nullptr, true)));
     column->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(layout.addOutlet("bntHelp", new QPushButton("?")));

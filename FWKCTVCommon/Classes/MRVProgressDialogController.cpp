@@ -18,8 +18,7 @@ void buildProgressLayout(platform::ui::Layout& layout) {
     auto window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());
     column->addWidget(layout.addOutlet("myCaption", new QLabel));
-    column->addWidget(
-        layout.addOutlet("myProgressIndicator", new platform::ui::ProgressIndicator));
+    column->addWidget(layout.addOutlet("myProgressIndicator", new platform::ui::ProgressIndicator));
     auto* row = new QHBoxLayout;
     row->addWidget(layout.addOutlet("myCurrentProcess", new QLabel));
     row->addStretch();
@@ -129,7 +128,8 @@ void MRVProgressDialogController::processExecute(float percent) {
         platform::text::formatString(percentFormat_, {static_cast<int>(percent)})));
     const double elapsed = nowSeconds() - startTime_;
     if (percent >= 10 || (percent > 0 && elapsed >= 1.0)) {
-        const auto remaining = static_cast<long long>(std::ceil(elapsed * (100 - percent) / percent));
+        const auto remaining =
+            static_cast<long long>(std::ceil(elapsed * (100 - percent) / percent));
         myRemainTime_->setText(
             QString::fromStdString(platform::text::formatString(remainFormat_, {remaining})));
     }

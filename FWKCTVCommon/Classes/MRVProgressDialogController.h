@@ -16,8 +16,8 @@
 class MRVProgressDialogController final : public platform::ui::WindowController {
 public:
     // initWithCaption:andBundle:enableCancel:isIndeterminate: — the window is loaded at once.
-    MRVProgressDialogController(std::string caption, platform::BundleInfo bundle,
-                                bool enableCancel, bool isIndeterminate);
+    MRVProgressDialogController(std::string caption, platform::BundleInfo bundle, bool enableCancel,
+                                bool isIndeterminate);
 
     bool isShowing() const;
     void setIsShowing(bool showing);

@@ -15,7 +15,7 @@ struct MRVRunSpec {
     std::string_view captionKey;
     bool enableCancel = true;
     bool isIndeterminate = false;
-    std::uint32_t flags = 0;         // only 0x800 (no window) is read here
+    std::uint32_t flags = 0;  // only 0x800 (no window) is read here
     std::uint32_t initialResult = 0;
 };
 

@@ -128,9 +128,8 @@ Facade::LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDevi
     const void*, std::uint32_t connectType, const std::optional<std::string>& address,
     std::uint32_t version, const DeviceInformation* information) {
     MRV_LOG_TRACE("Begin");
-    MRV_LOG_DEBUGF("connectionType:%d, ipAddress:%s, ifVersion:%d",
-                   static_cast<int>(connectType), address ? address->c_str() : "(null)",
-                   static_cast<int>(version));
+    MRV_LOG_DEBUGF("connectionType:%d, ipAddress:%s, ifVersion:%d", static_cast<int>(connectType),
+                   address ? address->c_str() : "(null)", static_cast<int>(version));
     MRVFacadeTarget& target = mrvFacadeTarget();
     target.connectionType = static_cast<std::int32_t>(connectType);
     target.interfaceVersion = version;
@@ -149,8 +148,7 @@ Facade::LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDevi
     return kMRVPABSuccess;
 }
 
-std::uint32_t Facade::LstkDevice_GetIfVersion_inAddress_outVersion(const void*,
-                                                                   const std::string*,
+std::uint32_t Facade::LstkDevice_GetIfVersion_inAddress_outVersion(const void*, const std::string*,
                                                                    std::uint32_t* outVersion) {
     if (outVersion != nullptr) *outVersion = mrvFacadeTarget().interfaceVersion;
     return kMRVPABSuccess;
@@ -187,8 +185,7 @@ std::uint32_t Facade::locationIDOfMatchingUSBDevice() {
     return 0;
 }
 
-std::unique_ptr<Facade::PAB> Facade::getAddressBookPabObject(
-    const DeviceInformation* information) {
+std::unique_ptr<Facade::PAB> Facade::getAddressBookPabObject(const DeviceInformation* information) {
     if (information == nullptr) {
         MRV_LOG_ERROR("invalid param: inDeviceInfo is null");
         return nullptr;
@@ -209,8 +206,7 @@ std::unique_ptr<Facade::PAB> Facade::getAddressBookPabObject(
 std::optional<std::string> Facade::Lstk_GetProductNameByIquiry() {
     try {
         const MRVFacadeTarget& target = mrvFacadeTarget();
-        const DeviceInformation* information =
-            target.information ? &*target.information : nullptr;
+        const DeviceInformation* information = target.information ? &*target.information : nullptr;
         auto client = getAddressBookPabObject(information);
         if (!client) return std::nullopt;
         auto name = client->getProductNameByIquiry();

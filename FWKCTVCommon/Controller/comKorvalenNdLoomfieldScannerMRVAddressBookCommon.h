@@ -68,7 +68,8 @@ public:
     }
 
     // Target device (main thread).
-    std::uint32_t LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
+    std::uint32_t
+    LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
         const void* ignored, std::uint32_t connectType, const std::optional<std::string>& address,
         std::uint32_t version, const DeviceInformation* information);
     std::uint32_t LstkDevice_GetIfVersion_inAddress_outVersion(const void* ignored,
@@ -95,8 +96,7 @@ public:
 
     // Inner operations, one per transfer style.
     std::uint32_t GetDeviceStatus_withFlag(PAB* client, std::uint32_t flags);
-    std::uint32_t CertificationDevicePassword_withFlag_outPassword(PAB* client,
-                                                                   std::uint32_t flags,
+    std::uint32_t CertificationDevicePassword_withFlag_outPassword(PAB* client, std::uint32_t flags,
                                                                    std::string* outPassword);
     std::uint32_t ReadDeviceData_With_GetPab_outRecordData_withFlag_inPassword_enableCancel(
         PAB* client, Datas* outData, std::uint32_t flags, const std::string* password,
@@ -115,14 +115,15 @@ public:
 
     // Three-way change check before a write: old (as last read), new (edited), current (read
     // again now). Only bit 0x20 of the flags is read.
-    std::uint32_t CheckModification_inNewData_inCurrData_withFlag_isMyFax_outUpdatedMyFax_outUpdatedContact_outUpdatedServer(
+    std::uint32_t
+    CheckModification_inNewData_inCurrData_withFlag_isMyFax_outUpdatedMyFax_outUpdatedContact_outUpdatedServer(
         const Datas* oldData, const Datas* newData, const Datas* currentData, std::uint32_t flags,
         bool isMyFax, bool* outUpdatedMyFax, bool* outUpdatedContact, bool* outUpdatedServer);
 
     // Record access on a data set (see the data-set source for the statuses).
-#define MRV_FACADE_DATA_KIND(Kind, Class, Arg)                                                  \
+#define MRV_FACADE_DATA_KIND(Kind, Class, Arg)                                                 \
     std::uint32_t LSTKData_Add_##Kind##_inNum_in##Arg(Datas* data, std::uint32_t count,        \
-                                                      const std::shared_ptr<Class>& record);    \
+                                                      const std::shared_ptr<Class>& record);   \
     std::uint32_t LSTKData_GetAt_##Kind##_inIndex_out##Arg(Datas* data, std::uint32_t index,   \
                                                            std::shared_ptr<Class>* outRecord); \
     std::uint32_t LSTKData_GetCount_##Kind(const Datas* data);                                 \
@@ -134,8 +135,7 @@ public:
     MRV_FACADE_DATA_KIND(Email, comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress, Email)
     MRV_FACADE_DATA_KIND(FaxGroup, comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup, FaxGroup)
     MRV_FACADE_DATA_KIND(EMailGroup, comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup, EmailGroup)
-    MRV_FACADE_DATA_KIND(ServerAddress, comKorvalenNdLoomfieldScannerMRVDeviceServerAddress,
-                         Server)
+    MRV_FACADE_DATA_KIND(ServerAddress, comKorvalenNdLoomfieldScannerMRVDeviceServerAddress, Server)
 #undef MRV_FACADE_DATA_KIND
     std::uint32_t LSTKData_Add_EMailSubject_inEmailSubject(Datas* data,
                                                            const std::optional<std::string>& text);
@@ -161,8 +161,8 @@ public:
     static void setPauseForTesting(std::function<void()> pause);
 
 private:
-    std::uint32_t checkForUpdate(PAB* client, Datas* oldData, const Datas* newData,
-                                 Datas* current, std::uint32_t flags, const std::string* password,
+    std::uint32_t checkForUpdate(PAB* client, Datas* oldData, const Datas* newData, Datas* current,
+                                 std::uint32_t flags, const std::string* password,
                                  std::string* outPassword, bool allowShowPassUI, bool bulk,
                                  bool* contactChanged, bool* serverChanged);
     std::uint32_t reReadAfterUpdate(PAB* client, Datas* oldData, const Datas* newData,

@@ -32,8 +32,7 @@ std::uint32_t Facade::
         bool isMyFax, bool* outUpdatedMyFax, bool* outUpdatedContact, bool* outUpdatedServer) {
     MRV_LOG_TRACE("Begin");
     if (oldData == nullptr || newData == nullptr || currentData == nullptr ||
-        outUpdatedMyFax == nullptr || outUpdatedContact == nullptr ||
-        outUpdatedServer == nullptr) {
+        outUpdatedMyFax == nullptr || outUpdatedContact == nullptr || outUpdatedServer == nullptr) {
         MRV_LOG_ERROR("invalid param");
         return kMRVPABBadArgument;
     }
@@ -63,8 +62,8 @@ std::uint32_t Facade::
             conflict = true;
         }
     }
-    *outUpdatedServer =
-        !compare.serverCompare_withRecords(newData->deviceServerAddrs(), oldData->deviceServerAddrs());
+    *outUpdatedServer = !compare.serverCompare_withRecords(newData->deviceServerAddrs(),
+                                                           oldData->deviceServerAddrs());
     if (*outUpdatedServer) {
         MRV_LOG_TRACE("Server needs update");
         if (!compare.serverCompare_withRecords(currentData->deviceServerAddrs(),

@@ -84,8 +84,9 @@ private:
     bool lockCheck(std::uint32_t flags, const std::string* password) {
         std::uint32_t got = 0;
         PAB::Entries lock;
-        if (!commandDone(client_.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-                0, password_, kInfoLock, 1, &got, &lock))) {
+        if (!commandDone(
+                client_.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                    0, password_, kInfoLock, 1, &got, &lock))) {
             return false;
         }
         if (lock.size() < 3) {
@@ -117,8 +118,9 @@ private:
 
     bool readKind(std::int32_t infoID, std::uint32_t maximum, PAB::Entries* entries) {
         std::uint32_t got = 0;
-        return commandDone(client_.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-            securityCheck_, password_, infoID, maximum, &got, entries));
+        return commandDone(
+            client_.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                securityCheck_, password_, infoID, maximum, &got, entries));
     }
 
     template <class T>
@@ -205,20 +207,22 @@ std::uint32_t Facade::GetDeviceStatus_withFlag(PAB* client, std::uint32_t flags)
         return kMRVPABBadArgument;
     }
     const MRVRunSpec spec{"IDS_DEV_STS_GETSTATUS", true, true, flags, kMRVFacadeOnLine};
-    return mrvRunOnWorker(delegate_, spec, [client](MRVRunContext& run) {
-               run.update(0);
-               if (run.cancelled()) return;
-               if (client->isDeviceGrabbedByOthers()) {
-                   MRV_LOG_DEBUG("device is being used by other app");
-                   run.fail(kMRVPABDeviceBusy);
-               } else if (!client->isDeviceOnLine()) {
-                   MRV_LOG_DEBUG("device is not online");
-                   run.fail(kMRVPABGeneralError);
-               } else if (!run.cancelled()) {
-                   run.update(100);
-                   mrvRunPause();
-               }
-           }).result;
+    return mrvRunOnWorker(delegate_, spec,
+                          [client](MRVRunContext& run) {
+                              run.update(0);
+                              if (run.cancelled()) return;
+                              if (client->isDeviceGrabbedByOthers()) {
+                                  MRV_LOG_DEBUG("device is being used by other app");
+                                  run.fail(kMRVPABDeviceBusy);
+                              } else if (!client->isDeviceOnLine()) {
+                                  MRV_LOG_DEBUG("device is not online");
+                                  run.fail(kMRVPABGeneralError);
+                              } else if (!run.cancelled()) {
+                                  run.update(100);
+                                  mrvRunPause();
+                              }
+                          })
+        .result;
 }
 
 std::uint32_t Facade::LstkDevice_CertificationPassword_withFlag_outPassword(
@@ -249,8 +253,8 @@ std::uint32_t Facade::CertificationDevicePassword_withFlag_outPassword(PAB* clie
             std::string typed;
             if (delegate_ != nullptr) {
                 typed = delegate_->requestCertificatePassword_andBundle_digitsModeOn_outCancel(
-                    mrvLibraryString("IDS_PWD_ADMIN"), mrvLibraryBundle().value_or(platform::BundleInfo{}),
-                    true, &cancel);
+                    mrvLibraryString("IDS_PWD_ADMIN"),
+                    mrvLibraryBundle().value_or(platform::BundleInfo{}), true, &cancel);
             }
             if (cancel) {
                 mrvWipeText(typed);
@@ -267,8 +271,9 @@ std::uint32_t Facade::CertificationDevicePassword_withFlag_outPassword(PAB* clie
             if (run.cancelled()) return;
             std::uint32_t got = 0;
             PAB::Entries lock;
-            run.setResult(client->pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-                check, password, kInfoLock, 1, &got, &lock));
+            run.setResult(
+                client->pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
+                    check, password, kInfoLock, 1, &got, &lock));
             run.update(100);
             mrvRunPause();
         });
@@ -312,9 +317,11 @@ std::uint32_t Facade::ReadDeviceData_With_GetPab_outRecordData_withFlag_inPasswo
         return kMRVPABBadArgument;
     }
     const MRVRunSpec spec{"IDS_DEV_STS_READ", enableCancel, false, flags, kMRVPABSuccess};
-    return mrvRunOnWorker(delegate_, spec, [&](MRVRunContext& run) {
-               EntryReader(*client, run, *outData).read(flags, password);
-           }).result;
+    return mrvRunOnWorker(delegate_, spec,
+                          [&](MRVRunContext& run) {
+                              EntryReader(*client, run, *outData).read(flags, password);
+                          })
+        .result;
 }
 
 std::uint32_t Facade::
@@ -331,8 +338,7 @@ std::uint32_t Facade::
             if (run.cancelled()) return;
             const std::uint32_t status = client->pab_PabDownload_inPassw_outRecordDatas(
                 mrvSecurityCheckOf(flags), bulkPassword, outData);
-            run.setResult(status != 0 && run.cancelRequestPending() ? kMRVFacadeCancelled
-                                                                     : status);
+            run.setResult(status != 0 && run.cancelRequestPending() ? kMRVFacadeCancelled : status);
         });
         result = outcome.result;
         if (outcome.stopped || !allowShowPassUI || result != kMRVPABPasswordError || attempt > 2)
@@ -345,8 +351,8 @@ std::uint32_t Facade::
         std::string typed;
         if (delegate_ != nullptr) {
             typed = delegate_->requestCertificatePassword_andBundle_digitsModeOn_outCancel(
-                mrvLibraryString("IDS_PWD_ADMIN"), mrvLibraryBundle().value_or(platform::BundleInfo{}),
-                true, &cancel);
+                mrvLibraryString("IDS_PWD_ADMIN"),
+                mrvLibraryBundle().value_or(platform::BundleInfo{}), true, &cancel);
         }
         if (cancel) {
             mrvWipeText(typed);

@@ -28,10 +28,9 @@ PAB::Entries asEntries(const std::vector<std::shared_ptr<T>>& list) {
 }
 
 std::uint32_t contactCount(const Facade::Datas& data) {
-    return static_cast<std::uint32_t>(data.deviceFaxAddrs().size() +
-                                      data.deviceEmailAddrs().size() +
-                                      data.deviceFaxGroups().size() +
-                                      data.deviceEmailGroups().size());
+    return static_cast<std::uint32_t>(
+        data.deviceFaxAddrs().size() + data.deviceEmailAddrs().size() +
+        data.deviceFaxGroups().size() + data.deviceEmailGroups().size());
 }
 
 void keepEditedContacts(Facade::Datas* output, const Facade::Datas& edited) {
@@ -114,8 +113,9 @@ private:
         const PAB::Entries toSet = asEntries(written);
         std::uint32_t doneEntries = 0;
         const std::uint32_t result =
-            client_.pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
-                securityCheck_, password_, infoID, &toDelete, &toSet, &doneEntries);
+            client_
+                .pab_DeleteAndSetPABDataEntry_inPassw_inInfoID_delRecords_setRecords_outDoneEntries(
+                    securityCheck_, password_, infoID, &toDelete, &toSet, &doneEntries);
         if (status != nullptr) *status = result;
         if (result != 0) {
             if (status == nullptr || result != kMRVPABDataInUse) run_.fail(result);
@@ -148,8 +148,9 @@ private:
     bool setText(std::int32_t infoID, const std::string& text) {
         const PAB::Entries entries{{nullptr, text, std::nullopt}};
         std::uint32_t set = 0;
-        const std::uint32_t status = client_.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(
-            securityCheck_, password_, infoID, &entries, &set);
+        const std::uint32_t status =
+            client_.pab_SetPABDataEntry_inPassw_inInfoID_inRecords_outSetEntries(
+                securityCheck_, password_, infoID, &entries, &set);
         if (status != 0) {
             run_.fail(status);
             return false;
@@ -172,10 +173,10 @@ bool sameText(const std::string& a, const std::string& b) { return a == b; }
 
 }  // namespace
 
-std::uint32_t Facade::
-    LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
-        const void*, Datas* oldData, const Datas* newData, Datas* outNewData, std::uint32_t flags,
-        const std::string* password, bool allowShowPassUI) {
+std::uint32_t
+Facade::LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
+    const void*, Datas* oldData, const Datas* newData, Datas* outNewData, std::uint32_t flags,
+    const std::string* password, bool allowShowPassUI) {
     MRV_LOG_TRACE("Begin");
     if (oldData == nullptr || newData == nullptr || outNewData == nullptr) {
         MRV_LOG_ERROR("invalid parameters");
@@ -256,7 +257,8 @@ std::uint32_t Facade::reReadAfterUpdate(PAB* client, Datas* oldData, const Datas
     return result;
 }
 
-std::uint32_t Facade::UpdateDeviceData_With_SetPab_inOldData_inNewData_outNewData_withFlag_inPassword(
+std::uint32_t
+Facade::UpdateDeviceData_With_SetPab_inOldData_inNewData_outNewData_withFlag_inPassword(
     PAB* client, Datas* oldData, const Datas* newData, Datas* outNewData, std::uint32_t flags,
     const std::string* password) {
     if (client == nullptr || oldData == nullptr || newData == nullptr || outNewData == nullptr) {
@@ -267,9 +269,9 @@ std::uint32_t Facade::UpdateDeviceData_With_SetPab_inOldData_inNewData_outNewDat
     if ((flags & kMRVFlagReReadOnly) == 0) {
         Datas current;
         bool contactChanged = false, serverChanged = false;
-        const std::uint32_t status = checkForUpdate(client, oldData, newData, &current, flags,
-                                                    password, nullptr, false, false,
-                                                    &contactChanged, &serverChanged);
+        const std::uint32_t status =
+            checkForUpdate(client, oldData, newData, &current, flags, password, nullptr, false,
+                           false, &contactChanged, &serverChanged);
         if (status != 0) return status;
         const MRVRunSpec spec{"IDS_DEV_STS_UPDATE", false, false, flags, kMRVPABSuccess};
         const MRVRunOutcome outcome = mrvRunOnWorker(delegate_, spec, [&](MRVRunContext& run) {
@@ -283,8 +285,8 @@ std::uint32_t Facade::UpdateDeviceData_With_SetPab_inOldData_inNewData_outNewDat
             return result;
         }
     }
-    return reReadAfterUpdate(client, oldData, newData, outNewData, flags, password, nullptr,
-                             false, false, result);
+    return reReadAfterUpdate(client, oldData, newData, outNewData, flags, password, nullptr, false,
+                             false, result);
 }
 
 std::uint32_t Facade::

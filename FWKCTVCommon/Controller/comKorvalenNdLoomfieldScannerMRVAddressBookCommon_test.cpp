@@ -4,24 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
 #include "FWKCTVCommon/Controller/MRVWorkerRun.h"
-#include "FWKCommunication/Connection/ConnectionNET/MRVMethodNamespace.h"
 #include "FWKCTVCommon/Controller/testing/MRVScriptedDelegate.h"
 #include "FWKCTVCommon/Controller/testing/MRVWindowedDelegate.h"
-#include <QTest>
-#include <chrono>
-#include <thread>
-#include "platform/notification/NotificationCenter.h"
-#include "platform/runloop/RunLoop.h"
+#include "FWKCommunication/Connection/ConnectionNET/MRVMethodNamespace.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/notification/NotificationCenter.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/text/Text.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/usb/UsbDouble.h"
@@ -51,8 +51,8 @@ std::string seededListing() {
 class Scratch {
 public:
     Scratch() {
-        folder_ = fs::temp_directory_path() / ("facade-" + std::to_string(::getpid()) + "-" +
-                                               std::to_string(counter_++));
+        folder_ = fs::temp_directory_path() /
+                  ("facade-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(folder_);
         ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
     }
@@ -95,16 +95,18 @@ public:
             std::string error;
             const auto port = http_->start(0, false, &error);
             EXPECT_TRUE(port) << error;
-            facade.LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
-                nullptr, 1, "127.0.0.1:" + std::to_string(port.value_or(1)), version,
-                &information);
+            facade
+                .LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
+                    nullptr, 1, "127.0.0.1:" + std::to_string(port.value_or(1)), version,
+                    &information);
         } else {
             host_ = std::make_shared<platform::usb::testing::FakeHost>();
             platform::usb::setHostForTesting(host_);
             usb_ = std::make_unique<device_emulator::UsbFrontEnd>(device_);
             attached_ = usb_->attach(*host_, kLocation);
-            facade.LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
-                nullptr, 0, std::nullopt, version, &information);
+            facade
+                .LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
+                    nullptr, 0, std::nullopt, version, &information);
         }
     }
     ~EmulatedTarget() {
@@ -188,9 +190,20 @@ TEST_P(FacadeOverTransport, EntryReadShowsItsPercentagesInOrder) {
     Datas data;
     ASSERT_EQ(readInto(facade_, &data), 0u);
     // Book: 2 fax, 1 fax group, 3 e-mail, 1 e-mail group, 1 server; total 8 + 2 texts.
-    const std::vector<float> expected{0, 3, 4, 7, 10, 17, 20, 20,
-                                      2 * 80 / 10 + 20, 6 * 80 / 10 + 20, 7 * 80 / 10 + 20,
-                                      8 * 80 / 10 + 20, 9 * 80 / 10 + 20, 100};
+    const std::vector<float> expected{0,
+                                      3,
+                                      4,
+                                      7,
+                                      10,
+                                      17,
+                                      20,
+                                      20,
+                                      2 * 80 / 10 + 20,
+                                      6 * 80 / 10 + 20,
+                                      7 * 80 / 10 + 20,
+                                      8 * 80 / 10 + 20,
+                                      9 * 80 / 10 + 20,
+                                      100};
     EXPECT_EQ(delegate_.percentages(), expected);
     ASSERT_EQ(delegate_.runs().size(), 1u);
     EXPECT_EQ(delegate_.runs()[0].caption, "Reading the address book from the device...");
@@ -236,8 +249,9 @@ TEST_P(FacadeUpdate, NothingChangedStillReadsTwice) {
     const auto before = target.device().commands().size();
     const std::size_t setBefore = target.count("SetPAB");
     ASSERT_EQ(
-        facade_.LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
-            nullptr, &old, &edited, &output, 0x28, &password, true),
+        facade_
+            .LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
+                nullptr, &old, &edited, &output, 0x28, &password, true),
         0u);
     EXPECT_GT(target.device().commands().size(), before);
     EXPECT_EQ(target.count("SetPAB") - setBefore, expected.setCommands);
@@ -247,10 +261,10 @@ TEST_P(FacadeUpdate, NothingChangedStillReadsTwice) {
     EXPECT_EQ(listingOf(old), seededListing());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothStyles, FacadeUpdate,
-    testing::Combine(testing::Values(Transport::Network, Transport::Usb),
-                     testing::Values(UpdateCase{2, 2, 0}, UpdateCase{3, 0, 0})));
+INSTANTIATE_TEST_SUITE_P(BothStyles, FacadeUpdate,
+                         testing::Combine(testing::Values(Transport::Network, Transport::Usb),
+                                          testing::Values(UpdateCase{2, 2, 0},
+                                                          UpdateCase{3, 0, 0})));
 
 TEST_P(FacadeOverTransport, FaxJobOnDeviceIsAPartialSuccess) {
     EmulatorConfig config = seeded(scratch_);
@@ -265,8 +279,9 @@ TEST_P(FacadeOverTransport, FaxJobOnDeviceIsAPartialSuccess) {
     Datas output;
     const std::string password;
     EXPECT_EQ(
-        facade_.LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
-            nullptr, &old, &edited, &output, 0x28, &password, true),
+        facade_
+            .LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
+                nullptr, &old, &edited, &output, 0x28, &password, true),
         0x20000012u);
     // Fax refused (logged before it is parsed); servers, subject and body written; the other
     // contact kinds skipped.
@@ -275,8 +290,8 @@ TEST_P(FacadeOverTransport, FaxJobOnDeviceIsAPartialSuccess) {
         if (command.name == "SetPAB" || command.name == "DelAndSetPAB")
             writes.push_back(command.name + (command.fault.empty() ? "" : " refused"));
     }
-    EXPECT_EQ(writes, (std::vector<std::string>{"SetPAB refused", "DelAndSetPAB", "SetPAB",
-                                                "SetPAB"}));
+    EXPECT_EQ(writes,
+              (std::vector<std::string>{"SetPAB refused", "DelAndSetPAB", "SetPAB", "SetPAB"}));
     EXPECT_NE(target.commandLines().back().find("GetPAB"), std::string::npos);
     EXPECT_EQ(output.deviceFaxAddrs().at(0)->name().value_or(""), "Renamed");
     EXPECT_EQ(output.deviceServerAddrs().at(0)->name().value_or(""), "Moved");
@@ -294,8 +309,9 @@ TEST_P(FacadeOverTransport, ConflictAnsweredWithCancelWritesNothing) {
     const std::string password;
     user_.answerNextAlertWithCode(1001);
     EXPECT_EQ(
-        facade_.LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
-            nullptr, &old, &edited, &output, 0x28, &password, true),
+        facade_
+            .LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
+                nullptr, &old, &edited, &output, 0x28, &password, true),
         0x20000004u);
     ASSERT_EQ(user_.shownAlerts().size(), 1u);
     EXPECT_EQ(user_.shownAlerts()[0].buttons, (std::vector<std::string>{"", ""}));
@@ -308,8 +324,9 @@ TEST_P(FacadeOverTransport, ReReadOnlyRunsTheFinalRead) {
     Datas old, edited, output;
     const std::string password;
     EXPECT_EQ(
-        facade_.LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
-            nullptr, &old, &edited, &output, 0x40, &password, true),
+        facade_
+            .LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
+                nullptr, &old, &edited, &output, 0x40, &password, true),
         0u);
     EXPECT_EQ(delegate_.runs().size(), 1u);
     EXPECT_EQ(listingOf(old), seededListing());
@@ -349,8 +366,7 @@ struct PasswordCase {
     std::size_t lockCommands;
 };
 
-class FacadeCertification : public FacadeTest,
-                            public testing::WithParamInterface<PasswordCase> {};
+class FacadeCertification : public FacadeTest, public testing::WithParamInterface<PasswordCase> {};
 
 TEST_P(FacadeCertification, PromptsWarningsAndResult) {
     const PasswordCase& c = GetParam();
@@ -361,9 +377,9 @@ TEST_P(FacadeCertification, PromptsWarningsAndResult) {
     for (const auto& answer : c.answers) delegate_.answerNextPrompt(answer);
     for (std::size_t i = 0; i < c.warnings; ++i) user_.answerNextAlertWithButton("");
     std::string password = "stale";
-    EXPECT_EQ(facade_.LstkDevice_CertificationPassword_withFlag_outPassword(nullptr, c.flags,
-                                                                          &password),
-              c.expected);
+    EXPECT_EQ(
+        facade_.LstkDevice_CertificationPassword_withFlag_outPassword(nullptr, c.flags, &password),
+        c.expected);
     EXPECT_EQ(delegate_.prompts().size(), c.prompts);
     EXPECT_EQ(user_.shownAlerts().size(), c.warnings);
     EXPECT_EQ(target.count("GetPAB"), c.lockCommands);
@@ -375,11 +391,10 @@ TEST_P(FacadeCertification, PromptsWarningsAndResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, FacadeCertification,
-    testing::Values(
-        PasswordCase{"ThreeWrong", 0x1F, {"1111", "2222", "3333"}, 0x20000003, 3, 2, 3},
-        PasswordCase{"SecondRight", 0x1F, {"1111", "1234"}, 0, 2, 1, 2},
-        PasswordCase{"OnlyCertifyBit", 0x1, {}, 0, 0, 0, 0},
-        PasswordCase{"Cancelled", 0x1F, {std::nullopt}, 0x20000004, 1, 0, 0}),
+    testing::Values(PasswordCase{"ThreeWrong", 0x1F, {"1111", "2222", "3333"}, 0x20000003, 3, 2, 3},
+                    PasswordCase{"SecondRight", 0x1F, {"1111", "1234"}, 0, 2, 1, 2},
+                    PasswordCase{"OnlyCertifyBit", 0x1, {}, 0, 0, 0, 0},
+                    PasswordCase{"Cancelled", 0x1F, {std::nullopt}, 0x20000004, 1, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BulkPasswordCase {
@@ -447,9 +462,11 @@ TEST_F(FacadeTest, WorkerThatThrowsEndsTheRunWithTheWindowClosed) {
 TEST_F(FacadeTest, TargetDeviceFaults) {
     comKorvalenNdLoomfieldScannerMRVDeviceInformation information;
     // An unknown connection type is stored and refused; later operations make no client.
-    EXPECT_EQ(facade_.LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
-                  nullptr, 2, std::nullopt, 7, &information),
-              0x20000001u);
+    EXPECT_EQ(
+        facade_
+            .LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
+                nullptr, 2, std::nullopt, 7, &information),
+        0x20000001u);
     std::uint32_t version = 0;
     facade_.LstkDevice_GetIfVersion_inAddress_outVersion(nullptr, nullptr, &version);
     EXPECT_EQ(version, 7u);
@@ -480,9 +497,9 @@ TEST_F(FacadeTest, UsbLookUpSkipsBadEntriesAndStoresTheIds) {
         return PlistValue::dictionary(
             {{"VendorID", PlistValue::string(vendor)}, {"ProductID", PlistValue::string(product)}});
     };
-    const PlistValue list = PlistValue::dictionary({{"devices", PlistValue::array({
-        entry("0x0B6E", "zz"), entry("", "0x0730"), entry("0x1234", "0x5678"),
-        entry("0x10B6E", "0x0730")})}});
+    const PlistValue list = PlistValue::dictionary(
+        {{"devices", PlistValue::array({entry("0x0B6E", "zz"), entry("", "0x0730"),
+                                        entry("0x1234", "0x5678"), entry("0x10B6E", "0x0730")})}});
     ASSERT_TRUE(list.writeFile(bundle + "/Contents/Resources/DeviceMatching.plist",
                                platform::PlistFormat::Xml));
     platform::resetBundlesForTesting();
@@ -514,9 +531,10 @@ TEST_F(FacadeTest, UsbLookUpSkipsBadEntriesAndStoresTheIds) {
 }
 
 TEST_F(FacadeTest, ModelListMatchesTheEmulatedModel) {
-    const auto model = platform::PlistValue::readFile(std::string(MFP_EMULATOR_MODEL) + "/model.plist");
-    const auto list = platform::PlistValue::readFile(
-        std::string(MFP_QUANDREL_BUNDLE) + "/Contents/Resources/DeviceMatching.plist");
+    const auto model =
+        platform::PlistValue::readFile(std::string(MFP_EMULATOR_MODEL) + "/model.plist");
+    const auto list = platform::PlistValue::readFile(std::string(MFP_QUANDREL_BUNDLE) +
+                                                     "/Contents/Resources/DeviceMatching.plist");
     ASSERT_TRUE(model && list);
     const auto* devices = list->find("devices");
     ASSERT_TRUE(devices && devices->asArray() && !devices->asArray()->empty());

@@ -155,8 +155,7 @@ bool Compare::myFaxGroupCompare_withRecords(
     const List<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>& a,
     const List<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>& b) const {
     return listsEqual(a, b, [this](const auto& x, const auto& y) {
-        return sameNumberAndName(*this, x, y) &&
-               x.members().size() == y.members().size() &&
+        return sameNumberAndName(*this, x, y) && x.members().size() == y.members().size() &&
                dateCompare_withDate(x.timestamp(), y.timestamp()) && sameMembers(x, y);
     });
 }

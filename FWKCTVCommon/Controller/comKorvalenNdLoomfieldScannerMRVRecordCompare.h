@@ -44,8 +44,9 @@ public:
     bool contactCompare_withRecords(
         const List<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>& a,
         const List<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>& b) const;
-    bool myFaxCompare_withRecords(const List<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>& a,
-                                  const List<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>& b) const;
+    bool myFaxCompare_withRecords(
+        const List<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>& a,
+        const List<comKorvalenNdLoomfieldScannerMRVMyFaxAddress>& b) const;
     bool myFaxGroupCompare_withRecords(
         const List<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>& a,
         const List<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>& b) const;

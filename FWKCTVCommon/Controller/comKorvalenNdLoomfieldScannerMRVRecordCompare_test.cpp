@@ -120,8 +120,10 @@ TEST_P(ChangeCheck, BooleansQuestionAndStatus) {
     bool myFax = false, contact = false, serverOut = false;
     Facade facade;
     EXPECT_EQ(
-        facade.CheckModification_inNewData_inCurrData_withFlag_isMyFax_outUpdatedMyFax_outUpdatedContact_outUpdatedServer(
-            &sets.old, &sets.edited, &sets.current, c.flags, c.myFax, &myFax, &contact, &serverOut),
+        facade
+            .CheckModification_inNewData_inCurrData_withFlag_isMyFax_outUpdatedMyFax_outUpdatedContact_outUpdatedServer(
+                &sets.old, &sets.edited, &sets.current, c.flags, c.myFax, &myFax, &contact,
+                &serverOut),
         c.status);
     EXPECT_EQ(user.shownAlerts().size(), c.answer ? 1u : 0u);
     EXPECT_EQ(user.unexpected(), 0u);
@@ -132,23 +134,22 @@ TEST_P(ChangeCheck, BooleansQuestionAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangeCheck,
-    testing::Values(
-        CheckCase{"OnlyDeviceChanged", false, true, false, false, false, false, false, 0x20,
-                  std::nullopt, 0, false, false, false},
-        CheckCase{"BothChangedServerCancel", false, false, true, true, false, false, false, 0x20,
-                  1001, 0x20000004, false, true, false},
-        CheckCase{"BothChangedFaxYes", true, true, false, false, false, false, false, 0x20, 1000,
-                  0, true, false, false},
-        CheckCase{"BothChangedNoAsking", true, true, true, true, false, false, false, 0,
-                  std::nullopt, 0, true, true, false},
-        CheckCase{"SubjectAloneChangesNothing", false, false, false, false, true, false, false,
-                  0x20, std::nullopt, 0, false, false, false},
-        CheckCase{"MyFaxUserChange", false, false, false, false, false, true, false, 0,
-                  std::nullopt, 0, false, false, true},
-        CheckCase{"MyFaxConflictWrites", false, false, false, false, false, true, true, 0x20,
-                  std::nullopt, 0, false, false, true},
-        CheckCase{"MyFaxConflictLeftAsCallerSet", false, false, false, false, false, true, true,
-                  0, std::nullopt, 0, false, false, false}),
+    testing::Values(CheckCase{"OnlyDeviceChanged", false, true, false, false, false, false, false,
+                              0x20, std::nullopt, 0, false, false, false},
+                    CheckCase{"BothChangedServerCancel", false, false, true, true, false, false,
+                              false, 0x20, 1001, 0x20000004, false, true, false},
+                    CheckCase{"BothChangedFaxYes", true, true, false, false, false, false, false,
+                              0x20, 1000, 0, true, false, false},
+                    CheckCase{"BothChangedNoAsking", true, true, true, true, false, false, false, 0,
+                              std::nullopt, 0, true, true, false},
+                    CheckCase{"SubjectAloneChangesNothing", false, false, false, false, true, false,
+                              false, 0x20, std::nullopt, 0, false, false, false},
+                    CheckCase{"MyFaxUserChange", false, false, false, false, false, true, false, 0,
+                              std::nullopt, 0, false, false, true},
+                    CheckCase{"MyFaxConflictWrites", false, false, false, false, false, true, true,
+                              0x20, std::nullopt, 0, false, false, true},
+                    CheckCase{"MyFaxConflictLeftAsCallerSet", false, false, false, false, false,
+                              true, true, 0, std::nullopt, 0, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChangeCheck, MissingArgument) {
@@ -156,8 +157,9 @@ TEST(ChangeCheck, MissingArgument) {
     bool flag = false;
     Facade facade;
     EXPECT_EQ(
-        facade.CheckModification_inNewData_inCurrData_withFlag_isMyFax_outUpdatedMyFax_outUpdatedContact_outUpdatedServer(
-            &data, &data, nullptr, 0, false, &flag, &flag, &flag),
+        facade
+            .CheckModification_inNewData_inCurrData_withFlag_isMyFax_outUpdatedMyFax_outUpdatedContact_outUpdatedServer(
+                &data, &data, nullptr, 0, false, &flag, &flag, &flag),
         0x20000006u);
 }
 

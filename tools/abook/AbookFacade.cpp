@@ -42,8 +42,7 @@ bool parseNumber(const std::string& text, std::uint32_t& out) {
     return begin != end && error == std::errc() && stop == end;
 }
 
-std::optional<FacadeOptions> parseOptions(const std::vector<std::string>& args,
-                                          bool wantsListing) {
+std::optional<FacadeOptions> parseOptions(const std::vector<std::string>& args, bool wantsListing) {
     FacadeOptions o;
     bool haveDevice = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -101,7 +100,8 @@ public:
         report();
         user_.reset();
         // Qt's application must go before the exit handlers run.
-        if (platform::ui::Application::exists()) platform::ui::Application::releaseSharedApplication();
+        if (platform::ui::Application::exists())
+            platform::ui::Application::releaseSharedApplication();
     }
 
     bool load(const std::string& path) {
@@ -137,7 +137,8 @@ public:
 private:
     // What the user was shown, never what was typed.
     void report() const {
-        for (const auto& prompt : delegate_.prompts()) std::fprintf(stderr, "prompt: %s\n", prompt.c_str());
+        for (const auto& prompt : delegate_.prompts())
+            std::fprintf(stderr, "prompt: %s\n", prompt.c_str());
         for (const auto& alert : user_->shownAlerts()) {
             std::fprintf(stderr, "alert: %s | %s |", alert.message.c_str(),
                          alert.informativeText.c_str());
@@ -152,8 +153,8 @@ private:
 
 void setTarget(const FacadeOptions& o) {
     // The library's texts and model list, from the source tree.
-    platform::registerLoadedFramework({"com.korvalen.nd.loomfield.framework.QUANDRELZU",
-                                       MFP_QUANDREL_BUNDLE});
+    platform::registerLoadedFramework(
+        {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
     comKorvalenNdLoomfieldScannerMRVDeviceInformation information;
     information.setPabVersion(o.pabVersion);
     Facade facade;
@@ -211,14 +212,16 @@ int runFacadeUpdate(const std::vector<std::string>& args) {
     setTarget(*o);
     Facade facade(&session.delegate());
     Datas old;
-    std::uint32_t status = facade.LstkDevice_ReadData_outRecordData_withFlag_inPassword_allowShowPassUI(
-        nullptr, &old, 8, &o->password, true);
+    std::uint32_t status =
+        facade.LstkDevice_ReadData_outRecordData_withFlag_inPassword_allowShowPassUI(
+            nullptr, &old, 8, &o->password, true);
     if (status != 0) return failed("read", status);
     Datas output;
     const std::string password = !old.password().empty() ? old.password() : o->password;
     status =
-        facade.LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
-            nullptr, &old, &*edited, &output, o->flags.value_or(0x28), &password, true);
+        facade
+            .LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
+                nullptr, &old, &*edited, &output, o->flags.value_or(0x28), &password, true);
     mfp::secureWipe(o->password.data(), o->password.size());
     if (status != 0) return failed("update", status);
     return 0;
@@ -230,7 +233,8 @@ int runFacadeStatus(const std::vector<std::string>& args) {
     Session session;
     setTarget(*o);
     Facade facade(&session.delegate());
-    const std::uint32_t status = facade.LstkDevice_GetStatus_withFlag(nullptr, o->flags.value_or(0));
+    const std::uint32_t status =
+        facade.LstkDevice_GetStatus_withFlag(nullptr, o->flags.value_or(0));
     std::printf("0x%08x\n", status);
     return (status & 0xFF000000u) == 0x21000000u ? 0 : 1;
 }

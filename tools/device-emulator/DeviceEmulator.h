@@ -83,9 +83,9 @@ struct CommandRecord {
     std::string name;    // "Read", "SetPAB", "DelAndSetPAB", ...
     std::string fields;  // key fields, "size=65536"
     Transport transport = Transport::Network;
-    std::string path;   // network: "aio-svc/scan" or "aio-svc/abook"
+    std::string path;             // network: "aio-svc/scan" or "aio-svc/abook"
     std::string methodNamespace;  // network: the SOAP method namespace of the request
-    std::string fault;  // the rule that acted on the command, if any
+    std::string fault;            // the rule that acted on the command, if any
 
     std::string line() const;
 };

@@ -19,7 +19,6 @@
 #include "platform/http/HttpMessage.h"
 #include "platform/notification/NotificationCenter.h"
 
-
 // Seconds allowed for one try of a command.
 struct MRVSoapTimeouts {
     double timeToDataAvailable;
