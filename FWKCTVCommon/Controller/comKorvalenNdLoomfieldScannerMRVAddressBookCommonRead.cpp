@@ -11,8 +11,6 @@ using PAB = comKorvalenNdLoomfieldScannerMRVAddressBookPAB;
 
 namespace {
 
-constexpr std::int32_t kInfoEmail = 0, kInfoEmailGroup = 1, kInfoServer = 2, kInfoFax = 3,
-                       kInfoFaxGroup = 4, kInfoSubject = 5, kInfoBody = 6, kInfoLock = 7;
 
 std::unique_ptr<PAB> targetClient(Facade& facade) {
     const auto& information = mrvFacadeTarget().information;
@@ -52,12 +50,12 @@ public:
         password_ = mrvEntryPassword(password);
         if (step(0) || !lockCheck(flags, password) || step(3)) return;
         MRV_LOG_TRACE("LSTK ReadDeviceData: Getting specs");
-        if (step(4) || !addSpec(kInfoFax) || step(7) || !addSpec(kInfoFaxGroup) || step(10) ||
-            !addSpec(kInfoEmail) || !addSpec(kInfoEmailGroup) || step(17)) {
+        if (step(4) || !addSpec(kMRVInfoFax) || step(7) || !addSpec(kMRVInfoFaxGroup) || step(10) ||
+            !addSpec(kMRVInfoEmail) || !addSpec(kMRVInfoEmailGroup) || step(17)) {
             return;
         }
         MRV_LOG_TRACE("LSTK ReadDeviceData: Getting server");
-        if (!addSpec(kInfoServer) || step(20)) return;
+        if (!addSpec(kMRVInfoServer) || step(20)) return;
         total_ += 2;
         if (!readRecords()) return;
         run_.update(100);
@@ -82,28 +80,11 @@ private:
     }
 
     bool lockCheck(std::uint32_t flags, const std::string* password) {
-        std::uint32_t got = 0;
         PAB::Entries lock;
-        if (!commandDone(
-                client_.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-                    0, password_, kInfoLock, 1, &got, &lock))) {
-            return false;
-        }
-        if (lock.size() < 3) {
-            run_.fail(kMRVPABBadArgument);
-            return false;
-        }
-        const auto& entry = lock[(flags & kMRVFlagAdminPassword) != 0 ? 0 : 1];
-        if (entry.number.value_or(0) == 0) {
-            securityCheck_ = 0;
-        } else if (password == nullptr || password->empty()) {
-            MRV_LOG_ERROR("Invalid Password");
-            run_.fail(kMRVPABPasswordError);
-            return false;
-        } else {
-            securityCheck_ = mrvSecurityCheckOf(flags);
-        }
-        return true;
+        if (!commandDone(mrvRequestLock(client_, password_, &lock))) return false;
+        const std::uint32_t status = mrvSecurityCheckFromLock(lock, flags, password, &securityCheck_);
+        if (status != 0) run_.fail(status);
+        return status == 0;
     }
 
     bool addSpec(std::int32_t infoID) {
@@ -157,17 +138,17 @@ private:
         std::uint32_t added = 0;
         if (step(20)) return false;
         MRV_LOG_TRACE("LSTK ReadDeviceData: Getting fax number");
-        if (!readList(kInfoFax, data_.faxLimit(), &data_.deviceFaxAddrs(), &added) ||
+        if (!readList(kMRVInfoFax, data_.faxLimit(), &data_.deviceFaxAddrs(), &added) ||
             stepByCount() ||
-            !readList(kInfoFaxGroup, data_.faxGroupLimit(), &data_.deviceFaxGroups(), &added) ||
+            !readList(kMRVInfoFaxGroup, data_.faxGroupLimit(), &data_.deviceFaxGroups(), &added) ||
             !linked(added, data_.deviceFaxAddrs(), data_.deviceFaxGroups(),
                     &PAB::pab_AddFaxToGroup_inOutGroup)) {
             return false;
         }
         MRV_LOG_TRACE("LSTK ReadDeviceData: Getting mail");
-        if (!readList(kInfoEmail, data_.emailLimit(), &data_.deviceEmailAddrs(), &added) ||
+        if (!readList(kMRVInfoEmail, data_.emailLimit(), &data_.deviceEmailAddrs(), &added) ||
             stepByCount() ||
-            !readList(kInfoEmailGroup, data_.emailGroupLimit(), &data_.deviceEmailGroups(),
+            !readList(kMRVInfoEmailGroup, data_.emailGroupLimit(), &data_.deviceEmailGroups(),
                       &added) ||
             !linked(added, data_.deviceEmailAddrs(), data_.deviceEmailGroups(),
                     &PAB::pab_AddEmailToGroup_inOutGroup) ||
@@ -175,13 +156,13 @@ private:
             return false;
         }
         MRV_LOG_TRACE("LSTK ReadDeviceData: Getting server");
-        if (!readList(kInfoServer, data_.serverAddressLimit(), &data_.deviceServerAddrs(),
+        if (!readList(kMRVInfoServer, data_.serverAddressLimit(), &data_.deviceServerAddrs(),
                       &added) ||
             stepByCount()) {
             return false;
         }
         MRV_LOG_TRACE("LSTK ReadDeviceData: Getting subject/body");
-        return readText(kInfoSubject, true) && !stepByCount() && readText(kInfoBody, false);
+        return readText(kMRVInfoSubject, true) && !stepByCount() && readText(kMRVInfoBody, false);
     }
 
     PAB& client_;
@@ -273,7 +254,7 @@ std::uint32_t Facade::CertificationDevicePassword_withFlag_outPassword(PAB* clie
             PAB::Entries lock;
             run.setResult(
                 client->pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-                    check, password, kInfoLock, 1, &got, &lock));
+                    check, password, kMRVInfoLock, 1, &got, &lock));
             run.update(100);
             mrvRunPause();
         });

@@ -11,8 +11,6 @@ using PAB = comKorvalenNdLoomfieldScannerMRVAddressBookPAB;
 
 namespace {
 
-constexpr std::int32_t kInfoEmail = 0, kInfoEmailGroup = 1, kInfoServer = 2, kInfoFax = 3,
-                       kInfoFaxGroup = 4, kInfoSubject = 5, kInfoBody = 6, kInfoLock = 7;
 
 template <class T>
 PAB::Records asRecords(const std::vector<std::shared_ptr<T>>& list) {
@@ -64,14 +62,14 @@ public:
         updateByCount();
         if (serverChanged) {
             MRV_LOG_TRACE("LSTK UpdateDeviceData: Updating server");
-            if (!replace(kInfoServer, current_.deviceServerAddrs(), edited_.deviceServerAddrs()))
+            if (!replace(kMRVInfoServer, current_.deviceServerAddrs(), edited_.deviceServerAddrs()))
                 return;
         }
         updateByCount();
         MRV_LOG_TRACE("LSTK UpdateDeviceData: Updating subject/body");
-        if (!setText(kInfoSubject, edited_.emailSubject())) return;
+        if (!setText(kMRVInfoSubject, edited_.emailSubject())) return;
         updateByCount();
-        if (!setText(kInfoBody, edited_.emailBody())) return;
+        if (!setText(kMRVInfoBody, edited_.emailBody())) return;
         run_.update(100);
         mrvRunPause();
     }
@@ -80,30 +78,11 @@ private:
     void updateByCount() { run_.update(static_cast<float>(done_ * 90 / total_ + 10)); }
 
     bool lockCheck(std::uint32_t flags, const std::string* password) {
-        std::uint32_t got = 0;
         PAB::Entries lock;
-        const std::uint32_t status =
-            client_.pab_GetPABDataEntry_inPassw_inInfoID_inMax_outGetEntries_outRecords(
-                0, password_, kInfoLock, 1, &got, &lock);
-        if (status != 0) {
-            run_.fail(status);
-            return false;
-        }
-        if (lock.size() < 3) {
-            run_.fail(kMRVPABBadArgument);
-            return false;
-        }
-        const auto& entry = lock[(flags & kMRVFlagAdminPassword) != 0 ? 0 : 1];
-        if (entry.number.value_or(0) == 0) {
-            securityCheck_ = 0;
-            return true;
-        }
-        if (password == nullptr || password->empty()) {
-            run_.fail(kMRVPABPasswordError);
-            return false;
-        }
-        securityCheck_ = mrvSecurityCheckOf(flags);
-        return true;
+        std::uint32_t status = mrvRequestLock(client_, password_, &lock);
+        if (status == 0) status = mrvSecurityCheckFromLock(lock, flags, password, &securityCheck_);
+        if (status != 0) run_.fail(status);
+        return status == 0;
     }
 
     template <class T>
@@ -128,7 +107,7 @@ private:
     bool writeContacts() {
         MRV_LOG_TRACE("LSTK UpdateDeviceData: Updating contact");
         std::uint32_t status = 0;
-        if (!replace(kInfoFax, current_.deviceFaxAddrs(), edited_.deviceFaxAddrs(), &status)) {
+        if (!replace(kMRVInfoFax, current_.deviceFaxAddrs(), edited_.deviceFaxAddrs(), &status)) {
             if (status != kMRVPABDataInUse) return false;
             // A fax job holds the numbers: the other contact kinds wait, the rest goes on.
             done_ = contactCount(current_) + contactCount(edited_);
@@ -136,13 +115,13 @@ private:
             return true;
         }
         updateByCount();
-        if (!replace(kInfoFaxGroup, current_.deviceFaxGroups(), edited_.deviceFaxGroups()))
+        if (!replace(kMRVInfoFaxGroup, current_.deviceFaxGroups(), edited_.deviceFaxGroups()))
             return false;
         updateByCount();
-        if (!replace(kInfoEmail, current_.deviceEmailAddrs(), edited_.deviceEmailAddrs()))
+        if (!replace(kMRVInfoEmail, current_.deviceEmailAddrs(), edited_.deviceEmailAddrs()))
             return false;
         updateByCount();
-        return replace(kInfoEmailGroup, current_.deviceEmailGroups(), edited_.deviceEmailGroups());
+        return replace(kMRVInfoEmailGroup, current_.deviceEmailGroups(), edited_.deviceEmailGroups());
     }
 
     bool setText(std::int32_t infoID, const std::string& text) {

@@ -15,6 +15,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/ui/window/Application.h"
+#include "tools/abook/AbookDevice.h"
 #include "tools/abook/AbookListing.h"
 
 namespace {
@@ -33,15 +34,6 @@ struct FacadeOptions {
     std::string listing;
 };
 
-// Decimal, or hexadecimal after "0x".
-bool parseNumber(const std::string& text, std::uint32_t& out) {
-    const bool hex = text.rfind("0x", 0) == 0;
-    const char* begin = text.data() + (hex ? 2 : 0);
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(begin, end, out, hex ? 16 : 10);
-    return begin != end && error == std::errc() && stop == end;
-}
-
 std::optional<FacadeOptions> parseOptions(const std::vector<std::string>& args, bool wantsListing) {
     FacadeOptions o;
     bool haveDevice = false;
@@ -53,13 +45,13 @@ std::optional<FacadeOptions> parseOptions(const std::vector<std::string>& args, 
             o.connectType = 1;
             o.address = args[++i];
             haveDevice = true;
-        } else if (arg == "--usb" && hasValue && parseNumber(args[++i], n)) {
+        } else if (arg == "--usb" && hasValue && parseAbookNumber(args[++i], n)) {
             o.connectType = 0;
             o.location = n;
             haveDevice = true;
-        } else if (arg == "--flags" && hasValue && parseNumber(args[++i], n)) {
+        } else if (arg == "--flags" && hasValue && parseAbookNumber(args[++i], n)) {
             o.flags = n;
-        } else if (arg == "--pab-version" && hasValue && parseNumber(args[++i], n)) {
+        } else if (arg == "--pab-version" && hasValue && parseAbookNumber(args[++i], n)) {
             o.pabVersion = n;
         } else if (arg == "--password" && hasValue) {
             o.password = args[++i];
@@ -120,7 +112,7 @@ public:
                 delegate_.answerNextPrompt(std::nullopt);
             } else if (line.rfind("alert ", 0) == 0) {
                 user_->answerNextAlertWithButton(line.substr(6));
-            } else if (line.rfind("alert-code ", 0) == 0 && parseNumber(line.substr(11), code)) {
+            } else if (line.rfind("alert-code ", 0) == 0 && parseAbookNumber(line.substr(11), code)) {
                 user_->answerNextAlertWithCode(code);
             } else if (!line.empty()) {
                 std::fprintf(stderr, "abook: bad answer line: %s\n", line.c_str());
