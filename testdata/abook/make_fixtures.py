@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the device address-book byte fixtures with the struct module, independently of the
 C++ packers: record images, bulk download images (good and malformed) and the empty backup
-body with its block checksums. Usage: make_fixtures.py OUTPUT_DIR"""
+body with its block checksums. Usage: make_fixtures.py OUTPUT_DIR
+With --read-book FILE it prints the listing of a book file the emulator saved instead."""
 import os
 import struct
 import sys
@@ -136,7 +137,79 @@ def fixture_book():
     return {"book.bin": image, "book.listing": listing.encode("utf-8")}
 
 
+def field(data, offset, width):
+    raw = data[offset:offset + width].split(b"\0", 1)[0]
+    return raw.decode("utf-8")
+
+
+def members_of(data, offset, count):
+    numbers = struct.unpack_from(">%dH" % count, data, offset)
+    return ",".join(str(n) for n in sorted(numbers))
+
+
+def read_records(info_id, count, data, pos):
+    """The listing lines of one section and the position after it."""
+    lines = []
+    for _ in range(count):
+        if info_id == 0:
+            number, = struct.unpack_from(">H", data, pos)
+            lines.append((0, number, "email\t%d\t%s\t%s" % (
+                number, field(data, pos + 2, 34), field(data, pos + 36, 66))))
+            pos += 102
+        elif info_id == 1:
+            number, n = struct.unpack_from(">HH", data, pos)
+            lines.append((1, number, "email-group\t%d\t%s\t%s" % (
+                number, field(data, pos + 4, 34), members_of(data, pos + 38, n))))
+            pos += 38 + 2 * n
+        elif info_id == 2:
+            number, kind = struct.unpack_from(">HB", data, pos)
+            port, = struct.unpack_from(">H", data, pos + 104)
+            lines.append((2, number, "server\t%d\t%s\t%d\t%s\t%d\t%s\t%s\t%s" % (
+                number, field(data, pos + 4, 34), kind, field(data, pos + 38, 66), port,
+                field(data, pos + 106, 98), field(data, pos + 238, 98),
+                field(data, pos + 336, 34))))
+            pos += 370
+        elif info_id == 3:
+            number, = struct.unpack_from(">H", data, pos)
+            flag, reserve = struct.unpack_from(">BB", data, pos + 88)
+            lines.append((3, number, "fax\t%d\t%s\t%s\t%d\t%d" % (
+                number, field(data, pos + 2, 34), field(data, pos + 36, 52), flag, reserve)))
+            pos += 90
+        elif info_id == 4:
+            number, = struct.unpack_from(">H", data, pos)
+            n, = struct.unpack_from(">H", data, pos + 36)
+            lines.append((4, number, "fax-group\t%d\t%s\t%s" % (
+                number, field(data, pos + 2, 34), members_of(data, pos + 38, n))))
+            pos += 38 + 2 * n
+        elif info_id in (5, 6):
+            width = 52 if info_id == 5 else 202
+            value = field(data, pos, width)
+            if value:
+                lines.append((info_id, 0, ("subject\t" if info_id == 5 else "body\t") + value))
+            pos += width
+        else:
+            raise ValueError("no reader for info id %d" % info_id)
+    return lines, pos
+
+
+def book_listing(data):
+    """The abook listing of a bulk image: kinds in listing order, records by number."""
+    sections, = struct.unpack_from(">H", data, 0)
+    pos = 14
+    lines = []
+    for _ in range(sections):
+        _, info_id, _, count = struct.unpack_from(">BBHH", data, pos)
+        section, pos = read_records(info_id, count, data, pos + 6)
+        lines += section
+    lines.sort(key=lambda line: (line[0], line[1]))
+    return "".join(text + "\n" for _, _, text in lines)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--read-book":
+        with open(sys.argv[2], "rb") as f:
+            sys.stdout.write(book_listing(f.read()))
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
     for name, data in {**records(), **malformed_images(), **fixture_book()}.items():

@@ -24,15 +24,6 @@ struct DeviceOptions {
     std::string listing;
 };
 
-// Decimal, or hexadecimal after "0x" (USB location ids).
-bool parseNumber(const std::string& text, std::uint32_t& out) {
-    const bool hex = text.rfind("0x", 0) == 0;
-    const char* begin = text.data() + (hex ? 2 : 0);
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(begin, end, out, hex ? 16 : 10);
-    return begin != end && error == std::errc() && stop == end;
-}
-
 std::optional<DeviceOptions> parseOptions(const std::vector<std::string>& args, bool wantsListing) {
     DeviceOptions o;
     bool haveDevice = false;
@@ -45,7 +36,7 @@ std::optional<DeviceOptions> parseOptions(const std::vector<std::string>& args, 
             const std::string& address = args[++i];
             std::memcpy(o.record.ip, address.c_str(), address.size() + 1);
             haveDevice = true;
-        } else if (arg == "--usb" && hasValue && parseNumber(args[++i], n)) {
+        } else if (arg == "--usb" && hasValue && parseAbookNumber(args[++i], n)) {
             o.record.type = kMRVDeviceTypeUSB;
             o.record.usbLocationID = n;
             haveDevice = true;
@@ -53,9 +44,9 @@ std::optional<DeviceOptions> parseOptions(const std::vector<std::string>& args, 
             o.bulk = true;
         } else if (arg == "--entries") {
             o.bulk = false;
-        } else if (arg == "--sec" && hasValue && parseNumber(args[++i], n) && n <= 255) {
+        } else if (arg == "--sec" && hasValue && parseAbookNumber(args[++i], n) && n <= 255) {
             o.securityCheck = static_cast<std::int32_t>(n);
-        } else if (arg == "--password" && hasValue && parseNumber(args[++i], n)) {
+        } else if (arg == "--password" && hasValue && parseAbookNumber(args[++i], n)) {
             o.password = n;
         } else if (wantsListing && o.listing.empty() && !arg.empty() && arg[0] != '-') {
             o.listing = arg;
@@ -187,4 +178,12 @@ int runLoad(const std::vector<std::string>& args) {
                 : writeByEntries(client, *o, *datas);
     if (status != kMRVPABSuccess) return failed("writing the address book", status);
     return 0;
+}
+
+bool parseAbookNumber(const std::string& text, std::uint32_t& out) {
+    const bool hex = text.rfind("0x", 0) == 0;
+    const char* begin = text.data() + (hex ? 2 : 0);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(begin, end, out, hex ? 16 : 10);
+    return begin != end && error == std::errc() && stop == end;
 }

@@ -7,6 +7,8 @@
 //   abook decode FILE
 //   abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
 //   abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
+//   abook read|status|certify --net ADDR|--usb LOCATION [--flags F] [--pab-version V]
+//         [--password P] [--answers FILE]; abook update LISTING with the same options
 // The whole command line also goes to the user defaults, so "-KEY VALUE" overrides a stored
 // value as it would for the editor.
 #include <string.h>
@@ -22,6 +24,7 @@
 #include "platform/keychain/Keychain.h"
 #include "tools/abook/AbookArchive.h"
 #include "tools/abook/AbookDevice.h"
+#include "tools/abook/AbookFacade.h"
 
 namespace {
 
@@ -39,7 +42,10 @@ int usage() {
         "            fax-group, email-group, myfax-group (VALUE member numbers, 3,5)\n"
         "       abook decode FILE\n"
         "       abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]\n"
-        "       abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries]\n",
+        "       abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries]\n"
+        "       abook read|status|certify --net ADDR|--usb LOCATION [--flags F] "
+        "[--pab-version V] [--password P] [--answers FILE]\n"
+        "       abook update LISTING --net ADDR|--usb LOCATION [the same options]\n",
         stderr);
     return 2;
 }
@@ -175,5 +181,9 @@ int main(int argc, char** argv) {
     if (area == "decode") return runDecode(args);
     if (area == "dump") return runDump(args);
     if (area == "load") return runLoad(args);
+    if (area == "read") return runFacadeRead(args);
+    if (area == "update") return runFacadeUpdate(args);
+    if (area == "status") return runFacadeStatus(args);
+    if (area == "certify") return runFacadeCertify(args);
     return usage();
 }

@@ -146,12 +146,13 @@ Bytes DeviceEmulator::senseReply(std::uint8_t clientId, std::uint8_t opcode, std
 }
 
 Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport transport,
-                                const std::string& path) {
+                                const std::string& path, const std::string& methodNamespace) {
     std::lock_guard lock(mutex_);
     Exchange exchange;
     CommandRecord record;
     record.transport = transport;
     record.path = path;
+    record.methodNamespace = methodNamespace;
     if (block.size() < kHeaderSize || readBe32(block.data() + 4) != block.size() - kHeaderSize) {
         record.name = "malformed";
         record.fields = "bytes=" + std::to_string(block.size());
@@ -287,7 +288,10 @@ DeviceEmulator::Reply DeviceEmulator::execute(std::uint8_t clientId, std::uint8_
             reply.body[0] = 0x06;  // scanner device
             reply.body[4] = 91;    // additional length
             std::memcpy(reply.body.data() + 8, "KORVALEN", 8);
-            const std::string& name = config_.productName;
+            const bool named = config_.productNamespace.empty() ||
+                               record.transport != Transport::Network ||
+                               record.methodNamespace == config_.productNamespace;
+            const std::string name = named ? config_.productName : std::string();
             std::memcpy(reply.body.data() + 16, name.data(),
                         std::min<std::size_t>(16, name.size()));
             std::memcpy(reply.body.data() + 32, "1.00", 4);

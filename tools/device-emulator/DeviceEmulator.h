@@ -68,6 +68,9 @@ struct EmulatorConfig {
     bool pabContention = false;    // address book busy while reserved, device busy while scanning
     bool faxJobReserved = false;   // a reserved fax job: writes answer data in use
     bool strictAbookPath = false;  // network: address-book commands only on "aio-svc/abook"
+    // Network: Inquiry names the product only to requests in this method namespace (an
+    // all-zero name to others); empty: to every request.
+    std::string productNamespace;
 
     std::vector<FaultRule> faults;
     std::string abookFile;  // loaded at start when it exists, saved after every change
@@ -80,8 +83,9 @@ struct CommandRecord {
     std::string name;    // "Read", "SetPAB", "DelAndSetPAB", ...
     std::string fields;  // key fields, "size=65536"
     Transport transport = Transport::Network;
-    std::string path;   // network: "aio-svc/scan" or "aio-svc/abook"
-    std::string fault;  // the rule that acted on the command, if any
+    std::string path;             // network: "aio-svc/scan" or "aio-svc/abook"
+    std::string methodNamespace;  // network: the SOAP method namespace of the request
+    std::string fault;            // the rule that acted on the command, if any
 
     std::string line() const;
 };
@@ -104,7 +108,7 @@ public:
     // One command block. A block that is not framed (shorter than 8 bytes, or its length
     // disagrees with the bytes) gives an empty reply. `path` is the network service path.
     Exchange handle(std::span<const std::uint8_t> block, Transport transport,
-                    const std::string& path = {});
+                    const std::string& path = {}, const std::string& methodNamespace = {});
 
     std::vector<CommandRecord> commands() const;
     // Command names in order, separated by spaces ("WakeUp ReserveUnit Inquiry ...").

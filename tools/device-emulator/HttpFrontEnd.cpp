@@ -465,7 +465,7 @@ void HttpFrontEnd::serve(int fd) {
         if (end != std::string::npos) ns = body.substr(at + 18, end - at - 18);
     }
 
-    const Exchange exchange = device_.handle(*block, Transport::Network, path);
+    const Exchange exchange = device_.handle(*block, Transport::Network, path, ns);
     if (!pause(wake, exchange.delayMs)) return;
     if (exchange.sessionFull) {
         reply(plainResponse(500, faultType, soapFault("soap:Receiver", "Session Full")));

@@ -13,13 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "FWKCommunication/Connection/MRVConnectNotifications.h"
 #include "FWKCommunication/MRVDeviceInfor.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVConnection.h"
 #include "platform/http/HttpMessage.h"
 #include "platform/notification/NotificationCenter.h"
-
-// Posted by the address-book progress window when the user cancels a device transfer.
-inline constexpr std::string_view kConnectDialogRequestCancel = "ConnectDialogRequestCancel";
 
 // Seconds allowed for one try of a command.
 struct MRVSoapTimeouts {

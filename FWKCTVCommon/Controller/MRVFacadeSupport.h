@@ -1,0 +1,42 @@
+// Small pieces shared by the facade's device operations: the target device's client, the
+// password values and the alerts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
+
+class comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
+
+// Device address-book info ids of the entry commands.
+inline constexpr std::int32_t kMRVInfoEmail = 0, kMRVInfoEmailGroup = 1, kMRVInfoServer = 2,
+                              kMRVInfoFax = 3, kMRVInfoFaxGroup = 4, kMRVInfoSubject = 5,
+                              kMRVInfoBody = 6, kMRVInfoLock = 7;
+
+// The entry commands' password: the text's number as 16 bits (0 without a text).
+std::uint16_t mrvEntryPassword(const std::string* text);
+// The bulk password: 0xFFFFFFFF for an empty text, else the text's number.
+std::uint32_t mrvBulkPassword(const std::string& text);
+// Security check of a password kind: 1 administrator (bit 0x8), 2 fax lock.
+std::int32_t mrvSecurityCheckOf(std::uint32_t flags);
+
+// Asks the device's lock information (info id 7, no password check).
+std::uint32_t mrvRequestLock(comKorvalenNdLoomfieldScannerMRVAddressBookPAB& client,
+                             std::uint16_t password,
+                             comKorvalenNdLoomfieldScannerMRVAddressBookPAB::Entries* lock);
+// The security check a run uses after the lock information: 0 when the chosen kind is not
+// locked, else that of the flags. 0x20000006 without the three lock entries, 0x20000003 when
+// locked and no password was given.
+std::uint32_t mrvSecurityCheckFromLock(
+    const comKorvalenNdLoomfieldScannerMRVAddressBookPAB::Entries& lock, std::uint32_t flags,
+    const std::string* password, std::int32_t* securityCheck);
+
+// A warning alert run application-modally; answers the button code.
+long mrvRunWarningAlert(std::string_view messageKey, std::string_view informativeKey,
+                        std::initializer_list<std::string_view> buttonKeys);
+
+// Overwrites and empties a text holding a password.
+void mrvWipeText(std::string& text);
