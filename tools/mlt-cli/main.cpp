@@ -1,8 +1,10 @@
 // mlt-cli: writes and reads layered pages as streams.
 //   mlt-cli example --jpeg bg.jpg --mask mask.pbm --amf a.amf --rewrite b.amf
 //   mlt-cli dump a.amf
+//   mlt-cli empty WIDTH HEIGHT out.amf      (a page without layers)
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,7 +31,8 @@ using Job =
 int usage() {
     std::fprintf(stderr,
                  "usage: mlt-cli example --jpeg FILE --mask FILE.pbm --amf OUT --rewrite OUT\n"
-                 "       mlt-cli dump FILE\n");
+                 "       mlt-cli dump FILE\n"
+                 "       mlt-cli empty WIDTH HEIGHT OUT\n");
     return 2;
 }
 
@@ -77,6 +80,19 @@ int example(const std::string& jpeg_path, const std::string& mask_path,
     return 0;
 }
 
+int empty(const std::string& width, const std::string& height, const std::string& path) {
+    Job job;
+    const unsigned long w = std::strtoul(width.c_str(), nullptr, 10);
+    const unsigned long h = std::strtoul(height.c_str(), nullptr, 10);
+    kel::KEL_Vector<unsigned int> white(job, 1, 255);
+    kel::KEL_ColorValue color(job, 8, kel::KEL_ColorType::gray(), white);
+    kel::KEL_MLTImage* page = kel::KEL_MLTImage::create(job, w, h, color);
+    if (page == nullptr || !write_file(job, page, path)) {
+        return report(job, "writing the empty page");
+    }
+    return 0;
+}
+
 void print_object(const kel::KEL_AMFObject& o) {
     std::printf(
         "object type=%u x=%d y=%d width=%u height=%u matrix=%g,%g,%g,%g,%g,%g bits=%u "
@@ -120,6 +136,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "dump") {
         return dump(args[1]);
+    }
+    if (args.size() == 4 && args[0] == "empty") {
+        return empty(args[1], args[2], args[3]);
     }
     if (args.size() != 9 || args[0] != "example") {
         return usage();
