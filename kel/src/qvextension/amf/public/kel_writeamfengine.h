@@ -10,7 +10,8 @@
 namespace kel {
 
 // Writes one layered page as a stream in its first step: header, one object per visible
-// layer (root first) and the trailer. Owns the page from a successful initiate on.
+// layer (root first) and the trailer. Owns the page once it is registered with the job
+// (take_image()), so that a failed registration leaves the page with the caller.
 class KEL_WriteAMFEngine : public KEL_StorageOutputEngine, private KEL_MLTImage::ObjectVisitor {
 public:
     explicit KEL_WriteAMFEngine(KEL_Manager& manager) : KEL_StorageOutputEngine(manager) {}
@@ -23,6 +24,8 @@ public:
                           const KEL_WriteAMFOption& option);
 
     bool check_src_condition(const KEL_MLTImage& image) const;
+    // From now on the engine destroys the page when it ends.
+    void take_image() { owns_image_ = true; }
 
 private:
     bool visit_masked_image(KEL_MLTMaskedImage* layer, long x, long y) override;
@@ -41,6 +44,7 @@ private:
     KEL_OutputStorage* storage_ = nullptr;
     KEL_WriteAMFOption option_;
     std::uint32_t count_ = 0;
+    bool owns_image_ = false;
 };
 
 }  // namespace kel

@@ -14,7 +14,11 @@ KEL_Engine* KEL_WriteAMF::engine(KEL_MLTImage* image, KEL_OutputStorage* storage
                                  const KEL_WriteAMFOption& option) {
     auto* writer = build<KEL_WriteAMFEngine>(
         [&](KEL_WriteAMFEngine& e) { return e.initiate(image, storage, option); });
-    return add_engine(writer, nullptr, nullptr);
+    if (add_engine(writer, nullptr, nullptr) == nullptr) {
+        return nullptr;
+    }
+    writer->take_image();
+    return writer;
 }
 
 KEL_Engine* KEL_WriteAMF::engine(KEL_Engine* image, KEL_OutputStorage* storage,

@@ -64,11 +64,7 @@ bool KEL_WriteAMFEngine::initiate(KEL_MLTImage* image, KEL_OutputStorage* storag
     storage_ = storage;
     option_ = option;
     image_ = image;
-    if (!write_header()) {
-        image_ = nullptr;  // the caller keeps its page
-        return false;
-    }
-    return true;
+    return write_header();
 }
 
 bool KEL_WriteAMFEngine::write_header() {
@@ -101,7 +97,7 @@ bool KEL_WriteAMFEngine::execute() {
 }
 
 bool KEL_WriteAMFEngine::terminate() {
-    KEL_MLTImage* image = image_;
+    KEL_MLTImage* image = owns_image_ ? image_ : nullptr;
     image_ = nullptr;
     const bool released = kel_destroy(image);
     return KEL_StorageOutputEngine::terminate() && released;
