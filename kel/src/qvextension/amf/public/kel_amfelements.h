@@ -114,6 +114,7 @@ private:
     bool read_record(KEL_InputStorage* storage);
     bool restore_window(KEL_InputStorage* storage);
     bool restore_buffer(KEL_InputStorage* storage);
+    KEL_Engine* inflated_jpeg(KEL_InputStorage* window, const KEL_Header& jpeg);
     bool dump_data(KEL_OutputStorage* storage) const;
     bool dump_palette(KEL_OutputStorage* storage) const;
     bool is_valid_image() const;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "kel/src/core/ccitt/public/kel_decodemmr.h"
+#include "kel/src/core/ccitt/public/kel_encodemmr.h"
 #include "kel/src/core/colormatrix/testing/kel_imagetestchain.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -489,6 +491,119 @@ TEST(AMFRead, AcceptedEdgesAndPlacements) {
         job.clear();
         in->destroy();
     }
+}
+
+// Thumbnail and palette objects leave the list; Flate-wrapped JPEG and byte-aligned MMR data
+// arrive as JPEG and as raw rows.
+TEST(AMFRead, SideObjectsAndWrappedCodings) {
+    ASSERT_FALSE(example().jpeg.empty());
+    const Bytes& jpeg = example().jpeg;
+    const auto& mask = example().mask;
+    Bytes wrapped(compressBound(jpeg.size()));
+    uLongf wrapped_size = wrapped.size();
+    ASSERT_EQ(compress(wrapped.data(), &wrapped_size, jpeg.data(), jpeg.size()), Z_OK);
+    wrapped.resize(wrapped_size);
+
+    Job coder;
+    KEL_Header h(coder);
+    h.width = mask.width;
+    h.height = mask.height;
+    h.bits = 1;
+    h.channels = 1;
+    h.data_type(KEL_DataType::u_integer_id);
+    h.color_type(KEL_ColorType::gray_reverse());
+    KEL_EncodeMMROption aligned(coder);
+    aligned.byte_aligned = true;
+    const Bytes aligned_mmr = pull(KEL_EncodeMMR(coder, aligned).engine(
+        KEL_ReadByteArray(coder).engine(h, mask.rows.data(), mask.rows.size(), nullptr)));
+    ASSERT_FALSE(aligned_mmr.empty());
+
+    Stream::Record rgb_palette = palette(6);
+    rgb_palette.color_space = KEL_AMFDef::s_rgb;
+    rgb_palette.data_width = 2;
+    rgb_palette.row_bytes = 6;
+    rgb_palette.data = {255, 0, 0, 0, 0, 255};
+    Stream::Record indexed;
+    indexed.type = 1;
+    indexed.width = 8;
+    indexed.bits = 1;
+    indexed.color_space = KEL_AMFDef::indexed;
+    indexed.data_width = 8;
+    indexed.data_height = 2;
+    indexed.compression = 1;
+    indexed.row_bytes = 1;
+    indexed.length = 2;
+    indexed.data = {0xF0, 0x0F};
+    Stream::Record flate_jpeg;
+    flate_jpeg.type = 1;
+    flate_jpeg.width = 24;
+    flate_jpeg.height = 16;
+    flate_jpeg.data_width = 24;
+    flate_jpeg.data_height = 16;
+    flate_jpeg.compression = 1300;
+    flate_jpeg.length = static_cast<std::uint32_t>(wrapped.size());
+    flate_jpeg.data = wrapped;
+    Stream::Record paint;
+    paint.type = 2;
+    paint.width = static_cast<std::uint32_t>(mask.width);
+    paint.height = static_cast<std::uint32_t>(mask.height);
+    paint.color_space = KEL_AMFDef::s_rgb;
+    paint.data_width = paint.width;
+    paint.data_height = paint.height;
+    paint.compression = 111;
+    paint.length = static_cast<std::uint32_t>(aligned_mmr.size());
+    paint.data = aligned_mmr;
+    const Bytes s = Stream()
+                        .header()
+                        .object(thumbnail())
+                        .object(rgb_palette)
+                        .object(indexed)
+                        .object(flate_jpeg)
+                        .object(paint)
+                        .trailer(6)
+                        .bytes;
+
+    Job job;
+    KEL_InputStorage* in = KEL_ByteArrayInputStorage::create(job, s.data(), s.size());
+    KEL_MLTImage* page = KEL_AMFToMLTImage(job).mlt_image(in);
+    ASSERT_NE(page, nullptr) << job.status().message();
+    KEL_BasicString<char> key(job);
+    key.assign("THUMBNAIL");
+    const KEL_MLTAttributeValue& thumb = page->attribute(key);
+    ASSERT_GT(thumb.length(), 4u);
+    EXPECT_EQ(std::memcmp(thumb.data(), "KELF", 4), 0);
+
+    KEL_MLTNode* root = page->root();
+    auto* first = dynamic_cast<KEL_MLTUnmaskedImage*>(root->data());
+    ASSERT_NE(first, nullptr);
+    const KEL_Header& indexed_header = *first->image()->header();
+    EXPECT_EQ(indexed_header.color_type(), KEL_ColorType::s_rgb());
+    EXPECT_EQ(indexed_header.channels, 1);
+    EXPECT_EQ(indexed_header.palette().entries, 2u);
+    EXPECT_EQ(pull(first->image()), indexed.data);
+
+    auto* second = dynamic_cast<KEL_MLTUnmaskedImage*>(root->first_child()->data());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->image()->header()->encode_type(), KEL_EncodeType::jpeg());
+    const Bytes inflated = pull(second->image());
+    EXPECT_EQ(inflated.size(), jpeg.size());
+    EXPECT_EQ(inflated, jpeg);
+
+    auto* third = dynamic_cast<KEL_MLTMaskedColor*>(root->first_child()->next_sibling()->data());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->mask()->header()->encode_type(), KEL_EncodeType::raw());
+    const Bytes rows = pull(third->mask());
+    ASSERT_EQ(rows.size(), mask.rows.size());
+    for (std::size_t i = 0; i < rows.size(); i += 2) {
+        EXPECT_EQ(rows[i], mask.rows[i]) << i;
+        EXPECT_EQ(rows[i + 1] & 0xE0, mask.rows[i + 1] & 0xE0) << i;
+    }
+    // The deepest layer is the 8-bit palette of "s_rgb" colours.
+    EXPECT_EQ(page->color().color_type(), KEL_ColorType::s_rgb());
+    EXPECT_EQ(page->color().bits(), 8);
+    page->destroy();
+    job.clear();
+    in->destroy();
 }
 
 TEST(AMFRead, ClosedStorageAndEveryTruncationGiveACleanStatus) {

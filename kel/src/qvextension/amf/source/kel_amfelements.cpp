@@ -500,25 +500,43 @@ bool KEL_AMFObject::restore_window(KEL_InputStorage* storage) {
         manager().status(KEL_ERROR_INVALID_DATA, name, __FILE__, __LINE__);
         return false;
     }
-    KEL_Engine* source =
-        KEL_ReadStorage(manager()).engine(window, header, 0, 0, KEL_Endian::little);
-    window->destroy();
-    if (source != nullptr && compression == KEL_AMFDef::flate_jpeg) {
-        source = KEL_DecodeFlate(manager()).engine(source);
-        KEL_Header jpeg(manager());
-        if (source == nullptr || !jpeg.copy_from(*source->header()) ||
-            !jpeg.encode_type(KEL_EncodeType::jpeg())) {
-            return false;
+    KEL_Engine* source = nullptr;
+    if (compression == KEL_AMFDef::flate_jpeg) {
+        source = inflated_jpeg(window, header);
+    } else {
+        source = KEL_ReadStorage(manager()).engine(window, header, 0, 0, KEL_Endian::little);
+        if (source != nullptr && compression == KEL_AMFDef::mmr_byte_aligned) {
+            KEL_DecodeMMROption option(manager());
+            option.end_marker = true;
+            option.byte_aligned = true;
+            source = KEL_DecodeMMR(manager(), option).engine(source);
         }
-        source = KEL_RewriteHeader(manager()).engine(source, jpeg);
-    } else if (source != nullptr && compression == KEL_AMFDef::mmr_byte_aligned) {
-        KEL_DecodeMMROption option(manager());
-        option.end_marker = true;
-        option.byte_aligned = true;
-        source = KEL_DecodeMMR(manager(), option).engine(source);
     }
+    window->destroy();
     data_source = source;
     return source != nullptr;
+}
+
+// A JPEG stream inside Flate. The Flate decoder delivers rows of its descriptor, so the window
+// is described as rows of bytes at least as many as the stream can inflate to; the decoder
+// stops at the stream's end, and the result is labelled as the JPEG it is.
+KEL_Engine* KEL_AMFObject::inflated_jpeg(KEL_InputStorage* window, const KEL_Header& jpeg) {
+    constexpr std::uint64_t row = 4096;
+    constexpr std::uint64_t max_ratio = 1032;  // zlib's largest inflation
+    KEL_Header bytes(manager());
+    bytes.width = row;
+    bytes.height = (static_cast<std::uint64_t>(data_length) * max_ratio + row - 1) / row;
+    bytes.bits = 8;
+    bytes.channels = 1;
+    KEL_Header label(manager());
+    if (!bytes.data_type(KEL_DataType::u_integer_id) || !bytes.color_type(KEL_ColorType::gray()) ||
+        !bytes.encode_type(KEL_EncodeType::flate()) || !label.copy_from(jpeg) ||
+        !label.encode_type(KEL_EncodeType::jpeg())) {
+        return nullptr;
+    }
+    KEL_Engine* source = KEL_ReadStorage(manager()).engine(window, bytes, 0, 0, KEL_Endian::little);
+    source = source == nullptr ? nullptr : KEL_DecodeFlate(manager()).engine(source);
+    return source == nullptr ? nullptr : KEL_RewriteHeader(manager()).engine(source, label);
 }
 
 // Palette and dictionary bytes are read at once.
