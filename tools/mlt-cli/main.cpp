@@ -24,9 +24,8 @@
 
 namespace {
 
-using Job =
-    kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
-                         kel::KEL_BlockWorkflow>;
+using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
+                                 kel::KEL_BlockWorkflow>;
 
 int usage() {
     std::fprintf(stderr,
@@ -54,8 +53,8 @@ bool write_file(Job& job, kel::KEL_MLTImage* page, const std::string& path) {
     return written;
 }
 
-int example(const std::string& jpeg_path, const std::string& mask_path,
-            const std::string& amf_path, const std::string& rewrite_path) {
+int example(const std::string& jpeg_path, const std::string& mask_path, const std::string& amf_path,
+            const std::string& rewrite_path) {
     std::vector<std::uint8_t> jpeg;
     kel_image::Image pbm;
     if (!kel_image::read_file(jpeg_path, jpeg) || !kel_image::read_pnm(mask_path, pbm)) {
@@ -98,9 +97,9 @@ void print_object(const kel::KEL_AMFObject& o) {
         "object type=%u x=%d y=%d width=%u height=%u matrix=%g,%g,%g,%g,%g,%g bits=%u "
         "color_space=0x%X components=%u,%u,%u,%u data=%ux%u compression=%u row_bytes=%u "
         "length=%u\n",
-        o.type, o.x, o.y, o.width, o.height, o.a, o.b, o.c, o.d, o.e, o.f, o.bits,
-        o.color_space, o.components[0], o.components[1], o.components[2], o.components[3],
-        o.data_width, o.data_height, o.compression, o.row_bytes, o.data_length);
+        o.type, o.x, o.y, o.width, o.height, o.a, o.b, o.c, o.d, o.e, o.f, o.bits, o.color_space,
+        o.components[0], o.components[1], o.components[2], o.components[3], o.data_width,
+        o.data_height, o.compression, o.row_bytes, o.data_length);
 }
 
 int dump(const std::string& path) {
@@ -110,9 +109,9 @@ int dump(const std::string& path) {
     if (in == nullptr || !header.restore(in)) {
         return report(job, "reading the header");
     }
-    std::printf("header version=0x%08X resolution=%ux%u size=%ux%u rotation=%d\n",
-                header.version, header.x_resolution, header.y_resolution, header.width,
-                header.height, header.rotation);
+    std::printf("header version=0x%08X resolution=%ux%u size=%ux%u rotation=%d\n", header.version,
+                header.x_resolution, header.y_resolution, header.width, header.height,
+                header.rotation);
     for (;;) {
         kel::KEL_AMFObject object(job);
         if (!object.restore(in)) {

@@ -15,7 +15,9 @@ class KEL_WriteAMF : public KEL_EngineCreator {
 public:
     explicit KEL_WriteAMF(KEL_Manager& manager) : KEL_EngineCreator(manager) {}
     ~KEL_WriteAMF() override = default;
-    static KEL_WriteAMF* create(KEL_Manager& manager) { return kel_construct<KEL_WriteAMF>(manager); }
+    static KEL_WriteAMF* create(KEL_Manager& manager) {
+        return kel_construct<KEL_WriteAMF>(manager);
+    }
 
     // One image as the only layer of a white page of width x height.
     virtual KEL_Engine* engine(KEL_Engine* image, KEL_OutputStorage* storage, unsigned long width,

@@ -34,8 +34,8 @@ private:
     bool visit_unmasked_color(KEL_MLTUnmaskedColor* layer, long x, long y) override;
 
     bool write_header();
-    bool write_object(KEL_AMFDef::Type type, KEL_Engine* source,
-                      const KEL_MLTData::Region& region, KEL_AMFDef::ColorSpace color_space,
+    bool write_object(KEL_AMFDef::Type type, KEL_Engine* source, const KEL_MLTData::Region& region,
+                      KEL_AMFDef::ColorSpace color_space,
                       const KEL_Vector<unsigned int>* components);
     bool write_color(KEL_AMFDef::Type type, KEL_Engine* mask, const KEL_MLTUnmaskedColor& layer,
                      long x, long y);

@@ -123,8 +123,14 @@ struct Stream {
         return word(w);
     }
     Stream& header(std::int32_t rotation = 0) {
-        return word(0x464D4123).word(0x00010000).word(300).word(300).word(8).word(8).word(
-            static_cast<std::uint32_t>(rotation)).word(0);
+        return word(0x464D4123)
+            .word(0x00010000)
+            .word(300)
+            .word(300)
+            .word(8)
+            .word(8)
+            .word(static_cast<std::uint32_t>(rotation))
+            .word(0);
     }
     Stream& trailer(std::uint32_t count) { return word(0x23414D46).word(count).word(0).word(0); }
     struct Record {
@@ -220,11 +226,13 @@ TEST(AMFRoundTrip, ExampleReadsBackAndRewritesByteForByte) {
     EXPECT_EQ(page->color().components()[0], 255u);
     EXPECT_EQ(page->color().components()[2], 255u);
     double dpi = 0;
-    std::memcpy(&dpi, page->attribute([&] {
-                              KEL_BasicString<char> k(job);
-                              k.assign("X_RESOLUTION");
-                              return k;
-                          }()).data(),
+    std::memcpy(&dpi,
+                page->attribute([&] {
+                        KEL_BasicString<char> k(job);
+                        k.assign("X_RESOLUTION");
+                        return k;
+                    }())
+                    .data(),
                 8);
     EXPECT_EQ(dpi, 300.0);
 
@@ -421,8 +429,8 @@ TEST(AMFRead, MalformedStreamsAreRefusedWithTheirStatus) {
     dictionary.color_space = 0x10001;
     const char* region = "KEL_AMFToMLTImage::mlt_image() -> set_region()";
     const Malformed cases[] = {
-        {"count mismatch", Stream().header().object(color).trailer(1).bytes,
-         KEL_ERROR_INVALID_DATA, "KEL_AMFToMLTImage::mlt_image() - number of objects is mismatch"},
+        {"count mismatch", Stream().header().object(color).trailer(1).bytes, KEL_ERROR_INVALID_DATA,
+         "KEL_AMFToMLTImage::mlt_image() - number of objects is mismatch"},
         {"two thumbnails",
          Stream().header().object(thumbnail()).object(thumbnail()).trailer(3).bytes,
          KEL_ERROR_INVALID_DATA, "KEL_AMFToMLTImage::mlt_image() - multiple thumbnail"},
@@ -450,8 +458,8 @@ TEST(AMFRead, MalformedStreamsAreRefusedWithTheirStatus) {
     };
     for (const Malformed& m : cases) {
         Job job;
-        KEL_InputStorage* in = KEL_ByteArrayInputStorage::create(job, m.stream.data(),
-                                                                 m.stream.size());
+        KEL_InputStorage* in =
+            KEL_ByteArrayInputStorage::create(job, m.stream.data(), m.stream.size());
         EXPECT_EQ(KEL_AMFToMLTImage(job).mlt_image(in), nullptr) << m.what;
         EXPECT_EQ(job.status().ext_code(), m.code) << m.what;
         EXPECT_STREQ(job.status().message(), m.message) << m.what;
@@ -475,7 +483,8 @@ TEST(AMFRead, AcceptedEdgesAndPlacements) {
     dictionary.data = {7, 8, 9};
     for (std::int32_t rotation : {-90, 450}) {
         Job job;
-        const Bytes s = Stream().header(rotation).object(dictionary).object(matrix).trailer(3).bytes;
+        const Bytes s =
+            Stream().header(rotation).object(dictionary).object(matrix).trailer(3).bytes;
         KEL_InputStorage* in = KEL_ByteArrayInputStorage::create(job, s.data(), s.size());
         KEL_MLTImage* page = KEL_AMFToMLTImage(job).mlt_image(in);
         ASSERT_NE(page, nullptr) << rotation << " " << job.status().message();
@@ -514,8 +523,9 @@ TEST(AMFRead, SideObjectsAndWrappedCodings) {
     h.color_type(KEL_ColorType::gray_reverse());
     KEL_EncodeMMROption aligned(coder);
     aligned.byte_aligned = true;
-    const Bytes aligned_mmr = pull(KEL_EncodeMMR(coder, aligned).engine(
-        KEL_ReadByteArray(coder).engine(h, mask.rows.data(), mask.rows.size(), nullptr)));
+    const Bytes aligned_mmr = pull(KEL_EncodeMMR(coder, aligned)
+                                       .engine(KEL_ReadByteArray(coder).engine(
+                                           h, mask.rows.data(), mask.rows.size(), nullptr)));
     ASSERT_FALSE(aligned_mmr.empty());
 
     Stream::Record rgb_palette = palette(6);
@@ -642,8 +652,8 @@ TEST(AMFMemory, EveryAllocationFailureIsReportedAndNothingLeaks) {
         Job job;
         KEL_MemoryOutputStorage* out = KEL_MemoryOutputStorage::create(job, 4096);
         KEL_MLTImage* page = amf_example::make_page(job, example().jpeg, example().mask);
-        const bool written = page != nullptr && out != nullptr &&
-                             amf_example::write_page(job, page, out);
+        const bool written =
+            page != nullptr && out != nullptr && amf_example::write_page(job, page, out);
         if (!written) {
             EXPECT_EQ(job.status().code(), KEL_ERROR_NOT_ENOUGH_MEMORY & 0xFFFF0000u) << n;
         }

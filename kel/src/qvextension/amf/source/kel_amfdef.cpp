@@ -51,9 +51,9 @@ KEL_AMFDef::Compression KEL_AMFDef::amf_compression(const KEL_EncodeType* type) 
     const struct {
         const KEL_EncodeType* type;
         Compression code;
-    } table[] = {{KEL_EncodeType::raw(), raw},     {KEL_EncodeType::mh(), mh},
-                 {KEL_EncodeType::mmr(), mmr},     {KEL_EncodeType::jbig2(), jbig2},
-                 {KEL_EncodeType::jpeg(), jpeg},   {KEL_EncodeType::flate(), flate}};
+    } table[] = {{KEL_EncodeType::raw(), raw},   {KEL_EncodeType::mh(), mh},
+                 {KEL_EncodeType::mmr(), mmr},   {KEL_EncodeType::jbig2(), jbig2},
+                 {KEL_EncodeType::jpeg(), jpeg}, {KEL_EncodeType::flate(), flate}};
     for (const auto& entry : table) {
         if (entry.type == type) {
             return entry.code;

@@ -1,8 +1,8 @@
 #include "kel/src/qvextension/amf/public/kel_amfelements.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "kel/src/core/ccitt/public/kel_decodemmr.h"
 #include "kel/src/core/flate/public/kel_decodeflate.h"
@@ -29,9 +29,7 @@ bool near_zero(float v) { return std::fabs(v) <= kEpsilon; }
 bool usable(const KEL_InputStorage* storage) { return storage != nullptr && !storage->closed(); }
 bool usable(const KEL_OutputStorage* storage) { return storage != nullptr && !storage->closed(); }
 
-std::int32_t rounded(float v) {
-    return static_cast<std::int32_t>(v < 0 ? v - 0.5f : v + 0.5f);
-}
+std::int32_t rounded(float v) { return static_cast<std::int32_t>(v < 0 ? v - 0.5f : v + 0.5f); }
 
 // Bytes left from the position on.
 long long remaining(const KEL_InputStorage* storage) {
@@ -95,9 +93,14 @@ bool KEL_AMFHeader::dump(KEL_OutputStorage* storage) const {
         manager().status(KEL_ERROR_INVALID_ATTRIBUTE, name, __FILE__, __LINE__);
         return false;
     }
-    const std::uint32_t words[8] = {magic,  version, x_resolution,
-                                    y_resolution, width, height,
-                                    static_cast<std::uint32_t>(rotation), 0};
+    const std::uint32_t words[8] = {magic,
+                                    version,
+                                    x_resolution,
+                                    y_resolution,
+                                    width,
+                                    height,
+                                    static_cast<std::uint32_t>(rotation),
+                                    0};
     if (!kel_amf_write_words(storage, words, 8)) {
         manager().status(KEL_ERROR_IO_ERROR, name, __FILE__, __LINE__);
         return false;
@@ -191,8 +194,8 @@ KEL_AMFObject::~KEL_AMFObject() { manager().deallocate(data_buffer); }
 namespace {
 
 bool zero_matrix(const KEL_AMFObject& o) {
-    return near_zero(o.a) && near_zero(o.b) && near_zero(o.c) && near_zero(o.d) &&
-           near_zero(o.e) && near_zero(o.f);
+    return near_zero(o.a) && near_zero(o.b) && near_zero(o.c) && near_zero(o.d) && near_zero(o.e) &&
+           near_zero(o.f);
 }
 
 bool unplaced(const KEL_AMFObject& o) { return o.width == 0 && o.height == 0 && zero_matrix(o); }
@@ -456,8 +459,8 @@ bool KEL_AMFObject::restore(KEL_InputStorage* storage) {
     }
     if (data_length != 0) {
         bool read = false;
-        if (in(type, {KEL_AMFDef::unmasked_image, KEL_AMFDef::masked_color,
-                      KEL_AMFDef::thumbnail})) {
+        if (in(type,
+               {KEL_AMFDef::unmasked_image, KEL_AMFDef::masked_color, KEL_AMFDef::thumbnail})) {
             read = restore_window(storage);
         } else if (type == KEL_AMFDef::palette || type == KEL_AMFDef::jbig2_dictionary) {
             read = restore_buffer(storage);
@@ -486,7 +489,7 @@ bool KEL_AMFObject::restore_window(KEL_InputStorage* storage) {
     }
     using Window = KEL_InputStorageBound<KEL_InputStorage>;
     auto* own = KEL_MoveInMoveOutInputStorage<KEL_InputStorage>::create(manager(), storage,
-                                                                       storage->position());
+                                                                        storage->position());
     if (own == nullptr) {
         return false;
     }

@@ -193,14 +193,16 @@ bool KEL_AMFToMLTImage::take_side_objects(KEL_MLTImage& page, KEL_AMFObjectVecto
 bool KEL_AMFToMLTImage::take_thumbnail(KEL_MLTImage& page, const KEL_AMFObject& object) {
     const KEL_BasicString<char> key = text(manager(), "THUMBNAIL");
     if (page.attribute(key).is_valid()) {
-        manager().status(KEL_ERROR_INVALID_DATA, "KEL_AMFToMLTImage::mlt_image() - multiple thumbnail",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_DATA,
+                         "KEL_AMFToMLTImage::mlt_image() - multiple thumbnail", __FILE__, __LINE__);
         return false;
     }
-    const KEL_Header* header = object.data_source == nullptr ? nullptr : object.data_source->header();
-    if (header == nullptr || (object.color_space == KEL_AMFDef::indexed && header->palette().is_empty())) {
-        manager().status(KEL_ERROR_INVALID_DATA, "KEL_AMFToMLTImage::mlt_image() - palette is empty",
-                         __FILE__, __LINE__);
+    const KEL_Header* header =
+        object.data_source == nullptr ? nullptr : object.data_source->header();
+    if (header == nullptr ||
+        (object.color_space == KEL_AMFDef::indexed && header->palette().is_empty())) {
+        manager().status(KEL_ERROR_INVALID_DATA,
+                         "KEL_AMFToMLTImage::mlt_image() - palette is empty", __FILE__, __LINE__);
         return false;
     }
     KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(manager(), 4096);
@@ -210,7 +212,8 @@ bool KEL_AMFToMLTImage::take_thumbnail(KEL_MLTImage& page, const KEL_AMFObject& 
     KEL_Engine* writer = KEL_WriteInternal(manager()).engine(object.data_source, memory);
     while (writer != nullptr && writer->execute()) {
     }
-    KEL_InputStorage* input = writer == nullptr || failed(manager()) ? nullptr : memory->create_input();
+    KEL_InputStorage* input =
+        writer == nullptr || failed(manager()) ? nullptr : memory->create_input();
     kel_destroy(writer);
     memory->destroy();
     if (input == nullptr) {
@@ -236,8 +239,9 @@ bool KEL_AMFToMLTImage::take_thumbnail(KEL_MLTImage& page, const KEL_AMFObject& 
 // The palette at `at` gives the next object its colours.
 bool KEL_AMFToMLTImage::apply_palette(KEL_AMFObjectVector& objects, unsigned long at) {
     if (at + 1 >= objects.size()) {
-        manager().status(KEL_ERROR_INVALID_DATA, "KEL_AMFToMLTImage::mlt_image() - unused palette data",
-                         __FILE__, __LINE__);
+        manager().status(KEL_ERROR_INVALID_DATA,
+                         "KEL_AMFToMLTImage::mlt_image() - unused palette data", __FILE__,
+                         __LINE__);
         return false;
     }
     KEL_AMFObject& target = *objects[at + 1];
@@ -259,8 +263,7 @@ bool KEL_AMFToMLTImage::apply_palette(KEL_AMFObjectVector& objects, unsigned lon
     return target.data_source != nullptr;
 }
 
-bool KEL_AMFToMLTImage::add_layers(KEL_MLTImage& page, KEL_AMFObjectVector& objects,
-                                   Depth& depth) {
+bool KEL_AMFToMLTImage::add_layers(KEL_MLTImage& page, KEL_AMFObjectVector& objects, Depth& depth) {
     for (unsigned long i = 0; i < objects.size(); ++i) {
         KEL_MLTNode* node = layer_node(*objects[i], page, depth);
         if (node == nullptr) {
@@ -315,9 +318,10 @@ KEL_MLTNode* KEL_AMFToMLTImage::layer_node(const KEL_AMFObject& object, const KE
         if (!value.set(8, color, components)) {
             return nullptr;
         }
-        layer = object.type == KEL_AMFDef::unmasked_color
-                    ? static_cast<KEL_MLTData*>(KEL_MLTUnmaskedColor::create(manager(), region, value))
-                    : KEL_MLTMaskedColor::create(manager(), region, value, object.data_source);
+        layer =
+            object.type == KEL_AMFDef::unmasked_color
+                ? static_cast<KEL_MLTData*>(KEL_MLTUnmaskedColor::create(manager(), region, value))
+                : KEL_MLTMaskedColor::create(manager(), region, value, object.data_source);
     }
     KEL_MLTNode* node = layer == nullptr ? nullptr : KEL_MLTNode::create(manager(), layer);
     if (node == nullptr) {

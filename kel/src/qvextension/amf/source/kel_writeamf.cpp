@@ -21,12 +21,11 @@ KEL_Engine* KEL_WriteAMF::engine(KEL_MLTImage* image, KEL_OutputStorage* storage
     return writer;
 }
 
-KEL_Engine* KEL_WriteAMF::engine(KEL_Engine* image, KEL_OutputStorage* storage,
-                                 unsigned long width, unsigned long height,
-                                 const KEL_MLTData::Region& region,
+KEL_Engine* KEL_WriteAMF::engine(KEL_Engine* image, KEL_OutputStorage* storage, unsigned long width,
+                                 unsigned long height, const KEL_MLTData::Region& region,
                                  const KEL_WriteAMFOption& option) {
-    if (image == nullptr || width == 0 || height == 0 || !region.is_valid() ||
-        !option.is_valid() || image->header() == nullptr) {
+    if (image == nullptr || width == 0 || height == 0 || !region.is_valid() || !option.is_valid() ||
+        image->header() == nullptr) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_WriteAMF::engine()", __FILE__, __LINE__);
         return nullptr;
     }

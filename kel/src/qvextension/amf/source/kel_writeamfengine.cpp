@@ -15,8 +15,8 @@ constexpr std::uint64_t kLimit = 0x80000000ULL;
 
 // The layer kinds, depths, colour spaces and compressions a stream is written with.
 bool writable(std::uint32_t type, std::uint32_t bits, std::uint32_t cs, std::uint32_t comp) {
-    const bool page_color = cs == KEL_AMFDef::gray || cs == KEL_AMFDef::s_rgb ||
-                            cs == KEL_AMFDef::ycbcr;
+    const bool page_color =
+        cs == KEL_AMFDef::gray || cs == KEL_AMFDef::s_rgb || cs == KEL_AMFDef::ycbcr;
     switch (type) {
         case KEL_AMFDef::unmasked_image:
             return (bits == 8 && (cs == KEL_AMFDef::gray || cs == KEL_AMFDef::ycbcr) &&
@@ -107,8 +107,8 @@ bool KEL_WriteAMFEngine::visit_masked_image(KEL_MLTMaskedImage* layer, long, lon
     if (!layer->visible()) {
         return true;
     }
-    manager().status(KEL_ERROR_NOT_SUPPORTED, "KEL_WriteAMFEngine::visit_masked_image()",
-                     __FILE__, __LINE__);
+    manager().status(KEL_ERROR_NOT_SUPPORTED, "KEL_WriteAMFEngine::visit_masked_image()", __FILE__,
+                     __LINE__);
     return false;
 }
 
@@ -135,9 +135,9 @@ bool KEL_WriteAMFEngine::visit_unmasked_image(KEL_MLTUnmaskedImage* layer, long 
         return true;
     }
     const KEL_Header* header = layer->image()->header();
-    const KEL_AMFDef::ColorSpace space =
-        header == nullptr ? KEL_AMFDef::no_color_space
-                          : KEL_AMFDef::amf_colorspace(header->color_type());
+    const KEL_AMFDef::ColorSpace space = header == nullptr
+                                             ? KEL_AMFDef::no_color_space
+                                             : KEL_AMFDef::amf_colorspace(header->color_type());
     return write_object(KEL_AMFDef::unmasked_image, layer->image(),
                         placed_at(layer->region(), x, y), space, nullptr);
 }

@@ -64,8 +64,7 @@ KEL_Engine* mask_source(KEL_Manager& job, const Mask& mask) {
 
 }  // namespace
 
-KEL_MLTImage* make_page(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg,
-                        const Mask& mask) {
+KEL_MLTImage* make_page(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg, const Mask& mask) {
     KEL_Engine* image = jpeg_source(job, jpeg);
     KEL_Engine* coded_mask = image == nullptr ? nullptr : mask_source(job, mask);
     if (coded_mask == nullptr) {

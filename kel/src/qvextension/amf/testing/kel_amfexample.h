@@ -26,8 +26,7 @@ inline constexpr unsigned int kRed = 200, kGreen = 30, kBlue = 40;
 inline constexpr long kMaskX = 4, kMaskY = 2;
 
 // Both byte blocks must outlive the page; null (status recorded) on failure.
-KEL_MLTImage* make_page(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg,
-                        const Mask& mask);
+KEL_MLTImage* make_page(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg, const Mask& mask);
 
 // Writes the page (taken over) at 300 x 300 dpi; false when the job recorded an error.
 bool write_page(KEL_Manager& job, KEL_MLTImage* page, KEL_OutputStorage* storage);

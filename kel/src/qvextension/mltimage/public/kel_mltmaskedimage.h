@@ -10,8 +10,8 @@ public:
     explicit KEL_MLTMaskedImage(KEL_Manager& manager) : KEL_MLTUnmaskedImage(manager) {}
     ~KEL_MLTMaskedImage() override = default;
 
-    static KEL_MLTMaskedImage* create(KEL_Manager& manager, const Region& region,
-                                      KEL_Engine* image, KEL_Engine* mask);
+    static KEL_MLTMaskedImage* create(KEL_Manager& manager, const Region& region, KEL_Engine* image,
+                                      KEL_Engine* mask);
 
     KEL_MLTData* clone() override;
     bool accept(KEL_MLTImageObjectVisitor& visitor, long x, long y) override;

@@ -10,8 +10,8 @@ KEL_MLTImage::KEL_MLTImage(KEL_Manager& manager)
       color_(manager),
       attributes_(manager, "KEL_MLTImage::attribute()", __FILE__) {}
 
-KEL_MLTImage* KEL_MLTImage::create(KEL_Manager& manager, unsigned long width,
-                                   unsigned long height, const KEL_ColorValue& color) {
+KEL_MLTImage* KEL_MLTImage::create(KEL_Manager& manager, unsigned long width, unsigned long height,
+                                   const KEL_ColorValue& color) {
     return KEL_ObjectCreator<KEL_MLTImage>::create(manager, width, height, color);
 }
 

@@ -43,8 +43,8 @@ KEL_ColorValue gray(Job& job, unsigned int v) {
 }
 
 KEL_MLTNode* color_node(Job& job, long x, long y, unsigned int v) {
-    return KEL_MLTNode::create(job, KEL_MLTUnmaskedColor::create(job, region(x, y, 2, 2),
-                                                                 gray(job, v)));
+    return KEL_MLTNode::create(job,
+                               KEL_MLTUnmaskedColor::create(job, region(x, y, 2, 2), gray(job, v)));
 }
 
 KEL_Engine* gray_source(Job& job, const std::vector<unsigned char>& pixels, unsigned long w,
@@ -79,9 +79,8 @@ struct Recorder : KEL_MLTImage::ObjectVisitor {
     std::vector<std::string> seen;
     void add(const KEL_MLTData* d, long x, long y, const char* kind) {
         const auto& v = d->attribute(key(d->manager(), "name"));
-        std::string name = v.is_valid() ? std::string(reinterpret_cast<const char*>(v.data()),
-                                                      v.length())
-                                        : kind;
+        std::string name =
+            v.is_valid() ? std::string(reinterpret_cast<const char*>(v.data()), v.length()) : kind;
         seen.push_back(name + "@" + std::to_string(x) + "," + std::to_string(y));
     }
     bool visit_masked_image(KEL_MLTMaskedImage* d, long x, long y) override {
@@ -103,8 +102,7 @@ struct Recorder : KEL_MLTImage::ObjectVisitor {
 };
 
 void name(KEL_MLTNode* node, const char* text) {
-    ASSERT_TRUE(node->data()->attribute(key(node->manager(), "name"),
-                                        KEL_MLTAttributeValue::opaque,
+    ASSERT_TRUE(node->data()->attribute(key(node->manager(), "name"), KEL_MLTAttributeValue::opaque,
                                         std::char_traits<char>::length(text), text));
 }
 
@@ -169,8 +167,7 @@ TEST(MLTTree, WalkIsPreOrderWithTotalOffsetsAndCloneKeepsTheTree) {
     job.clear_status();
     b->data()->visible(false);
     const unsigned char dpi[8] = {1};
-    ASSERT_TRUE(image->attribute(key(job, "X_RESOLUTION"),
-                                 KEL_MLTAttributeValue::real, 8, dpi));
+    ASSERT_TRUE(image->attribute(key(job, "X_RESOLUTION"), KEL_MLTAttributeValue::real, 8, dpi));
 
     const std::vector<std::string> order = {"root@1,1", "A@3,1", "C@4,2", "B@1,4"};
     Recorder walk;
@@ -228,10 +225,10 @@ TEST(MLTLayers, CreationChecksRegionsEnginesAndMasks) {
               "KEL_MLTData::initiate()");
     status_of(KEL_MLTUnmaskedImage::create(job, region(0, 0, 1, 1), nullptr), "no engine",
               "KEL_MLTUnmaskedImage::initiate()");
-    status_of(KEL_MLTMaskedImage::create(job, region(0, 0, 4, 2), image, wide_mask),
-              "mask width", "KEL_MLTMaskedImage::initiate()");
-    status_of(KEL_MLTMaskedImage::create(job, region(0, 0, 4, 2), image, deep_mask),
-              "8-bit mask", "KEL_MLTMaskedImage::initiate()");
+    status_of(KEL_MLTMaskedImage::create(job, region(0, 0, 4, 2), image, wide_mask), "mask width",
+              "KEL_MLTMaskedImage::initiate()");
+    status_of(KEL_MLTMaskedImage::create(job, region(0, 0, 4, 2), image, deep_mask), "8-bit mask",
+              "KEL_MLTMaskedImage::initiate()");
     status_of(KEL_MLTMaskedColor::create(job, region(0, 0, 4, 2), gray(job, 1), deep_mask),
               "8-bit colour mask", "KEL_MLTMaskedColor::initiate()");
     status_of(KEL_MLTUnmaskedColor::create(job, region(0, 0, 1, 1), KEL_ColorValue(job)),
@@ -260,8 +257,8 @@ TEST(MLTAttributes, ReplaceRefuseAndRemove) {
     for (const Refused& r : {Refused{"type 0", 0, 3, first}, Refused{"length 0", 1, 0, first},
                              Refused{"no data", 1, 3, nullptr}}) {
         job.clear_status();
-        EXPECT_FALSE(layer->attribute(k, static_cast<KEL_MLTAttributeValue::Type>(r.type),
-                                      r.length, r.data))
+        EXPECT_FALSE(
+            layer->attribute(k, static_cast<KEL_MLTAttributeValue::Type>(r.type), r.length, r.data))
             << r.what;
         EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM) << r.what;
         EXPECT_EQ(layer->attribute(k).length(), 6u) << r.what;

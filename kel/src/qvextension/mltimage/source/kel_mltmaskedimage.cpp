@@ -19,9 +19,8 @@ bool KEL_MLTMaskedImage::initiate(const Region& region, KEL_Engine* image, KEL_E
     const KEL_Header* image_header = image->header();
     const KEL_Header* mask_header = mask == nullptr ? nullptr : mask->header();
     if (image_header == nullptr || mask_header == nullptr ||
-        image_header->width != mask_header->width ||
-        image_header->height != mask_header->height || mask_header->bits != 1 ||
-        mask_header->channels != 1) {
+        image_header->width != mask_header->width || image_header->height != mask_header->height ||
+        mask_header->bits != 1 || mask_header->channels != 1) {
         manager().status(KEL_ERROR_INVALID_PARAM, "KEL_MLTMaskedImage::initiate()", __FILE__,
                          __LINE__);
         return false;
