@@ -38,6 +38,24 @@ long long remaining(const KEL_InputStorage* storage) {
 
 bool multiple_of_90(std::int32_t rotation) { return rotation % 90 == 0; }
 
+// The checks and the write shared by the fixed-size elements.
+bool dump_element(const KEL_AMFElement& element, KEL_OutputStorage* storage,
+                  const std::uint32_t* words, unsigned count, const char* name) {
+    unsigned int code = KEL_SUCCESS;
+    if (!usable(storage)) {
+        code = KEL_ERROR_INVALID_PARAM;
+    } else if (!element.is_valid()) {
+        code = KEL_ERROR_INVALID_ATTRIBUTE;
+    } else if (!kel_amf_write_words(storage, words, count)) {
+        code = KEL_ERROR_IO_ERROR;
+    }
+    if (code != KEL_SUCCESS) {
+        element.manager().status(code, name, __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
 bool non_indexed(std::uint32_t cs) {
     return KEL_AMFDef::amf_colorspace(
                KEL_AMFDef::kel_colortype(static_cast<KEL_AMFDef::ColorSpace>(cs))) != 0;
@@ -84,15 +102,6 @@ bool KEL_AMFHeader::is_valid() const {
 }
 
 bool KEL_AMFHeader::dump(KEL_OutputStorage* storage) const {
-    static const char* const name = "KEL_AMFHeader::dump()";
-    if (!usable(storage)) {
-        manager().status(KEL_ERROR_INVALID_PARAM, name, __FILE__, __LINE__);
-        return false;
-    }
-    if (!is_valid()) {
-        manager().status(KEL_ERROR_INVALID_ATTRIBUTE, name, __FILE__, __LINE__);
-        return false;
-    }
     const std::uint32_t words[8] = {magic,
                                     version,
                                     x_resolution,
@@ -101,11 +110,7 @@ bool KEL_AMFHeader::dump(KEL_OutputStorage* storage) const {
                                     height,
                                     static_cast<std::uint32_t>(rotation),
                                     0};
-    if (!kel_amf_write_words(storage, words, 8)) {
-        manager().status(KEL_ERROR_IO_ERROR, name, __FILE__, __LINE__);
-        return false;
-    }
-    return true;
+    return dump_element(*this, storage, words, 8, "KEL_AMFHeader::dump()");
 }
 
 bool KEL_AMFHeader::restore(KEL_InputStorage* storage) {
@@ -143,21 +148,8 @@ bool KEL_AMFHeader::restore(KEL_InputStorage* storage) {
 // ---- trailer --------------------------------------------------------------------------------
 
 bool KEL_AMFTrailer::dump(KEL_OutputStorage* storage) const {
-    static const char* const name = "KEL_AMFTrailer::dump()";
-    if (!usable(storage)) {
-        manager().status(KEL_ERROR_INVALID_PARAM, name, __FILE__, __LINE__);
-        return false;
-    }
-    if (!is_valid()) {
-        manager().status(KEL_ERROR_INVALID_ATTRIBUTE, name, __FILE__, __LINE__);
-        return false;
-    }
     const std::uint32_t words[4] = {magic, count, 0, 0};
-    if (!kel_amf_write_words(storage, words, 4)) {
-        manager().status(KEL_ERROR_IO_ERROR, name, __FILE__, __LINE__);
-        return false;
-    }
-    return true;
+    return dump_element(*this, storage, words, 4, "KEL_AMFTrailer::dump()");
 }
 
 bool KEL_AMFTrailer::restore(KEL_InputStorage* storage) {

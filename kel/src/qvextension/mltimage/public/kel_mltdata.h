@@ -12,7 +12,7 @@ class KEL_Engine;
 
 // The base of every layer: a rectangle relative to the parent layer's start, named attributes
 // and a visible flag. Layers describe only; the engines they name stay the job's.
-class KEL_MLTData : public KEL_Object {
+class KEL_MLTData : public KEL_Object, public KEL_MLTAttributes {
 public:
     // Inclusive bounds in page pixels; a default region is the 1 x 1 rectangle at 0, 0.
     struct Region {
@@ -53,19 +53,6 @@ public:
     bool visible() const { return visible_; }
     void visible(bool value) { visible_ = value; }
 
-    const KEL_MLTAttributeValue& attribute(const KEL_BasicString<char>& name) const {
-        return attributes_.find(name);
-    }
-    bool attribute(const KEL_BasicString<char>& name, const KEL_MLTAttributeValue& value) {
-        return attributes_.store(name, value);
-    }
-    bool attribute(const KEL_BasicString<char>& name, KEL_MLTAttributeValue::Type type,
-                   unsigned long length, const void* data) {
-        return attributes_.store(name, type, length, data);
-    }
-    bool remove_attribute(const KEL_BasicString<char>& name) { return attributes_.remove(name); }
-    const KEL_MLTAttributes& attributes() const { return attributes_; }
-
 protected:
     // Gives copy this layer's attributes and visible flag; destroys copy on failure.
     KEL_MLTData* finish_clone(KEL_MLTData* copy) const;
@@ -75,7 +62,6 @@ protected:
 
 private:
     Region region_;
-    KEL_MLTAttributes attributes_;
     bool visible_ = true;
 };
 

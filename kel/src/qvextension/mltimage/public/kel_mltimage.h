@@ -12,7 +12,7 @@ namespace kel {
 
 // A layered page: size, background colour, named page attributes and a layer tree whose root
 // is the bottom layer.
-class KEL_MLTImage : public KEL_Object {
+class KEL_MLTImage : public KEL_Object, public KEL_MLTAttributes {
 public:
     using ObjectVisitor = KEL_MLTImageObjectVisitor;
     using ConstObjectVisitor = KEL_MLTImageConstObjectVisitor;
@@ -38,19 +38,6 @@ public:
     // The background, replaced by a copy of color.
     bool color(const KEL_ColorValue& color) { return color_.copy_from(color); }
 
-    const KEL_MLTAttributeValue& attribute(const KEL_BasicString<char>& name) const {
-        return attributes_.find(name);
-    }
-    bool attribute(const KEL_BasicString<char>& name, const KEL_MLTAttributeValue& value) {
-        return attributes_.store(name, value);
-    }
-    bool attribute(const KEL_BasicString<char>& name, KEL_MLTAttributeValue::Type type,
-                   unsigned long length, const void* data) {
-        return attributes_.store(name, type, length, data);
-    }
-    bool remove_attribute(const KEL_BasicString<char>& name) { return attributes_.remove(name); }
-    const KEL_MLTAttributes& attributes() const { return attributes_; }
-
     // Every node, root first; true when every visit succeeded.
     bool accept(ObjectVisitor& visitor);
     bool accept(ConstObjectVisitor& visitor) const;
@@ -62,7 +49,6 @@ private:
     std::uint64_t width_ = 0;
     std::uint64_t height_ = 0;
     KEL_ColorValue color_;
-    KEL_MLTAttributes attributes_;
 };
 
 }  // namespace kel

@@ -5,10 +5,10 @@
 namespace kel {
 
 void KEL_MLTAttributes::refuse(unsigned int line) const {
-    manager().status(KEL_ERROR_INVALID_PARAM, function_, file_, line);
+    map_manager().status(KEL_ERROR_INVALID_PARAM, function_, file_, line);
 }
 
-const KEL_MLTAttributeValue& KEL_MLTAttributes::find(const KEL_BasicString<char>& name) const {
+const KEL_MLTAttributeValue& KEL_MLTAttributes::attribute(const KEL_BasicString<char>& name) const {
     if (name.empty()) {
         refuse(__LINE__);
         return null_value_;
@@ -17,27 +17,28 @@ const KEL_MLTAttributeValue& KEL_MLTAttributes::find(const KEL_BasicString<char>
     return at == map_.end() ? null_value_ : at->second;
 }
 
-bool KEL_MLTAttributes::store(const KEL_BasicString<char>& name,
-                              const KEL_MLTAttributeValue& value) {
+bool KEL_MLTAttributes::attribute(const KEL_BasicString<char>& name,
+                                  const KEL_MLTAttributeValue& value) {
     if (name.empty() || !value.is_valid()) {
         refuse(__LINE__);
         return false;
     }
     map_.erase(name);
-    if ((manager().status().code() & KEL_ERROR) != 0) {
+    if ((map_manager().status().code() & KEL_ERROR) != 0) {
         return false;
     }
     const bool inserted = map_.insert(name, value).second;
-    return inserted && (manager().status().code() & KEL_ERROR) == 0;
+    return inserted && (map_manager().status().code() & KEL_ERROR) == 0;
 }
 
-bool KEL_MLTAttributes::store(const KEL_BasicString<char>& name, KEL_MLTAttributeValue::Type type,
-                              unsigned long length, const void* data) {
-    KEL_MLTAttributeValue value(manager());
-    return value.set(type, length, data) && store(name, value);
+bool KEL_MLTAttributes::attribute(const KEL_BasicString<char>& name,
+                                  KEL_MLTAttributeValue::Type type, unsigned long length,
+                                  const void* data) {
+    KEL_MLTAttributeValue value(map_manager());
+    return value.set(type, length, data) && attribute(name, value);
 }
 
-bool KEL_MLTAttributes::remove(const KEL_BasicString<char>& name) {
+bool KEL_MLTAttributes::remove_attribute(const KEL_BasicString<char>& name) {
     if (name.empty() || map_.erase(name) == 0) {
         refuse(__LINE__);
         return false;
@@ -45,9 +46,9 @@ bool KEL_MLTAttributes::remove(const KEL_BasicString<char>& name) {
     return true;
 }
 
-bool KEL_MLTAttributes::copy_into(KEL_MLTAttributes& other) const {
+bool KEL_MLTAttributes::copy_attributes_into(KEL_MLTAttributes& other) const {
     for (const auto& [name, value] : map_) {
-        if (!other.store(name, value)) {
+        if (!other.attribute(name, value)) {
             return false;
         }
     }

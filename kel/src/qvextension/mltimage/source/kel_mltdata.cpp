@@ -6,7 +6,7 @@
 namespace kel {
 
 KEL_MLTData::KEL_MLTData(KEL_Manager& manager)
-    : KEL_Object(manager), attributes_(manager, "KEL_MLTData::attribute()", __FILE__) {}
+    : KEL_Object(manager), KEL_MLTAttributes(manager, "KEL_MLTData::attribute()", __FILE__) {}
 
 bool KEL_MLTData::initiate(const Region& region) {
     if (!region.is_valid()) {
@@ -33,7 +33,7 @@ KEL_MLTData* KEL_MLTData::finish_clone(KEL_MLTData* copy) const {
         return nullptr;
     }
     copy->visible_ = visible_;
-    if (!attributes_.copy_into(copy->attributes_)) {
+    if (!copy_attributes_into(*copy)) {
         copy->destroy();
         return nullptr;
     }

@@ -7,8 +7,8 @@ namespace kel {
 
 KEL_MLTImage::KEL_MLTImage(KEL_Manager& manager)
     : KEL_Object(manager),
-      color_(manager),
-      attributes_(manager, "KEL_MLTImage::attribute()", __FILE__) {}
+      KEL_MLTAttributes(manager, "KEL_MLTImage::attribute()", __FILE__),
+      color_(manager) {}
 
 KEL_MLTImage* KEL_MLTImage::create(KEL_Manager& manager, unsigned long width, unsigned long height,
                                    const KEL_ColorValue& color) {
