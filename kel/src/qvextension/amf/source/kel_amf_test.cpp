@@ -514,18 +514,10 @@ TEST(AMFRead, SideObjectsAndWrappedCodings) {
     wrapped.resize(wrapped_size);
 
     Job coder;
-    KEL_Header h(coder);
-    h.width = mask.width;
-    h.height = mask.height;
-    h.bits = 1;
-    h.channels = 1;
-    h.data_type(KEL_DataType::u_integer_id);
-    h.color_type(KEL_ColorType::gray_reverse());
     KEL_EncodeMMROption aligned(coder);
     aligned.byte_aligned = true;
-    const Bytes aligned_mmr = pull(KEL_EncodeMMR(coder, aligned)
-                                       .engine(KEL_ReadByteArray(coder).engine(
-                                           h, mask.rows.data(), mask.rows.size(), nullptr)));
+    const Bytes aligned_mmr =
+        pull(KEL_EncodeMMR(coder, aligned).engine(amf_example::mask_rows(coder, mask)));
     ASSERT_FALSE(aligned_mmr.empty());
 
     Stream::Record rgb_palette = palette(6);

@@ -49,7 +49,9 @@ KEL_Engine* jpeg_source(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg)
     return source;
 }
 
-KEL_Engine* mask_source(KEL_Manager& job, const Mask& mask) {
+}  // namespace
+
+KEL_Engine* mask_rows(KEL_Manager& job, const Mask& mask) {
     KEL_Header header(job);
     header.width = mask.width;
     header.height = mask.height;
@@ -57,16 +59,13 @@ KEL_Engine* mask_source(KEL_Manager& job, const Mask& mask) {
     header.channels = 1;
     header.data_type(KEL_DataType::u_integer_id);
     header.color_type(KEL_ColorType::gray_reverse());
-    KEL_Engine* rows =
-        KEL_ReadByteArray(job).engine(header, mask.rows.data(), mask.rows.size(), nullptr);
-    return rows == nullptr ? nullptr : KEL_EncodeMMR(job).engine(rows);
+    return KEL_ReadByteArray(job).engine(header, mask.rows.data(), mask.rows.size(), nullptr);
 }
-
-}  // namespace
 
 KEL_MLTImage* make_page(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg, const Mask& mask) {
     KEL_Engine* image = jpeg_source(job, jpeg);
-    KEL_Engine* coded_mask = image == nullptr ? nullptr : mask_source(job, mask);
+    KEL_Engine* rows = image == nullptr ? nullptr : mask_rows(job, mask);
+    KEL_Engine* coded_mask = rows == nullptr ? nullptr : KEL_EncodeMMR(job).engine(rows);
     if (coded_mask == nullptr) {
         return nullptr;
     }

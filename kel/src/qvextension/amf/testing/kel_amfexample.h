@@ -8,6 +8,7 @@
 
 namespace kel {
 
+class KEL_Engine;
 class KEL_Manager;
 class KEL_MLTImage;
 class KEL_OutputStorage;
@@ -24,6 +25,9 @@ struct Mask {
 // The colour painted through the mask and where the mask lies on the page.
 inline constexpr unsigned int kRed = 200, kGreen = 30, kBlue = 40;
 inline constexpr long kMaskX = 4, kMaskY = 2;
+
+// The mask's rows as a raw 1-bit source (the rows must outlive it).
+KEL_Engine* mask_rows(KEL_Manager& job, const Mask& mask);
 
 // Both byte blocks must outlive the page; null (status recorded) on failure.
 KEL_MLTImage* make_page(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg, const Mask& mask);
