@@ -19,7 +19,21 @@
 namespace {
 
 using namespace kel;
-using Job = KEL_ManagerImpl<KEL_MallocMemoryManager, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+
+// A stream may declare layers of any size, and the decoders then ask for memory in
+// proportion: a block beyond this is refused as a full machine would refuse it.
+class CappedMemory : public KEL_MallocMemoryManager {
+public:
+    static constexpr unsigned long kCap = 64ul << 20;
+    void* allocate(unsigned long size) override {
+        return size > kCap ? nullptr : KEL_MallocMemoryManager::allocate(size);
+    }
+    void* callocate(unsigned long size) override {
+        return size > kCap ? nullptr : KEL_MallocMemoryManager::callocate(size);
+    }
+};
+
+using Job = KEL_ManagerImpl<CappedMemory, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
 
 void drain(KEL_Engine* engine) {
     KEL_SrcBuffer* reader = engine == nullptr ? nullptr : engine->src_buffer();

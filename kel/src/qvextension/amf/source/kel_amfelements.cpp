@@ -1,6 +1,7 @@
 #include "kel/src/qvextension/amf/public/kel_amfelements.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -29,7 +30,14 @@ bool near_zero(float v) { return std::fabs(v) <= kEpsilon; }
 bool usable(const KEL_InputStorage* storage) { return storage != nullptr && !storage->closed(); }
 bool usable(const KEL_OutputStorage* storage) { return storage != nullptr && !storage->closed(); }
 
-std::int32_t rounded(float v) { return static_cast<std::int32_t>(v < 0 ? v - 0.5f : v + 0.5f); }
+// Half away from zero, held to the 32-bit range.
+std::int32_t rounded(float v) {
+    const double r = v < 0 ? static_cast<double>(v) - 0.5 : static_cast<double>(v) + 0.5;
+    if (!(r > -2147483648.0)) {
+        return INT32_MIN;
+    }
+    return r >= 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(r);
+}
 
 // Bytes left from the position on.
 long long remaining(const KEL_InputStorage* storage) {

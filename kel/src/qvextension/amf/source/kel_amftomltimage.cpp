@@ -59,8 +59,12 @@ bool object_region(KEL_Manager& manager, const KEL_AMFObject& o, KEL_MLTData::Re
         manager.status(KEL_ERROR_NOT_SUPPORTED, kRegion, __FILE__, __LINE__);
         return false;
     }
-    // A negative translation would put the layer before the page's first column or row.
-    if (o.width != 0 || o.height != 0 || o.a == 0 || o.d == 0 || o.e < 0 || o.f + o.d < 0) {
+    // A negative translation would put the layer before the page's first column or row; no
+    // layer reaches beyond what a page can hold.
+    constexpr float limit = 2147483648.0f;
+    const bool in_page = o.a < limit && -o.d < limit && o.e < limit && o.f + o.d < limit;
+    if (o.width != 0 || o.height != 0 || o.a == 0 || o.d == 0 || o.e < 0 || o.f + o.d < 0 ||
+        !in_page) {
         manager.status(KEL_ERROR_INVALID_DATA, kRegion, __FILE__, __LINE__);
         return false;
     }
@@ -199,8 +203,11 @@ bool KEL_AMFToMLTImage::take_thumbnail(KEL_MLTImage& page, const KEL_AMFObject& 
     }
     const KEL_Header* header =
         object.data_source == nullptr ? nullptr : object.data_source->header();
-    if (header == nullptr ||
-        (object.color_space == KEL_AMFDef::indexed && header->palette().is_empty())) {
+    if (header == nullptr) {
+        manager().status(KEL_ERROR_INVALID_DATA, kName, __FILE__, __LINE__);
+        return false;
+    }
+    if (object.color_space == KEL_AMFDef::indexed && header->palette().is_empty()) {
         manager().status(KEL_ERROR_INVALID_DATA,
                          "KEL_AMFToMLTImage::mlt_image() - palette is empty", __FILE__, __LINE__);
         return false;
