@@ -17,6 +17,7 @@
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
+#include "kel/src/framework/io/public/kel_bytearrayoutputstorage.h"
 #include "kel/src/framework/io/public/kel_fileinputstorage.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
@@ -327,6 +328,27 @@ TEST(AMFWrite, RefusesRotationMaskedImagesAndSkipsHiddenLayers) {
     EXPECT_STREQ(job.status().message(), "KEL_WriteAMFEngine::visit_masked_image()");
     job.clear();
     out->destroy();
+}
+
+// A storage that takes the header and objects but not the trailer: the write fails instead
+// of leaving a stream without an end reported as written.
+TEST(AMFWrite, ShortTrailerWriteFailsTheWrite) {
+    ASSERT_FALSE(example().jpeg.empty());
+    const std::size_t full = example_stream().size();
+    for (std::size_t room : {full - 16, full - 1, std::size_t{40}}) {
+        Job job;
+        Bytes area(room);
+        KEL_OutputStorage* out = KEL_ByteArrayOutputStorage::create(job, area.data(), area.size());
+        KEL_MLTImage* page = amf_example::make_page(job, example().jpeg, example().mask);
+        EXPECT_FALSE(amf_example::write_page(job, page, out)) << room;
+        EXPECT_EQ(job.status().code(), KEL_ERROR_IO_ERROR) << room << job.status().message();
+        job.clear();
+        out->destroy();
+    }
+    Job job;
+    KEL_MLTImage* page = amf_example::make_page(job, example().jpeg, example().mask);
+    EXPECT_EQ(KEL_MLTImageToAMF(job).engine(page, KEL_WriteAMFOption(0, 300, 0)), nullptr);
+    EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
 }
 
 // Odd data lengths: the length field holds the bytes, zeros pad to the next word.
