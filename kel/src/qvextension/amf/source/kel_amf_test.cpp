@@ -351,6 +351,51 @@ TEST(AMFWrite, ShortTrailerWriteFailsTheWrite) {
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
 }
 
+// One coded image on a white page of its own: written as the only layer, or refused when its
+// coding is one the stream does not carry.
+TEST(AMFWrite, SingleImageBecomesTheOnlyLayer) {
+    const auto& mask = example().mask;
+    KEL_MLTData::Region region;
+    region.x_end = static_cast<long>(mask.width) - 1;
+    region.y_end = static_cast<long>(mask.height) - 1;
+    {
+        Job job;
+        KEL_MemoryOutputStorage* out = KEL_MemoryOutputStorage::create(job, 4096);
+        KEL_Engine* rows = amf_example::mask_rows(job, mask);
+        KEL_Engine* writer = KEL_WriteAMF(job).engine(rows, out, 64, 32, region, {});
+        ASSERT_NE(writer, nullptr);
+        writer->execute();
+        EXPECT_EQ(job.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);  // raw rows
+        job.clear();
+        out->destroy();
+    }
+    Job job;
+    KEL_MemoryOutputStorage* out = KEL_MemoryOutputStorage::create(job, 4096);
+    KEL_Engine* coded = KEL_EncodeMMR(job).engine(amf_example::mask_rows(job, mask));
+    EXPECT_EQ(KEL_WriteAMF(job).engine(coded, out, 0, 32, region, {}), nullptr);
+    EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
+    job.clear_status();
+    KEL_Engine* writer = KEL_WriteAMF(job).engine(coded, out, 64, 32, region, {});
+    ASSERT_NE(writer, nullptr);
+    writer->execute();
+    ASSERT_EQ(job.status().ext_code(), KEL_SUCCESS) << job.status().message();
+    const Bytes bytes = contents(out);
+    KEL_InputStorage* in = out->create_input();
+    KEL_MLTImage* page = KEL_AMFToMLTImage(job).mlt_image(in);
+    ASSERT_NE(page, nullptr) << job.status().message();
+    EXPECT_EQ(page->width(), 64u);
+    EXPECT_EQ(bytes[32], 1);         // an image object
+    EXPECT_EQ(bytes[32 + 52], 2);    // 0x10002 "gray_reverse"
+    EXPECT_EQ(bytes[32 + 80], 110);  // MMR
+    EXPECT_EQ(page->color().color_type(), KEL_ColorType::gray_reverse());
+    EXPECT_EQ(page->color().bits(), 1);
+    EXPECT_EQ(page->root()->first_child(), nullptr);
+    page->destroy();
+    in->destroy();
+    job.clear();
+    out->destroy();
+}
+
 // Odd data lengths: the length field holds the bytes, zeros pad to the next word.
 TEST(AMFObject, OddDataLengthsArePaddedAndRestored) {
     for (std::uint64_t width : {5u, 6u, 7u, 8u}) {
