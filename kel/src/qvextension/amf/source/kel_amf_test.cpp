@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -48,8 +49,9 @@ struct Example {
 const Example& example() {
     static const Example fixture = [] {
         Example e;
-        const std::string dir = ::testing::TempDir();
-        const std::string pgm = dir + "/amf_bg.pgm", jpg = dir + "/amf_bg.jpg";
+        // Named per process: ctest runs the tests of this binary side by side.
+        const std::string stem = ::testing::TempDir() + "/amf_bg_" + std::to_string(getpid());
+        const std::string pgm = stem + ".pgm", jpg = stem + ".jpg";
         std::string text = "P5\n24 16\n255\n";
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 24; ++x) {
@@ -62,6 +64,8 @@ const Example& example() {
             std::ifstream in(jpg, std::ios::binary);
             e.jpeg.assign(std::istreambuf_iterator<char>(in), {});
         }
+        std::remove(pgm.c_str());
+        std::remove(jpg.c_str());
         e.mask.width = 11;
         e.mask.height = 5;
         for (int y = 0; y < 5; ++y) {
