@@ -110,9 +110,8 @@ long long write_libtiff(const Pages& pages, Kind kind, const std::string& path) 
                               static_cast<tmsize_t>(pages.rows.size()));
         TIFFWriteDirectory(tiff);
     }
-    const long long size = static_cast<long long>(TIFFTell(tiff));
     TIFFClose(tiff);
-    return size;
+    return static_cast<long long>(pages.count);
 }
 
 void rate(benchmark::State& state, const Pages& pages) {

@@ -14,6 +14,10 @@ namespace kel {
 
 namespace {
 
+// Strip bytes are read in blocks of at least this size, so that a page of short rows reaches
+// the storage in few large writes; it bounds the memory of each link whatever the page height.
+constexpr unsigned long strip_block_bytes = 256 * 1024;
+
 bool one_of(const void* value, std::initializer_list<const void*> set) {
     for (const void* item : set) {
         if (item == value) {
@@ -63,6 +67,11 @@ bool KEL_WriteTIFFCodeEngine::initiate(const KEL_Vector<const KEL_Header*>& head
     }
     if (!KEL_MultiInputProcessEngine::initiate(headers, srcs, dst)) {
         return false;
+    }
+    for (KEL_SrcBuffer* input : srcs) {
+        if (input->block_bytes() < strip_block_bytes && !input->block_bytes(strip_block_bytes)) {
+            return false;
+        }
     }
     page_storage = storage;
     page_option = option;
