@@ -1,8 +1,8 @@
 // The TIFF writer: 100 A4 pages at 300 dpi, 8-bit gray, uncompressed, into one multi-page file
 // in a memory-backed folder (/dev/shm), beside libtiff (TIFFWriteEncodedStrip, one strip per
 // page) writing the same pages into the same folder; then MMR and JPEG pages beside libtiff's
-// G4 and JPEG. Reports MB/s of page data, the ratios, and the writer's peak memory for the page
-// and for a tenth of its height. MFP_BENCH_SMALL=1 writes 2 pages of 128 lines.
+// G4 and JPEG. Reports MB/s of page data, the ratios, and the writer's peak memory for one page
+// and for one of a tenth of its height. MFP_BENCH_SMALL=1 writes 2 pages of 128 lines.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -137,7 +137,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const auto it = r.counters.find("MB/s");
-            if (it != r.counters.end()) {
+            const bool single_or_median = r.aggregate_name.empty() || r.aggregate_name == "median";
+            if (it != r.counters.end() && single_or_median) {
                 rates[r.run_name.function_name] = it->second.value;
             }
         }
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
     const Pages gray = make_pages(Kind::none, small ? 2 : 100, height);
     const Pages bilevel = make_pages(Kind::mmr, small ? 2 : 10, height);
     const Pages shades = make_pages(Kind::jpeg, small ? 2 : 10, height);
+    // The writer's memory for one page of full height and one of a tenth of it.
+    const Pages one = make_pages(Kind::none, 1, height);
     const Pages tenth = make_pages(Kind::none, 1, height / 10);
     const struct {
         const char* name;
@@ -187,7 +190,10 @@ int main(int argc, char** argv) {
                                      })
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("kel_none_tenth_height", [&](benchmark::State& st) {
+    benchmark::RegisterBenchmark("kel_none_one_page", [&](benchmark::State& st) {
+        run(st, one, Kind::none, "one.tif", write_ours);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("kel_none_one_page_tenth_height", [&](benchmark::State& st) {
         run(st, tenth, Kind::none, "tenth.tif", write_ours);
     })->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
