@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/common/bench_size.h"
@@ -49,8 +49,9 @@ Pages make_pages(Kind kind, unsigned int count, std::uint32_t height) {
         for (std::size_t x = 0; x < row; ++x) {
             // Text-like bands for the bilevel page, smooth shades for the gray one.
             p.rows[y * row + x] =
-                kind == Kind::mmr ? static_cast<std::uint8_t>((y / 24) % 3 == 0 && x % 7 < 3 ? 0x3C : 0)
-                                  : static_cast<std::uint8_t>((x / 4 + y / 8) & 0xFF);
+                kind == Kind::mmr
+                    ? static_cast<std::uint8_t>((y / 24) % 3 == 0 && x % 7 < 3 ? 0x3C : 0)
+                    : static_cast<std::uint8_t>((x / 4 + y / 8) & 0xFF);
         }
     }
     return p;
@@ -60,8 +61,9 @@ Pages make_pages(Kind kind, unsigned int count, std::uint32_t height) {
 long long write_ours(const Pages& pages, Kind kind, const std::string& path) {
     bench::Job job;
     kel::KEL_EncodeMMR mmr(job);
-    kel::KEL_EncodeJPEG jpeg(job, kel::KEL_EncodeJPEGOption(job, 85, kel::KEL_JPEGTypes::sampling_444));
-    kel::KEL_Encode* encode = kind == Kind::mmr ? static_cast<kel::KEL_Encode*>(&mmr)
+    kel::KEL_EncodeJPEG jpeg(job,
+                             kel::KEL_EncodeJPEGOption(job, 85, kel::KEL_JPEGTypes::sampling_444));
+    kel::KEL_Encode* encode = kind == Kind::mmr    ? static_cast<kel::KEL_Encode*>(&mmr)
                               : kind == Kind::jpeg ? &jpeg
                                                    : nullptr;
     const kel::KEL_WriteTIFFOption option(job, 300, 300, encode,
@@ -176,18 +178,16 @@ int main(int argc, char** argv) {
         const char* name;
         const Pages* pages;
         Kind kind;
-    } subjects[] = {{"none", &gray, Kind::none}, {"mmr", &bilevel, Kind::mmr},
-                    {"jpeg", &shades, Kind::jpeg}};
+    } subjects[] = {
+        {"none", &gray, Kind::none}, {"mmr", &bilevel, Kind::mmr}, {"jpeg", &shades, Kind::jpeg}};
     for (const auto& s : subjects) {
-        benchmark::RegisterBenchmark((std::string("kel_") + s.name).c_str(),
-                                     [&s](benchmark::State& st) {
-                                         run(st, *s.pages, s.kind, "ours.tif", write_ours);
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("kel_") + s.name).c_str(),
+            [&s](benchmark::State& st) { run(st, *s.pages, s.kind, "ours.tif", write_ours); })
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("libtiff_") + s.name).c_str(),
-                                     [&s](benchmark::State& st) {
-                                         run(st, *s.pages, s.kind, "libtiff.tif", write_libtiff);
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("libtiff_") + s.name).c_str(),
+            [&s](benchmark::State& st) { run(st, *s.pages, s.kind, "libtiff.tif", write_libtiff); })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("kel_none_one_page", [&](benchmark::State& st) {

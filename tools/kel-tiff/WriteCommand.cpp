@@ -31,8 +31,8 @@ struct Coders {
 
 bool write_page(kel_image::Chain& chain, kel::KEL_WriteTIFFStorage& tiff,
                 const kel::KEL_WriteTIFFOption& option, const kel_image::Image& image) {
-    kel::KEL_Engine* last = kel::KEL_WriteTIFF(chain.job()).engine(chain.source(image), &tiff,
-                                                                   option);
+    kel::KEL_Engine* last =
+        kel::KEL_WriteTIFF(chain.job()).engine(chain.source(image), &tiff, option);
     if (last == nullptr) {
         return false;
     }
@@ -53,10 +53,9 @@ int write_tiff_pages(const std::string& out, const std::vector<std::string>& inp
     }
     kel_image::Chain chain;
     Coders coders(chain.job());
-    kel::KEL_WriteTIFFOption option(
-        chain.job(), kResolution, kResolution, coders.of(compression),
-        big_endian ? kel::KEL_TIFFImageFileHeader::big_endian
-                   : kel::KEL_TIFFImageFileHeader::little_endian);
+    kel::KEL_WriteTIFFOption option(chain.job(), kResolution, kResolution, coders.of(compression),
+                                    big_endian ? kel::KEL_TIFFImageFileHeader::big_endian
+                                               : kel::KEL_TIFFImageFileHeader::little_endian);
     option.jpeg_compression = compression == "ojpeg" ? 6 : 7;
     kel::KEL_WriteTIFFStorage* tiff = kel::KEL_WriteTIFFStorage::create(chain.job(), out.c_str());
     if (tiff == nullptr) {

@@ -43,8 +43,7 @@ const std::string kel_tiff = std::getenv("KEL_TIFF") != nullptr ? std::getenv("K
 
 TEST(KelTiffWrite, PagesOfOneFileEqualPpm2tiffPages) {
     const std::string dir = ::testing::TempDir();
-    const std::vector<std::string> inputs = {pnm("a.pgm", "P5", 50, 40),
-                                             pnm("b.pgm", "P5", 21, 33),
+    const std::vector<std::string> inputs = {pnm("a.pgm", "P5", 50, 40), pnm("b.pgm", "P5", 21, 33),
                                              pnm("c.ppm", "P6", 29, 17)};
     for (const char* order : {"II", "MM"}) {
         SCOPED_TRACE(order);

@@ -25,8 +25,7 @@ KEL_Engine* KEL_DumpToFile::engine(KEL_Engine* input, const wchar_t* path, FileT
     return dump(input, path, type);
 }
 
-KEL_Engine* KEL_DumpToFile::writer(KEL_Engine* branch, KEL_OutputStorage* storage,
-                                   FileType type) {
+KEL_Engine* KEL_DumpToFile::writer(KEL_Engine* branch, KEL_OutputStorage* storage, FileType type) {
     switch (type) {
         case tiff:
             return KEL_WriteTIFF(manager()).engine(branch, storage);

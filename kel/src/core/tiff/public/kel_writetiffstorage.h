@@ -22,8 +22,7 @@ public:
     static KEL_WriteTIFFStorage* create(KEL_Manager& manager, const char* path);
     static KEL_WriteTIFFStorage* create(KEL_Manager& manager, unsigned char* data, long size);
     static KEL_WriteTIFFStorage* create(KEL_Manager& manager, KEL_OutputStorage* storage);
-    static KEL_WriteTIFFStorage* create(KEL_Manager& manager, KEL_OutputStorage* storage,
-                                        bool own);
+    static KEL_WriteTIFFStorage* create(KEL_Manager& manager, KEL_OutputStorage* storage, bool own);
 
     bool start_page() override;
     bool end_page() override;

@@ -38,8 +38,15 @@ struct Page {
     Page(std::uint32_t w, std::uint32_t h, std::uint16_t b, std::uint16_t c,
          const KEL_ColorType* type, Coder code = Coder::none, Order byte_order = II,
          unsigned int fill = 0, Bytes entries = {}, Bytes data = {})
-        : width(w), height(h), bits(b), channels(c), colour(type), coder(code),
-          order(byte_order), fill_order(fill), palette(std::move(entries)),
+        : width(w),
+          height(h),
+          bits(b),
+          channels(c),
+          colour(type),
+          coder(code),
+          order(byte_order),
+          fill_order(fill),
+          palette(std::move(entries)),
           rows(std::move(data)) {}
     std::uint32_t width, height;
     std::uint16_t bits, channels;
@@ -76,9 +83,13 @@ Bytes pattern(const Page& page) {
 // Holds the coders of the pages written in one job.
 struct Coders {
     explicit Coders(Job& job)
-        : mh(job), mh_no_eol(job, no_eol(job)), mmr(job), packbits(job),
+        : mh(job),
+          mh_no_eol(job, no_eol(job)),
+          mmr(job),
+          packbits(job),
           jpeg(job, KEL_EncodeJPEGOption(job, 90, KEL_JPEGTypes::sampling_422)),
-          mr(job, KEL_EncodeType::mr()), jbig(job, KEL_EncodeType::jbig()) {}
+          mr(job, KEL_EncodeType::mr()),
+          jbig(job, KEL_EncodeType::jbig()) {}
     static KEL_EncodeMHOption no_eol(Job& job) {
         KEL_EncodeMHOption option(job);
         option.eol_codes = false;
@@ -87,15 +98,23 @@ struct Coders {
     }
     KEL_Encode* of(Coder coder) {
         switch (coder) {
-            case Coder::none: return nullptr;
-            case Coder::mh: return &mh;
-            case Coder::mh_no_eol: return &mh_no_eol;
-            case Coder::mmr: return &mmr;
-            case Coder::packbits: return &packbits;
+            case Coder::none:
+                return nullptr;
+            case Coder::mh:
+                return &mh;
+            case Coder::mh_no_eol:
+                return &mh_no_eol;
+            case Coder::mmr:
+                return &mmr;
+            case Coder::packbits:
+                return &packbits;
             case Coder::jpeg:
-            case Coder::ojpeg: return &jpeg;
-            case Coder::mr: return &mr;
-            case Coder::jbig: return &jbig;
+            case Coder::ojpeg:
+                return &jpeg;
+            case Coder::mr:
+                return &mr;
+            case Coder::jbig:
+                return &jbig;
         }
         return nullptr;
     }
@@ -129,8 +148,8 @@ Bytes write_file(std::vector<Page>& pages) {
             palette.bits = 8;
             palette.channels = 3;
             palette.entries = static_cast<std::uint32_t>(page.palette.size() / 3);
-            EXPECT_TRUE(palette.value(page.palette.data(),
-                                      static_cast<unsigned int>(page.palette.size())));
+            EXPECT_TRUE(
+                palette.value(page.palette.data(), static_cast<unsigned int>(page.palette.size())));
             EXPECT_TRUE(header.palette(palette));
         }
         KEL_WriteTIFFOption option(job, 300, 300, coders.of(page.coder), page.order);
@@ -199,8 +218,9 @@ std::string pillow_pixels(const std::string& path, const Page& page, unsigned in
         }
     }
     const std::string raw = testing::write_temp_file("page.raw", shown);
-    const std::string command = testing::python3() + " " KEL_TIFF_TESTDATA "/tiff_pixels.py pixels " +
-                                path + " " + raw + " " + std::to_string(page.width) + " " +
+    const std::string command = testing::python3() +
+                                " " KEL_TIFF_TESTDATA "/tiff_pixels.py pixels " + path + " " + raw +
+                                " " + std::to_string(page.width) + " " +
                                 std::to_string(page.height) + " " + std::to_string(page.bits) +
                                 " " + std::to_string(page.channels) + " " + std::to_string(index);
     std::string out = testing::run_command(command).output;
@@ -267,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         JudgedCase{"palette8",
                    {8, 3, 8, 1, KEL_ColorType::s_rgb(), Coder::none, II, 0, four_colours,
                     Bytes{0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2, 3, 3, 0, 0, 0, 0, 0, 1, 1, 1, 2, 3}},
-                   1, 3},
+                   1,
+                   3},
         JudgedCase{"mh_eol", {13, 7, 1, 1, KEL_ColorType::gray(), Coder::mh}, 3, 0},
         JudgedCase{"mh_rle", {13, 7, 1, 1, KEL_ColorType::gray(), Coder::mh_no_eol, MM}, 2, 0},
         JudgedCase{"mmr_ii", {29, 11, 1, 1, KEL_ColorType::gray(), Coder::mmr}, 4, 0},
@@ -275,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         JudgedCase{"mmr_fill2", {29, 11, 1, 1, KEL_ColorType::gray(), Coder::mmr, II, 2}, 4, 0},
         JudgedCase{"mmr_reverse", {29, 11, 1, 1, KEL_ColorType::gray_reverse(), Coder::mmr}, 4, 0},
         JudgedCase{"packbits1", {13, 7, 1, 1, KEL_ColorType::gray(), Coder::packbits}, 32773, 1},
-        JudgedCase{"packbits8", {300, 4, 8, 1, KEL_ColorType::gray(), Coder::packbits, MM}, 32773,
-                   1},
+        JudgedCase{
+            "packbits8", {300, 4, 8, 1, KEL_ColorType::gray(), Coder::packbits, MM}, 32773, 1},
         JudgedCase{"packbits16", {7, 3, 16, 1, KEL_ColorType::gray(), Coder::packbits}, 32773, 1},
         JudgedCase{"jpeg_gray", {64, 48, 8, 1, KEL_ColorType::gray(), Coder::jpeg}, 7, 1},
         JudgedCase{"jpeg_rgb_mm", {64, 48, 8, 3, KEL_ColorType::s_rgb(), Coder::jpeg, MM}, 7, 2},
@@ -347,10 +368,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"gray8", {{20, 10, 8, 1, KEL_ColorType::gray()}}, 14, 178, 182, 198},
         LayoutCase{"mmr", {{40, 10, 1, 1, KEL_ColorType::gray(), Coder::mmr}}, 15, 190, 194, 210},
-        LayoutCase{"ycbcr_jpeg", {{32, 16, 8, 3, KEL_ColorType::ycbcr(), Coder::jpeg}}, 15, 190,
-                   200, 216},
-        LayoutCase{"ycbcr_ojpeg", {{32, 16, 8, 3, KEL_ColorType::ycbcr(), Coder::ojpeg}}, 18, 226,
-                   236, 252},
+        LayoutCase{
+            "ycbcr_jpeg", {{32, 16, 8, 3, KEL_ColorType::ycbcr(), Coder::jpeg}}, 15, 190, 200, 216},
+        LayoutCase{"ycbcr_ojpeg",
+                   {{32, 16, 8, 3, KEL_ColorType::ycbcr(), Coder::ojpeg}},
+                   18,
+                   226,
+                   236,
+                   252},
         LayoutCase{"two_pages", {gray8_rows(1000), gray8_rows(1000)}, 14, 1368, 1372, 1388},
         LayoutCase{"odd_page", {gray8_rows(999), gray8_rows(1000)}, 14, 1367, 1372, 1388}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
@@ -367,8 +392,8 @@ KEL_Engine* try_page(Job& job, const Page& page, const KEL_EncodeType* stream,
     header.color_type(page.colour);
     header.encode_type(stream);
     KEL_ReadByteArray source(job);
-    return KEL_WriteTIFF(job).engine(source.engine(header, rows.data(), rows.size(), nullptr),
-                                     tiff, option);
+    return KEL_WriteTIFF(job).engine(source.engine(header, rows.data(), rows.size(), nullptr), tiff,
+                                     option);
 }
 
 // Streams the writer refuses, with the status each one records.
@@ -382,16 +407,41 @@ TEST(WriteTIFF, RefusesWhatTIFFCannotHold) {
         unsigned int code;
         const char* text;
     } const refusals[] = {
-        {"run-length without coder", {8, 2, 1, 1, KEL_ColorType::gray()}, KEL_EncodeType::qv_rle(),
-         false, II, KEL_ERROR_NOT_SUPPORTED, "KEL_WriteTIFF::engine()"},
-        {"16-bit PackBits big endian", {4, 2, 16, 1, KEL_ColorType::gray()},
-         KEL_EncodeType::raw(), true, MM, KEL_ERROR_NOT_SUPPORTED, "KEL_WriteTIFF::engine()"},
-        {"hsl", {4, 2, 8, 3, KEL_ColorType::hsl()}, KEL_EncodeType::raw(), false, II,
-         KEL_ERROR_NOT_SUPPORTED, "KEL_WriteTIFFCodeEngine::initiate()"},
-        {"2 bits", {4, 2, 2, 1, KEL_ColorType::gray()}, KEL_EncodeType::raw(), false, II,
-         KEL_ERROR_NOT_SUPPORTED, "KEL_WriteTIFFCodeEngine::initiate()"},
-        {"2 channels", {4, 2, 8, 2, KEL_ColorType::unknown()}, KEL_EncodeType::raw(), false, II,
-         KEL_ERROR_NOT_SUPPORTED, "KEL_WriteTIFFCodeEngine::initiate()"},
+        {"run-length without coder",
+         {8, 2, 1, 1, KEL_ColorType::gray()},
+         KEL_EncodeType::qv_rle(),
+         false,
+         II,
+         KEL_ERROR_NOT_SUPPORTED,
+         "KEL_WriteTIFF::engine()"},
+        {"16-bit PackBits big endian",
+         {4, 2, 16, 1, KEL_ColorType::gray()},
+         KEL_EncodeType::raw(),
+         true,
+         MM,
+         KEL_ERROR_NOT_SUPPORTED,
+         "KEL_WriteTIFF::engine()"},
+        {"hsl",
+         {4, 2, 8, 3, KEL_ColorType::hsl()},
+         KEL_EncodeType::raw(),
+         false,
+         II,
+         KEL_ERROR_NOT_SUPPORTED,
+         "KEL_WriteTIFFCodeEngine::initiate()"},
+        {"2 bits",
+         {4, 2, 2, 1, KEL_ColorType::gray()},
+         KEL_EncodeType::raw(),
+         false,
+         II,
+         KEL_ERROR_NOT_SUPPORTED,
+         "KEL_WriteTIFFCodeEngine::initiate()"},
+        {"2 channels",
+         {4, 2, 8, 2, KEL_ColorType::unknown()},
+         KEL_EncodeType::raw(),
+         false,
+         II,
+         KEL_ERROR_NOT_SUPPORTED,
+         "KEL_WriteTIFFCodeEngine::initiate()"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);

@@ -36,9 +36,10 @@ using Bytes = std::vector<std::uint8_t>;
 // reader over a bounded window of its own storage.
 KEL_Engine* strip_reader(Job& job, const Bytes& file, long long begin, long long end,
                          const KEL_Header& header) {
-    auto* whole = KEL_ByteArrayInputStorage::create(job, file.data(), static_cast<long long>(file.size()));
-    auto* window = KEL_InputStorageBound<>::create(
-        job, KEL_Pointer<KEL_InputStorage>(whole), begin, end);
+    auto* whole =
+        KEL_ByteArrayInputStorage::create(job, file.data(), static_cast<long long>(file.size()));
+    auto* window =
+        KEL_InputStorageBound<>::create(job, KEL_Pointer<KEL_InputStorage>(whole), begin, end);
     whole->destroy();
     KEL_Engine* reader = KEL_ReadStorage(job).engine(window, header, 0, 0, KEL_Endian::little);
     window->destroy();
@@ -65,7 +66,8 @@ struct Copy {
 Copy copy_page(const Bytes& source, long long last_strip_bytes) {
     Job job;
     KEL_TIFFInfo info(job);
-    auto* input = KEL_ByteArrayInputStorage::create(job, source.data(), static_cast<long long>(source.size()));
+    auto* input = KEL_ByteArrayInputStorage::create(job, source.data(),
+                                                    static_cast<long long>(source.size()));
     EXPECT_TRUE(info.load(input, 0u));
     input->destroy();
     KEL_Header strip(job);
@@ -139,7 +141,8 @@ TEST(WriteTIFFCode, EngineCountMustFitThePage) {
     Job job;
     const Bytes source = three_strip_page(8);
     KEL_TIFFInfo info(job);
-    auto* input = KEL_ByteArrayInputStorage::create(job, source.data(), static_cast<long long>(source.size()));
+    auto* input = KEL_ByteArrayInputStorage::create(job, source.data(),
+                                                    static_cast<long long>(source.size()));
     ASSERT_TRUE(info.load(input, 0u));
     input->destroy();
     KEL_Header strip(job);
@@ -167,7 +170,8 @@ TEST(WriteTIFFCode, EngineCountMustFitThePage) {
     strips.push_back(second.engine(header, rows.data(), rows.size(), nullptr));
     KEL_MemoryOutputStorage* out = KEL_MemoryOutputStorage::create(own, 256);
     KEL_Engine* last = KEL_WriteTIFFCode(own).engine(
-        strips, out, KEL_WriteTIFFCodeOption(own, nullptr, 300, 300, KEL_TIFFImageFileHeader::little_endian));
+        strips, out,
+        KEL_WriteTIFFCodeOption(own, nullptr, 300, 300, KEL_TIFFImageFileHeader::little_endian));
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(drive(last), 1u);
     EXPECT_EQ(own.status().ext_code(), KEL_ERROR_INVALID_PARAM);
@@ -277,8 +281,7 @@ TEST(WriteTIFFStorage, FileOffsetsStopAtFourGiB) {
     header.bits = 8;
     header.channels = 1;
     header.color_type(KEL_ColorType::gray());
-    KEL_Engine* last =
-        KEL_WriteTIFF(job).engine(testing::repeat_row(job, header, &row), counting);
+    KEL_Engine* last = KEL_WriteTIFF(job).engine(testing::repeat_row(job, header, &row), counting);
     ASSERT_NE(last, nullptr) << job.status().message();
     drive(last);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);

@@ -28,21 +28,20 @@ bool one_of(const void* value, std::initializer_list<const void*> set) {
 }
 
 bool writable_descriptor(const KEL_Header& header) {
-    const bool encode_ok =
-        one_of(header.encode_type(),
-               {KEL_EncodeType::raw(), KEL_EncodeType::pack_bits(), KEL_EncodeType::jpeg(),
-                KEL_EncodeType::mh(), KEL_EncodeType::mr(), KEL_EncodeType::mmr(),
-                KEL_EncodeType::jbig()});
+    const bool encode_ok = one_of(
+        header.encode_type(), {KEL_EncodeType::raw(), KEL_EncodeType::pack_bits(),
+                               KEL_EncodeType::jpeg(), KEL_EncodeType::mh(), KEL_EncodeType::mr(),
+                               KEL_EncodeType::mmr(), KEL_EncodeType::jbig()});
     const bool bits_ok =
         header.bits == 1 || header.bits == 4 || header.bits == 8 || header.bits == 16;
     const bool channels_ok = header.channels == 1 || header.channels == 3 || header.channels == 4;
     const KEL_ColorType* colour = header.color_type();
     const bool rgb = colour == KEL_ColorType::s_rgb() || colour == KEL_ColorType::adobe_rgb();
     const bool colour_ok =
-        rgb || one_of(colour, {KEL_ColorType::gray(), KEL_ColorType::gray_reverse(),
-                               KEL_ColorType::ycbcr(), KEL_ColorType::lstar(),
-                               KEL_ColorType::icc_lab(), KEL_ColorType::cmy(),
-                               KEL_ColorType::cmyk(), KEL_ColorType::itu_lab()});
+        rgb ||
+        one_of(colour, {KEL_ColorType::gray(), KEL_ColorType::gray_reverse(),
+                        KEL_ColorType::ycbcr(), KEL_ColorType::lstar(), KEL_ColorType::icc_lab(),
+                        KEL_ColorType::cmy(), KEL_ColorType::cmyk(), KEL_ColorType::itu_lab()});
     const bool palette_ok = header.palette().is_empty() || rgb;
     return encode_ok && bits_ok && channels_ok && colour_ok && palette_ok &&
            header.data_type() == KEL_DataType::u_integer_id;

@@ -23,11 +23,11 @@ bool photometric_of(const KEL_ColorType* type, bool has_palette, Photometric& va
         std::uint32_t code;
     };
     const Entry table[] = {
-        {KEL_ColorType::gray(), 1},  {KEL_ColorType::gray_reverse(), 0},
-        {KEL_ColorType::s_rgb(), 2}, {KEL_ColorType::adobe_rgb(), 2},
-        {KEL_ColorType::cmy(), 5},   {KEL_ColorType::cmyk(), 5},
+        {KEL_ColorType::gray(), 1},   {KEL_ColorType::gray_reverse(), 0},
+        {KEL_ColorType::s_rgb(), 2},  {KEL_ColorType::adobe_rgb(), 2},
+        {KEL_ColorType::cmy(), 5},    {KEL_ColorType::cmyk(), 5},
         {KEL_ColorType::lstar(), 10}, {KEL_ColorType::icc_lab(), 9},
-        {KEL_ColorType::ycbcr(), 6}, {KEL_ColorType::itu_lab(), 10},
+        {KEL_ColorType::ycbcr(), 6},  {KEL_ColorType::itu_lab(), 10},
     };
     for (const Entry& entry : table) {
         if (entry.type == type) {
@@ -152,7 +152,8 @@ bool KEL_WriteTIFFOption::palette2colormap(const KEL_Header::KEL_Palette& palett
     const unsigned char* values = palette.values();
     for (std::uint32_t i = 0; i < entries; ++i) {
         for (std::uint32_t c = 0; c < 3; ++c) {
-            const unsigned char* at = values + (std::size_t{i} * palette.channels + c) * value_bytes;
+            const unsigned char* at =
+                values + (std::size_t{i} * palette.channels + c) * value_bytes;
             std::uint16_t value = 0;
             if (value_bytes == 1) {
                 value = static_cast<std::uint16_t>(*at * 257u);
@@ -202,8 +203,7 @@ bool KEL_WriteTIFFOption::jpeg_from_option() {
     }
     KEL_Utility::manager().status(
         KEL_ERROR_INVALID_PARAM,
-        "KEL_WriteTIFFOption::attributes_from_option() - invalid subsampling.", __FILE__,
-        __LINE__);
+        "KEL_WriteTIFFOption::attributes_from_option() - invalid subsampling.", __FILE__, __LINE__);
     return false;
 }
 

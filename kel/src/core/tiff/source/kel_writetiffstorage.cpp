@@ -38,10 +38,10 @@ KEL_WriteTIFFStorage* KEL_WriteTIFFStorage::create(KEL_Manager& manager,
     return storage == nullptr ? nullptr : create(manager, storage, false);
 }
 
-KEL_WriteTIFFStorage* KEL_WriteTIFFStorage::create(KEL_Manager& manager,
-                                                   KEL_OutputStorage* storage, bool own) {
-    KEL_WriteTIFFStorage* made = KEL_ObjectCreator<KEL_WriteTIFFStorage>::create(
-        manager, storage, own);
+KEL_WriteTIFFStorage* KEL_WriteTIFFStorage::create(KEL_Manager& manager, KEL_OutputStorage* storage,
+                                                   bool own) {
+    KEL_WriteTIFFStorage* made =
+        KEL_ObjectCreator<KEL_WriteTIFFStorage>::create(manager, storage, own);
     if (made == nullptr && own && storage != nullptr) {
         storage->destroy();
     }
@@ -75,10 +75,10 @@ bool KEL_WriteTIFFStorage::write_ifh(EndianType order) {
     KEL_QVTIFFAllocator allocator(manager());
     KEL_QVTIFFOutputStorage output(&allocator, *this);
     QVTIFF_ImageFileHeader header;
-    const QVTIFF_Status result = header.write(
-        output, order == KEL_TIFFImageFileHeader::little_endian
-                    ? QVTIFF_ImageFileHeader::kLittleEndian
-                    : QVTIFF_ImageFileHeader::kBigEndian);
+    const QVTIFF_Status result =
+        header.write(output, order == KEL_TIFFImageFileHeader::little_endian
+                                 ? QVTIFF_ImageFileHeader::kLittleEndian
+                                 : QVTIFF_ImageFileHeader::kBigEndian);
     if (!result.succeeded()) {
         KEL_QVTIFFStatus(manager(), result)
             .report("KEL_WriteTIFFStorage::write_ifh() - failure in writing IFH.");

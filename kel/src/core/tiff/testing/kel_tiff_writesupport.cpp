@@ -1,6 +1,7 @@
 #include "kel/src/core/tiff/testing/kel_tiff_writesupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 
 #include "kel/src/framework/base/public/kel_encodetype.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"

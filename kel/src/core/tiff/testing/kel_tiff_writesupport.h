@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kel/src/core/codec/public/kel_encode.h"
 #include "kel/src/core/ccitt/public/kel_ccittoption.h"
+#include "kel/src/core/codec/public/kel_encode.h"
 #include "kel/src/framework/engine/public/kel_processengine.h"
 #include "kel/src/framework/io/public/kel_stream.h"
 
