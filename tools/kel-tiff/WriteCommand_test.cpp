@@ -1,6 +1,7 @@
 // kel-tiff write: multi-page files judged by libtiff's tools against ppm2tiff's pages.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +27,17 @@ Result run(const std::string& command) {
     return result;
 }
 
+// A folder of this test process's own: test processes run side by side.
+std::string dir() {
+    const std::string path =
+        ::testing::TempDir() + "kel_tiff_write_" + std::to_string(getpid()) + "/";
+    run("mkdir -p " + path);
+    return path;
+}
+
 // A binary PNM of the kind ("P4", "P5", "P6") with a pattern of samples.
 std::string pnm(const std::string& name, const char* kind, int width, int height) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = dir() + name;
     std::ofstream out(path, std::ios::binary);
     const bool bilevel = kind[1] == '4';
     out << kind << "\n" << width << " " << height << "\n" << (bilevel ? "" : "255\n");
@@ -42,7 +51,7 @@ std::string pnm(const std::string& name, const char* kind, int width, int height
 const std::string kel_tiff = std::getenv("KEL_TIFF") != nullptr ? std::getenv("KEL_TIFF") : "";
 
 TEST(KelTiffWrite, PagesOfOneFileEqualPpm2tiffPages) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::dir();
     const std::vector<std::string> inputs = {pnm("a.pgm", "P5", 50, 40), pnm("b.pgm", "P5", 21, 33),
                                              pnm("c.ppm", "P6", 29, 17)};
     for (const char* order : {"II", "MM"}) {
@@ -72,7 +81,7 @@ TEST(KelTiffWrite, PagesOfOneFileEqualPpm2tiffPages) {
 }
 
 TEST(KelTiffWrite, BilevelPageWithMmrEqualsGroup4) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::dir();
     const std::string page = pnm("page.pbm", "P4", 77, 60);
     ASSERT_EQ(run(kel_tiff + " write " + dir + "g4.tif " + page + " --compression mmr").status, 0);
     ASSERT_EQ(run("ppm2tiff -c g4 " + page + " " + dir + "reference_g4.tif").status, 0);

@@ -4,6 +4,7 @@
 #include "kel/src/core/dumptofile/public/kel_dumptofile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -66,7 +67,10 @@ Dump dump(const Path* path, KEL_DumpToFile::FileType type, const Bytes& rows) {
     return result;
 }
 
-std::string temp_path(const char* name) { return ::testing::TempDir() + name; }
+// Test processes run side by side: each one has names of its own.
+std::string temp_path(const char* name) {
+    return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 std::string hex(const Bytes& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -128,7 +132,10 @@ TEST(DumpToFile, Failures) {
     const Bytes rows = ten_rows();
     // An unknown kind: refused, the file created and left empty.
     const std::string path = temp_path("dump_kind.out");
-    testing::write_temp_file("dump_kind.out", Bytes{1, 2, 3});
+    std::FILE* existing = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(existing, nullptr);
+    std::fputs("old", existing);
+    std::fclose(existing);
     const Dump unknown = dump(path.c_str(), static_cast<KEL_DumpToFile::FileType>(3), rows);
     EXPECT_EQ(unknown.branch, nullptr);
     EXPECT_EQ(unknown.code, KEL_ERROR_INVALID_PARAM);
