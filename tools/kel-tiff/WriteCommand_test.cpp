@@ -1,0 +1,99 @@
+// kel-tiff write: multi-page files judged by libtiff's tools against ppm2tiff's pages.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+Result run(const std::string& command) {
+    Result result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) result.output += line;
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A folder of this test process's own: test processes run side by side.
+std::string dir() {
+    const std::string path =
+        ::testing::TempDir() + "kel_tiff_write_" + std::to_string(getpid()) + "/";
+    run("mkdir -p " + path);
+    return path;
+}
+
+// A binary PNM of the kind ("P4", "P5", "P6") with a pattern of samples.
+std::string pnm(const std::string& name, const char* kind, int width, int height) {
+    const std::string path = dir() + name;
+    std::ofstream out(path, std::ios::binary);
+    const bool bilevel = kind[1] == '4';
+    out << kind << "\n" << width << " " << height << "\n" << (bilevel ? "" : "255\n");
+    const int row = bilevel ? (width + 7) / 8 : width * (kind[1] == '6' ? 3 : 1);
+    for (int i = 0; i < row * height; ++i) {
+        out.put(static_cast<char>((i * 29 + i / row * 7) & 0xFF));
+    }
+    return path;
+}
+
+const std::string kel_tiff = std::getenv("KEL_TIFF") != nullptr ? std::getenv("KEL_TIFF") : "";
+
+TEST(KelTiffWrite, PagesOfOneFileEqualPpm2tiffPages) {
+    const std::string dir = ::dir();
+    const std::vector<std::string> inputs = {pnm("a.pgm", "P5", 50, 40), pnm("b.pgm", "P5", 21, 33),
+                                             pnm("c.ppm", "P6", 29, 17)};
+    for (const char* order : {"II", "MM"}) {
+        SCOPED_TRACE(order);
+        const std::string out = dir + "written.tif";
+        ASSERT_EQ(run(kel_tiff + " write " + out + " " + inputs[0] + " " + inputs[1] + " " +
+                      inputs[2] + " --byte-order " + order)
+                      .status,
+                  0);
+        const Result info = run("tiffinfo -D " + out);
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.output.find("arning"), std::string::npos) << info.output;
+        std::size_t directories = 0;
+        for (std::size_t at = 0; (at = info.output.find("TIFF Directory", at)) != std::string::npos;
+             ++at) {
+            ++directories;
+        }
+        EXPECT_EQ(directories, 3u);
+        ASSERT_EQ(run("cd " + dir + " && tiffsplit " + out + " part_").status, 0);
+        const char* parts[] = {"part_aaa.tif", "part_aab.tif", "part_aac.tif"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string reference = dir + "reference.tif";
+            ASSERT_EQ(run("ppm2tiff -c none " + inputs[i] + " " + reference).status, 0);
+            EXPECT_EQ(run("tiffcmp -t " + dir + parts[i] + " " + reference).status, 0) << parts[i];
+        }
+    }
+}
+
+TEST(KelTiffWrite, BilevelPageWithMmrEqualsGroup4) {
+    const std::string dir = ::dir();
+    const std::string page = pnm("page.pbm", "P4", 77, 60);
+    ASSERT_EQ(run(kel_tiff + " write " + dir + "g4.tif " + page + " --compression mmr").status, 0);
+    ASSERT_EQ(run("ppm2tiff -c g4 " + page + " " + dir + "reference_g4.tif").status, 0);
+    EXPECT_EQ(run("tiffcmp -t " + dir + "g4.tif " + dir + "reference_g4.tif").status, 0);
+    const Result info = run("tiffinfo " + dir + "g4.tif");
+    EXPECT_NE(info.output.find("CCITT Group 4"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("min-is-white"), std::string::npos) << info.output;
+}
+
+TEST(KelTiffWrite, BadInputGivesAnError) {
+    EXPECT_EQ(run(kel_tiff + " write out.tif /nonexistent.pgm").status, 1);
+    EXPECT_EQ(run(kel_tiff + " write out.tif x.pgm --compression lzw").status, 2);
+}
+
+}  // namespace
