@@ -72,11 +72,13 @@ bool KEL_AlignYQVRLEEngine::set_block_sizes(KEL_DstBuffer* dst) {
 }
 
 bool KEL_AlignYQVRLEEngine::execute() {
+    unsigned char* block = dst()->get();
+    if (block == nullptr) {
+        return false;
+    }
+    // An exhausted input hands over to the next one within the same step: an empty block
+    // would read as the end of the stream to a consumer of the lines.
     while (current_ < inputs_) {
-        unsigned char* block = dst()->get();
-        if (block == nullptr) {
-            return false;
-        }
         KEL_SrcBuffer* reader = src(current_);
         unsigned long bytes = 0;
         if (reader->get(block, &bytes)) {
@@ -87,13 +89,8 @@ bool KEL_AlignYQVRLEEngine::execute() {
             return dst()->release(bytes);
         }
         ++current_;
-        if (!dst()->release(0)) {
-            return false;
-        }
-        if (current_ < inputs_) {
-            return true;
-        }
     }
+    dst()->release(0);
     return false;
 }
 
