@@ -7,6 +7,7 @@ them. Usage: decode_test.py KEL_TIFF OUT_DIR"""
 
 import io
 import os
+import struct
 import subprocess
 import sys
 
@@ -95,6 +96,47 @@ def lossless_table():
                             check(case + " --rle", ok and rle == want, err)
 
 
+def with_empty_strip(source, target):
+    """The bilevel page of source again, its strips followed by one of zero bytes, so that the
+    reader cannot take the strips as one stream."""
+    page = Image.open(source)
+    offsets, counts = list(page.tag_v2[273]), list(page.tag_v2[279])
+    data = open(source, "rb").read()
+    strips = b"".join(data[o:o + c] for o, c in zip(offsets, counts))
+    at, new_offsets = 8, []
+    for c in counts:
+        new_offsets.append(at)
+        at += c
+    new_offsets.append(at)
+    counts.append(0)
+    ifd = 8 + len(strips)
+    extra = ifd + 2 + 9 * 12 + 4
+    entries = [(256, 4, [page.width]), (257, 4, [page.height]), (258, 3, [1]), (259, 3, [4]),
+               (262, 3, [0]), (273, 4, new_offsets), (277, 3, [1]),
+               (278, 4, [page.tag_v2[278]]), (279, 4, counts)]
+    out, tail = struct.pack("<2sHI", b"II", 42, ifd) + strips, b""
+    out += struct.pack("<H", len(entries))
+    for tag, kind, vals in entries:
+        packed = struct.pack("<%d%s" % (len(vals), "I" if kind == 4 else "H"), *vals)
+        if len(packed) <= 4:
+            out += struct.pack("<HHI", tag, kind, len(vals)) + packed.ljust(4, b"\0")
+        else:
+            out += struct.pack("<HHII", tag, kind, len(vals), extra + len(tail))
+            tail += packed
+    open(target, "wb").write(out + struct.pack("<I", 0) + tail)
+
+
+def strip_by_strip():
+    source, tif = path("g4r16.tif"), path("g4empty.tif")
+    run("tiffcp", "-c", "g4", "-r", "16", path("b.tif"), source)
+    with_empty_strip(source, tif)
+    want = run("tifftopnm", source).stdout
+    for flags in ([], ["--rle"]):
+        ok, err = decode(tif, path("empty.pnm"), *flags)
+        got = open(path("empty.pnm"), "rb").read() if ok else b""
+        check(f"g4 with an empty strip {flags}", ok and got == want, err)
+
+
 def psnr(a, b):
     mse = np.mean((a.astype(float) - b.astype(float)) ** 2)
     return float("inf") if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
@@ -148,6 +190,7 @@ def main():
     rng = np.random.default_rng(56)
     sources(rng)
     lossless_table()
+    strip_by_strip()
     jpeg_table()
     four_bit_and_palette(rng)
     for failure in failures:

@@ -89,6 +89,7 @@ KEL_Vector<KEL_Engine*>* KEL_ReadTIFFCode::engine(KEL_InputStorage* storage,
                                          info.encode_type() == KEL_EncodeType::raw() &&
                                          info.ycbcr_subsampling.size() >= 2;
     KEL_Header header(manager());
+    unsigned int made = 0;
     const bool walked = kel_tiff_walk_strips(
         info, shared, header,
         [&](KEL_Header& strip_header, unsigned short plane, unsigned int index, long long position, long size,
@@ -100,10 +101,12 @@ KEL_Vector<KEL_Engine*>* KEL_ReadTIFFCode::engine(KEL_InputStorage* storage,
                     chroma ? rows_left / info.ycbcr_subsampling[1] : rows_left;
             }
             (*strips)[index] = strip_engine(info, shared, strip_header, position, size);
+            made = index + 1;
             return (*strips)[index] != nullptr;
         });
     shared->destroy();
-    if (!walked) {
+    // Entries past the last row (a trailing strip of no bytes, say) carry nothing to read.
+    if (!walked || !strips->resize(made)) {
         strips->destroy();
         return nullptr;
     }
