@@ -231,6 +231,64 @@ TEST(ReadTIFF, SplitsOrDropsExtraSamples) {
     EXPECT_EQ(pull(extra[0]), (std::vector<unsigned char>{3, 7}));
 }
 
+// Units of h x v luma samples and one Cb, Cr pair, counting up, and the full pixels they stand
+// for (each chroma pair repeated over its block).
+std::vector<unsigned char> upsampled(std::uint32_t width, std::uint32_t height, unsigned h,
+                                     unsigned v) {
+    std::vector<unsigned char> pixels(std::size_t{width} * height * 3);
+    unsigned char next = 0;
+    for (std::uint32_t by = 0; by < height; by += v) {
+        for (std::uint32_t bx = 0; bx < width; bx += h) {
+            for (unsigned y = 0; y < v; ++y) {
+                for (unsigned x = 0; x < h; ++x) {
+                    pixels[((by + y) * width + bx + x) * 3] = next++;
+                }
+            }
+            const unsigned char cb = next++, cr = next++;
+            for (unsigned y = 0; y < v; ++y) {
+                for (unsigned x = 0; x < h; ++x) {
+                    pixels[((by + y) * width + bx + x) * 3 + 1] = cb;
+                    pixels[((by + y) * width + bx + x) * 3 + 2] = cr;
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+TEST(ReadTIFF, UpsamplesUncompressedYCbCr) {
+    const unsigned forms[][2] = {{2, 1}, {2, 2}, {4, 1}};
+    for (const auto& form : forms) {
+        const std::uint32_t units = (8 / form[0]) * (2 / form[1]);
+        const std::uint32_t bytes = units * (form[0] * form[1] + 2);
+        PageBuilder page = PageBuilder::gray8(8, 2);
+        page.shorts(258, {8, 8, 8}).shorts(262, {6}).shorts(277, {3});
+        page.shorts(530, {static_cast<std::uint16_t>(form[0]), static_cast<std::uint16_t>(form[1])});
+        page.longs(279, {bytes});
+        JobFixture f;
+        KEL_Engine* last =
+            KEL_ReadTIFF(f.manager).engine(f.storages.input(page.build(bytes)), 0u, false);
+        ASSERT_NE(last, nullptr) << form[0] << "," << form[1] << ": "
+                                 << f.manager.status().message();
+        EXPECT_EQ(pull(last), upsampled(8, 2, form[0], form[1])) << form[0] << "," << form[1];
+    }
+}
+
+TEST(ReadTIFF, PlanarExtraPlaneGoesToTheVector) {
+    PageBuilder page = PageBuilder::gray8(2, 2);
+    page.shorts(258, {8, 8, 8, 8}).shorts(262, {2}).shorts(277, {4}).shorts(284, {2});
+    page.shorts(338, {1}).longs(273, {8, 12, 16, 20}).longs(279, {4, 4, 4, 4});
+    JobFixture f;
+    KEL_Vector<KEL_Engine*> extra(f.manager);
+    KEL_Engine* colour =
+        KEL_ReadTIFF(f.manager).engine(f.storages.input(page.build(16)), 0u, extra, false);
+    ASSERT_NE(colour, nullptr) << f.manager.status().message();
+    ASSERT_EQ(extra.size(), 1u);
+    EXPECT_EQ(pull(extra[0]), (std::vector<unsigned char>{12, 13, 14, 15}));
+    EXPECT_EQ(pull(colour),
+              (std::vector<unsigned char>{0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11}));
+}
+
 TEST(ReadTIFF, RefusesAClosedOrMissingStorage) {
     Fixture f;
     KEL_TIFFInfo info(f.manager);
