@@ -18,11 +18,12 @@ public:
     // The joined stream, the input itself for a single input, or null.
     virtual KEL_Engine* engine(const KEL_Vector<KEL_Engine*>& inputs);
 
-private:
-    // A reader and the header of every input, in order; false (readers taken so far
-    // destroyed) when an input is null or gives no reader or header.
-    bool take_inputs(const KEL_Vector<KEL_Engine*>& inputs, KEL_Vector<const KEL_Header*>& headers,
-                     KEL_Vector<KEL_SrcBuffer*>& readers);
+    // A reader and the header of every input, in order; false (the reader just taken
+    // destroyed) when an input is null or gives no reader or header. The joins of other
+    // line forms collect their inputs with it too.
+    static bool take_inputs(const KEL_Vector<KEL_Engine*>& inputs,
+                            KEL_Vector<const KEL_Header*>& headers,
+                            KEL_Vector<KEL_SrcBuffer*>& readers);
 };
 
 }  // namespace kel

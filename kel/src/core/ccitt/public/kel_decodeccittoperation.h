@@ -27,8 +27,11 @@ public:
 
 protected:
     // A null upstream is refused with name; an upstream already in the engine's output form
-    // comes back as it is.
-    KEL_Engine* decode_engine(KEL_Engine* upstream, const char* name) {
+    // comes back as it is. The engine decodes one stream (strips null) or the strips of a TIFF
+    // page stored back to back, rows_per_strip rows each.
+    KEL_Engine* decode_engine(KEL_Engine* upstream, const char* name,
+                              const KEL_Vector<unsigned int>* strips = nullptr,
+                              unsigned int rows_per_strip = 0) {
         if (!check_upstream(upstream, name)) {
             return nullptr;
         }
@@ -44,8 +47,10 @@ protected:
         Engine* engine = nullptr;
         if (dst != nullptr) {
             const KEL_Vector<unsigned int> no_strips(manager());
-            engine = build<Engine>(
-                [&](Engine& e) { return e.initiate(header, src, dst, option_, no_strips, 0); });
+            const KEL_Vector<unsigned int>& coded = strips != nullptr ? *strips : no_strips;
+            engine = build<Engine>([&](Engine& e) {
+                return e.initiate(header, src, dst, option_, coded, rows_per_strip);
+            });
         }
         return add_engine(engine, src, dst);
     }

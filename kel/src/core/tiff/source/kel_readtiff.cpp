@@ -1,0 +1,180 @@
+#include "kel/src/core/tiff/public/kel_readtiff.h"
+
+#include "kel/src/core/tiff/source/kel_tiffstripwalk.h"
+#include "kel/src/framework/engine/public/kel_engine.h"
+#include "kel/src/framework/manager/public/kel_manager.h"
+
+namespace kel {
+
+namespace {
+
+using A = KEL_TIFFAttributes;
+
+const KEL_TIFFPageWarningTexts page_warnings = {
+    "KEL_ReadTIFF::check_src_condition()- plane-order but samples-per-pixel == 1.",
+    "KEL_ReadTIFF::check_src_condition() - SubIFD(child images) is not supported. In this "
+    "cace, you can get only primary image.",
+};
+
+bool any_zero(const KEL_Vector<unsigned int>& values) {
+    for (unsigned int v : values) {
+        if (v == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool photometric_readable(A::PhotometricInterpretation p) {
+    return p <= A::photometric_ycbcr || p == A::photometric_cielab ||
+           p == A::photometric_icclab || p == A::photometric_itulab;
+}
+
+bool bits_readable(const KEL_Vector<unsigned short>& bits) {
+    if (bits.empty()) {
+        return false;
+    }
+    for (unsigned short b : bits) {
+        if (b != bits[0]) {
+            return false;
+        }
+    }
+    return bits[0] == 1 || bits[0] == 4 || bits[0] == 8 || bits[0] == 16;
+}
+
+bool subsampling_readable(const KEL_TIFFInfo& info) {
+    if (!info.subsampled()) {
+        return true;
+    }
+    const A::Compression c = info.compression;
+    if (c != A::compression_unspecified && c != A::compression_none &&
+        c != A::compression_ojpeg && c != A::compression_jpeg) {
+        return false;
+    }
+    const unsigned short h = info.ycbcr_subsampling[0];
+    const unsigned short v = info.ycbcr_subsampling[1];
+    return (h == 2 && (v == 1 || v == 2)) || (h == 4 && v == 1);
+}
+
+bool predictor_readable(const KEL_TIFFInfo& info) {
+    const A::Compression c = info.compression;
+    const bool differencing = c == A::compression_lzw || c == A::compression_adobe_deflate ||
+                              c == A::compression_deflate;
+    return info.predictor < (differencing ? 3u : 2u);
+}
+
+}  // namespace
+
+KEL_Engine* KEL_ReadTIFF::engine(KEL_InputStorage* storage, unsigned int page,
+                                 bool to_run_length) {
+    KEL_TIFFInfo info(manager());
+    if (!info.load(storage, page)) {
+        manager().status(KEL_ERROR_INVALID_FORMAT, "KEL_ReadTIFF::engine()", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return engine(storage, info, to_run_length);
+}
+
+KEL_Engine* KEL_ReadTIFF::engine(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
+                                 bool to_run_length) {
+    return chain(storage, info, nullptr, to_run_length);
+}
+
+KEL_Engine* KEL_ReadTIFF::engine(KEL_InputStorage* storage, unsigned int page,
+                                 KEL_Vector<KEL_Engine*>& extra, bool to_run_length) {
+    KEL_TIFFInfo info(manager());
+    if (!info.load(storage, page)) {
+        manager().status(KEL_ERROR_INVALID_FORMAT, "KEL_ReadTIFF::engine()", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return engine(storage, info, extra, to_run_length);
+}
+
+KEL_Engine* KEL_ReadTIFF::engine(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
+                                 KEL_Vector<KEL_Engine*>& extra, bool to_run_length) {
+    return chain(storage, info, &extra, to_run_length);
+}
+
+bool KEL_ReadTIFF::readable_compression(const KEL_TIFFInfo& info) const {
+    const A::Compression c = info.compression;
+    return c == A::compression_unspecified ||
+           (c >= A::compression_none && c <= A::compression_adobe_deflate) ||
+           c == A::compression_packbits || c == A::compression_deflate;
+}
+
+KEL_Engine* KEL_ReadTIFF::decode_engine(KEL_Engine* engine, const KEL_TIFFInfo&) {
+    return engine;
+}
+
+bool KEL_ReadTIFF::check_src_condition(const KEL_TIFFInfo& info) const {
+    kel_tiff_warn_page(manager(), info, page_warnings);
+    const A::Compression c = info.compression;
+    if (!readable_compression(info)) {
+        return false;
+    }
+    if ((c == A::compression_ccitt_t4 && (info.t4_options & 2u) != 0) ||
+        (c == A::compression_ccitt_t6 && (info.t6_options & 2u) != 0)) {
+        return false;
+    }
+    const bool wide = !info.bits_per_sample.empty() && info.bits_per_sample[0] > 8;
+    if (c == A::compression_packbits && wide &&
+        info.endian() != KEL_TIFFImageFileHeader::little_endian) {
+        return false;
+    }
+    if (!photometric_readable(info.photometric_interpretation) ||
+        !bits_readable(info.bits_per_sample) || info.is_tiled() ||
+        !subsampling_readable(info)) {
+        return false;
+    }
+    const bool jpeg = c == A::compression_ojpeg || c == A::compression_jpeg;
+    if (jpeg && info.channels != 1 && info.channels != 3 && info.channels != 4) {
+        return false;
+    }
+    return predictor_readable(info);
+}
+
+bool KEL_ReadTIFF::check(KEL_InputStorage* storage, const KEL_TIFFInfo& info) {
+    if (!info.loaded() || !info.is_valid() || storage == nullptr || storage->closed()) {
+        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_ReadTIFF::check()", __FILE__, __LINE__);
+        return false;
+    }
+    if (!check_src_condition(info)) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, "KEL_ReadTIFF::check()", __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+KEL_ReadTIFF::Access KEL_ReadTIFF::access(const KEL_TIFFInfo& info) {
+    const A::Compression c = info.compression;
+    const bool single_stream = info.planar_configuration == A::planar_chunky &&
+                               !any_zero(info.strip_byte_counts) && !info.subsampled();
+    const bool combinable = c == A::compression_unspecified ||
+                            (c >= A::compression_none && c <= A::compression_ccitt_t6) ||
+                            c == A::compression_packbits;
+    if (single_stream && combinable) {
+        return Access::combined_engine;
+    }
+    if (single_stream && c == A::compression_lzw) {
+        return Access::combined_storage;
+    }
+    const KEL_EncodeType* type = info.encode_type();
+    if (type == KEL_EncodeType::jpeg() || type == KEL_EncodeType::lzw()) {
+        return Access::strip_storages;
+    }
+    return Access::strip_engines;
+}
+
+KEL_Engine* KEL_ReadTIFF::chain(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
+                                KEL_Vector<KEL_Engine*>* extra, bool to_run_length) {
+    if (!check(storage, info)) {
+        return nullptr;
+    }
+    KEL_Vector<KEL_Engine*> decoded(manager());
+    if (!elements(storage, info, to_run_length, decoded)) {
+        return nullptr;
+    }
+    return compose(decoded, info, extra);
+}
+
+}  // namespace kel
