@@ -30,7 +30,7 @@ kel::KEL_Engine* presented(kel::KEL_Manager& job, kel::KEL_Engine* page, bool ra
 
 }  // namespace
 
-int decode_tiff_page(const DecodeRequest& request, std::ostream& err) {
+int read_tiff_page(const DecodeRequest& request, kel_image::Image& image) {
     kel_image::Chain chain;
     kel::KEL_Manager& job = chain.job();
     kel::KEL_FileInputStorage* file = kel::KEL_FileInputStorage::create(job, request.input.c_str());
@@ -46,11 +46,15 @@ int decode_tiff_page(const DecodeRequest& request, std::ostream& err) {
     kel::KEL_ReadTIFF reader(job);
     kel::KEL_Engine* last =
         presented(job, reader.engine(storage, request.page, request.run_length), request.raw);
-    kel_image::Image image;
     const bool collected = last != nullptr && chain.collect(last, image);
     storage->destroy();
-    if (!collected) {
-        return chain.fail();
+    return collected ? chain.finish() : chain.fail();
+}
+
+int decode_tiff_page(const DecodeRequest& request, std::ostream& err) {
+    kel_image::Image image;
+    if (const int status = read_tiff_page(request, image); status != 0) {
+        return status;
     }
     const bool written = request.raw ? kel_image::write_file(request.output, image.samples)
                                      : kel_image::write_image(request.output, image);
@@ -58,5 +62,5 @@ int decode_tiff_page(const DecodeRequest& request, std::ostream& err) {
         err << "kel-tiff: cannot write " << request.output << "\n";
         return 1;
     }
-    return chain.finish();
+    return 0;
 }

@@ -13,5 +13,12 @@ struct DecodeRequest {
     bool raw = false;
 };
 
+namespace kel_image {
+struct Image;
+}
+
+// One page of a TIFF file as the reader's chain delivers it; 0, or 1 after printing the status.
+int read_tiff_page(const DecodeRequest& request, kel_image::Image& image);
+
 // Writes one page of a TIFF file as the reader's chain delivers it; 0, or 1 with a message.
 int decode_tiff_page(const DecodeRequest& request, std::ostream& err);

@@ -8,6 +8,7 @@
 #include "kel/src/core/tiff/public/kel_writetiff.h"
 #include "kel/src/core/tiff/public/kel_writetiffstorage.h"
 #include "tools/kel-image/Chain.h"
+#include "tools/kel-tiff/DecodeCommand.h"
 
 namespace {
 
@@ -43,14 +44,10 @@ bool write_page(kel_image::Chain& chain, kel::KEL_WriteTIFFStorage& tiff,
 
 }  // namespace
 
-int write_tiff_pages(const std::string& out, const std::vector<std::string>& inputs,
-                     const std::string& compression, bool big_endian) {
-    std::vector<kel_image::Image> images(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (!kel_image::read_pnm(inputs[i], images[i])) {
-            return 1;
-        }
-    }
+namespace {
+
+int write_images(const std::string& out, const std::vector<kel_image::Image>& images,
+                 const std::string& compression, bool big_endian) {
     kel_image::Chain chain;
     Coders coders(chain.job());
     kel::KEL_WriteTIFFOption option(chain.job(), kResolution, kResolution, coders.of(compression),
@@ -72,4 +69,31 @@ int write_tiff_pages(const std::string& out, const std::vector<std::string>& inp
     // The last page is closed, and the file with it, once the job lets its engines go.
     chain.job().clear();
     return 0;
+}
+
+}  // namespace
+
+int write_tiff_pages(const std::string& out, const std::vector<std::string>& inputs,
+                     const std::string& compression, bool big_endian) {
+    std::vector<kel_image::Image> images(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!kel_image::read_pnm(inputs[i], images[i])) {
+            return 1;
+        }
+    }
+    return write_images(out, images, compression, big_endian);
+}
+
+int merge_tiff_files(const std::string& out, const std::vector<std::string>& inputs,
+                     const std::string& compression) {
+    std::vector<kel_image::Image> images(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        DecodeRequest request;
+        request.input = inputs[i];
+        request.raw = true;
+        if (const int status = read_tiff_page(request, images[i]); status != 0) {
+            return status;
+        }
+    }
+    return write_images(out, images, compression, false);
 }

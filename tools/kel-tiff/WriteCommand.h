@@ -8,3 +8,9 @@
 // status: 0, or 1 after printing the job's status.
 int write_tiff_pages(const std::string& out, const std::vector<std::string>& inputs,
                      const std::string& compression, bool big_endian);
+
+// Page 0 of each TIFF input, read as the reader delivers it with no colour conversion, written
+// again as one page each of one little-endian TIFF file (compression: none, mmr or jpeg), as
+// the front end merges page files.
+int merge_tiff_files(const std::string& out, const std::vector<std::string>& inputs,
+                     const std::string& compression);

@@ -91,6 +91,55 @@ TEST(KelTiffWrite, BilevelPageWithMmrEqualsGroup4) {
     EXPECT_NE(info.output.find("min-is-white"), std::string::npos) << info.output;
 }
 
+std::size_t directory_count(const std::string& listing) {
+    std::size_t directories = 0;
+    for (std::size_t at = 0; (at = listing.find("TIFF Directory", at)) != std::string::npos; ++at) {
+        ++directories;
+    }
+    return directories;
+}
+
+// The front end's merge: page 0 of each page file read with raw output and written again into
+// one file, uncompressed unless told, each page equal to its source.
+TEST(KelTiffMerge, PageZeroOfEachFileIntoOneFile) {
+    const std::string dir = ::dir();
+    const std::string gray = dir + "gray.tif", rgb = dir + "rgb.tif", bilevel = dir + "bw.tif";
+    ASSERT_EQ(run(kel_tiff + " write " + gray + " " + pnm("m1.pgm", "P5", 40, 30) + " " +
+                  pnm("m2.pgm", "P5", 9, 9))
+                  .status,
+              0);
+    ASSERT_EQ(run(kel_tiff + " write " + rgb + " " + pnm("m3.ppm", "P6", 23, 17)).status, 0);
+    ASSERT_EQ(run(kel_tiff + " write " + bilevel + " " + pnm("m4.pbm", "P4", 77, 60) +
+                  " --compression mmr")
+                  .status,
+              0);
+    const std::string merged = dir + "merged.tif";
+    ASSERT_EQ(run(kel_tiff + " merge " + merged + " " + gray + " " + rgb + " " + bilevel).status, 0);
+    const Result info = run("tiffinfo " + merged);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(directory_count(info.output), 3u) << info.output;  // page 0 of each input
+    ASSERT_EQ(run("cd " + dir + " && tiffsplit " + merged + " merged_").status, 0);
+    EXPECT_EQ(run("tiffcmp -t " + dir + "merged_aaa.tif " + gray).status, 1);  // gray has 2 pages
+    ASSERT_EQ(run("cd " + dir + " && tiffsplit " + gray + " gray_").status, 0);
+    EXPECT_EQ(run("tiffcmp -t " + dir + "merged_aaa.tif " + dir + "gray_aaa.tif").status, 0);
+    EXPECT_EQ(run("tiffcmp -t " + dir + "merged_aab.tif " + rgb).status, 0);
+
+    // Bilevel pages merged with MMR keep their pixels.
+    const std::string mmr = dir + "merged_mmr.tif";
+    ASSERT_EQ(run(kel_tiff + " merge " + mmr + " " + bilevel + " " + bilevel +
+                  " --compression mmr")
+                  .status,
+              0);
+    const Result mmr_info = run("tiffinfo " + mmr);
+    EXPECT_EQ(directory_count(mmr_info.output), 2u);
+    EXPECT_NE(mmr_info.output.find("CCITT Group 4"), std::string::npos) << mmr_info.output;
+    ASSERT_EQ(run("cd " + dir + " && tiffsplit " + mmr + " mmr_").status, 0);
+    EXPECT_EQ(run("tiffcmp -t " + dir + "mmr_aab.tif " + bilevel).status, 0);
+
+    EXPECT_EQ(run(kel_tiff + " merge " + merged + " /nonexistent.tif").status, 1);
+    EXPECT_EQ(run(kel_tiff + " merge " + merged + " " + gray + " --compression lzw").status, 2);
+}
+
 TEST(KelTiffWrite, BadInputGivesAnError) {
     EXPECT_EQ(run(kel_tiff + " write out.tif /nonexistent.pgm").status, 1);
     EXPECT_EQ(run(kel_tiff + " write out.tif x.pgm --compression lzw").status, 2);

@@ -17,7 +17,8 @@ int usage() {
                  "       kel-tiff info FILE [--page N]\n"
                  "       kel-tiff write OUT.tif IN.pnm... [--compression none|mh|mmr|jpeg|ojpeg]"
                  " [--byte-order II|MM]\n"
-                 "       kel-tiff decode IN.tif OUT.pnm [--page N] [--rle] [--raw]\n";
+                 "       kel-tiff decode IN.tif OUT.pnm [--page N] [--rle] [--raw]\n"
+                 "       kel-tiff merge OUT.tif IN.tif... [--compression none|mmr|jpeg]\n";
     return 2;
 }
 
@@ -85,6 +86,25 @@ int write(int argc, char** argv) {
     return write_tiff_pages(argv[2], inputs, compression, big_endian);
 }
 
+// merge OUT.tif IN.tif... [--compression none|mmr|jpeg]
+int merge(int argc, char** argv) {
+    std::vector<std::string> inputs;
+    std::string compression = "none";
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--compression" && i + 1 < argc) {
+            compression = argv[++i];
+            if (compression != "none" && compression != "mmr" && compression != "jpeg") {
+                return usage();
+            }
+        } else {
+            inputs.push_back(arg);
+        }
+    }
+    if (inputs.empty()) return usage();
+    return merge_tiff_files(argv[2], inputs, compression);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,5 +114,6 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "info") == 0) return info(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "write") == 0) return write(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "decode") == 0) return decode(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
     return usage();
 }
