@@ -68,12 +68,12 @@ PACKAGES=(
     # pahole shows the interface library's record layouts as a C compiler lays them out
     dwarves
     # Qt 6 Widgets under the window layer; DejaVu gives offscreen screenshots their text;
-    # xvfb-run (xvfb, xauth) for the cross-process clipboard test; Pillow checks screenshots
+    # xvfb-run (xvfb, xauth) for the cross-process clipboard test (Pillow, above, checks
+    # screenshots)
     qt6-base-dev
     fonts-dejavu-core
     xvfb
     xauth
-    python3-pil
     # CID maps for pdftotext of the OCR layer's CJK fonts; glyph list and Helvetica-metric AFMs
     # as oracles of the font tables; libhpdf as the reference of the PDF writer benchmark
     poppler-data
