@@ -9,16 +9,27 @@
 #include "Listernak/Common/MacUtilities/Exceptions.h"
 #include "Listernak/Common/MacUtilities/POSIXHolders.h"
 #include "Listernak/DeviceAccess/LstkFrame.h"
+#include "platform/cf/CFText.h"
 
 namespace Lstk {
+
+std::optional<std::string> PathText(CFStringRef path, const char* badPathLine, int logCode) {
+    std::optional<std::string> text = platform::cf::toText(path);
+    if (!text) LSTK_LOG(logCode, "%s\n", badPathLine);
+    return text;
+}
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     MacUtilities::AutoFD file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) throw MacUtilities::POSIXException(errno);
+    return ReadFileBytes(file.Get());
+}
+
+std::vector<std::uint8_t> ReadFileBytes(int fd) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t piece[256];
     for (;;) {
-        const ssize_t got = ::read(file.Get(), piece, sizeof piece);
+        const ssize_t got = ::read(fd, piece, sizeof piece);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw MacUtilities::POSIXException(errno);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "Listernak/DeviceAccess/CheckModification.h"
 #include "Listernak/DeviceAccess/GADFile.h"
 #include "Listernak/DeviceAccess/GADFileIds.h"
+#include "Listernak/DeviceAccess/LstkFileBytes.h"
 #include "Listernak/DeviceAccess/LstkFrame.h"
 #include "platform/cf/CFText.h"
 #include "platform/paths/InstallPaths.h"
@@ -66,13 +68,6 @@ std::optional<std::string> ListPXDFiles(const std::string& folder) {
         list += '\0';
     }
     return list;
-}
-
-// The path's text; logs the line and gives none when it cannot be converted.
-std::optional<std::string> PathText(CFStringRef path, const char* badPathLine) {
-    std::optional<std::string> text = platform::cf::toText(path);
-    if (!text) LSTK_LOG(kLogGADFailure, "%s\n", badPathLine);
-    return text;
 }
 
 std::uint32_t UpdateFile(const std::string& path, const LSTKDATA* oldData, const LSTKDATA& newData,
@@ -154,8 +149,8 @@ uint32_t LstkGADFile_Read(CFStringRef path, LSTKDATA* out) {
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (out == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "GADFileRead: bad file path string.");
-        return file ? Lstk::GADFileRead(*file, *out) : LSTKERR_PARAM;
+        const auto file = Lstk::PathText(path, "GADFileRead: bad file path string.", Lstk::kLogGADFailure);
+        return file ? Lstk::GADFileRead(*file, *out) : std::uint32_t{LSTKERR_PARAM};
     });
 }
 
@@ -163,7 +158,7 @@ uint32_t LstkGADFile_Write(CFStringRef path, const LSTKDATA* data) {
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (data == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "GADFileWrite: bad file path string.");
+        const auto file = Lstk::PathText(path, "GADFileWrite: bad file path string.", Lstk::kLogGADFailure);
         if (!file) return LSTKERR_PARAM;
         const std::filesystem::path folder = std::filesystem::path(*file).parent_path();
         if (!folder.empty()) std::filesystem::create_directories(folder);
@@ -176,9 +171,10 @@ uint32_t LstkGADFile_Update(CFStringRef path, const LSTKDATA* oldData, const LST
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (newData == nullptr || outNewData == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "LstkGADFile_Update: bad file path string.");
+        const auto file = Lstk::PathText(path, "LstkGADFile_Update: bad file path string.",
+                                         Lstk::kLogGADFailure);
         return file ? Lstk::UpdateFile(*file, oldData, *newData, *outNewData, flags)
-                    : LSTKERR_PARAM;
+                    : std::uint32_t{LSTKERR_PARAM};
     });
 }
 
@@ -186,8 +182,9 @@ uint32_t LstkGADFile_Add(CFStringRef path, const LSTKDATA* add) {
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (add == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "LstkGADFile_Add: bad file path string.");
-        return file ? Lstk::AddToFile(*file, *add) : LSTKERR_PARAM;
+        const auto file = Lstk::PathText(path, "LstkGADFile_Add: bad file path string.",
+                                         Lstk::kLogGADFailure);
+        return file ? Lstk::AddToFile(*file, *add) : std::uint32_t{LSTKERR_PARAM};
     });
 }
 
