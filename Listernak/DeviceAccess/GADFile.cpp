@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <map>
 
 #include "Listernak/Common/MacUtilities/Exceptions.h"
 #include "Listernak/DeviceAccess/LstkFileBytes.h"
@@ -116,14 +115,16 @@ std::uint32_t ReadHeader(GADReader& in) {
 // Logs every pair of records of the array that share an id; repeated ids are kept.
 template <class Record>
 void LogIdConflicts(const std::vector<Record>& records, const char* summary) {
-    std::map<std::uint16_t, std::size_t> seen;
+    std::vector<std::uint16_t> ids;
+    ids.reserve(records.size());
+    for (const Record& record : records) ids.push_back(record.id);
+    std::sort(ids.begin(), ids.end());
     bool conflicted = false;
-    for (const Record& record : records) {
-        const std::size_t earlier = seen[record.id]++;
-        for (std::size_t i = 0; i < earlier; ++i) {
-            LSTK_LOG(kLogGADDebug, "ID conflicted. %d\n", record.id);
-            conflicted = true;
-        }
+    for (std::size_t run = 0, next = 0; run < ids.size(); run = next) {
+        while (next < ids.size() && ids[next] == ids[run]) ++next;
+        const std::size_t pairs = (next - run) * (next - run - 1) / 2;
+        for (std::size_t i = 0; i < pairs; ++i) LSTK_LOG(kLogGADDebug, "ID conflicted. %d\n", ids[run]);
+        conflicted |= pairs > 0;
     }
     if (conflicted) LSTK_LOG(kLogGADFailure, "%s\n", summary);
 }
