@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
 #include "platform/ui/testing/ScriptedUser.h"
 
@@ -53,7 +54,7 @@ TEST(CheckModificationTest, PartsConflictsAndTheQuestion) {
         const LSTKDATA newData = With(c.newChange);
         const LSTKDATA current = With(c.currentChange);
         ScriptedUser user;
-        if (c.answer != nullptr) user.answerNextAlertWithButton(c.answer);
+        if (c.answer != nullptr) user.answerNextAlertWithButton(Lstk::LocalizedText(c.answer));
         Lstk::ModifiedParts parts{true, true, true};
         EXPECT_EQ(Lstk::CheckModification(oldData, newData, current, c.flags, c.pcFax, parts),
                   c.status)

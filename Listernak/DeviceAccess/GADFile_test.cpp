@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "Listernak/DeviceAccess/GADFileIds.h"
+#include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
 #include "Listernak/DeviceAccess/testing/RecordingLogger.h"
 #include "platform/cf/CFText.h"
@@ -282,12 +283,12 @@ TEST_F(GADFileOnDiskTest, UpdateAsksWhenTheFileChangedMeanwhile) {
     for (const bool confirm : {false, true}) {
         ASSERT_EQ(Lstk::GADFileWrite(path, elsewhere), 0u);
         platform::ui::testing::ScriptedUser user;
-        user.answerNextAlertWithButton(confirm ? "IDOK" : "IDCANCEL");
+        user.answerNextAlertWithButton(Lstk::LocalizedText(confirm ? "IDOK" : "IDCANCEL"));
         LSTKDATA out;
         EXPECT_EQ(LstkGADFile_Update(string, &oldData, &newData, &out, 0x20),
                   confirm ? LSTKERR_NOERR : LSTKERR_CANCEL);
         ASSERT_EQ(user.shownAlerts().size(), 1u);
-        EXPECT_EQ(user.shownAlerts()[0].message, "IDS_DEV_WRN_OVERWRITE");
+        EXPECT_EQ(user.shownAlerts()[0].message, Lstk::LocalizedText("IDS_DEV_WRN_OVERWRITE"));
         EXPECT_EQ(out.Records<tag_LSTK_MYFAX>().size(), confirm ? 1u : 0u);
         if (confirm) {
             EXPECT_EQ(Text(out.Records<tag_LSTK_MYFAX>()[0].name), u"New");

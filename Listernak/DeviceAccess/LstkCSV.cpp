@@ -124,34 +124,6 @@ const char* KindName(CSVKind kind) {
     return kind == kCSVFax ? "FAX" : kind == kCSVEMail ? "EMAIL" : "MYFAX";
 }
 
-// The format's first integer conversion filled with the value, "%%" as one "%"; the text is
-// never handed to printf.
-std::string FillInteger(const std::string& format, std::int32_t value) {
-    std::string text;
-    bool filled = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || i + 1 == format.size()) {
-            text += format[i];
-            continue;
-        }
-        std::size_t end = i + 1;
-        if (format[end] == '%') {
-            text += '%';
-            i = end;
-            continue;
-        }
-        while (end < format.size() && std::strchr("l0123456789", format[end]) != nullptr) ++end;
-        if (!filled && end < format.size() && std::strchr("diu", format[end]) != nullptr) {
-            text += std::to_string(value);
-            filled = true;
-            i = end;
-            continue;
-        }
-        text += format[i];
-    }
-    return text;
-}
-
 void ShowLimitAlert(std::int32_t limit) {
     const std::string message =
         FillInteger(LocalizedText("IDS_IMPFILE_WRN_LIMITOVERCUT (part 1)"), limit);

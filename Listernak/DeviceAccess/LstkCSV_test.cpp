@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
 #include "Listernak/DeviceAccess/testing/RecordingLogger.h"
 #include "platform/ui/testing/ScriptedUser.h"
@@ -110,7 +111,7 @@ TEST_F(CSVImportTest, LimitStopsWithOneAlert) {
         std::string text;
         for (int i = 1; i <= rows; ++i) text += std::to_string(i) + ",N,1\r\n";
         platform::ui::testing::ScriptedUser user;
-        if (rows > 200) user.answerNextAlertWithButton("IDOK");
+        if (rows > 200) user.answerNextAlertWithButton(Lstk::LocalizedText("IDOK"));
         LSTKDATA data;
         Lstk::CSVImportBytes(Bytes(text), Lstk::kCSVFax, data);
         EXPECT_EQ(data.Records<tag_LSTK_FAX>().size(), 200u);
