@@ -80,6 +80,8 @@ PACKAGES=(
     python3-fonttools
     fonts-urw-base35
     libhpdf-dev
+    # libcsv as the reference of the interface library's CSV import benchmark
+    libcsv-dev
 )
 
 missing=()
