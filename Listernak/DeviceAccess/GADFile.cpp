@@ -1,7 +1,6 @@
 #include "Listernak/DeviceAccess/GADFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 #include "Listernak/Common/MacUtilities/Exceptions.h"
@@ -88,13 +87,30 @@ bool ReadRecord(GADReader& in, tag_LSTK_MYFAX_GROUP& group) {
            in.ReadArray(group.memberCount, group.memberIds) && in.AssertTag(kGADTagEndOfRecord);
 }
 
+// Reads the record in place at the end of the kind's array; a record beyond the limit is read
+// and dropped, as the Add rule would.
 template <class Record>
-bool ReadAndAdd(GADReader& in, LSTKDATA& set) {
-    Record record;
-    std::memset(&record, 0, sizeof record);
-    if (!ReadRecord(in, record)) return false;
-    set.Add(1, &record);
-    return true;
+bool ReadAndAdd(GADReader& in, LSTKDATA& set, Record& spare) {
+    std::vector<Record>& records = set.Records<Record>();
+    const bool room = static_cast<std::int64_t>(records.size()) < set.Limit<Record>();
+    Record& record = room ? records.emplace_back() : (spare = Record{});
+    if (ReadRecord(in, record)) return true;
+    if (room) records.pop_back();
+    return false;
+}
+
+// Room for the entries the bytes appear to hold (a tag 1 after a tag 4), within the limit, so
+// that a large file is not copied again and again as the array grows.
+void ReserveEntries(std::span<const std::uint8_t> bytes, LSTKDATA& set) {
+    std::size_t starts = 0;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        starts += bytes[i] == kGADTagMyFax && bytes[i + 1] == 0 &&
+                  bytes[i - 2] == kGADTagEndOfRecord && bytes[i - 1] == 0;
+    }
+    std::vector<tag_LSTK_MYFAX>& entries = set.Records<tag_LSTK_MYFAX>();
+    const std::int64_t room = std::int64_t{set.Limit<tag_LSTK_MYFAX>()} -
+                              static_cast<std::int64_t>(entries.size());
+    if (room > 0) entries.reserve(entries.size() + std::min<std::size_t>(starts, room));
 }
 
 std::uint32_t ReadHeader(GADReader& in) {
@@ -193,12 +209,15 @@ void WriteRecord(GADWriter& out, const tag_LSTK_MYFAX_GROUP& group) {
 std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set) {
     GADReader in(bytes);
     if (const std::uint32_t status = ReadHeader(in); status != LSTKERR_NOERR) return status;
+    ReserveEntries(bytes, set);
+    tag_LSTK_MYFAX spareEntry;
+    tag_LSTK_MYFAX_GROUP spareGroup;
     for (std::uint16_t tag = 0; in.ReadUnit(tag);) {
         bool complete = false;
         if (tag == kGADTagMyFax) {
-            complete = ReadAndAdd<tag_LSTK_MYFAX>(in, set);
+            complete = ReadAndAdd(in, set, spareEntry);
         } else if (tag == kGADTagMyFaxGroup) {
-            complete = ReadAndAdd<tag_LSTK_MYFAX_GROUP>(in, set);
+            complete = ReadAndAdd(in, set, spareGroup);
         } else {
             LSTK_LOG(kLogGADFailure, "ReadGAD: unknown tag %d\n", tag);
             return LSTKERR_FILE_FORMAT;

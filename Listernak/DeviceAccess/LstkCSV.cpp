@@ -26,8 +26,11 @@ void StoreText(UniChar (&text)[N], const std::string& bytes) {
     }
 }
 
-// A row in the record; the id field's value (0 for PC-fax rows) goes to `id`.
+// A row in the record; the id field's value (0 for PC-fax rows) goes to `id`. The field
+// buffers are kept from row to row.
 struct ParsedRow {
+    std::string fields[4];
+    std::string rest;
     std::int64_t id = 0;
     tag_LSTK_FAX fax;
     tag_LSTK_EMAIL email;
@@ -36,13 +39,12 @@ struct ParsedRow {
 
 // The fields the kind needs; false when the row ends before the last of them, the rest of the
 // row is read and dropped.
-bool ReadFields(CSVReader& in, std::string* fields, std::size_t count) {
+bool ReadFields(CSVReader& in, std::string* fields, std::size_t count, std::string& rest) {
     bool rowEnded = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (rowEnded) return false;
         in.ReadField(fields[i], rowEnded);
     }
-    std::string rest;
     while (!rowEnded) in.ReadField(rest, rowEnded);
     return true;
 }
@@ -60,12 +62,10 @@ bool ParseId(const std::string& field, std::int64_t& id) {
 
 bool ReadRow(CSVReader& in, CSVKind kind, ParsedRow& row) {
     if (in.AtEnd()) return false;
-    std::string fields[4];
-    std::memset(&row.fax, 0, sizeof row.fax);
-    std::memset(&row.email, 0, sizeof row.email);
-    std::memset(&row.myFax, 0, sizeof row.myFax);
-    if (!ReadFields(in, fields, kind == kCSVMyFax ? 4 : 3)) return false;
+    std::string* fields = row.fields;
+    if (!ReadFields(in, fields, kind == kCSVMyFax ? 4 : 3, row.rest)) return false;
     if (kind == kCSVMyFax) {
+        row.myFax = {};
         StoreText(row.myFax.name, fields[0]);
         StoreText(row.myFax.faxNumber, fields[1]);
         StoreText(row.myFax.company, fields[2]);
@@ -75,10 +75,12 @@ bool ReadRow(CSVReader& in, CSVKind kind, ParsedRow& row) {
     if (!ParseId(fields[0], row.id)) return false;
     const auto id = static_cast<std::uint16_t>(row.id);
     if (kind == kCSVFax) {
+        row.fax = {};
         row.fax.id = id;
         StoreText(row.fax.name, fields[1]);
         StoreText(row.fax.faxNumber, fields[2]);
     } else {
+        row.email = {};
         row.email.id = id;
         StoreText(row.email.name, fields[1]);
         StoreText(row.email.address, fields[2]);

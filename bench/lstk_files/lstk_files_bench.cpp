@@ -58,7 +58,8 @@ BENCHMARK(BM_PXDRead)->Arg(500)->Arg(kManyEntries)->Unit(benchmark::kMillisecond
 // The file's text units alone, UTF-16LE.
 std::vector<char> TextUnits() {
     std::vector<char> units;
-    for (const auto& entry : Entries(kManyEntries).Records<tag_LSTK_MYFAX>()) {
+    const LSTKDATA set = Entries(kManyEntries);
+    for (const auto& entry : set.Records<tag_LSTK_MYFAX>()) {
         for (const auto* text : {entry.name, entry.faxNumber, entry.company, entry.note}) {
             for (; *text != 0; ++text) {
                 units.push_back(static_cast<char>(*text & 0xFF));
