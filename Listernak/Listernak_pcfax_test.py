@@ -132,6 +132,23 @@ def main():
         check("exported rows", [tuple(r) for r in csv.reader(f)],
               [(str(i), n, x) for i, n, x in rows])
 
+    source = os.path.join(home, "mail.csv")
+    with open(source, "w", encoding="latin-1", newline="") as f:
+        csv.writer(f).writerows([(1, "Ann, \"A\"", "ann@example.org"), (2, "Bad", "a+b@c"),
+                                 (3, "Caf\u00e9 line\nbreak", "c@d")])
+    lstk.Lstk_Import.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p]
+    lstk.Lstk_Import.restype = ctypes.c_uint32
+    lstk.LSTKData_GetCount_EMail.argtypes = [ctypes.c_void_p]
+    lstk.LSTKData_GetCount_EMail.restype = ctypes.c_int32
+    mails = lstk.LSTKData_Create()
+    path = cf.CFStringCreateWithCString(None, source.encode(), 0x08000100)
+    check("Lstk_Import", lstk.Lstk_Import(None, path, 1, mails), 0)
+    cf.CFRelease(path)
+    # The plus sign fails the address check; the line feed and the e-acute fail the name check
+    # in the C locale.
+    check("imported e-mail rows", lstk.LSTKData_GetCount_EMail(mails), 1)
+    lstk.LSTKData_Delete(mails)
+
     for failure in failures:
         print("FAIL:", failure)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
