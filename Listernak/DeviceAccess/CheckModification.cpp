@@ -41,9 +41,9 @@ std::uint32_t CheckModification(const LSTKDATA& oldData, const LSTKDATA& newData
         parts.email = CheckPart<tag_LSTK_EMAIL, tag_LSTK_EMAIL_GROUP>(
             oldData, newData, current, "Email needs update", "Email updated on device too",
             conflict);
-        parts.server = CheckPart<tag_LSTK_SERVERADDRESS>(oldData, newData, current,
-                                                         "Server needs update",
-                                                         "Server updated on device too", conflict);
+        parts.server =
+            CheckPart<tag_LSTK_SERVERADDRESS>(oldData, newData, current, "Server needs update",
+                                              "Server updated on device too", conflict);
     }
     if (!conflict || (flags & kFlagAskBeforeOverwrite) == 0) return LSTKERR_NOERR;
     const std::string question = LocalizedText("IDS_DEV_WRN_OVERWRITE");

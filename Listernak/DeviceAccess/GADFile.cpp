@@ -108,8 +108,8 @@ void ReserveEntries(std::span<const std::uint8_t> bytes, LSTKDATA& set) {
                   bytes[i - 2] == kGADTagEndOfRecord && bytes[i - 1] == 0;
     }
     std::vector<tag_LSTK_MYFAX>& entries = set.Records<tag_LSTK_MYFAX>();
-    const std::int64_t room = std::int64_t{set.Limit<tag_LSTK_MYFAX>()} -
-                              static_cast<std::int64_t>(entries.size());
+    const std::int64_t room =
+        std::int64_t{set.Limit<tag_LSTK_MYFAX>()} - static_cast<std::int64_t>(entries.size());
     if (room > 0) entries.reserve(entries.size() + std::min<std::size_t>(starts, room));
 }
 
@@ -139,7 +139,8 @@ void LogIdConflicts(const std::vector<Record>& records, const char* summary) {
     for (std::size_t run = 0, next = 0; run < ids.size(); run = next) {
         while (next < ids.size() && ids[next] == ids[run]) ++next;
         const std::size_t pairs = (next - run) * (next - run - 1) / 2;
-        for (std::size_t i = 0; i < pairs; ++i) LSTK_LOG(kLogGADDebug, "ID conflicted. %d\n", ids[run]);
+        for (std::size_t i = 0; i < pairs; ++i)
+            LSTK_LOG(kLogGADDebug, "ID conflicted. %d\n", ids[run]);
         conflicted |= pairs > 0;
     }
     if (conflicted) LSTK_LOG(kLogGADFailure, "%s\n", summary);
@@ -157,7 +158,8 @@ public:
     }
     void Field(std::int64_t value) {
         const auto bits = static_cast<std::uint64_t>(value);
-        for (int shift = 0; shift < 64; shift += 16) Unit(static_cast<std::uint16_t>(bits >> shift));
+        for (int shift = 0; shift < 64; shift += 16)
+            Unit(static_cast<std::uint16_t>(bits >> shift));
         Unit(kGADTagEndOfField);
     }
     // Units up to the terminator or the field's end, tags left out, then tag 3.

@@ -57,12 +57,14 @@ UnusedIds::UnusedIds(std::vector<std::uint16_t> used, std::uint16_t limit) {
     std::sort(used.begin(), used.end());
     std::uint32_t next = 1;  // the lowest id not yet covered
     for (const std::uint16_t id : used) {
-        if (id > next) spans_.push_back({static_cast<std::uint16_t>(next),
-                                         static_cast<std::uint16_t>(id - next)});
+        if (id > next)
+            spans_.push_back(
+                {static_cast<std::uint16_t>(next), static_cast<std::uint16_t>(id - next)});
         next = std::max<std::uint32_t>(next, std::uint32_t{id} + 1);
     }
-    if (next <= limit) spans_.push_back({static_cast<std::uint16_t>(next),
-                                         static_cast<std::uint16_t>(limit - next + 1)});
+    if (next <= limit)
+        spans_.push_back(
+            {static_cast<std::uint16_t>(next), static_cast<std::uint16_t>(limit - next + 1)});
 }
 
 bool UnusedIds::Contains(std::uint16_t id) const {
@@ -125,10 +127,12 @@ std::uint32_t AppendMyFaxGroups(std::vector<tag_LSTK_MYFAX_GROUP>& groups,
     for (const tag_LSTK_MYFAX_GROUP& group : toAdd) {
         if (static_cast<std::int64_t>(groups.size()) >= limit) return LSTKERR_LIMIT_OVER;
         tag_LSTK_MYFAX_GROUP& added = groups.emplace_back(group);
-        const std::size_t members = std::min<std::size_t>(added.memberCount, std::size(added.memberIds));
+        const std::size_t members =
+            std::min<std::size_t>(added.memberCount, std::size(added.memberIds));
         for (std::size_t i = 0; i < members; ++i) {
-            const auto pair = std::find_if(substitutions.begin(), substitutions.end(),
-                                           [&](const auto& p) { return p.first == added.memberIds[i]; });
+            const auto pair =
+                std::find_if(substitutions.begin(), substitutions.end(),
+                             [&](const auto& p) { return p.first == added.memberIds[i]; });
             if (pair != substitutions.end()) added.memberIds[i] = pair->second;
         }
         added.id = ClaimId(free, added.id);

@@ -49,7 +49,9 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
-std::u16string Text(const UniChar* units) { return std::u16string(reinterpret_cast<const char16_t*>(units)); }
+std::u16string Text(const UniChar* units) {
+    return std::u16string(reinterpret_cast<const char16_t*>(units));
+}
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -57,8 +59,9 @@ std::vector<std::uint8_t> FileBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(GADFileReadTest, HeadersAndDamagedRecords) {
@@ -84,7 +87,12 @@ TEST(GADFileReadTest, HeadersAndDamagedRecords) {
         {"third entry cut", cut.bytes, LSTKERR_NOERR, 2},
         {"tag 5 after two", PXD().Header().Entry(1, u"A").Entry(2, u"B").Unit(5).Unit(1).bytes,
          LSTKERR_FILE_FORMAT, 2},
-        {"odd last byte", [] { auto b = PXD().Header().Entry(1, u"A").bytes; b.push_back(1); return b; }(),
+        {"odd last byte",
+         [] {
+             auto b = PXD().Header().Entry(1, u"A").bytes;
+             b.push_back(1);
+             return b;
+         }(),
          LSTKERR_NOERR, 1},
     };
     for (const auto& c : cases) {
@@ -173,7 +181,9 @@ TEST(GADFileWriteTest, RoundTripDropsTagUnitsFromTexts) {
 class GADFileOnDiskTest : public ::testing::Test {
 protected:
     std::string Path(const char* name) const { return folder_.path() + "/" + name; }
-    static CFStringRef String(const std::string& text) { return platform::cf::createString(std::string_view(text)); }
+    static CFStringRef String(const std::string& text) {
+        return platform::cf::createString(std::string_view(text));
+    }
 
     // The file at the path as `LstkGADFile_Add` leaves it, with the status.
     std::uint32_t Add(const std::string& path, const LSTKDATA& add) {
@@ -227,9 +237,11 @@ TEST_F(GADFileOnDiskTest, AddGivesFreshIdsAndRemapsGroups) {
         WriteBytes(path, file.bytes);
         LSTKDATA add;
         for (std::size_t i = 0; i < c.added.size(); ++i) {
-            add.Records<tag_LSTK_MYFAX>().push_back(Entry(c.added[i], u"New" + std::u16string(1, u'a' + i)));
+            add.Records<tag_LSTK_MYFAX>().push_back(
+                Entry(c.added[i], u"New" + std::u16string(1, u'a' + i)));
         }
-        if (c.added.size() == 2) add.Records<tag_LSTK_MYFAX_GROUP>().push_back(Group(0, c.added[0], c.added[1]));
+        if (c.added.size() == 2)
+            add.Records<tag_LSTK_MYFAX_GROUP>().push_back(Group(0, c.added[0], c.added[1]));
         ASSERT_EQ(Add(path, add), LSTKERR_NOERR);
         EXPECT_EQ(EntryIds(path), c.expected);
         if (c.added.size() == 2) {
@@ -255,10 +267,13 @@ TEST_F(GADFileOnDiskTest, AddRefusesDuplicatesAndKeepsLimits) {
     for (const int held : {495, 600}) {
         PXD file;
         file.Header();
-        for (int i = 1; i <= held; ++i) file.Entry(static_cast<std::uint16_t>(i * 2), u"E" + std::u16string(1, u'0' + i % 10), u"1");
+        for (int i = 1; i <= held; ++i)
+            file.Entry(static_cast<std::uint16_t>(i * 2), u"E" + std::u16string(1, u'0' + i % 10),
+                       u"1");
         WriteBytes(path, file.bytes);
         LSTKDATA ten;
-        for (int i = 0; i < 10; ++i) ten.Records<tag_LSTK_MYFAX>().push_back(Entry(0, u"T" + std::u16string(1, u'0' + i)));
+        for (int i = 0; i < 10; ++i)
+            ten.Records<tag_LSTK_MYFAX>().push_back(Entry(0, u"T" + std::u16string(1, u'0' + i)));
         EXPECT_EQ(Add(path, ten), LSTKERR_LIMIT_OVER);
         const auto ids = EntryIds(path);
         ASSERT_EQ(ids.size(), held == 495 ? 500u : 600u);

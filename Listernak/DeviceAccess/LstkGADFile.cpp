@@ -117,8 +117,8 @@ std::uint32_t AddToFile(const std::string& path, const LSTKDATA& add) {
     }
     LSTK_LOG(kLogGADProgress, "LstkGADFile_Add: appending myFaxGroup data.\n");
     const std::uint32_t groups =
-        AppendMyFaxGroups(file.Records<tag_LSTK_MYFAX_GROUP>(),
-                          add.Records<tag_LSTK_MYFAX_GROUP>(), groupLimit, substitutions);
+        AppendMyFaxGroups(file.Records<tag_LSTK_MYFAX_GROUP>(), add.Records<tag_LSTK_MYFAX_GROUP>(),
+                          groupLimit, substitutions);
     LSTK_LOG(kLogGADProgress, "LstkGADFile_Add: writing.\n");
     std::uint32_t status = GADFileWrite(path, file);
     if (status == LSTKERR_NOERR) status = entries != LSTKERR_NOERR ? entries : groups;
@@ -149,7 +149,8 @@ uint32_t LstkGADFile_Read(CFStringRef path, LSTKDATA* out) {
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (out == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "GADFileRead: bad file path string.", Lstk::kLogGADFailure);
+        const auto file =
+            Lstk::PathText(path, "GADFileRead: bad file path string.", Lstk::kLogGADFailure);
         return file ? Lstk::GADFileRead(*file, *out) : std::uint32_t{LSTKERR_PARAM};
     });
 }
@@ -158,7 +159,8 @@ uint32_t LstkGADFile_Write(CFStringRef path, const LSTKDATA* data) {
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (data == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "GADFileWrite: bad file path string.", Lstk::kLogGADFailure);
+        const auto file =
+            Lstk::PathText(path, "GADFileWrite: bad file path string.", Lstk::kLogGADFailure);
         if (!file) return LSTKERR_PARAM;
         const std::filesystem::path folder = std::filesystem::path(*file).parent_path();
         if (!folder.empty()) std::filesystem::create_directories(folder);
@@ -171,8 +173,8 @@ uint32_t LstkGADFile_Update(CFStringRef path, const LSTKDATA* oldData, const LST
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (newData == nullptr || outNewData == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "LstkGADFile_Update: bad file path string.",
-                                         Lstk::kLogGADFailure);
+        const auto file =
+            Lstk::PathText(path, "LstkGADFile_Update: bad file path string.", Lstk::kLogGADFailure);
         return file ? Lstk::UpdateFile(*file, oldData, *newData, *outNewData, flags)
                     : std::uint32_t{LSTKERR_PARAM};
     });
@@ -182,8 +184,8 @@ uint32_t LstkGADFile_Add(CFStringRef path, const LSTKDATA* add) {
     return Lstk::RunInFrame([&]() -> std::uint32_t {
         if (path == nullptr) return LSTKERR_PARAM;
         if (add == nullptr) return LSTKERR_NULL_DATA;
-        const auto file = Lstk::PathText(path, "LstkGADFile_Add: bad file path string.",
-                                         Lstk::kLogGADFailure);
+        const auto file =
+            Lstk::PathText(path, "LstkGADFile_Add: bad file path string.", Lstk::kLogGADFailure);
         return file ? Lstk::AddToFile(*file, *add) : std::uint32_t{LSTKERR_PARAM};
     });
 }

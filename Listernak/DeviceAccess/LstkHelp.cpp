@@ -32,8 +32,8 @@ void UHelpUtils::OpenPageFromHelpBook(const char* pageKey, const char* helpFolde
     if (!table) return;
     const platform::PlistValue* page = table->find(pageKey != nullptr ? pageKey : "TITLE_PAGE");
     if (page == nullptr || page->asString() == nullptr || page->asString()->empty()) return;
-    const std::string path = page->asString()->front() == '/' ? *page->asString()
-                                                              : *folder + "/" + *page->asString();
+    const std::string path =
+        page->asString()->front() == '/' ? *page->asString() : *folder + "/" + *page->asString();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return;
     const auto& workspace = workspaceForTesting != nullptr

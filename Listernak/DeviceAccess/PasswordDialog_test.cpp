@@ -37,7 +37,8 @@ DialogRun RunDialog(bool digits, const char* typed, const char* button, Scripted
         run.helpEnabled = window.findChild<QPushButton*>("help")->isEnabled();
         window.findChild<QPushButton*>(button)->click();
     });
-    const std::unique_ptr<Lstk::PasswordDialog> dialog(Lstk::PasswordDialog::Create("Prompt", digits));
+    const std::unique_ptr<Lstk::PasswordDialog> dialog(
+        Lstk::PasswordDialog::Create("Prompt", digits));
     dialog->RunModal(run.buffer);
     return run;
 }
@@ -79,7 +80,8 @@ TEST(HelpTest, OpensThePageOfTheKey) {
             return true;
         });
     Lstk::UHelpUtils::SetWorkspaceForTesting(&workspace);
-    for (const char* key : {"HID_PASSCODE", static_cast<const char*>(nullptr), "HID_GONE", "NONE"}) {
+    for (const char* key :
+         {"HID_PASSCODE", static_cast<const char*>(nullptr), "HID_GONE", "NONE"}) {
         Lstk::UHelpUtils::OpenPageFromHelpBook(key, folder.path().c_str());
     }
     Lstk::UHelpUtils::OpenPageFromHelpBook(nullptr, "/nonexistent");

@@ -44,8 +44,9 @@ public:
     bool confirm() {
         if (!digitsMode_) return true;
         const QString entered = text();
-        if (entered.size() == kDigits &&
-            std::all_of(entered.begin(), entered.end(), [](QChar c) { return c >= '0' && c <= '9'; })) {
+        if (entered.size() == kDigits && std::all_of(entered.begin(), entered.end(), [](QChar c) {
+                return c >= '0' && c <= '9';
+            })) {
             return true;
         }
         selectAll();
@@ -91,7 +92,8 @@ public:
         row->addWidget(passwordField_);
         layout->addLayout(row);
         auto* buttons = new QHBoxLayout;
-        for (QPushButton* button : {helpButton_, cancelButton_, okButton_}) buttons->addWidget(button);
+        for (QPushButton* button : {helpButton_, cancelButton_, okButton_})
+            buttons->addWidget(button);
         layout->addLayout(buttons);
         okButton_->setObjectName("ok");
         cancelButton_->setObjectName("cancel");
@@ -132,7 +134,7 @@ private:
         const std::optional<std::string> folder = platform::cf::toText(Lstk::LstkHelpBookName());
         if (!folder) return;
         Lstk::UHelpUtils::OpenPageFromHelpBook(digitsMode_ ? "HID_PASSCODE" : "HID_PASSWORD",
-                                              folder->c_str());
+                                               folder->c_str());
     }
 
     QWidget window_;

@@ -16,9 +16,8 @@ class ComKorvalenNdScanTessalinerk730tqListernakProgressDialogControl {
 public:
     ComKorvalenNdScanTessalinerk730tqListernakProgressDialogControl() {
         auto* layout = new QVBoxLayout(&window_);
-        for (QWidget* part : std::initializer_list<QWidget*>{captionField_, progressIndicator_,
-                                                             percentField_, remainField_,
-                                                             cancelButton_}) {
+        for (QWidget* part : std::initializer_list<QWidget*>{
+                 captionField_, progressIndicator_, percentField_, remainField_, cancelButton_}) {
             layout->addWidget(part);
         }
         progressIndicator_->setRange(0, 100);
@@ -51,8 +50,12 @@ public:
         Application::sharedApplication().abortModal();
     }
     void setProgressIndicator(int percent) { progressIndicator_->setValue(percent); }
-    void setProgressText(const std::string& text) { percentField_->setText(QString::fromStdString(text)); }
-    void setRemainText(const std::string& text) { remainField_->setText(QString::fromStdString(text)); }
+    void setProgressText(const std::string& text) {
+        percentField_->setText(QString::fromStdString(text));
+    }
+    void setRemainText(const std::string& text) {
+        remainField_->setText(QString::fromStdString(text));
+    }
     double whenCanceled() const { return whenCanceled_; }
     void setWhenCanceled(double when) { whenCanceled_ = when; }
     void setClock(double (*now)()) { now_ = now; }
@@ -74,7 +77,8 @@ class QtProgressDialogImpl final : public Lstk::ProgressDialogImpl {
 public:
     explicit QtProgressDialogImpl(std::string caption) : ProgressDialogImpl(std::move(caption)) {
         Application::sharedApplication();
-        control_ = std::make_unique<ComKorvalenNdScanTessalinerk730tqListernakProgressDialogControl>();
+        control_ =
+            std::make_unique<ComKorvalenNdScanTessalinerk730tqListernakProgressDialogControl>();
         control_->setClock(&Now);
     }
     ~QtProgressDialogImpl() override { EndModal(); }

@@ -19,7 +19,8 @@ constexpr int kCSVRows = 100000;
 
 template <std::size_t N>
 void SetText(UniChar (&field)[N], const std::string& text) {
-    for (std::size_t i = 0; i < text.size() && i + 1 < N; ++i) field[i] = static_cast<unsigned char>(text[i]);
+    for (std::size_t i = 0; i < text.size() && i + 1 < N; ++i)
+        field[i] = static_cast<unsigned char>(text[i]);
 }
 
 LSTKDATA Entries(int count) {
@@ -125,10 +126,12 @@ void BM_LibcsvParse(benchmark::State& state) {
         csv_parser parser;
         csv_init(&parser, 0);
         Counts counts;
-        csv_parse(&parser, text.data(), text.size(),
-                  [](void*, std::size_t, void* c) { ++static_cast<Counts*>(c)->fields; },
-                  [](int, void* c) { ++static_cast<Counts*>(c)->rows; }, &counts);
-        csv_fini(&parser, [](void*, std::size_t, void*) {}, [](int, void*) {}, &counts);
+        csv_parse(
+            &parser, text.data(), text.size(),
+            [](void*, std::size_t, void* c) { ++static_cast<Counts*>(c)->fields; },
+            [](int, void* c) { ++static_cast<Counts*>(c)->rows; }, &counts);
+        csv_fini(
+            &parser, [](void*, std::size_t, void*) {}, [](int, void*) {}, &counts);
         csv_free(&parser);
         if (counts.rows != static_cast<std::size_t>(kCSVRows)) state.SkipWithError("rows lost");
     }
