@@ -276,6 +276,31 @@ LSTK_EXPORT uint32_t LSTKData_GetAt_EMailBody(const LSTKDATA* data, int32_t inde
 LSTK_EXPORT uint32_t LSTKData_Add_EMailBody(LSTKDATA* data, int32_t count,
                                             const LSTK_EMAIL_BODY* records);
 
+/* ---- PC-fax address files ------------------------------------------------------------------ */
+
+/* The folder of the PC-fax files as a POSIX path (caller releases); NULL on failure. */
+LSTK_EXPORT CFStringRef LstkGADFile_GetFileDirectory(void);
+/* The names of the folder's ".pxd" files, each followed by U+0000 (caller releases); NULL when
+ * the folder is missing. */
+LSTK_EXPORT CFStringRef LstkGADFile_GetFileList(void);
+/* Appends the file's PC-fax entries and groups to out under its limits. */
+LSTK_EXPORT uint32_t LstkGADFile_Read(CFStringRef path, LSTKDATA* out);
+/* Replaces the file with the set's PC-fax entries and groups, creating missing folders. */
+LSTK_EXPORT uint32_t LstkGADFile_Write(CFStringRef path, const LSTKDATA* data);
+/* Writes newData unless the file changed meanwhile and the user declines (flag 0x20); flag 0x40
+ * only re-reads. The file as it is afterwards is appended to outNewData. */
+LSTK_EXPORT uint32_t LstkGADFile_Update(CFStringRef path, const LSTKDATA* oldData,
+                                        const LSTKDATA* newData, LSTKDATA* outNewData,
+                                        uint32_t flags);
+/* Appends add's PC-fax entries and groups to the file with fresh ids. */
+LSTK_EXPORT uint32_t LstkGADFile_Add(CFStringRef path, const LSTKDATA* add);
+
+/* ---- CSV import and export ----------------------------------------------------------------- */
+
+/* Kind 0 fax numbers, 1 e-mail addresses, 2 PC-fax entries; owner is not used. */
+LSTK_EXPORT uint32_t Lstk_Import(void* owner, CFStringRef path, int32_t kind, LSTKDATA* data);
+LSTK_EXPORT uint32_t Lstk_Export(CFStringRef path, int32_t kind, const LSTKDATA* data);
+
 #ifdef __cplusplus
 }
 #endif

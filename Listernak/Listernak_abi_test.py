@@ -37,7 +37,9 @@ LAYOUTS = {
 KINDS = ["MyFax", "MyFaxGroup", "Fax", "FaxGroup", "EMail", "EMailGroup", "ServerAddress",
          "EMailSubject", "EMailBody"]
 FUNCTIONS = {"Lstk_Initialize", "Lstk_SetHelpFileName", "LSTKData_Create", "LSTKData_Delete"} | {
-    f"LSTKData_{op}_{kind}" for op in ("SetLimit", "GetCount", "GetAt", "Add") for kind in KINDS}
+    f"LSTKData_{op}_{kind}" for op in ("SetLimit", "GetCount", "GetAt", "Add") for kind in KINDS} | {
+    f"LstkGADFile_{op}" for op in ("GetFileDirectory", "GetFileList", "Read", "Write", "Update",
+                                   "Add")} | {"Lstk_Import", "Lstk_Export"}
 
 FIELD = re.compile(r"^\s+.*?\b(\w+)(?:\[\d+\])*;\s+/\*\s+(\d+)\s+(\d+)\s+\*/")
 SIZE = re.compile(r"/\* size: (\d+),")

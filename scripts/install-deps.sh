@@ -84,6 +84,8 @@ PACKAGES=(
     dcmtk python3-pydicom
     # dcmtk's lossless JPEG codec library: reference of the lossless benchmark
     libdcmtk-dev
+    # libcsv as the reference of the interface library's CSV import benchmark
+    libcsv-dev
 )
 
 missing=()

@@ -115,4 +115,8 @@ template bool IsEqual(const std::vector<tag_LSTK_EMAIL_GROUP>&,
 template bool IsEqual(const std::vector<tag_LSTK_SERVERADDRESS>&,
                       const std::vector<tag_LSTK_SERVERADDRESS>&);
 
+bool SameNameAndFaxNumber(const tag_LSTK_MYFAX& a, const tag_LSTK_MYFAX& b) {
+    return TextEqual(a.name, b.name) && TextEqual(a.faxNumber, b.faxNumber);
+}
+
 }  // namespace Lstk

@@ -17,4 +17,7 @@ namespace Lstk {
 template <class Record>
 bool IsEqual(const std::vector<Record>& a, const std::vector<Record>& b);
 
+// The duplicate test of PC-fax appends: equal names and equal fax numbers, as texts compare.
+bool SameNameAndFaxNumber(const tag_LSTK_MYFAX& a, const tag_LSTK_MYFAX& b);
+
 }  // namespace Lstk

@@ -53,6 +53,9 @@ struct Application::ModalSession {
     QPointer<QWidget> window;
     ModalResponse code = ModalResponseAbort;
     bool done = false;
+    // A session its caller drives: ending it stops no run loop.
+    bool driven = false;
+    std::unique_ptr<QObject> closeWatch;
 };
 
 Application::Application() {
@@ -184,7 +187,39 @@ void Application::stopModalWithCode(ModalResponse code) {
     if (session->done) return;
     session->code = code;
     session->done = true;
-    RunLoop::main().stop();
+    if (!session->driven) RunLoop::main().stop();
+}
+
+Application::ModalSession* Application::beginModalSessionForWindow(QWidget& window) {
+    auto owned = std::make_unique<ModalSession>();
+    ModalSession* session = owned.get();
+    session->window = &window;
+    session->driven = true;
+    session->closeWatch = std::make_unique<CloseWatch>([session](QObject&) {
+        session->code = ModalResponseAbort;
+        session->done = true;
+    });
+    window.installEventFilter(session->closeWatch.get());
+    modalSessions_.push_back(session);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    window.raise();
+    writeScreenshot(window, "modal");
+    return owned.release();
+}
+
+bool Application::runModalSession(ModalSession* session) {
+    QCoreApplication::processEvents();
+    return !session->done;
+}
+
+void Application::endModalSession(ModalSession* session) {
+    const std::unique_ptr<ModalSession> owned(session);
+    if (session->window) {
+        session->window->removeEventFilter(session->closeWatch.get());
+        session->window->setWindowModality(Qt::NonModal);
+    }
+    std::erase(modalSessions_, session);
 }
 
 QWidget* Application::modalWindow() const {

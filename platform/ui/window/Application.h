@@ -70,6 +70,15 @@ public:
     void abortModal() { stopModalWithCode(ModalResponseAbort); }
     QWidget* modalWindow() const;
 
+    // A modal session its caller drives in place of a modal run: begin shows the window
+    // application-modally and returns; each runModalSession serves the pending events once and
+    // answers whether the session goes on (not once stopModal, abortModal or closing the window
+    // ended it); endModalSession takes it away. Sessions nest with modal runs.
+    struct ModalSession;
+    ModalSession* beginModalSessionForWindow(QWidget& window);
+    bool runModalSession(ModalSession* session);
+    void endModalSession(ModalSession* session);
+
     // Answers alerts, panels and modal runs in place of the user; not owned, nullptr for none.
     void setModalResponder(ModalResponder* responder) { responder_ = responder; }
     ModalResponder* modalResponder() const { return responder_; }
@@ -81,7 +90,6 @@ public:
 
 private:
     Application();
-    struct ModalSession;
     class LoopHost;
     void lastWindowClosed();
     static bool hasVisibleWindows();
