@@ -87,6 +87,7 @@ public:
     enum { kCatalogInfos = 1, kNames = 2, kRefs = 4, kSpecs = 8 };
     FSCatalogInfoList(unsigned flags, CFIndex capacity);
 
+    unsigned Flags() const { return flags_; }
     CFIndex Capacity() const { return capacity_; }
     FSCatalogInfoBitmap Mask() const { return kFSCatInfoGettableInfo; }
     // Element i (below the capacity); -50 when that array was not made.
