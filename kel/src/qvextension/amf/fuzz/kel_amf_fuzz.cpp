@@ -35,6 +35,10 @@ public:
 
 using Job = KEL_ManagerImpl<CappedMemory, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
 
+// A layer may declare billions of rows that decode quickly each; the data read is what the
+// fuzzer exercises, so the pull stops after this many bytes of a layer.
+constexpr unsigned long kDrainLimit = 4ul << 20;
+
 void drain(KEL_Engine* engine) {
     KEL_SrcBuffer* reader = engine == nullptr ? nullptr : engine->src_buffer();
     if (reader == nullptr) {
@@ -43,7 +47,9 @@ void drain(KEL_Engine* engine) {
     unsigned char block[1024];
     reader->block_bytes(sizeof block);
     unsigned long n = 0;
-    while (reader->get(block, &n) && reader->release()) {
+    unsigned long drained = 0;
+    while (drained < kDrainLimit && reader->get(block, &n) && reader->release()) {
+        drained += n;
     }
     reader->destroy();
 }
