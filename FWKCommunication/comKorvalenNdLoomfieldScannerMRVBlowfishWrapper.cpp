@@ -1,9 +1,11 @@
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "Common/MRVCommandKeyHex.h"
 #include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/MRVBlowfish.h"
 #include "Logger/Logger.h"
@@ -28,30 +30,17 @@ const CommandKey& keyForDevice(const _MRVDeviceInfor& info) {
     return kKeyDefault;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Expands the chosen key into *schedule; false (logged, without the key) when it is unusable.
 bool expandKey(const _MRVDeviceInfor& info, bf_key_t* schedule) {
     const CommandKey& key = keyForDevice(info);
     const char* setting = std::getenv(key.setting);
     const std::string_view hex = setting != nullptr ? std::string_view(setting) : key.builtInHex;
 
-    std::uint8_t bytes[16];
-    std::size_t length = hex.size() / 2;
-    bool valid = hex.size() % 2 == 0 && length >= 4 && length <= sizeof bytes;
-    for (std::size_t i = 0; valid && i < length; ++i) {
-        const int hi = hexValue(hex[2 * i]);
-        const int lo = hexValue(hex[2 * i + 1]);
-        valid = hi >= 0 && lo >= 0;
-        bytes[i] = static_cast<std::uint8_t>((hi << 4) | (lo & 0xF));
-    }
-    valid = valid && bf_set_key(schedule, length, bytes);
-    mfp::secureWipe(bytes, sizeof bytes);
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t length = 0;
+    const bool valid = mfp::parseCommandKeyHex(hex, bytes, length) &&
+                       bf_set_key(schedule, length, bytes.data());
+    mfp::secureWipe(bytes.data(), bytes.size());
     if (!valid) {
         MRV_LOG_ERRORF("no usable command key (setting %s)", key.setting);
     }

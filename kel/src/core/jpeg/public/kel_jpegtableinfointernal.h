@@ -7,7 +7,7 @@ namespace kel {
 
 class KEL_InputStorage;
 
-// The codec context that has read an abbreviated table-specification stream; image streams
+// The codec context that has read an abbreviated stream holding only tables; image streams
 // that use the tables share this object, so the tables outlive the storage they came from.
 class KEL_JPEGTableInfoInternal : public KEL_Object,
                                   public KEL_JPEGStorageReadCallbacks<KEL_JPEGTableInfoInternal> {
