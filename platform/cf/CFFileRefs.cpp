@@ -31,11 +31,6 @@ constexpr const char* kFinderInfoAttribute = "user.mfp.finderinfo";
 constexpr UInt64 kSeconds1904To1970 = 2082844800ull;
 constexpr SInt16 kRootVolume = -100;
 
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 std::string parentPath(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
@@ -148,7 +143,7 @@ OSErr fileManagerError(int error) {
 
 OSErr makeRef(const std::string& path, FSRef* ref) {
     if (ref == nullptr || path.empty() || path[0] != '/') return paramErr;
-    const std::string clean = withoutTrailingSlashes(path);
+    const std::string clean = withoutTrailingSlash(path);
     if (clean.size() >= sizeof ref->path || clean.find('\0') != std::string::npos) return paramErr;
     std::memset(ref->path, 0, sizeof ref->path);
     std::memcpy(ref->path, clean.data(), clean.size());

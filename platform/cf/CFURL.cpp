@@ -146,11 +146,6 @@ std::optional<std::string> utf8Of(CFStringRef string) {
 
 CFStringRef newString(const std::string& utf8) { return cfimpl::newStringFromUtf8(utf8); }
 
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 }  // namespace
 
 namespace cfimpl {
@@ -177,7 +172,7 @@ std::optional<std::string> filePath(const CFURLObject& url) {
     if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    return withoutTrailingSlash(*decoded);
+    return cfimpl::withoutTrailingSlash(*decoded);
 }
 
 CFURLRef newFileURL(const std::string& absolutePath, bool isDirectory) {
@@ -211,7 +206,7 @@ CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef path, CFURLPa
         if (!utf8->starts_with("/")) {
             char cwd[4096];
             if (getcwd(cwd, sizeof cwd) == nullptr) return nullptr;
-            *utf8 = withoutTrailingSlash(cwd) + (std::strcmp(cwd, "/") == 0 ? "" : "/") + *utf8;
+            *utf8 = cfimpl::withoutTrailingSlash(cwd) + (std::strcmp(cwd, "/") == 0 ? "" : "/") + *utf8;
         }
         return cfimpl::newFileURL(*utf8, isDirectory);
     });
@@ -246,7 +241,7 @@ CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef, CFURLRef url) 
     const CFURLObject* u = cfimpl::url(url);
     if (u == nullptr) return nullptr;
     return guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
-        std::string path = withoutTrailingSlash(u->path);
+        std::string path = cfimpl::withoutTrailingSlash(u->path);
         const auto slash = path.rfind('/');
         path = slash == std::string::npos ? "/" : path.substr(0, slash + 1);
         std::string text = u->scheme + ":";
@@ -322,7 +317,7 @@ CFStringRef CFURLCopyLastPathComponent(CFURLRef url) {
     const CFURLObject* u = cfimpl::url(url);
     if (u == nullptr) return nullptr;
     return guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
-        const std::string path = withoutTrailingSlash(u->path);
+        const std::string path = cfimpl::withoutTrailingSlash(u->path);
         const auto slash = path.rfind('/');
         const std::string last = (slash == std::string::npos || path == "/") ? path
                                                                             : path.substr(slash + 1);
@@ -342,7 +337,7 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle style) {
     return guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
         auto decoded = cfimpl::percentDecode(u->path);
         if (!decoded || decoded->empty()) return nullptr;
-        return newString(withoutTrailingSlash(*decoded));
+        return newString(cfimpl::withoutTrailingSlash(*decoded));
     });
 }
 

@@ -26,6 +26,11 @@ inline const CFURLObject* url(CFTypeRef ref) { return as<CFURLObject>(ref, kURLT
 std::optional<std::string> percentDecode(std::string_view text);
 // The decoded POSIX path of a file URL; none for other URLs.
 std::optional<std::string> filePath(const CFURLObject& url);
+// The path without its trailing "/" characters; "/" stays "/".
+inline std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
 // A file URL of an absolute path; a folder's path ends in "/".
 CFURLRef newFileURL(const std::string& absolutePath, bool isDirectory);
 }  // namespace cfimpl
