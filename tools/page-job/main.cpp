@@ -157,8 +157,10 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> out = options.inThread ? runInThread(job, page.samples, band)
                                                      : runOnGlobalQueue(job, page.samples, band);
     const auto sizes = MRVSIPDerivedSizes::of(*params);
-    if (job.hasError() != 0 || !sizes || out.size() < sizes->expectedOutputBytes) {
-        std::cerr << "page-job: error " << job.hasError() << ", " << out.size() << " bytes out\n";
+    // Asked once: the question itself can log, and that line must not split this one.
+    const auto error = job.hasError();
+    if (error != 0 || !sizes || out.size() < sizes->expectedOutputBytes) {
+        std::cerr << "page-job: error " << error << ", " << out.size() << " bytes out\n";
         return 1;
     }
     out.resize(sizes->expectedOutputBytes);
