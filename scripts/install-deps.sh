@@ -86,6 +86,8 @@ PACKAGES=(
     libdcmtk-dev
     # libcsv as the reference of the interface library's CSV import benchmark
     libcsv-dev
+    # pycryptodome: the Blowfish and triple-DES oracle of the command cipher tests
+    python3-pycryptodome
 )
 
 missing=()
