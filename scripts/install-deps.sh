@@ -86,6 +86,8 @@ PACKAGES=(
     libdcmtk-dev
     # libcsv as the reference of the interface library's CSV import benchmark
     libcsv-dev
+    # libcups (print-dialog host) and a private scheduler for its tests
+    libcups2-dev cups-daemon cups-client cups-ipp-utils
 )
 
 missing=()

@@ -1,0 +1,151 @@
+// The dialog against a real scheduler: a private cupsd with the test filter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/print/PrintDialog.h"
+#include "platform/print/testing/PrintTestSupport.h"
+#include "platform/print/testing/PrivateScheduler.h"
+
+namespace platform::print {
+namespace {
+
+using testing::PrivateScheduler;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the scheduler adds to a job's options.
+bool addedByTheScheduler(const std::string& line) {
+    const std::string name = line.substr(0, line.find('\t'));
+    return name == "job-uuid" || name == "job-originating-host-name" ||
+           name == "document-name-supplied" || name.starts_with("time-at-") ||
+           name.starts_with("date-time-at-");
+}
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scheduler_ = PrivateScheduler::shared(&failure_);
+        if (scheduler_ == nullptr) return;
+        for (const auto& [name, uri] : {std::pair{"T", "file:///dev/null"},
+                                        std::pair{"F", "ipp://fax.example:631/ipp/print"}}) {
+            std::string output;
+            if (!scheduler_->addQueue(name, uri, testsupport::basicPPD(), &output)) {
+                failure_ = std::string("lpadmin -p ") + name + " failed: " + output;
+                scheduler_ = nullptr;
+                return;
+            }
+        }
+    }
+    void SetUp() override {
+        ASSERT_NE(scheduler_, nullptr) << failure_;
+        ::setenv("MFP_RECORDING_PANELS", "AB", 1);
+    }
+    static PrivateScheduler* scheduler_;
+    static std::string failure_;
+    testsupport::TemporaryUserLibrary library_;
+};
+
+PrivateScheduler* SchedulerTest::scheduler_ = nullptr;
+std::string SchedulerTest::failure_;
+
+TEST_F(SchedulerTest, PrinterIsTheQueueWithTheDeviceURIThatLpstatShows) {
+    for (const char* queue : {"T", "F"}) {
+        SCOPED_TRACE(queue);
+        std::string why;
+        const auto source = printerFromQueue(queue, &why);
+        ASSERT_TRUE(source) << why;
+        PrintDialog dialog;
+        ASSERT_TRUE(dialog.openPrinter(*source, &why)) << why;
+        PMPrinter printer = nullptr;
+        ASSERT_EQ(PMSessionGetCurrentPrinter(&dialog.session(), &printer), kPMNoError);
+        EXPECT_EQ(PMPrinterGetID(printer), queue);
+        std::string uri;
+        ASSERT_EQ(PMPrinterCopyDeviceURI(printer, &uri), kPMNoError);
+        // lpstat prints file: URIs without the scheme.
+        const auto shown = scheduler_->command("lpstat", {"-v", queue});
+        ASSERT_EQ(shown.exitStatus, 0);
+        const std::string lpstatURI = shown.output.substr(shown.output.find(": ") + 2);
+        const std::string expected = uri.starts_with("file://") ? uri.substr(7) : uri;
+        EXPECT_EQ(lpstatURI, expected + "\n");
+        // The PPD the scheduler gives is the queue's; its temporary copy goes with the dialog.
+        EXPECT_EQ(dialog.panelCount(), 2u);
+    }
+    std::string why;
+    EXPECT_FALSE(printerFromQueue("NoSuchQueue", &why));
+    EXPECT_NE(why.find("NoSuchQueue"), std::string::npos);
+}
+
+TEST_F(SchedulerTest, FilterGetsTheDumpedOptionsByteForByte) {
+    const std::string dump = library_.folder() + "/dump";
+    ::setenv("MFP_RECORDING_SCRIPT", "A.writeValues=YES", 1);
+    const auto ran = spawn::runCapturingOutput(
+        std::getenv("MFP_PRINT_DIALOG_HOST"),
+        {"--queue", "T", "--no-window", "--orientation", "2", "--dump-options", dump},
+        std::chrono::seconds(60), 1 << 16);
+    ::unsetenv("MFP_RECORDING_SCRIPT");
+    ASSERT_EQ(ran.exitStatus, 0) << ran.output;
+    const int job = std::atoi(ran.output.c_str());
+    ASSERT_GT(job, 0) << ran.output;
+
+    const auto received = scheduler_->jobOptions(job, std::chrono::seconds(30));
+    ASSERT_TRUE(received) << "the filter wrote nothing; see " << scheduler_->folder() << "/log";
+    std::string kept;
+    for (const std::string& line : linesOf(*received)) {
+        if (!addedByTheScheduler(line)) kept += line + "\n";
+    }
+    const std::string dumped = read(dump);
+    EXPECT_EQ(kept, dumped);
+    for (const char* expected :
+         {"com.korvalen.nd.kqm.printsettings.TestComma\ta,b,c\n",
+          "com.korvalen.nd.kqm.printsettings.TestQuotes\tsay \"hi\" and 'bye'\n",
+          "com.korvalen.nd.kqm.printsettings.TestBackslash\tC:\\dir\\file\n",
+          "ZRColorMode\tGray\n", "ZRResolution\t1200dpi\n", "orientation-requested\t4\n"}) {
+        EXPECT_NE(dumped.find(expected), std::string::npos) << expected;
+    }
+
+    // Every starred default the plug-in left alone reaches the filter.
+    const auto listed = scheduler_->command("lpoptions", {"-p", "T", "-l"});
+    ASSERT_EQ(listed.exitStatus, 0);
+    int defaults = 0;
+    for (const std::string& line : linesOf(listed.output)) {
+        const std::string keyword = line.substr(0, line.find('/'));
+        if (keyword == "ZRColorMode" || keyword == "ZRResolution") continue;
+        const auto star = line.find('*');
+        ASSERT_NE(star, std::string::npos) << line;
+        const std::string choice = line.substr(star + 1, line.find(' ', star) - star - 1);
+        EXPECT_NE(kept.find(keyword + "\t" + choice + "\n"), std::string::npos) << line;
+        ++defaults;
+    }
+    EXPECT_GE(defaults, 2);
+}
+
+TEST_F(SchedulerTest, CancelledPrintSubmitsNoJobAndWritesNoDump) {
+    const std::string dump = library_.folder() + "/dump";
+    ::setenv("MFP_RECORDING_SCRIPT", "B.shouldPrint=NO", 1);
+    const auto ran = spawn::runCapturingOutput(std::getenv("MFP_PRINT_DIALOG_HOST"),
+                                               {"--queue", "T", "--no-window", "--dump-options", dump},
+                                               std::chrono::seconds(60), 1 << 16);
+    ::unsetenv("MFP_RECORDING_SCRIPT");
+    EXPECT_EQ(ran.exitStatus, 1);
+    EXPECT_EQ(ran.output, "");
+    EXPECT_FALSE(std::filesystem::exists(dump));
+}
+
+}  // namespace
+}  // namespace platform::print

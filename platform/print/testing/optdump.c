@@ -1,0 +1,36 @@
+/* The test scheduler's filter: writes the job's options as it receives them, one
+ * "name<TAB>value" line each, to "$OPTDUMP_DIR/job-<id>.options" (through a temporary file, so
+ * a reader never sees half of it). Filter arguments: job-id user title copies options [file]. */
+#include <cups/cups.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char** argv) {
+    if (argc < 6 || argc > 7) {
+        fputs("ERROR: optdump job-id user title copies options [file]\n", stderr);
+        return 1;
+    }
+    const char* folder = getenv("OPTDUMP_DIR");
+    const long job = strtol(argv[1], NULL, 10);
+    if (folder == NULL || job <= 0) {
+        fputs("ERROR: optdump needs OPTDUMP_DIR and a job id\n", stderr);
+        return 1;
+    }
+    char path[4096], temporary[4096];
+    snprintf(path, sizeof path, "%s/job-%ld.options", folder, job);
+    snprintf(temporary, sizeof temporary, "%s/.job-%ld.options", folder, job);
+
+    cups_option_t* options = NULL;
+    const int count = cupsParseOptions(argv[5], 0, &options);
+    FILE* out = fopen(temporary, "wb");
+    if (out == NULL) {
+        fprintf(stderr, "ERROR: optdump cannot write %s\n", temporary);
+        cupsFreeOptions(count, options);
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) fprintf(out, "%s\t%s\n", options[i].name, options[i].value);
+    cupsFreeOptions(count, options);
+    if (fclose(out) != 0 || rename(temporary, path) != 0) return 1;
+    return 0;
+}
