@@ -58,8 +58,12 @@ bool markPPDChoice(ppd_file_s* ppd, const std::string& option, const std::string
     ppd_option_t* found = ppdFindOption(ppd, option.c_str());
     if (found == nullptr) return false;
     double width = 0, height = 0;
-    if (option == "PageSize" && parseCustomPaper(choice, &width, &height)) {
-        if (!acceptsCustomPaper(ppd) || !withinCustomLimits(ppd, width, height)) return false;
+    if (option == "PageSize" && choice.starts_with(kCustomPrefix)) {
+        // libcups would take any "Custom." text as the custom choice.
+        if (!parseCustomPaper(choice, &width, &height) || !acceptsCustomPaper(ppd) ||
+            !withinCustomLimits(ppd, width, height)) {
+            return false;
+        }
     } else if (ppdFindChoice(found, choice.c_str()) == nullptr) {
         return false;
     }

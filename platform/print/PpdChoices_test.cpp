@@ -39,7 +39,9 @@ TEST_F(PpdChoicesTest, MarksOnlyWhatThePPDOffers) {
         SCOPED_TRACE(std::string(c.option) + "=" + c.choice);
         const auto before = markedPPDChoice(ppd_, c.option);
         EXPECT_EQ(markPPDChoice(ppd_, c.option, c.choice), c.accepted);
-        if (!c.accepted) EXPECT_EQ(markedPPDChoice(ppd_, c.option), before);
+        if (!c.accepted) {
+            EXPECT_EQ(markedPPDChoice(ppd_, c.option), before);
+        }
     }
     EXPECT_EQ(markedPPDChoice(ppd_, "ZRColorMode"), "Gray");
     EXPECT_EQ(markedPPDChoice(ppd_, "PageSize"), "Custom");
@@ -50,9 +52,10 @@ TEST_F(PpdChoicesTest, ListsMarkedChoicesInPPDOrder) {
     const auto marked = markedPPDChoices(ppd_);
     std::vector<std::string> keywords;
     for (const auto& [keyword, choice] : marked) keywords.push_back(keyword);
-    EXPECT_EQ(keywords, (std::vector<std::string>{"PageSize", "PageRegion", "ZRColorMode",
-                                                  "ZRResolution", "ZRToner"}));
-    EXPECT_EQ(marked[3].second, "1200dpi");
+    // Marking the PageSize default unmarks PageRegion.
+    EXPECT_EQ(keywords,
+              (std::vector<std::string>{"PageSize", "ZRColorMode", "ZRResolution", "ZRToner"}));
+    EXPECT_EQ(marked[2].second, "1200dpi");
     EXPECT_EQ(paperNames(ppd_), (std::vector<std::string>{"Letter", "A4"}));
     EXPECT_TRUE(acceptsCustomPaper(ppd_));
 }

@@ -18,13 +18,13 @@ std::string read(const std::string& path) {
     return text.str();
 }
 
-struct Run {
+struct DialogRun {
     int status;
     std::string dump;
     std::string summary;
 };
 
-Run runDialog(const testsupport::TemporaryUserLibrary& library, const std::string& script,
+DialogRun runDialog(const testsupport::TemporaryUserLibrary& library, const std::string& script,
               std::vector<std::string> extra = {}) {
     const std::string folder = library.folder();
     std::ofstream(folder + "/script") << script;
@@ -42,7 +42,7 @@ Run runDialog(const testsupport::TemporaryUserLibrary& library, const std::strin
 
 TEST(PrintDialogWindow, PanelControlsAreDrivenByTagAndPrintDumpsTheirValues) {
     testsupport::TemporaryUserLibrary library;
-    const Run run = runDialog(library,
+    const DialogRun run = runDialog(library,
                               "wait Print\n"
                               "select Print panelMenu \"Recorder B\"\n"
                               "step Print #502 2\n"
@@ -69,7 +69,7 @@ TEST(PrintDialogWindow, PanelControlsAreDrivenByTagAndPrintDumpsTheirValues) {
 
 TEST(PrintDialogWindow, CancelEndsWithoutADump) {
     testsupport::TemporaryUserLibrary library;
-    const Run run = runDialog(library, "wait Print\nclick Print cancel\n");
+    const DialogRun run = runDialog(library, "wait Print\nclick Print cancel\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.dump, "");
 }

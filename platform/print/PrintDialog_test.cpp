@@ -109,6 +109,7 @@ TEST_F(PrintDialogTest, DrivesThePanelsInTheLifeCycleOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::setenv("MFP_RECORDING_SCRIPT", c.script, 1);
+        std::filesystem::remove(library_.folder() + "/dump");
         PrintDialog dialog;
         open(dialog);
         EXPECT_EQ(journal(), (std::vector<std::string>{"A restore", "B restore"}));
