@@ -47,7 +47,7 @@ TEST(JobOptions, SettingsTextsGoUnchangedBesideTheMarkedChoices) {
     EXPECT_EQ(valueOf(options, "com.korvalen.nd.kqm.printsettings.Zeta"), awkward);
     EXPECT_EQ(valueOf(options, "com.korvalen.nd.kqm.printsettings.Alpha"), "/97/44/98");
     EXPECT_EQ(valueOf(options, "ZRColorMode"), "Gray");
-    EXPECT_EQ(valueOf(options, "ZRToner"), "False");
+    EXPECT_EQ(valueOf(options, "ZRToner"), "Normal");
     EXPECT_EQ(valueOf(options, "PageSize"), "Custom.300x400");
     EXPECT_EQ(valueOf(options, std::string(kPageToPaperMappingMediaName)), "Custom.300x400");
     // libcups's order: by name without regard to case.

@@ -81,7 +81,7 @@ TEST_F(SchedulerTest, PrinterIsTheQueueWithTheDeviceURIThatLpstatShows) {
         const auto shown = scheduler_->command("lpstat", {"-v", queue});
         ASSERT_EQ(shown.exitStatus, 0);
         const std::string lpstatURI = shown.output.substr(shown.output.find(": ") + 2);
-        const std::string expected = uri.starts_with("file://") ? uri.substr(7) : uri;
+        const std::string expected = uri.starts_with("file:") ? uri.substr(5) : uri;
         EXPECT_EQ(lpstatURI, expected + "\n");
         // The PPD the scheduler gives is the queue's; its temporary copy goes with the dialog.
         EXPECT_EQ(dialog.panelCount(), 2u);

@@ -126,10 +126,10 @@ TEST_F(PrintDialogTest, AcceptedMarkIsToldToTheOtherPanelsOnceAndRefusedOneToNob
         std::vector<std::string> calls;
         const char* markedAfter;
     } const cases[] = {
-        {"accepted", "ZRToner:True", false, {"B didChange ZRToner=True", "A mark accepted"}, "True"},
-        {"refused by policy", "ZRToner:True", true, {"A mark refused"}, "False"},
-        {"choice the PPD lacks", "ZRToner:Maybe", false, {"A mark refused"}, "False"},
-        {"option the PPD lacks", "ZRStaple:On", false, {"A mark refused"}, "False"},
+        {"accepted", "ZRToner:Save", false, {"B didChange ZRToner=Save", "A mark accepted"}, "Save"},
+        {"refused by policy", "ZRToner:Save", true, {"A mark refused"}, "Normal"},
+        {"choice the PPD lacks", "ZRToner:Maybe", false, {"A mark refused"}, "Normal"},
+        {"option the PPD lacks", "ZRStaple:On", false, {"A mark refused"}, "Normal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,7 +64,6 @@ std::string cupsdConf(const std::string& folder, int port) {
          << "Listen " << folder << "/cups.sock\n"
          << "Browsing Off\nLogLevel debug\nPreserveJobHistory Yes\nPreserveJobFiles No\n"
          << "MaxJobs 0\nWebInterface No\nDefaultAuthType None\n"
-         << "SetEnv OPTDUMP_DIR " << folder << "/out\n"
          << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
          << "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
          << "</Policy>\n";

@@ -1,6 +1,7 @@
 /* The test scheduler's filter: writes the job's options as it receives them, one
- * "name<TAB>value" line each, to "$OPTDUMP_DIR/job-<id>.options" (through a temporary file, so
- * a reader never sees half of it). Filter arguments: job-id user title copies options [file]. */
+ * "name<TAB>value" line each, to "$CUPS_SERVERROOT/out/job-<id>.options" (through a temporary
+ * file, so a reader never sees half of it). Filter arguments: job-id user title copies options
+ * [file]. */
 #include <cups/cups.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,15 +12,15 @@ int main(int argc, char** argv) {
         fputs("ERROR: optdump job-id user title copies options [file]\n", stderr);
         return 1;
     }
-    const char* folder = getenv("OPTDUMP_DIR");
+    const char* folder = getenv("CUPS_SERVERROOT");
     const long job = strtol(argv[1], NULL, 10);
     if (folder == NULL || job <= 0) {
-        fputs("ERROR: optdump needs OPTDUMP_DIR and a job id\n", stderr);
+        fputs("ERROR: optdump needs CUPS_SERVERROOT and a job id\n", stderr);
         return 1;
     }
     char path[4096], temporary[4096];
-    snprintf(path, sizeof path, "%s/job-%ld.options", folder, job);
-    snprintf(temporary, sizeof temporary, "%s/.job-%ld.options", folder, job);
+    snprintf(path, sizeof path, "%s/out/job-%ld.options", folder, job);
+    snprintf(temporary, sizeof temporary, "%s/out/.job-%ld.options", folder, job);
 
     cups_option_t* options = NULL;
     const int count = cupsParseOptions(argv[5], 0, &options);
