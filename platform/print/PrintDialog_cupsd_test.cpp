@@ -1,5 +1,10 @@
 // The dialog against a real scheduler: a private cupsd with the test filter.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,13 +42,59 @@ bool addedByTheScheduler(const std::string& line) {
            name.starts_with("date-time-at-");
 }
 
+// A loopback port that takes one connection and reads it to its end: the device of a socket://
+// queue.
+class LoopbackListener {
+public:
+    LoopbackListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 1);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~LoopbackListener() { ::close(fd_); }
+    int port() const { return port_; }
+    // What one connection sent; none when none came within the time-out.
+    std::optional<std::string> receive(int timeoutMs) {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, timeoutMs) != 1) return std::nullopt;
+        const int peer = ::accept(fd_, nullptr, nullptr);
+        if (peer < 0) return std::nullopt;
+        std::string bytes;
+        char buffer[4096];
+        for (;;) {
+            pollfd reading{peer, POLLIN, 0};
+            if (::poll(&reading, 1, timeoutMs) != 1) break;
+            const ssize_t got = ::read(peer, buffer, sizeof buffer);
+            if (got <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(peer);
+        return bytes;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class SchedulerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         scheduler_ = PrivateScheduler::shared(&failure_);
         if (scheduler_ == nullptr) return;
-        for (const auto& [name, uri] : {std::pair{"T", "file:///dev/null"},
-                                        std::pair{"F", "ipp://fax.example:631/ipp/print"}}) {
+        listener_ = std::make_unique<LoopbackListener>();
+        const std::string socketURI = "socket://127.0.0.1:" + std::to_string(listener_->port());
+        for (const auto& [name, uri] :
+             {std::pair<std::string, std::string>{"T", "file:///dev/null"},
+              {"F", "ipp://fax.example:631/ipp/print"},
+              {"B", "dnssd://My%20Fax._pdl-datastream._tcp.local./?uuid=1"},
+              {"S", socketURI}}) {
             std::string output;
             if (!scheduler_->addQueue(name, uri, testsupport::basicPPD(), &output)) {
                 failure_ = std::string("lpadmin -p ") + name + " failed: " + output;
@@ -58,14 +109,16 @@ protected:
     }
     static PrivateScheduler* scheduler_;
     static std::string failure_;
+    static std::unique_ptr<LoopbackListener> listener_;
     testsupport::TemporaryUserLibrary library_;
 };
 
 PrivateScheduler* SchedulerTest::scheduler_ = nullptr;
 std::string SchedulerTest::failure_;
+std::unique_ptr<LoopbackListener> SchedulerTest::listener_;
 
 TEST_F(SchedulerTest, PrinterIsTheQueueWithTheDeviceURIThatLpstatShows) {
-    for (const char* queue : {"T", "F"}) {
+    for (const char* queue : {"T", "F", "B"}) {
         SCOPED_TRACE(queue);
         std::string why;
         const auto source = printerFromQueue(queue, &why);
@@ -133,6 +186,18 @@ TEST_F(SchedulerTest, FilterGetsTheDumpedOptionsByteForByte) {
         ++defaults;
     }
     EXPECT_GE(defaults, 2);
+}
+
+TEST_F(SchedulerTest, SocketQueueSendsTheDocumentToItsPort) {
+    const std::string document = library_.folder() + "/doc.pdf";
+    const std::string body = "%PDF-1.4\n% a document for the socket device\n%%EOF\n";
+    std::ofstream(document, std::ios::binary) << body;
+    const auto ran = spawn::runCapturingOutput(std::getenv("MFP_PRINT_DIALOG_HOST"),
+                                               {"--queue", "S", "--no-window", "--document", document},
+                                               std::chrono::seconds(60), 1 << 16);
+    ASSERT_EQ(ran.exitStatus, 0);
+    ASSERT_GT(std::atoi(ran.output.c_str()), 0);
+    EXPECT_EQ(listener_->receive(30000), body);
 }
 
 TEST_F(SchedulerTest, CancelledPrintSubmitsNoJobAndWritesNoDump) {

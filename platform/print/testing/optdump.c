@@ -1,7 +1,7 @@
 /* The test scheduler's filter: writes the job's options as it receives them, one
  * "name<TAB>value" line each, to "$CUPS_SERVERROOT/out/job-<id>.options" (through a temporary
- * file, so a reader never sees half of it). Filter arguments: job-id user title copies options
- * [file]. */
+ * file, so a reader never sees half of it), and passes the document on to the backend
+ * unchanged. Filter arguments: job-id user title copies options [file]. */
 #include <cups/cups.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,5 +33,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) fprintf(out, "%s\t%s\n", options[i].name, options[i].value);
     cupsFreeOptions(count, options);
     if (fclose(out) != 0 || rename(temporary, path) != 0) return 1;
-    return 0;
+
+    FILE* document = argc == 7 ? fopen(argv[6], "rb") : stdin;
+    if (document == NULL) return 1;
+    char buffer[8192];
+    size_t got;
+    int status = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, document)) > 0) {
+        if (fwrite(buffer, 1, got, stdout) != got) status = 1;
+    }
+    if (document != stdin) fclose(document);
+    return fflush(stdout) == 0 ? status : 1;
 }
