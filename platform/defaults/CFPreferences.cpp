@@ -78,13 +78,13 @@ std::optional<std::string> CFPreferencesDomainPath(std::string_view application,
     } else {
         return std::nullopt;
     }
-    if (host == kCFPreferencesCurrentHost) return folder + "/ByHost/" + name + "." + hostIdentifier() + ".plist";
+    if (host == kCFPreferencesCurrentHost)
+        return folder + "/ByHost/" + name + "." + hostIdentifier() + ".plist";
     if (host == kCFPreferencesAnyHost) return folder + "/" + name + ".plist";
     return std::nullopt;
 }
 
-std::optional<PlistValue> CFPreferencesCopyValue(std::string_view key,
-                                                 std::string_view application,
+std::optional<PlistValue> CFPreferencesCopyValue(std::string_view key, std::string_view application,
                                                  std::string_view user, std::string_view host) {
     const auto path = CFPreferencesDomainPath(application, user, host);
     if (!path) return std::nullopt;

@@ -29,8 +29,7 @@ inline constexpr std::string_view kCFPreferencesAnyHost = "kCFPreferencesAnyHost
 std::optional<std::string> CFPreferencesDomainPath(std::string_view application,
                                                    std::string_view user, std::string_view host);
 
-std::optional<PlistValue> CFPreferencesCopyValue(std::string_view key,
-                                                 std::string_view application,
+std::optional<PlistValue> CFPreferencesCopyValue(std::string_view key, std::string_view application,
                                                  std::string_view user, std::string_view host);
 // `value` none removes the key at the next synchronisation.
 void CFPreferencesSetValue(std::string_view key, std::optional<PlistValue> value,

@@ -51,10 +51,10 @@ TEST_F(CFPreferencesTest, DomainsMapToTheirFiles) {
         {"com.x.App", "someone", kCFPreferencesAnyHost, std::nullopt},
         {"com.x.App", kCFPreferencesCurrentUser, "otherhost", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(CFPreferencesDomainPath(c.application, c.user, c.host), c.path);
-    const auto byHost = CFPreferencesDomainPath(kCFPreferencesAnyApplication,
-                                                kCFPreferencesCurrentUser,
-                                                kCFPreferencesCurrentHost);
+    for (const Case& c : cases)
+        EXPECT_EQ(CFPreferencesDomainPath(c.application, c.user, c.host), c.path);
+    const auto byHost = CFPreferencesDomainPath(
+        kCFPreferencesAnyApplication, kCFPreferencesCurrentUser, kCFPreferencesCurrentHost);
     ASSERT_TRUE(byHost);
     EXPECT_EQ(byHost->rfind(root_ + "/user/Preferences/ByHost/.GlobalPreferences.", 0), 0u);
 }

@@ -53,8 +53,8 @@ std::unique_ptr<OpenedPPD> OpenedPPD::open(const PrinterSource& source, std::str
         int line = 0;
         const ppd_status_t status = ppdLastError(&line);
         if (error != nullptr) {
-            *error = source.ppdPath + ": " + ppdErrorString(status) + " on line " +
-                     std::to_string(line);
+            *error =
+                source.ppdPath + ": " + ppdErrorString(status) + " on line " + std::to_string(line);
         }
         if (!copy.empty()) ::unlink(copy.c_str());
         return nullptr;

@@ -17,8 +17,8 @@ struct PrinterSource {
     std::string id;         // queue name, or the fixture's printer id
     std::string deviceURI;  // "device-uri" of the queue
     std::string ppdPath;
-    bool isQueue = false;       // jobs go to the scheduler
-    bool ppdIsCopy = false;     // the PPD is a temporary copy, removed when the printer closes
+    bool isQueue = false;    // jobs go to the scheduler
+    bool ppdIsCopy = false;  // the PPD is a temporary copy, removed when the printer closes
     std::vector<std::pair<std::string, std::string>> savedOptions;
 };
 

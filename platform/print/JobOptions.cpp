@@ -66,7 +66,8 @@ std::vector<JobOption> jobOptions(const PrintSettings& settings, ppd_file_s* ppd
             options.add(keyword, choice);
         }
     }
-    options.add("orientation-requested", std::to_string(orientationRequested(format.orientation())));
+    options.add("orientation-requested",
+                std::to_string(orientationRequested(format.orientation())));
     return options.list();
 }
 

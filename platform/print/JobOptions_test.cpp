@@ -36,7 +36,9 @@ TEST(JobOptions, SettingsTextsGoUnchangedBesideTheMarkedChoices) {
     auto opened = OpenedPPD::open(printerFromFixture(testsupport::basicPPD(), "", "T"), &why);
     ASSERT_NE(opened, nullptr) << why;
     PrintSettings settings;
-    const std::string awkward = "say \"hi\", C:\\dir 'x' Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string awkward =
+        "say \"hi\", C:\\dir 'x' Gr\xC3\xBC\xC3\x9F"
+        "e";
     settings.set("com.korvalen.nd.kqm.printsettings.Zeta", awkward, false);
     settings.set("com.korvalen.nd.kqm.printsettings.Alpha", "/97/44/98", false);
     PageFormat format;

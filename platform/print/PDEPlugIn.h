@@ -100,14 +100,15 @@ using PDEPlugInFactory = PDEPlugIn* (*)();
 
 // A plug-in module defines its factory with this, once, at global scope: `symbol` is the
 // module's NSPrincipalClass, `principalClass` the PDEPlugIn it makes (often of the same name).
-#define MFP_PDE_PLUGIN_FACTORY(symbol, principalClass)                                        \
-    namespace {                                                                               \
-    platform::print::PDEPlugIn* mfpMakePrincipalObject() { return new principalClass(); }     \
-    }                                                                                         \
-    extern "C" __attribute__((visibility("default"))) platform::print::PDEPlugIn* symbol() noexcept { \
-        try {                                                                                 \
-            return mfpMakePrincipalObject();                                                  \
-        } catch (...) {                                                                       \
-            return nullptr;                                                                   \
-        }                                                                                     \
+#define MFP_PDE_PLUGIN_FACTORY(symbol, principalClass)                                    \
+    namespace {                                                                           \
+    platform::print::PDEPlugIn* mfpMakePrincipalObject() { return new principalClass(); } \
+    }                                                                                     \
+    extern "C" __attribute__((visibility("default"))) platform::print::PDEPlugIn*         \
+    symbol() noexcept {                                                                   \
+        try {                                                                             \
+            return mfpMakePrincipalObject();                                              \
+        } catch (...) {                                                                   \
+            return nullptr;                                                               \
+        }                                                                                 \
     }

@@ -51,8 +51,8 @@ const LoadedPlugIn* loadPlugIn(const std::string& originalPath, std::string* err
     std::string why;
     auto bundle = loadModuleBundle(*path, &why);
     if (!bundle) return fail(why);
-    auto factory = reinterpret_cast<PDEPlugInFactory>(
-        moduleSymbol(bundle->module, bundle->principalClass));
+    auto factory =
+        reinterpret_cast<PDEPlugInFactory>(moduleSymbol(bundle->module, bundle->principalClass));
     if (factory == nullptr) {
         return fail("no factory \"" + bundle->principalClass + "\" in " + *path);
     }

@@ -32,7 +32,8 @@ TEST(PlugInLoader, ModulesWithTheSameClassNamesStayApart) {
     for (const LoadedPlugIn* plugIn : {a, a, b}) {
         std::unique_ptr<PDEPlugIn> principal(plugIn->factory());
         ASSERT_TRUE(principal && principal->initWithBundle(plugIn->bundle.bundle));
-        auto panels = principal->PDEPanelsForType_withHostInfo(std::string(kPDEDialogType), nullptr);
+        auto panels =
+            principal->PDEPanelsForType_withHostInfo(std::string(kPDEDialogType), nullptr);
         ASSERT_TRUE(panels && panels->size() == 1);
         names.push_back(panels->front()->panelName());
     }
@@ -41,7 +42,8 @@ TEST(PlugInLoader, ModulesWithTheSameClassNamesStayApart) {
 
 TEST(PlugInLoader, EachModuleExportsItsFactoryAlone) {
     for (const char* module : {"TwinPDEA", "RecordingPDE"}) {
-        const std::string path = paths::installRoot() + "/PDEs/" + module + ".plugin/Contents/MacOS/" + module;
+        const std::string path =
+            paths::installRoot() + "/PDEs/" + module + ".plugin/Contents/MacOS/" + module;
         const auto listed = spawn::runCapturingOutput("/usr/bin/nm", {"-D", "--defined-only", path},
                                                       std::chrono::seconds(20), 1 << 20);
         ASSERT_EQ(listed.exitStatus, 0) << path;
@@ -50,7 +52,8 @@ TEST(PlugInLoader, EachModuleExportsItsFactoryAlone) {
         for (std::string line; std::getline(lines, line);) {
             symbols.push_back(line.substr(line.rfind(' ') + 1));
         }
-        const std::string factory = std::string(module) == "TwinPDEA" ? "TwinPlugIn" : "RecordingPlugIn";
+        const std::string factory =
+            std::string(module) == "TwinPDEA" ? "TwinPlugIn" : "RecordingPlugIn";
         EXPECT_EQ(symbols, std::vector<std::string>{factory}) << listed.output;
     }
 }
@@ -59,8 +62,9 @@ TEST(PlugInLoader, LoadsWhatThePPDNamesAndSkipsTheMissing) {
     std::string why;
     auto opened = OpenedPPD::open(printerFromFixture(testsupport::basicPPD(), "", "T"), &why);
     ASSERT_NE(opened, nullptr) << why;
-    EXPECT_EQ(dialogExtensionPaths(opened->ppd()),
-              (std::vector<std::string>{original("RecordingPDE.plugin"), original("MissingPDE.plugin")}));
+    EXPECT_EQ(
+        dialogExtensionPaths(opened->ppd()),
+        (std::vector<std::string>{original("RecordingPDE.plugin"), original("MissingPDE.plugin")}));
     const auto loaded = loadPlugInsOfPPD(opened->ppd());
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->bundle.bundle.identifier, "com.korvalen.nd.test.RecordingPDE");

@@ -104,8 +104,8 @@ bool applyMarkedPaper(ppd_file_s* ppd, PageFormat& format, PrintSettings& settin
     const ppd_size_t* marked = ppdPageSize(ppd, nullptr);
     if (marked == nullptr) return false;
     if (std::strcmp(marked->name, "Custom") != 0) {
-        format.setPaper(marked->width, marked->length, marked->left, marked->bottom,
-                        marked->right, marked->top);
+        format.setPaper(marked->width, marked->length, marked->left, marked->bottom, marked->right,
+                        marked->top);
         return true;
     }
     // A custom paper keeps its size under the mapping key; the PPD's record is filled from it.
@@ -120,8 +120,7 @@ bool applyMarkedPaper(ppd_file_s* ppd, PageFormat& format, PrintSettings& settin
     const ppd_size_t* size = ppdPageSize(ppd, name.c_str());
     if (size == nullptr) return false;
     format.setPaper(size->width, size->length, size->left, size->bottom, size->right, size->top);
-    settings.set(kPageToPaperMappingMediaName, customPaperName(size->width, size->length),
-                 false);
+    settings.set(kPageToPaperMappingMediaName, customPaperName(size->width, size->length), false);
     return true;
 }
 

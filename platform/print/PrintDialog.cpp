@@ -10,7 +10,9 @@
 namespace platform::print {
 namespace {
 
-void logLine(const std::string& line) { std::fprintf(stderr, "PrintDialogHost: %s\n", line.c_str()); }
+void logLine(const std::string& line) {
+    std::fprintf(stderr, "PrintDialogHost: %s\n", line.c_str());
+}
 
 }  // namespace
 
@@ -35,8 +37,7 @@ private:
 // Marks the panel the dialog is calling for the length of the call.
 class PrintDialog::Calling {
 public:
-    Calling(PrintDialog& dialog, std::size_t panel)
-        : dialog_(dialog), previous_(dialog.calling_) {
+    Calling(PrintDialog& dialog, std::size_t panel) : dialog_(dialog), previous_(dialog.calling_) {
         dialog_.calling_ = panel;
     }
     ~Calling() { dialog_.calling_ = previous_; }
@@ -250,7 +251,9 @@ bool PrintDialog::choosePaper(const std::string& paper) {
     return print::choosePaper(ppd(), paper, pageFormat_, settings_);
 }
 
-bool PrintDialog::setOrientation(int orientation) { return pageFormat_.setOrientation(orientation); }
+bool PrintDialog::setOrientation(int orientation) {
+    return pageFormat_.setOrientation(orientation);
+}
 
 bool PrintDialog::willChangePPDOptionKeyValue_ppdChoice(const std::string& option,
                                                         const std::string& choice) {

@@ -35,7 +35,7 @@ struct PrintRequest {
 
 struct PrintResult {
     enum class Outcome { Cancelled, Done, Failed } outcome = Outcome::Cancelled;
-    int jobId = 0;                  // the scheduler's job, for a queue
+    int jobId = 0;  // the scheduler's job, for a queue
     std::vector<JobOption> options;
     std::string error;
 };

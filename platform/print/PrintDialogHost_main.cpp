@@ -35,9 +35,9 @@ struct CommandLine {
     bool has(const std::string& name) const { return values.count(name) != 0; }
 };
 
-constexpr const char* kValued[] = {"--queue",  "--ppd",      "--device-uri",   "--printer-id",
-                                   "--destination", "--output", "--document", "--paper",
-                                   "--orientation", "--dump-options", "--summary"};
+constexpr const char* kValued[] = {
+    "--queue",    "--ppd",   "--device-uri",  "--printer-id",   "--destination", "--output",
+    "--document", "--paper", "--orientation", "--dump-options", "--summary"};
 
 int usage(const std::string& why) {
     std::fprintf(stderr,

@@ -133,8 +133,9 @@ void PrintDialogWindow::paperChosen() {
     const bool custom = paper_->currentText() == kCustomPaper;
     customWidth_->setVisible(custom);
     customHeight_->setVisible(custom);
-    const std::string paper = custom ? customPaperName(customWidth_->value(), customHeight_->value())
-                                     : paper_->currentText().toStdString();
+    const std::string paper = custom
+                                  ? customPaperName(customWidth_->value(), customHeight_->value())
+                                  : paper_->currentText().toStdString();
     dialog_.choosePaper(paper);
 }
 

@@ -167,8 +167,8 @@ TEST_F(SchedulerTest, FilterGetsTheDumpedOptionsByteForByte) {
     for (const char* expected :
          {"com.korvalen.nd.kqm.printsettings.TestComma\ta,b,c\n",
           "com.korvalen.nd.kqm.printsettings.TestQuotes\tsay \"hi\" and 'bye'\n",
-          "com.korvalen.nd.kqm.printsettings.TestBackslash\tC:\\dir\\file\n",
-          "ZRColorMode\tGray\n", "ZRResolution\t1200dpi\n", "orientation-requested\t4\n"}) {
+          "com.korvalen.nd.kqm.printsettings.TestBackslash\tC:\\dir\\file\n", "ZRColorMode\tGray\n",
+          "ZRResolution\t1200dpi\n", "orientation-requested\t4\n"}) {
         EXPECT_NE(dumped.find(expected), std::string::npos) << expected;
     }
 
@@ -192,9 +192,9 @@ TEST_F(SchedulerTest, SocketQueueSendsTheDocumentToItsPort) {
     const std::string document = library_.folder() + "/doc.pdf";
     const std::string body = "%PDF-1.4\n% a document for the socket device\n%%EOF\n";
     std::ofstream(document, std::ios::binary) << body;
-    const auto ran = spawn::runCapturingOutput(std::getenv("MFP_PRINT_DIALOG_HOST"),
-                                               {"--queue", "S", "--no-window", "--document", document},
-                                               std::chrono::seconds(60), 1 << 16);
+    const auto ran = spawn::runCapturingOutput(
+        std::getenv("MFP_PRINT_DIALOG_HOST"),
+        {"--queue", "S", "--no-window", "--document", document}, std::chrono::seconds(60), 1 << 16);
     ASSERT_EQ(ran.exitStatus, 0);
     ASSERT_GT(std::atoi(ran.output.c_str()), 0);
     EXPECT_EQ(listener_->receive(30000), body);
@@ -203,9 +203,9 @@ TEST_F(SchedulerTest, SocketQueueSendsTheDocumentToItsPort) {
 TEST_F(SchedulerTest, CancelledPrintSubmitsNoJobAndWritesNoDump) {
     const std::string dump = library_.folder() + "/dump";
     ::setenv("MFP_RECORDING_SCRIPT", "B.shouldPrint=NO", 1);
-    const auto ran = spawn::runCapturingOutput(std::getenv("MFP_PRINT_DIALOG_HOST"),
-                                               {"--queue", "T", "--no-window", "--dump-options", dump},
-                                               std::chrono::seconds(60), 1 << 16);
+    const auto ran = spawn::runCapturingOutput(
+        std::getenv("MFP_PRINT_DIALOG_HOST"),
+        {"--queue", "T", "--no-window", "--dump-options", dump}, std::chrono::seconds(60), 1 << 16);
     ::unsetenv("MFP_RECORDING_SCRIPT");
     EXPECT_EQ(ran.exitStatus, 1);
     EXPECT_EQ(ran.output, "");

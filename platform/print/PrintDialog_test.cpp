@@ -1,10 +1,10 @@
 #include "platform/print/PrintDialog.h"
 
+#include <cups/ppd.h>
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QSpinBox>
-#include <cups/ppd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,9 +63,12 @@ TEST_F(PrintDialogTest, DrivesThePanelsInTheLifeCycleOrder) {
         std::vector<std::string> calls;
     } const cases[] = {
         {"open", "", [](PrintDialog&, const std::string&) {}, {}},
-        {"show", "", [](PrintDialog& d, const std::string&) { d.showPanel(0); },
+        {"show",
+         "",
+         [](PrintDialog& d, const std::string&) { d.showPanel(0); },
          {"A panelView", "A willShow"}},
-        {"switch", "",
+        {"switch",
+         "",
          [](PrintDialog& d, const std::string&) {
              d.showPanel(0);
              d.showPanel(1);
@@ -73,14 +76,16 @@ TEST_F(PrintDialogTest, DrivesThePanelsInTheLifeCycleOrder) {
          },
          {"A panelView", "A willShow", "A shouldHide", "A save", "B panelView", "B willShow",
           "B shouldHide", "B save", "A willShow"}},
-        {"refused hide keeps the panel", "B.shouldHide=NO",
+        {"refused hide keeps the panel",
+         "B.shouldHide=NO",
          [](PrintDialog& d, const std::string&) {
              d.showPanel(1);
              EXPECT_EQ(d.showPanel(0), nullptr);
              EXPECT_EQ(d.shownPanel(), 1u);
          },
          {"B panelView", "B willShow", "B shouldHide"}},
-        {"print", "",
+        {"print",
+         "",
          [](PrintDialog& d, const std::string& folder) {
              PrintRequest request;
              request.dumpPath = folder + "/dump";
@@ -88,7 +93,8 @@ TEST_F(PrintDialogTest, DrivesThePanelsInTheLifeCycleOrder) {
              EXPECT_TRUE(std::filesystem::exists(request.dumpPath));
          },
          {"A shouldPrint", "B shouldPrint", "A save", "B save"}},
-        {"shouldPrint NO cancels", "B.shouldPrint=NO",
+        {"shouldPrint NO cancels",
+         "B.shouldPrint=NO",
          [](PrintDialog& d, const std::string& folder) {
              PrintRequest request;
              request.dumpPath = folder + "/dump";
@@ -96,13 +102,15 @@ TEST_F(PrintDialogTest, DrivesThePanelsInTheLifeCycleOrder) {
              EXPECT_FALSE(std::filesystem::exists(request.dumpPath));
          },
          {"A shouldPrint", "B shouldPrint"}},
-        {"cancel", "",
+        {"cancel",
+         "",
          [](PrintDialog& d, const std::string&) {
              d.showPanel(1);
              d.close();
          },
          {"B panelView", "B willShow", "B shouldHide"}},
-        {"help", "A.shouldShowHelp=NO",
+        {"help",
+         "A.shouldShowHelp=NO",
          [](PrintDialog& d, const std::string&) { EXPECT_FALSE(d.showHelp(0)); },
          {"A shouldShowHelp"}},
     };
@@ -126,7 +134,11 @@ TEST_F(PrintDialogTest, AcceptedMarkIsToldToTheOtherPanelsOnceAndRefusedOneToNob
         std::vector<std::string> calls;
         const char* markedAfter;
     } const cases[] = {
-        {"accepted", "ZRToner:Save", false, {"B didChange ZRToner=Save", "A mark accepted"}, "Save"},
+        {"accepted",
+         "ZRToner:Save",
+         false,
+         {"B didChange ZRToner=Save", "A mark accepted"},
+         "Save"},
         {"refused by policy", "ZRToner:Save", true, {"A mark refused"}, "Normal"},
         {"choice the PPD lacks", "ZRToner:Maybe", false, {"A mark refused"}, "Normal"},
         {"option the PPD lacks", "ZRStaple:On", false, {"A mark refused"}, "Normal"},

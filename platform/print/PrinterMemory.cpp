@@ -11,8 +11,8 @@ constexpr std::string_view kDomainPrefix = "com.korvalen.nd.printdialoghost.prin
 constexpr std::string_view kHostDomain = "com.korvalen.nd.printdialoghost";
 
 bool isPlainChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || (c == '.');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || (c == '.');
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ bool restorePrinterMemory(const std::string& printerId, PrintSettings& settings)
 bool keepPrinterMemory(const std::string& printerId, const PrintSettings& settings) {
     PlistValue::Dictionary kept;
     for (const auto& entry : settings.entries()) {
-        if (isRememberedKey(entry.key)) kept.insert_or_assign(entry.key, PlistValue::string(entry.value));
+        if (isRememberedKey(entry.key))
+            kept.insert_or_assign(entry.key, PlistValue::string(entry.value));
     }
     defaults::UserDefaults defaults{std::string(kHostDomain)};
     return defaults.setPersistentDomain_forName(kept, printerMemoryDomain(printerId));

@@ -84,7 +84,8 @@ std::string cupsFilesConf(const std::string& folder, bool asRoot) {
         const passwd* user = ::getpwuid(::getuid());
         const group* primary = ::getgrgid(::getgid());
         if (user != nullptr) conf << "User " << user->pw_name << "\n";
-        if (primary != nullptr) conf << "Group " << primary->gr_name << "\nSystemGroup " << primary->gr_name << "\n";
+        if (primary != nullptr)
+            conf << "Group " << primary->gr_name << "\nSystemGroup " << primary->gr_name << "\n";
     }
     return conf.str();
 }

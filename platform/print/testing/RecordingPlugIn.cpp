@@ -61,7 +61,9 @@ constexpr Value kValueTable[] = {
     {"com.korvalen.nd.kqm.printsettings.TestQuotes", "say \"hi\" and 'bye'"},
     {"com.korvalen.nd.kqm.printsettings.TestComma", "a,b,c"},
     {"com.korvalen.nd.kqm.printsettings.TestBackslash", "C:\\dir\\file"},
-    {"com.korvalen.nd.kqm.printsettings.TestUtf8", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC"},
+    {"com.korvalen.nd.kqm.printsettings.TestUtf8",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xE6\x97\xA5\xE6\x9C\xAC"},
     {"com.korvalen.nd.o.print.printsettings.DFaxPassword", "c2NyYW1ibGVk"},
     {"com.korvalen.nd.kqm.printsettings.JBAUserPasswordTicket", "cXRy"},
 };
@@ -93,8 +95,7 @@ public:
     bool saveValuesAndReturnError(PDEError*) override {
         record("save");
         auto* settings = host_->printSettings();
-        const std::string prefix =
-            std::string("com.korvalen.nd.kqm.printsettings.Test") + letter_;
+        const std::string prefix = std::string("com.korvalen.nd.kqm.printsettings.Test") + letter_;
         PMPrintSettingsSetValue(settings, prefix + "Stepper", std::to_string(stepper_), false);
         PMPrintSettingsSetValue(settings, prefix + "Popup", popup_, false);
         PMPrintSettingsSetValue(settings, prefix + "Text", text_, false);
@@ -112,8 +113,9 @@ public:
         PlistValue::Dictionary info;
         info.emplace("Stepper", PlistValue::string(std::to_string(stepper_)));
         info.emplace("Text", PlistValue::string(text_));
-        info.emplace(std::string(platform::print::kSummaryDisplayOrder),
-                     PlistValue::array({PlistValue::string("Stepper"), PlistValue::string("Text")}));
+        info.emplace(
+            std::string(platform::print::kSummaryDisplayOrder),
+            PlistValue::array({PlistValue::string("Stepper"), PlistValue::string("Text")}));
         return info;
     }
 

@@ -9,7 +9,9 @@ namespace twin {
 class TwinPanel final : public platform::print::PDEPanel {
 public:
     TwinPanel() { ++made; }
-    std::string panelName() override { return std::string("Twin ") + TWIN_NAME + " " + std::to_string(made); }
+    std::string panelName() override {
+        return std::string("Twin ") + TWIN_NAME + " " + std::to_string(made);
+    }
     std::string panelKind() override { return "com.korvalen.nd.test.TwinKind"; }
     static int made;
 };
@@ -20,7 +22,8 @@ class TwinPlugIn final : public platform::print::PDEPlugIn {
 public:
     bool initWithBundle(const platform::BundleInfo&) override { return true; }
     std::optional<std::vector<std::unique_ptr<platform::print::PDEPanel>>>
-    PDEPanelsForType_withHostInfo(const std::string&, platform::print::PDEPluginCallback*) override {
+    PDEPanelsForType_withHostInfo(const std::string&,
+                                  platform::print::PDEPluginCallback*) override {
         std::vector<std::unique_ptr<platform::print::PDEPanel>> panels;
         panels.push_back(std::make_unique<TwinPanel>());
         return panels;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -86,8 +86,7 @@ TEST(UiScriptTest, StepsAStepperAndChoosesAPopUpItemByTitleInsideANestedView) {
     EXPECT_EQ(qobject_cast<QComboBox*>(controller.viewWithTag(503))->currentText(), "Third");
 
     const std::pair<const char*, const char*> wrong[] = {
-        {"select \"Step Test\" #503 Fourth",
-         "UI_SCRIPT line 1: no item \"Fourth\" in \"#503\""},
+        {"select \"Step Test\" #503 Fourth", "UI_SCRIPT line 1: no item \"Fourth\" in \"#503\""},
         {"step \"Step Test\" #503 1", "UI_SCRIPT line 1: \"#503\" is not a stepper"},
     };
     for (const auto& [line, failure] : wrong) {
