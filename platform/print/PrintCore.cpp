@@ -6,12 +6,32 @@
 
 namespace platform::print {
 
-PrintSettings::~PrintSettings() {
-    for (Entry& entry : entries_) {
-        if (entry.key.find("Password") != std::string::npos) {
-            mfp::secureWipe(entry.value.data(), entry.value.size());
-        }
+namespace {
+
+// Scrambled passcodes travel under keys that name a password.
+void wipeIfPassword(PrintSettings::Entry& entry) {
+    if (entry.key.find("Password") != std::string::npos) {
+        mfp::secureWipe(entry.value.data(), entry.value.size());
     }
+}
+
+// Plug-ins call these from their modules: nothing may be thrown back into them.
+template <class Call>
+OSStatus guarded(Call&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        return kPMOutOfMemory;
+    }
+}
+
+}  // namespace
+
+PrintSettings::~PrintSettings() { clear(); }
+
+void PrintSettings::clear() {
+    for (Entry& entry : entries_) wipeIfPassword(entry);
+    entries_.clear();
 }
 
 const std::string* PrintSettings::find(std::string_view key) const {
@@ -27,6 +47,7 @@ OSStatus PrintSettings::set(std::string_view key, std::optional<std::string_view
     auto found = std::find_if(entries_.begin(), entries_.end(),
                               [&](const Entry& entry) { return entry.key == key; });
     if (found != entries_.end() && found->locked) return kPMKeyLocked;
+    if (found != entries_.end()) wipeIfPassword(*found);
     if (!value) {
         if (found != entries_.end()) entries_.erase(found);
         return kPMNoError;
@@ -85,10 +106,12 @@ void PrintSession::setData(std::string key, PMSessionData value) {
 OSStatus PMSessionGetDataFromSession(PMPrintSession session, std::string_view key,
                                      PMSessionData* data) {
     if (session == nullptr || data == nullptr) return kPMInvalidParameter;
-    const PMSessionData* held = session->data(key);
-    if (held == nullptr) return kPMKeyNotFound;
-    *data = *held;
-    return kPMNoError;
+    return guarded([&] {
+        const PMSessionData* held = session->data(key);
+        if (held == nullptr) return kPMKeyNotFound;
+        *data = *held;
+        return kPMNoError;
+    });
 }
 
 OSStatus PMSessionGetCurrentPrinter(PMPrintSession session, PMPrinter* printer) {
@@ -105,29 +128,37 @@ OSStatus PMSessionGetDestinationType(PMPrintSession session, PMPrintSettings set
 }
 
 std::string PMPrinterGetID(PMPrinter printer) {
-    return printer != nullptr ? printer->id : std::string();
+    try {
+        return printer != nullptr ? printer->id : std::string();
+    } catch (...) {
+        return std::string();
+    }
 }
 
 OSStatus PMPrinterCopyDeviceURI(PMPrinter printer, std::string* uri) {
     if (printer == nullptr || uri == nullptr) return kPMInvalidParameter;
     if (printer->deviceURI.empty()) return kPMKeyNotFound;
-    *uri = printer->deviceURI;
-    return kPMNoError;
+    return guarded([&] {
+        *uri = printer->deviceURI;
+        return kPMNoError;
+    });
 }
 
 OSStatus PMPrintSettingsGetValue(PMPrintSettings settings, std::string_view key,
                                  std::string* value) {
     if (settings == nullptr || value == nullptr) return kPMInvalidParameter;
-    const std::string* held = settings->find(key);
-    if (held == nullptr) return kPMKeyNotFound;
-    *value = *held;
-    return kPMNoError;
+    return guarded([&] {
+        const std::string* held = settings->find(key);
+        if (held == nullptr) return kPMKeyNotFound;
+        *value = *held;
+        return kPMNoError;
+    });
 }
 
 OSStatus PMPrintSettingsSetValue(PMPrintSettings settings, std::string_view key,
                                  std::optional<std::string_view> value, bool locked) {
     if (settings == nullptr) return kPMInvalidParameter;
-    return settings->set(key, value, locked);
+    return guarded([&] { return settings->set(key, value, locked); });
 }
 
 OSStatus PMGetOrientation(PMPageFormat format, PMOrientation* orientation) {

@@ -23,6 +23,8 @@ inline constexpr OSStatus kPMInvalidParameter = -50;
 inline constexpr OSStatus kPMKeyNotFound = -30891;
 // An entry set with the lock flag keeps its value.
 inline constexpr OSStatus kPMKeyLocked = -30892;
+// Memory ran out.
+inline constexpr OSStatus kPMOutOfMemory = -108;
 
 // The session data key under which the current printer's PPD handle is kept.
 inline constexpr std::string_view kPMPPDReference = "kPMPPDReference";
@@ -52,8 +54,9 @@ class PrintSettings {
 public:
     PrintSettings() = default;
     PrintSettings(const PrintSettings&) = default;
-    PrintSettings& operator=(const PrintSettings&) = default;
-    // Values of keys naming a password are wiped when the settings go.
+    PrintSettings& operator=(const PrintSettings&) = delete;
+    // Values of keys naming a password are wiped when they are replaced or removed and when
+    // the settings go.
     ~PrintSettings();
 
     struct Entry {
@@ -65,6 +68,8 @@ public:
     const std::string* find(std::string_view key) const;
     // kPMKeyLocked when the key was set locked; `value` none removes the key.
     OSStatus set(std::string_view key, std::optional<std::string_view> value, bool locked);
+    // Removes every entry.
+    void clear();
 
 private:
     std::vector<Entry> entries_;

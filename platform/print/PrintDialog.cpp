@@ -25,9 +25,14 @@ public:
     PMPrintSession printSession() override { return &dialog_.session_; }
     PMPageFormat pageFormat() override { return &dialog_.pageFormat_; }
     print::PMPrinter PMPrinter() override { return dialog_.session_.currentPrinter(); }
+    // Called from a plug-in's module: nothing is thrown back into it.
     bool willChangePPDOptionKeyValue_ppdChoice(const std::string& option,
                                                const std::string& choice) override {
-        return dialog_.willChangePPDOptionKeyValue_ppdChoice(option, choice);
+        try {
+            return dialog_.willChangePPDOptionKeyValue_ppdChoice(option, choice);
+        } catch (...) {
+            return false;
+        }
     }
 
 private:
@@ -67,7 +72,7 @@ bool PrintDialog::openPrinter(const PrinterSource& source, std::string* error) {
     ppd_ = OpenedPPD::open(source, error);
     if (!ppd_) return false;
     source_ = source;
-    settings_ = PrintSettings();
+    settings_.clear();
     pageFormat_ = PageFormat();
     session_.setCurrentPrinter({source.id, source.deviceURI});
     session_.setData(std::string(kPMPPDReference), ppd());
@@ -261,14 +266,17 @@ bool PrintDialog::willChangePPDOptionKeyValue_ppdChoice(const std::string& optio
     if (option == "PageSize") applyMarkedPaper(ppd(), pageFormat_, settings_);
     // A panel answering a notice with a change of its own does not start another round.
     if (notifying_) return true;
-    notifying_ = true;
+    struct Notifying {
+        bool& flag;
+        explicit Notifying(bool& f) : flag(f) { flag = true; }
+        ~Notifying() { flag = false; }
+    } notifying(notifying_);
     const std::optional<std::size_t> asker = calling_ ? calling_ : shown_;
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         if (asker == i) continue;
         Calling calling(*this, i);
         panels_[i].panel->PPDOptionKeyValueDidChange_ppdChoice(option, choice);
     }
-    notifying_ = false;
     return true;
 }
 

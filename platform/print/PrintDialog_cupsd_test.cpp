@@ -1,7 +1,5 @@
 // The dialog against a real scheduler: a private cupsd with the test filter.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/http/LoopbackListener.h"
+#include "platform/print/PpdChoices.h"
 #include "platform/print/PrintDialog.h"
 #include "platform/print/testing/PrintTestSupport.h"
 #include "platform/print/testing/PrivateScheduler.h"
@@ -42,27 +42,26 @@ bool addedByTheScheduler(const std::string& line) {
            name.starts_with("date-time-at-");
 }
 
-// A loopback port that takes one connection and reads it to its end: the device of a socket://
-// queue.
-class LoopbackListener {
+// The device of a socket:// queue: a loopback port that takes one connection and reads it to
+// its end.
+class SocketDevice {
 public:
-    LoopbackListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 1);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+    SocketDevice() {
+        if (auto listener = http::listenOnLoopback(0, false)) {
+            fd_ = listener->fd;
+            port_ = listener->port;
+        }
     }
-    ~LoopbackListener() { ::close(fd_); }
+    ~SocketDevice() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SocketDevice(const SocketDevice&) = delete;
+    SocketDevice& operator=(const SocketDevice&) = delete;
     int port() const { return port_; }
     // What one connection sent; none when none came within the time-out.
     std::optional<std::string> receive(int timeoutMs) {
         pollfd waiting{fd_, POLLIN, 0};
-        if (::poll(&waiting, 1, timeoutMs) != 1) return std::nullopt;
+        if (fd_ < 0 || ::poll(&waiting, 1, timeoutMs) != 1) return std::nullopt;
         const int peer = ::accept(fd_, nullptr, nullptr);
         if (peer < 0) return std::nullopt;
         std::string bytes;
@@ -88,8 +87,8 @@ protected:
     static void SetUpTestSuite() {
         scheduler_ = PrivateScheduler::shared(&failure_);
         if (scheduler_ == nullptr) return;
-        listener_ = std::make_unique<LoopbackListener>();
-        const std::string socketURI = "socket://127.0.0.1:" + std::to_string(listener_->port());
+        device_ = std::make_unique<SocketDevice>();
+        const std::string socketURI = "socket://127.0.0.1:" + std::to_string(device_->port());
         for (const auto& [name, uri] :
              {std::pair<std::string, std::string>{"T", "file:///dev/null"},
               {"F", "ipp://fax.example:631/ipp/print"},
@@ -109,13 +108,13 @@ protected:
     }
     static PrivateScheduler* scheduler_;
     static std::string failure_;
-    static std::unique_ptr<LoopbackListener> listener_;
+    static std::unique_ptr<SocketDevice> device_;
     testsupport::TemporaryUserLibrary library_;
 };
 
 PrivateScheduler* SchedulerTest::scheduler_ = nullptr;
 std::string SchedulerTest::failure_;
-std::unique_ptr<LoopbackListener> SchedulerTest::listener_;
+std::unique_ptr<SocketDevice> SchedulerTest::device_;
 
 TEST_F(SchedulerTest, PrinterIsTheQueueWithTheDeviceURIThatLpstatShows) {
     for (const char* queue : {"T", "F", "B"}) {
@@ -188,6 +187,28 @@ TEST_F(SchedulerTest, FilterGetsTheDumpedOptionsByteForByte) {
     EXPECT_GE(defaults, 2);
 }
 
+TEST_F(SchedulerTest, SavedOptionsOfTheQueueAreMarked) {
+    // lpoptions keeps a user's options in HOME (root's in CUPS_SERVERROOT): both point here.
+    const std::string home = library_.folder();
+    const std::vector<std::string> environment = {"HOME=" + home, "CUPS_SERVERROOT=" + home};
+    const auto saved =
+        scheduler_->command("lpoptions", {"-p", "T", "-o", "ZRResolution=1200dpi"}, environment);
+    ASSERT_EQ(saved.exitStatus, 0);
+    const char* previousHome = std::getenv("HOME");
+    const std::string keptHome = previousHome != nullptr ? previousHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("CUPS_SERVERROOT", home.c_str(), 1);
+    std::string why;
+    const auto source = printerFromQueue("T", &why);
+    ::unsetenv("CUPS_SERVERROOT");
+    ::setenv("HOME", keptHome.c_str(), 1);
+    ASSERT_TRUE(source) << why;
+    PrintDialog dialog;
+    ASSERT_TRUE(dialog.openPrinter(*source, &why)) << why;
+    EXPECT_EQ(markedPPDChoice(dialog.ppd(), "ZRResolution"), "1200dpi");
+    EXPECT_EQ(markedPPDChoice(dialog.ppd(), "ZRColorMode"), "Color");
+}
+
 TEST_F(SchedulerTest, SocketQueueSendsTheDocumentToItsPort) {
     const std::string document = library_.folder() + "/doc.pdf";
     const std::string body = "%PDF-1.4\n% a document for the socket device\n%%EOF\n";
@@ -197,7 +218,7 @@ TEST_F(SchedulerTest, SocketQueueSendsTheDocumentToItsPort) {
         {"--queue", "S", "--no-window", "--document", document}, std::chrono::seconds(60), 1 << 16);
     ASSERT_EQ(ran.exitStatus, 0);
     ASSERT_GT(std::atoi(ran.output.c_str()), 0);
-    EXPECT_EQ(listener_->receive(30000), body);
+    EXPECT_EQ(device_->receive(30000), body);
 }
 
 TEST_F(SchedulerTest, CancelledPrintSubmitsNoJobAndWritesNoDump) {

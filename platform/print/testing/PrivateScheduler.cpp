@@ -1,12 +1,9 @@
 #include "platform/print/testing/PrivateScheduler.h"
 
-#include <arpa/inet.h>
 #include <grp.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "platform/http/LoopbackListener.h"
 
 namespace platform::print::testing {
 namespace {
@@ -28,20 +27,12 @@ std::string helper(const char* variable) {
     return path != nullptr ? path : std::string();
 }
 
+// Taken and given back at once: cupsd binds it a moment later.
 int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
+    const auto listener = platform::http::listenOnLoopback(0, false);
+    if (!listener) return 0;
+    ::close(listener->fd);
+    return listener->port;
 }
 
 bool writeText(const fs::path& path, const std::string& text) {
@@ -226,9 +217,12 @@ void PrivateScheduler::stop() {
 }
 
 platform::spawn::CaptureResult PrivateScheduler::command(
-    const std::string& program, const std::vector<std::string>& args) const {
-    std::vector<std::string> all = {"CUPS_SERVER=" + server(), "/usr/bin/" + program};
-    if (!fs::exists(all[1])) all[1] = "/usr/sbin/" + program;
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& environment) const {
+    std::vector<std::string> all = {"CUPS_SERVER=" + server()};
+    all.insert(all.end(), environment.begin(), environment.end());
+    const std::string path = "/usr/bin/" + program;
+    all.push_back(fs::exists(path) ? path : "/usr/sbin/" + program);
     all.insert(all.end(), args.begin(), args.end());
     return platform::spawn::runCapturingOutput("/usr/bin/env", all, std::chrono::seconds(30),
                                                1 << 20);

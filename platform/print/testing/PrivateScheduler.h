@@ -36,9 +36,10 @@ public:
     std::string server() const;
 
     // Runs a CUPS command (lpadmin, lpstat, lpoptions, ipptool...) from /usr/bin or /usr/sbin
-    // against the scheduler.
+    // against the scheduler, with further "NAME=value" settings of its environment.
     platform::spawn::CaptureResult command(const std::string& program,
-                                           const std::vector<std::string>& args) const;
+                                           const std::vector<std::string>& args,
+                                           const std::vector<std::string>& environment = {}) const;
     // lpadmin -p NAME -E -v URI -P PPD; false with the command's output.
     bool addQueue(const std::string& name, const std::string& uri, const std::string& ppd,
                   std::string* output) const;
