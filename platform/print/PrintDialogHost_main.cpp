@@ -8,7 +8,9 @@
 // With --no-window the printer is opened and printed at once; otherwise the dialog window runs
 // (UI_SCRIPT drives it). A job given to the scheduler prints its id on standard output. Exit
 // status: 0 printed (or cancelled in the window), 1 failed or refused, 2 a bad command line.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
