@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/http/LoopbackListener.h"
 #include "platform/print/PpdChoices.h"
@@ -163,6 +164,20 @@ TEST_F(SchedulerTest, FilterGetsTheDumpedOptionsByteForByte) {
     }
     const std::string dumped = read(dump);
     EXPECT_EQ(kept, dumped);
+
+    // The finished job stays known to the scheduler, with the options it was given.
+    std::optional<std::string> attributes;
+    for (int i = 0; i < 100; ++i) {
+        attributes = scheduler_->jobAttributes(job);
+        if (attributes && attributes->find("job-state (enum) = completed") != std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(attributes);
+    EXPECT_NE(attributes->find("job-state (enum) = completed"), std::string::npos) << *attributes;
+    EXPECT_NE(attributes->find("ZRColorMode (nameWithoutLanguage) = Gray"), std::string::npos)
+        << *attributes;
     for (const char* expected :
          {"com.korvalen.nd.kqm.printsettings.TestComma\ta,b,c\n",
           "com.korvalen.nd.kqm.printsettings.TestQuotes\tsay \"hi\" and 'bye'\n",

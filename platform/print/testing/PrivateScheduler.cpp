@@ -235,6 +235,14 @@ bool PrivateScheduler::addQueue(const std::string& name, const std::string& uri,
     return result.exitStatus == 0;
 }
 
+std::optional<std::string> PrivateScheduler::jobAttributes(int jobId) const {
+    const auto listed = command(
+        "ipptool",
+        {"-tv", "ipp://" + server() + "/jobs/" + std::to_string(jobId), "get-job-attributes.test"});
+    if (listed.exitStatus != 0) return std::nullopt;
+    return listed.output;
+}
+
 std::optional<std::string> PrivateScheduler::jobOptions(int jobId,
                                                         std::chrono::milliseconds timeout) const {
     const std::string path = folder_ + "/out/job-" + std::to_string(jobId) + ".options";

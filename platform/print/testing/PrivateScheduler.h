@@ -43,6 +43,9 @@ public:
     // lpadmin -p NAME -E -v URI -P PPD; false with the command's output.
     bool addQueue(const std::string& name, const std::string& uri, const std::string& ppd,
                   std::string* output) const;
+    // The job's attributes as ipptool lists them ("name (type) = value" lines), also after the
+    // job has finished; none when the scheduler does not know the job.
+    std::optional<std::string> jobAttributes(int jobId) const;
     // The options the filter wrote for the job, once it has; none after the time-out.
     std::optional<std::string> jobOptions(int jobId, std::chrono::milliseconds timeout) const;
 
