@@ -17,3 +17,50 @@ function(mfp_add_vorpelix)
     target_link_libraries(VORPELIXZU PRIVATE kel_framework ${parts} mrv_logger
         mrv_platform_bundle platform_paths)
 endfunction()
+
+# Print-dialog plug-ins: a loadable module that exports only the factory of its principal class
+# (hidden visibility and a version script), laid out as the bundle folder
+# "<build>/PDEs/<target>.plugin" with "Contents/Info.plist" and "Contents/MacOS/<target>", and
+# installed under "<install root>/PDEs". Resources are copied from RESOURCES when given.
+#
+#   mfp_add_pde_plugin(<target> PRINCIPAL_CLASS <class> IDENTIFIER <bundle id>
+#                      SOURCES <files...> [LIBS <targets...>] [RESOURCES <folder>] [TESTING])
+#
+# TESTING: a plug-in of the tests, neither installed nor built without the tests.
+function(mfp_add_pde_plugin target)
+    cmake_parse_arguments(ARG "TESTING" "PRINCIPAL_CLASS;IDENTIFIER;RESOURCES" "SOURCES;LIBS"
+                          ${ARGN})
+    if(ARG_TESTING AND NOT MFP_BUILD_TESTS)
+        return()
+    endif()
+    set(bundle "${CMAKE_BINARY_DIR}/PDEs/${target}.plugin")
+    set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+    file(WRITE "${map}" "{\n  global: ${ARG_PRINCIPAL_CLASS};\n  local: *;\n};\n")
+    file(WRITE "${bundle}/Contents/Info.plist"
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">
+<plist version=\"1.0\">
+<dict>
+\t<key>CFBundleIdentifier</key>\n\t<string>${ARG_IDENTIFIER}</string>
+\t<key>CFBundleExecutable</key>\n\t<string>${target}</string>
+\t<key>NSPrincipalClass</key>\n\t<string>${ARG_PRINCIPAL_CLASS}</string>
+</dict>
+</plist>
+")
+    add_library(${target} MODULE ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE platform_print_interface ${ARG_LIBS})
+    target_link_options(${target} PRIVATE
+        "LINKER:--version-script=${map}" "LINKER:--exclude-libs,ALL")
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" SUFFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+        LINK_DEPENDS "${map}" LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/MacOS")
+    if(ARG_RESOURCES)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy_directory "${ARG_RESOURCES}"
+                    "${bundle}/Contents/Resources")
+    endif()
+    if(NOT ARG_TESTING)
+        install(DIRECTORY "${bundle}" DESTINATION "${MFP_INSTALL_ROOT}/PDEs"
+                USE_SOURCE_PERMISSIONS)
+    endif()
+endfunction()

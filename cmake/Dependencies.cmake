@@ -47,3 +47,11 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 if(MFP_BUILD_TESTS)
     find_package(Qt6 REQUIRED COMPONENTS Test)
 endif()
+
+# libcups (libcups2-dev, which ships no pkg-config file): printers, PPDs and jobs of the
+# print-dialog host.
+find_path(MFP_CUPS_INCLUDE_DIR cups/ppd.h REQUIRED)
+find_library(MFP_CUPS_LIBRARY cups REQUIRED)
+add_library(Cups::cups UNKNOWN IMPORTED)
+set_target_properties(Cups::cups PROPERTIES
+    IMPORTED_LOCATION "${MFP_CUPS_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${MFP_CUPS_INCLUDE_DIR}")

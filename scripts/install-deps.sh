@@ -88,6 +88,8 @@ PACKAGES=(
     libcsv-dev
     # pycryptodome: the Blowfish and triple-DES oracle of the command cipher tests
     python3-pycryptodome
+    # libcups (print-dialog host) and a private scheduler for its tests
+    libcups2-dev cups-daemon cups-client cups-ipp-utils
 )
 
 missing=()

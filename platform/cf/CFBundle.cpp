@@ -12,6 +12,7 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/BundleResources.h"
+#include "platform/bundle/LoadableModule.h"
 #include "platform/cf/CFPropertyListObject.h"
 #include "platform/cf/CFStringObject.h"
 #include "platform/cf/CFURLObject.h"
@@ -228,7 +229,7 @@ Boolean CFBundleLoadExecutable(CFBundleRef ref) {
         if (b->handle != nullptr) return true;
         const auto path = executablePath(*b);
         if (!path) return false;
-        b->handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+        b->handle = platform::loadModule(*path);
         return b->handle != nullptr;
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -199,6 +200,21 @@ struct UiScript::Player {
             }
         } else if (verb == "type") {
             typeText(*target, w[3]);
+        } else if (verb == "select" && qobject_cast<QComboBox*>(target) != nullptr) {
+            auto* popup = qobject_cast<QComboBox*>(target);
+            const int item = popup->findText(QString::fromStdString(w[3]), Qt::MatchExactly);
+            if (item < 0) {
+                fail("no item \"" + w[3] + "\" in \"" + w[2] + "\"");
+            } else {
+                popup->setCurrentIndex(item);
+            }
+        } else if (verb == "step") {
+            auto* stepper = qobject_cast<QAbstractSpinBox*>(target);
+            if (stepper == nullptr) {
+                fail("\"" + w[2] + "\" is not a stepper");
+            } else {
+                stepper->stepBy(std::atoi(w[3].c_str()));
+            }
         } else if (verb == "select") {
             auto* view = qobject_cast<QAbstractItemView*>(target);
             const int row = std::atoi(w[3].c_str());

@@ -3,9 +3,12 @@
 // words may hold blanks, # starts a comment line:
 //
 //   wait TITLE                    until a window with the title is shown
-//   click TITLE TARGET            press a button (TARGET: outlet name, or #tag)
+//   click TITLE TARGET            press a button (TARGET: outlet name, or #tag: the first
+//                                 control with the tag in the window, panel views included)
 //   type TITLE TARGET TEXT        type into a text field, key by key
 //   select TITLE TARGET ROW       select a row of a table or outline
+//   select TITLE TARGET ITEM      choose the item of a pop-up by its title
+//   step TITLE TARGET COUNT       step a stepper COUNT times up (negative: down)
 //   state TITLE TARGET VALUE      set a check box, radio cell, matrix (by tag), pop-up (index)
 //   alert BUTTON                  answer the next alert by its button title
 //   panel BUTTON                  answer the next open or save panel: "Cancel" or confirm

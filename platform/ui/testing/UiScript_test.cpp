@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "platform/runloop/RunLoop.h"
@@ -53,6 +55,45 @@ TEST(UiScriptTest, TypesIntoAFieldByOutletAndPressesAButtonByTag) {
     auto wrong = UiScript::start({"click \"Script Test\" noSuchOutlet"});
     playUntilFinished(*wrong);
     EXPECT_EQ(wrong->failure(), "UI_SCRIPT line 1: no control \"noSuchOutlet\" in \"Script Test\"");
+}
+
+TEST(UiScriptTest, StepsAStepperAndChoosesAPopUpItemByTitleInsideANestedView) {
+    registerLayout("StepTest", [&](Layout& layout) {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle("Step Test");
+        auto* column = new QVBoxLayout(window.get());
+        // A panel view hosted inside the window, as the print dialog hosts plug-in panels.
+        auto* panel = new QWidget(window.get());
+        auto* inner = new QVBoxLayout(panel);
+        auto* stepper = new QSpinBox(panel);
+        stepper->setRange(0, 5);
+        setTag(*stepper, 502);
+        auto* popup = new QComboBox(panel);
+        popup->addItems({"First", "Second", "Third"});
+        setTag(*popup, 503);
+        inner->addWidget(stepper);
+        inner->addWidget(popup);
+        column->addWidget(panel);
+        layout.setWindow(std::move(window));
+    });
+    WindowController controller("StepTest");
+    auto script = UiScript::start({"step \"Step Test\" #502 3", "step \"Step Test\" #502 -1",
+                                   "select \"Step Test\" #503 Third"});
+    controller.showWindow();
+    playUntilFinished(*script);
+    EXPECT_FALSE(script->failed()) << script->failure();
+    EXPECT_EQ(qobject_cast<QSpinBox*>(controller.viewWithTag(502))->value(), 2);
+    EXPECT_EQ(qobject_cast<QComboBox*>(controller.viewWithTag(503))->currentText(), "Third");
+
+    const std::pair<const char*, const char*> wrong[] = {
+        {"select \"Step Test\" #503 Fourth", "UI_SCRIPT line 1: no item \"Fourth\" in \"#503\""},
+        {"step \"Step Test\" #503 1", "UI_SCRIPT line 1: \"#503\" is not a stepper"},
+    };
+    for (const auto& [line, failure] : wrong) {
+        auto played = UiScript::start({line});
+        playUntilFinished(*played);
+        EXPECT_EQ(played->failure(), failure);
+    }
 }
 
 }  // namespace
