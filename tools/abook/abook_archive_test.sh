@@ -26,7 +26,7 @@ grep -qx "$(printf 'contact\t4\tCara\t0312/c@example.com')" <<<"$decoded" || fai
 grep -qx "$(printf 'myfax-group\t1\tClients\t9')" <<<"$decoded" || fail "PC-fax group"
 grep -qx "$(printf 'email-group\t2\tList\t')" <<<"$decoded" || fail "empty group"
 [ "$(wc -l <<<"$decoded")" = 8 ] || fail "eight records expected: $decoded"
-plistutil -i "$T/b.bin" | grep -q '<key>Members</key>' || fail "members not archived"
+plistutil -i "$T/b.bin" | grep '<key>Members</key>' >/dev/null || fail "members not archived"
 
 # Refused: bad kinds, missing output, data that is no archive of records.
 if "$abook" archive --kind printer 1 X y --out "$T/c.bin" 2>/dev/null; then fail "kind"; fi

@@ -8,7 +8,7 @@ export XDG_DATA_HOME="$T"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$abook" --domain org.example.test defaults set ConnectPrinterKey 1 --int
-plistutil -i "$T/Preferences/org.example.test.plist" | grep -q '<integer>1</integer>' \
+plistutil -i "$T/Preferences/org.example.test.plist" | grep '<integer>1</integer>' >/dev/null \
     || fail "plistutil does not show the integer"
 [ "$("$abook" --domain org.example.test defaults get ConnectPrinterKey)" = 1 ] || fail "get"
 [ "$("$abook" --domain org.example.test defaults get ConnectPrinterKey -ConnectPrinterKey 2)" = 2 ] \
@@ -16,7 +16,7 @@ plistutil -i "$T/Preferences/org.example.test.plist" | grep -q '<integer>1</inte
 
 # Typed values, another process's change, removal.
 "$abook" --domain org.example.test defaults set AllocateNumberFromLargest NO --bool
-plistutil -i "$T/Preferences/org.example.test.plist" | grep -q '<false/>' || fail "bool"
+plistutil -i "$T/Preferences/org.example.test.plist" | grep '<false/>' >/dev/null || fail "bool"
 "$abook" --domain org.example.test defaults set Address "10.0.0.5"
 "$abook" --domain org.example.test defaults set Offset -3 --int
 [ "$("$abook" --domain org.example.test defaults get Offset)" = -3 ] || fail "negative"

@@ -50,8 +50,8 @@ PY
 
 "$cli" pdf -o all.pdf colour.jpg gray.jpg g4.tif
 qpdf --check all.pdf > /dev/null
-pdfinfo all.pdf | grep -q "^Pages: *3$"
-pdfinfo all.pdf | grep -q "^Producer:"
+pdfinfo all.pdf | grep "^Pages: *3$" >/dev/null
+pdfinfo all.pdf | grep "^Producer:" >/dev/null
 pdfimages -list all.pdf | awk 'NR > 2 {print $1, $4, $5, $6, $8, $9}' > list.txt
 printf '%s\n' "1 320 240 rgb 8 jpeg" "2 320 240 gray 8 jpeg" "3 333 211 gray 1 ccitt" |
     diff - list.txt
@@ -113,7 +113,7 @@ echo "pdf refuses other pages: ok"
 
 # The issue's document: gray, colour and G4 pages at their own sizes.
 "$cli" pdf -o doc.pdf gray.jpg colour.jpg g4.tif && qpdf --check doc.pdf > /dev/null
-pdfinfo doc.pdf | grep -q "^Pages: *3$"
+pdfinfo doc.pdf | grep "^Pages: *3$" >/dev/null
 pdfimages -list doc.pdf | awk 'NR > 2 {print $4, $5, $9}' > doc.txt
 printf '%s\n' "320 240 jpeg" "320 240 jpeg" "333 211 ccitt" | diff - doc.txt
 
@@ -123,6 +123,6 @@ printf 'V;1,0\nR;0\nS;0\nL;CP1252,EN\nF;1,20,0,0,0,"H"\nC;1\nW;20,40,120,70,70,5
 "$cli" pdf -o ocr.pdf --ocr page.navo colour.jpg gray.jpg
 qpdf --check ocr.pdf > /dev/null
 [ -e page.navo ]
-pdftotext -f 1 -l 1 ocr.pdf - | tr -s ' \n' '  ' | grep -q "Hello World Cafés!"
+pdftotext -f 1 -l 1 ocr.pdf - | tr -s ' \n' '  ' | grep "Hello World Cafés!" >/dev/null
 [ -z "$(pdftotext -f 2 -l 2 ocr.pdf - | tr -d ' \n\f')" ]
 echo "pdf OCR text: ok"

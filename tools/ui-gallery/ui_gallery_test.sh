@@ -9,7 +9,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir "$T/all"
 UI_SCREENSHOT_DIR="$T/all" "$gallery" || fail "the gallery exited with $?"
 "$python" "$check" "$T/all" 8 || fail "screenshots"
-ls "$T/all" | grep -q -- '-modal\.png$' || fail "no screenshot of a modal run"
+ls "$T/all" | grep -- '-modal\.png$' >/dev/null || fail "no screenshot of a modal run"
 
 "$gallery" no-such-window 2>"$T/err" && fail "an unknown window name was taken"
 grep -q "no window named no-such-window" "$T/err" || fail "unknown name: $(cat "$T/err")"
@@ -24,7 +24,7 @@ SCRIPT
 out="$(UI_SCRIPT="$T/script.txt" UI_SCREENSHOT_DIR="$T/script" "$gallery" --stay formatted-field)" \
     || fail "the scripted gallery exited with $?"
 grep -qx "digits=5678" <<<"$out" || fail "typed through the formatter: $out"
-ls "$T/script" | grep -q -- '-script\.png$' || fail "no scripted screenshot"
+ls "$T/script" | grep -- '-script\.png$' >/dev/null || fail "no scripted screenshot"
 
 printf 'click "Formatted field" nothing\n' >"$T/bad.txt"
 UI_SCRIPT="$T/bad.txt" "$gallery" --stay formatted-field >/dev/null 2>"$T/err" \
