@@ -220,10 +220,16 @@ IPTransport::Attempt IPTransport::Exchange(const std::vector<std::uint8_t>& bloc
     const auto reply = transaction.Read(timeout, limits.firstByteLimit, limits.waitSlice);
     if (!reply) return {};
 
+    const bool serverError = reply->header.statusCode == kHTTPServerError;
     MacUtilities::SOAPResponseHandler parser(methodNamespace);
-    const auto dictionary = parser.CopyReplyDictionary(*reply);
+    std::optional<SOAPReplyDictionary> dictionary;
+    try {
+        dictionary = parser.CopyReplyDictionary(*reply);
+    } catch (const MacUtilities::ErrorCodeException&) {
+        // A server error need not carry a SOAP document at all: no reply, not a parse error.
+        if (!serverError) throw;
+    }
     if (!dictionary) return {};
-    const bool serverError = dictionary->response.header.statusCode == kHTTPServerError;
     if (!serverError) {
         const SOAPValue* data = dictionary->Find(getCFStringRef_METHOD_NS_colon_Data());
         if (data != nullptr) {
