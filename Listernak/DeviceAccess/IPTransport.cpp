@@ -77,11 +77,11 @@ bool IsSessionFull(const SOAPReplyDictionary& reply, bool serverError) {
 IPTransport::IPTransport(const char* address, bool forAddressBook, bool isPlov)
     : Transport(kDefaultTimeout, isPlov) {
     block_ = std::make_unique<ParameterBlock>();
-    const MacUtilities::AutoCFString scheme(platform::cf::createString("http"), true);
+    const MacUtilities::AutoCFString scheme(platform::cf::createString(std::string_view("http")), true);
     const MacUtilities::AutoCFString host(
         platform::cf::createString(std::string_view(address == nullptr ? "" : address)), true);
     const MacUtilities::AutoCFString path(
-        platform::cf::createString(forAddressBook ? kAddressBookPath : kScannerPath), true);
+        platform::cf::createString(std::string_view(forAddressBook ? kAddressBookPath : kScannerPath)), true);
     const MacUtilities::AutoCFString url(MacUtilities::BuildURLString(scheme, host, 0, path));
     const auto text = url.IsNull() ? std::nullopt : platform::cf::toText(url);
     if (!text || !platform::http::parseURL(*text)) THROW_ERROR_CODE(memFullErr);
@@ -93,7 +93,7 @@ IPTransport::~IPTransport() = default;
 
 bool IPTransport::EqualData(const std::vector<std::uint8_t>& bytes, const char* text) {
     const std::size_t length = std::strlen(text);
-    return bytes.size() == length && std::memcmp(bytes.data(), text, length) == 0;
+    return bytes.size() == length && (length == 0 || std::memcmp(bytes.data(), text, length) == 0);
 }
 
 void IPTransport::SetDeadlineScaleForTesting(double scale) { gDeadlineScale = scale; }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -193,7 +194,9 @@ TEST_F(IPTransportTest, SessionFullIsResentAtMostSixtyTimes) {
         EXPECT_EQ(CodeOf([&] { Make(*port)->Inquiry(inquiry); }), c.code) << c.rule;
         EXPECT_EQ(device.commands().size(), c.commands) << c.rule;
         EXPECT_EQ(clock_.Sleeps(), 60) << c.rule;  // one 1-second wait before each resend
-        if (c.code == 0) EXPECT_STREQ(inquiry.vendorID, "KORVALEN");
+        if (c.code == 0) {
+            EXPECT_STREQ(inquiry.vendorID, "KORVALEN");
+        }
     }
 }
 
@@ -281,7 +284,7 @@ TEST_F(IPTransportTest, ReadCopiesIntoTheCallersBufferOnlyWhatFits) {
             EXPECT_EQ(buffer, Bytes(4, 0xEE));
         }
         // Read sends its length as a 4-byte body.
-        EXPECT_EQ(Hex(Posted(server).at(0)), "0028000000000004" + Hex({0, 0, 0, capacity}));
+        EXPECT_EQ(Hex(Posted(server).at(0)), "0028000000000004" + Hex({0, 0, 0, static_cast<std::uint8_t>(capacity)}));
     }
 }
 

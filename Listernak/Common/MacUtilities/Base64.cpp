@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace MacUtilities {
 
@@ -73,8 +74,12 @@ std::size_t Base64DecodeLength(const char* text, std::size_t length) {
 
 std::size_t Base64Decode(std::uint8_t* dst, const char* text, std::size_t length) {
     const std::size_t count = AlphabetRun(text, length);
-    if (count == 0 || count > static_cast<std::size_t>(INT_MAX)) return 0;
-    BIOChain chain = Base64Over(BIO_new_mem_buf(text, static_cast<int>(count)));
+    if (count == 0 || count > static_cast<std::size_t>(INT_MAX) - 3) return 0;
+    // The filter drops a last group without its "=", which the run has left behind: the
+    // padding is put back so that padded text decodes whole.
+    std::string group(text, count);
+    group.append((4 - count % 4) % 4, '=');
+    BIOChain chain = Base64Over(BIO_new_mem_buf(group.data(), static_cast<int>(group.size())));
     if (!chain) return 0;
     // The run has no line breaks; the filter must not wait for one.
     BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);

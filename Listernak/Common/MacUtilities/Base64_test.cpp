@@ -51,7 +51,9 @@ TEST(Base64, EncoderWritesLineBreaksAndRoundTrips) {
 
         EXPECT_EQ(Decode(reference), bytes) << n;
         // A text with line breaks decodes only up to its first one.
-        if (n > 48) EXPECT_EQ(Decode(encoded).size(), 48u) << n;
+        if (n > 48) {
+            EXPECT_EQ(Decode(encoded).size(), 48u) << n;
+        }
     }
 }
 
@@ -70,6 +72,8 @@ TEST(Base64, DecoderTakesTheLeadingAlphabetRun) {
     EXPECT_EQ(Decode("QUJD"), (std::vector<std::uint8_t>{'A', 'B', 'C'}));
     EXPECT_EQ(Decode("QUJDRA=="), (std::vector<std::uint8_t>{'A', 'B', 'C', 'D'}));
     EXPECT_EQ(Decode("QUJD=junk"), (std::vector<std::uint8_t>{'A', 'B', 'C'}));
+    EXPECT_EQ(Decode("QUI="), (std::vector<std::uint8_t>{'A', 'B'}));
+    EXPECT_EQ(Decode("QQ=="), (std::vector<std::uint8_t>{'A'}));
     EXPECT_TRUE(Decode("=QUJD").empty());
     EXPECT_TRUE(Decode("").empty());
     // Large input crosses the 256-byte chunks of the reader.

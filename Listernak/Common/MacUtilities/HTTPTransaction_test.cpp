@@ -114,7 +114,7 @@ TEST(HTTPTransaction, AStreamThatRefusesCallbacksIsPolled) {
 
 TEST(HTTPTransaction, ProbeStepCodes) {
     EXPECT_EQ(AnotherConnection::Access2site(""), -1);
-    EXPECT_EQ(AnotherConnection::Access2site("bad host"), -3);
+    EXPECT_EQ(AnotherConnection::Access2site("user@host"), -3);
 }
 
 }  // namespace

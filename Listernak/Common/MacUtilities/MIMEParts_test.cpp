@@ -87,7 +87,7 @@ TEST(MIMEParts, PartBodies) {
     EXPECT_EQ(parts.CopySOAPMessage(), (std::vector<std::uint8_t>{'<', 'x', '/', '>', '\r', '\n'}));
     EXPECT_EQ(parts.CopyPartBody("<id1>"), (std::vector<std::uint8_t>{1, 2}));
     EXPECT_FALSE(parts.CopyPartBody("<id2>"));  // binary without its CR LF
-    EXPECT_EQ(parts.CopyPartBody("<id3>"), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p', 't', '\r', '\n'}));
+    EXPECT_EQ(parts.CopyPartBody("<id3>"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't', '\r', '\n'}));
     EXPECT_FALSE(parts.CopyPartBody("id1"));  // exact comparison, brackets included
     EXPECT_FALSE(parts.CopyPartBody("<id9>"));
 

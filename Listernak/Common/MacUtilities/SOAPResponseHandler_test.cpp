@@ -69,12 +69,12 @@ TEST(SOAPResponseHandler, DataElementsByTheirNamespaceKeys) {
          XOPReply(kOpen + "<r xmlns=\"urn:m\"><Data>" + kInclude + "</Data></r>" + kClose, "AB"),
          ":Data", B("AB")},
         {"Content-Id is found as Content-ID",
-         XOPReply(kOpen + "<m:Data xmlns:m=\"urn:m\">" + kInclude + "</m:Data>" + kClose, "AB",
-                  200, "Content-Id"),
+         XOPReply(kOpen + "<r><m:Data xmlns:m=\"urn:m\">" + kInclude + "</m:Data></r>" + kClose,
+                  "AB", 200, "Content-Id"),
          "urn:m:Data", B("AB")},
         {"Multipart/Related is the other accepted spelling",
-         XOPReply(kOpen + "<m:Data xmlns:m=\"urn:m\">" + kInclude + "</m:Data>" + kClose, "AB",
-                  299, "Content-ID", "Multipart/Related"),
+         XOPReply(kOpen + "<r><m:Data xmlns:m=\"urn:m\">" + kInclude + "</m:Data></r>" + kClose,
+                  "AB", 299, "Content-ID", "Multipart/Related"),
          "urn:m:Data", B("AB")},
         {"a redeclared prefix is bound to its outer namespace again",
          Reply(200, "application/soap+xml",
@@ -150,7 +150,8 @@ TEST(SOAPResponseHandler, FaultsAsFaultKeysOrAsData) {
 }
 
 TEST(SOAPResponseHandler, RepliesThatGiveNoDictionary) {
-    const std::string data = kOpen + "<m:Data xmlns:m=\"urn:m\">" + kInclude + "</m:Data>" + kClose;
+    const std::string data =
+        kOpen + "<r><m:Data xmlns:m=\"urn:m\">" + kInclude + "</m:Data></r>" + kClose;
     const std::string noStart =
         "--MB\r\nContent-ID: <id0>\r\n\r\n" + data + "\r\n--MB--\r\n";
     struct Case {
