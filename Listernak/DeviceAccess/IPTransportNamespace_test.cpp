@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+
+#include "Common/testing/FakeNamespaceTool.h"
 
 #include "Listernak/DeviceAccess/IPTransport.h"
-#include "platform/syslog/SystemLog.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/HttpFrontEnd.h"
 
@@ -19,62 +17,35 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFallback = "urn:uuid:7BA95E16-D50C-4b41-96AB-923C11E4ED0E";
 
-// A temporary install root holding a scripted namespace tool, and a captured system log.
+// A scripted namespace tool under a temporary install root, and a captured system log.
 class IPTransportNamespaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lstk_ns_XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::setenv("MFP_INSTALL_ROOT", root_.c_str(), 1);
-        platform::setSystemLogForTesting(&log_);
         IPTransport::ResetMethodNamespaceForTesting();
         IPTransport::SetNamespaceToolTimeoutForTesting(2s);
     }
     void TearDown() override {
         IPTransport::ResetMethodNamespaceForTesting();
         IPTransport::SetNamespaceToolTimeoutForTesting(5s);
-        platform::setSystemLogForTesting(nullptr);
-        ::unsetenv("MFP_INSTALL_ROOT");
-        fs::remove_all(root_);
     }
+    bool logged(const std::string& text) const { return fake_.linesWith(text) > 0; }
 
-    fs::path tool() const {
-        return fs::path(root_) / "Utilities/gantrel.app/Contents/MacOS/Gantrel";
-    }
-    void install(const std::string& script, mode_t mode = 0755) {
-        fs::create_directories(tool().parent_path());
-        std::ofstream(tool()) << "#!/bin/sh\n" << script << "\n";
-        ::chmod(tool().c_str(), mode);
-    }
-    int runs() const {
-        std::ifstream file(tool().string() + ".runs");
-        int n = 0;
-        for (std::string line; std::getline(file, line);) ++n;
-        return n;
-    }
-    bool logged(const std::string& text) const {
-        for (const auto& e : log_.entries())
-            if (e.text.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-    std::string root_;
-    platform::RecordingSystemLog log_;
+    mrvtest::FakeNamespaceTool fake_;
 };
 
 TEST_F(IPTransportNamespaceTest, TheTextBetweenTheFirstMarkersIsKept) {
-    install("echo \"$0\" >> \"$0.runs\"; echo 'a <Namespace> http://x.example/2009/09/aio-svc "
+    fake_.install("echo \"$0\" >> \"$0.runs\"; echo 'a <Namespace> http://x.example/2009/09/aio-svc "
             "</Namespace> <Namespace>two</Namespace>'");
     EXPECT_EQ(IPTransport::getNSString_METHOD_NS(), " http://x.example/2009/09/aio-svc ");
     EXPECT_EQ(IPTransport::getCFStringRef_METHOD_NS(), " http://x.example/2009/09/aio-svc ");
     EXPECT_EQ(IPTransport::getCFStringRef_METHOD_NS_colon_Data(),
               " http://x.example/2009/09/aio-svc :Data");
-    EXPECT_EQ(runs(), 1);
-    EXPECT_TRUE(logged("namespace: use app bundle base on fixed path: " + root_ +
+    EXPECT_EQ(fake_.runs(), 1);
+    EXPECT_TRUE(logged("namespace: use app bundle base on fixed path: " + fake_.root() +
                        "/Utilities/gantrel.app"));
     EXPECT_TRUE(logged("call getCFStringRef_METHOD_NS"));
     EXPECT_TRUE(logged("call getCFStringRef_METHOD_NS_colon_Data"));
-    for (const auto& e : log_.entries()) EXPECT_EQ(e.identity, "Listernak");
+    for (const auto& e : fake_.log().entries()) EXPECT_EQ(e.identity, "Listernak");
 }
 
 TEST_F(IPTransportNamespaceTest, UnusableAnswersFallBack) {
@@ -93,15 +64,15 @@ TEST_F(IPTransportNamespaceTest, UnusableAnswersFallBack) {
         {"exec sleep 30", 0755, "did not finish in time"},
     };
     for (const Case& c : cases) {
-        log_.clear();
-        install(c.script, c.mode);
+        fake_.log().clear();
+        fake_.install(c.script, c.mode);
         IPTransport::SetNamespaceToolTimeoutForTesting(300ms);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(IPTransport::getNSString_METHOD_NS(), kFallback) << c.script;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.script;
         EXPECT_TRUE(logged(c.logged)) << c.script;
     }
-    fs::remove_all(fs::path(root_) / "Utilities");
+    fs::remove_all(fs::path(fake_.root()) / "Utilities");
     EXPECT_EQ(IPTransport::getNSString_METHOD_NS(), kFallback);
     EXPECT_TRUE(logged("app not found"));
 }
@@ -117,7 +88,7 @@ TEST_F(IPTransportNamespaceTest, TheFirstLookupServesTheWholeProcessEvenAFallBac
 
     Scanner::InquiryData inquiry;
     IPTransport(address.c_str(), false, false).Inquiry(inquiry);  // no tool yet
-    install("echo '<Namespace>urn:later</Namespace>'");
+    fake_.install("echo '<Namespace>urn:later</Namespace>'");
     // The tool answers now, and the lookup keeps its answer; the requests do not change.
     EXPECT_EQ(IPTransport::getNSString_METHOD_NS(), "urn:later");
     IPTransport(address.c_str(), true, false).Inquiry(inquiry);

@@ -1,19 +1,18 @@
 #include "Listernak/DeviceAccess/IPTransport.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
-#include "Listernak/DeviceAccess/testing/ChildPeer.h"
+#include "Common/testing/FakeNamespaceTool.h"
 #include "Listernak/DeviceAccess/testing/ScriptedTransport.h"
 #include "platform/http/testing/ScriptedHttpServer.h"
-#include "platform/syslog/SystemLog.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/HttpFrontEnd.h"
+#include "tools/testnet/testing/ServerProcess.h"
 
 namespace {
 
@@ -22,7 +21,6 @@ using platform::http::testing::CapturedRequest;
 using platform::http::testing::ScriptedHttpServer;
 using platform::http::testing::ScriptedReply;
 using Bytes = std::vector<std::uint8_t>;
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kFallback = "urn:uuid:7BA95E16-D50C-4b41-96AB-923C11E4ED0E";
@@ -100,19 +98,10 @@ int Probes(const ScriptedHttpServer& server) {
 // No namespace tool is installed: every request carries the fall-back namespace.
 class IPTransportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/lstk_ip_XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::setenv("MFP_INSTALL_ROOT", root_.c_str(), 1);
-        platform::setSystemLogForTesting(&log_);
-        IPTransport::ResetMethodNamespaceForTesting();
-    }
+    void SetUp() override { IPTransport::ResetMethodNamespaceForTesting(); }
     void TearDown() override {
         IPTransport::ResetMethodNamespaceForTesting();
         IPTransport::SetDeadlineScaleForTesting(1);
-        platform::setSystemLogForTesting(nullptr);
-        ::unsetenv("MFP_INSTALL_ROOT");
-        fs::remove_all(root_);
     }
 
     std::unique_ptr<IPTransport> Make(int port, bool forAddressBook = false, bool plov = false) {
@@ -133,8 +122,8 @@ protected:
         }
     }
 
-    std::string root_;
-    platform::RecordingSystemLog log_;
+    mrvtest::FakeNamespaceTool fake_;
+    const std::string& root_ = fake_.root();
     lstktest::SteppingClock clock_;
 };
 
@@ -205,15 +194,17 @@ TEST_F(IPTransportTest, RequestsAsAnOutsideReaderSeesThem) {
     for (const char* form : {"500", "200"}) {
         const std::string report = root_ + "/report-" + form + ".jsonl";
         const Bytes reply = ReplyBlock(0x12, 0, InquiryBody());
-        lstktest::ChildPeer peer(LSTK_TEST_PYTHON3,
-                                 {std::string(LSTK_TEST_SOURCE_DIR) +
-                                      "/Listernak/DeviceAccess/testing/soap_peer.py",
-                                  "--report", report, "--session-full", "60", "--form", form,
-                                  "--reply-hex", Hex(reply)});
-        ASSERT_GT(peer.port(), 0) << peer.firstLine();
+        testnet::ServerProcess peer(LSTK_TEST_PYTHON3,
+                                    {std::string(LSTK_TEST_SOURCE_DIR) +
+                                         "/Listernak/DeviceAccess/testing/soap_peer.py",
+                                     "--report", report, "--session-full", "60", "--form", form,
+                                     "--reply-hex", Hex(reply)});
+        const std::string line = peer.readLine(std::chrono::seconds(10)).value_or("");
+        const int port = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
+        ASSERT_GT(port, 0) << line;
         clock_ = {};
         Scanner::InquiryData inquiry;
-        ASSERT_EQ(CodeOf([&] { Make(peer.port())->Inquiry(inquiry); }), 0) << form;
+        ASSERT_EQ(CodeOf([&] { Make(port)->Inquiry(inquiry); }), 0) << form;
         EXPECT_STREQ(inquiry.vendorID, "KORVALEN");
         EXPECT_STREQ(inquiry.productID, "Tessaline RK730");
 
