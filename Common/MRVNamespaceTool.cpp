@@ -38,7 +38,8 @@ std::optional<std::string> askNamespaceTool(const std::string& candidate,
         return std::nullopt;
     }
 
-    auto run = platform::spawn::runCapturingOutput(program, {}, timeout, kMRVNamespaceToolMaxOutput);
+    auto run =
+        platform::spawn::runCapturingOutput(program, {}, timeout, kMRVNamespaceToolMaxOutput);
     if (!run.started) {
         log("ERROR: exception : cannot start " + program);
         return std::nullopt;

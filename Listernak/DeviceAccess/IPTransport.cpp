@@ -77,11 +77,13 @@ bool IsSessionFull(const SOAPReplyDictionary& reply, bool serverError) {
 IPTransport::IPTransport(const char* address, bool forAddressBook, bool isPlov)
     : Transport(kDefaultTimeout, isPlov) {
     block_ = std::make_unique<ParameterBlock>();
-    const MacUtilities::AutoCFString scheme(platform::cf::createString(std::string_view("http")), true);
+    const MacUtilities::AutoCFString scheme(platform::cf::createString(std::string_view("http")),
+                                            true);
     const MacUtilities::AutoCFString host(
         platform::cf::createString(std::string_view(address == nullptr ? "" : address)), true);
-    const MacUtilities::AutoCFString path(
-        platform::cf::createString(std::string_view(forAddressBook ? kAddressBookPath : kScannerPath)), true);
+    const MacUtilities::AutoCFString path(platform::cf::createString(std::string_view(
+                                              forAddressBook ? kAddressBookPath : kScannerPath)),
+                                          true);
     const MacUtilities::AutoCFString url(MacUtilities::BuildURLString(scheme, host, 0, path));
     const auto text = url.IsNull() ? std::nullopt : platform::cf::toText(url);
     if (!text || !platform::http::parseURL(*text)) THROW_ERROR_CODE(memFullErr);
@@ -132,7 +134,8 @@ bool IPTransport::ExecuteCommand(std::uint8_t opcode, std::uint8_t* body, std::u
             }
         } const wipe{plain, message};
         block.SetHeader(message.data(), opcode, length);
-        if (travelling != 0) block.EncryptData(message.data() + kCommandHeaderSize, plain.data(), travelling);
+        if (travelling != 0)
+            block.EncryptData(message.data() + kCommandHeaderSize, plain.data(), travelling);
         reply = SendMessage(message, opcode);
     }
     if (!reply || reply->size() < kReplyHeaderSize) SetError(kResultInternalError);

@@ -4,10 +4,8 @@
 #include <filesystem>
 
 #include "Common/testing/FakeNamespaceTool.h"
-
 #include "Listernak/DeviceAccess/IPTransport.h"
-#include "tools/device-emulator/DeviceEmulator.h"
-#include "tools/device-emulator/HttpFrontEnd.h"
+#include "Listernak/DeviceAccess/testing/EmulatedDevice.h"
 
 namespace {
 
@@ -34,8 +32,9 @@ protected:
 };
 
 TEST_F(IPTransportNamespaceTest, TheTextBetweenTheFirstMarkersIsKept) {
-    fake_.install("echo \"$0\" >> \"$0.runs\"; echo 'a <Namespace> http://x.example/2009/09/aio-svc "
-            "</Namespace> <Namespace>two</Namespace>'");
+    fake_.install(
+        "echo \"$0\" >> \"$0.runs\"; echo 'a <Namespace> http://x.example/2009/09/aio-svc "
+        "</Namespace> <Namespace>two</Namespace>'");
     EXPECT_EQ(IPTransport::getNSString_METHOD_NS(), " http://x.example/2009/09/aio-svc ");
     EXPECT_EQ(IPTransport::getCFStringRef_METHOD_NS(), " http://x.example/2009/09/aio-svc ");
     EXPECT_EQ(IPTransport::getCFStringRef_METHOD_NS_colon_Data(),
@@ -55,7 +54,8 @@ TEST_F(IPTransportNamespaceTest, UnusableAnswersFallBack) {
         const char* logged;
     } cases[] = {
         {"exit 0", 0755, "namespace: use app bundle"},
-        {"printf '<Namespace>\\377</Namespace>'", 0755, "ERROR: can not get log from namespace tool"},
+        {"printf '<Namespace>\\377</Namespace>'", 0755,
+         "ERROR: can not get log from namespace tool"},
         {"echo 'no markers'", 0755, "ERROR: invalid log information : no markers"},
         {"echo '<Namespace></Namespace>'", 0755, "ERROR: invalid log information"},
         {"echo '</Namespace>x<Namespace>'", 0755, "ERROR: invalid log information"},
@@ -78,13 +78,9 @@ TEST_F(IPTransportNamespaceTest, UnusableAnswersFallBack) {
 }
 
 TEST_F(IPTransportNamespaceTest, TheFirstLookupServesTheWholeProcessEvenAFallBack) {
-    device_emulator::EmulatorConfig config;
-    config.inquiryLength = 88;
-    device_emulator::DeviceEmulator device(config);
-    device_emulator::HttpFrontEnd http(device);
-    const auto port = http.start(0, false, nullptr);
-    ASSERT_TRUE(port);
-    const std::string address = "127.0.0.1:" + std::to_string(*port);
+    lstktest::EmulatedDevice emulated;
+    ASSERT_GT(emulated.port, 0);
+    const std::string address = emulated.Address();
 
     Scanner::InquiryData inquiry;
     IPTransport(address.c_str(), false, false).Inquiry(inquiry);  // no tool yet
@@ -93,7 +89,7 @@ TEST_F(IPTransportNamespaceTest, TheFirstLookupServesTheWholeProcessEvenAFallBac
     EXPECT_EQ(IPTransport::getNSString_METHOD_NS(), "urn:later");
     IPTransport(address.c_str(), true, false).Inquiry(inquiry);
     EXPECT_EQ(IPTransport::getCFStringRef_METHOD_NS(), kFallback);
-    const auto commands = device.commands();
+    const auto commands = emulated.device.commands();
     ASSERT_EQ(commands.size(), 2u);
     for (const auto& command : commands) EXPECT_EQ(command.methodNamespace, kFallback);
     EXPECT_STREQ(inquiry.vendorID, "KORVALEN");

@@ -8,18 +8,17 @@
 #include <fstream>
 
 #include "Common/testing/FakeNamespaceTool.h"
+#include "Listernak/DeviceAccess/testing/EmulatedDevice.h"
 #include "Listernak/DeviceAccess/testing/ScriptedTransport.h"
 #include "platform/http/testing/ScriptedHttpServer.h"
-#include "tools/device-emulator/DeviceEmulator.h"
-#include "tools/device-emulator/HttpFrontEnd.h"
 #include "tools/testnet/testing/ServerProcess.h"
 
 namespace {
 
-using Scanner::IPTransport;
 using platform::http::testing::CapturedRequest;
 using platform::http::testing::ScriptedHttpServer;
 using platform::http::testing::ScriptedReply;
+using Scanner::IPTransport;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -36,8 +35,13 @@ std::string Hex(const Bytes& bytes) {
 Bytes ReplyBlock(std::uint8_t opcode, std::uint8_t status, const Bytes& body,
                  std::optional<std::uint32_t> length = std::nullopt) {
     const std::uint32_t n = length.value_or(static_cast<std::uint32_t>(body.size()));
-    Bytes block = {0x00, opcode, status, 0x00, static_cast<std::uint8_t>(n >> 24),
-                   static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+    Bytes block = {0x00,
+                   opcode,
+                   status,
+                   0x00,
+                   static_cast<std::uint8_t>(n >> 24),
+                   static_cast<std::uint8_t>(n >> 16),
+                   static_cast<std::uint8_t>(n >> 8),
                    static_cast<std::uint8_t>(n)};
     block.insert(block.end(), body.begin(), body.end());
     return block;
@@ -54,15 +58,20 @@ Bytes InquiryBody() {
 // The device's XOP reply around a reply block, Data prefixed with the method namespace.
 ScriptedReply XopReply(const Bytes& block) {
     const std::string document =
-        std::string("<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"http://www.w3.org/2003/05/"
-                    "soap-envelope\"><e:Body><r xmlns=\"") + kFallback + "\"><m:Data xmlns:m=\"" +
-        kFallback + "\"><xop:Include href=\"cid:id1\" xmlns:xop=\"http://www.w3.org/2004/08/xop/"
-                    "include\"/></m:Data></r></e:Body></e:Envelope>";
+        std::string(
+            "<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"http://www.w3.org/2003/05/"
+            "soap-envelope\"><e:Body><r xmlns=\"") +
+        kFallback + "\"><m:Data xmlns:m=\"" + kFallback +
+        "\"><xop:Include href=\"cid:id1\" xmlns:xop=\"http://www.w3.org/2004/08/xop/"
+        "include\"/></m:Data></r></e:Body></e:Envelope>";
     const std::string body = "--B\r\nContent-ID: <id0>\r\n\r\n" + document +
                              "\r\n--B\r\nContent-ID: <id1>\r\nContent-Transfer-Encoding: binary"
-                             "\r\n\r\n" + std::string(block.begin(), block.end()) + "\r\n--B--\r\n";
-    return ScriptedReply::http(200, {{"Content-Type", "multipart/related; boundary=B; "
-                                                      "start=\"<id0>\""}},
+                             "\r\n\r\n" +
+                             std::string(block.begin(), block.end()) + "\r\n--B--\r\n";
+    return ScriptedReply::http(200,
+                               {{"Content-Type",
+                                 "multipart/related; boundary=B; "
+                                 "start=\"<id0>\""}},
                                body);
 }
 
@@ -70,8 +79,8 @@ ScriptedReply Fault(int status, const std::string& code, const std::string& reas
     return ScriptedReply::http(
         status, {{"Content-Type", "application/soap+xml"}},
         "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-"
-        "envelope\"><soap:Body><soap:Fault><soap:Code><soap:Value>" + code +
-            "</soap:Value></soap:Code><soap:Reason><soap:Text>" + reason +
+        "envelope\"><soap:Body><soap:Fault><soap:Code><soap:Value>" +
+            code + "</soap:Value></soap:Code><soap:Reason><soap:Text>" + reason +
             "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>");
 }
 
@@ -128,12 +137,11 @@ protected:
 };
 
 TEST_F(IPTransportTest, InquiryThroughTheEmulator) {
-    device_emulator::EmulatorConfig config;
-    config.inquiryLength = 88;
-    device_emulator::DeviceEmulator device(config);
-    device_emulator::HttpFrontEnd http(device);
-    const auto port = http.start(0, false, nullptr);
-    ASSERT_TRUE(port);
+    lstktest::EmulatedDevice emulated;
+    auto& device = emulated.device;
+    const auto port = std::optional<std::uint16_t>(emulated.port);
+    ASSERT_GT(emulated.port, 0);
+    const device_emulator::EmulatorConfig config;
     for (const bool forAddressBook : {false, true}) {
         device.clearCommands();
         auto transport = Make(*port, forAddressBook);
@@ -149,14 +157,12 @@ TEST_F(IPTransportTest, InquiryThroughTheEmulator) {
         EXPECT_EQ(commands[0].methodNamespace, kFallback);
     }
     // The older reply form keys the block ":Data", which the transport does not look up.
-    http.setUnprefixedReplyData(true);
+    emulated.http.setUnprefixedReplyData(true);
     Scanner::InquiryData inquiry;
     EXPECT_EQ(CodeOf([&] { Make(*port)->Inquiry(inquiry); }), 1000);
     // The default 96-byte Inquiry does not fit the 88 bytes asked for.
-    device_emulator::DeviceEmulator longer({});
-    device_emulator::HttpFrontEnd longHttp(longer);
-    const auto longPort = longHttp.start(0, false, nullptr);
-    EXPECT_EQ(CodeOf([&] { Make(*longPort)->Inquiry(inquiry); }), 1000);
+    lstktest::EmulatedDevice longer({}, true);
+    EXPECT_EQ(CodeOf([&] { Make(longer.port)->Inquiry(inquiry); }), 1000);
 }
 
 TEST_F(IPTransportTest, SessionFullIsResentAtMostSixtyTimes) {
@@ -172,16 +178,12 @@ TEST_F(IPTransportTest, SessionFullIsResentAtMostSixtyTimes) {
     };
     for (const Case& c : cases) {
         device_emulator::EmulatorConfig config;
-        config.inquiryLength = 88;
-        std::string error;
-        config.faults.push_back(*device_emulator::parseFaultRule(c.rule, &error));
-        device_emulator::DeviceEmulator device(config);
-        device_emulator::HttpFrontEnd http(device);
-        const auto port = http.start(0, false, nullptr);
+        config.faults.push_back(*device_emulator::parseFaultRule(c.rule, nullptr));
+        lstktest::EmulatedDevice emulated(config);
         clock_ = {};
         Scanner::InquiryData inquiry;
-        EXPECT_EQ(CodeOf([&] { Make(*port)->Inquiry(inquiry); }), c.code) << c.rule;
-        EXPECT_EQ(device.commands().size(), c.commands) << c.rule;
+        EXPECT_EQ(CodeOf([&] { Make(emulated.port)->Inquiry(inquiry); }), c.code) << c.rule;
+        EXPECT_EQ(emulated.device.commands().size(), c.commands) << c.rule;
         EXPECT_EQ(clock_.Sleeps(), 60) << c.rule;  // one 1-second wait before each resend
         if (c.code == 0) {
             EXPECT_STREQ(inquiry.vendorID, "KORVALEN");
@@ -194,11 +196,11 @@ TEST_F(IPTransportTest, RequestsAsAnOutsideReaderSeesThem) {
     for (const char* form : {"500", "200"}) {
         const std::string report = root_ + "/report-" + form + ".jsonl";
         const Bytes reply = ReplyBlock(0x12, 0, InquiryBody());
-        testnet::ServerProcess peer(LSTK_TEST_PYTHON3,
-                                    {std::string(LSTK_TEST_SOURCE_DIR) +
-                                         "/Listernak/DeviceAccess/testing/soap_peer.py",
-                                     "--report", report, "--session-full", "60", "--form", form,
-                                     "--reply-hex", Hex(reply)});
+        testnet::ServerProcess peer(
+            LSTK_TEST_PYTHON3,
+            {std::string(LSTK_TEST_SOURCE_DIR) + "/Listernak/DeviceAccess/testing/soap_peer.py",
+             "--report", report, "--session-full", "60", "--form", form, "--reply-hex",
+             Hex(reply)});
         const std::string line = peer.readLine(std::chrono::seconds(10)).value_or("");
         const int port = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
         ASSERT_GT(port, 0) << line;
@@ -214,8 +216,7 @@ TEST_F(IPTransportTest, RequestsAsAnOutsideReaderSeesThem) {
             EXPECT_NE(line.find("\"errors\": []"), std::string::npos) << line;
             EXPECT_NE(line.find("\"path\": \"/aio-svc/scan\""), std::string::npos) << line;
             // A command without a body is an 8-byte block.
-            EXPECT_NE(line.find("\"attachment\": \"0012000000000000\""), std::string::npos)
-                << line;
+            EXPECT_NE(line.find("\"attachment\": \"0012000000000000\""), std::string::npos) << line;
         }
         EXPECT_EQ(requests, 61) << form;
     }
@@ -244,8 +245,8 @@ TEST_F(IPTransportTest, RepliesThatFailTheCommand) {
         {"a reply block of 7 bytes", XopReply(Bytes(7, 0)), 1000},
         {"a busy device", XopReply(ReplyBlock(0x12, 0x08, {})), 1005},
         {"a busy device with a body", XopReply(ReplyBlock(0x12, 0x08, {1})), 1000},
-        {"a reply over 16 MiB",
-         ScriptedReply::http(200, {}, std::string((16u << 20) + 1, 'x')), 1000},
+        {"a reply over 16 MiB", ScriptedReply::http(200, {}, std::string((16u << 20) + 1, 'x')),
+         1000},
         {"a reply that does not parse", ScriptedReply::http(200, {}, "<e:Envelope"), -108},
     };
     for (const Case& c : cases) {
@@ -275,7 +276,8 @@ TEST_F(IPTransportTest, ReadCopiesIntoTheCallersBufferOnlyWhatFits) {
             EXPECT_EQ(buffer, Bytes(4, 0xEE));
         }
         // Read sends its length as a 4-byte body.
-        EXPECT_EQ(Hex(Posted(server).at(0)), "0028000000000004" + Hex({0, 0, 0, static_cast<std::uint8_t>(capacity)}));
+        EXPECT_EQ(Hex(Posted(server).at(0)),
+                  "0028000000000004" + Hex({0, 0, 0, static_cast<std::uint8_t>(capacity)}));
     }
 }
 
@@ -328,8 +330,11 @@ TEST_F(IPTransportTest, AddressesAndFixedTexts) {
         Bytes bytes;
         const char* text;
         bool equal;
-    } cases[] = {{{'a', 'b'}, "ab", true}, {{'a'}, "ab", false}, {{'a', 'b', 0}, "ab", false},
-                 {{}, "", true},           {{'A', 'b'}, "ab", false}};
+    } cases[] = {{{'a', 'b'}, "ab", true},
+                 {{'a'}, "ab", false},
+                 {{'a', 'b', 0}, "ab", false},
+                 {{}, "", true},
+                 {{'A', 'b'}, "ab", false}};
     for (const Case& c : cases) EXPECT_EQ(IPTransport::EqualData(c.bytes, c.text), c.equal);
 }
 

@@ -1021,14 +1021,19 @@ std::string exchangeRaw(std::uint16_t port, const std::string& request) {
 std::string upperCaseRequest(const Bytes& block) {
     const std::string b = "uuid:0a1b2c3d-0000-1111-2222-333344445555";
     const std::string body =
-        "--" + b + "\r\nContent-ID: <id0>\r\n\r\n<e:Envelope xmlns:e=\"http://www.w3.org/2003/"
+        "--" + b +
+        "\r\nContent-ID: <id0>\r\n\r\n<e:Envelope xmlns:e=\"http://www.w3.org/2003/"
         "05/soap-envelope\"><e:Body><AioCmdBin xmlns=\"urn:test:ns\"><Data><xop:Include href="
         "\"cid:id1\" xmlns:xop=\"http://www.w3.org/2004/08/xop/include\"/></Data></AioCmdBin>"
-        "</e:Body></e:Envelope>\r\n--" + b + "\r\nContent-ID: <id1>\r\n"
-        "Content-Transfer-Encoding: binary\r\n\r\n" + std::string(block.begin(), block.end()) +
-        "\r\n--" + b + "--\r\n";
+        "</e:Body></e:Envelope>\r\n--" +
+        b +
+        "\r\nContent-ID: <id1>\r\n"
+        "Content-Transfer-Encoding: binary\r\n\r\n" +
+        std::string(block.begin(), block.end()) + "\r\n--" + b + "--\r\n";
     return "POST /aio-svc/scan HTTP/1.1\r\nHOST: 127.0.0.1\r\nUser-Agent: ScanIPTrans\r\n"
-           "Content-Type: Multipart/Related;boundary=\"" + b + "\";start=\"<id0>\";"
+           "Content-Type: Multipart/Related;boundary=\"" +
+           b +
+           "\";start=\"<id0>\";"
            "start-info=\"text/xml\";type=\"application/xop+xml\"\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }

@@ -504,12 +504,11 @@ void HttpFrontEnd::serve(int fd) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
         "<SOAP-ENV:Body><AioCmdBinResponse xmlns=\"" +
-        ns +
-        "\">" + dataOpen +
+        ns + "\">" + dataOpen +
         " xmime4:contentType=\"application/octet-stream\" "
         "xmlns:xmime4=\"http://www.w3.org/2004/11/xmlmime\"><xop:Include href=\"cid:id1\" "
-        "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\"/></" + dataName +
-        "></AioCmdBinResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\"/></" +
+        dataName + "></AioCmdBinResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     std::string boundary;
     do {
         boundary = newBoundary();

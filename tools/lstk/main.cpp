@@ -27,8 +27,8 @@ int NetInquiry(const char* address) {
             std::fputs("lstk: the transport refused the command\n", stderr);
             return 1;
         }
-        std::printf("vendor: %s\nproduct: %s\nrevision: %s\n", inquiry.vendorID,
-                    inquiry.productID, inquiry.productRevision);
+        std::printf("vendor: %s\nproduct: %s\nrevision: %s\n", inquiry.vendorID, inquiry.productID,
+                    inquiry.productRevision);
         return 0;
     } catch (const MacUtilities::ErrorCodeException& e) {
         std::fprintf(stderr, "lstk: net-inquiry failed: %lld\n",

@@ -22,8 +22,8 @@ struct BIOFree {
 using BIOChain = std::unique_ptr<BIO, BIOFree>;
 
 bool IsAlphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
 }
 
 std::size_t AlphabetRun(const char* text, std::size_t length) {

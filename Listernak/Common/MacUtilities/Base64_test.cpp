@@ -29,7 +29,7 @@ TEST(Base64, LengthFormulas) {
     EXPECT_EQ(Base64EncodeLength(4), 9u);
     EXPECT_EQ(Base64DecodeLength("", 0), 1u);
     EXPECT_EQ(Base64DecodeLength("QUJD", 4), 4u);
-    EXPECT_EQ(Base64DecodeLength("QUI=", 4), 4u);  // three characters before the "="
+    EXPECT_EQ(Base64DecodeLength("QUI=", 4), 4u);    // three characters before the "="
     EXPECT_EQ(Base64DecodeLength("QU\nJD", 5), 4u);  // the run stops at the line break
 }
 
@@ -42,8 +42,9 @@ TEST(Base64, EncoderWritesLineBreaksAndRoundTrips) {
         ASSERT_EQ(encoded.size(), Base64EncodedSize(n)) << n;
 
         std::string reference(((n + 2) / 3) * 4 + 1, '\0');
-        reference.resize(static_cast<std::size_t>(EVP_EncodeBlock(
-            reinterpret_cast<unsigned char*>(reference.data()), bytes.data(), static_cast<int>(n))));
+        reference.resize(static_cast<std::size_t>(
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(reference.data()), bytes.data(),
+                            static_cast<int>(n))));
         std::string lines;
         for (std::size_t at = 0; at < reference.size(); at += 64)
             lines += reference.substr(at, 64) + "\n";
@@ -61,9 +62,9 @@ TEST(Base64, EncoderRefusesADestinationTooShort) {
     const std::vector<std::uint8_t> bytes(100, 0x5A);
     std::string out(Base64EncodedSize(bytes.size()), '#');
     // The formula without line breaks is too short for the encoder's output.
-    EXPECT_EQ(Base64Encode(out.data(), Base64EncodeLength(bytes.size()) - 1, bytes.data(),
-                           bytes.size()),
-              0u);
+    EXPECT_EQ(
+        Base64Encode(out.data(), Base64EncodeLength(bytes.size()) - 1, bytes.data(), bytes.size()),
+        0u);
     EXPECT_EQ(out, std::string(out.size(), '#'));
     EXPECT_EQ(Base64Encode(out.data(), out.size(), bytes.data(), bytes.size()), out.size());
 }

@@ -39,9 +39,12 @@ bool HasEnded(StreamStatus status) {
 
 int RunLoopResultCode(RunResult result) {
     switch (result) {
-        case RunResult::Finished: return 1;
-        case RunResult::Stopped: return 2;
-        case RunResult::TimedOut: return 3;
+        case RunResult::Finished:
+            return 1;
+        case RunResult::Stopped:
+            return 2;
+        case RunResult::TimedOut:
+            return 3;
     }
     return 1;
 }
@@ -58,8 +61,8 @@ public:
         stream_.scheduleWithRunLoop(*loop_, kProbeMode);
         if (!stream_.open()) return -7;
         isOpen_ = true;
-        return RunLoopResultCode(loop_->runInMode(kProbeMode, std::chrono::duration<double>(
-                                                                   kProbeSeconds)));
+        return RunLoopResultCode(
+            loop_->runInMode(kProbeMode, std::chrono::duration<double>(kProbeSeconds)));
     }
 
 private:
@@ -151,8 +154,9 @@ bool HTTPTransaction::ReadData() {
     const long got = stream_.read(buffer_.data() + filled_, kReadChunk);
     if (got < 0) {
         error_ = stream_.error();
-        if (error_.code == 0) error_ = {platform::http::kStreamErrorDomainHTTP,
-                                        platform::http::kErrorNetworkConnectionLost};
+        if (error_.code == 0)
+            error_ = {platform::http::kStreamErrorDomainHTTP,
+                      platform::http::kErrorNetworkConnectionLost};
         return false;
     }
     filled_ += static_cast<std::size_t>(got);
@@ -177,11 +181,10 @@ void HTTPTransaction::Unschedule() {
     loop_ = nullptr;
 }
 
-std::optional<HTTPReplyMessage> HTTPTransaction::Read(double commandTimeout,
-                                                      double firstByteLimit, double waitSlice) {
-    const bool waited = loop_ != nullptr
-                            ? WaitScheduled(commandTimeout, firstByteLimit, waitSlice)
-                            : WaitPolling(commandTimeout, firstByteLimit);
+std::optional<HTTPReplyMessage> HTTPTransaction::Read(double commandTimeout, double firstByteLimit,
+                                                      double waitSlice) {
+    const bool waited = loop_ != nullptr ? WaitScheduled(commandTimeout, firstByteLimit, waitSlice)
+                                         : WaitPolling(commandTimeout, firstByteLimit);
     if (!waited || error_.code != 0) return std::nullopt;
     auto header = stream_.responseHeader();
     if (!header) return std::nullopt;

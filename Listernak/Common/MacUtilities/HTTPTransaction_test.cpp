@@ -59,20 +59,20 @@ TEST(HTTPTransaction, AReplyWithinTheFirstSliceMakesNoProbe) {
     EXPECT_EQ(Probes(server), 0);
 }
 
-TEST(HTTPTransaction, SilentDeviceIsProbedOnceAndTimesOutAtTheFirstByteLimit) {
-    ScriptedHttpServer server(Device(ScriptedReply::silent()));
-    const Timed t = Exchange(server, 6, 1.45, 0.5);
-    EXPECT_FALSE(t.reply);
-    EXPECT_EQ(Probes(server), 1);
-    EXPECT_NEAR(t.seconds, 1.45, 0.3);
-}
-
-TEST(HTTPTransaction, ASliceAsLongAsTheLimitMakesNoProbe) {
-    ScriptedHttpServer server(Device(ScriptedReply::silent()));
-    const Timed t = Exchange(server, 1.0, 1.0, 1.0);
-    EXPECT_FALSE(t.reply);
-    EXPECT_EQ(Probes(server), 0);
-    EXPECT_NEAR(t.seconds, 1.0, 0.3);
+// A device that never answers: a probe each time a slice runs out before the first-byte
+// limit, and no reply at that limit.
+TEST(HTTPTransaction, SilentDeviceIsProbedUntilTheFirstByteLimit) {
+    struct Case {
+        double timeout, firstByte, slice;
+        int probes;
+    } cases[] = {{6, 1.45, 0.5, 1}, {1.0, 1.0, 1.0, 0}};
+    for (const Case& c : cases) {
+        ScriptedHttpServer server(Device(ScriptedReply::silent()));
+        const Timed t = Exchange(server, c.timeout, c.firstByte, c.slice);
+        EXPECT_FALSE(t.reply);
+        EXPECT_EQ(Probes(server), c.probes) << c.slice;
+        EXPECT_NEAR(t.seconds, c.firstByte, 0.3) << c.slice;
+    }
 }
 
 TEST(HTTPTransaction, ALateReplyAfterAProbeIsStillRead) {
@@ -89,7 +89,8 @@ TEST(HTTPTransaction, ABodyOverTheCapIsNoReply) {
     ScriptedHttpServer server(
         Device(ScriptedReply::http(200, {}, std::string(kMaxHTTPReplyBytes + 1, 'a'))));
     EXPECT_FALSE(Exchange(server, 20, 20, 20).reply);
-    ScriptedHttpServer fits(Device(ScriptedReply::http(200, {}, std::string(kMaxHTTPReplyBytes, 'a'))));
+    ScriptedHttpServer fits(
+        Device(ScriptedReply::http(200, {}, std::string(kMaxHTTPReplyBytes, 'a'))));
     const Timed t = Exchange(fits, 20, 20, 20);
     ASSERT_TRUE(t.reply);
     EXPECT_EQ(t.reply->body.size(), kMaxHTTPReplyBytes);

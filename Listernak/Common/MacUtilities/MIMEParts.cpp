@@ -108,7 +108,7 @@ ExtractedHeader ExtractHeaderField(std::span<const std::uint8_t> span) {
 }
 
 std::optional<std::vector<MIMEPartInfo>> GetMIMEPartInfos(std::span<const std::uint8_t> body,
-                                                         std::string_view boundary) {
+                                                          std::string_view boundary) {
     if (boundary.empty() || body.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
     const std::string ascii = ToASCII(boundary);
     const std::string_view text = AsText(body);
@@ -176,7 +176,8 @@ std::optional<std::vector<std::uint8_t>> MIMEParts::CopyPartBody(std::string_vie
         const auto id = part.header->find("Content-ID");
         if (id == part.header->end() || id->second != contentId) continue;
         // The recorded span must lie inside what was received.
-        if (part.offset < 0 || part.length < 0 || part.bodyOffset < part.offset) return std::nullopt;
+        if (part.offset < 0 || part.length < 0 || part.bodyOffset < part.offset)
+            return std::nullopt;
         const std::size_t end = static_cast<std::size_t>(part.offset) + part.length;
         const auto bodyOffset = static_cast<std::size_t>(part.bodyOffset);
         if (end > body_.size() || bodyOffset > end) return std::nullopt;

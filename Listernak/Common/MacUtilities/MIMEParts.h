@@ -21,9 +21,9 @@ bool HeaderFieldNameEqual(std::string_view a, std::string_view b);
 using MIMEHeader = std::map<std::string, std::string, HeaderFieldNameLess>;
 
 struct MIMEPartInfo {
-    std::int32_t offset = 0;      // start of the span, from the start of the body
-    std::int32_t length = 0;      // length of the span
-    std::int32_t bodyOffset = 0;  // start of the content, after the header block
+    std::int32_t offset = 0;           // start of the span, from the start of the body
+    std::int32_t length = 0;           // length of the span
+    std::int32_t bodyOffset = 0;       // start of the content, after the header block
     std::optional<MIMEHeader> header;  // none when a field name came twice
 };
 
@@ -39,7 +39,7 @@ ExtractedHeader ExtractHeaderField(std::span<const std::uint8_t> span);
 // The parts between the delimiters of `boundary`; none for an empty boundary. A part is
 // recorded only when a delimiter ends it; the scan ends at the close delimiter.
 std::optional<std::vector<MIMEPartInfo>> GetMIMEPartInfos(std::span<const std::uint8_t> body,
-                                                         std::string_view boundary);
+                                                          std::string_view boundary);
 
 // The ";"-separated elements of a header value, name to value; the first of a repeated name
 // stays, quotes around a value are removed.

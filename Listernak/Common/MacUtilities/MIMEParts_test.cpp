@@ -15,7 +15,8 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 }
 
 std::string Span(const std::string& body, const MIMEPartInfo& part) {
-    return body.substr(static_cast<std::size_t>(part.offset), static_cast<std::size_t>(part.length));
+    return body.substr(static_cast<std::size_t>(part.offset),
+                       static_cast<std::size_t>(part.length));
 }
 
 TEST(MIMEParts, PartsBetweenDelimiters) {
@@ -24,19 +25,22 @@ TEST(MIMEParts, PartsBetweenDelimiters) {
         std::string body;
         std::vector<std::string> spans;
     } cases[] = {
-        {"two parts", "--b\r\nA: 1\r\n\r\none\r\n--b\r\nA: 2\r\n\r\ntwo\r\n--b--",
+        {"two parts",
+         "--b\r\nA: 1\r\n\r\none\r\n--b\r\nA: 2\r\n\r\ntwo\r\n--b--",
          {"A: 1\r\n\r\none\r\n", "A: 2\r\n\r\ntwo\r\n"}},
-        {"close delimiter and CR LF add no part", "--b\r\nA: 1\r\n\r\none\r\n--b--\r\n",
+        {"close delimiter and CR LF add no part",
+         "--b\r\nA: 1\r\n\r\none\r\n--b--\r\n",
          {"A: 1\r\n\r\none\r\n"}},
-        {"nothing after the close delimiter is read", "--b\r\nX\r\n--b--\r\n--b\r\nY\r\n--b--",
+        {"nothing after the close delimiter is read",
+         "--b\r\nX\r\n--b--\r\n--b\r\nY\r\n--b--",
          {"X\r\n"}},
         {"a preamble is a part", "pre\r\n--b\r\nX\r\n--b--", {"pre\r\n", "X\r\n"}},
         {"extra dashes belong to the delimiter", "--b\r\nX\r\n----b--", {"X\r\n"}},
         {"a delimiter may start inside a line", "--b\r\nX--b\r\nY\r\n--b--", {"X", "Y\r\n"}},
-        {"a body cut before its close delimiter loses its last part", "--b\r\nX\r\n--b\r\nY\r\n",
+        {"a body cut before its close delimiter loses its last part",
+         "--b\r\nX\r\n--b\r\nY\r\n",
          {"X\r\n"}},
-        {"another byte after the boundary stops the scan", "--b\r\nX\r\n--bz\r\nY\r\n--b--",
-         {}},
+        {"another byte after the boundary stops the scan", "--b\r\nX\r\n--bz\r\nY\r\n--b--", {}},
         {"one dash is no delimiter", "--b\r\nX-b\r\n--b--", {"X-b\r\n"}},
         {"empty spans are no parts", "--b\r\n--b\r\nX\r\n--b--", {"X\r\n"}},
     };
@@ -87,7 +91,8 @@ TEST(MIMEParts, PartBodies) {
     EXPECT_EQ(parts.CopySOAPMessage(), (std::vector<std::uint8_t>{'<', 'x', '/', '>', '\r', '\n'}));
     EXPECT_EQ(parts.CopyPartBody("<id1>"), (std::vector<std::uint8_t>{1, 2}));
     EXPECT_FALSE(parts.CopyPartBody("<id2>"));  // binary without its CR LF
-    EXPECT_EQ(parts.CopyPartBody("<id3>"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't', '\r', '\n'}));
+    EXPECT_EQ(parts.CopyPartBody("<id3>"),
+              (std::vector<std::uint8_t>{'k', 'e', 'p', 't', '\r', '\n'}));
     EXPECT_FALSE(parts.CopyPartBody("id1"));  // exact comparison, brackets included
     EXPECT_FALSE(parts.CopyPartBody("<id9>"));
 

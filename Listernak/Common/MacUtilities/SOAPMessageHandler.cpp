@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Common/MRVSecureWipe.h"
+#include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "Listernak/Common/MacUtilities/Base64.h"
 #include "Listernak/Common/MacUtilities/CFUUIDFactory.h"
 
@@ -25,22 +26,6 @@ bool IsPlainXMLName(const std::string& name) {
         const auto u = static_cast<unsigned char>(c);
         return std::isalnum(u) || c == '_' || c == '-' || c == '.';
     });
-}
-
-// The namespace comes from a helper tool's output: escaped so it stays one attribute value.
-std::string EscapeAttribute(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, const std::string& to) {
@@ -67,7 +52,7 @@ std::string WriterDocument(const std::string& methodName, const std::string& met
            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kSOAP12EnvelopeNamespace +
            "\" xmlns:SOAP-ENC=\"" + kSOAP12EncodingNamespace + "\" xmlns:xsi=\"" +
            kXMLSchemaInstanceNamespace + "\" xmlns:xsd=\"" + kXMLSchemaNamespace + "\">" +
-           "<SOAP-ENV:Body><" + methodName + " xmlns=\"" + EscapeAttribute(methodNamespace) +
+           "<SOAP-ENV:Body><" + methodName + " xmlns=\"" + escapeXmlAttribute(methodNamespace) +
            "\">" + parameters + "</" + methodName + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
@@ -139,7 +124,8 @@ std::vector<std::uint8_t> SOAPMessageHandler::Serialize() {
     for (;;) {
         boundary_ = BoundaryOf(CFUUIDFactory());
         bool found = Contains(document_, boundary_);
-        for (const auto& attachment : attachments_) found = found || Contains(attachment, boundary_);
+        for (const auto& attachment : attachments_)
+            found = found || Contains(attachment, boundary_);
         if (!found) break;
     }
     if (attachments_.empty()) return document_;

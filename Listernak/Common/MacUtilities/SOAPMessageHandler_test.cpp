@@ -16,7 +16,8 @@ std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin()
 
 int Occurrences(const std::string& haystack, const std::string& needle) {
     int n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+    for (auto at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1))
         ++n;
     return n;
 }
@@ -82,8 +83,8 @@ TEST_F(SOAPMessageHandlerTest, BoundaryFoundInThePackageIsChosenAgain) {
         return next;
     });
     SOAPMessageHandlerEx handler("urn:test:ns");
-    ASSERT_TRUE(handler.SetParameters("AioCmdBin", {{"Data", {taken.begin(), taken.end()}}},
-                                      {"Data"}));
+    ASSERT_TRUE(
+        handler.SetParameters("AioCmdBin", {{"Data", {taken.begin(), taken.end()}}}, {"Data"}));
     const std::string body = Text(handler.Serialize());
     EXPECT_EQ(handler.GetBoundary(), "uuid:abababab-abab-abab-abab-abababababab");
     EXPECT_EQ(Occurrences(body, handler.GetBoundary()), 3);
@@ -108,7 +109,8 @@ TEST_F(SOAPMessageHandlerTest, TheNthAttachmentIsPartIdN) {
 
 TEST_F(SOAPMessageHandlerTest, InlineFormAndRefusals) {
     SOAPMessageHandlerEx inlined("urn:test:ns", false);
-    ASSERT_TRUE(inlined.SetParameters("M", {{"Data", std::vector<std::uint8_t>(60, 'x')}}, {"Data"}));
+    ASSERT_TRUE(
+        inlined.SetParameters("M", {{"Data", std::vector<std::uint8_t>(60, 'x')}}, {"Data"}));
     EXPECT_TRUE(inlined.Attachments().empty());
     const std::string document = Text(inlined.Document());
     EXPECT_NE(document.find("<Data xmime4:contentType=\"application/octet-stream\" xmlns:xmime4="

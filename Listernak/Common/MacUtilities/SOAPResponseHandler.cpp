@@ -82,9 +82,10 @@ std::optional<SOAPReplyDictionary> SOAPResponseHandler::CopyReplyDictionary(
     std::optional<MIMEParts> parts;
     if (const std::string* type = ContentType(reply.header.headers)) {
         auto elements = ParseHeaderFieldValue(*type);
-        const bool related = elements.contains("multipart/related") ||
-                             elements.contains("Multipart/Related");
-        if (related && elements.contains("boundary")) parts.emplace(reply.body, std::move(elements));
+        const bool related =
+            elements.contains("multipart/related") || elements.contains("Multipart/Related");
+        if (related && elements.contains("boundary"))
+            parts.emplace(reply.body, std::move(elements));
     }
     std::optional<std::vector<std::uint8_t>> document;
     if (parts) {
@@ -134,7 +135,8 @@ bool SOAPResponseHandler::TraverseXMLTree(const XMLNode& node) {
         }
     }
     bool ok = Parse(node, tag, !node.children.empty());
-    for (std::size_t i = 0; ok && i < node.children.size(); ++i) ok = TraverseXMLTree(node.children[i]);
+    for (std::size_t i = 0; ok && i < node.children.size(); ++i)
+        ok = TraverseXMLTree(node.children[i]);
     for (auto it = outer.rbegin(); it != outer.rend(); ++it) {
         if (it->second) {
             namespaces_[it->first] = *it->second;

@@ -51,8 +51,15 @@ public:
     std::optional<SOAPReplyDictionary> CopyReplyDictionary(const HTTPReplyMessage& reply);
 
 private:
-    enum class State { BeforeEnvelope, InEnvelope, InBody, InMethod, InFault, InFaultCode,
-                       InFaultReason };
+    enum class State {
+        BeforeEnvelope,
+        InEnvelope,
+        InBody,
+        InMethod,
+        InFault,
+        InFaultCode,
+        InFaultReason
+    };
 
     struct DataInfo {
         std::string prefix, name, typePrefix, typeName, href;

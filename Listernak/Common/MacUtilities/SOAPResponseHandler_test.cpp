@@ -34,10 +34,11 @@ HTTPReplyMessage Reply(int status, const std::string& contentType, const std::st
 HTTPReplyMessage XOPReply(const std::string& document, const std::string& attachment,
                           int status = 200, const std::string& idHeader = "Content-ID",
                           const std::string& media = "multipart/related") {
-    const std::string body = "--MB\r\nContent-ID: <id0>\r\nContent-Type: application/xop+xml\r\n"
-                             "\r\n" + document + "\r\n--MB\r\n" + idHeader +
-                             ": <id1>\r\nContent-Transfer-Encoding: binary\r\n\r\n" + attachment +
-                             "\r\n--MB--\r\n";
+    const std::string body =
+        "--MB\r\nContent-ID: <id0>\r\nContent-Type: application/xop+xml\r\n"
+        "\r\n" +
+        document + "\r\n--MB\r\n" + idHeader +
+        ": <id1>\r\nContent-Transfer-Encoding: binary\r\n\r\n" + attachment + "\r\n--MB--\r\n";
     return Reply(status, media + "; boundary=\"MB\"; start=\"<id0>\"; type=\"application/xop+xml\"",
                  body);
 }
@@ -78,32 +79,48 @@ TEST(SOAPResponseHandler, DataElementsByTheirNamespaceKeys) {
          "urn:m:Data", B("AB")},
         {"a redeclared prefix is bound to its outer namespace again",
          Reply(200, "application/soap+xml",
-               kOpen + "<p:r xmlns:p=\"urn:m\"><p:in xmlns:p=\"urn:other\">1</p:in>"
-                       "<p:after>2</p:after></p:r>" + kClose),
+               kOpen +
+                   "<p:r xmlns:p=\"urn:m\"><p:in xmlns:p=\"urn:other\">1</p:in>"
+                   "<p:after>2</p:after></p:r>" +
+                   kClose),
          "urn:m:after", B("2")},
         {"the inner binding held inside its element",
-         Reply(200, "", kOpen + "<p:r xmlns:p=\"urn:m\"><p:in xmlns:p=\"urn:other\">1</p:in>"
-                                "</p:r>" + kClose),
+         Reply(200, "",
+               kOpen +
+                   "<p:r xmlns:p=\"urn:m\"><p:in xmlns:p=\"urn:other\">1</p:in>"
+                   "</p:r>" +
+                   kClose),
          "urn:other:in", B("1")},
         {"int of the schema namespace is null",
-         Reply(200, "text/xml", kOpen + "<r><v xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
-                                        "instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema"
-                                        "\" xsi:type=\"xsd:int\">7</v></r>" + kClose),
+         Reply(200, "text/xml",
+               kOpen +
+                   "<r><v xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
+                   "instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema"
+                   "\" xsi:type=\"xsd:int\">7</v></r>" +
+                   kClose),
          ":v", std::monostate{}},
         {"int of another namespace is a number",
-         Reply(200, "text/xml", kOpen + "<r><v xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
-                                        "instance\" xmlns:o=\"urn:o\" xsi:type=\"o:int\"> -42x"
-                                        "</v></r>" + kClose),
+         Reply(200, "text/xml",
+               kOpen +
+                   "<r><v xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
+                   "instance\" xmlns:o=\"urn:o\" xsi:type=\"o:int\"> -42x"
+                   "</v></r>" +
+                   kClose),
          ":v", std::int32_t{-42}},
         {"int without prefix is a number, clamped",
-         Reply(200, "text/xml", kOpen + "<r><v xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
-                                        "instance\" xsi:type=\"int\">99999999999</v></r>" +
-                                    kClose),
+         Reply(200, "text/xml",
+               kOpen +
+                   "<r><v xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
+                   "instance\" xsi:type=\"int\">99999999999</v></r>" +
+                   kClose),
          ":v", std::int32_t{2147483647}},
         {"schema string and base64Binaries",
-         Reply(200, "text/xml", kOpen + "<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
-                                        "instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
-                                        "<v xsi:type=\"xsd:base64Binaries\">QUJD</v></r>" + kClose),
+         Reply(200, "text/xml",
+               kOpen +
+                   "<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
+                   "instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+                   "<v xsi:type=\"xsd:base64Binaries\">QUJD</v></r>" +
+                   kClose),
          ":v", B("ABC")},
         {"an element without text has an empty value",
          Reply(200, "text/xml", kOpen + "<r><v/></r>" + kClose), ":v", Bytes{}},
@@ -133,16 +150,18 @@ TEST(SOAPResponseHandler, FaultsAsFaultKeysOrAsData) {
 
     // Whitespace inside Code before Value: the code text stays empty.
     const auto spaced = Parse(Reply(200, "application/soap+xml",
-                                    kOpen + "<s:Fault><s:Code>\n<s:Value>soap:Receiver</s:Value>"
-                                            "</s:Code><s:Reason><s:Text>Session Full</s:Text>"
-                                            "</s:Reason></s:Fault>" + kClose));
+                                    kOpen +
+                                        "<s:Fault><s:Code>\n<s:Value>soap:Receiver</s:Value>"
+                                        "</s:Code><s:Reason><s:Text>Session Full</s:Text>"
+                                        "</s:Reason></s:Fault>" +
+                                        kClose));
     ASSERT_TRUE(spaced);
     EXPECT_EQ(*spaced->Find(kWSFaultCode), SOAPValue(std::string()));
     EXPECT_EQ(*spaced->Find(kWSFaultString), SOAPValue(std::string("Session Full")));
 
     // Whitespace directly inside the body: the fault's elements are read as data.
-    const auto data = Parse(Reply(200, "application/soap+xml",
-                                  kOpen + "\n  " + fault + "\n" + kClose));
+    const auto data =
+        Parse(Reply(200, "application/soap+xml", kOpen + "\n  " + fault + "\n" + kClose));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->Find(kWSResultIsFault), nullptr);
     EXPECT_EQ(*BytesAt(*data, std::string(kEnvelope) + ":Value"), B("soap:Receiver"));
@@ -152,8 +171,7 @@ TEST(SOAPResponseHandler, FaultsAsFaultKeysOrAsData) {
 TEST(SOAPResponseHandler, RepliesThatGiveNoDictionary) {
     const std::string data =
         kOpen + "<r><m:Data xmlns:m=\"urn:m\">" + kInclude + "</m:Data></r>" + kClose;
-    const std::string noStart =
-        "--MB\r\nContent-ID: <id0>\r\n\r\n" + data + "\r\n--MB--\r\n";
+    const std::string noStart = "--MB\r\nContent-ID: <id0>\r\n\r\n" + data + "\r\n--MB--\r\n";
     struct Case {
         const char* name;
         HTTPReplyMessage reply;
@@ -164,8 +182,11 @@ TEST(SOAPResponseHandler, RepliesThatGiveNoDictionary) {
         {"no start parameter", Reply(200, "multipart/related; boundary=MB", noStart)},
         {"no parts", Reply(200, "multipart/related; boundary=XX; start=\"<id0>\"", noStart)},
         {"href to a missing part",
-         XOPReply(kOpen + "<m:Data xmlns:m=\"urn:m\"><xop:Include href=\"cid:id7\" xmlns:xop=\""
-                          "http://www.w3.org/2004/08/xop/include\"/></m:Data>" + kClose, "AB")},
+         XOPReply(kOpen +
+                      "<m:Data xmlns:m=\"urn:m\"><xop:Include href=\"cid:id7\" xmlns:xop=\""
+                      "http://www.w3.org/2004/08/xop/include\"/></m:Data>" +
+                      kClose,
+                  "AB")},
     };
     for (const Case& c : cases) EXPECT_FALSE(Parse(c.reply)) << c.name;
 
