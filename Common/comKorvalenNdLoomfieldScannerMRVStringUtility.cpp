@@ -20,6 +20,30 @@
 
 #include "Logger/Logger.h"
 
+std::string escapeXmlAttribute(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 bool isValidUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
@@ -214,7 +238,8 @@ bool comKorvalenNdLoomfieldScannerMRVStringUtility::isHostFreeOfURLDelimiters(
     std::string_view host) {
     for (const char ch : host) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7F || std::string_view("/?#@\\").find(ch) != std::string_view::npos) {
+        if (c <= 0x20 || c == 0x7F ||
+            std::string_view("/?#@\\").find(ch) != std::string_view::npos) {
             return false;
         }
     }

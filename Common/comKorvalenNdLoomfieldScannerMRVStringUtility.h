@@ -14,6 +14,10 @@
 // Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// The text as an XML attribute value: "&", "<", ">" and the double quote escaped, so that text
+// from outside (a tool's output) stays one value.
+std::string escapeXmlAttribute(std::string_view text);
+
 class comKorvalenNdLoomfieldScannerMRVStringUtility {
 public:
     static comKorvalenNdLoomfieldScannerMRVStringUtility createDefault();

@@ -172,6 +172,7 @@ protected:
 
     ParameterBlock& Block() { return *block_; }
     std::uint8_t* CommandBuffer() { return commandBuffer_.data(); }
+    WaitClock& Clock() { return *clock_; }
 
     std::unique_ptr<ParameterBlock> block_;
 

@@ -73,9 +73,27 @@ bool fieldsAreClean(const HeaderFields& fields) {
     return true;
 }
 
+namespace {
+
+// Field names are case-insensitive: a caller's "HOST" is the Host field.
+bool hasFieldIgnoringCase(const HeaderFields& fields, std::string_view name) {
+    for (const auto& field : fields) {
+        const std::string& n = field.first;
+        if (n.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < n.size(); ++i)
+            same = std::tolower(static_cast<unsigned char>(n[i])) ==
+                   std::tolower(static_cast<unsigned char>(name[i]));
+        if (same) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> serializeRequest(const Request& request, const ParsedURL& url) {
     std::string head = request.method + " " + url.target + " HTTP/1.1\r\n";
-    if (findField(request.headers, "Host") == nullptr) {
+    if (!hasFieldIgnoringCase(request.headers, "Host")) {
         head += "Host: " + (url.bracketed ? "[" + url.host + "]" : url.host);
         if (url.port != 80) head += ":" + std::to_string(url.port);
         head += "\r\n";

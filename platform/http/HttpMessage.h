@@ -66,7 +66,8 @@ std::optional<ParsedURL> parseURL(std::string_view url);
 // No field name or value may hold a line break or NUL (they would forge further fields).
 bool fieldsAreClean(const HeaderFields& fields);
 
-// The bytes sent for `request`: request line, "Host" from the URL unless set, the fields in order,
+// The bytes sent for `request`: request line, "Host" from the URL unless a field of that name (in
+// any letter case) is set, the fields in order,
 // "Content-Length" when there is a body or the method is POST, an empty line, the body.
 std::vector<std::uint8_t> serializeRequest(const Request& request, const ParsedURL& url);
 

@@ -56,6 +56,11 @@ TEST(HttpMessageTest, SerializesFieldsInOrderWithLength) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               "POST /p HTTP/1.1\r\nHost: ::1\r\nUser-Agent: UA\r\nContent-Length: 2\r\n\r\nab");
     EXPECT_TRUE(fieldsAreClean(r.headers));
+    // A caller's "HOST" is the Host field: none is added beside it.
+    r.headers = {{"HOST", "[::1]:8080"}};
+    bytes = serializeRequest(r, *parseURL(r.url));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "POST /p HTTP/1.1\r\nHOST: [::1]:8080\r\nContent-Length: 2\r\n\r\nab");
     EXPECT_FALSE(fieldsAreClean({{"Host", "a\r\nX-Evil: 1"}}));
     EXPECT_FALSE(fieldsAreClean({{"Bad:Name", "v"}}));
 }

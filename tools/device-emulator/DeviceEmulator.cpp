@@ -219,6 +219,7 @@ Exchange DeviceEmulator::handle(std::span<const std::uint8_t> block, Transport t
     Reply reply;
     if (answer != nullptr && answer->action == FaultAction::SessionFull) {
         exchange.sessionFull = true;
+        exchange.sessionFullStatus = answer->httpStatus;
         exchange.cutAfter.reset();
         commands_.push_back(record);
         if (listener_) listener_(record);

@@ -92,8 +92,9 @@ struct CommandRecord {
 
 // What a transport does with one command.
 struct Exchange {
-    Bytes reply;               // the reply block; empty with sessionFull or malformed input
-    bool sessionFull = false;  // network: answer the "Session Full" fault
+    Bytes reply;                  // the reply block; empty with sessionFull or malformed input
+    bool sessionFull = false;     // network: answer the "Session Full" fault
+    int sessionFullStatus = 500;  // with this HTTP status (200: inside a successful reply)
     std::uint32_t delayMs = 0;
     std::uint32_t trickleBytes = 0;
     std::uint32_t trickleMs = 0;

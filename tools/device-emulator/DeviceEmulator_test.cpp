@@ -996,6 +996,79 @@ TEST(DeviceEmulatorHttp, CommandBlockIsFoundThroughTheInclude) {
     EXPECT_FALSE(extractCommandBlock("multipart/related; boundary=b1; start=\"<nope>\"", bytes));
 }
 
+// One request as raw bytes; the whole response, read until the server closes.
+std::string exchangeRaw(std::uint16_t port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string response;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            response.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return response;
+}
+
+// The interface library's request form: field "HOST", media type "Multipart/Related".
+std::string upperCaseRequest(const Bytes& block) {
+    const std::string b = "uuid:0a1b2c3d-0000-1111-2222-333344445555";
+    const std::string body =
+        "--" + b +
+        "\r\nContent-ID: <id0>\r\n\r\n<e:Envelope xmlns:e=\"http://www.w3.org/2003/"
+        "05/soap-envelope\"><e:Body><AioCmdBin xmlns=\"urn:test:ns\"><Data><xop:Include href="
+        "\"cid:id1\" xmlns:xop=\"http://www.w3.org/2004/08/xop/include\"/></Data></AioCmdBin>"
+        "</e:Body></e:Envelope>\r\n--" +
+        b +
+        "\r\nContent-ID: <id1>\r\n"
+        "Content-Transfer-Encoding: binary\r\n\r\n" +
+        std::string(block.begin(), block.end()) + "\r\n--" + b + "--\r\n";
+    return "POST /aio-svc/scan HTTP/1.1\r\nHOST: 127.0.0.1\r\nUser-Agent: ScanIPTrans\r\n"
+           "Content-Type: Multipart/Related;boundary=\"" +
+           b +
+           "\";start=\"<id0>\";"
+           "start-info=\"text/xml\";type=\"application/xop+xml\"\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(DeviceEmulatorHttp, ReplyDataFormsAndSessionFullInsideA200) {
+    EmulatorConfig config;
+    config.faults.push_back(*parseFaultRule("TestUnitReady session-full=200", nullptr));
+    EXPECT_FALSE(parseFaultRule("any session-full=404", nullptr));
+    DeviceEmulator device(config);
+    HttpFrontEnd http(device);
+    const auto port = http.start(0, false, nullptr);
+    ASSERT_TRUE(port);
+
+    const std::string prefixed = exchangeRaw(*port, upperCaseRequest(command(0, 0x12)));
+    EXPECT_THAT(prefixed, ::testing::StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(prefixed, HasSubstr("<AioCmdBinResponse xmlns=\"urn:test:ns\"><ns1:Data "
+                                    "xmlns:ns1=\"urn:test:ns\" xmime4:contentType="));
+    EXPECT_THAT(prefixed, HasSubstr("</ns1:Data></AioCmdBinResponse>"));
+    http.setUnprefixedReplyData(true);
+    const std::string unprefixed = exchangeRaw(*port, upperCaseRequest(command(0, 0x12)));
+    EXPECT_THAT(unprefixed, HasSubstr("<AioCmdBinResponse xmlns=\"urn:test:ns\"><Data "
+                                      "xmime4:contentType="));
+
+    const std::string full = exchangeRaw(*port, upperCaseRequest(command(0, 0xC1)));
+    EXPECT_THAT(full, ::testing::StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(full, HasSubstr("<soap:Body>\n    <soap:Fault>\n"));
+    EXPECT_THAT(full, HasSubstr("<soap:Value>soap:Receiver</soap:Value>"));
+    EXPECT_THAT(full, HasSubstr(">Session Full</soap:Text>"));
+    const auto commands = device.commands();
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].methodNamespace, "urn:test:ns");
+    EXPECT_EQ(commands[2].fault, "TestUnitReady session-full=200");
+    http.stop();
+}
+
 // The project's USB connection against the emulator: the 512-byte first read and the one
 // read of the rest, and the scan-button wait.
 TEST(DeviceEmulatorUsb, ServesTheUsbConnection) {

@@ -93,7 +93,15 @@ bool parseAction(std::string_view word, FaultRule& rule, std::string* error) {
         rule.senseQualifier = *q;
         return true;
     }
-    if (name == "session-full") return simple(FaultAction::SessionFull);
+    if (name == "session-full") {
+        rule.action = FaultAction::SessionFull;
+        if (!hasArg) return true;
+        if (arg == "500" || arg == "200") {
+            rule.httpStatus = arg == "200" ? 200 : 500;
+            return true;
+        }
+        return fail(error, "session-full takes 500 or 200: " + std::string(word));
+    }
     if (name == "delay") {
         const auto ms = parseNumber(arg);
         if (!ms) return fail(error, "delay needs milliseconds: " + std::string(word));

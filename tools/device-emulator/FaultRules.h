@@ -12,7 +12,8 @@
 //   busy | scanning | conflict   operation status 0x08, 0x09 or 0x18, command not executed
 //   status=0xNN                  that operation status, command not executed
 //   sense=K,ASC,ASCQ             check condition with these sense bytes, command not executed
-//   session-full                 network only: HTTP 500 "Session Full", command not executed
+//   session-full[=500|200]       network only: the "Session Full" fault (with HTTP 500, or
+//                                inside a 200 reply), command not executed
 //   delay=MS                     wait MS milliseconds before the first reply byte
 //   trickle=BYTES,MS             send the reply BYTES at a time, MS milliseconds apart
 //   cut[=BYTES]                  send only BYTES of the reply block (default half), then drop
@@ -55,6 +56,7 @@ struct FaultRule {
     std::uint8_t senseKey = 0, senseCode = 0, senseQualifier = 0;
     std::uint32_t milliseconds = 0;
     std::uint32_t bytes = 0;  // trickle piece size, or cut length (0: half)
+    int httpStatus = 500;     // session-full: the status the fault goes with
     std::uint32_t after = 0;
     std::uint32_t times = 1;             // 0: no limit
     std::optional<std::uint8_t> infoId;  // address-book commands of this info id only

@@ -96,6 +96,20 @@ std::string soapFault(std::string_view code, std::string_view reason) {
            "</soap:Envelope>";
 }
 
+// The same fault laid out on lines, as some devices send it inside a 200 reply.
+std::string indentedSoapFault(std::string_view code, std::string_view reason) {
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">\n"
+               "  <soap:Body>\n    <soap:Fault>\n      <soap:Code>\n        <soap:Value>") +
+           std::string(code) +
+           "</soap:Value>\n      </soap:Code>\n      <soap:Reason>\n        "
+           "<soap:Text xml:lang=\"en\">" +
+           std::string(reason) +
+           "</soap:Text>\n      </soap:Reason>\n    </soap:Fault>\n  </soap:Body>\n"
+           "</soap:Envelope>\n";
+}
+
 std::string statusText(int status) {
     switch (status) {
         case 200:
@@ -467,6 +481,10 @@ void HttpFrontEnd::serve(int fd) {
 
     const Exchange exchange = device_.handle(*block, Transport::Network, path, ns);
     if (!pause(wake, exchange.delayMs)) return;
+    if (exchange.sessionFull && exchange.sessionFullStatus == 200) {
+        reply(plainResponse(200, faultType, indentedSoapFault("soap:Receiver", "Session Full")));
+        return;
+    }
     if (exchange.sessionFull) {
         reply(plainResponse(500, faultType, soapFault("soap:Receiver", "Session Full")));
         return;
@@ -476,16 +494,21 @@ void HttpFrontEnd::serve(int fd) {
         return;
     }
 
-    // The reply package; the boundary must occur exactly three times in it.
+    // The reply package; the boundary must occur exactly three times in it. Data carries a
+    // prefix bound to the method namespace, so that its key is that namespace and ":Data".
+    const bool prefixed = !unprefixedReplyData_;
+    const std::string dataName = prefixed ? "ns1:Data" : "Data";
+    const std::string dataOpen =
+        prefixed ? "<ns1:Data xmlns:ns1=\"" + ns + "\"" : std::string("<Data");
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
         "<SOAP-ENV:Body><AioCmdBinResponse xmlns=\"" +
-        ns +
-        "\"><Data xmime4:contentType=\"application/octet-stream\" "
+        ns + "\">" + dataOpen +
+        " xmime4:contentType=\"application/octet-stream\" "
         "xmlns:xmime4=\"http://www.w3.org/2004/11/xmlmime\"><xop:Include href=\"cid:id1\" "
-        "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\"/></Data></AioCmdBinResponse>"
-        "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\"/></" +
+        dataName + "></AioCmdBinResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     std::string boundary;
     do {
         boundary = newBoundary();

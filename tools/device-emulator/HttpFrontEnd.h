@@ -36,6 +36,9 @@ public:
                                          std::string* error);
     void stop();
     std::uint16_t port() const { return port_; }
+    // The reply's Data element without a prefix (the older form) instead of with one bound to
+    // the method namespace.
+    void setUnprefixedReplyData(bool unprefixed) { unprefixedReplyData_ = unprefixed; }
 
 private:
     void acceptLoop();
@@ -45,6 +48,7 @@ private:
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     std::uint16_t port_ = 0;
+    std::atomic<bool> unprefixedReplyData_{false};
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
     std::mutex mutex_;

@@ -46,6 +46,7 @@ void usage() {
         "  --fax-password N       password of security check 2 while fax is locked\n"
         "  --product-padding P    Inquiry name field padding: zeros (default) or spaces\n"
         "  --inquiry-length N     Inquiry reply body length (default 96)\n"
+        "  --reply-data FORM      reply Data element: prefixed (default) or unprefixed\n"
         "  --image FILE           page image (binary PNM, P5 or P6); default: test pattern\n"
         "  --sheets N             sheets in the feeder (default 1)\n"
         "  --block-rows N         rows per raw or VELL block (default: whole page)\n"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     unsigned long long port = 0;
     bool ipv6 = false;
     bool mdns = false;
+    bool unprefixedReplyData = false;
     std::vector<std::string> listen;
     std::string logPath;
     auto bad = [](const std::string& message) {
@@ -229,6 +231,11 @@ int main(int argc, char** argv) {
             if (padding != "zeros" && padding != "spaces")
                 return bad("--product-padding takes zeros or spaces");
             config.productPadding = padding == "spaces" ? ' ' : '\0';
+        } else if (arg == "--reply-data") {
+            const std::string form = value();
+            if (form != "prefixed" && form != "unprefixed")
+                return bad("--reply-data takes prefixed or unprefixed");
+            unprefixedReplyData = form == "unprefixed";
         } else if (arg == "--inquiry-length") {
             if (!parseUnsigned(value(), 96, n)) return bad("bad --inquiry-length");
             config.inquiryLength = static_cast<std::size_t>(n);
@@ -304,6 +311,7 @@ int main(int argc, char** argv) {
     for (const auto& address : listen) {
         // Every address gets the port of the first, so one announcement covers them all.
         servers.push_back(std::make_unique<HttpFrontEnd>(device));
+        servers.back()->setUnprefixedReplyData(unprefixedReplyData);
         std::string error;
         const auto at = servers.back()->startOn(address, bound, &error);
         if (!at) return bad(error);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/testing/FakeNamespaceTool.h"
 #include "FWKCommunication/Connection/ConnectionNET/MRVMethodNamespace.h"
 #include "platform/syslog/SystemLog.h"
 
@@ -13,44 +14,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary install root holding a scripted namespace tool, and a captured system log.
+// A scripted namespace tool under a temporary install root, and a captured system log.
 class MethodNamespaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mrv_ns_XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::setenv("MFP_INSTALL_ROOT", root_.c_str(), 1);
-        platform::setSystemLogForTesting(&log_);
         resetMethodNamespaceForTesting();
         setMethodNamespaceToolTimeoutForTesting(2s);
     }
     void TearDown() override {
         resetMethodNamespaceForTesting();
         setMethodNamespaceToolTimeoutForTesting(5s);
-        platform::setSystemLogForTesting(nullptr);
-        ::unsetenv("MFP_INSTALL_ROOT");
-        fs::remove_all(root_);
     }
 
-    fs::path tool() const {
-        return fs::path(root_) / "Utilities/gantrel.app/Contents/MacOS/Gantrel";
-    }
+    fs::path tool() const { return fake_.tool(); }
+    void install(const std::string& script, mode_t mode = 0755) { fake_.install(script, mode); }
+    int linesWith(const std::string& s) const { return fake_.linesWith(s); }
 
-    // Installs a shell script as the bundle's executable.
-    void install(const std::string& script, mode_t mode = 0755) {
-        fs::create_directories(tool().parent_path());
-        std::ofstream(tool()) << "#!/bin/sh\n" << script << "\n";
-        ::chmod(tool().c_str(), mode);
-    }
-
-    int linesWith(const std::string& s) const {
-        int n = 0;
-        for (const auto& e : log_.entries()) n += e.text.find(s) != std::string::npos;
-        return n;
-    }
-
-    std::string root_;
-    platform::RecordingSystemLog log_;
+    mrvtest::FakeNamespaceTool fake_;
+    platform::RecordingSystemLog& log_ = fake_.log();
 };
 
 TEST_F(MethodNamespaceTest, GoodAnswerIsKeptForTheProcess) {

@@ -1,36 +1,7 @@
 // The SOAP request body builder of comKorvalenNdLoomfieldScannerMRVUtility; it lives with the
 // network connection, its only user.
+#include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
-
-namespace {
-
-// The method namespace goes into an attribute value; keep the envelope well-formed whatever
-// text the namespace tool printed.
-std::string escapeAttribute(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t>
 comKorvalenNdLoomfieldScannerMRVUtility::setHttpRequestBody_withCommandData_method_String(
@@ -51,7 +22,7 @@ comKorvalenNdLoomfieldScannerMRVUtility::setHttpRequestBody_withCommandData_meth
     head += "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n";
     head += "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">\r\n";
     head += "<SOAP-ENV:Body>\r\n";
-    head += "<AioCmdBin xmlns=\"" + escapeAttribute(methodNamespace) + "\">\r\n";
+    head += "<AioCmdBin xmlns=\"" + escapeXmlAttribute(methodNamespace) + "\">\r\n";
     head +=
         "<Data xmime4:contentType=\"application/octet-stream\" "
         "xmlns:xmime4=\"http://www.w3.org/2004/11/xmlmime\"><xop:Include href=\"cid:id1\" "
