@@ -182,6 +182,23 @@ TEST(EngineActionTest, ExposureDumpIsATiffOfThePageSoFar) {
     EXPECT_EQ(listing.find("Warning"), std::string::npos) << listing;
 }
 
+TEST(EngineActionTest, ScaleWithAZeroSidePassesThePageUnscaled) {
+    const Image page = colourPage(12, 9);
+    for (const auto& [width, height] : {std::pair<std::uint64_t, std::uint64_t>{12, 0}, {0, 5}}) {
+        MRVLIPEngineScale scale;
+        scale.setOutWidth(width);
+        scale.setOutHeight(height);
+        const Outcome out = runAction(scale, page);
+        EXPECT_TRUE(out.passed_through) << width << " x " << height;
+    }
+    MRVLIPEngineScale scale;
+    scale.setOutWidth(6);
+    scale.setOutHeight(5);
+    const Outcome out = runAction(scale, page);
+    EXPECT_EQ(out.image.width, 6u);
+    EXPECT_EQ(out.image.height, 5u);
+}
+
 TEST(EngineActionTest, DumpThatCannotBeWrittenFailsTheAction) {
     MRVLIPEngineEraseFrame erase;
     erase.setMarginH(1);

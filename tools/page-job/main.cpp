@@ -5,8 +5,7 @@
 // rows of the device page's height. --in-thread feeds the job from a data source on this
 // thread instead of running it on the global queue. --jpeg takes a device JPEG page expected
 // as W x H at RES dpi and BPP bytes per pixel: decoded block by block from inside the job's
-// requests for input, at its real size. The job's error lines go to stderr; with outHeight 0
-// the output keeps the rows the chain gave.
+// requests for input, at its real size. The job's error lines go to stderr.
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -202,16 +201,14 @@ int main(int argc, char** argv) {
     const auto sizes = MRVSIPDerivedSizes::of(*params);
     // Asked once: the question itself can log, and that line must not split this one.
     const auto error = job.hasError();
-    if (error != 0 || !sizes || out.size() < sizes->expectedOutputBytes ||
-        sizes->outputRowBytes == 0) {
+    if (error != 0 || !sizes || out.size() < sizes->expectedOutputBytes) {
         std::cerr << "page-job: error " << error << ", " << out.size() << " bytes out\n";
         return 1;
     }
+    out.resize(sizes->expectedOutputBytes);
     kel_image::Image result = page;
     result.width = params->outWidth();
-    result.height = params->outHeight() != 0 ? params->outHeight()
-                                             : out.size() / sizes->outputRowBytes;
-    out.resize(result.height * sizes->outputRowBytes);
+    result.height = params->outHeight();
     result.samples = std::move(out);
     return kel_image::write_image(options.out, result) ? 0 : 1;
 }
