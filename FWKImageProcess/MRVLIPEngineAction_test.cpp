@@ -1,5 +1,7 @@
 // The engine actions on small pages through a real chain: the identity test, what each action
 // answers for missing input, refused tables and kernels, and the debug dump that tiffinfo reads.
+#include "FWKImageProcess/MRVLIPEngineAction.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <memory>
 #include <numeric>
 
-#include "FWKImageProcess/MRVLIPEngineAction.h"
 #include "kel/src/core/colormatrix/testing/kel_imagetestchain.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 
@@ -104,7 +105,8 @@ TEST(EngineActionTest, MissingEngineOrManager) {
     kel::image_test::Job job;
     auto* marker = reinterpret_cast<kel::KEL_Engine*>(&job);
     for (Case& c : cases) {
-        EXPECT_EQ(c.action->registerEngine_Manager(marker, nullptr), c.answersEngine ? marker : nullptr);
+        EXPECT_EQ(c.action->registerEngine_Manager(marker, nullptr),
+                  c.answersEngine ? marker : nullptr);
         EXPECT_EQ(c.action->registerEngine_Manager(nullptr, &job), nullptr);
     }
 }

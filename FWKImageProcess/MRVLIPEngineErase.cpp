@@ -43,12 +43,13 @@ kel::KEL_Engine* framedRows(kel::KEL_Manager& manager, kel::KEL_Engine* reader, 
 kel::KEL_Engine* MRVLIPEngineEraseFrame::registerEngine_Manager(kel::KEL_Engine* engine,
                                                                 kel::KEL_Manager* manager) {
     if (engine == nullptr || manager == nullptr) return nullptr;
-    kel::KEL_Engine* last = paintWhite(*manager, engine, {marginV(), marginV(), marginH(), marginH()});
+    kel::KEL_Engine* last =
+        paintWhite(*manager, engine, {marginV(), marginV(), marginH(), marginH()});
     return last != nullptr ? dump(last, *manager, "_ip_eraseFr.tiff") : nullptr;
 }
 
-kel::KEL_Engine* MRVLIPEngineEraseFrameAndLines::registerEngine_Manager(
-    kel::KEL_Engine* engine, kel::KEL_Manager* manager) {
+kel::KEL_Engine* MRVLIPEngineEraseFrameAndLines::registerEngine_Manager(kel::KEL_Engine* engine,
+                                                                        kel::KEL_Manager* manager) {
     if (engine == nullptr || manager == nullptr) return nullptr;
     const kel::KEL_Header* header = engine->header();
     if (header == nullptr) {
@@ -58,18 +59,17 @@ kel::KEL_Engine* MRVLIPEngineEraseFrameAndLines::registerEngine_Manager(
     const std::uint64_t width = header->width;
     const std::uint64_t height = header->height;
     kel::KEL_Vector<kel::KEL_Engine*> halves = engine->branch(2);
-    kel::KEL_Engine* upper =
-        halves.size() == 2
-            ? framedRows(*manager, halves[0], width, 0, height / 2,
-                         {marginV(), innerMargin() / 2, marginH(), marginH()})
-            : nullptr;
+    kel::KEL_Engine* upper = halves.size() == 2
+                                 ? framedRows(*manager, halves[0], width, 0, height / 2,
+                                              {marginV(), innerMargin() / 2, marginH(), marginH()})
+                                 : nullptr;
     if (upper == nullptr) {
         report("::Error: NULL engine0 ");
         return nullptr;
     }
-    kel::KEL_Engine* lower = framedRows(*manager, halves[1], width, height / 2, height - height / 2,
-                                        {innerMargin() - innerMargin() / 2, marginV(), marginH(),
-                                         marginH()});
+    kel::KEL_Engine* lower =
+        framedRows(*manager, halves[1], width, height / 2, height - height / 2,
+                   {innerMargin() - innerMargin() / 2, marginV(), marginH(), marginH()});
     if (lower == nullptr) {
         report("::Error: NULL engine1 ");
         return nullptr;

@@ -33,8 +33,8 @@ bool fillTable(kel::KEL_LutData& lut, std::uint16_t bits, std::uint16_t channels
 kel::KEL_Engine* MRVLIPEngineExposure::registerEngine_Manager(kel::KEL_Engine* engine,
                                                               kel::KEL_Manager* manager) {
     if (engine == nullptr || manager == nullptr || exposureLutTableData().empty()) return engine;
-    const bool linear = isLinear_withChannelNumber_withEntries(exposureLutTableData(),
-                                                               channelNumber(), entries());
+    const bool linear =
+        isLinear_withChannelNumber_withEntries(exposureLutTableData(), channelNumber(), entries());
     kel::KEL_LutData lut(*manager);
     // A refused table is still appended: the recorded refusal fails the steps after it.
     fillTable(lut, bitsPerChannel(), channelNumber(), entries(), exposureLutTableData());

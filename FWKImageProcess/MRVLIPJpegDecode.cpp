@@ -66,8 +66,8 @@ bool MRVLIPJpegDecode::pageBytes(std::uint64_t& bytes) const {
     return rowBytes(row) && !__builtin_mul_overflow(row, std::uint64_t{imageHeight_}, &bytes);
 }
 
-bool MRVLIPJpegDecode::setupWithJpegInputData_withLogDelegate(
-    const std::vector<std::uint8_t>* data, MRVLIPLogDelegate* delegate) {
+bool MRVLIPJpegDecode::setupWithJpegInputData_withLogDelegate(const std::vector<std::uint8_t>* data,
+                                                              MRVLIPLogDelegate* delegate) {
     logDelegate = delegate;
     bDecompressFinish = false;
     releaseChain();
@@ -160,9 +160,10 @@ bool MRVLIPJpegDecode::fixColour() {
     return true;
 }
 
-bool MRVLIPJpegDecode::getJpegInformation_outScanResolution_outSizeWidth_outSizeHeight_outBytePerPixel(
-    std::uint16_t* resolution, std::uint32_t* width, std::uint32_t* height,
-    std::uint32_t* bytesPerPixel) const {
+bool MRVLIPJpegDecode::
+    getJpegInformation_outScanResolution_outSizeWidth_outSizeHeight_outBytePerPixel(
+        std::uint16_t* resolution, std::uint32_t* width, std::uint32_t* height,
+        std::uint32_t* bytesPerPixel) const {
     if (!informationLoaded) return false;
     if (resolution != nullptr) *resolution = imageScanResolution;
     if (width != nullptr) *width = imageWidth_;

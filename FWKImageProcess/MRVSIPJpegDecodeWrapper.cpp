@@ -80,12 +80,12 @@ bool Wrapper::checkJpegInformation_withSizeWidth_withSizeHeight_withScanResoluti
     mrv_sip_log::debugLine(__LINE__, format("KEL_JFIFInfo resolution = %d", int{realResolution}));
     mrv_sip_log::debugLine(__LINE__, format("\t\t width = %u, height = %u", realWidth, realHeight));
     mrv_sip_log::debugLine(__LINE__, format("\t\t imageBytePerPixel = %u", realBytes));
-    mrv_sip_log::debugLine(__LINE__, format("\t\t bytesPerRowOut = %llu",
-                                            static_cast<unsigned long long>(rowOut)));
-    mrv_sip_log::debugLine(__LINE__, format("\t\t expect totalByte = %llu",
-                                            static_cast<unsigned long long>(total)));
-    mrv_sip_log::debugLine(__LINE__, format("\t\t expect total MB = %f MB",
-                                            static_cast<double>(total >> 20)));
+    mrv_sip_log::debugLine(
+        __LINE__, format("\t\t bytesPerRowOut = %llu", static_cast<unsigned long long>(rowOut)));
+    mrv_sip_log::debugLine(
+        __LINE__, format("\t\t expect totalByte = %llu", static_cast<unsigned long long>(total)));
+    mrv_sip_log::debugLine(
+        __LINE__, format("\t\t expect total MB = %f MB", static_cast<double>(total >> 20)));
     if (realWidth != width || realHeight != height || realResolution != resolution ||
         std::uint64_t{realWidth} * bytePerPixel != rowOut) {
         warnMismatch(width, height, resolution, bytePerPixel, realWidth, realHeight,

@@ -19,7 +19,8 @@ public:
     // Replaces any earlier decoder. The real size goes through outWidth and outHeight; a size
     // or resolution other than expected is accepted with a warning, other bytes per pixel not.
     // The data must outlive the decoding.
-    bool setupWithJpegInputData_withSizeWidth_withSizeHeight_withScanResolution_outSizeWidth_outSizeHeight_withBytePerPixel(
+    bool
+    setupWithJpegInputData_withSizeWidth_withSizeHeight_withScanResolution_outSizeWidth_outSizeHeight_withBytePerPixel(
         const std::vector<std::uint8_t>* data, std::uint32_t width, std::uint32_t height,
         std::uint16_t resolution, std::uint32_t* outWidth, std::uint32_t* outHeight,
         std::uint32_t bytePerPixel);
@@ -38,8 +39,8 @@ public:
 
 private:
     void warnMismatch(std::uint32_t width, std::uint32_t height, std::uint16_t resolution,
-                      std::uint32_t bytePerPixel, std::uint32_t realWidth,
-                      std::uint32_t realHeight, std::uint16_t realResolution);
+                      std::uint32_t bytePerPixel, std::uint32_t realWidth, std::uint32_t realHeight,
+                      std::uint16_t realResolution);
 
     std::unique_ptr<MRVLIPJpegDecode> jpegDecode_;
 };

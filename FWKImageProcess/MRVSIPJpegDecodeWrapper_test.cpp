@@ -1,5 +1,7 @@
 // The device JPEG page decoder on pages coded by cjpeg: blocks, sizes and refusals, and rows
 // against djpeg's.
+#include "FWKImageProcess/MRVSIPJpegDecodeWrapper.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "FWKImageProcess/MRVSIPJpegDecodeWrapper.h"
 #include "FWKImageProcess/testing/SipTesting.h"
 
 namespace {
@@ -55,9 +56,8 @@ CodedPage codePage(std::uint32_t width, std::uint32_t height, int channels) {
         for (std::uint32_t x = 0; x < width; ++x) {
             for (int c = 0; c < channels; ++c) {
                 const int v = (x * 255 / width + y * 128 / height + c * 60) % 256;
-                pnm.push_back(static_cast<std::uint8_t>(
-                    std::clamp(v + noise[(std::size_t{y} * width + x) * channels + c] % 9 - 4, 0,
-                               255)));
+                pnm.push_back(static_cast<std::uint8_t>(std::clamp(
+                    v + noise[(std::size_t{y} * width + x) * channels + c] % 9 - 4, 0, 255)));
             }
         }
     }
@@ -215,8 +215,10 @@ TEST(JpegPageEdgeTest, RefusalsWithoutInput) {
     EXPECT_FALSE(decodeAll(wrapper, notJpeg, 1, 1, 3).setUp);
     EXPECT_TRUE(lines.contains("Error: !info.load(istrg)"));
     EXPECT_TRUE(lines.contains("Error: can not init setupWithJpegInputData"));
-    EXPECT_FALSE(wrapper.checkJpegInformation_withSizeWidth_withSizeHeight_withScanResolution_withBytePerPixel(
-        nullptr, 1, 1, kDpi, 3));
+    EXPECT_FALSE(
+        wrapper
+            .checkJpegInformation_withSizeWidth_withSizeHeight_withScanResolution_withBytePerPixel(
+                nullptr, 1, 1, kDpi, 3));
 }
 
 TEST(JpegPageEdgeTest, DecoderWithoutLogDelegateRefuses) {

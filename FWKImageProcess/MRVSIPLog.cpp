@@ -12,7 +12,8 @@ void errorLine(int line, const std::string& text) {
 }
 
 void debugLine(int line, const std::string& text) {
-    writeLog(kLogCategoryLowLevel, kLogLevelDebug, formatLogBody(LogBodyTag::Plain, "", line, text));
+    writeLog(kLogCategoryLowLevel, kLogLevelDebug,
+             formatLogBody(LogBodyTag::Plain, "", line, text));
 }
 
 std::string format(const char* pattern, ...) {

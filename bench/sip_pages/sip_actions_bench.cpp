@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "FWKImageProcess/MRVLIPEngineAction.h"
 #include "bench/common/bench_size.h"
+#include "bench/common/bench_timereporter.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
@@ -92,14 +92,15 @@ unsigned long runChain(const Page& page, Bytes& out) {
     Actions actions(page);
     kel::KEL_Engine* last =
         kel::KEL_ReadByteArray(job).engine(header, page.pixels.data(), page.pixels.size(), nullptr);
-    for (MRVLIPEngineAction* a :
-         {static_cast<MRVLIPEngineAction*>(&actions.exposure), static_cast<MRVLIPEngineAction*>(&actions.sharp),
-          static_cast<MRVLIPEngineAction*>(&actions.scale)}) {
+    for (MRVLIPEngineAction* a : {static_cast<MRVLIPEngineAction*>(&actions.exposure),
+                                  static_cast<MRVLIPEngineAction*>(&actions.sharp),
+                                  static_cast<MRVLIPEngineAction*>(&actions.scale)}) {
         last = last != nullptr ? a->registerEngine_Manager(last, &job) : nullptr;
     }
     unsigned long written = 0;
     if (last != nullptr) {
-        last = kel::KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written, {}, nullptr);
+        last =
+            kel::KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written, {}, nullptr);
     }
     while (last != nullptr && last->execute()) {
     }
@@ -144,30 +145,21 @@ void opencv(benchmark::State& state) {
         cv::LUT(ycc, lut, mapped);
         cv::cvtColor(mapped, rgb, cv::COLOR_YCrCb2RGB);
         cv::filter2D(rgb, sharp, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-        cv::resize(sharp, out, cv::Size(static_cast<int>(page.outWidth),
-                                        static_cast<int>(page.outHeight)),
-                   0, 0, cv::INTER_CUBIC);
+        cv::resize(sharp, out,
+                   cv::Size(static_cast<int>(page.outWidth), static_cast<int>(page.outHeight)), 0,
+                   0, cv::INTER_CUBIC);
         benchmark::DoNotOptimize(out.data);
     }
     rate(state, page);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::TimeReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (!r.error_occurred) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double ours = seconds_["action_chain/actions"], cv = seconds_["action_chain/opencv"];
-        std::printf("\nactions / OpenCV: %.3f (goal <= 1.5)\n", cv > 0 ? ours / cv : 0);
+        std::printf("\nactions / OpenCV: %.3f (goal <= 1.5)\n",
+                    ratio(time("action_chain/actions"), time("action_chain/opencv")));
     }
-
-private:
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace

@@ -9,19 +9,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "FWKImageProcess/MRVLIPManager.h"
 #include "FWKImageProcess/MRVSIPJpegDecodeWrapper.h"
 #include "bench/common/bench_size.h"
+#include "bench/common/bench_timereporter.h"
 #include "kel/src/core/colorspace/public/kel_colorspace.h"
 #include "kel/src/core/jfif/public/kel_readjfif.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
-#include "FWKImageProcess/MRVLIPManager.h"
 #include "platform/syslog/SystemLog.h"
 
 namespace {
@@ -62,8 +62,8 @@ const Page& page() {
 
 void rate(benchmark::State& state, std::uint64_t decoded) {
     if (decoded != page().bytes()) state.SkipWithError("page not decoded whole");
-    state.counters["Mpix/s"] = benchmark::Counter(
-        double(page().width) * page().height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpix/s"] = benchmark::Counter(double(page().width) * page().height / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void wrapper(benchmark::State& state) {
@@ -93,8 +93,10 @@ void bareChain(benchmark::State& state) {
         MRVLIPManager job;
         kel::KEL_ByteArrayInputStorage* storage = kel::KEL_ByteArrayInputStorage::create(
             job, page().jpeg.data(), static_cast<long long>(page().jpeg.size()));
-        kel::KEL_Engine* last = kel::KEL_ReadJFIF(job).engine(storage, kel::KEL_DecodeJPEGOption::full);
-        if (last != nullptr) last = kel::KEL_ColorSpace(job).engine(last, kel::KEL_ColorType::s_rgb());
+        kel::KEL_Engine* last =
+            kel::KEL_ReadJFIF(job).engine(storage, kel::KEL_DecodeJPEGOption::full);
+        if (last != nullptr)
+            last = kel::KEL_ColorSpace(job).engine(last, kel::KEL_ColorType::s_rgb());
         if (last != nullptr) {
             last = kel::KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written, {},
                                                     nullptr);
@@ -122,20 +124,14 @@ void turbo(benchmark::State& state) {
     rate(state, decoded);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::TimeReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (!r.error_occurred) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double w = seconds_["jpeg_page/wrapper"], chain = seconds_["jpeg_page/bare_chain"],
-                     t = seconds_[turboName()];
-        std::printf("\nwrapper / bare chain: %.3f (goal <= 1.1)\n", chain > 0 ? w / chain : 0);
-        std::printf("wrapper / %s: %.3f (goal %s)\n", turboName(), t > 0 ? w / t : 0,
+        const double w = time("jpeg_page/wrapper");
+        std::printf("\nwrapper / bare chain: %.3f (goal <= 1.1)\n",
+                    ratio(w, time("jpeg_page/bare_chain")));
+        std::printf("wrapper / %s: %.3f (goal %s)\n", turboName(), ratio(w, time(turboName())),
                     simdOff() ? "<= 1.0" : "<= 2.0");
     }
     static bool simdOff() {
@@ -145,9 +141,6 @@ public:
     static const char* turboName() {
         return simdOff() ? "jpeg_page/turbo_nosimd" : "jpeg_page/turbo_simd";
     }
-
-private:
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tools/page-job/JpegPage.h"
 
 #include <charconv>
-#include <iostream>
 
 #include "tools/kel-image/Image.h"
 
@@ -11,33 +10,13 @@ namespace {
 
 template <class T>
 bool field(const std::string& text, std::size_t& at, T& value) {
+    if (at > text.size()) return false;
     const std::size_t end = std::min(text.find(',', at), text.size());
     const auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + end, value);
     const bool ok = ec == std::errc() && ptr == text.data() + end;
     at = end + 1;
     return ok;
 }
-
-class JpegSource : public MRVSIPDelegateSource {
-public:
-    JpegSource(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job, JpegPage& page)
-        : job_(job), page_(page) {}
-    bool sipRequestMoreInputData() override {
-        auto block = page_.decoder.getOutputBlockData();
-        if (!block) return false;
-        job_.sendDataInToSIP_ofSize(block->data(), block->size());
-        return true;
-    }
-    bool sipSendFinishData(const std::vector<std::uint8_t>& data) override {
-        output.insert(output.end(), data.begin(), data.end());
-        return true;
-    }
-    std::vector<std::uint8_t> output;
-
-private:
-    comKorvalenNdLoomfieldScannerMRVSIPWrapper& job_;
-    JpegPage& page_;
-};
 
 }  // namespace
 
@@ -56,13 +35,11 @@ bool openJpegPage(const std::string& path, const JpegExpectation& expected, Jpeg
             &page.height, expected.bytesPerPixel);
 }
 
-std::vector<std::uint8_t> runJpegPage(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job,
-                                      JpegPage& page) {
-    JpegSource source(job, page);
-    job.setDelegateInSameThread(&source);
-    job.runSIP_InCurrentThread();
-    job.setDelegateInSameThread(nullptr);
-    return std::move(source.output);
+bool pushNextBlock(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job, JpegPage& page) {
+    auto block = page.decoder.getOutputBlockData();
+    if (!block) return false;
+    job.sendDataInToSIP_ofSize(block->data(), block->size());
+    return true;
 }
 
 }  // namespace page_job

@@ -29,9 +29,8 @@ struct JpegPage {
 // False (the decoder has logged why) when the file cannot be read or the page is refused.
 bool openJpegPage(const std::string& path, const JpegExpectation& expected, JpegPage& page);
 
-// Runs the job on this thread; each request for input decodes the next block of the page and
-// pushes it in, as the device module does. The finished blocks, in order.
-std::vector<std::uint8_t> runJpegPage(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job,
-                                      JpegPage& page);
+// Decodes the next block of the page and pushes it into the job, as the device module does from
+// inside the job's request for input; false when no block comes (finished or failed, logged).
+bool pushNextBlock(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job, JpegPage& page);
 
 }  // namespace page_job

@@ -4,7 +4,6 @@ sharpen and scale, and refused tables and kernels.
 Usage: actions_test.py PAGE_JOB KEL_IMAGE OUT_DIR"""
 
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -14,6 +13,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "kel", "src", "core", "filter", "source"))
 import kel_convolution_numpy  # noqa: E402
+import pnm  # noqa: E402
 
 SHARPEN = [0, -0.25, 0, -0.25, 2, -0.25, 0, -0.25, 0]
 SHARPEN_PARAMS = ["sharpnessFilterWidth=3", "sharpnessFilterHeight=3", "sharpnessFilterCenterX=1",
@@ -31,11 +31,7 @@ class Tool:
         return os.path.join(self.out, name)
 
     def write(self, image, name):
-        h, w, c = image.shape
-        with open(self.path(name), "wb") as f:
-            f.write(b"P%d\n%d %d\n255\n" % (6 if c == 3 else 5, w, h))
-            f.write(image.astype(np.uint8).tobytes())
-        return self.path(name)
+        return pnm.write(self.path(name), image)
 
     def data(self, values, name, text=False):
         with open(self.path(name), "w" if text else "wb") as f:
@@ -53,7 +49,7 @@ class Tool:
         for p in params:
             args += ["--param", p]
         r = subprocess.run(args, capture_output=True, text=True)
-        image = read_pnm(dst) if r.returncode == 0 else None
+        image = pnm.read(dst) if r.returncode == 0 else None
         return r.returncode, image, r.stdout, r.stderr
 
     def colorspace(self, image, *args):
@@ -62,16 +58,7 @@ class Tool:
         dst = self.path("cs%d_out.ppm" % self.count)
         subprocess.run([self.kel_image, "colorspace", src, dst, *args], check=True,
                        capture_output=True)
-        return read_pnm(dst)
-
-
-def read_pnm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    m = re.match(rb"P([56])\s+(\d+)\s+(\d+)\s+255\s", data)
-    channels = 3 if m.group(1) == b"6" else 1
-    w, h = int(m.group(2)), int(m.group(3))
-    return np.frombuffer(data[m.end():], dtype=np.uint8).reshape(h, w, channels).astype(np.int64)
+        return pnm.read(dst)
 
 
 def photo(w, h, channels, seed):

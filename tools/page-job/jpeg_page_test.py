@@ -5,23 +5,15 @@ page 2 rows short is run at its real height with the warning block.
 Usage: jpeg_page_test.py PAGE_JOB OUT_DIR"""
 
 import os
-import re
 import shutil
 import subprocess
 import sys
 
 import numpy as np
 
+import pnm
+
 DPI = 300
-
-
-def read_pnm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    m = re.match(rb"P([56])\s+(\d+)\s+(\d+)\s+255\s", data)
-    channels = 3 if m.group(1) == b"6" else 1
-    w, h = int(m.group(2)), int(m.group(3))
-    return np.frombuffer(data[m.end():], dtype=np.uint8).reshape(h, w, channels).astype(np.int64)
 
 
 def make_jpeg(out, name, w, h, channels):
@@ -30,11 +22,9 @@ def make_jpeg(out, name, w, h, channels):
     y, x = np.mgrid[0:h, 0:w]
     page = np.stack([x * 255 // w, y * 255 // h, (x + y) % 256], -1)[:, :, :channels]
     page = np.clip(page + rng.integers(-4, 5, page.shape), 0, 255).astype(np.uint8)
-    pnm = os.path.join(out, name + ".pnm")
-    with open(pnm, "wb") as f:
-        f.write(b"P%d\n%d %d\n255\n" % (6 if channels == 3 else 5, w, h) + page.tobytes())
+    src = pnm.write(os.path.join(out, name + ".pnm"), page)
     jpg = os.path.join(out, name + ".jpg")
-    subprocess.run(["cjpeg", "-outfile", jpg, pnm], check=True)
+    subprocess.run(["cjpeg", "-outfile", jpg, src], check=True)
     data = bytearray(open(jpg, "rb").read())
     data[13:18] = bytes([1, DPI >> 8, DPI & 0xFF, DPI >> 8, DPI & 0xFF])
     open(jpg, "wb").write(data)
@@ -45,7 +35,7 @@ def run(page_job, jpg, out, expect):
     dst = jpg[:-4] + ".out.pnm"
     r = subprocess.run([page_job, jpg, dst, "--jpeg", ",".join(str(v) for v in expect)],
                        capture_output=True, text=True)
-    return r, (read_pnm(dst) if r.returncode == 0 else None)
+    return r, (pnm.read(dst) if r.returncode == 0 else None)
 
 
 def main():
@@ -61,7 +51,7 @@ def main():
             theirs = os.path.join(out, name + ".djpeg.pnm")
             subprocess.run(["djpeg", "-dct", "fast", "-nosmooth", "-outfile", theirs, jpg],
                            check=True)
-            want = read_pnm(theirs)
+            want = pnm.read(theirs)
             if got is None or got.shape != want.shape:
                 failures.append("%s: exit %d %s" % (name, r.returncode, r.stderr[-300:]))
                 continue

@@ -7,6 +7,7 @@
 // as W x H at RES dpi and BPP bytes per pixel: decoded block by block from inside the job's
 // requests for input, at its real size. The job's error lines go to stderr.
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -103,18 +104,12 @@ std::shared_ptr<Params> paramsFor(const kel_image::Image& page, const Options& o
     return p;
 }
 
-// Feeds the page band by band from inside the job's requests and keeps the finished blocks.
-class BandSource : public MRVSIPDelegateSource {
+// Feeds the job from inside its requests (each call of feed pushes the next piece, false when
+// there is none) and keeps the finished blocks.
+class FeedingSource : public MRVSIPDelegateSource {
 public:
-    BandSource(Job& job, const std::vector<std::uint8_t>& page, std::uint64_t band)
-        : job_(job), page_(page), band_(band) {}
-    bool sipRequestMoreInputData() override {
-        if (given_ >= page_.size()) return false;
-        const std::uint64_t n = std::min<std::uint64_t>(band_, page_.size() - given_);
-        job_.sendDataInToSIP_ofSize(page_.data() + given_, n);
-        given_ += n;
-        return true;
-    }
+    explicit FeedingSource(std::function<bool()> feed) : feed_(std::move(feed)) {}
+    bool sipRequestMoreInputData() override { return feed_(); }
     bool sipSendFinishData(const std::vector<std::uint8_t>& data) override {
         output.insert(output.end(), data.begin(), data.end());
         return true;
@@ -122,19 +117,27 @@ public:
     std::vector<std::uint8_t> output;
 
 private:
-    Job& job_;
-    const std::vector<std::uint8_t>& page_;
-    std::uint64_t band_;
-    std::uint64_t given_ = 0;
+    std::function<bool()> feed_;
 };
 
-std::vector<std::uint8_t> runInThread(Job& job, const std::vector<std::uint8_t>& page,
-                                      std::uint64_t band) {
-    BandSource source(job, page, band);
+std::vector<std::uint8_t> runInThread(Job& job, std::function<bool()> feed) {
+    FeedingSource source(std::move(feed));
     job.setDelegateInSameThread(&source);
     job.runSIP_InCurrentThread();
     job.setDelegateInSameThread(nullptr);
     return std::move(source.output);
+}
+
+// The page band by band.
+std::function<bool()> bandFeed(Job& job, const std::vector<std::uint8_t>& page,
+                               std::uint64_t band) {
+    return [&job, &page, band, given = std::uint64_t{0}]() mutable {
+        if (given >= page.size()) return false;
+        const std::uint64_t n = std::min<std::uint64_t>(band, page.size() - given);
+        job.sendDataInToSIP_ofSize(page.data() + given, n);
+        given += n;
+        return true;
+    };
 }
 
 std::vector<std::uint8_t> runOnGlobalQueue(Job& job, const std::vector<std::uint8_t>& page,
@@ -195,9 +198,10 @@ int main(int argc, char** argv) {
     if (!params) return 2;
     Job job(params, options.actions);
     const std::uint64_t band = std::max<std::uint64_t>(1, page.row_bytes() * kRowsPerPush);
-    std::vector<std::uint8_t> out = jpeg               ? page_job::runJpegPage(job, *jpeg)
-                                    : options.inThread ? runInThread(job, page.samples, band)
-                                                       : runOnGlobalQueue(job, page.samples, band);
+    std::vector<std::uint8_t> out =
+        jpeg               ? runInThread(job, [&] { return page_job::pushNextBlock(job, *jpeg); })
+        : options.inThread ? runInThread(job, bandFeed(job, page.samples, band))
+                           : runOnGlobalQueue(job, page.samples, band);
     const auto sizes = MRVSIPDerivedSizes::of(*params);
     // Asked once: the question itself can log, and that line must not split this one.
     const auto error = job.hasError();
