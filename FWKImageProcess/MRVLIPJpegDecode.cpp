@@ -55,15 +55,23 @@ void MRVLIPJpegDecode::logError(const std::string& text) const {
     if (logDelegate != nullptr) logDelegate->logError(text);
 }
 
-bool MRVLIPJpegDecode::rowBytes(std::uint64_t& bytes) const {
-    return kel::KEL_Header::row_bytes(*mgr, imageWidth_, kSampleBits,
-                                      static_cast<std::uint16_t>(imageBytePerPixel_), bytes) &&
-           imageBytePerPixel_ <= 0xFFFF;
+bool MRVLIPJpegDecode::rowBytes(kel::KEL_Manager& manager, std::uint32_t width,
+                                std::uint32_t bytesPerPixel, std::uint64_t& bytes) {
+    return bytesPerPixel <= 0xFFFF &&
+           kel::KEL_Header::row_bytes(manager, width, kSampleBits,
+                                      static_cast<std::uint16_t>(bytesPerPixel), bytes);
 }
 
-bool MRVLIPJpegDecode::pageBytes(std::uint64_t& bytes) const {
+bool MRVLIPJpegDecode::pageBytes(kel::KEL_Manager& manager, std::uint32_t width,
+                                 std::uint32_t height, std::uint32_t bytesPerPixel,
+                                 std::uint64_t& bytes) {
     std::uint64_t row = 0;
-    return rowBytes(row) && !__builtin_mul_overflow(row, std::uint64_t{imageHeight_}, &bytes);
+    return rowBytes(manager, width, bytesPerPixel, row) &&
+           !__builtin_mul_overflow(row, std::uint64_t{height}, &bytes);
+}
+
+bool MRVLIPJpegDecode::rowBytes(std::uint64_t& bytes) const {
+    return rowBytes(*mgr, imageWidth_, imageBytePerPixel_, bytes);
 }
 
 bool MRVLIPJpegDecode::setupWithJpegInputData_withLogDelegate(const std::vector<std::uint8_t>* data,
@@ -242,7 +250,8 @@ std::optional<std::vector<std::uint8_t>> MRVLIPJpegDecode::nextBlock() {
     while (extractData.size() < kBlockBytes) {
         if (eng->execute()) continue;
         std::uint64_t expected = 0;
-        if (pageBytes(expected) && expected == totalDecompressSize) {
+        if (pageBytes(*mgr, imageWidth_, imageHeight_, imageBytePerPixel_, expected) &&
+            expected == totalDecompressSize) {
             bDecompressFinish = true;
             break;
         }

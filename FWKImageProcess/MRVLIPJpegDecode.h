@@ -42,6 +42,13 @@ public:
     // The memory sink's callback: one full row to collect; record is its callback record.
     static bool callback_for_JpegDecompressWrapper_writeline(void* record);
 
+    // Bytes of one row and of a whole page of 8-bit samples, in 64 bits (the row through the
+    // header's checked size); false when they do not fit.
+    static bool rowBytes(kel::KEL_Manager& manager, std::uint32_t width,
+                         std::uint32_t bytesPerPixel, std::uint64_t& bytes);
+    static bool pageBytes(kel::KEL_Manager& manager, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t bytesPerPixel, std::uint64_t& bytes);
+
     std::uint32_t imageWidth() const { return imageWidth_; }
     std::uint32_t imageHeight() const { return imageHeight_; }
     std::uint32_t imageBytePerPixel() const { return imageBytePerPixel_; }
@@ -55,9 +62,7 @@ private:
     std::optional<std::vector<std::uint8_t>> nextBlock();
     void logDebug(const std::string& text) const;
     void logError(const std::string& text) const;
-    // Bytes of one row and of the whole page, in 64 bits; false when they do not fit.
     bool rowBytes(std::uint64_t& bytes) const;
-    bool pageBytes(std::uint64_t& bytes) const;
 
     bool bDecompressFinish = false;
     std::unique_ptr<kel::KEL_Manager> mgr;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FWKImageProcess/MRVLIPManager.h"
 #include "FWKImageProcess/testing/SipTesting.h"
 
 namespace {
@@ -219,6 +220,25 @@ TEST(JpegPageEdgeTest, RefusalsWithoutInput) {
         wrapper
             .checkJpegInformation_withSizeWidth_withSizeHeight_withScanResolution_withBytePerPixel(
                 nullptr, 1, 1, kDpi, 3));
+}
+
+// Sizes of pages the device's 16-bit header fields allow, past what 32 bits hold.
+TEST(JpegPageEdgeTest, PageSizesDoNotWrap) {
+    MRVLIPManager job;
+    struct Case {
+        std::uint32_t width, height, bytesPerPixel;
+        std::uint64_t bytes;
+    } const cases[] = {{4960, 7016, 3, 104398080ull},
+                       {65535, 65535, 3, 12884508675ull},
+                       {65535, 65535, 1, 4294836225ull},
+                       {65536, 65536, 1, 4294967296ull}};
+    for (const Case& c : cases) {
+        std::uint64_t bytes = 0;
+        EXPECT_TRUE(MRVLIPJpegDecode::pageBytes(job, c.width, c.height, c.bytesPerPixel, bytes));
+        EXPECT_EQ(bytes, c.bytes) << c.width << " x " << c.height << " x " << c.bytesPerPixel;
+    }
+    std::uint64_t bytes = 0;
+    EXPECT_FALSE(MRVLIPJpegDecode::pageBytes(job, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFF, bytes));
 }
 
 TEST(JpegPageEdgeTest, DecoderWithoutLogDelegateRefuses) {

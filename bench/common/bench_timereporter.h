@@ -1,7 +1,8 @@
 #pragma once
 
-// Bench only: the console report that also keeps each run's real time, for a closing line of
-// ratios.
+// Bench only: the console report that also keeps each run's CPU time, for a closing line of
+// ratios. The runs are single-threaded, so the CPU time is their work, undisturbed by other
+// processes on a shared machine.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
-            if (!r.error_occurred) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred) seconds_[r.benchmark_name()] = r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

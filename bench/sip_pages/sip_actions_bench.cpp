@@ -165,6 +165,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Made before any timing starts.
+    a4();
     benchmark::RegisterBenchmark("action_chain/actions", actions)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("action_chain/opencv", opencv)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

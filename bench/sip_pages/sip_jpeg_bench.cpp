@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
     // The wrapper writes its lines as error lines; they are no part of the measure.
     platform::DiscardingSystemLog quiet;
     platform::setSystemLogForTesting(&quiet);
+    // Coded before any timing starts.
+    if (page().jpeg.empty()) return 1;
     benchmark::RegisterBenchmark("jpeg_page/wrapper", wrapper)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("jpeg_page/bare_chain", bareChain)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(RatioReporter::turboName(), turbo)->Unit(benchmark::kMillisecond);
