@@ -1,6 +1,6 @@
 // One processing step of the scan road: appends its image-library engines to the chain being
-// built. The steps' chain building lands with the engine actions; until then every action
-// answers null, which fails the run.
+// built. No pixel moves while the chain is built, except through a debug dump, which pulls the
+// chain so far into a TIFF file and keeps a copy for the rest of the chain.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,27 @@ public:
     virtual kel::KEL_Engine* registerEngine_Manager(kel::KEL_Engine* engine,
                                                     kel::KEL_Manager* manager);
 
+    // Whether the table maps every index to itself, compared byte by byte: a table of more
+    // than 256 entries never does, one of 0 entries always does.
+    static bool isLinear_withChannelNumber_withEntries(const std::vector<std::uint8_t>& data,
+                                                       std::uint16_t channels,
+                                                       std::uint16_t entries);
+
     // Empty: no debug dump.
     MRV_PROPERTY(std::string, dumpFilePathPrefix, DumpFilePathPrefix, {})
+
+protected:
+    // The chain from engine on: with a prefix, the image so far also goes into the TIFF file
+    // "<prefix><suffix>".
+    kel::KEL_Engine* dump(kel::KEL_Engine* engine, kel::KEL_Manager& manager,
+                          const char* suffix) const;
 };
 
 class MRVLIPEngineExposure : public MRVLIPEngineAction {
+public:
+    kel::KEL_Engine* registerEngine_Manager(kel::KEL_Engine* engine,
+                                            kel::KEL_Manager* manager) override;
+
     MRV_PROPERTY(std::uint16_t, bitsPerChannel, BitsPerChannel, {})
     MRV_PROPERTY(std::uint16_t, channelNumber, ChannelNumber, {})
     MRV_PROPERTY(std::uint16_t, entries, Entries, {})
@@ -35,6 +51,10 @@ class MRVLIPEngineExposure : public MRVLIPEngineAction {
 };
 
 class MRVLIPEngineLUT : public MRVLIPEngineAction {
+public:
+    kel::KEL_Engine* registerEngine_Manager(kel::KEL_Engine* engine,
+                                            kel::KEL_Manager* manager) override;
+
     MRV_PROPERTY(std::uint16_t, bitsPerChannel, BitsPerChannel, {})
     MRV_PROPERTY(std::uint16_t, channelNumber, ChannelNumber, {})
     MRV_PROPERTY(std::uint16_t, entries, Entries, {})
@@ -42,6 +62,10 @@ class MRVLIPEngineLUT : public MRVLIPEngineAction {
 };
 
 class MRVLIPEngineSharp : public MRVLIPEngineAction {
+public:
+    kel::KEL_Engine* registerEngine_Manager(kel::KEL_Engine* engine,
+                                            kel::KEL_Manager* manager) override;
+
     MRV_PROPERTY(std::uint32_t, sharpnessFilterWidth, SharpnessFilterWidth, {})
     MRV_PROPERTY(std::uint32_t, sharpnessFilterHeight, SharpnessFilterHeight, {})
     MRV_PROPERTY(std::uint32_t, sharpnessFilterCenterX, SharpnessFilterCenterX, {})
@@ -50,16 +74,28 @@ class MRVLIPEngineSharp : public MRVLIPEngineAction {
 };
 
 class MRVLIPEngineScale : public MRVLIPEngineAction {
+public:
+    kel::KEL_Engine* registerEngine_Manager(kel::KEL_Engine* engine,
+                                            kel::KEL_Manager* manager) override;
+
     MRV_PROPERTY(std::uint64_t, outWidth, OutWidth, {})
     MRV_PROPERTY(std::uint64_t, outHeight, OutHeight, {})
 };
 
 class MRVLIPEngineEraseFrame : public MRVLIPEngineAction {
+public:
+    kel::KEL_Engine* registerEngine_Manager(kel::KEL_Engine* engine,
+                                            kel::KEL_Manager* manager) override;
+
     MRV_PROPERTY(std::uint32_t, marginH, MarginH, {})
     MRV_PROPERTY(std::uint32_t, marginV, MarginV, {})
 };
 
 class MRVLIPEngineEraseFrameAndLines : public MRVLIPEngineAction {
+public:
+    kel::KEL_Engine* registerEngine_Manager(kel::KEL_Engine* engine,
+                                            kel::KEL_Manager* manager) override;
+
     MRV_PROPERTY(std::uint32_t, marginH, MarginH, {})
     MRV_PROPERTY(std::uint32_t, marginV, MarginV, {})
     MRV_PROPERTY(std::uint32_t, innerMargin, InnerMargin, {})

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "FWKImageProcess/MRVSIPLog.h"
 #include "Logger/Logger.h"
 #include "platform/dispatch/Dispatch.h"
 
@@ -394,12 +395,8 @@ void Job::runSIP_InCurrentThread() {
 
 void Job::logDebug(const std::string& text) { logError(text); }
 
-void Job::logError(const std::string& text) {
-    writeLog(kLogCategoryDevice, kLogLevelError,
-             formatLogBody(LogBodyTag::Error, "", __LINE__, text));
-}
+void Job::logError(const std::string& text) { mrv_sip_log::errorLine(__LINE__, text); }
 
 std::optional<std::string> Job::getDumpFilePathForImageProcessing() {
-    if (!Log_SupportExportRawSipFile()) return std::nullopt;
-    return Log_GenerateRawFilePathBaseOnTime();
+    return mrv_sip_log::dumpFilePathBase();
 }

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                 -50,
                 "\n ERROR imageInfor.sharpnessTable empty",
                 false},
-        RunCase{"BaseActionAnswersNull",
+        RunCase{"RefusedExposureTable",
                 {1},
                 nullptr,
                 SIZE_MAX,

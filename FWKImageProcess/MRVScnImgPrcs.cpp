@@ -4,22 +4,18 @@
 #include <exception>
 #include <thread>
 
+#include "FWKImageProcess/MRVLIPManager.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_datatype.h"
-#include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/io/public/kel_stream.h"
-#include "kel/src/framework/manager/public/kel_blockworkflow.h"
-#include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
-#include "kel/src/framework/manager/public/kel_managerimpl.h"
 
 namespace {
 
-using RunManager = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErrorHandler,
-                                        kel::KEL_BlockWorkflow>;
+using RunManager = MRVLIPManager;
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr unsigned int kStatusErrorBit = 0x80000000u;

@@ -1,15 +1,22 @@
 // page-job: runs one page job on a PNM page and writes the processed rows as PNM.
 //   page-job IN.pnm OUT.pnm [--rotate A] [--actions 1,0,2] [--param NAME=VALUE]... [--in-thread]
+//   page-job IN.jpg OUT.pnm --jpeg W,H,RES,BPP [...]
 // The input is the page as the device delivers it; with --rotate 90 or 270 the job hands on
 // rows of the device page's height. --in-thread feeds the job from a data source on this
-// thread instead of running it on the global queue.
+// thread instead of running it on the global queue. --jpeg takes a device JPEG page expected
+// as W x H at RES dpi and BPP bytes per pixel: decoded block by block from inside the job's
+// requests for input, at its real size. The job's error lines go to stderr.
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "FWKImageProcess/MRVSIPWrapper.h"
+#include "platform/syslog/SystemLog.h"
 #include "tools/kel-image/Image.h"
+#include "tools/page-job/JpegPage.h"
 #include "tools/page-job/PageJobParams.h"
 
 namespace {
@@ -26,6 +33,16 @@ struct Options {
     std::vector<std::int64_t> actions;
     std::vector<std::string> params;
     bool inThread = false;
+    std::optional<page_job::JpegExpectation> jpeg;
+};
+
+// The tool's log: every line the logger sends to the system log, on stderr.
+class StderrSystemLog final : public platform::SystemLog {
+public:
+    void open(std::string_view, int, int) override {}
+    void setMask(int) override {}
+    void send(int, std::string_view text) override { std::cerr << text; }
+    void close() override {}
 };
 
 bool parseActions(const std::string& list, std::vector<std::int64_t>& actions) {
@@ -51,6 +68,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.rotate = std::atoi(argv[++i]);
         } else if (arg == "--actions" && hasValue) {
             if (!parseActions(argv[++i], options.actions)) return false;
+        } else if (arg == "--jpeg" && hasValue) {
+            options.jpeg.emplace();
+            if (!page_job::parseJpegExpectation(argv[++i], *options.jpeg)) return false;
         } else if (arg == "--param" && hasValue) {
             options.params.push_back(argv[++i]);
         } else if (arg.starts_with("--")) {
@@ -84,18 +104,12 @@ std::shared_ptr<Params> paramsFor(const kel_image::Image& page, const Options& o
     return p;
 }
 
-// Feeds the page band by band from inside the job's requests and keeps the finished blocks.
-class BandSource : public MRVSIPDelegateSource {
+// Feeds the job from inside its requests (each call of feed pushes the next piece, false when
+// there is none) and keeps the finished blocks.
+class FeedingSource : public MRVSIPDelegateSource {
 public:
-    BandSource(Job& job, const std::vector<std::uint8_t>& page, std::uint64_t band)
-        : job_(job), page_(page), band_(band) {}
-    bool sipRequestMoreInputData() override {
-        if (given_ >= page_.size()) return false;
-        const std::uint64_t n = std::min<std::uint64_t>(band_, page_.size() - given_);
-        job_.sendDataInToSIP_ofSize(page_.data() + given_, n);
-        given_ += n;
-        return true;
-    }
+    explicit FeedingSource(std::function<bool()> feed) : feed_(std::move(feed)) {}
+    bool sipRequestMoreInputData() override { return feed_(); }
     bool sipSendFinishData(const std::vector<std::uint8_t>& data) override {
         output.insert(output.end(), data.begin(), data.end());
         return true;
@@ -103,19 +117,27 @@ public:
     std::vector<std::uint8_t> output;
 
 private:
-    Job& job_;
-    const std::vector<std::uint8_t>& page_;
-    std::uint64_t band_;
-    std::uint64_t given_ = 0;
+    std::function<bool()> feed_;
 };
 
-std::vector<std::uint8_t> runInThread(Job& job, const std::vector<std::uint8_t>& page,
-                                      std::uint64_t band) {
-    BandSource source(job, page, band);
+std::vector<std::uint8_t> runInThread(Job& job, std::function<bool()> feed) {
+    FeedingSource source(std::move(feed));
     job.setDelegateInSameThread(&source);
     job.runSIP_InCurrentThread();
     job.setDelegateInSameThread(nullptr);
     return std::move(source.output);
+}
+
+// The page band by band.
+std::function<bool()> bandFeed(Job& job, const std::vector<std::uint8_t>& page,
+                               std::uint64_t band) {
+    return [&job, &page, band, given = std::uint64_t{0}]() mutable {
+        if (given >= page.size()) return false;
+        const std::uint64_t n = std::min<std::uint64_t>(band, page.size() - given);
+        job.sendDataInToSIP_ofSize(page.data() + given, n);
+        given += n;
+        return true;
+    };
 }
 
 std::vector<std::uint8_t> runOnGlobalQueue(Job& job, const std::vector<std::uint8_t>& page,
@@ -139,23 +161,47 @@ std::vector<std::uint8_t> runOnGlobalQueue(Job& job, const std::vector<std::uint
     return out;
 }
 
+// The page's size and samples as the JPEG decoder reports them; no rows yet.
+kel_image::Image describeJpegPage(const page_job::JpegPage& jpeg, std::uint32_t bytesPerPixel) {
+    kel_image::Image page;
+    page.width = jpeg.width;
+    page.height = jpeg.height;
+    page.channels = bytesPerPixel;
+    page.tone = bytesPerPixel == 3 ? kel_image::Tone::rgb : kel_image::Tone::gray;
+    return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::cerr << "usage: page-job IN.pnm OUT.pnm [--rotate A] [--actions 1,0,2] "
-                     "[--param NAME=VALUE]... [--in-thread]\n";
+        std::cerr << "usage: page-job IN.pnm|IN.jpg OUT.pnm [--rotate A] [--actions 1,0,2] "
+                     "[--param NAME=VALUE]... [--in-thread] [--jpeg W,H,RES,BPP]\n";
         return 2;
     }
+    StderrSystemLog log;
+    platform::setSystemLogForTesting(&log);
     kel_image::Image page;
-    if (!kel_image::read_pnm(options.in, page)) return 1;
+    std::unique_ptr<page_job::JpegPage> jpeg;
+    if (options.jpeg) {
+        jpeg = std::make_unique<page_job::JpegPage>();
+        if (!page_job::openJpegPage(options.in, *options.jpeg, *jpeg)) {
+            std::cerr << "page-job: JPEG page refused\n";
+            return 1;
+        }
+        page = describeJpegPage(*jpeg, options.jpeg->bytesPerPixel);
+    } else if (!kel_image::read_pnm(options.in, page)) {
+        return 1;
+    }
     auto params = paramsFor(page, options);
     if (!params) return 2;
     Job job(params, options.actions);
     const std::uint64_t band = std::max<std::uint64_t>(1, page.row_bytes() * kRowsPerPush);
-    std::vector<std::uint8_t> out = options.inThread ? runInThread(job, page.samples, band)
-                                                     : runOnGlobalQueue(job, page.samples, band);
+    std::vector<std::uint8_t> out =
+        jpeg               ? runInThread(job, [&] { return page_job::pushNextBlock(job, *jpeg); })
+        : options.inThread ? runInThread(job, bandFeed(job, page.samples, band))
+                           : runOnGlobalQueue(job, page.samples, band);
     const auto sizes = MRVSIPDerivedSizes::of(*params);
     // Asked once: the question itself can log, and that line must not split this one.
     const auto error = job.hasError();
