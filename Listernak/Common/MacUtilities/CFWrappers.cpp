@@ -33,8 +33,8 @@ bool CFStringCommonOps<T>::GetString(std::vector<char>& buffer, CFStringEncoding
 }
 
 template <class T>
-bool CFStringCommonOps<T>::GetString(std::string& text, CFStringEncoding encoding, UInt8 lossByte,
-                                     bool externalRepresentation) const noexcept {
+bool CFStringCommonOps<T>::GetString(std::string& text, CFStringEncoding encoding,
+                                     UInt8 lossByte, bool externalRepresentation) const noexcept {
     try {
         std::vector<char> buffer;
         const bool complete = GetString(buffer, encoding, lossByte, externalRepresentation);
@@ -46,8 +46,9 @@ bool CFStringCommonOps<T>::GetString(std::string& text, CFStringEncoding encodin
 }
 
 template <class T>
-bool CFStringCommonOps<T>::GetBytes(CFRange range, CFMutableDataRef data, CFStringEncoding encoding,
-                                    UInt8 lossByte, bool externalRepresentation) const {
+bool CFStringCommonOps<T>::GetBytes(CFRange range, CFMutableDataRef data,
+                                    CFStringEncoding encoding, UInt8 lossByte,
+                                    bool externalRepresentation) const {
     CFIndex size = 0;
     const CFIndex converted = CFStringGetBytes(this->ref_, range, encoding, lossByte,
                                                externalRepresentation, nullptr, 0, &size);
@@ -130,8 +131,8 @@ CFMutableStringClass& CFMutableStringClass::Append(CFDictionaryRef formatOptions
 
 AutoCFString::AutoCFString(const UInt8* bytes, CFIndex length, CFStringEncoding encoding,
                            bool externalRepresentation, CFAllocatorRef allocator)
-    : AutoCFHolder(
-          CFStringCreateWithBytes(allocator, bytes, length, encoding, externalRepresentation)) {
+    : AutoCFHolder(CFStringCreateWithBytes(allocator, bytes, length, encoding,
+                                           externalRepresentation)) {
     if (ref_ == nullptr) THROW_ERROR_CODE(memFullErr);
 }
 

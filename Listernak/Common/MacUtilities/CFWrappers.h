@@ -217,7 +217,7 @@ public:
 
 // ---- Other kinds ------------------------------------------------------------------------------
 
-#define MAC_UTILITIES_VIEW(View, Ref)                                                       \
+#define MAC_UTILITIES_VIEW(View, Ref)                                                        \
     class View : public CFTypeTemplClass<Ref> {                                             \
     public:                                                                                 \
         explicit View(Ref ref, bool mustExist = true) : CFTypeTemplClass(ref, mustExist) {} \

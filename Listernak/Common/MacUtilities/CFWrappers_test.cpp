@@ -1,11 +1,11 @@
 #include "Listernak/Common/MacUtilities/CFWrappers.h"
+#include "Listernak/Common/MacUtilities/URLUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <regex>
 
-#include "Listernak/Common/MacUtilities/URLUtilities.h"
 #include "platform/cf/testing/CFTestSupport.h"
 
 namespace {
@@ -61,24 +61,16 @@ TEST(CFWrappers, FailingCreationThrowsMemFullAfterItsDiagnostic) {
 }
 
 TEST(CFWrappers, StringOperations) {
-    const auto text =
-        str("Gr\xc3\xbc\xc3\x9f"
-            "e \xe2\x82\xac");
+    const auto text = str("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac");
     const CFStringClass view(text.get());
     std::string latin;
     EXPECT_TRUE(view.GetString(latin, kCFStringEncodingISOLatin1, '?'));  // loss bytes count
-    EXPECT_EQ(latin,
-              "Gr\xfc\xdf"
-              "e ?");
+    EXPECT_EQ(latin, "Gr\xfc\xdf" "e ?");
     EXPECT_FALSE(view.GetString(latin, kCFStringEncodingISOLatin1));
-    EXPECT_EQ(latin,
-              "Gr\xfc\xdf"
-              "e ");
+    EXPECT_EQ(latin, "Gr\xfc\xdf" "e ");
     std::vector<char> utf8;
     EXPECT_TRUE(view.GetString(utf8, kCFStringEncodingUTF8));
-    EXPECT_STREQ(utf8.data(),
-                 "Gr\xc3\xbc\xc3\x9f"
-                 "e \xe2\x82\xac");
+    EXPECT_STREQ(utf8.data(), "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac");
     const AutoCFMutableData data(CFDataCreateMutable(nullptr, 0), true);
     EXPECT_TRUE(view.GetBytes(CFRangeMake(0, 2), data, kCFStringEncodingUTF16BE));
     EXPECT_EQ(cftest::bytes(data), (std::vector<UInt8>{0, 'G', 0, 'r'}));
@@ -90,9 +82,7 @@ TEST(CFWrappers, StringOperations) {
     EXPECT_EQ(name.length, 255);
     EXPECT_TRUE(view.GetCharacters(name));
     EXPECT_EQ(name.length, 7);
-    EXPECT_TRUE(name == str("GR\xc3\x9c\xc3\x9f"
-                            "E \xe2\x82\xac")
-                            .get());
+    EXPECT_TRUE(name == str("GR\xc3\x9c\xc3\x9f" "E \xe2\x82\xac").get());
     EXPECT_TRUE(name != str("Gru").get());
 
     EXPECT_TRUE(CFStringClass(CFSTR("list.TXT")).EndsWith(CFSTR(".txt"), 33));
@@ -101,10 +91,8 @@ TEST(CFWrappers, StringOperations) {
         const char* string;
         const char* suffix;
         const char* result;
-    } suffixes[] = {{"list.txt", ".TXT", "list"},
-                    {"list.doc", ".TXT", "list.doc"},
-                    {".txt", ".txt", ""},
-                    {"xt", ".txt", "xt"}};
+    } suffixes[] = {{"list.txt", ".TXT", "list"}, {"list.doc", ".TXT", "list.doc"},
+                    {".txt", ".txt", ""},         {"xt", ".txt", "xt"}};
     for (const auto& c : suffixes) {
         const AutoCFMutableString s(str(c.string).get(), 0);
         RemoveSuffix(s, str(c.suffix).get());
@@ -124,11 +112,8 @@ TEST(CFWrappers, DataSearchArraysAndIterators) {
         const char* data;
         const char* pattern;
         bool found;
-    } cases[] = {{"aab", "ab", true},
-                 {"xab", "ab", true},
-                 {"ab", "abc", false},
-                 {"abcab", "ca", true},
-                 {"aaa", "b", false}};
+    } cases[] = {{"aab", "ab", true}, {"xab", "ab", true}, {"ab", "abc", false},
+                 {"abcab", "ca", true}, {"aaa", "b", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(CFDataClass(data(c.data).get()).Seach(data(c.pattern).get()), c.found)
             << c.data << " " << c.pattern;

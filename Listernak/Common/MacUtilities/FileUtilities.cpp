@@ -31,12 +31,12 @@ OSErr makeRefInParent(const FSRef& parent, CFStringRef name, FSRef& ref) {
                               kTextEncodingUnknown, &ref);
 }
 
-OSErr createInParent(bool folderWanted, const FSRef& parent, const UniChar* name, CFIndex length,
-                     FSRef& ref) {
-    return folderWanted
-               ? FSCreateDirectoryUnicode(&parent, length, name, kFSCatInfoNone, nullptr, &ref,
-                                          nullptr, nullptr)
-               : FSCreateFileUnicode(&parent, length, name, kFSCatInfoNone, nullptr, &ref, nullptr);
+OSErr createInParent(bool folderWanted, const FSRef& parent, const UniChar* name,
+                     CFIndex length, FSRef& ref) {
+    return folderWanted ? FSCreateDirectoryUnicode(&parent, length, name, kFSCatInfoNone, nullptr,
+                                                   &ref, nullptr, nullptr)
+                        : FSCreateFileUnicode(&parent, length, name, kFSCatInfoNone, nullptr, &ref,
+                                              nullptr);
 }
 
 FSCatalogInfo catalogInfo(const FSRef& ref, FSCatalogInfoBitmap mask) {
@@ -87,8 +87,8 @@ FSRefClass::FSRefClass(bool folderWanted, const FSRef& parent, CFStringRef name)
     const OSErr found = makeRefInParent(parent, name, ref_);
     if (found == fnfErr) {
         const auto units = unitsOf(name);
-        check(createInParent(folderWanted, parent, units.data(), static_cast<CFIndex>(units.size()),
-                             ref_));
+        check(createInParent(folderWanted, parent, units.data(),
+                             static_cast<CFIndex>(units.size()), ref_));
         return;
     }
     check(found);
@@ -102,8 +102,8 @@ FSRefClass::FSRefClass(bool folderWanted, CFStringRef path, CFURLPathStyle style
     *this = FSRefClass(folderWanted, parent, last);
 }
 
-void FSRefClass::GetCatalogInfo(FSCatalogInfoBitmap mask, FSCatalogInfo* info, HFSUniStr255* name,
-                                FSSpec* spec, FSRef* parent) const {
+void FSRefClass::GetCatalogInfo(FSCatalogInfoBitmap mask, FSCatalogInfo* info,
+                                HFSUniStr255* name, FSSpec* spec, FSRef* parent) const {
     check(FSGetCatalogInfo(&ref_, mask, info, name, spec, parent));
 }
 
@@ -242,8 +242,8 @@ void CreateTempNameFSObject(bool folderWanted, SInt16 volume, CFStringRef prefix
         HFSUniStr255 units{};
         if (!CFMutableStringClass(name).GetCharacters(units)) THROW_ERROR_CODE(openErr);
         FSRef made{};
-        const OSErr result =
-            createInParent(folderWanted, folder.Ref(), units.unicode, units.length, made);
+        const OSErr result = createInParent(folderWanted, folder.Ref(), units.unicode,
+                                            units.length, made);
         if (result == noErr) {
             created = FSRefClass(made);
             return;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/cf/testing/CFTestSupport.h"
@@ -40,8 +40,7 @@ TEST(FSRefClass, FindsCreatesAndRefusesTheOtherKind) {
                  ErrorCodeException);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(folder / "missing"), std::string::npos);  // the path, then the throw line
-    EXPECT_NE(said.find("throw : FILE=Common/MacUtilities/FileUtilities, LINE="),
-              std::string::npos);
+    EXPECT_NE(said.find("throw : FILE=Common/MacUtilities/FileUtilities, LINE="), std::string::npos);
 
     const FSRefClass parent(str(folder.path()).get(), kCFURLPOSIXPathStyle);
     const FSRefClass made(true, parent.Ref(), CFSTR("Sub"));
@@ -51,16 +50,15 @@ TEST(FSRefClass, FindsCreatesAndRefusesTheOtherKind) {
     cftest::writeFile(folder / "plain", "");
     EXPECT_EQ(codeOf([&] { FSRefClass(true, parent.Ref(), CFSTR("plain")); }), -48);
     EXPECT_EQ(codeOf([&] { FSRefClass(parent.Ref(), CFSTR("none")); }), -43);
-    EXPECT_EQ(
-        codeOf([&] { FSRefClass(true, str(folder / "no/deeper").get(), kCFURLPOSIXPathStyle); }),
-        -43);
+    EXPECT_EQ(codeOf([&] { FSRefClass(true, str(folder / "no/deeper").get(), kCFURLPOSIXPathStyle); }),
+              -43);
     FSRefClass file(false, str(folder / "Sub/a.pxd").get(), kCFURLPOSIXPathStyle);
     EXPECT_FALSE(file.IsDirectory());
     EXPECT_EQ(cftest::utf8(cftest::own(file.CopyName()).get()), "a.pxd");
     unsigned char pascal[256];
     file.GetName(pascal);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "a.pxd");
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(stat((folder / "Sub/a.pxd").c_str(), &st), 0);
     EXPECT_EQ(file.GetNodeID(), static_cast<UInt32>(st.st_ino));
 
@@ -79,8 +77,7 @@ TEST(FSRefClass, FindsCreatesAndRefusesTheOtherKind) {
 
 TEST(FSIteratorClass, OrderEqualsTheDirectoryOrder) {
     cftest::ScratchFolder folder;
-    for (int i = 0; i < 23; ++i)
-        cftest::writeFile(folder / ("f" + std::to_string(i * 7919 % 101)), "");
+    for (int i = 0; i < 23; ++i) cftest::writeFile(folder / ("f" + std::to_string(i * 7919 % 101)), "");
     std::filesystem::create_directory(folder / ".dir");
     std::vector<std::string> expected;
     std::istringstream listing(cftest::run("ls -f '" + folder.path() + "'"));
@@ -123,12 +120,10 @@ TEST(CreateTempNameFSObject, TakesTheNextNumberPastAPlantedLink) {
     const std::string temporary = FindTempFolder(kOnSystemDisk).Ref().path;
     GetTempNameSeedNumber();  // seeds once; the test then steers random() itself
     srandom(42);
-    const UInt32 first =
-        static_cast<UInt32>(static_cast<UInt64>(random()) * static_cast<UInt64>(random()));
+    const UInt32 first = static_cast<UInt32>(static_cast<UInt64>(random()) * static_cast<UInt64>(random()));
     srandom(42);
     cftest::writeFile(scratch / "target", "keep");
-    ASSERT_EQ(symlink((scratch / "target").c_str(),
-                      (temporary + "/lstk" + std::to_string(first)).c_str()),
+    ASSERT_EQ(symlink((scratch / "target").c_str(), (temporary + "/lstk" + std::to_string(first)).c_str()),
               0);
 
     FSRefClass created;
@@ -142,9 +137,8 @@ TEST(CreateTempNameFSObject, TakesTheNextNumberPastAPlantedLink) {
     EXPECT_TRUE(folder.IsDirectory());
 
     const auto longPrefix = str(std::string(255, 'p'));
-    EXPECT_EQ(
-        codeOf([&] { CreateTempNameFSObject(false, kOnSystemDisk, longPrefix.get(), created); }),
-        -23);
+    EXPECT_EQ(codeOf([&] { CreateTempNameFSObject(false, kOnSystemDisk, longPrefix.get(), created); }),
+              -23);
     unsetenv("TMPDIR");
 }
 

@@ -1,7 +1,7 @@
 #include "Listernak/Common/MacUtilities/POSIXHolders.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>

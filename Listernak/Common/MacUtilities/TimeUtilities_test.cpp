@@ -48,8 +48,7 @@ TEST(CFAbsoluteTimeClass, TmInAZoneMatchesZoneinfo) {
         " (t.tm_wday + 1) % 7, t.tm_yday - 1, 1 if d.dst().total_seconds() else 0)\n";
     std::istringstream expected(cftest::run("/usr/bin/python3", &script));
     for (const long moment : {1729987200L, 1729994400L}) {
-        const tm t =
-            CFAbsoluteTimeClass(moment - kCFAbsoluteTimeIntervalSince1970).GetTM(zone.Get());
+        const tm t = CFAbsoluteTimeClass(moment - kCFAbsoluteTimeIntervalSince1970).GetTM(zone.Get());
         int fields[9];
         for (int& f : fields) ASSERT_TRUE(expected >> f);
         EXPECT_EQ(t.tm_year, fields[0]);

@@ -94,16 +94,16 @@ CFStringRef BuildURLString(CFStringRef scheme, CFStringRef host, SInt32 port, CF
 CFBundleRef LoadFrameworkBundle(CFStringRef name) {
     FSInvalidateFolderCache();
     FSRef folder{};
-    if (const OSErr found =
-            FSFindFolder(kOnAppropriateDisk, kFrameworksFolderType, kCreateFolder, &folder);
+    if (const OSErr found = FSFindFolder(kOnAppropriateDisk, kFrameworksFolderType, kCreateFolder,
+                                         &folder);
         found != noErr) {
         THROW_ERROR_CODE(found);
     }
     const AutoCFURL folderURL(CFURLCreateFromFSRef(nullptr, &folder), true);
     AutoCFMutableString component(name, 0);
     CFMutableStringClass(component).SlashToColon();
-    const AutoCFURL url(CFURLCreateCopyAppendingPathComponent(nullptr, folderURL, component, false),
-                        true);
+    const AutoCFURL url(
+        CFURLCreateCopyAppendingPathComponent(nullptr, folderURL, component, false), true);
     AutoCFBundle bundle(url, nullptr);
     if (!CFBundleLoadExecutable(bundle)) THROW_ERROR_CODE(coreFoundationUnknownErr);
     return bundle.Detach();

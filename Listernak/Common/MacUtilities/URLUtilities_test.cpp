@@ -26,7 +26,7 @@ TEST(BuildURLString, HostsPortsAndPaths) {
     const struct {
         const char* host;
         SInt32 port;
-        const char* path;      // nullptr: none
+        const char* path;  // nullptr: none
         std::string expected;  // "" when refused
         std::string parsed;    // host, port and path as Python reads the URL back
     } cases[] = {
@@ -57,18 +57,17 @@ TEST(BuildURLString, HostsPortsAndPaths) {
             "/usr/bin/python3 -c \"import sys, ipaddress, urllib.parse as p\n"
             "u = p.urlsplit(sys.argv[1]); h = u.hostname\n"
             "try: h = str(ipaddress.ip_address(h))\nexcept ValueError: pass\n"
-            "print(h, u.port, u.path)\" '" +
-            text + "'");
+            "print(h, u.port, u.path)\" '" + text + "'");
         EXPECT_EQ(parsed, c.parsed + "\n") << text;
     }
 }
 
 TEST(CFURLClass, CreatesMissingFoldersFromTheTopDown) {
     cftest::ScratchFolder folder;
-    const AutoCFURL file(
-        CFURLCreateWithFileSystemPath(nullptr, str(folder / "a/b/c/book.pxd").get(),
-                                      kCFURLPOSIXPathStyle, false),
-        true);
+    const AutoCFURL file(CFURLCreateWithFileSystemPath(
+                             nullptr, str(folder / "a/b/c/book.pxd").get(), kCFURLPOSIXPathStyle,
+                             false),
+                         true);
     EXPECT_FALSE(CFURLClass(file).CreateFSObject());  // its parent is missing
     EXPECT_TRUE(CFURLClass(file).CreateFSObjectRecursively());
     EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b/c"));
@@ -92,10 +91,10 @@ TEST(CFURLClass, CreatesMissingFoldersFromTheTopDown) {
     std::string path;
     EXPECT_TRUE(CFURLClass(file).GetFileSystemRepresentation(path, true));
     EXPECT_EQ(path, folder / "a/b/c/book.pxd");
-    const AutoCFURL deep(
-        CFURLCreateWithFileSystemPath(nullptr, str("/" + std::string(1100, 'd')).get(),
-                                      kCFURLPOSIXPathStyle, false),
-        true);
+    const AutoCFURL deep(CFURLCreateWithFileSystemPath(
+                             nullptr, str("/" + std::string(1100, 'd')).get(),
+                             kCFURLPOSIXPathStyle, false),
+                         true);
     EXPECT_FALSE(CFURLClass(deep).GetFileSystemRepresentation(path, true));
 }
 
@@ -104,8 +103,7 @@ TEST(LoadFrameworkBundle, LoadsFromTheInstallRootsFrameworks) {
     const std::string framework = root / "Frameworks/Zed.framework";
     std::filesystem::create_directories(framework + "/Contents/MacOS");
     std::filesystem::create_directories(root / "Frameworks/Empty.framework");
-    std::filesystem::copy_file("/lib/x86_64-linux-gnu/libz.so.1",
-                               framework + "/Contents/MacOS/Zed");
+    std::filesystem::copy_file("/lib/x86_64-linux-gnu/libz.so.1", framework + "/Contents/MacOS/Zed");
     setenv("MFP_INSTALL_ROOT", root.path().c_str(), 1);
 
     const AutoCFBundle bundle(LoadFrameworkBundle(CFSTR("Zed.framework")), true);
