@@ -98,15 +98,25 @@ bool USBServiceX::Read(USBPipe& pipe, void* buffer, std::uint32_t size) {
             interface_->CreateAsyncEventSource();
         platform::runloop::RunLoop& loop = platform::runloop::RunLoop::current();
         MacUtilities::CFRunLoopSourceAdder adder(loop, *source, platform::runloop::kDefaultMode);
+        bool flushed = false;
         if (sFirstRunLoopRead.exchange(false)) {
             // A short read aborted at once (the platform's asynchronous reads have no time-outs;
             // this one needs none). Its completion may be the one that ends this read.
             interface_->ReadPipeAsync(index, size, &CallReadCompletion, this);
             interface_->AbortPipe(index);
+            flushed = true;
         }
         interface_->ReadPipeAsync(index, size, &CallReadCompletion, this);
         loop.runUntilStopped(platform::runloop::kDefaultMode);
         readBuffer_ = nullptr;
+        // The read that did not end this one would take the next packet for a read that has
+        // gone: it is ended too, its completion dropped with the source.
+        if (flushed) {
+            try {
+                interface_->AbortPipe(index);
+            } catch (...) {
+            }
+        }
         if (result_ != 0) throw MacUtilities::OSException("ReadPipeAsync", result_);
     });
 }
