@@ -33,8 +33,8 @@ void USBAccess::Terminated() {
         if (old == kTerminated) return;
     } while (!status_.compare_exchange_weak(old, kTerminated));
     if (old != kConfigured) return;
-    for (USBPipe* pipe : {controlPipe_.get(), bulkInPipe_.get(), bulkOutPipe_.get(),
-                          interruptPipe_.get()}) {
+    for (USBPipe* pipe :
+         {controlPipe_.get(), bulkInPipe_.get(), bulkOutPipe_.get(), interruptPipe_.get()}) {
         if (pipe != nullptr) pipe->Abort();
     }
 }

@@ -74,7 +74,6 @@ protected:
     std::unique_ptr<USBPipe> bulkInPipe_;
     std::unique_ptr<USBPipe> bulkOutPipe_;
     std::unique_ptr<USBPipe> interruptPipe_;
-
 };
 
 class USBAccessX : public USBAccess {

@@ -27,15 +27,14 @@ ReadWritePipeCommand::ReadWritePipeCommand(USBPipe& pipe, void* buffer, std::uin
       completionTimeout_(0) {}
 
 USBCommand* ReadPipeCommand::Initiate(USBService& service) {
-    const bool pending = noTimeout_ ? service.Read(pipe_, buffer_, size_)
-                                    : service.Read(pipe_, buffer_, size_, noDataTimeout_,
-                                                   completionTimeout_);
+    const bool pending =
+        noTimeout_ ? service.Read(pipe_, buffer_, size_)
+                   : service.Read(pipe_, buffer_, size_, noDataTimeout_, completionTimeout_);
     return pending ? this : nullptr;
 }
 
 USBCommand* WritePipeCommand::Initiate(USBService& service) {
-    const bool pending =
-        service.Write(pipe_, buffer_, size_, noDataTimeout_, completionTimeout_);
+    const bool pending = service.Write(pipe_, buffer_, size_, noDataTimeout_, completionTimeout_);
     return pending ? this : nullptr;
 }
 
@@ -47,9 +46,8 @@ USBCommand* ControlRequestCommand::Initiate(USBService& service) {
 }
 
 DeviceRequestCommand::DeviceRequestCommand(USBPipe& pipe, std::uint8_t requestType,
-                                           std::uint16_t request, std::uint16_t value,
-                                           void* data, std::uint32_t length,
-                                           std::uint32_t noDataTimeout,
+                                           std::uint16_t request, std::uint16_t value, void* data,
+                                           std::uint32_t length, std::uint32_t noDataTimeout,
                                            std::uint32_t completionTimeout)
     : USBCommand(&pipe),
       pipe_(pipe),
@@ -63,9 +61,9 @@ DeviceRequestCommand::DeviceRequestCommand(USBPipe& pipe, std::uint8_t requestTy
 
 USBCommand* DeviceRequestCommand::Initiate(USBService& service) {
     auto& serviceX = dynamic_cast<USBServiceX&>(service);
-    const bool pending = serviceX.DeviceRequest(
-        requestType_, static_cast<std::uint8_t>(request_), value_, pipe_.GetWIndex(), data_,
-        length_, noDataTimeout_, completionTimeout_);
+    const bool pending = serviceX.DeviceRequest(requestType_, static_cast<std::uint8_t>(request_),
+                                                value_, pipe_.GetWIndex(), data_, length_,
+                                                noDataTimeout_, completionTimeout_);
     return pending ? this : nullptr;
 }
 

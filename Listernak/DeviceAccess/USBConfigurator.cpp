@@ -125,7 +125,7 @@ void USBAccessX::Configurator::Open(USBDeviceX& device) {
 // The first interface of the id's class, subclass and protocol that carries the transport's
 // three pipes; when none does, the first one, which Setup then refuses.
 std::unique_ptr<USBInterfaceX> USBAccessX::Configurator::SelectInterface(USBDeviceX& device,
-                                                                        const USBDeviceID& id) {
+                                                                         const USBDeviceID& id) {
     platform::usb::InterfaceRequest request;
     request.interfaceClass = id.interfaceClass;
     request.interfaceSubClass = id.interfaceSubClass;
@@ -137,7 +137,8 @@ std::unique_ptr<USBInterfaceX> USBAccessX::Configurator::SelectInterface(USBDevi
         throw MacUtilities::ErrorCodeException(-1);
     }
     for (auto& interface : found) {
-        if (HasTransportPipes(*interface)) return std::make_unique<USBInterfaceX>(std::move(interface));
+        if (HasTransportPipes(*interface))
+            return std::make_unique<USBInterfaceX>(std::move(interface));
     }
     return std::make_unique<USBInterfaceX>(std::move(found.front()));
 }
@@ -152,8 +153,8 @@ void USBAccessX::Configurator::SetConfigurationStatus(std::int32_t status) {
 }
 
 CFMutableArrayRef USBAccessX::ConfiguratorWithDeviceID::CreateMatchingDictionaries() {
-    MacUtilities::AutoCFMutableArray array(
-        CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks), true);
+    MacUtilities::AutoCFMutableArray array(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks),
+                                           true);
     for (const USBDeviceID& id : ids_) {
         MacUtilities::AutoIOMatchingDictionary matching("IOUSBDevice");
         SetNumber(matching.Get(), CFSTR("idVendor"), id.vendorID);
@@ -185,8 +186,8 @@ bool USBAccessX::ConfiguratorWithDeviceID::IsDeviceMatch(USBDeviceX& device, USB
 }
 
 CFMutableArrayRef USBAccessX::ConfiguratorWithLocationID::CreateMatchingDictionaries() {
-    MacUtilities::AutoCFMutableArray array(
-        CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks), true);
+    MacUtilities::AutoCFMutableArray array(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks),
+                                           true);
     MacUtilities::AutoIOMatchingDictionary matching("IOUSBDevice");
     CFArrayAppendValue(array.Get(), matching.Get());
     return array.Detach();

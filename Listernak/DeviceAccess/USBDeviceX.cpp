@@ -76,8 +76,7 @@ void USBInterfaceX::GetPipeProperties(std::uint8_t index, std::uint8_t& directio
 void USBInterfaceX::WritePipe(std::uint8_t index, const void* buffer, std::uint32_t size,
                               std::uint32_t noDataTimeout, std::uint32_t completionTimeout) {
     std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(buffer), size);
-    ThrowIfError(interface_->writePipe(index, data, noDataTimeout, completionTimeout),
-                 "WritePipe");
+    ThrowIfError(interface_->writePipe(index, data, noDataTimeout, completionTimeout), "WritePipe");
 }
 
 void USBInterfaceX::ReadPipeTO(std::uint8_t index, void* buffer, std::uint32_t& size,

@@ -109,15 +109,14 @@ void USBPipeX::Reset() { interface_.ResetPipe(index_); }
 USBCommand* USBPipeX::GetStatus(void* buffer, std::uint32_t noDataTimeout,
                                 std::uint32_t completionTimeout) {
     return SetCommand(std::make_unique<DeviceRequestCommand>(
-        *this, kRequestTypeEndpointIn, kGetStatus, 0, buffer, 2, noDataTimeout,
-        completionTimeout));
+        *this, kRequestTypeEndpointIn, kGetStatus, 0, buffer, 2, noDataTimeout, completionTimeout));
 }
 
 USBCommand* USBPipeX::ClearFeatureEndPointHalt(std::uint32_t noDataTimeout,
                                                std::uint32_t completionTimeout) {
-    return SetCommand(std::make_unique<DeviceRequestCommand>(
-        *this, kRequestTypeEndpointOut, kClearFeature, kEndpointHalt, nullptr, 0, noDataTimeout,
-        completionTimeout));
+    return SetCommand(std::make_unique<DeviceRequestCommand>(*this, kRequestTypeEndpointOut,
+                                                             kClearFeature, kEndpointHalt, nullptr,
+                                                             0, noDataTimeout, completionTimeout));
 }
 
 USBCommand* USBPipeX::Delay() { return SetCommand(std::make_unique<DoNothingCommand>(this)); }

@@ -25,9 +25,7 @@ public:
     bool IsStalled() override { return false; }
     void Reset() override {}
     USBCommand* GetStatus(void*, std::uint32_t, std::uint32_t) override { return nullptr; }
-    USBCommand* ClearFeatureEndPointHalt(std::uint32_t, std::uint32_t) override {
-        return nullptr;
-    }
+    USBCommand* ClearFeatureEndPointHalt(std::uint32_t, std::uint32_t) override { return nullptr; }
     USBCommand* Delay() override { return nullptr; }
 };
 

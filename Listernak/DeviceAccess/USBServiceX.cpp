@@ -58,10 +58,9 @@ bool USBServiceX::ControlRequest(USBPipe& pipe, const USBRequestSetup& setup) {
     });
 }
 
-bool USBServiceX::DeviceRequest(std::uint8_t requestType, std::uint8_t request,
-                                std::uint16_t value, std::uint16_t index, void* data,
-                                std::uint32_t length, std::uint32_t noDataTimeout,
-                                std::uint32_t completionTimeout) {
+bool USBServiceX::DeviceRequest(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                std::uint16_t index, void* data, std::uint32_t length,
+                                std::uint32_t noDataTimeout, std::uint32_t completionTimeout) {
     return Perform([&] {
         FillRequest(requestType, request, value, index, data, length, noDataTimeout,
                     completionTimeout);
@@ -78,8 +77,8 @@ bool USBServiceX::Write(USBPipe& pipe, const void* buffer, std::uint32_t size,
     });
 }
 
-bool USBServiceX::Read(USBPipe& pipe, void* buffer, std::uint32_t size,
-                       std::uint32_t noDataTimeout, std::uint32_t completionTimeout) {
+bool USBServiceX::Read(USBPipe& pipe, void* buffer, std::uint32_t size, std::uint32_t noDataTimeout,
+                       std::uint32_t completionTimeout) {
     return Perform([&] {
         actCount_ = size;
         interface_->ReadPipeTO(PipeX(pipe).GetIndex(), buffer, actCount_, noDataTimeout,

@@ -64,9 +64,8 @@ USBTransport::~USBTransport() {
     USBTransportDriverCaller::Close();
 }
 
-bool USBTransport::ExecuteCommand(std::uint8_t opcode, std::uint8_t* body,
-                                  std::uint32_t bodyLength, std::uint8_t* replyArea,
-                                  std::uint32_t replyCapacity) {
+bool USBTransport::ExecuteCommand(std::uint8_t opcode, std::uint8_t* body, std::uint32_t bodyLength,
+                                  std::uint8_t* replyArea, std::uint32_t replyCapacity) {
     using Block = USBTransportCommand::ParameterBlock;
     Block& block = UsbBlock();
     check_.reset();
@@ -103,9 +102,8 @@ bool USBTransport::ExecuteCommand(std::uint8_t opcode, std::uint8_t* body,
     if (body != nullptr) block.EncryptData(body, body, encrypted);
 
     const double timeout = GetTimeoutAndReset();
-    block.headerInTimeout = opcode == kSetPAB && !IsPlov()
-                                ? static_cast<std::uint32_t>(timeout * 1000)
-                                : 0;
+    block.headerInTimeout =
+        opcode == kSetPAB && !IsPlov() ? static_cast<std::uint32_t>(timeout * 1000) : 0;
     caller_->InitiateCommand(block);
     WaitCompletion(timeout);
     SetClientID(opcode, block.replyClientID);

@@ -44,8 +44,7 @@ USBTransportCommand::USBTransportCommand(USBCommandProvider* provider, USBAccess
                                          ParameterBlock* block)
     : USBMultiCommand(provider, &USBTransportCommand::HeaderOut), access_(access), block_(block) {
     if (block == nullptr) {
-        throw MacUtilities::OSException("USBTransportCommand::USBTransportCommand : m_PB == 0",
-                                        -1);
+        throw MacUtilities::OSException("USBTransportCommand::USBTransportCommand : m_PB == 0", -1);
     }
     // The caller's thread, before the worker can see the block.
     block->result = kResultPending;
@@ -102,8 +101,8 @@ USBCommand* USBTransportCommand::HeaderOut(USBService& service, bool finished) {
     USBPipe* out = access_.BulkOutPipe();
     if (!finished) {
         block.SetHeader(header_, block.opcode, block.headerLength);
-        return Transfer(out, out->Write(header_, kHeaderSize, kTransferTimeoutMs,
-                                        kTransferTimeoutMs),
+        return Transfer(out,
+                        out->Write(header_, kHeaderSize, kTransferTimeoutMs, kTransferTimeoutMs),
                         kHeaderSize);
     }
     if (Failed(service)) return StartRecovery();
@@ -122,8 +121,9 @@ USBCommand* USBTransportCommand::RequestOut(USBService& service, bool finished) 
     ParameterBlock& block = Block();
     USBPipe* out = access_.BulkOutPipe();
     if (!finished) {
-        return Transfer(out, out->Write(block.requestOut, block.requestOutLength,
-                                        kTransferTimeoutMs, kTransferTimeoutMs),
+        return Transfer(out,
+                        out->Write(block.requestOut, block.requestOutLength, kTransferTimeoutMs,
+                                   kTransferTimeoutMs),
                         block.requestOutLength);
     }
     if (Failed(service)) return StartRecovery();
@@ -170,8 +170,8 @@ USBCommand* USBTransportCommand::ReplyHeaderIn(USBService& service, bool finishe
             } else if (block.ioType == ParameterBlock::kDataIn) {
                 maxPacketSize_ = pipe->GetMaxPacketSize();
                 const std::uint64_t wanted = std::uint64_t{kHeaderSize} + block.dataLength;
-                firstReadSize_ = static_cast<std::uint32_t>(
-                    std::min<std::uint64_t>(wanted, maxPacketSize_));
+                firstReadSize_ =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, maxPacketSize_));
                 firstReadSize_ = std::clamp(firstReadSize_, kMinimumFirstRead, kHeaderBufferSize);
             } else {
                 firstReadSize_ = kMinimumFirstRead;
@@ -238,8 +238,9 @@ USBCommand* USBTransportCommand::SenseIn(USBService& service, bool finished) {
     if (!finished) {
         if (senseReceived_ == 0) block.ClearSenseData();
         const std::uint32_t size = kSenseSize - senseReceived_;
-        return Transfer(in, in->Read(block.senseData.data() + senseReceived_, size,
-                                     kTransferTimeoutMs, kTransferTimeoutMs),
+        return Transfer(in,
+                        in->Read(block.senseData.data() + senseReceived_, size, kTransferTimeoutMs,
+                                 kTransferTimeoutMs),
                         size);
     }
     if (Failed(service)) return StartRecovery();

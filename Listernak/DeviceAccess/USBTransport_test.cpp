@@ -22,8 +22,13 @@ constexpr std::int32_t kStall = static_cast<std::int32_t>(0xE000404F);
 
 // A reply header: status, then the length of what follows.
 Bytes Header(std::uint8_t status, std::uint32_t length) {
-    return {0x00, 0x00, status, 0x00, static_cast<std::uint8_t>(length >> 24),
-            static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
+    return {0x00,
+            0x00,
+            status,
+            0x00,
+            static_cast<std::uint8_t>(length >> 24),
+            static_cast<std::uint8_t>(length >> 16),
+            static_cast<std::uint8_t>(length >> 8),
             static_cast<std::uint8_t>(length)};
 }
 
@@ -46,16 +51,6 @@ Bytes Sense(std::uint8_t key, std::uint8_t code) {
     sense[4] = key;
     sense[5] = code;
     return sense;
-}
-
-// The result of a command, 0 when it went through.
-std::int64_t ResultOf(const std::function<void()>& command) {
-    try {
-        command();
-        return 0;
-    } catch (const MacUtilities::ErrorCodeException& e) {
-        return e.GetErrorCode();
-    }
 }
 
 class USBTransportTest : public testing::Test {
@@ -164,7 +159,7 @@ TEST_F(USBTransportTest, FivePhases) {
         ASSERT_TRUE(t->IsDeviceConfigured());
         inquiry = InquiryData{};
         std::memset(area, 0xAA, sizeof area);
-        EXPECT_EQ(ResultOf([&] { c.command(*t); }), c.result);
+        EXPECT_EQ(lstktest::ResultOf([&] { c.command(*t); }), c.result);
         EXPECT_EQ(WriteSizes(), c.writes);
         EXPECT_EQ(device->readRequests(), c.reads);
         EXPECT_EQ(std::string(inquiry.vendorID), c.inquiryDecoded ? "KORVALEN" : "");
@@ -183,7 +178,7 @@ TEST_F(USBTransportTest, SetPABSendsTheEncipheredBodyAndGivesTheCallerItsPlainBo
     Bytes body(24);
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
     Bytes buffer = body;
-    EXPECT_EQ(ResultOf([&] { transport->SetPAB(buffer.data(), 24); }), 0);
+    EXPECT_EQ(lstktest::ResultOf([&] { transport->SetPAB(buffer.data(), 24); }), 0);
     const auto writes = device->writes();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(lstktest::ToHex(writes[0]), "00d1000100000018");
@@ -203,13 +198,13 @@ TEST_F(USBTransportTest, BulkInStallInTheDataPhaseClearsBulkInThenBulkOut) {
     script->QueueReply(Concat(Header(0, 1024), Bytes(504, 0x22)));
     script->Queue({{}, platform::usb::kIOUSBPipeStalled});
     Bytes buffer(1024);
-    EXPECT_EQ(ResultOf([&] { transport->Read(buffer.data(), 1024); }), kStall);
+    EXPECT_EQ(lstktest::ResultOf([&] { transport->Read(buffer.data(), 1024); }), kStall);
     EXPECT_EQ(device->readRequests(), (std::vector<std::uint32_t>{512, 520}));
     EXPECT_EQ(PipeLog(), (std::vector<std::string>{"reset 0x82", "clear-halt 0x82", "reset 0x01",
                                                    "clear-halt 0x01"}));
     // The halt is gone: the next command goes through.
     script->QueueReply(Header(0, 0));
-    EXPECT_EQ(ResultOf([&] { transport->TestUnitReady(); }), 0);
+    EXPECT_EQ(lstktest::ResultOf([&] { transport->TestUnitReady(); }), 0);
 }
 
 TEST_F(USBTransportTest, GetEventAbortsItsReadAtTheDeadlineAndDecodesAnEvent) {
@@ -218,7 +213,7 @@ TEST_F(USBTransportTest, GetEventAbortsItsReadAtTheDeadlineAndDecodesAnEvent) {
     transport->SetWaitClock(&clock);
     EventData event;
     const std::uint64_t start = clock.TickCount();
-    EXPECT_EQ(ResultOf([&] { transport->GetEvent(event, 5); }), kResultCommandAborted);
+    EXPECT_EQ(lstktest::ResultOf([&] { transport->GetEvent(event, 5); }), kResultCommandAborted);
     EXPECT_GE(clock.TickCount() - start, 300u);
     // Aborted (again every 50 ms until it ends), then the stall recovery.
     std::vector<std::string> log = PipeLog();
@@ -230,7 +225,7 @@ TEST_F(USBTransportTest, GetEventAbortsItsReadAtTheDeadlineAndDecodesAnEvent) {
 
     const std::uint8_t message[8] = {0x00, 0xC0, 0x00, 0x00, 0x01, 0x00, 0x00, 0x05};
     device->sendInterrupt(message);
-    EXPECT_EQ(ResultOf([&] { transport->GetEvent(event, 5); }), 0);
+    EXPECT_EQ(lstktest::ResultOf([&] { transport->GetEvent(event, 5); }), 0);
     EXPECT_EQ(event.code, 1u);
     EXPECT_EQ(event.value, 5u);
     EXPECT_TRUE(device->writes().empty());  // events come in on the interrupt pipe only

@@ -19,15 +19,6 @@ constexpr std::uint32_t kLocation = 0x01200000;
 
 Bytes EmptyReply() { return {0, 0, 0, 0, 0, 0, 0, 0}; }
 
-std::int64_t ResultOf(const std::function<void()>& command) {
-    try {
-        command();
-        return 0;
-    } catch (const MacUtilities::ErrorCodeException& e) {
-        return e.GetErrorCode();
-    }
-}
-
 class USBWorkerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -38,7 +29,7 @@ protected:
     std::future<std::int64_t> WaitForEvent(USBTransport& transport) {
         auto result = std::async(std::launch::async, [&transport] {
             EventData event;
-            return ResultOf([&] { transport.GetEvent(event, 0); });
+            return lstktest::ResultOf([&] { transport.GetEvent(event, 0); });
         });
         EXPECT_TRUE(device->waitForInterruptRead(10000));
         return result;
@@ -56,7 +47,7 @@ TEST_F(USBWorkerTest, TransportsShareOneWorkerBoundToTheFirstDevice) {
     ASSERT_TRUE(second->IsDeviceConfigured());
     first.reset();  // open, open, close: the worker stays
     script->QueueReply(EmptyReply());
-    EXPECT_EQ(ResultOf([&] { second->TestUnitReady(); }), 0);
+    EXPECT_EQ(lstktest::ResultOf([&] { second->TestUnitReady(); }), 0);
     EXPECT_EQ(device->writes().size(), 1u);
     EXPECT_TRUE(other->writes().empty());
     second.reset();  // the last close ends it
@@ -69,35 +60,38 @@ TEST_F(USBWorkerTest, SecondCommandWhileOneRunsIsBusyAndTheFirstGoesOn) {
     auto second = USBTransport::Create(kLocation, false);
     auto running = WaitForEvent(*first);
     script->QueueReply(EmptyReply());
-    EXPECT_EQ(ResultOf([&] { second->TestUnitReady(); }), kResultCommandBusy);
+    EXPECT_EQ(lstktest::ResultOf([&] { second->TestUnitReady(); }), kResultCommandBusy);
     const std::uint8_t message[8] = {0x00, 0xC0, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
     device->sendInterrupt(message);
     ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(running.get(), 0);
-    EXPECT_EQ(ResultOf([&] { second->TestUnitReady(); }), 0);
+    EXPECT_EQ(lstktest::ResultOf([&] { second->TestUnitReady(); }), 0);
 }
 
 TEST_F(USBWorkerTest, UnconfiguredAndUnpluggedDevicesAreOffline) {
     {
         auto nowhere = USBTransport::Create(0x0F000000, false);
         EXPECT_FALSE(nowhere->IsDeviceConfigured());
-        EXPECT_EQ(ResultOf([&] { nowhere->TestUnitReady(); }), kResultDeviceOffline);
+        EXPECT_EQ(lstktest::ResultOf([&] { nowhere->TestUnitReady(); }), kResultDeviceOffline);
     }
     auto transport = USBTransport::Create(kLocation, false);
     ASSERT_TRUE(transport->IsDeviceConfigured());
     ASSERT_TRUE(device->waitForInterestListeners(1, 10000));
     bench.Host().unplug(device);
-    for (int i = 0; i < 1000 && transport->IsDeviceConfigured(); ++i) std::this_thread::sleep_for(2ms);
-    EXPECT_EQ(ResultOf([&] { transport->TestUnitReady(); }), kResultDeviceOffline);
+    for (int i = 0; i < 1000 && transport->IsDeviceConfigured(); ++i)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(lstktest::ResultOf([&] { transport->TestUnitReady(); }), kResultDeviceOffline);
 }
 
 TEST_F(USBWorkerTest, CommandAfterTheWorkerEndedFailsAtOnce) {
     auto transport = USBTransport::Create(kLocation, false);
-    auto* worker = dynamic_cast<USBTransportDriverCallerImplX*>(USBTransportDriverCaller::Open(kLocation));
+    auto* worker =
+        dynamic_cast<USBTransportDriverCallerImplX*>(USBTransportDriverCaller::Open(kLocation));
     ASSERT_NE(worker, nullptr);
     worker->EndWorker();
-    auto result = std::async(std::launch::async,
-                             [&] { return ResultOf([&] { transport->TestUnitReady(); }); });
+    auto result = std::async(std::launch::async, [&] {
+        return lstktest::ResultOf([&] { transport->TestUnitReady(); });
+    });
     ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(result.get(), kResultDeviceOffline);
     USBTransportDriverCaller::Close();
@@ -113,7 +107,7 @@ TEST_F(USBWorkerTest, TransportDestroyedMidCommandWaitsForTheWorker) {
     EXPECT_TRUE(device->waitForInterruptRead(10000));
     doomed.reset();
     script->QueueReply(EmptyReply());
-    EXPECT_EQ(ResultOf([&] { keeper->TestUnitReady(); }), 0);
+    EXPECT_EQ(lstktest::ResultOf([&] { keeper->TestUnitReady(); }), 0);
 }
 
 }  // namespace

@@ -333,12 +333,7 @@ void cancelAll(Handle& h, std::unique_lock<std::mutex>& lock) {
 class LibusbInterface : public Interface {
 public:
     LibusbInterface(std::shared_ptr<Handle> handle, const libusb_interface_descriptor& d)
-        : handle_(std::move(handle)),
-          number_(d.bInterfaceNumber),
-          class_(d.bInterfaceClass),
-          subClass_(d.bInterfaceSubClass),
-          protocol_(d.bInterfaceProtocol),
-          alternate_(d.bAlternateSetting) {
+        : handle_(std::move(handle)), number_(d.bInterfaceNumber), class_(d.bInterfaceClass) {
         for (int i = 0; i < d.bNumEndpoints; ++i) {
             const libusb_endpoint_descriptor& e = d.endpoint[i];
             PipeProperties p;
@@ -362,9 +357,6 @@ public:
     IOReturn getInterfaceNumber(std::uint8_t& number) override {
         number = static_cast<std::uint8_t>(number_);
         return kIOReturnSuccess;
-    }
-    bool matches(const InterfaceRequest& request) const {
-        return interfaceMatches(request, class_, subClass_, protocol_, alternate_);
     }
     IOReturn open() override {
         std::lock_guard lock(handle_->mutex);
@@ -527,9 +519,6 @@ private:
     std::shared_ptr<Handle> handle_;
     int number_;
     std::uint8_t class_;
-    std::uint8_t subClass_;
-    std::uint8_t protocol_;
-    std::uint8_t alternate_;
     std::vector<PipeProperties> pipes_;
     std::vector<unsigned char> addresses_;
     bool openedHere_ = false;
@@ -594,41 +583,17 @@ public:
         return fromLibusb(r);
     }
     IOReturn interfaces(std::vector<std::unique_ptr<Interface>>& out) override {
-        out.clear();
-        {
-            std::lock_guard lock(handle_->mutex);
-            if (handle_->handle == nullptr) return kIOReturnNotOpen;
-        }
-        libusb_config_descriptor* config = nullptr;
-        const int r = libusb_get_active_config_descriptor(device_, &config);
-        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
-        for (int i = 0; i < config->bNumInterfaces; ++i) {
-            if (config->interface[i].num_altsetting < 1) continue;
-            out.push_back(
-                std::make_unique<LibusbInterface>(handle_, config->interface[i].altsetting[0]));
-        }
-        libusb_free_config_descriptor(config);
-        return kIOReturnSuccess;
+        return collectInterfaces(out, [](const libusb_interface& interface, int alternate) {
+            return alternate == 0 && interface.num_altsetting > 0;
+        });
     }
     IOReturn findInterfaces(const InterfaceRequest& request,
                             std::vector<std::unique_ptr<Interface>>& out) override {
-        out.clear();
-        {
-            std::lock_guard lock(handle_->mutex);
-            if (handle_->handle == nullptr) return kIOReturnNotOpen;
-        }
-        libusb_config_descriptor* config = nullptr;
-        const int r = libusb_get_active_config_descriptor(device_, &config);
-        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
-        for (int i = 0; i < config->bNumInterfaces; ++i) {
-            for (int a = 0; a < config->interface[i].num_altsetting; ++a) {
-                auto candidate =
-                    std::make_unique<LibusbInterface>(handle_, config->interface[i].altsetting[a]);
-                if (candidate->matches(request)) out.push_back(std::move(candidate));
-            }
-        }
-        libusb_free_config_descriptor(config);
-        return kIOReturnSuccess;
+        return collectInterfaces(out, [&](const libusb_interface& interface, int alternate) {
+            const libusb_interface_descriptor& d = interface.altsetting[alternate];
+            return interfaceMatches(request, d.bInterfaceClass, d.bInterfaceSubClass,
+                                    d.bInterfaceProtocol, d.bAlternateSetting);
+        });
     }
     IOReturn deviceRequest(DeviceRequest& request) override {
         request.wLenDone = 0;
@@ -664,6 +629,27 @@ public:
     }
 
 private:
+    // The alternate settings of the active configuration that `take` accepts, in order.
+    template <class Take>
+    IOReturn collectInterfaces(std::vector<std::unique_ptr<Interface>>& out, Take take) {
+        out.clear();
+        {
+            std::lock_guard lock(handle_->mutex);
+            if (handle_->handle == nullptr) return kIOReturnNotOpen;
+        }
+        libusb_config_descriptor* config = nullptr;
+        const int r = libusb_get_active_config_descriptor(device_, &config);
+        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
+        for (int i = 0; i < config->bNumInterfaces; ++i) {
+            const libusb_interface& interface = config->interface[i];
+            for (int a = 0; a < interface.num_altsetting; ++a) {
+                if (!take(interface, a)) continue;
+                out.push_back(std::make_unique<LibusbInterface>(handle_, interface.altsetting[a]));
+            }
+        }
+        libusb_free_config_descriptor(config);
+        return kIOReturnSuccess;
+    }
     IOReturn openAs(bool seize) {
         {
             std::lock_guard lock(handle_->mutex);

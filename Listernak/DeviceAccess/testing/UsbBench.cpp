@@ -7,7 +7,18 @@
 #include <chrono>
 #include <thread>
 
+#include "Listernak/Common/MacUtilities/Exceptions.h"
+
 namespace lstktest {
+
+std::int64_t ResultOf(const std::function<void()>& command) {
+    try {
+        command();
+        return 0;
+    } catch (const MacUtilities::ErrorCodeException& e) {
+        return e.GetErrorCode();
+    }
+}
 
 using platform::usb::IOReturn;
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "platform/usb/UsbDouble.h"
 
 namespace lstktest {
+
+// The error code a command throws, 0 when it goes through.
+std::int64_t ResultOf(const std::function<void()>& command);
 
 class FastUSBClock final : public Scanner::USBClock {
 public:
