@@ -4,7 +4,7 @@
 // Opening a device claims every interface that no kernel driver serves, so a device held by a
 // client of another process answers kIOReturnExclusiveAccess as it would on the original
 // platform (only the message to the holder is missing across processes). Opening an interface
-// that a kernel driver (usblp) serves detaches the driver; closing gives it back.
+// that a kernel driver (usblp) serves detaches the driver; closing it gives the driver back.
 //
 // Every transfer runs as an asynchronous libusb transfer served by the event thread, so that
 // abortPipe and resetPipe on another thread end it (libusb_cancel_transfer). Where libusb has no
@@ -362,8 +362,19 @@ public:
         std::lock_guard lock(handle_->mutex);
         if (handle_->handle == nullptr) return kIOReturnNotOpen;
         if (handle_->claimed.count(number_) != 0) return kIOReturnSuccess;
+        // A kernel driver (usblp) gives the interface up until it is closed again.
+        if (libusb_kernel_driver_active(handle_->handle, number_) == 1) {
+            const int detached = libusb_detach_kernel_driver(handle_->handle, number_);
+            if (detached != LIBUSB_SUCCESS && detached != LIBUSB_ERROR_NOT_FOUND) {
+                return fromLibusb(detached);
+            }
+            driverDetached_ = detached == LIBUSB_SUCCESS;
+        }
         const int r = libusb_claim_interface(handle_->handle, number_);
-        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
+        if (r != LIBUSB_SUCCESS) {
+            reattachDriver();
+            return fromLibusb(r);
+        }
         handle_->claimed.insert(number_);
         openedHere_ = true;
         return kIOReturnSuccess;
@@ -376,6 +387,7 @@ public:
         cancelAll(*handle_, lock);
         libusb_release_interface(handle_->handle, number_);
         handle_->claimed.erase(number_);
+        reattachDriver();
         return kIOReturnSuccess;
     }
     IOReturn getNumEndpoints(std::uint8_t& count) override {
@@ -463,6 +475,12 @@ public:
     }
 
 private:
+    // With the handle's mutex held.
+    void reattachDriver() {
+        if (!driverDetached_) return;
+        driverDetached_ = false;
+        libusb_attach_kernel_driver(handle_->handle, number_);
+    }
     // Pipe references count from 1.
     bool hasPipe(std::uint8_t pipeRef) const { return pipeRef != 0 && pipeRef <= pipes_.size(); }
     bool hasPipe(std::uint8_t pipeRef, std::uint8_t direction) const {
@@ -522,6 +540,7 @@ private:
     std::vector<PipeProperties> pipes_;
     std::vector<unsigned char> addresses_;
     bool openedHere_ = false;
+    bool driverDetached_ = false;
 };
 
 class LibusbDevice : public Device {
@@ -665,7 +684,6 @@ private:
         }
         std::lock_guard lock(handle_->mutex);
         handle_->handle = h;
-        libusb_set_auto_detach_kernel_driver(h, 1);
         const int claimed = claimFree();
         if (claimed != LIBUSB_SUCCESS) {
             for (int number : handle_->claimed) libusb_release_interface(h, number);
