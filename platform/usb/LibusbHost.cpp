@@ -3,7 +3,12 @@
 //
 // Opening a device claims every interface that no kernel driver serves, so a device held by a
 // client of another process answers kIOReturnExclusiveAccess as it would on the original
-// platform (only the message to the holder is missing across processes).
+// platform (only the message to the holder is missing across processes). Opening an interface
+// that a kernel driver (usblp) serves detaches the driver; closing it gives the driver back.
+//
+// Every transfer runs as an asynchronous libusb transfer served by the event thread, so that
+// abortPipe and resetPipe on another thread end it (libusb_cancel_transfer). Where libusb has no
+// hotplug the device list is polled.
 #include <libusb.h>
 
 #include <algorithm>
@@ -110,6 +115,7 @@ DeviceProperties readProperties(libusb_device* device) {
     if (libusb_get_device_descriptor(device, &descriptor) == LIBUSB_SUCCESS) {
         p.idVendor = descriptor.idVendor;
         p.idProduct = descriptor.idProduct;
+        p.bcdDevice = descriptor.bcdDevice;
     }
     std::uint8_t ports[8];
     const int n = libusb_get_port_numbers(device, ports, sizeof ports);
@@ -190,25 +196,91 @@ public:
     std::uint64_t nextWatch = 1;
     std::map<std::uint64_t, std::shared_ptr<Watch>> watches;
 
+    static bool hasHotplug() { return libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0; }
+
+    // Interest listeners hear kIOMessageServiceIsTerminated when their device leaves, whatever
+    // hotplug watches the callers have: the context keeps one watch of its own for removals.
+    void ensureRemovalWatch() {
+        if (ctx_ == nullptr) return;
+        if (!hasHotplug()) {
+            ensurePolling();
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (removalWatch_) return;
+            removalWatch_ = true;
+        }
+        libusb_hotplug_register_callback(ctx_, LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
+                                         static_cast<libusb_hotplug_flag>(0),
+                                         LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                                         LIBUSB_HOTPLUG_MATCH_ANY, &onRemoval, this, nullptr);
+        ensureEventThread();
+    }
+
+    // Without hotplug the device list is compared with the last one every 500 ms; the
+    // differences go to the watches and the removal messages. The first list is taken here.
+    void ensurePolling() {
+        std::lock_guard lock(mutex_);
+        if (ctx_ == nullptr || pollThread_.joinable()) return;
+        polled_ = snapshot();
+        pollThread_ = std::thread([this] { pollLoop(); });
+    }
+
 private:
     Context() {
         if (libusb_init(&ctx_) != LIBUSB_SUCCESS) ctx_ = nullptr;
     }
     ~Context() {
-        stop_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            stopped_.notify_all();
+        }
+        if (pollThread_.joinable()) pollThread_.join();
         if (thread_.joinable()) {
             libusb_interrupt_event_handler(ctx_);
             thread_.join();
         }
+        for (auto& [key, device] : polled_) libusb_unref_device(device);
         if (ctx_ != nullptr) libusb_exit(ctx_);
     }
 
+    static int LIBUSB_CALL onRemoval(libusb_context*, libusb_device* device, libusb_hotplug_event,
+                                     void* user) {
+        auto* context = static_cast<Context*>(user);
+        context->physical(device, Lookup::Left)->ownership.broadcast(kIOMessageServiceIsTerminated);
+        return 0;
+    }
+
+    // Attached devices by port and address (a device plugged in again gets a new address).
+    std::map<std::string, libusb_device*> snapshot() {
+        std::map<std::string, libusb_device*> out;
+        libusb_device** list = nullptr;
+        const ssize_t n = libusb_get_device_list(ctx_, &list);
+        for (ssize_t i = 0; i < n; ++i) {
+            const std::string key =
+                portKey(list[i]) + "@" + std::to_string(libusb_get_device_address(list[i]));
+            out.emplace(key, libusb_ref_device(list[i]));
+        }
+        if (list != nullptr) libusb_free_device_list(list, 1);
+        return out;
+    }
+    void pollLoop();  // below, beside the device clients it hands out
+
     libusb_context* ctx_ = nullptr;
     std::mutex mutex_;
+    std::condition_variable stopped_;
     std::thread thread_;
+    std::thread pollThread_;
+    std::map<std::string, libusb_device*> polled_;  // the poll thread's, after its start
+    bool removalWatch_ = false;
     std::atomic<bool> stop_{false};
     std::map<std::string, std::shared_ptr<PhysicalDevice>> physical_;
 };
+
+// A change the poll found: the removal message, then every watch.
+void reportPolledChange(libusb_device* device, bool arrived);
 
 // An open handle, shared by a device client and its interface objects.
 struct Handle {
@@ -237,6 +309,19 @@ void LIBUSB_CALL asyncReadDone(libusb_transfer* transfer) {
     delete read;
     libusb_free_transfer(transfer);
     completion(result, count);
+}
+
+struct SyncTransfer {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+void LIBUSB_CALL syncTransferDone(libusb_transfer* transfer) {
+    auto* sync = static_cast<SyncTransfer*>(transfer->user_data);
+    std::lock_guard lock(sync->mutex);
+    sync->done = true;
+    sync->finished.notify_all();
 }
 
 // Cancels every transfer and waits (bounded) for their completions before the handle closes.
@@ -269,12 +354,27 @@ public:
         interfaceClass = class_;
         return kIOReturnSuccess;
     }
+    IOReturn getInterfaceNumber(std::uint8_t& number) override {
+        number = static_cast<std::uint8_t>(number_);
+        return kIOReturnSuccess;
+    }
     IOReturn open() override {
         std::lock_guard lock(handle_->mutex);
         if (handle_->handle == nullptr) return kIOReturnNotOpen;
         if (handle_->claimed.count(number_) != 0) return kIOReturnSuccess;
+        // A kernel driver (usblp) gives the interface up until it is closed again.
+        if (libusb_kernel_driver_active(handle_->handle, number_) == 1) {
+            const int detached = libusb_detach_kernel_driver(handle_->handle, number_);
+            if (detached != LIBUSB_SUCCESS && detached != LIBUSB_ERROR_NOT_FOUND) {
+                return fromLibusb(detached);
+            }
+            driverDetached_ = detached == LIBUSB_SUCCESS;
+        }
         const int r = libusb_claim_interface(handle_->handle, number_);
-        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
+        if (r != LIBUSB_SUCCESS) {
+            reattachDriver();
+            return fromLibusb(r);
+        }
         handle_->claimed.insert(number_);
         openedHere_ = true;
         return kIOReturnSuccess;
@@ -287,6 +387,7 @@ public:
         cancelAll(*handle_, lock);
         libusb_release_interface(handle_->handle, number_);
         handle_->claimed.erase(number_);
+        reattachDriver();
         return kIOReturnSuccess;
     }
     IOReturn getNumEndpoints(std::uint8_t& count) override {
@@ -305,9 +406,9 @@ public:
         if (h == nullptr) return kIOReturnNotOpen;
         int done = 0;
         auto* bytes = const_cast<unsigned char*>(data.data());
-        const int r =
+        const IOReturn r =
             transfer(h, pipeRef, bytes, static_cast<int>(data.size()), &done, completionTimeoutMs);
-        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
+        if (r != kIOReturnSuccess) return r;
         return static_cast<std::size_t>(done) == data.size() ? kIOReturnSuccess : kIOReturnError;
     }
     IOReturn readPipe(std::uint8_t pipeRef, std::uint8_t* buffer, std::uint32_t& size,
@@ -318,10 +419,10 @@ public:
         libusb_device_handle* h = current();
         if (h == nullptr) return kIOReturnNotOpen;
         int done = 0;
-        const int r =
+        const IOReturn r =
             transfer(h, pipeRef, buffer, static_cast<int>(requested), &done, completionTimeoutMs);
         size = static_cast<std::uint32_t>(std::max(0, done));
-        return fromLibusb(r);
+        return r;
     }
     IOReturn readPipeAsync(std::uint8_t pipeRef, std::uint8_t* buffer, std::uint32_t size,
                            ReadCompletion completion) override {
@@ -358,8 +459,28 @@ public:
         }
         return kIOReturnSuccess;
     }
+    // The kernel keeps the host's side of an endpoint (its data toggle) and resets it with the
+    // halt clearing of Device::deviceRequest; what is left here is ending its transfers.
+    IOReturn resetPipe(std::uint8_t pipeRef) override { return abortPipe(pipeRef); }
+    IOReturn getPipeStatus(std::uint8_t pipeRef) override {
+        if (!hasPipe(pipeRef)) return kIOReturnBadArgument;
+        libusb_device_handle* h = current();
+        if (h == nullptr) return kIOReturnNotOpen;
+        unsigned char status[2] = {0, 0};
+        const int r = libusb_control_transfer(h, kUSBRequestTypeEndpointIn, kUSBRequestGetStatus, 0,
+                                              addresses_[pipeRef - 1], status, 2, 5000);
+        if (r < 0) return fromLibusb(r);
+        if (r < 2) return kIOReturnError;
+        return (status[0] & 1) != 0 ? kIOUSBPipeStalled : kIOReturnSuccess;
+    }
 
 private:
+    // With the handle's mutex held.
+    void reattachDriver() {
+        if (!driverDetached_) return;
+        driverDetached_ = false;
+        libusb_attach_kernel_driver(handle_->handle, number_);
+    }
     // Pipe references count from 1.
     bool hasPipe(std::uint8_t pipeRef) const { return pipeRef != 0 && pipeRef <= pipes_.size(); }
     bool hasPipe(std::uint8_t pipeRef, std::uint8_t direction) const {
@@ -369,13 +490,48 @@ private:
         std::lock_guard lock(handle_->mutex);
         return handle_->handle;
     }
-    int transfer(libusb_device_handle* h, std::uint8_t pipeRef, unsigned char* bytes, int length,
-                 int* done, std::uint32_t timeoutMs) {
+    // One transfer, waited for; listed in flight so that an abort from another thread ends it.
+    IOReturn transfer(libusb_device_handle* h, std::uint8_t pipeRef, unsigned char* bytes,
+                      int length, int* done, std::uint32_t timeoutMs) {
+        *done = 0;
+        Context::get().ensureEventThread();
+        libusb_transfer* t = libusb_alloc_transfer(0);
+        if (t == nullptr) return kIOReturnNoMemory;
+        SyncTransfer sync;
         const unsigned char endpoint = addresses_[pipeRef - 1];
         if (pipes_[pipeRef - 1].transferType == kUSBInterrupt) {
-            return libusb_interrupt_transfer(h, endpoint, bytes, length, done, timeoutMs);
+            libusb_fill_interrupt_transfer(t, h, endpoint, bytes, length, syncTransferDone, &sync,
+                                           timeoutMs);
+        } else {
+            libusb_fill_bulk_transfer(t, h, endpoint, bytes, length, syncTransferDone, &sync,
+                                      timeoutMs);
         }
-        return libusb_bulk_transfer(h, endpoint, bytes, length, done, timeoutMs);
+        {
+            std::lock_guard lock(handle_->mutex);
+            if (handle_->handle != h) {
+                libusb_free_transfer(t);
+                return kIOReturnNotOpen;
+            }
+            const int r = libusb_submit_transfer(t);
+            if (r != LIBUSB_SUCCESS) {
+                libusb_free_transfer(t);
+                return fromLibusb(r);
+            }
+            handle_->inFlight.insert(t);
+        }
+        {
+            std::unique_lock lock(sync.mutex);
+            sync.finished.wait(lock, [&] { return sync.done; });
+        }
+        {
+            std::lock_guard lock(handle_->mutex);
+            handle_->inFlight.erase(t);
+            handle_->idle.notify_all();
+        }
+        *done = std::max(0, t->actual_length);
+        const IOReturn result = fromTransferStatus(t->status);
+        libusb_free_transfer(t);
+        return result;
     }
 
     std::shared_ptr<Handle> handle_;
@@ -384,6 +540,7 @@ private:
     std::vector<PipeProperties> pipes_;
     std::vector<unsigned char> addresses_;
     bool openedHere_ = false;
+    bool driverDetached_ = false;
 };
 
 class LibusbDevice : public Device {
@@ -445,23 +602,40 @@ public:
         return fromLibusb(r);
     }
     IOReturn interfaces(std::vector<std::unique_ptr<Interface>>& out) override {
-        out.clear();
-        {
-            std::lock_guard lock(handle_->mutex);
-            if (handle_->handle == nullptr) return kIOReturnNotOpen;
+        return collectInterfaces(out, [](const libusb_interface& interface, int alternate) {
+            return alternate == 0 && interface.num_altsetting > 0;
+        });
+    }
+    IOReturn findInterfaces(const InterfaceRequest& request,
+                            std::vector<std::unique_ptr<Interface>>& out) override {
+        return collectInterfaces(out, [&](const libusb_interface& interface, int alternate) {
+            const libusb_interface_descriptor& d = interface.altsetting[alternate];
+            return interfaceMatches(request, d.bInterfaceClass, d.bInterfaceSubClass,
+                                    d.bInterfaceProtocol, d.bAlternateSetting);
+        });
+    }
+    IOReturn deviceRequest(DeviceRequest& request) override {
+        request.wLenDone = 0;
+        std::lock_guard lock(handle_->mutex);
+        if (handle_->handle == nullptr) return kIOReturnNotOpen;
+        // Sent by the kernel, which then also resets its side of the endpoint.
+        if (request.bmRequestType == kUSBRequestTypeEndpointOut &&
+            request.bRequest == kUSBRequestClearFeature &&
+            request.wValue == kUSBFeatureEndpointHalt) {
+            return fromLibusb(
+                libusb_clear_halt(handle_->handle, static_cast<unsigned char>(request.wIndex)));
         }
-        libusb_config_descriptor* config = nullptr;
-        const int r = libusb_get_active_config_descriptor(device_, &config);
-        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
-        for (int i = 0; i < config->bNumInterfaces; ++i) {
-            if (config->interface[i].num_altsetting < 1) continue;
-            out.push_back(
-                std::make_unique<LibusbInterface>(handle_, config->interface[i].altsetting[0]));
-        }
-        libusb_free_config_descriptor(config);
+        if (request.wLength != 0 && request.pData == nullptr) return kIOReturnBadArgument;
+        const int r = libusb_control_transfer(handle_->handle, request.bmRequestType,
+                                              request.bRequest, request.wValue, request.wIndex,
+                                              static_cast<unsigned char*>(request.pData),
+                                              request.wLength, request.completionTimeout);
+        if (r < 0) return fromLibusb(r);
+        request.wLenDone = static_cast<std::uint32_t>(r);
         return kIOReturnSuccess;
     }
     std::uint64_t addInterestNotification(InterestCallback callback) override {
+        Context::get().ensureRemovalWatch();
         const std::uint64_t token = physical_->ownership.addInterest(this, std::move(callback));
         interests_.push_back(token);
         return token;
@@ -474,6 +648,27 @@ public:
     }
 
 private:
+    // The alternate settings of the active configuration that `take` accepts, in order.
+    template <class Take>
+    IOReturn collectInterfaces(std::vector<std::unique_ptr<Interface>>& out, Take take) {
+        out.clear();
+        {
+            std::lock_guard lock(handle_->mutex);
+            if (handle_->handle == nullptr) return kIOReturnNotOpen;
+        }
+        libusb_config_descriptor* config = nullptr;
+        const int r = libusb_get_active_config_descriptor(device_, &config);
+        if (r != LIBUSB_SUCCESS) return fromLibusb(r);
+        for (int i = 0; i < config->bNumInterfaces; ++i) {
+            const libusb_interface& interface = config->interface[i];
+            for (int a = 0; a < interface.num_altsetting; ++a) {
+                if (!take(interface, a)) continue;
+                out.push_back(std::make_unique<LibusbInterface>(handle_, interface.altsetting[a]));
+            }
+        }
+        libusb_free_config_descriptor(config);
+        return kIOReturnSuccess;
+    }
     IOReturn openAs(bool seize) {
         {
             std::lock_guard lock(handle_->mutex);
@@ -556,11 +751,13 @@ public:
             token = context.nextWatch++;
             context.watches[token] = watch;
         }
-        if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-            // No hotplug on this system: report what is present, nothing later.
+        if (!Context::hasHotplug()) {
+            // No hotplug on this system: what is present now, later changes from the poll.
+            context.ensurePolling();
             for (auto& device : devices()) watch->callback(std::move(device), true);
             return token;
         }
+        context.ensureRemovalWatch();
         libusb_hotplug_callback_handle handle = 0;
         const int r = libusb_hotplug_register_callback(
             context.ctx(),
@@ -609,14 +806,52 @@ private:
         }
         const bool arrived = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED;
         // Enumeration at registration reports present devices as arrivals; keep their state.
+        // The removal message comes from the context's own removal watch.
         auto physical = context.physical(
             device, arrived ? (registered ? Context::Lookup::Arrived : Context::Lookup::Present)
                             : Context::Lookup::Left);
-        if (!arrived) physical->ownership.broadcast(kIOMessageServiceIsTerminated);
         watch->callback(std::make_unique<LibusbDevice>(device, physical), arrived);
         return 0;
     }
 };
+
+void Context::pollLoop() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        stopped_.wait_for(lock, std::chrono::milliseconds(500));
+        if (stop_) break;
+        lock.unlock();
+        std::map<std::string, libusb_device*> now = snapshot();
+        lock.lock();
+        std::vector<std::pair<libusb_device*, bool>> changes;
+        for (auto& [key, device] : polled_) {
+            if (now.count(key) == 0) changes.emplace_back(device, false);
+        }
+        for (auto& [key, device] : now) {
+            if (polled_.count(key) == 0) changes.emplace_back(device, true);
+        }
+        std::swap(polled_, now);  // `now` holds the old list's references until below
+        lock.unlock();
+        for (auto& [device, arrived] : changes) reportPolledChange(device, arrived);
+        for (auto& [key, device] : now) libusb_unref_device(device);
+        lock.lock();
+    }
+}
+
+void reportPolledChange(libusb_device* device, bool arrived) {
+    Context& context = Context::get();
+    auto physical =
+        context.physical(device, arrived ? Context::Lookup::Arrived : Context::Lookup::Left);
+    if (!arrived) physical->ownership.broadcast(kIOMessageServiceIsTerminated);
+    std::vector<std::shared_ptr<Context::Watch>> watches;
+    {
+        std::lock_guard lock(context.watchMutex);
+        for (auto& [token, watch] : context.watches) watches.push_back(watch);
+    }
+    for (auto& watch : watches) {
+        watch->callback(std::make_unique<LibusbDevice>(device, physical), arrived);
+    }
+}
 
 std::mutex& hostMutex() {
     static std::mutex m;

@@ -19,6 +19,7 @@
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVUSBService.h"
 #include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "Listernak/DeviceAccess/USBTransport.h"
 #include "platform/usb/testing/UmockdevScanner.h"
 #include "tools/abook/AbookDevice.h"
 #include "tools/device-emulator/DeviceEmulator.h"
@@ -222,6 +223,49 @@ TEST(LibusbUmockdev, AddressBookDumpPrintsTheDeviceBook) {
     }
     EXPECT_TRUE(bench.asked("claim 1"));
     std::filesystem::remove_all(work);
+}
+
+// The interface library's USB transport on libusb: Inquiry in five phases, and a read that the
+// device leaves unanswered ended from the waiting thread (the transfer is cancelled).
+TEST(LibusbUmockdev, InterfaceLibraryTransportRunsInquiryAndAbortsWaitingReads) {
+    if (!underUmockdev()) return;
+    EmulatorConfig config;
+    config.inquiryLength = 88;
+    START_EMULATED_SCANNER(bench, config);
+    auto transport = Scanner::USBTransport::Create(bench.scanner->locationID(), false);
+    ASSERT_TRUE(transport->IsDeviceConfigured());
+    Scanner::InquiryData inquiry;
+    ASSERT_NO_THROW(transport->Inquiry(inquiry));
+    EXPECT_STREQ(inquiry.vendorID, "KORVALEN");
+    EXPECT_STREQ(inquiry.productRevision, "1.00");
+    EXPECT_TRUE(bench.asked("bulk-out 8"));
+    EXPECT_TRUE(bench.asked("bulk-in 96"));
+
+    auto resultOf = [](const std::function<void()>& command) -> std::int64_t {
+        try {
+            command();
+            return 0;
+        } catch (const MacUtilities::ErrorCodeException& e) {
+            return e.GetErrorCode();
+        }
+    };
+    bench.holdBulkIn = [] { return true; };
+    transport->SetTimeout(1);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(resultOf([&] { transport->TestUnitReady(); }), Scanner::kResultCommandAborted);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    bench.holdBulkIn = nullptr;
+
+    Scanner::EventData event;
+    resultOf([&] { transport->GetEvent(event, 1); });  // the process's first event read
+    std::thread press([&] {
+        std::this_thread::sleep_for(300ms);
+        bench.usb.pressScanButton();
+    });
+    EXPECT_EQ(resultOf([&] { transport->GetEvent(event, 10); }), 0);
+    press.join();
+    EXPECT_EQ(event.code, 1u);
+    EXPECT_TRUE(bench.asked("interrupt-in 8"));
 }
 
 }  // namespace

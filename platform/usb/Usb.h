@@ -72,11 +72,51 @@ struct ConfigurationDescriptor {
 struct DeviceProperties {
     std::optional<std::uint32_t> idVendor;
     std::optional<std::uint32_t> idProduct;
+    std::optional<std::uint32_t> bcdDevice;  // the release number
     std::optional<std::uint32_t> locationID;
     std::optional<std::uint64_t> sessionID;   // unique while the device stays attached
     std::optional<std::string> registryName;  // the product name
     std::optional<std::string> vendorName;    // "USB Vendor Name"
 };
+
+// A request on the default control pipe (the timed device request). CLEAR_FEATURE(ENDPOINT_HALT)
+// to an endpoint also resets the host's side of that pipe.
+struct DeviceRequest {
+    std::uint8_t bmRequestType = 0;
+    std::uint8_t bRequest = 0;
+    std::uint16_t wValue = 0;
+    std::uint16_t wIndex = 0;
+    std::uint16_t wLength = 0;
+    void* pData = nullptr;
+    std::uint32_t wLenDone = 0;  // out: bytes of the data stage
+    std::uint32_t noDataTimeout = 0;
+    std::uint32_t completionTimeout = 0;
+};
+
+inline constexpr std::uint8_t kUSBRequestGetStatus = 0;
+inline constexpr std::uint8_t kUSBRequestClearFeature = 1;
+inline constexpr std::uint16_t kUSBFeatureEndpointHalt = 0;
+inline constexpr std::uint8_t kUSBRequestTypeEndpointOut = 0x02;  // host to device, standard
+inline constexpr std::uint8_t kUSBRequestTypeEndpointIn = 0x82;   // device to host, standard
+
+// Which interfaces an interface search yields; kUSBFindInterfaceDontCare matches any value.
+inline constexpr std::uint16_t kUSBFindInterfaceDontCare = 0xFFFF;
+struct InterfaceRequest {
+    std::uint16_t interfaceClass = kUSBFindInterfaceDontCare;
+    std::uint16_t interfaceSubClass = kUSBFindInterfaceDontCare;
+    std::uint16_t interfaceProtocol = kUSBFindInterfaceDontCare;
+    std::uint16_t alternateSetting = kUSBFindInterfaceDontCare;
+};
+inline bool interfaceMatches(const InterfaceRequest& request, std::uint8_t interfaceClass,
+                             std::uint8_t subClass, std::uint8_t protocol,
+                             std::uint8_t alternateSetting) {
+    auto fits = [](std::uint16_t wanted, std::uint8_t value) {
+        return wanted == kUSBFindInterfaceDontCare || wanted == value;
+    };
+    return fits(request.interfaceClass, interfaceClass) &&
+           fits(request.interfaceSubClass, subClass) && fits(request.interfaceProtocol, protocol) &&
+           fits(request.alternateSetting, alternateSetting);
+}
 
 // result, bytes transferred. Runs on a thread of the backend, never inside the caller's call.
 using ReadCompletion = std::function<void(IOReturn result, std::uint32_t count)>;
@@ -88,11 +128,13 @@ class Interface {
 public:
     virtual ~Interface() = default;
     virtual IOReturn getInterfaceClass(std::uint8_t& interfaceClass) = 0;
+    virtual IOReturn getInterfaceNumber(std::uint8_t& number) = 0;
     virtual IOReturn open() = 0;
     virtual IOReturn close() = 0;
     virtual IOReturn getNumEndpoints(std::uint8_t& count) = 0;
     virtual IOReturn getPipeProperties(std::uint8_t pipeRef, PipeProperties& properties) = 0;
-    // Time-outs in milliseconds; 0 is none. A timed-out transfer answers kIOUSBTransactionTimeout.
+    // Time-outs in milliseconds; 0 is none. A timed-out transfer answers kIOUSBTransactionTimeout,
+    // one ended by abortPipe or resetPipe from another thread kIOReturnAborted.
     virtual IOReturn writePipe(std::uint8_t pipeRef, std::span<const std::uint8_t> data,
                                std::uint32_t noDataTimeoutMs,
                                std::uint32_t completionTimeoutMs) = 0;
@@ -104,6 +146,10 @@ public:
                                    ReadCompletion completion) = 0;
     // Ends every transfer of the pipe; pending asynchronous reads complete with kIOReturnAborted.
     virtual IOReturn abortPipe(std::uint8_t pipeRef) = 0;
+    // Ends the pipe's transfers as abortPipe does and resets the host's side of the pipe.
+    virtual IOReturn resetPipe(std::uint8_t pipeRef) = 0;
+    // Success, or kIOUSBPipeStalled while the endpoint is halted (GET_STATUS to the endpoint).
+    virtual IOReturn getPipeStatus(std::uint8_t pipeRef) = 0;
 };
 
 class Device {
@@ -121,6 +167,11 @@ public:
     virtual IOReturn setConfiguration(std::uint8_t value) = 0;
     // The interfaces of the current configuration (first alternate setting each). Needs open().
     virtual IOReturn interfaces(std::vector<std::unique_ptr<Interface>>& out) = 0;
+    // Those of interfaces() that match the request, in the same order.
+    virtual IOReturn findInterfaces(const InterfaceRequest& request,
+                                    std::vector<std::unique_ptr<Interface>>& out) = 0;
+    // Needs open().
+    virtual IOReturn deviceRequest(DeviceRequest& request) = 0;
     // General-interest messages of the device; 0 when the device is gone.
     virtual std::uint64_t addInterestNotification(InterestCallback callback) = 0;
     virtual void removeInterestNotification(std::uint64_t token) = 0;
@@ -135,7 +186,8 @@ public:
     // Every USB device attached now, each as a new client.
     virtual std::vector<std::unique_ptr<Device>> devices() = 0;
     // Reports every device present now as arrived before it returns (on the calling thread),
-    // later arrivals and removals on a thread of the backend. 0 on failure.
+    // later arrivals and removals on a thread of the backend. Where the system sends no hotplug
+    // events the device list is polled instead. 0 on failure.
     virtual std::uint64_t addHotplugWatch(HotplugCallback callback) = 0;
     virtual void removeHotplugWatch(std::uint64_t token) = 0;
 };

@@ -2,9 +2,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::usb::testing {
+
+namespace {
+std::uint8_t endpointAddress(const PipeProperties& pipe) {
+    return static_cast<std::uint8_t>(pipe.number | (pipe.direction == kUSBIn ? 0x80 : 0));
+}
+std::string hex2(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", value & 0xFF);
+    return text;
+}
+}  // namespace
 
 FakeInterfaceSpec scannerInterface() {
     FakeInterfaceSpec spec;
@@ -45,6 +57,11 @@ public:
         interfaceClass = spec().interfaceClass;
         return kIOReturnSuccess;
     }
+    IOReturn getInterfaceNumber(std::uint8_t& number) override {
+        if (gone()) return kIOReturnNoDevice;
+        number = static_cast<std::uint8_t>(index_);
+        return kIOReturnSuccess;
+    }
     IOReturn open() override {
         if (gone()) return kIOReturnNoDevice;
         std::lock_guard lock(device_->mutex_);
@@ -79,10 +96,14 @@ public:
         {
             std::lock_guard lock(device_->mutex_);
             if (device_->detached_) return kIOReturnNoDevice;
+            if (device_->halted_.count(endpointAddress(*pipe)) != 0) return kIOUSBPipeStalled;
             device_->writes_.emplace_back(data.begin(), data.end());
             device_->writeTimeouts_.push_back(completionTimeoutMs);
         }
-        if (device_->writeResult != kIOReturnSuccess) return device_->writeResult;
+        if (device_->writeResult != kIOReturnSuccess) {
+            device_->noteStall(device_->writeResult, endpointAddress(*pipe));
+            return device_->writeResult;
+        }
         if (device_->onBulkOut) device_->onBulkOut(data);
         return kIOReturnSuccess;
     }
@@ -98,6 +119,7 @@ public:
         {
             std::lock_guard lock(device_->mutex_);
             if (device_->detached_) return kIOReturnNoDevice;
+            if (device_->halted_.count(endpointAddress(*pipe)) != 0) return kIOUSBPipeStalled;
             device_->readRequests_.push_back(requested);
             device_->readTimeouts_.push_back(completionTimeoutMs);
         }
@@ -105,13 +127,18 @@ public:
         IOReturn result = kIOReturnSuccess;
         if (device_->onBulkIn) {
             result = device_->onBulkIn(requested, out);
+            device_->noteStall(result, endpointAddress(*pipe));
         } else {
             // Like a device, a read waits for data (real time) up to its time-out.
             std::unique_lock lock(device_->mutex_);
+            const std::uint64_t aborts = device_->bulkInAborts_;
             const bool ready = device_->changed_.wait_for(
-                lock, std::chrono::milliseconds(completionTimeoutMs),
-                [&] { return !device_->bulkIn_.empty() || device_->detached_; });
+                lock, std::chrono::milliseconds(completionTimeoutMs), [&] {
+                    return !device_->bulkIn_.empty() || device_->detached_ ||
+                           device_->bulkInAborts_ != aborts;
+                });
             if (device_->detached_) return kIOReturnNoDevice;
+            if (device_->bulkInAborts_ != aborts) return kIOReturnAborted;
             if (!ready) return kIOUSBTransactionTimeout;
             const std::size_t n = std::min<std::size_t>(requested, device_->bulkIn_.size());
             out.assign(device_->bulkIn_.begin(), device_->bulkIn_.begin() + n);
@@ -147,14 +174,21 @@ public:
     IOReturn abortPipe(std::uint8_t pipeRef) override {
         const PipeProperties* pipe = find(pipeRef);
         if (pipe == nullptr) return kIOReturnBadArgument;
-        std::unique_lock lock(device_->mutex_);
-        if (pipe->transferType == kUSBInterrupt && device_->pendingInterrupt_) {
-            ReadCompletion completion = std::move(device_->pendingInterrupt_->completion);
-            device_->pendingInterrupt_.reset();
-            lock.unlock();
-            device_->completeLater(std::move(completion), kIOReturnAborted, 0);
-        }
+        device_->abortReads(*pipe, "abort");
         return kIOReturnSuccess;
+    }
+    IOReturn resetPipe(std::uint8_t pipeRef) override {
+        const PipeProperties* pipe = find(pipeRef);
+        if (pipe == nullptr) return kIOReturnBadArgument;
+        if (gone()) return kIOReturnNoDevice;
+        device_->abortReads(*pipe, "reset");
+        return kIOReturnSuccess;
+    }
+    IOReturn getPipeStatus(std::uint8_t pipeRef) override {
+        const PipeProperties* pipe = find(pipeRef);
+        if (pipe == nullptr) return kIOReturnBadArgument;
+        if (gone()) return kIOReturnNoDevice;
+        return device_->isHalted(endpointAddress(*pipe)) ? kIOUSBPipeStalled : kIOReturnSuccess;
     }
 
 private:
@@ -227,6 +261,50 @@ public:
             out.push_back(std::make_unique<FakeInterfaceClient>(device_, i));
         }
         return kIOReturnSuccess;
+    }
+    IOReturn findInterfaces(const InterfaceRequest& request,
+                            std::vector<std::unique_ptr<Interface>>& out) override {
+        const IOReturn all = interfaces(out);
+        if (all != kIOReturnSuccess) return all;
+        std::vector<std::unique_ptr<Interface>> found;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const FakeInterfaceSpec& spec = device_->interfaces_[i];
+            if (interfaceMatches(request, spec.interfaceClass, spec.interfaceSubClass,
+                                 spec.interfaceProtocol, 0)) {
+                found.push_back(std::move(out[i]));
+            }
+        }
+        out = std::move(found);
+        return kIOReturnSuccess;
+    }
+    IOReturn deviceRequest(DeviceRequest& request) override {
+        request.wLenDone = 0;
+        if (!open_) return kIOReturnNotOpen;
+        std::lock_guard lock(device_->mutex_);
+        if (device_->detached_) return kIOReturnNoDevice;
+        const auto endpoint = static_cast<std::uint8_t>(request.wIndex);
+        if (request.bmRequestType == kUSBRequestTypeEndpointOut &&
+            request.bRequest == kUSBRequestClearFeature &&
+            request.wValue == kUSBFeatureEndpointHalt) {
+            device_->halted_.erase(endpoint);
+            device_->pipeLog_.push_back("clear-halt " + hex2(endpoint));
+            return kIOReturnSuccess;
+        }
+        if (request.bmRequestType == kUSBRequestTypeEndpointIn &&
+            request.bRequest == kUSBRequestGetStatus && request.wLength >= 2 &&
+            request.pData != nullptr) {
+            auto* status = static_cast<std::uint8_t*>(request.pData);
+            status[0] = device_->halted_.count(endpoint) != 0 ? 1 : 0;
+            status[1] = 0;
+            request.wLenDone = 2;
+            device_->pipeLog_.push_back("get-status " + hex2(endpoint));
+            return kIOReturnSuccess;
+        }
+        char text[40];
+        std::snprintf(text, sizeof text, "request %02x %02x %04x %04x", request.bmRequestType,
+                      request.bRequest, request.wValue, request.wIndex);
+        device_->pipeLog_.push_back(text);
+        return kIOUSBPipeStalled;  // a request the device does not know
     }
     std::uint64_t addInterestNotification(InterestCallback callback) override {
         if (gone()) return 0;
@@ -323,6 +401,37 @@ void FakeDevice::completeLater(ReadCompletion completion, IOReturn result, std::
             lock.lock();
         }
     });
+}
+
+void FakeDevice::abortReads(const PipeProperties& pipe, const char* what) {
+    std::unique_lock lock(mutex_);
+    pipeLog_.push_back(std::string(what) + " " + hex2(endpointAddress(pipe)));
+    if (pipe.direction == kUSBIn && pipe.transferType == kUSBBulk) {
+        ++bulkInAborts_;
+        changed_.notify_all();
+    }
+    if (pipe.transferType == kUSBInterrupt && pendingInterrupt_) {
+        ReadCompletion completion = std::move(pendingInterrupt_->completion);
+        pendingInterrupt_.reset();
+        lock.unlock();
+        completeLater(std::move(completion), kIOReturnAborted, 0);
+    }
+}
+
+void FakeDevice::noteStall(IOReturn result, std::uint8_t endpointAddress) {
+    if (result != kIOUSBPipeStalled) return;
+    std::lock_guard lock(mutex_);
+    halted_.insert(endpointAddress);
+}
+
+std::vector<std::string> FakeDevice::pipeLog() const {
+    std::lock_guard lock(mutex_);
+    return pipeLog_;
+}
+
+bool FakeDevice::isHalted(std::uint8_t endpointAddress) const {
+    std::lock_guard lock(mutex_);
+    return halted_.count(endpointAddress) != 0;
 }
 
 void FakeDevice::noteInterest(int delta) {

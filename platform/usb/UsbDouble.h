@@ -4,7 +4,8 @@
 // A fake device receives every bulk-out write in onBulkOut and answers bulk-in reads from
 // onBulkIn (or, without it, from bytes queued with queueBulkIn); interrupt-in messages are sent
 // with sendInterrupt and interest messages with sendMessage. Asynchronous completions run on a
-// thread of the double, as they would on the real backend.
+// thread of the double, as they would on the real backend. A transfer that answers
+// kIOUSBPipeStalled halts its endpoint until a CLEAR_FEATURE(ENDPOINT_HALT) request.
 #pragma once
 
 #include <condition_variable>
@@ -13,7 +14,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,8 @@ namespace platform::usb::testing {
 
 struct FakeInterfaceSpec {
     std::uint8_t interfaceClass = 0xFF;
+    std::uint8_t interfaceSubClass = 0;
+    std::uint8_t interfaceProtocol = 0;
     std::vector<PipeProperties> pipes;  // pipe references 1..n
 };
 
@@ -70,6 +75,10 @@ public:
     bool isOpen() const { return ownership_.isHeld(); }
     bool interfaceIsOpen(std::size_t index) const;
     bool interruptReadPending() const;
+    // Pipe resets, aborts and default-pipe requests in order, by endpoint address:
+    // "reset 0x82", "abort 0x83", "clear-halt 0x01", "get-status 0x82", "request 40 01 0000 0000".
+    std::vector<std::string> pipeLog() const;
+    bool isHalted(std::uint8_t endpointAddress) const;
     int openAttempts() const;
     std::uint8_t currentConfiguration() const;
     // Waits (real time, at most `timeoutMs`) until an interrupt read is pending.
@@ -88,6 +97,9 @@ private:
         ReadCompletion completion;
     };
     void completeLater(ReadCompletion completion, IOReturn result, std::uint32_t count);
+    // Ends a pending interrupt read and any blocked bulk-in read with kIOReturnAborted.
+    void abortReads(const PipeProperties& pipe, const char* what);
+    void noteStall(IOReturn result, std::uint8_t endpointAddress);
     void noteInterest(int delta);
 
     DeviceProperties properties_;
@@ -103,6 +115,9 @@ private:
     std::deque<std::uint8_t> bulkIn_;
     std::deque<std::vector<std::uint8_t>> interruptQueue_;
     std::optional<PendingRead> pendingInterrupt_;
+    std::uint64_t bulkInAborts_ = 0;  // a blocked bulk-in read ends when this changes
+    std::set<std::uint8_t> halted_;
+    std::vector<std::string> pipeLog_;
     std::vector<std::vector<std::uint8_t>> writes_;
     std::vector<std::uint32_t> readRequests_;
     std::vector<std::uint32_t> writeTimeouts_;

@@ -1,47 +1,27 @@
-// Command-line driver of the interface library's device layer.
+// lstk: a command-line driver of the interface library's device layer.
 //
-//   lstk net-inquiry ADDR    Inquiry through the network transport; prints vendor and product.
-//
-// ADDR is an IPv4 or IPv6 address or host name, optionally with ":port".
+//   lstk net-inquiry ADDR                               (see NetInquiry.cpp)
+//   lstk usb-inquiry [--real] [--stall data] [--product NAME]   (see UsbInquiry.cpp)
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <string>
 
-#include "Listernak/Common/MacUtilities/Exceptions.h"
-#include "Listernak/DeviceAccess/IPTransport.h"
+#include "tools/lstk/Commands.h"
 
-namespace {
+namespace lstk_tool {
 
 int Usage() {
-    std::fputs("usage: lstk net-inquiry ADDR\n", stderr);
+    std::fputs("usage: lstk net-inquiry ADDR\n"
+               "       lstk usb-inquiry [--real] [--stall data] [--product NAME]\n",
+               stderr);
     return 2;
 }
 
-int NetInquiry(const char* address) {
-    try {
-        // The device operations always address the address-book service.
-        Scanner::IPTransport transport(address, true, false);
-        Scanner::InquiryData inquiry;
-        if (!transport.Inquiry(inquiry)) {
-            std::fputs("lstk: the transport refused the command\n", stderr);
-            return 1;
-        }
-        std::printf("vendor: %s\nproduct: %s\nrevision: %s\n", inquiry.vendorID, inquiry.productID,
-                    inquiry.productRevision);
-        return 0;
-    } catch (const MacUtilities::ErrorCodeException& e) {
-        std::fprintf(stderr, "lstk: net-inquiry failed: %lld\n",
-                     static_cast<long long>(e.GetErrorCode()));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lstk: net-inquiry failed: %s\n", e.what());
-    }
-    return 1;
-}
-
-}  // namespace
+}  // namespace lstk_tool
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "net-inquiry") == 0) return NetInquiry(argv[2]);
-    return Usage();
+    if (argc == 3 && std::strcmp(argv[1], "net-inquiry") == 0)
+        return lstk_tool::NetInquiry(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "usb-inquiry") == 0)
+        return lstk_tool::UsbInquiry(argc, argv);
+    return lstk_tool::Usage();
 }

@@ -3,6 +3,7 @@
 // null reference with must-exist set, either throws std::bad_alloc.
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -201,6 +202,19 @@ public:
 };
 using AutoCFDictionary = AutoCFHolder<CFDictionaryClass>;
 
+class CFMutableDictionaryClass : public CFDictionaryCommonOps<CFMutableDictionaryRef> {
+public:
+    explicit CFMutableDictionaryClass(CFMutableDictionaryRef ref, bool mustExist = true)
+        : CFDictionaryCommonOps(ref, mustExist) {}
+};
+// (dictionary, throw-if-null): null with the flag set throws std::bad_alloc.
+class AutoCFMutableDictionary : public AutoCFHolder<CFMutableDictionaryClass> {
+public:
+    explicit AutoCFMutableDictionary(CFMutableDictionaryRef owned = nullptr,
+                                     bool throwIfNull = false)
+        : AutoCFHolder(owned, throwIfNull) {}
+};
+
 // ---- Other kinds ------------------------------------------------------------------------------
 
 #define MAC_UTILITIES_VIEW(View, Ref)                                                        \
@@ -225,7 +239,12 @@ public:
     AutoCFBundle(CFURLRef url, CFAllocatorRef allocator);
 };
 using AutoCFPropertyList = AutoCFHolder<CFPropertyListClass>;
-using AutoCFNumber = AutoCFHolder<CFNumberClass>;
+class AutoCFNumber : public AutoCFHolder<CFNumberClass> {
+public:
+    using AutoCFHolder::AutoCFHolder;
+    // A signed 16-bit number holding the value's bits; -108 when it cannot be made.
+    AutoCFNumber(std::uint16_t value, CFAllocatorRef allocator);
+};
 using AutoCFType = AutoCFHolder<CFTypeClass>;
 using AutoCFTimeZone = AutoCFHolder<CFTimeZoneClass>;
 using AutoCFUUID = AutoCFHolder<CFUUIDClass>;
