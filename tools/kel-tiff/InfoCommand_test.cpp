@@ -40,9 +40,9 @@ std::string encode_of(const std::string& scheme, bool two_dimensional) {
     return found != names.end() ? found->second : "?" + scheme;
 }
 
-std::string color_of(const std::string& photometric, bool ccitt, int samples) {
+std::string color_of(const std::string& photometric, int samples) {
     if (photometric == "min-is-white") return "gray_reverse";
-    if (photometric == "min-is-black") return ccitt ? "gray_reverse" : "gray";
+    if (photometric == "min-is-black") return "gray";
     if (photometric == "RGB color" || photometric.rfind("palette color", 0) == 0) return "s_rgb";
     if (photometric == "YCbCr") return "ycbcr";
     if (photometric == "separated") return samples == 3 ? "cmy" : "cmyk";
@@ -59,13 +59,12 @@ Fields expected_from(const std::string& block) {
     std::string samples = match(block, R"(Samples/Pixel: (\d+))");
     if (samples.empty()) samples = "1";
     const std::string scheme = match(block, R"(Compression Scheme: ([^\n]+))");
-    const bool ccitt = scheme.rfind("CCITT", 0) == 0;
     const bool palette = block.find("palette color") != std::string::npos;
     const bool extra = block.find("Extra Samples:") != std::string::npos;
     f["channels"] = palette ? "1" : samples;
     f["color_type"] = extra ? "unknown"
                             : color_of(match(block, R"(Photometric Interpretation: ([^\n]+))"),
-                                       ccitt, std::stoi(samples));
+                                       std::stoi(samples));
     f["encode_type"] = encode_of(scheme, block.find("2-d encoding") != std::string::npos);
     const std::string x = match(block, R"(Resolution: ([0-9.]+), )");
     f["x_resolution"] = x.empty() ? "0" : x;

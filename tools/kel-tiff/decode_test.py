@@ -1,6 +1,7 @@
 """kel-tiff decode against netpbm and Pillow: pages made by tiffcp from PGM, PPM and PBM files in
 every compression, planar configuration, fill order, byte order and strip size decode to what
-tifftopnm gives, byte for byte (JPEG gray within 40 dB of what Pillow decodes; colour within
+tifftopnm gives, byte for byte (bilevel pages both min-is-white and, pnmtotiff's default,
+min-is-black) (JPEG gray within 40 dB of what Pillow decodes; colour within
 37 dB, as the JPEG decode engine upsamples chroma by replication where libjpeg interpolates); run-length CCITT
 reading gives the same rows; 4-bit gray and palette pages from pnmtotiff widen as Pillow reads
 them. Usage: decode_test.py KEL_TIFF OUT_DIR"""
@@ -58,8 +59,9 @@ def sources(rng):
         f.write(b"P6\n37 45\n255\n" + colour.astype(np.uint8).tobytes())
     with open(path("b.pbm"), "wb") as f:
         f.write(b"P4\n37 45\n" + bits.tobytes())
-    for name, extra in (("g", []), ("c", []), ("b", ["-miniswhite"])):
-        src = path(name + (".pbm" if name == "b" else ".ppm" if name == "c" else ".pgm"))
+    for name, picture, extra in (("g", "g.pgm", []), ("c", "c.ppm", []),
+                                 ("b", "b.pbm", ["-miniswhite"]), ("k", "b.pbm", [])):
+        src = path(picture)
         with open(path(name + ".tif"), "wb") as f:
             f.write(run("pnmtotiff", *extra, src).stdout)
 
@@ -70,10 +72,10 @@ def decode(tif, out, *flags):
 
 
 def lossless_table():
-    for src in ("g", "c", "b"):
+    for src in ("g", "c", "b", "k"):
         for comp in ("none", "packbits", "lzw", "lzw:2", "zip", "zip:2", "g3", "g3:2d", "g4"):
             ccitt = comp.startswith("g")
-            if ccitt and src != "b":
+            if ccitt and src not in "bk":
                 continue
             for rows in (["-r", "1"], ["-r", "16"], []):
                 for planar in ("contig", "separate"):

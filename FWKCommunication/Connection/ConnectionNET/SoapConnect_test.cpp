@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS.h"
@@ -350,6 +351,25 @@ TEST_P(SoapConnectTest, CancelNotificationEndsTheSession) {
     EXPECT_FALSE(conn.sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
         kMRVOpRead, kCommand, &out, nullptr));
     EXPECT_TRUE(out.empty());
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A device that takes the request and never answers: a cancel from another thread (the peer's,
+// once the request is in) ends the waiting try at once rather than at its time-out.
+TEST_P(SoapConnectTest, CancelFromAnotherThreadWakesAWaitingRequest) {
+    Connect::setTimeoutsForTesting(MRVSoapTimeouts{20, 20, 20});
+    ScriptedHttpServer server([](const CapturedRequest&, int) {
+        std::this_thread::sleep_for(100ms);  // the client is waiting by now
+        platform::notification::NotificationCenter::defaultCenter().post(
+            std::string(kConnectDialogRequestCancel));
+        return ScriptedReply::silent();
+    });
+    Connect conn(recordFor(server));
+    Bytes out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(conn.sendRequestAndReceiveWithCommand_with_commandData_with_OutData_withDelegateUI(
+        kMRVOpRead, kCommand, &out, nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(server.requestCount(), 1);
 }
 

@@ -42,9 +42,12 @@ comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::
 
 void comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::requestCancel(
     const platform::notification::Notification&) {
-    std::lock_guard lock(mLock);
-    bNeedCancel = true;
-    NotificationCenter::defaultCenter().removeObserver(this);
+    {
+        std::lock_guard lock(mLock);
+        bNeedCancel = true;
+        NotificationCenter::defaultCenter().removeObserver(this);
+    }
+    mCancelWake.wake();
 }
 
 bool comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::cancelRequested() {
@@ -201,6 +204,9 @@ std::int64_t comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::
     long lastRead = 0;
 
     if (mRunLoop != nullptr) {
+        // A cancel from now on ends the run under way; one that came earlier is seen here.
+        const MRVCancelWake::Waiting waiting(mCancelWake);
+        if (cancelRequested()) return 400;
         RunResult r = RunLoop::current().runInMode(mRunLoopMode,
                                                    std::chrono::duration<double>(initialTimeout));
         double lastInterval = initialTimeout;

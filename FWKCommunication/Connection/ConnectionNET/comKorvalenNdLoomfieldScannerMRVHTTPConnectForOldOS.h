@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FWKCommunication/Connection/ConnectionNET/MRVCancelWake.h"
 #include "FWKCommunication/MRVDeviceInfor.h"
 #include "platform/http/HttpReadStream.h"
 #include "platform/notification/NotificationCenter.h"
@@ -76,4 +77,5 @@ private:
     std::int64_t statusCode = 0;
     bool bNeedCancel = false;
     std::recursive_mutex mLock;
+    MRVCancelWake mCancelWake;
 };

@@ -23,9 +23,12 @@ comKorvalenNdLoomfieldScannerMRVHttpUrlConnection::
 
 void comKorvalenNdLoomfieldScannerMRVHttpUrlConnection::requestCancel(
     const platform::notification::Notification&) {
-    std::lock_guard lock(mLock);
-    bNeedCancel = true;
-    NotificationCenter::defaultCenter().removeObserver(this);
+    {
+        std::lock_guard lock(mLock);
+        bNeedCancel = true;
+        NotificationCenter::defaultCenter().removeObserver(this);
+    }
+    mCancelWake.wake();
 }
 
 std::int64_t comKorvalenNdLoomfieldScannerMRVHttpUrlConnection::
@@ -35,17 +38,23 @@ std::int64_t comKorvalenNdLoomfieldScannerMRVHttpUrlConnection::
     responseStatus_ = 0;
     mCurrenStatus_ = kStateNone;
     platform::http::UrlConnection connection(request, this, timeToDataAvailable);
-    while (mCurrenStatus_ != kStateFinished && mCurrenStatus_ != kStateFailed) {
+    // A cancel from now on ends the run under way; one that came earlier is seen below.
+    const MRVCancelWake::Waiting waiting(mCancelWake);
+    for (;;) {
+        if (cancelRequested()) return 400;
+        if (mCurrenStatus_ == kStateFinished || mCurrenStatus_ == kStateFailed) break;
         if (mCurrenStatus_ != kStateNone) connection.setTimeoutInterval(timeout);
         RunLoop::current().runUntilStopped(platform::runloop::kDefaultMode);
-        std::lock_guard lock(mLock);
-        if (bNeedCancel) {
-            MRV_LOG_DEBUG("network connect cancel by user");
-            responseStatus_ = 400;
-            return 400;
-        }
     }
     return responseStatus_;
+}
+
+bool comKorvalenNdLoomfieldScannerMRVHttpUrlConnection::cancelRequested() {
+    std::lock_guard lock(mLock);
+    if (!bNeedCancel) return false;
+    MRV_LOG_DEBUG("network connect cancel by user");
+    responseStatus_ = 400;
+    return true;
 }
 
 void comKorvalenNdLoomfieldScannerMRVHttpUrlConnection::connection_didReceiveResponse(

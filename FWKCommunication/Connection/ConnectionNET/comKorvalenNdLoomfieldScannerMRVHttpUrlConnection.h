@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "FWKCommunication/Connection/ConnectionNET/MRVCancelWake.h"
 #include "platform/http/UrlConnection.h"
 #include "platform/notification/NotificationCenter.h"
 
@@ -44,6 +45,9 @@ public:
     const std::vector<std::uint8_t>& mReceivedData() const { return mReceivedData_; }
 
 private:
+    // True after a cancel, with the status 400.
+    bool cancelRequested();
+
     std::int64_t responseStatus_ = 0;
     std::int64_t mCurrenStatus_ = kStateNone;
     platform::http::HeaderFields responseHeader_;
@@ -51,4 +55,5 @@ private:
     std::vector<std::uint8_t> mReceivedData_;
     bool bNeedCancel = false;
     std::recursive_mutex mLock;
+    MRVCancelWake mCancelWake;
 };

@@ -41,8 +41,8 @@ const KEL_ColorType* KEL_TIFFAttributes::photometric_to_colortype() const {
     switch (photometric_interpretation) {
         case photometric_min_is_white:
             return KEL_ColorType::gray_reverse();
-        case photometric_min_is_black:
-            return is_ccitt() ? KEL_ColorType::gray_reverse() : KEL_ColorType::gray();
+        case photometric_min_is_black:  // CCITT codes too: they carry sample values, not colours
+            return KEL_ColorType::gray();
         case photometric_rgb:
         case photometric_palette:
             return KEL_ColorType::s_rgb();

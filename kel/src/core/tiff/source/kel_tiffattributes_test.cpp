@@ -193,7 +193,7 @@ TEST_F(AttributesTest, CompressionAndPhotometricMapOntoTheSharedDescriptors) {
         const KEL_ColorType* type;
     };
     const Color colors[] = {
-        {0, 1, 1, KEL_ColorType::gray_reverse()}, {1, 4, 1, KEL_ColorType::gray_reverse()},
+        {0, 1, 1, KEL_ColorType::gray_reverse()}, {1, 4, 1, KEL_ColorType::gray()},
         {1, 1, 1, KEL_ColorType::gray()},         {2, 1, 3, KEL_ColorType::s_rgb()},
         {3, 1, 1, KEL_ColorType::s_rgb()},        {4, 1, 1, KEL_ColorType::gray()},
         {5, 1, 3, KEL_ColorType::cmy()},          {5, 1, 4, KEL_ColorType::cmyk()},

@@ -178,6 +178,44 @@ public:
         return move(back) == back;
     }
 
+    // The storage moves, inside the window. The storage bound inherits them: their failure
+    // texts are its own.
+    bool is_eos() const override { return this->size() <= 0 || this->remain_ == 0; }
+    bool to_begin() override {
+        const long long p = position();
+        if (this->inner_->move(-p) != -p) {
+            this->manager().status(KEL_ERROR_IO_ERROR, "KEL_InputStorageBound::to_begin()",
+                                   __FILE__, __LINE__);
+            return false;
+        }
+        this->remain_ = size();
+        return true;
+    }
+    bool move_from_begin(long long n) override {
+        if (!to_begin()) {
+            return false;
+        }
+        const long long d = n < 0 ? 0 : (n > this->remain_ ? this->remain_ : n);
+        this->remain_ -= this->inner_->move(d);
+        return true;
+    }
+    bool to_end() override {
+        this->remain_ -= this->inner_->move(this->remain_);
+        if (this->remain_ != 0) {
+            this->manager().status(KEL_ERROR_IO_ERROR, "KEL_InputStorageBound::to_end()", __FILE__,
+                                   __LINE__);
+            return false;
+        }
+        return true;
+    }
+    bool move_from_end(long long n) override {
+        if (!to_end()) {
+            return false;
+        }
+        move(n);
+        return true;
+    }
+
     // d clamped to the window.
     long long limit_offset(long long d) const {
         const long long r = this->remain_;
@@ -223,42 +261,6 @@ public:
             return false;
         }
         return Base::initiate(inner, static_cast<long>(inner->size() - inner->position()));
-    }
-
-    bool is_eos() const override { return this->size() <= 0 || this->remain_ == 0; }
-    bool to_begin() override {
-        const long long p = this->position();
-        if (this->inner_->move(-p) != -p) {
-            this->manager().status(KEL_ERROR_IO_ERROR, "KEL_InputStorageBound::to_begin()",
-                                   __FILE__, __LINE__);
-            return false;
-        }
-        this->remain_ = this->size();
-        return true;
-    }
-    bool move_from_begin(long long n) override {
-        if (!to_begin()) {
-            return false;
-        }
-        const long long d = n < 0 ? 0 : (n > this->remain_ ? this->remain_ : n);
-        this->remain_ -= this->inner_->move(d);
-        return true;
-    }
-    bool to_end() override {
-        this->remain_ -= this->inner_->move(this->remain_);
-        if (this->remain_ != 0) {
-            this->manager().status(KEL_ERROR_IO_ERROR, "KEL_InputStorageBound::to_end()", __FILE__,
-                                   __LINE__);
-            return false;
-        }
-        return true;
-    }
-    bool move_from_end(long long n) override {
-        if (!to_end()) {
-            return false;
-        }
-        this->move(n);
-        return true;
     }
 };
 

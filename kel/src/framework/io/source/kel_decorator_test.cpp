@@ -115,6 +115,35 @@ TEST_F(Hundred, StorageBoundIsAWholeStorageOverTheRest) {
     b->destroy();
 }
 
+// Both windows over [20, 50): the storage moves start and end at the window's edges, never at
+// the inner storage's.
+TEST_F(Hundred, WindowMovesStayInsideTheWindow) {
+    using Movable = KEL_MovableInputStreamBound<KEL_InputStorage>;
+    using Storage = KEL_InputStorageBound<KEL_InputStorage>;
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole);
+        Movable* w = whole ? Storage::create(m_, storage_, 20LL, 50LL)
+                           : Movable::create(m_, storage_, 20LL, 50LL);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->skip(7), 7);
+        EXPECT_TRUE(w->move_from_begin(0));
+        EXPECT_EQ(w->position(), 0);
+        EXPECT_EQ(w->get(), 20);
+        EXPECT_TRUE(w->move_from_begin(100));  // clamped to the end
+        EXPECT_EQ(w->position(), 30);
+        EXPECT_TRUE(w->is_eos());
+        EXPECT_EQ(w->get(), -1);
+        EXPECT_TRUE(w->to_begin());
+        EXPECT_FALSE(w->is_eos());
+        EXPECT_EQ(w->get(), 20);
+        EXPECT_TRUE(w->move_from_end(-1));
+        EXPECT_EQ(w->get(), 49);
+        EXPECT_TRUE(w->to_begin());
+        EXPECT_TRUE(w->to_end());
+        EXPECT_EQ(storage_->position(), 50);
+        w->destroy();
+    }
+}
 TEST_F(Hundred, MoveInMoveOutReadersKeepTheirOwnPositions) {
     storage_->move(50);
     auto* a = KEL_MoveInMoveOutInputStorage<KEL_InputStorage>::create(m_, storage_, 10LL);

@@ -33,11 +33,12 @@ bool set_enc_key(int kind, const FMTLIBPdfEncHdl* hdl, const FMTLIBPdfObjRef& ob
     return true;
 }
 
-// The back end's RC4 codes name the key length; a 128-bit object key takes the 128-bit cipher
-// whatever the file's encrypt type was (RC4 40-bit files raised to revision 3 have them).
+// The back end's RC4 codes name the key length. An object key is the file key and 5 bytes, so
+// a 40-bit file key gives 10 bytes and a 128-bit one the full digest, whatever the file's encrypt
+// type was (RC4 40-bit files raised to revision 3 have 128-bit keys).
 int32_t cipher_code(const FMTLIBPdfEncHdl* hdl, std::size_t key_length) {
     if (hdl->encrypt_type == FMTLIB_PDF_ENC_AES_128) return kCipherAes128;
-    return key_length == kMd5Size ? kCipherRc4_128 : kCipherRc4_40;
+    return key_length == kMd5Size ? kCipherRc4_128 : kCipherRc4_80;
 }
 
 int check_open(int kind, const FMTLIBPdfEncHdl* hdl, const char* function) {

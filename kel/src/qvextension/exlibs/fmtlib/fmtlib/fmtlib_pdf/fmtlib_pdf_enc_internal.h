@@ -18,6 +18,8 @@ inline constexpr int32_t kHashMd5 = 35;
 inline constexpr int32_t kHashSha1 = 33;
 inline constexpr int32_t kCipherRc4_40 = 19;
 inline constexpr int32_t kCipherRc4_128 = 20;
+// RC4 with an 80-bit key: the object keys of 40-bit files (file key and 5 bytes of reference).
+inline constexpr int32_t kCipherRc4_80 = 23;
 inline constexpr int32_t kCipherAes128 = 18;
 inline constexpr int32_t kEnvelopedData = 21;
 

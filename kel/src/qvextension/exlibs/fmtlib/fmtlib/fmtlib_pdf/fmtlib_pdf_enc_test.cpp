@@ -168,15 +168,13 @@ TEST(FmtLibPdfEnc, PasswordHandlerMatchesOutsideImplementations) {
         const std::string kind = c.type == 3 ? "aes" : "rc4";
         const std::string key = hex(h.hdl->baseKey, static_cast<std::size_t>(h.hdl->key_length));
         const std::string plain = "a (string) \\ with\tall\nof\fthem\r and more bytes";
-        if (r >= 3) {  // 40-bit object keys need a back-end key length: not exercised
-            for (const int32_t obj : {0, 7, 16777216}) {
-                for (const uint32_t type : {1u, 3u}) {
-                    lines << kind << ' ' << key << ' ' << obj << ' ' << hex(plain) << ' '
-                          << hex(h.encrypt(obj, type, plain)) << '\n';
-                }
+        for (const int32_t obj : {0, 7, 16777216}) {
+            for (const uint32_t type : {1u, 3u}) {
+                lines << kind << ' ' << key << ' ' << obj << ' ' << hex(plain) << ' '
+                      << hex(h.encrypt(obj, type, plain)) << '\n';
             }
-            lines << kind << ' ' << key << " 9 - " << hex(h.encrypt(9, 3, "")) << '\n';
         }
+        lines << kind << ' ' << key << " 9 - " << hex(h.encrypt(9, 3, "")) << '\n';
     }
     const std::string text = lines.str();
     fmtlib_testing::write_file(work.file("cases.txt"), Bytes(text.begin(), text.end()));

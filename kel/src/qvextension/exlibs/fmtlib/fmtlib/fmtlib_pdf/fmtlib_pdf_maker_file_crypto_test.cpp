@@ -147,9 +147,6 @@ TEST(FmtLibPdfMakerFileCrypto, EncryptedFilesOpenWithTheirPassword) {
         EXPECT_NE(run_command("qpdf --show-encryption --password=user " + path).find(c.revision),
                   std::string::npos);
         ASSERT_EQ(status_of("qpdf --password=user --decrypt " + path + " " + dir.file("d.pdf")), 0);
-        // The 40-bit cipher code of the security back end takes a 5-byte key, while the object
-        // keys of revision 2 are 10 bytes: only the password check of such a file holds.
-        if (c.encrypt_type == FMTLIB_PDF_ENC_RC4_40) continue;
         EXPECT_EQ(status_of("qpdf --password=user --check " + path), 0) << c.revision;
         const std::string info = run_command("pdfinfo -custom " + dir.file("d.pdf"));
         EXPECT_NE(info.find("Dept:            Hi\n"), std::string::npos) << info;

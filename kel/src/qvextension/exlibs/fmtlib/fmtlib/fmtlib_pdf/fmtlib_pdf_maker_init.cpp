@@ -105,37 +105,38 @@ int name_work_files(int kind, FMTLIBPdfMakerParam* m, int instance, const char* 
     return r;
 }
 
-// The work files' and handles' ends, in order; the first failure stops.
+// Ends one work file or service handle, when there is one, and clears its pointer. A failure is
+// reported, keeps the record and becomes `first` unless an earlier one did.
+template <typename T>
+void end_record(int kind, T*& record, int (*end)(int, T*, FMTLIBPdfAllocator*),
+                FMTLIBPdfAllocator* allocator, const char* failure, int& first) {
+    if (record == nullptr) return;
+    const int r = end(kind, record, allocator);
+    if (r == 0) {
+        record = nullptr;
+        return;
+    }
+    MAKER_ERR(kind, "%s", failure);
+    if (first == 0) first = r;
+}
+
+// The work files' and handles' ends, in order. A failure does not stop the rest, which would
+// be lost with the task; the first one is the result.
 int end_services(int kind, FMTLIBPdfMakerParam* m, FMTLIBPdfAllocator* allocator) {
+    int first = 0;
     FMTLIBPdfDiskParam** files[] = {&m->object.xref_disk, &m->sig.sign_disk, &m->sig.appea_disk,
                                     &m->page.ocr_disk};
     for (FMTLIBPdfDiskParam** f : files) {
-        if (*f == nullptr) continue;
-        const int r = FmtLibPdfDiskEnd(kind, *f, allocator);
-        if (r != 0) {
-            MAKER_ERR(kind, "FmtLibPdfMakerEnd() HDD error.\n");
-            return r;
-        }
-        *f = nullptr;
+        end_record(kind, *f, FmtLibPdfDiskEnd, allocator, "FmtLibPdfMakerEnd() HDD error.\n",
+                   first);
     }
-    int r = 0;
-    if (m->enc.hdl != nullptr && (r = FmtLibPdfEncDestroy(kind, m->enc.hdl, allocator)) != 0) {
-        MAKER_ERR(kind, "FmtLibPdfMakerEnd() FmtLibPdfEncDestroy error.\n");
-        return r;
-    }
-    m->enc.hdl = nullptr;
-    if (m->sig.hdl != nullptr && (r = FmtLibPdfSigDestroy(kind, m->sig.hdl, allocator)) != 0) {
-        MAKER_ERR(kind, "FmtLibPdfMakerEnd() FmtLibPdfSigDestroy error.\n");
-        return r;
-    }
-    m->sig.hdl = nullptr;
-    if (m->flate.hdl != nullptr &&
-        (r = FmtLibPdfFlateDestroy(kind, m->flate.hdl, allocator)) != 0) {
-        MAKER_ERR(kind, "FmtLibPdfMakerEnd() FmtLibPdfFlateDestroy error.\n");
-        return r;
-    }
-    m->flate.hdl = nullptr;
-    return 0;
+    end_record(kind, m->enc.hdl, FmtLibPdfEncDestroy, allocator,
+               "FmtLibPdfMakerEnd() FmtLibPdfEncDestroy error.\n", first);
+    end_record(kind, m->sig.hdl, FmtLibPdfSigDestroy, allocator,
+               "FmtLibPdfMakerEnd() FmtLibPdfSigDestroy error.\n", first);
+    end_record(kind, m->flate.hdl, FmtLibPdfFlateDestroy, allocator,
+               "FmtLibPdfMakerEnd() FmtLibPdfFlateDestroy error.\n", first);
+    return first;
 }
 
 // Closes the appearance file and removes the file's work files.
@@ -246,7 +247,6 @@ int FmtLibPdfMakerEnd(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfAllocator* 
         return FMTLIB_PDF_ERR_DATA;
     }
     const int r = end_services(kind, maker, allocator);
-    if (r != 0) return r;
     fmtlib_pdf_free(allocator, maker->image.param_tbl);
     fmtlib_pdf_free(allocator, maker->page.objno_tbl);
     fmtlib_pdf_free(allocator, maker->object.xref_tbl);
@@ -257,7 +257,7 @@ int FmtLibPdfMakerEnd(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfAllocator* 
     maker->page.objno_tbl = nullptr;
     maker->object.xref_tbl = nullptr;
     maker->middlebuf = FMTLIBPdfOutBuf{0, 0, nullptr};
-    return 0;
+    return r;
 }
 
 int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {

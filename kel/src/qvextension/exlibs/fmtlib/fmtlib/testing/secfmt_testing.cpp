@@ -153,7 +153,7 @@ int32_t SecFmtGetHashBytes(void) { return ++g_calls, -1; }
 
 int32_t SecFmtStartEncryption(int32_t cipher, const void* key, const void* start_block) {
     ++g_calls;
-    if (cipher != 18 && cipher != 19 && cipher != 20) return -1;
+    if (cipher != 18 && cipher != 19 && cipher != 20 && cipher != 23) return -1;
     const int h = take_slot();
     if (h < 0) return -1;
     Slot& s = g_slots[h];
@@ -164,7 +164,10 @@ int32_t SecFmtStartEncryption(int32_t cipher, const void* key, const void* start
                            static_cast<const unsigned char*>(start_block));
     } else {
         s.is_rc4 = true;
-        s.rc4.init(static_cast<const std::uint8_t*>(key), cipher == 19 ? 5 : 16);
+        // RC4 keys of 40, 80 and 128 bits.
+        s.rc4.init(static_cast<const std::uint8_t*>(key), cipher == 19   ? 5
+                                                          : cipher == 23 ? 10
+                                                                         : 16);
     }
     return h;
 }
