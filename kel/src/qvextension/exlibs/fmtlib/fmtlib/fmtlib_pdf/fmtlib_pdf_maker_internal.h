@@ -76,4 +76,15 @@ inline double mm100_points(int32_t v) {
     return static_cast<double>(static_cast<float>(v) * 72.0f / 2540.0f);
 }
 
+// The vertical translation of a page image placed `y_offset` below the top of a page
+// `paper_height` high (both 1/100 mm): f[(paper_height - y_offset) / 2540] less the image's
+// height in inches, in points.
+inline double top_placement(int32_t paper_height, int32_t y_offset, int32_t image_height,
+                            int32_t resolution) {
+    const float top = static_cast<float>(paper_height - y_offset) / 2540.0f;
+    return (static_cast<double>(top) - static_cast<double>(image_height) / resolution) * 72.0;
+}
+// A page side of `h` points is clamped to 3 to 14400; the content moves with the clamped edge.
+inline double clamp_shift(double h) { return h < 3.0 ? 3.0 - h : h > 14400.0 ? 14400.0 - h : 0.0; }
+
 }  // namespace fmtlib_pdf_maker
