@@ -52,13 +52,15 @@ public:
     L_PDF_ObjCounter& counter() { return counter_; }
     // Object numbers the page writers started each image of the last page at.
     const std::vector<uint32_t>& image_objects() const { return image_objects_; }
+    FMTLIBPdfFlateHdl* flate() { return flate_; }
+    // The page writers' context over the driver's section files, buffers and counter.
+    L_PDF_PartsContext parts(const L_PDF_PageParam& page);
     // One line per registered blank field: "slot index section position width".
     std::string slot_listing() const;
 
 private:
     int page_images(LpdfPage& page, const L_PDF_PartsContext& parts);
     int page_end(LpdfPage& page, const L_PDF_PartsContext& parts);
-    L_PDF_PartsContext parts(const L_PDF_PageParam& page);
 
     std::string dir_;
     FMTLIBPdfAllocator allocator_{};
