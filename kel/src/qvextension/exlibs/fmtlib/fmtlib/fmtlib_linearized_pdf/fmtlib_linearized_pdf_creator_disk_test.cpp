@@ -89,7 +89,8 @@ TEST(LinearizedSections, ThreePagesCheckedOutside) {
         EXPECT_EQ(h.info_number, 18u);
         d.keep_files();
     }
-    fmtlib_testing::write_file(dir.file("slots.txt"), std::vector<uint8_t>(slots.begin(), slots.end()));
+    fmtlib_testing::write_file(dir.file("slots.txt"),
+                               std::vector<uint8_t>(slots.begin(), slots.end()));
     EXPECT_EQ(check_sections(dir.path(), dir.file("slots.txt")), "checked\n");
     for (const char* name : {"tmp_HEADER", "tmp_FIRSTPAGE", "tmp_PAGES", "tmp_XREF"}) {
         EXPECT_EQ(mode_of(dir.file(name)), 0600u) << name;
@@ -102,7 +103,8 @@ TEST(LinearizedSections, LaterPageNumbering) {
         const char* contents;
         uint32_t next;  // the counter after the page: P + 6, or P + 8 with the text stream
     };
-    for (const Case c : {Case{false, "/Contents[ 5 0 R  ]\n", 7}, Case{true, "/Contents[ 5 0 R 7 0 R  ]\n", 9}}) {
+    for (const Case c :
+         {Case{false, "/Contents[ 5 0 R  ]\n", 7}, Case{true, "/Contents[ 5 0 R 7 0 R  ]\n", 9}}) {
         SCOPED_TRACE(c.ocr);
         TempDir dir;
         LpdfSectionDriver d(dir.path(), 3);
@@ -278,12 +280,23 @@ TEST(LinearizedSections, LeastStatisticTakesTheFirstValue) {
 
 TEST(LinearizedSections, ErrorTranslation) {
     const std::pair<int, int> cases[] = {
-        {0, 0},           {-100, -100},       {-131, -131},       {-101, 0x10002001},
-        {-102, 0x10001001}, {-104, 0x10001008}, {-110, 0x10001010}, {-111, 0x10001020},
-        {-120, 0x10001040}, {-121, 0x10008110}, {-124, 0x10008111}, {-128, 0x10008110},
-        {-130, 0x10008121}, {0x10001010, 0x10001010},
+        {0, 0},
+        {-100, -100},
+        {-131, -131},
+        {-101, 0x10002001},
+        {-102, 0x10001001},
+        {-104, 0x10001008},
+        {-110, 0x10001010},
+        {-111, 0x10001020},
+        {-120, 0x10001040},
+        {-121, 0x10008110},
+        {-124, 0x10008111},
+        {-128, 0x10008110},
+        {-130, 0x10008121},
+        {0x10001010, 0x10001010},
     };
-    for (const auto& [code, result] : cases) EXPECT_EQ(FmtLib_L_PDF_cvtErrorNum(0, code), result) << code;
+    for (const auto& [code, result] : cases)
+        EXPECT_EQ(FmtLib_L_PDF_cvtErrorNum(0, code), result) << code;
     FILE* slot = nullptr;
     EXPECT_EQ(FmtLib_L_PDF_fopen(0, &slot, nullptr, "wb"), FMTLIB_L_PDF_ERR_SPACE);
     EXPECT_EQ(FmtLib_L_PDF_fclose(0, &slot), FMTLIB_L_PDF_ERR_SPACE);
