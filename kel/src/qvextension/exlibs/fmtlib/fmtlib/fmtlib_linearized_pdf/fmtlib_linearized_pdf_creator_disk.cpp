@@ -365,6 +365,9 @@ int FmtLib_L_PDF_Disk_TaskEnd(int kind, L_PDF_Disk* disk, FMTLIBPdfAllocator* al
 }
 
 int FmtLib_L_Disk_getFile(int kind, L_PDF_Disk* disk, FILE** file, uint32_t** length) {
+    if (disk == nullptr || file == nullptr || length == nullptr) {
+        return argument_error(kind, "Disk_getFile");
+    }
     L_PDF_DiskFile* section = nullptr;
     switch (disk->state) {
         case FMTLIB_L_PDF_DISK_FIRST_PAGE:
