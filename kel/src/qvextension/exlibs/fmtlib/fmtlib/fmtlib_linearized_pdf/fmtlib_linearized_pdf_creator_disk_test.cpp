@@ -92,6 +92,10 @@ TEST(LinearizedSections, ThreePagesCheckedOutside) {
     fmtlib_testing::write_file(dir.file("slots.txt"),
                                std::vector<uint8_t>(slots.begin(), slots.end()));
     EXPECT_EQ(check_sections(dir.path(), dir.file("slots.txt")), "checked\n");
+    // Page 3 sits 1 mm from the left and 2 mm below the top of an A4 page.
+    EXPECT_NE(text_of(dir.file("tmp_PAGES"))
+                  .find("stream\r\nq\n1.000000 0.000000 0.000000 1.000000 2.834646 -5.699549 cm\n"),
+              std::string::npos);
     for (const char* name : {"tmp_HEADER", "tmp_FIRSTPAGE", "tmp_PAGES", "tmp_XREF"}) {
         EXPECT_EQ(mode_of(dir.file(name)), 0600u) << name;
     }

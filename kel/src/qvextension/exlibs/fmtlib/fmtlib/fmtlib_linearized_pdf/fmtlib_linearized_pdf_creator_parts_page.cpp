@@ -234,9 +234,9 @@ int put_content(int kind, const L_PDF_PartsContext& parts, const L_PDF_PageImage
     if (r == 0 && page.page_ydim != 0) {
         using namespace fmtlib_pdf_maker;
         const double tx = mm100_points(page.x_offset);
-        const double ty =
-            top_placement(page.page_ydim, page.y_offset, as_int(page.height), as_int(page.yres)) +
-            clamp_shift(mm100_points(page.page_ydim));
+        double ty =
+            top_placement(page.page_ydim, page.y_offset, as_int(page.height), as_int(page.yres));
+        shift_for_clamp(mm100_points(page.page_ydim), ty);
         placed = tx != 0 || ty != 0;
         if (placed) r = s.print(kind, "q\n%f %f %f %f %f %f cm\n", 1.0, 0.0, 0.0, 1.0, tx, ty);
     }

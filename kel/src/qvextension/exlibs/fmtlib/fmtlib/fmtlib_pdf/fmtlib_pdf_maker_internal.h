@@ -84,7 +84,11 @@ inline double top_placement(int32_t paper_height, int32_t y_offset, int32_t imag
     const float top = static_cast<float>(paper_height - y_offset) / 2540.0f;
     return (static_cast<double>(top) - static_cast<double>(image_height) / resolution) * 72.0;
 }
-// A page side of `h` points is clamped to 3 to 14400; the content moves with the clamped edge.
-inline double clamp_shift(double h) { return h < 3.0 ? 3.0 - h : h > 14400.0 ? 14400.0 - h : 0.0; }
+// A page side of `h` points is clamped to 3 to 14400; the content moves with the clamped edge
+// (a translation needing no move is left as it is, its sign included).
+inline void shift_for_clamp(double h, double& t) {
+    if (h < 3.0) t += 3.0 - h;
+    if (h > 14400.0) t += 14400.0 - h;
+}
 
 }  // namespace fmtlib_pdf_maker

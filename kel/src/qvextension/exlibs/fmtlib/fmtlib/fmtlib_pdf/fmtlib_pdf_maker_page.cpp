@@ -41,7 +41,7 @@ int put_translation(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int
         h = points(size.y, res.y);
         ty = static_cast<double>(static_cast<float>(y_offset) * 72.0f / -2540.0f);
     }
-    ty += clamp_shift(h);
+    shift_for_clamp(h, ty);
     if (tx == 0 && ty == 0) return 0;
     m.page.translated = 1;
     return put_stream_line(kind, m, pbuf, objno, "q\n1.00 0 0 1.00 %.2f %.2f cm\n", tx, ty);
