@@ -1,6 +1,5 @@
 // The invisible OCR text of a page: a content stream of text operators in rendering mode 3,
 // one block per OCR-text record, each string stretched over its box.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -8,14 +7,12 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
-#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
 
 namespace {
 
 using namespace fmtlib_l_pdf_parts;
 using fmtlib_pdf_maker::points;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kEndOfFile = 5;
 constexpr const char* kTail = ") Tj\n";
 
@@ -44,35 +41,19 @@ Geometry geometry(const L_PDF_PageParam& page, int32_t rotate) {
 }
 
 int open_text(int kind, Stream& s, const L_PDF_PageParam& page, int32_t rotate, TextState& t) {
-    double tx = 0, ty = 0;
+    constexpr const char* kOpen = "BT\n/F0 1 Tf\n3 Tr\n";
+    if (rotate == 0) return s.print(kind, "%s", kOpen);
+    double ctm[6];
     const double w = points(as_int(page.width), as_int(page.xres));
     const double h = points(as_int(page.height), as_int(page.yres));
-    switch (rotate) {
-        case 0:
-            return s.print(kind, "BT\n/F0 1 Tf\n3 Tr\n");
-        case 90:
-            tx = w;
-            break;
-        case 180:
-            tx = w, ty = h;
-            break;
-        case 270:
-            ty = h;
-            break;
-        default:
-            PARTS_ERR(kind, "Parts_CTMSet().\n");
-            PARTS_ERR(kind, "navo_rotate error = %d.\n", rotate);
-            return s.print(kind, "BT\n/F0 1 Tf\n3 Tr\n");
+    if (!fmtlib_pdf_maker::text_rotation(kind, rotate, w, h, ctm)) {
+        PARTS_ERR(kind, "Parts_CTMSet().\n");
+        PARTS_ERR(kind, "navo_rotate error = %d.\n", rotate);
+        return s.print(kind, "%s", kOpen);
     }
-    const double theta = rotate / 180.0 * kPi;
-    const double rotation[6] = {
-        std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0, 0};
-    const double translation[6] = {1, 0, 0, 1, tx, ty};
-    double ctm[6];
-    FmtLibPdfUtilMultiplyCTM(kind, rotation, translation, ctm);
     t.matrix = true;
-    return s.print(kind, "q\n%.2f %.2f %.2f %.2f %.2f %.2f cm\nBT\n/F0 1 Tf\n3 Tr\n", ctm[0],
-                   ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    return s.print(kind, "q\n%.2f %.2f %.2f %.2f %.2f %.2f cm\n%s", ctm[0], ctm[1], ctm[2], ctm[3],
+                   ctm[4], ctm[5], kOpen);
 }
 
 int font_error(int kind) {

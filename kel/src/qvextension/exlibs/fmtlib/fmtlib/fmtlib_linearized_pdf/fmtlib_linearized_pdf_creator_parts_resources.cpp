@@ -4,43 +4,10 @@
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_internal.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
 
 namespace {
-
-struct Language {
-    int32_t lang;
-    uint32_t char_set;
-    int32_t font_width;
-};
-
-constexpr Language kLanguages[] = {
-    {0x1, 4, 1},
-    {0x2, 4, 1},
-    {0x4, 4, 1},
-    {0x8, 4, 1},
-    {0x10, 4, 1},
-    {0x20, 4, 1},
-    {0x40, 4, 1},
-    {0x80, 4, 1},
-    {0x800, 4, 1},
-    {0x1000, 4, 1},
-    {0x4000, 4, 1},
-    {0x8000, 4, 1},
-    {0x20000, 4, 1},
-    {0x100000, 4, 1},
-    {0x100, 1, 1},
-    {0x400, 1, 1},
-    {0x2000, 1, 1},
-    {0x40000, 1, 1},
-    {0x200, 2, 1},
-    {0x10000, 8, 1},
-    {0x80000, 0x10, 1},
-    {0x200000, 0x20000, 2},
-    {0x400000, 0x40000, 2},
-    {0x800000, 0x10000, 2},
-    {0x1000000, 0x80000, 2},
-};
 
 int procset_error(int kind, const char* head, const char* format, int32_t value) {
     PARTS_ERR(kind, "%s", head);
@@ -96,10 +63,11 @@ int Parts_charSetSet(int kind, int32_t lang, uint32_t* char_set, int32_t* font_w
         PARTS_ERR(kind, "Parts_FontSet() Invalid argument.\n");
         return FMTLIB_L_PDF_ERR_ARGUMENT;
     }
-    for (const Language& l : kLanguages) {
-        if (l.lang != lang) continue;
-        *char_set = l.char_set;
-        *font_width = l.font_width;
+    // The plain writer's OCR-text language table: one known language bit, its font class.
+    const uint32_t found = FmtLibPdfMakerLang2CharSet(kind, static_cast<uint32_t>(lang), 0);
+    if (found != 0) {
+        *char_set = found;
+        *font_width = found >= 0x10000 ? 2 : 1;
         return 0;
     }
     PARTS_ERR(kind, "Parts_FontSet().\n");
