@@ -16,4 +16,8 @@ int run_objects(int argc, char** argv);
 // A plain PDF document of JPEG and G4 TIFF pages through the PDF writer's public calls.
 int run_pdf(int argc, char** argv);
 
+// The linearized writer's section files of N test pages in D; the registered blank fields
+// ("slot index section position width" lines) on stdout.
+int run_lpdf_sections(int argc, char** argv);
+
 }  // namespace fmtlib_cli

@@ -379,20 +379,37 @@ int FmtLibPdfDiskDelete(int kind, FMTLIBPdfDiskParam* disk) {
     }
 }
 
-int FmtLibPdfDiskLocalFopen(int kind, FMTLIBPdfDiskParam* disk, const char* mode) {
-    if (disk == nullptr || mode == nullptr) return FMTLIB_PDF_ERR_DATA;
-    const bool writing = std::strcmp(mode, "wb") == 0;
-    if (!writing && std::strcmp(mode, "rb") != 0) return FMTLIB_PDF_ERR_DATA;
-    const int flags = (writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = ::open(disk->path, flags, S_IRUSR | S_IWUSR);
-    FILE* file = nullptr;
-    // An existing file keeps its mode through O_TRUNC: work data is the owner's only.
-    if (fd >= 0 && (!writing || ::fchmod(fd, S_IRUSR | S_IWUSR) == 0)) {
-        file = ::fdopen(fd, mode);
+FILE* FmtLibPdfDiskOpenPrivate(const char* path, const char* mode) {
+    if (path == nullptr || mode == nullptr) {
+        errno = EINVAL;
+        return nullptr;
     }
+    const bool update = std::strcmp(mode, "w+b") == 0;
+    const bool writing = update || std::strcmp(mode, "wb") == 0;
+    if (!writing && std::strcmp(mode, "rb") != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int access = update ? O_RDWR : writing ? O_WRONLY : O_RDONLY;
+    const int flags = access | (writing ? O_CREAT | O_TRUNC : 0) | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(path, flags, S_IRUSR | S_IWUSR);
+    if (fd < 0) return nullptr;
+    // An existing file keeps its mode through O_TRUNC: work data is the owner's only.
+    FILE* file = !writing || ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? ::fdopen(fd, mode) : nullptr;
     if (file == nullptr) {
         const int error = errno;
-        if (fd >= 0) ::close(fd);
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+int FmtLibPdfDiskLocalFopen(int kind, FMTLIBPdfDiskParam* disk, const char* mode) {
+    if (disk == nullptr || mode == nullptr) return FMTLIB_PDF_ERR_DATA;
+    if (std::strcmp(mode, "wb") != 0 && std::strcmp(mode, "rb") != 0) return FMTLIB_PDF_ERR_DATA;
+    FILE* file = FmtLibPdfDiskOpenPrivate(disk->path, mode);
+    if (file == nullptr) {
+        const int error = errno;
         PDF_ERR(kind, "FmtLibPdfDiskLocalFopen() : fopen() error.\n");
         PDF_ERR(kind, "Can't open \"%s\", errno = %d.\n", disk->path, error);
         return stream_error(error);

@@ -50,7 +50,10 @@ const char* FmtLibPdfDiskGetFilePath(int kind, FMTLIBPdfDiskParam* disk);
 /* Closes the stream and removes the record's file. */
 int FmtLibPdfDiskDelete(int kind, FMTLIBPdfDiskParam* disk);
 
-/* Opens the record's path ("wb" or "rb"): owner-only, never through a symbolic link. */
+/* Opens a work file ("wb", "w+b" or "rb"): owner-only, never through a symbolic link. Null
+ * with errno set on failure. */
+FILE* FmtLibPdfDiskOpenPrivate(const char* path, const char* mode);
+/* Opens the record's path ("wb" or "rb") as FmtLibPdfDiskOpenPrivate does. */
 int FmtLibPdfDiskLocalFopen(int kind, FMTLIBPdfDiskParam* disk, const char* mode);
 int FmtLibPdfDiskLocalFclose(int kind, FMTLIBPdfDiskParam* disk);
 

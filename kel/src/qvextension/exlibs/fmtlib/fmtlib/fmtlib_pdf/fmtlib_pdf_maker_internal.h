@@ -76,4 +76,24 @@ inline double mm100_points(int32_t v) {
     return static_cast<double>(static_cast<float>(v) * 72.0f / 2540.0f);
 }
 
+// The vertical translation of a page image placed `y_offset` below the top of a page
+// `paper_height` high (both 1/100 mm): f[(paper_height - y_offset) / 2540] less the image's
+// height in inches, in points.
+inline double top_placement(int32_t paper_height, int32_t y_offset, int32_t image_height,
+                            int32_t resolution) {
+    const float top = static_cast<float>(paper_height - y_offset) / 2540.0f;
+    return (static_cast<double>(top) - static_cast<double>(image_height) / resolution) * 72.0;
+}
+// The matrix of text turned by `rotate` degrees (90, 180 or 270) on a page of `width` x
+// `height` points: the rotation, then the translation that brings the text back onto the page.
+// False for any other angle.
+bool text_rotation(int kind, int32_t rotate, double width, double height, double ctm[6]);
+
+// A page side of `h` points is clamped to 3 to 14400; the content moves with the clamped edge
+// (a translation needing no move is left as it is, its sign included).
+inline void shift_for_clamp(double h, double& t) {
+    if (h < 3.0) t += 3.0 - h;
+    if (h > 14400.0) t += 14400.0 - h;
+}
+
 }  // namespace fmtlib_pdf_maker

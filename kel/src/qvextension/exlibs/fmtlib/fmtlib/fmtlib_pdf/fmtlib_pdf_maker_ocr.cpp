@@ -107,28 +107,11 @@ int put_rotation(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, FMTLIB
                  FMTLIBPdfMakerPair res) {
     const int32_t rotate = params(m).rotate;
     if (rotate == 0) return 0;
-    const double w = points(size.x, res.x), h = points(size.y, res.y);
-    double tx = 0, ty = 0;
-    switch (rotate) {
-        case 90:
-            tx = w;
-            break;
-        case 180:
-            tx = w, ty = h;
-            break;
-        case 270:
-            ty = h;
-            break;
-        default:
-            MAKER_ERR(kind, "FmtLibPdfMakerPageOCRContent() rotate value err\n");
-            return FMTLIB_PDF_ERR_SPACE;
-    }
-    const double theta = rotate * kPi / 180.0;
-    const double rotation[6] = {
-        std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0, 0};
-    const double translation[6] = {1, 0, 0, 1, tx, ty};
     double ctm[6];
-    FmtLibPdfUtilMultiplyCTM(kind, rotation, translation, ctm);
+    if (!text_rotation(kind, rotate, points(size.x, res.x), points(size.y, res.y), ctm)) {
+        MAKER_ERR(kind, "FmtLibPdfMakerPageOCRContent() rotate value err\n");
+        return FMTLIB_PDF_ERR_SPACE;
+    }
     m.text.rotated = 1;
     return put_text_line(kind, m, pbuf, "q\n%.2f %.2f %.2f %.2f %.2f %.2f cm\n", ctm[0], ctm[1],
                          ctm[2], ctm[3], ctm[4], ctm[5]);
@@ -308,6 +291,33 @@ int close_layer(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
 }
 
 }  // namespace
+
+namespace fmtlib_pdf_maker {
+
+bool text_rotation(int kind, int32_t rotate, double width, double height, double ctm[6]) {
+    double tx = 0, ty = 0;
+    switch (rotate) {
+        case 90:
+            tx = width;
+            break;
+        case 180:
+            tx = width, ty = height;
+            break;
+        case 270:
+            ty = height;
+            break;
+        default:
+            return false;
+    }
+    const double theta = rotate * kPi / 180.0;
+    const double rotation[6] = {
+        std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0, 0};
+    const double translation[6] = {1, 0, 0, 1, tx, ty};
+    FmtLibPdfUtilMultiplyCTM(kind, rotation, translation, ctm);
+    return true;
+}
+
+}  // namespace fmtlib_pdf_maker
 
 extern "C" {
 

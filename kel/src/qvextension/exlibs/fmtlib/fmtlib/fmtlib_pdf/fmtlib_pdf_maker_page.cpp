@@ -36,14 +36,12 @@ int put_translation(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int
     double ty = 0;
     if (paper_height != 0) {
         h = mm100_points(paper_height);
-        const float top = static_cast<float>(paper_height - y_offset) / 2540.0f;
-        ty = (static_cast<double>(top) - static_cast<double>(size.y) / res.y) * 72.0;
+        ty = top_placement(paper_height, y_offset, size.y, res.y);
     } else {
         h = points(size.y, res.y);
         ty = static_cast<double>(static_cast<float>(y_offset) * 72.0f / -2540.0f);
     }
-    if (h < kMinSide) ty += kMinSide - h;
-    if (h > kMaxSide) ty += kMaxSide - h;
+    shift_for_clamp(h, ty);
     if (tx == 0 && ty == 0) return 0;
     m.page.translated = 1;
     return put_stream_line(kind, m, pbuf, objno, "q\n1.00 0 0 1.00 %.2f %.2f cm\n", tx, ty);

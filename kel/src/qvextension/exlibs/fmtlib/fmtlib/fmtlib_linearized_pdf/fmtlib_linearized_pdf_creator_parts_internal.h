@@ -1,0 +1,39 @@
+// Pieces shared by the page writers' source files.
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_report.h"
+
+namespace fmtlib_l_pdf_parts {
+
+inline constexpr const char* kSourcePath =
+    "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/"
+    "fmtlib_linearized_pdf_creator_parts";
+#define PARTS_ERR(kind, ...) \
+    FMTLIB_L_PDF_REPORT(kind, ::fmtlib_l_pdf_parts::kSourcePath, __VA_ARGS__)
+
+// A line formatted in the work buffer and written to the current section; a line that does
+// not fit fails with 0x10001008.
+int put_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char* operation,
+             const char* format, ...) FMTLIB_PRINTF(5, 6);
+
+// A pipeline over one object's stream: every block is counted into `written`.
+struct Stream {
+    const L_PDF_PartsContext& parts;
+    int32_t comp;
+    uint32_t written = 0;
+
+    int start(int kind, uint32_t data_kind) const;
+    // A block formatted in the work buffer and converted.
+    int print(int kind, const char* format, ...) FMTLIB_PRINTF(3, 4);
+    int block(int kind, const uint8_t* data, uint32_t length);
+    int end(int kind);
+};
+
+// The stream's length object: "<count>\n" as an object of `object_kind`.
+int put_length_object(int kind, const L_PDF_PartsContext& parts, uint32_t object_kind,
+                      uint32_t count);
+
+}  // namespace fmtlib_l_pdf_parts

@@ -1,0 +1,377 @@
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_lpdf_section_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace fmtlib_testing {
+
+namespace {
+
+constexpr uint32_t kBlock = 10300;
+constexpr int kKind = 0;
+
+// Bytes of a coded image: its start and end markers around a fixed pseudo-random body, so
+// that deflate keeps them about as long as they are.
+std::vector<std::uint8_t> coded_bytes(std::size_t n, std::uint32_t seed, bool jpeg) {
+    std::vector<std::uint8_t> out(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (std::uint8_t& b : out) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(x >> 24);
+    }
+    if (jpeg && n >= 4) {
+        out[0] = 0xFF, out[1] = 0xD8, out[n - 2] = 0xFF, out[n - 1] = 0xD9;
+    }
+    return out;
+}
+
+LpdfImage image(uint32_t type, uint32_t colour_space, uint32_t compression, uint32_t width,
+                uint32_t height, std::size_t bytes, std::uint32_t seed) {
+    LpdfImage i;
+    i.param.object_type = type;
+    i.param.width = i.param.data_width = width;
+    i.param.height = i.param.data_height = height;
+    i.param.color_space = colour_space;
+    i.param.compression = compression;
+    if (type != FMTLIB_L_PDF_OBJ_FILL) i.data = coded_bytes(bytes, seed, compression == 300);
+    i.param.data_length = static_cast<uint32_t>(i.data.size());
+    return i;
+}
+
+L_PDF_PageParam a4_page(uint32_t number, int32_t compression, int32_t colour) {
+    L_PDF_PageParam p{};
+    p.page_no = number;
+    p.compression = compression;
+    p.colorSpace = colour;
+    p.width = 2480;
+    p.height = 3508;
+    p.xres = p.yres = 300;
+    return p;
+}
+
+constexpr const char* kNavoHead = "V;1,0\nR;0\nS;0\nL;CP1252,EN\nF;0,10,0,0,0,\"H\"\n";
+
+}  // namespace
+
+LpdfPage lpdf_test_page(uint32_t number) {
+    LpdfPage page;
+    switch ((number - 1) % 3) {
+        case 0:
+            page.param = a4_page(number, 7, 2);
+            page.images.push_back(image(1, 0x30004, 300, 2480, 3508, 25000, number));
+            page.navo = std::string(kNavoHead) + "C;0\nW;100,200,400,260,250,5,(A)\\b\nG;\n";
+            break;
+        case 1:
+            page.param = a4_page(number, 7, 1);
+            page.images.push_back(image(1, 0x10001, 300, 2480, 3508, 12000, number));
+            break;
+        default: {
+            page.param = a4_page(number, 101, 2);
+            page.param.page_xdim = 21000;
+            page.param.page_ydim = 29700;
+            page.param.x_offset = 100;
+            page.param.y_offset = 200;
+            page.param.bgComp = FMTLIB_L_PDF_DEFLATE;
+            page.param.maskComp = FMTLIB_L_PDF_DEFLATE;
+            page.param.textComp = FMTLIB_L_PDF_DEFLATE;
+            LpdfImage fill = image(3, 0x30004, 0, 2480, 600, 0, number);
+            fill.param.color[0] = 255, fill.param.color[1] = 128, fill.param.color[2] = 128;
+            LpdfImage mask = image(2, 0x30001, 110, 1200, 400, 3000, number + 7);
+            mask.param.x = 300, mask.param.y = 2000;
+            mask.param.color[0] = 200;
+            page.images = {fill, image(1, 0x30004, 300, 2480, 1200, 30000, number + 3), mask};
+            page.navo =
+                std::string(kNavoHead) + "C;0\nW;10,20,900,80,70,4,Page\nW;950,20,1300,80,0,2,3!\n";
+            break;
+        }
+    }
+    page.param.ocr = page.navo.empty() ? 0 : 1;
+    page.param.lang = 0x1;
+    // The caller's count of a layered page includes one entry more than its objects.
+    page.image_count = static_cast<int32_t>(page.images.size()) + (page.param.compression >= 100);
+    return page;
+}
+
+LpdfSectionDriver::LpdfSectionDriver(const std::string& dir, uint32_t page_count)
+    : dir_(dir),
+      work_(FMTLIB_L_PDF_BUFFER_SIZE),
+      comp_(FMTLIB_L_PDF_BUFFER_SIZE),
+      enc_(FMTLIB_L_PDF_BUFFER_SIZE) {
+    file_.linearized = 1;
+    file_.page_num = page_count;
+}
+
+LpdfSectionDriver::~LpdfSectionDriver() {
+    if (flate_ != nullptr) FmtLibPdfFlateDestroy(kKind, flate_, &allocator_);
+    if (disk_ == nullptr) return;
+    if (keep_) {
+        fmtlib_linearized_pdf_free(&allocator_, disk_);
+    } else {
+        FmtLib_L_PDF_Disk_TaskEnd(kKind, disk_, &allocator_);
+    }
+}
+
+int LpdfSectionDriver::start() {
+    int r = FmtLib_L_PDF_Disk_Init(kKind, &disk_, &allocator_);
+    if (r == 0) r = FmtLib_L_PDF_Disk_Init2(kKind, disk_, dir_.c_str());
+    if (r == 0) r = FmtLib_L_PDF_Disk_FileInit(kKind, disk_, &file_);
+    if (r == 0) r = FmtLibPdfFlateCreate(kKind, &flate_, &allocator_);
+    if (r == 0) r = FmtLibPdfFlateDiskInit(kKind, flate_, 0);
+    return r;
+}
+
+L_PDF_PartsContext LpdfSectionDriver::parts(const L_PDF_PageParam& page) {
+    const uint32_t size = FMTLIB_L_PDF_BUFFER_SIZE;
+    return L_PDF_PartsContext{
+        disk_,     flate_,
+        nullptr,   {{size, work_.data()}, {size, comp_.data()}, {size, enc_.data()}},
+        &counter_, &file_,
+        &page};
+}
+
+// Image start, its data in blocks and image end, as the creator's image steps do.
+int LpdfSectionDriver::page_images(LpdfPage& page, const L_PDF_PartsContext& p) {
+    image_objects_.clear();
+    for (LpdfImage& i : page.images) {
+        image_objects_.push_back(counter_.number);
+        int r = FmtLib_L_PDF_Creator_Parts_ImageInit(kKind, &p, &i.param);
+        if (r != 0) return r;
+        uint32_t bytes = 0;
+        const bool has_data = i.param.object_type != FMTLIB_L_PDF_OBJ_FILL;
+        const int32_t comp =
+            i.param.object_type == FMTLIB_L_PDF_OBJ_MASK ? page.param.maskComp : page.param.bgComp;
+        for (std::size_t at = 0; has_data && at < i.data.size(); at += kBlock) {
+            const uint32_t n =
+                static_cast<uint32_t>(std::min<std::size_t>(kBlock, i.data.size() - at));
+            uint32_t written = 0;
+            r = FmtLib_L_PDF_Creator_Parts_StreamCvt(
+                kKind, disk_, flate_, nullptr, FMTLIB_L_PDF_DATA_STREAM, &p.buffers.comp,
+                &p.buffers.enc, comp, 0, i.data.data() + at, n, &written);
+            if (r != 0) return r;
+            bytes += written;
+        }
+        r = FmtLib_L_PDF_Creator_Parts_ImageEnd(kKind, &p, &i.param, bytes);
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+// The page-end record, the OCR text's parameters and the page end of the page writers.
+int LpdfSectionDriver::page_end(LpdfPage& page, const L_PDF_PartsContext& p) {
+    L_PDF_PageImageList list{};
+    list.count = static_cast<uint32_t>(page.images.size());
+    for (std::size_t k = 0; k < page.images.size(); ++k) {
+        const L_PDF_ImageParam& i = page.images[k].param;
+        list.width[k] = i.width, list.x[k] = i.x, list.height[k] = i.height, list.y[k] = i.y;
+        list.object_type[k] = i.object_type;
+        list.color_space[k] = i.color_space;
+        for (int c = 0; c < 4; ++c) list.color[c][k] = i.color[c];
+    }
+    FMTLIBMpParam navo{};
+    FILE* file = nullptr;
+    if (!page.navo.empty()) {
+        const std::string path = dir_ + "/page.navo";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) return FMTLIB_L_PDF_ERR_DISK;
+        std::fwrite(page.navo.data(), 1, page.navo.size(), out);
+        std::fclose(out);
+        file = std::fopen(path.c_str(), "rb");
+        uint32_t status = 0;
+        if (file == nullptr || FmtLibNavoGetParameter(file, &navo, &status) != 0) {
+            if (file != nullptr) std::fclose(file);
+            return FMTLIB_L_PDF_ERR_DISK;
+        }
+    }
+    int r =
+        FmtLib_L_PDF_Creator_Parts_PageEnd(kKind, &p, &list, &navo, file, image_objects_.data());
+    if (file != nullptr) std::fclose(file);
+    if (!page.navo.empty()) std::remove((dir_ + "/page.navo").c_str());
+    if (r == 0) r = FmtLib_L_PDF_Disk_PageEnd(kKind, disk_, &counter_);
+    return r;
+}
+
+int LpdfSectionDriver::later_page(LpdfPage& page) {
+    page.param.image_num = &page.image_count;
+    if (page.param.compression >= 100) --page.image_count;
+    first_objects_.push_back(counter_.number);
+    const L_PDF_PartsContext p = parts(page.param);
+    int r = FmtLib_L_PDF_Disk_PagesInit(kKind, disk_, &page.param, &counter_);
+    if (r == 0)
+        r = FmtLib_L_PDF_Creator_Parts_PagesInit(kKind, disk_, &p.buffers.work, &counter_,
+                                                 &page.param);
+    if (r == 0) r = page_images(page, p);
+    return r == 0 ? page_end(page, p) : r;
+}
+
+namespace {
+
+// Writes a line of fixed text whose blank run of `width` at `offset` is registered as `slot`.
+int field_line(L_PDF_Disk* disk, const std::string& head, uint32_t width, const std::string& tail,
+               uint32_t slot) {
+    const std::string line = head + std::string(width, ' ') + tail;
+    return FmtLib_L_PDF_Disk_WriteUnknownString(kKind, disk, line.c_str(),
+                                                static_cast<uint32_t>(head.size()), width, slot);
+}
+
+int object(L_PDF_Disk* disk, uint32_t kind, L_PDF_ObjCounter* counter, const std::string& text) {
+    int r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk, kind, counter);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk, text.c_str());
+    return r == 0 ? FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk, kind, counter) : r;
+}
+
+}  // namespace
+
+int LpdfSectionDriver::trailer() {
+    int r = FmtLib_L_PDF_Disk_TrailerInit(kKind, disk_);
+    page_tree_ = counter_.number;
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_PAGE_TREE, &counter_);
+    if (r == 0) r = field_line(disk_, "/Type /Pages\n/Kids [ ", 14, " ", 0);
+    std::ostringstream kids;
+    for (const uint32_t first : first_objects_) kids << first << " 0 R ";
+    kids << "]\n/Count " << file_.page_num << "\n";
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, kids.str().c_str());
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_PAGE_TREE, &counter_);
+    if (r == 0) r = object(disk_, FMTLIB_L_PDF_KIND_INFO, &counter_, "/Producer (sections)\n");
+    const uint32_t size = counter_.number;
+    const std::string head = "xref\n0 " + std::to_string(size) + "\n";
+    L_PDF_ObjCounter none{};
+    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_XREF_HEAD, &none);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, head.c_str());
+    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_XREF_FREE, &none);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, "0000000000 65535 f\r\n");
+    for (uint32_t n = 1; r == 0 && n < size; ++n) {
+        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_XREF_ENTRY, &none);
+        if (r == 0) r = field_line(disk_, "", 10, " 00000 n\r\n", 22);
+    }
+    const std::string tail = "trailer\n<<\n/Size " + std::to_string(size) + "\n>>\nstartxref\n";
+    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_TRAILER, &none);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, tail.c_str());
+    if (r == 0) r = field_line(disk_, "", 10, "\n%%EOF\n", 7);
+    return r == 0 ? FmtLib_L_PDF_Disk_TrailerEnd(kKind, disk_) : r;
+}
+
+int LpdfSectionDriver::first_page(LpdfPage& page) {
+    page.param.image_num = &page.image_count;
+    if (page.param.compression >= 100) --page.image_count;
+    const L_PDF_PartsContext p = parts(page.param);
+    int r = FmtLib_L_PDF_Disk_FirstPageInit(kKind, disk_, &page.param, &counter_);
+    if (r == 0) r = object(disk_, FMTLIB_L_PDF_KIND_CATALOG, &counter_, "/Type /Catalog\n");
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FIRST_PAGE, &counter_);
+    double media[2];
+    FmtLib_L_PDF_Creator_Parts_MediaBox(&page.param, media);
+    char box[96];
+    std::snprintf(box, sizeof box, "/Type /Page\n/MediaBox [ 0.00 0.00 %.2f %.2f ]\n", media[0],
+                  media[1]);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, box);
+    const bool ocr = page.param.ocr == 1;
+    if (r == 0)
+        r = field_line(disk_, "/Contents [ ", 31, ocr ? std::string(14, ' ') + "\n" : "\n", 17);
+    const std::string parent = "/Parent " + std::to_string(page_tree_) + " 0 R\n/Rotate ";
+    if (r == 0) r = field_line(disk_, parent, 14, "\n/Resources\n<<\n", 19);
+    if (r == 0) r = FmtLib_L_PDF_Creator_Parts_ProcSet(kKind, disk_, &p.buffers.work, &page.param);
+    if (r == 0 && ocr) r = field_line(disk_, "/Font\n<<\n/F0 ", 36, "\n", 2);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, "/XObject\n<<\n");
+    const int32_t named = page.image_count - (page.param.compression == 101 ? 1 : 0);
+    for (int32_t k = 0; r == 0 && k < named; ++k) r = field_line(disk_, "/Im", 25, "\n", 20);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, ">>\n>>\n");
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_FIRST_PAGE, &counter_);
+    if (r == 0 && ocr) {
+        r = object(disk_, FMTLIB_L_PDF_KIND_FONT, &counter_,
+                   "/Type /Font\n/Subtype /Type1\n/BaseFont /Helvetica\n");
+    }
+    if (r == 0) r = page_images(page, p);
+    return r == 0 ? page_end(page, p) : r;
+}
+
+int LpdfSectionDriver::header() {
+    const uint32_t hint_number = counter_.number;
+    const uint32_t first = disk_->numbers.first_number;
+    int r = FmtLib_L_PDF_Disk_HeaderInit(kKind, disk_);
+    L_PDF_ObjCounter none{};
+    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_VERSION, &none);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, "%PDF-1.3\n%\xE2\xE3\xCF\xD3\n");
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_LINEARIZED, &counter_);
+    if (r == 0) r = field_line(disk_, "/Linearized 1\n/L ", 10, "\n", 8);
+    if (r == 0) r = field_line(disk_, "/H [ ", 23, "\n", 12);
+    if (r == 0) r = field_line(disk_, "/O ", 10, "\n", 9);
+    if (r == 0) r = field_line(disk_, "/E ", 10, "\n", 10);
+    if (r == 0)
+        r = field_line(disk_, "/N " + std::to_string(file_.page_num) + "\n/T ", 10, "\n", 11);
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_LINEARIZED, &counter_);
+    const uint32_t entries = hint_number - first + 1;
+    const std::string head =
+        "xref\n" + std::to_string(first) + " " + std::to_string(entries) + "\n";
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FP_XREF_HEAD, &none);
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, head.c_str());
+    for (uint32_t k = 0; r == 0 && k < entries; ++k) {
+        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FP_XREF_ENTRY, &none);
+        if (r == 0) r = field_line(disk_, "", 10, " 00000 n\r\n", 21);
+    }
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FP_TRAILER, &none);
+    if (r == 0)
+        r = field_line(disk_, "trailer\n<<\n/Size " + std::to_string(hint_number + 1) + "\n/Prev ",
+                       10, "\n", 4);
+    if (r == 0) r = field_line(disk_, "/Root ", 14, "\n>>\nstartxref\n0\n%%EOF\n", 5);
+    L_PDF_HintData* hint = nullptr;
+    if (r == 0) r = FmtLib_L_PDF_Disk_HintInit(kKind, disk_, &hint);
+    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_HINT, &counter_);
+    if (r == 0) r = field_line(disk_, "/Length ", 10, "\n", 13);
+    if (r == 0) r = field_line(disk_, "/S ", 10, "\n", 15);
+    if (r == 0) r = FmtLib_L_PDF_Disk_StreamStart(kKind, disk_);
+    const std::uint8_t table[16] = {};
+    if (r == 0) r = FmtLib_L_PDF_Disk_WriteData(kKind, disk_, table, sizeof table);
+    if (r == 0) r = FmtLib_L_PDF_Disk_StreamEnd(kKind, disk_);
+    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_HINT, &counter_);
+    if (r == 0) r = FmtLib_L_PDF_Disk_HintEnd(kKind, disk_, &hint, sizeof table, 8, 16, 0);
+    if (r == 0) r = FmtLib_L_PDF_Disk_HeaderEnd(kKind, disk_);
+    L_PDF_OutputDesc* output = nullptr;
+    L_PDF_AdjustData* adjust = nullptr;
+    return r == 0 ? FmtLib_L_PDF_Disk_FileEnd(kKind, disk_, &output, &adjust, nullptr, nullptr) : r;
+}
+
+int LpdfSectionDriver::write_document(uint32_t pages) {
+    int r = start();
+    for (uint32_t n = 2; r == 0 && n <= pages; ++n) {
+        LpdfPage page = lpdf_test_page(n);
+        r = later_page(page);
+    }
+    if (r == 0) r = trailer();
+    LpdfPage first = lpdf_test_page(1);
+    if (r == 0) r = first_page(first);
+    return r == 0 ? header() : r;
+}
+
+std::string LpdfSectionDriver::slot_listing() const {
+    std::ostringstream out;
+    const L_PDF_SlotTable& t = disk_->adjust.slots;
+    const auto line = [&](int slot, uint32_t index, const char* section, const L_PDF_Slot& s) {
+        if (s.width != 0) {
+            out << slot << ' ' << index << ' ' << section << ' ' << s.position << ' ' << s.width
+                << '\n';
+        }
+    };
+    for (int s = 0; s < FMTLIB_L_PDF_SLOTS; ++s) {
+        const bool header = (s >= 3 && s <= 5) || (s >= 8 && s <= 16);
+        const bool first_page = s >= 17 && s != 22;
+        line(s, 0, header ? "tmp_HEADER" : first_page ? "tmp_FIRSTPAGE" : "tmp_PAGES", t.single[s]);
+    }
+    for (uint32_t p = 0; p < FMTLIB_L_PDF_PAGE_MAX; ++p) {
+        line(1, p, "tmp_PAGES", t.parent[p]);
+        line(2, p, p == 0 ? "tmp_FIRSTPAGE" : "tmp_PAGES", t.font[p]);
+    }
+    for (uint32_t i = 0; i < t.image_count; ++i) line(20, i, "tmp_FIRSTPAGE", t.image[i]);
+    for (uint32_t i = 0; i < t.xref_count; ++i) line(21, i, "tmp_HEADER", t.xref[i]);
+    return out.str();
+}
+
+}  // namespace fmtlib_testing
