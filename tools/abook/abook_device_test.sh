@@ -13,6 +13,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../device-emulator/testing/wait_for_port.sh"
 
 /usr/bin/python3 "$script" "$work/fixtures"
 
@@ -21,15 +22,7 @@ start() {
     [[ -n "$pid" ]] && kill "$pid" && wait "$pid" 2>/dev/null || true
     "$emulator" --abook "$1" --log "$work/commands.log" >"$work/emulator.out" &
     pid=$!
-    port=""
-    for _ in $(seq 1 100); do
-        port="$(sed -n 's/^listening on 127\.0\.0\.1 port \([0-9][0-9]*\)$/\1/p' "$work/emulator.out")"
-        [[ -n "$port" ]] && return 0
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "the device emulator did not start" >&2
-    exit 1
+    port="$(wait_for_emulator_port "$work/emulator.out" "$pid")" || exit 1
 }
 
 cp "$work/fixtures/book.bin" "$work/book.bin"

@@ -12,19 +12,13 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../device-emulator/testing/wait_for_port.sh"
 # No namespace tool under this root: the fall-back namespace is used.
 export MFP_INSTALL_ROOT="$work/root"
 
 "$emulator" --inquiry-length 88 --log "$work/commands.log" >"$work/emulator.out" &
 pid=$!
-port=""
-for _ in $(seq 1 100); do
-    port="$(sed -n 's/^listening on 127\.0\.0\.1 port \([0-9][0-9]*\)$/\1/p' "$work/emulator.out")"
-    [[ -n "$port" ]] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -n "$port" ]] || { echo "the device emulator did not start" >&2; exit 1; }
+port="$(wait_for_emulator_port "$work/emulator.out" "$pid")"
 
 "$lstk" net-inquiry "127.0.0.1:$port" >"$work/out"
 grep -qx "vendor: KORVALEN" "$work/out"
