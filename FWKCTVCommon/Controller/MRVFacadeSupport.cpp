@@ -3,6 +3,7 @@
 #include "Common/MRVSecureWipe.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTexts.h"
 #include "Logger/Logger.h"
+#include "platform/text/StringFormat.h"
 #include "platform/text/Text.h"
 #include "platform/ui/window/Alert.h"
 
@@ -53,6 +54,16 @@ long mrvRunWarningAlert(std::string_view messageKey, std::string_view informativ
     for (const auto key : buttonKeys) alert.addButtonWithTitle(mrvMainBundleButtonTitle(key));
     alert.setAlertStyle(platform::ui::AlertStyle::Warning);
     return static_cast<long>(alert.runModal());
+}
+
+void mrvRunLimitOverCutAlert(std::uint32_t limit) {
+    platform::ui::Alert alert;
+    alert.setMessageText(platform::text::formatString(
+        mrvLibraryString("IDS_IMPFILE_WRN_LIMITOVERCUT (part 1)"), {static_cast<int>(limit)}));
+    alert.setInformativeText(mrvLibraryString("IDS_IMPFILE_WRN_LIMITOVERCUT (part 2)"));
+    alert.addButtonWithTitle(mrvMainBundleButtonTitle("IDOK"));
+    alert.setAlertStyle(platform::ui::AlertStyle::Warning);
+    alert.runModal();
 }
 
 void mrvWipeText(std::string& text) {
