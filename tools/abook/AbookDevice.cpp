@@ -143,16 +143,30 @@ std::uint32_t writeByEntries(PAB& client, const DeviceOptions& o, const PAB::Dat
 
 }  // namespace
 
-int runDump(const std::vector<std::string>& args) {
+std::optional<comKorvalenNdLoomfieldScannerMRVRecordDatas> readDeviceAddressBook(
+    const std::vector<std::string>& args, int* exitCode) {
     const auto o = parseOptions(args, false);
-    if (!o) return usage();
+    if (!o) {
+        *exitCode = usage();
+        return std::nullopt;
+    }
     PAB client(o->record);
     PAB::Datas datas;
     const std::uint32_t status = o->bulk ? client.pab_PabDownload_inPassw_outRecordDatas(
                                                o->securityCheck, o->password, &datas)
                                          : readByEntries(client, *o, datas);
-    if (status != kMRVPABSuccess) return failed("reading the address book", status);
-    std::cout << listingOf(datas);
+    if (status != kMRVPABSuccess) {
+        *exitCode = failed("reading the address book", status);
+        return std::nullopt;
+    }
+    return datas;
+}
+
+int runDump(const std::vector<std::string>& args) {
+    int exitCode = 0;
+    const auto datas = readDeviceAddressBook(args, &exitCode);
+    if (!datas) return exitCode;
+    std::cout << listingOf(*datas);
     return 0;
 }
 
