@@ -1,5 +1,7 @@
 #include "FWKCTVCommon/Classes/MRVUTF16LE.h"
 
+#include "platform/text/Utf8Append.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -68,24 +70,6 @@ void appendUTF16LE(std::string_view text, std::vector<std::uint8_t>& out) {
     }
 }
 
-void appendUTF8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 void mrvAppendUTF16LEWithoutSeparators(std::string_view text, std::vector<std::uint8_t>& out) {
@@ -106,17 +90,17 @@ std::string mrvStringFromUTF16LE(std::span<const std::uint8_t> bytes) {
         if (unit < 0x80) {
             out.push_back(static_cast<char>(unit));
         } else if (unit < 0xD800 || unit > 0xDFFF) {
-            appendUTF8(unit, out);
+            platform::text::appendUtf8(out, unit);
         } else if (unit <= 0xDBFF && u + 1 < units) {
             const char32_t low = static_cast<char32_t>(p[2 * u + 2] | (p[2 * u + 3] << 8));
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUTF8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+                platform::text::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++u;
             } else {
-                appendUTF8(kReplacement, out);
+                platform::text::appendUtf8(out, kReplacement);
             }
         } else {
-            appendUTF8(kReplacement, out);
+            platform::text::appendUtf8(out, kReplacement);
         }
     }
     return out;

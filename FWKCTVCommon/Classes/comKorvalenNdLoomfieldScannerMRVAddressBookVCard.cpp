@@ -47,6 +47,19 @@ std::string cut(const std::optional<std::string>& text, std::uint64_t bytes) {
 
 std::uint64_t utf8Length(const std::string& text) { return text.size(); }
 
+// The fax number rules of both fax record makers, each failure logged.
+bool acceptFaxNumber(const std::string& faxNumber) {
+    if (faxNumber.empty() || utf8Length(faxNumber) > kFaxBytes) {
+        MRV_LOG_ERROR("fax number length is invalid");
+        return false;
+    }
+    if (!comKorvalenNdLoomfieldScannerMRVAddressBookCSV::isAcceptableFaxAddress(faxNumber)) {
+        MRV_LOG_ERROR("fax number char is invalid");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int VCard::checkCharset_isEncoding(const Text& property, const Text& expected) {
@@ -90,14 +103,7 @@ bool VCard::isAcceptableEMailAddress(const Text& text) {
 
 std::shared_ptr<comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress>
 VCard::createFaxRecordWithName_faxNumber(const std::string& name, const std::string& faxNumber) {
-    if (faxNumber.empty() || utf8Length(faxNumber) > kFaxBytes) {
-        MRV_LOG_ERROR("fax number length is invalid");
-        return nullptr;
-    }
-    if (!isAcceptableFaxAddress(faxNumber)) {
-        MRV_LOG_ERROR("fax number char is invalid");
-        return nullptr;
-    }
+    if (!acceptFaxNumber(faxNumber)) return nullptr;
     auto record = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress::create();
     record->setName(name);
     record->setFaxNumber(faxNumber);
@@ -125,14 +131,7 @@ VCard::createMyFaxRecordWithName_faxNumber_company_memo(const std::string& name,
                                                         const std::string& faxNumber,
                                                         const std::string& company,
                                                         const std::string& memo) {
-    if (faxNumber.empty() || utf8Length(faxNumber) > kFaxBytes) {
-        MRV_LOG_ERROR("fax number length is invalid");
-        return nullptr;
-    }
-    if (!isAcceptableFaxAddress(faxNumber)) {
-        MRV_LOG_ERROR("fax number char is invalid");
-        return nullptr;
-    }
+    if (!acceptFaxNumber(faxNumber)) return nullptr;
     auto record = comKorvalenNdLoomfieldScannerMRVMyFaxAddress::create();
     record->setName(name);
     record->setFaxNumber(faxNumber);

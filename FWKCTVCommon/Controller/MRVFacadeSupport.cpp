@@ -66,6 +66,20 @@ void mrvRunLimitOverCutAlert(std::uint32_t limit) {
     alert.runModal();
 }
 
+std::uint32_t mrvCheckPathAndData(const char* function, int line, const std::string& path,
+                                  const void* data, const char* pathLine, const char* dataLine) {
+    const bool noPath = path.empty();
+    if (!noPath && data != nullptr) return 0;
+    ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, function, line,
+                   noPath ? pathLine : dataLine);
+    return noPath ? 0x20000006 : 0x2000000a;
+}
+
+void mrvLogException(const char* function) {
+    ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Fatal, function, __LINE__,
+                   "appear exception in block processing.");
+}
+
 void mrvWipeText(std::string& text) {
     mfp::secureWipe(text.data(), text.size());
     text.clear();

@@ -7,6 +7,7 @@
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Common/MRVBackupKeys.h"
 #include "FWKCTVCommon/Controller/MRVBackupFile.h"
+#include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "Logger/Logger.h"
@@ -64,16 +65,11 @@ std::uint32_t Facade::Lstk_Backup_inRecordData_withFlag_inPassword(const std::st
                                                                    const Datas* data,
                                                                    std::uint32_t,
                                                                    const std::string*) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (path.empty()) {
-            MRV_LOG_ERROR("invalid filePath");
-            return kMRVPABBadArgument;
-        }
-        if (data == nullptr) {
-            MRV_LOG_ERROR("invalid pcData");
-            return kMRVFacadeNoDataSet;
-        }
+        if (const std::uint32_t status =
+                MRV_CHECK_PATH_AND_DATA(path, data, "invalid filePath", "invalid pcData"))
+            return status;
         const std::string stamp = timeStampText();
         auto body = PAB().pab_Gen_BackUpdata_WithPABCommandFormat(data);
         if (!body) return kMRVPABGeneralError;
@@ -94,26 +90,18 @@ std::uint32_t Facade::Lstk_Backup_inRecordData_withFlag_inPassword(const std::st
             return kMRVFacadeNoClient;
         }
         MRV_LOG_TRACE("End");
-        return 0;
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+        return 0u;
+    });
 }
 
 std::uint32_t Facade::Lstk_Restore_outRecordData_withFlag_inPassword_connectingDeviceInfo(
     const std::string& path, Datas* data, std::uint32_t, const std::string* password,
     const DeviceInformation*) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (path.empty()) {
-            MRV_LOG_ERROR("invalid lpcwfilePath");
-            return kMRVPABBadArgument;
-        }
-        if (data == nullptr) {
-            MRV_LOG_ERROR("invalid pNewData");
-            return kMRVFacadeNoDataSet;
-        }
+        if (const std::uint32_t status =
+                MRV_CHECK_PATH_AND_DATA(path, data, "invalid lpcwfilePath", "invalid pNewData"))
+            return status;
         const auto bytes = Utilities().dataWithContentsOfFile(path);
         if (!bytes) {
             MRV_LOG_ERRORF("file \"%s\" open or read failed.", path.c_str());
@@ -142,9 +130,6 @@ std::uint32_t Facade::Lstk_Restore_outRecordData_withFlag_inPassword_connectingD
         mfp::secureWipe(*body);
         if (status != 0) return status;
         MRV_LOG_TRACE("End");
-        return 0;
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+        return 0u;
+    });
 }

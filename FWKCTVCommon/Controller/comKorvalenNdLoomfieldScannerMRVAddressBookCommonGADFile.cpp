@@ -7,6 +7,7 @@
 #include "Common/MRVSecureWipe.h"
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVAddressBookGAD.h"
+#include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTexts.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "Logger/Logger.h"
@@ -102,46 +103,30 @@ std::uint32_t Facade::GADFileWrite_isMyFax_inNewData(const std::string& path, bo
 
 std::uint32_t Facade::LstkGADFile_Read_outRecordData_withFlag(const std::string& path,
                                                               Datas* outData, std::uint32_t) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (path.empty()) {
-            MRV_LOG_ERROR("invalid filePath");
-            return kMRVPABBadArgument;
-        }
-        if (outData == nullptr) {
-            MRV_LOG_ERROR("invalid pNewData");
-            return kMRVFacadeNoDataSet;
-        }
+        if (const std::uint32_t status = MRV_CHECK_PATH_AND_DATA(path, outData, "invalid filePath",
+                                                                 "invalid pNewData"))
+            return status;
         return GADFileRead_isMyFax_outNewData(path, true, outData);
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+    });
 }
 
 std::uint32_t Facade::LstkGADFile_Write_inRecordData_withFlag(const std::string& path,
                                                               const Datas* data, std::uint32_t) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (path.empty()) {
-            MRV_LOG_ERROR("invalid filePath");
-            return kMRVPABBadArgument;
-        }
-        if (data == nullptr) {
-            MRV_LOG_ERROR("invalid pcNewData");
-            return kMRVFacadeNoDataSet;
-        }
+        if (const std::uint32_t status = MRV_CHECK_PATH_AND_DATA(path, data, "invalid filePath",
+                                                                 "invalid pcNewData"))
+            return status;
         return GADFileWrite_isMyFax_inNewData(path, true, data);
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+    });
 }
 
 std::uint32_t Facade::LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag(
     const std::string& path, const Datas* oldData, const Datas* newData, Datas* outNewData,
     std::uint32_t flags) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&]() -> std::uint32_t {
         MRV_LOG_TRACE("Begin");
         if (path.empty()) {
             MRV_LOG_ERROR("invalid filePath");
@@ -190,24 +175,16 @@ std::uint32_t Facade::LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag
         const std::uint32_t status = GADFileRead_isMyFax_outNewData(path, true, outNewData);
         MRV_LOG_TRACEF("LstkGADFile_Update: completed with status %08x.", status);
         return status;
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+    });
 }
 
 std::uint32_t Facade::LstkGADFile_Add_inAddData_withFlag(const std::string& path, Datas* addData,
                                                          std::uint32_t) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (path.empty()) {
-            MRV_LOG_ERROR("invalid lpcwFileName");
-            return kMRVPABBadArgument;
-        }
-        if (addData == nullptr) {
-            MRV_LOG_ERROR("invalid hcAddData");
-            return kMRVFacadeNoDataSet;
-        }
+        if (const std::uint32_t status = MRV_CHECK_PATH_AND_DATA(path, addData, "invalid lpcwFileName",
+                                                                 "invalid hcAddData"))
+            return status;
         MRV_LOG_TRACEF("LstkGADFile_Add: file \"%s\"", path.c_str());
         Datas file;
         MRV_LOG_TRACE("LstkGADFile_Add: reading.");
@@ -236,10 +213,7 @@ std::uint32_t Facade::LstkGADFile_Add_inAddData_withFlag(const std::string& path
         const std::uint32_t status = written != 0 ? written : entries != 0 ? entries : groups;
         MRV_LOG_TRACEF("LstkGADFile_Add: completed with status %08x.", status);
         return status;
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+    });
 }
 
 std::uint32_t Facade::LstkGADFile_SetIfVersion(std::uint32_t version) {

@@ -40,7 +40,7 @@ std::uint32_t importKind(std::uint32_t kind, const std::string& path,
 std::uint32_t Facade::Lstk_Import_infilePath_inImportTo_outRecordData_withFlag_outImportedNumb(
     std::uint32_t, const std::string& path, std::uint32_t kind, Datas* data, std::uint32_t,
     std::uint32_t* outImportedNumber) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
         if (outImportedNumber == nullptr || path.empty()) {
             MRV_LOG_ERROR("invalid parameters");
@@ -60,27 +60,19 @@ std::uint32_t Facade::Lstk_Import_infilePath_inImportTo_outRecordData_withFlag_o
             MRV_LOG_ERROR("can not import any records");
             return kNothingImported;
         }
-        return 0;
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+        return 0u;
+    });
 }
 
 std::uint32_t Facade::Lstk_Export_inImportFrom_inRecordData_withFlag(const std::string& path,
                                                                      std::uint32_t kind,
                                                                      const Datas* data,
                                                                      std::uint32_t) {
-    try {
+    return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (path.empty()) {
-            MRV_LOG_ERROR("invalid filePath");
-            return kMRVPABBadArgument;
-        }
-        if (data == nullptr) {
-            MRV_LOG_ERROR("invalid hcData");
-            return kMRVFacadeNoDataSet;
-        }
+        if (const std::uint32_t status =
+                MRV_CHECK_PATH_AND_DATA(path, data, "invalid filePath", "invalid hcData"))
+            return status;
         const CSV csv;
         switch (kind) {
             case 0:
@@ -91,10 +83,7 @@ std::uint32_t Facade::Lstk_Export_inImportFrom_inRecordData_withFlag(const std::
                 return csv.pcFax_Export_withRecord(path, &data->myFaxAddrs());
             default:
                 MRV_LOG_TRACE("End");
-                return 0;
+                return 0u;
         }
-    } catch (...) {
-        MRV_LOG_FATAL("appear exception in block processing.");
-        return kMRVPABGeneralError;
-    }
+    });
 }

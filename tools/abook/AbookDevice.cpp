@@ -67,10 +67,6 @@ int usage() {
     return 2;
 }
 
-int failed(const char* what, std::uint32_t status) {
-    std::fprintf(stderr, "abook: %s failed with status 0x%08x\n", what, status);
-    return 1;
-}
 
 // Every kind with one entry read, groups linked as the facade does.
 std::uint32_t readByEntries(PAB& client, const DeviceOptions& o, PAB::Datas& datas) {
@@ -156,7 +152,7 @@ std::optional<comKorvalenNdLoomfieldScannerMRVRecordDatas> readDeviceAddressBook
                                                o->securityCheck, o->password, &datas)
                                          : readByEntries(client, *o, datas);
     if (status != kMRVPABSuccess) {
-        *exitCode = failed("reading the address book", status);
+        *exitCode = abookFailed("reading the address book", status);
         return std::nullopt;
     }
     return datas;
@@ -190,8 +186,13 @@ int runLoad(const std::vector<std::string>& args) {
     const std::uint32_t status =
         o->bulk ? client.pab_PabUpload_securityCheck_inPassw(&*datas, o->securityCheck, o->password)
                 : writeByEntries(client, *o, *datas);
-    if (status != kMRVPABSuccess) return failed("writing the address book", status);
+    if (status != kMRVPABSuccess) return abookFailed("writing the address book", status);
     return 0;
+}
+
+int abookFailed(const char* what, std::uint32_t status) {
+    std::fprintf(stderr, "abook: %s failed with status 0x%08x\n", what, status);
+    return 1;
 }
 
 bool parseAbookNumber(const std::string& text, std::uint32_t& out) {

@@ -33,11 +33,6 @@ int usage() {
     return 2;
 }
 
-int failed(const char* what, std::uint32_t status) {
-    std::fprintf(stderr, "abook: %s failed with status 0x%08x\n", what, status);
-    return 1;
-}
-
 // The library's texts from the source tree; alerts answered without a window and reported.
 class FileCommand {
 public:
@@ -100,7 +95,7 @@ int runPxdRead(const std::vector<std::string>& args) {
     FileCommand command;
     Datas datas;
     const std::uint32_t status = command.facade.LstkGADFile_Read_outRecordData_withFlag(args[0], &datas, 1);
-    return status != 0 ? failed("reading the PC-fax file", status) : printListing(datas);
+    return status != 0 ? abookFailed("reading the PC-fax file", status) : printListing(datas);
 }
 
 int runRestore(const std::vector<std::string>& args) {
@@ -111,7 +106,7 @@ int runRestore(const std::vector<std::string>& args) {
     const std::uint32_t status =
         command.facade.Lstk_Restore_outRecordData_withFlag_inPassword_connectingDeviceInfo(
             args[0], &datas, 0, &password, nullptr);
-    return status != 0 ? failed("restoring the backup", status) : printListing(datas);
+    return status != 0 ? abookFailed("restoring the backup", status) : printListing(datas);
 }
 
 int runCsvImport(const std::vector<std::string>& args) {
@@ -124,7 +119,7 @@ int runCsvImport(const std::vector<std::string>& args) {
     const std::uint32_t status =
         command.facade.Lstk_Import_infilePath_inImportTo_outRecordData_withFlag_outImportedNumb(
             0, file, kind, &datas, 0, &count);
-    return status != 0 ? failed("importing the CSV file", status) : printListing(datas);
+    return status != 0 ? abookFailed("importing the CSV file", status) : printListing(datas);
 }
 
 int runVCardImport(const std::vector<std::string>& args) {
@@ -138,7 +133,7 @@ int runVCardImport(const std::vector<std::string>& args) {
         comKorvalenNdLoomfieldScannerMRVAddressBookVCard().import_inImportTo_outRecordData_outImportedNumb(
             file, kind, &datas, &count);
     // Any record step status but "nothing made" has records to show.
-    if ((status & 0xF0000000u) != 0x20000000u || count == 0) return failed("importing the card", status);
+    if ((status & 0xF0000000u) != 0x20000000u || count == 0) return abookFailed("importing the card", status);
     return printListing(datas);
 }
 
@@ -150,7 +145,7 @@ int runPxdWrite(const std::vector<std::string>& args) {
     if (!datas) return exitCode;
     const std::uint32_t status =
         command.facade.LstkGADFile_Write_inRecordData_withFlag(args[0], &*datas, 0x1000);
-    return status != 0 ? failed("writing the PC-fax file", status) : 0;
+    return status != 0 ? abookFailed("writing the PC-fax file", status) : 0;
 }
 
 int runCsvExport(const std::vector<std::string>& args) {
@@ -163,7 +158,7 @@ int runCsvExport(const std::vector<std::string>& args) {
     if (!datas) return exitCode;
     const std::uint32_t status =
         command.facade.Lstk_Export_inImportFrom_inRecordData_withFlag(file, kind, &*datas, 0);
-    return status != 0 ? failed("exporting the CSV file", status) : 0;
+    return status != 0 ? abookFailed("exporting the CSV file", status) : 0;
 }
 
 int runBackup(const std::vector<std::string>& args) {
@@ -175,5 +170,5 @@ int runBackup(const std::vector<std::string>& args) {
     const std::string password;
     const std::uint32_t status =
         command.facade.Lstk_Backup_inRecordData_withFlag_inPassword(args[0], &*datas, 0, &password);
-    return status != 0 ? failed("writing the backup", status) : 0;
+    return status != 0 ? abookFailed("writing the backup", status) : 0;
 }
