@@ -152,7 +152,8 @@ std::optional<std::string> toNSString(const void* bytes, std::size_t length,
         }
         case LogStringEncoding::ISOLatin1: {
             std::string out;
-            for (std::size_t i = 0; i < length && p[i] != 0; ++i) platform::text::appendUtf8(out, p[i]);
+            for (std::size_t i = 0; i < length && p[i] != 0; ++i)
+                platform::text::appendUtf8(out, p[i]);
             return out;
         }
         case LogStringEncoding::UTF16LE:

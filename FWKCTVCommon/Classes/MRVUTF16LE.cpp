@@ -64,8 +64,9 @@ void appendUTF16LE(std::string_view text, std::vector<std::uint8_t>& out) {
             const char32_t v = cp - 0x10000;
             const auto high = static_cast<std::uint16_t>(0xD800 + (v >> 10));
             const auto low = static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF));
-            out.insert(out.end(), {static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(high >> 8),
-                                   static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(low >> 8)});
+            out.insert(out.end(),
+                       {static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(high >> 8),
+                        static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(low >> 8)});
         }
     }
 }

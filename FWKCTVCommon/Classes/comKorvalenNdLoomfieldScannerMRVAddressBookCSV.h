@@ -34,15 +34,21 @@ public:
 
     // 0 (also when rows were dropped or the limit stopped the reading: then *tooMany is 1);
     // 0x20000006 for missing arguments; 0x20000102 when the file cannot be read or is not UTF-8.
-    std::uint32_t fax_Import_outNumb_withLimit_tooManyRecord_outRecord(
-        const Text& path, std::uint32_t* outCount, std::uint32_t limit, std::uint8_t* tooMany,
-        List<Fax>* out) const;
-    std::uint32_t email_Import_outNumb_withLimit_tooManyRecord_outRecord(
-        const Text& path, std::uint32_t* outCount, std::uint32_t limit, std::uint8_t* tooMany,
-        List<Email>* out) const;
-    std::uint32_t pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(
-        const Text& path, std::uint32_t* outCount, std::uint32_t limit, std::uint8_t* tooMany,
-        List<MyFax>* out) const;
+    std::uint32_t fax_Import_outNumb_withLimit_tooManyRecord_outRecord(const Text& path,
+                                                                       std::uint32_t* outCount,
+                                                                       std::uint32_t limit,
+                                                                       std::uint8_t* tooMany,
+                                                                       List<Fax>* out) const;
+    std::uint32_t email_Import_outNumb_withLimit_tooManyRecord_outRecord(const Text& path,
+                                                                         std::uint32_t* outCount,
+                                                                         std::uint32_t limit,
+                                                                         std::uint8_t* tooMany,
+                                                                         List<Email>* out) const;
+    std::uint32_t pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(const Text& path,
+                                                                         std::uint32_t* outCount,
+                                                                         std::uint32_t limit,
+                                                                         std::uint8_t* tooMany,
+                                                                         List<MyFax>* out) const;
     std::uint32_t contact_Import_outNumb_withLimit_tooManyRecord_outRecord(
         const Text& path, std::uint32_t* outCount, std::uint32_t limit, std::uint8_t* tooMany,
         List<Contact>* out) const;

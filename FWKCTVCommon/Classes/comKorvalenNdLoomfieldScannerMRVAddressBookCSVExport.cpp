@@ -39,8 +39,8 @@ std::uint32_t exportRows(const std::optional<std::string>& path,
     }
     const comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine utilities;
     utilities.createFolderIfNotExist(*path);
-    if (!utilities.writeToFileWithData_withData(*path,
-                                                std::vector<std::uint8_t>(text.begin(), text.end()))) {
+    if (!utilities.writeToFileWithData_withData(
+            *path, std::vector<std::uint8_t>(text.begin(), text.end()))) {
         MRV_LOG_ERROR("writeToFileWithData failed.");
         return kFileError;
     }
@@ -64,48 +64,60 @@ std::string CSV::encoderStringCSVField(std::string_view text) {
 }
 
 std::uint32_t CSV::fax_Export_withRecord(const Text& path, const List<Fax>* records) const {
-    return exportRows(path, records, [](const Fax& r, std::string& row) {
-        appendNumber(r.number(), row);
-        row.push_back(',');
-        appendField(r.name(), row);
-        row.push_back(',');
-        appendField(r.faxNumber(), row);
-    }, "\r\n");
+    return exportRows(
+        path, records,
+        [](const Fax& r, std::string& row) {
+            appendNumber(r.number(), row);
+            row.push_back(',');
+            appendField(r.name(), row);
+            row.push_back(',');
+            appendField(r.faxNumber(), row);
+        },
+        "\r\n");
 }
 
 std::uint32_t CSV::email_Export_withRecord(const Text& path, const List<Email>* records) const {
-    return exportRows(path, records, [](const Email& r, std::string& row) {
-        appendNumber(r.number(), row);
-        row.push_back(',');
-        appendField(r.name(), row);
-        row.push_back(',');
-        appendField(r.mailAddress(), row);
-    }, "\r\n");
+    return exportRows(
+        path, records,
+        [](const Email& r, std::string& row) {
+            appendNumber(r.number(), row);
+            row.push_back(',');
+            appendField(r.name(), row);
+            row.push_back(',');
+            appendField(r.mailAddress(), row);
+        },
+        "\r\n");
 }
 
 std::uint32_t CSV::pcFax_Export_withRecord(const Text& path, const List<MyFax>* records) const {
-    return exportRows(path, records, [](const MyFax& r, std::string& row) {
-        appendField(r.name(), row);
-        row.push_back(',');
-        appendField(r.faxNumber(), row);
-        row.push_back(',');
-        appendField(r.company(), row);
-        row.push_back(',');
-        appendField(r.memo(), row);
-    }, "\r\n");
+    return exportRows(
+        path, records,
+        [](const MyFax& r, std::string& row) {
+            appendField(r.name(), row);
+            row.push_back(',');
+            appendField(r.faxNumber(), row);
+            row.push_back(',');
+            appendField(r.company(), row);
+            row.push_back(',');
+            appendField(r.memo(), row);
+        },
+        "\r\n");
 }
 
 std::uint32_t CSV::contact_Export_withRecord(const Text& path, const List<Contact>* records) const {
-    return exportRows(path, records, [](const Contact& r, std::string& row) {
-        row.append("0,");
-        appendNumber(r.number(), row);
-        row.push_back(',');
-        appendField(r.name(), row);
-        row.push_back(',');
-        appendField(r.indexKey(), row);
-        row.append(r.isFavorite() ? ",1," : ",0,");
-        appendField(r.mailAddress(), row);
-        row.push_back(',');
-        appendField(r.faxNumber(), row);
-    }, "\n");
+    return exportRows(
+        path, records,
+        [](const Contact& r, std::string& row) {
+            row.append("0,");
+            appendNumber(r.number(), row);
+            row.push_back(',');
+            appendField(r.name(), row);
+            row.push_back(',');
+            appendField(r.indexKey(), row);
+            row.append(r.isFavorite() ? ",1," : ",0,");
+            appendField(r.mailAddress(), row);
+            row.push_back(',');
+            appendField(r.faxNumber(), row);
+        },
+        "\n");
 }

@@ -63,7 +63,8 @@ std::uint32_t importRows(const std::optional<std::string>& path, std::uint32_t* 
                          std::uint32_t limit, std::uint8_t* tooMany,
                          std::vector<std::shared_ptr<T>>* out, const RowKind& kind, Fill fill) {
     *outCount = 0;
-    const auto bytes = comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine().dataWithContentsOfFile(*path);
+    const auto bytes =
+        comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine().dataWithContentsOfFile(*path);
     if (!bytes) {
         MRV_LOG_ERROR("import failed.");
         return kFileError;
@@ -157,12 +158,15 @@ bool CSV::isAcceptableFaxAddress(const Text& text) {
 }
 
 bool CSV::isAcceptableEMailAddress(const Text& text) {
-    return text && !text->empty() && Record::validateMailAddress_isIncludedInvalidChar(text, nullptr);
+    return text && !text->empty() &&
+           Record::validateMailAddress_isIncludedInvalidChar(text, nullptr);
 }
 
-std::uint32_t CSV::fax_Import_outNumb_withLimit_tooManyRecord_outRecord(
-    const Text& path, std::uint32_t* outCount, std::uint32_t limit, std::uint8_t* tooMany,
-    List<Fax>* out) const {
+std::uint32_t CSV::fax_Import_outNumb_withLimit_tooManyRecord_outRecord(const Text& path,
+                                                                        std::uint32_t* outCount,
+                                                                        std::uint32_t limit,
+                                                                        std::uint8_t* tooMany,
+                                                                        List<Fax>* out) const {
     if (argumentsMissing(path, outCount, tooMany, out)) {
         MRV_LOG_FATAL("invalid parameters");
         return kBadArgument;
@@ -182,9 +186,11 @@ std::uint32_t CSV::fax_Import_outNumb_withLimit_tooManyRecord_outRecord(
                       });
 }
 
-std::uint32_t CSV::email_Import_outNumb_withLimit_tooManyRecord_outRecord(
-    const Text& path, std::uint32_t* outCount, std::uint32_t limit, std::uint8_t* tooMany,
-    List<Email>* out) const {
+std::uint32_t CSV::email_Import_outNumb_withLimit_tooManyRecord_outRecord(const Text& path,
+                                                                          std::uint32_t* outCount,
+                                                                          std::uint32_t limit,
+                                                                          std::uint8_t* tooMany,
+                                                                          List<Email>* out) const {
     if (argumentsMissing(path, outCount, tooMany, out)) {
         MRV_LOG_FATAL("invalid parameters");
         return kBadArgument;
@@ -204,9 +210,11 @@ std::uint32_t CSV::email_Import_outNumb_withLimit_tooManyRecord_outRecord(
                       });
 }
 
-std::uint32_t CSV::pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(
-    const Text& path, std::uint32_t* outCount, std::uint32_t limit, std::uint8_t* tooMany,
-    List<MyFax>* out) const {
+std::uint32_t CSV::pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(const Text& path,
+                                                                          std::uint32_t* outCount,
+                                                                          std::uint32_t limit,
+                                                                          std::uint8_t* tooMany,
+                                                                          List<MyFax>* out) const {
     if (argumentsMissing(path, outCount, tooMany, out)) return kBadArgument;
     return importRows(path, outCount, limit, tooMany, out,
                       {4, "invalid pcfax information in row %d", false},
@@ -231,32 +239,32 @@ std::uint32_t CSV::contact_Import_outNumb_withLimit_tooManyRecord_outRecord(
         MRV_LOG_FATAL("invalid parameters");
         return kBadArgument;
     }
-    return importRows(
-        path, outCount, limit, tooMany, out, {7, "invalid contact information in row %d", true},
-        [](const std::vector<std::string>& f, int row) -> std::shared_ptr<Contact> {
-            if (platform::text::intValue(f[0]) != 0) {
-                MRV_LOG_ERRORF("invalid contact flag value in row %d", row);
-                return nullptr;
-            }
-            std::string name = validString_validLen(f[2], kNameBytes);
-            if (name.empty()) return nullptr;
-            std::string indexKey = validString_validLen(f[3], kIndexKeyBytes);
-            if (indexKey.empty()) return nullptr;
-            if (!f[5].empty() && !isAcceptableEMailAddress(f[5])) {
-                MRV_LOG_ERROR("email is not correct with format");
-                return nullptr;
-            }
-            if (!f[6].empty() && !isAcceptableFaxAddress(f[6])) return nullptr;
-            std::string mail = validString_validLen(f[5], kMailBytes);
-            std::string fax = validString_validLen(f[6], kFaxBytes);
-            if (mail.empty() && fax.empty()) return nullptr;
-            auto record = Contact::create();
-            record->setNumber(platform::text::intValue(f[1]));
-            record->setName(std::move(name));
-            record->setIndexKey(std::move(indexKey));
-            record->setFavorite(platform::text::boolValue(f[4]));
-            record->setMailAddress(std::move(mail));
-            record->setFaxNumber(std::move(fax));
-            return record;
-        });
+    return importRows(path, outCount, limit, tooMany, out,
+                      {7, "invalid contact information in row %d", true},
+                      [](const std::vector<std::string>& f, int row) -> std::shared_ptr<Contact> {
+                          if (platform::text::intValue(f[0]) != 0) {
+                              MRV_LOG_ERRORF("invalid contact flag value in row %d", row);
+                              return nullptr;
+                          }
+                          std::string name = validString_validLen(f[2], kNameBytes);
+                          if (name.empty()) return nullptr;
+                          std::string indexKey = validString_validLen(f[3], kIndexKeyBytes);
+                          if (indexKey.empty()) return nullptr;
+                          if (!f[5].empty() && !isAcceptableEMailAddress(f[5])) {
+                              MRV_LOG_ERROR("email is not correct with format");
+                              return nullptr;
+                          }
+                          if (!f[6].empty() && !isAcceptableFaxAddress(f[6])) return nullptr;
+                          std::string mail = validString_validLen(f[5], kMailBytes);
+                          std::string fax = validString_validLen(f[6], kFaxBytes);
+                          if (mail.empty() && fax.empty()) return nullptr;
+                          auto record = Contact::create();
+                          record->setNumber(platform::text::intValue(f[1]));
+                          record->setName(std::move(name));
+                          record->setIndexKey(std::move(indexKey));
+                          record->setFavorite(platform::text::boolValue(f[4]));
+                          record->setMailAddress(std::move(mail));
+                          record->setFaxNumber(std::move(fax));
+                          return record;
+                      });
 }

@@ -11,7 +11,8 @@ namespace {
 using namespace mrv_files_test;
 using CSV = comKorvalenNdLoomfieldScannerMRVAddressBookCSV;
 
-std::shared_ptr<CSV::Fax> fax(std::int32_t number, const std::string& name, const std::string& value) {
+std::shared_ptr<CSV::Fax> fax(std::int32_t number, const std::string& name,
+                              const std::string& value) {
     auto r = CSV::Fax::create();
     r->setNumber(number);
     r->setName(name);
@@ -106,8 +107,8 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
     CSV::List<CSV::MyFax> out;
     std::uint32_t count = 0;
     std::uint8_t tooMany = 0;
-    ASSERT_EQ(csv.pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(path, &count, 10,
-                                                                         &tooMany, &out),
+    ASSERT_EQ(csv.pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(path, &count, 10, &tooMany,
+                                                                         &out),
               0u);
     // Rows are split at every LF first: the memo's line end cuts its row after "two" (the
     // open quote ends with the row), and the rest, one field, is dropped.
@@ -126,8 +127,8 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
 )",
               {path});
     out.clear();
-    ASSERT_EQ(csv.pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(path, &count, 10,
-                                                                         &tooMany, &out),
+    ASSERT_EQ(csv.pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(path, &count, 10, &tooMany,
+                                                                         &out),
               0u);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]->name(), "Doe, Jane");
@@ -191,9 +192,10 @@ TEST_F(CSVFileTest, RowsAndLimits) {
         CSV::List<CSV::Fax> out;
         std::uint32_t count = 0;
         std::uint8_t tooMany = 0;
-        EXPECT_EQ(import(c.content, c.limit, &CSV::fax_Import_outNumb_withLimit_tooManyRecord_outRecord,
-                         out, count, tooMany),
-                  0u)
+        EXPECT_EQ(
+            import(c.content, c.limit, &CSV::fax_Import_outNumb_withLimit_tooManyRecord_outRecord,
+                   out, count, tooMany),
+            0u)
             << c.what;
         EXPECT_EQ(count, c.count) << c.what;
         EXPECT_EQ(out.size(), c.count) << c.what;
@@ -216,10 +218,10 @@ TEST_F(CSVFileTest, EmailRows) {
     CSV::List<CSV::Email> out;
     std::uint32_t count = 0;
     std::uint8_t tooMany = 0;
-    ASSERT_EQ(import("4,Ann,ann@example.com\r\n5,Bob,\r\n6,Cy,not an address\r\n", 10,
-                     &CSV::email_Import_outNumb_withLimit_tooManyRecord_outRecord, out, count,
-                     tooMany),
-              0u);
+    ASSERT_EQ(
+        import("4,Ann,ann@example.com\r\n5,Bob,\r\n6,Cy,not an address\r\n", 10,
+               &CSV::email_Import_outNumb_withLimit_tooManyRecord_outRecord, out, count, tooMany),
+        0u);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(out[0]->number(), 4);
     EXPECT_EQ(out[0]->mailAddress(), "ann@example.com");
@@ -237,8 +239,8 @@ TEST_F(CSVFileTest, ContactRows) {
                      "0,9,Cy,cy,0,bad address,\n"
                      "0,10,Di,di,0,,\n"
                      "0,11,Ed,ed,t,,555\n",
-                     10, &CSV::contact_Import_outNumb_withLimit_tooManyRecord_outRecord, out,
-                     count, tooMany),
+                     10, &CSV::contact_Import_outNumb_withLimit_tooManyRecord_outRecord, out, count,
+                     tooMany),
               0u);
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(out[0]->number(), 7);

@@ -112,9 +112,10 @@ std::uint32_t GAD::appendMyFaxData_inMax_outNewRecords(const MyFaxList* entries,
     return 0;
 }
 
-std::uint32_t GAD::appendMyFaxGroupData_inGroup_inMax_outNewRecords(
-    const MyFaxList* fileEntries, const MyFaxGroupList* groups, std::uint32_t limit,
-    MyFaxGroupList* target) const {
+std::uint32_t GAD::appendMyFaxGroupData_inGroup_inMax_outNewRecords(const MyFaxList* fileEntries,
+                                                                    const MyFaxGroupList* groups,
+                                                                    std::uint32_t limit,
+                                                                    MyFaxGroupList* target) const {
     if (groups == nullptr || target == nullptr) return kLimitReached;
     std::unordered_set<const comKorvalenNdLoomfieldScannerMRVAddressRecord*> inFile;
     if (fileEntries != nullptr) {

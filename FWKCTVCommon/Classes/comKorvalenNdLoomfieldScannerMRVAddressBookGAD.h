@@ -43,8 +43,7 @@ public:
     // Appends the entries to the target list, each with a new number: 0; 0x20000002 at the
     // limit (those before stay); 0x20000010 at the first entry whose name and fax number an
     // entry of the target already has.
-    std::uint32_t appendMyFaxData_inMax_outNewRecords(const MyFaxList* entries,
-                                                      std::uint32_t limit,
+    std::uint32_t appendMyFaxData_inMax_outNewRecords(const MyFaxList* entries, std::uint32_t limit,
                                                       MyFaxList* target) const;
     // Appends the groups to the target list, each with a new number and only those of its
     // members that are in `fileEntries`; 0 or 0x20000002 at the limit.

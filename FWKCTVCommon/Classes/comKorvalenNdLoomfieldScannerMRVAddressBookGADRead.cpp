@@ -2,10 +2,10 @@
 #include <type_traits>
 
 #include "Common/MRVSecureWipe.h"
+#include "FWKCTVCommon/Classes/MRVUTF16LE.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABRecordMapping.h"
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVAddressBookGAD.h"
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVGADParser.h"
-#include "FWKCTVCommon/Classes/MRVUTF16LE.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "Logger/Logger.h"
 
@@ -48,18 +48,20 @@ public:
     std::uint32_t run(int tag) {
         switch (tag) {
             case GAD_IND:
-                return add(Parser::getMyFaxRecordFromData(in_), &Facade::LSTKData_Add_MyFax_inNum_inMyFax,
-                           &indexes_.myFax,
+                return add(Parser::getMyFaxRecordFromData(in_),
+                           &Facade::LSTKData_Add_MyFax_inNum_inMyFax, &indexes_.myFax,
                            "LSTKData_Add_MyFax read failed ( GAD_IND myfax record is NULL) ",
                            "LSTKData_Add_MyFax read failed with error: %d");
             case GAD_GRP:
-                return add(Parser::getMyFaxGroupRecordFromData_withMemberRecords(in_, indexes_.myFax),
-                           &Facade::LSTKData_Add_MyFaxGroup_inNum_inMyFaxGroup, nullptr,
-                           "LSTKData_Add_MyFaxGroup read failed ( GAD_GRP record is NULL) ",
-                           "LSTKData_Add_MyFaxGroup read failed with error: %d");
+                return add(
+                    Parser::getMyFaxGroupRecordFromData_withMemberRecords(in_, indexes_.myFax),
+                    &Facade::LSTKData_Add_MyFaxGroup_inNum_inMyFaxGroup, nullptr,
+                    "LSTKData_Add_MyFaxGroup read failed ( GAD_GRP record is NULL) ",
+                    "LSTKData_Add_MyFaxGroup read failed with error: %d");
             case GAD_FAX_IND:
                 return add(Parser::getFaxRecordFromData(in_), &Facade::LSTKData_Add_Fax_inNum_inFax,
-                           &indexes_.fax, "LSTKData_Add_Fax read failed ( GAD_FAX_IND record is NULL) ",
+                           &indexes_.fax,
+                           "LSTKData_Add_Fax read failed ( GAD_FAX_IND record is NULL) ",
                            "LSTKData_Add_Fax read failed with error: %d");
             case GAD_FAX_GRP:
                 return add(Parser::getFaxGroupRecordFromData_withMemberRecords(in_, indexes_.fax),
@@ -67,22 +69,25 @@ public:
                            "LSTKData_Add_FaxGroup read failed ( GAD_FAX_GRP record is NULL) ",
                            "LSTKData_Add_FaxGroup read failed with error: %d");
             case GAD_EMAIL_IND:
-                return add(Parser::getEmailRecordFromData(in_), &Facade::LSTKData_Add_Email_inNum_inEmail,
-                           &indexes_.email,
+                return add(Parser::getEmailRecordFromData(in_),
+                           &Facade::LSTKData_Add_Email_inNum_inEmail, &indexes_.email,
                            "LSTKData_Add_Email read failed ( GAD_EMAIL_IND record is NULL) ",
                            "LSTKData_Add_Email read failed with error: %d");
             case GAD_EMAIL_GRP:
-                return add(Parser::getEmailGroupRecordFromData_withMemberRecords(in_, indexes_.email),
-                           &Facade::LSTKData_Add_EMailGroup_inNum_inEmailGroup, nullptr,
-                           "LSTKData_Add_EMailGroup read failed ( GAD_EMAIL_GRP record is NULL) ",
-                           "LSTKData_Add_EMailGroup read failed with error: %d");
+                return add(
+                    Parser::getEmailGroupRecordFromData_withMemberRecords(in_, indexes_.email),
+                    &Facade::LSTKData_Add_EMailGroup_inNum_inEmailGroup, nullptr,
+                    "LSTKData_Add_EMailGroup read failed ( GAD_EMAIL_GRP record is NULL) ",
+                    "LSTKData_Add_EMailGroup read failed with error: %d");
             case GAD_SVR_ADRS:
                 return addServer();
             case GAD_EMAIL_SUBJECT:
-                if (auto text = Parser::getEmailSubjectFromData(in_)) data_.setEmailSubject(std::move(*text));
+                if (auto text = Parser::getEmailSubjectFromData(in_))
+                    data_.setEmailSubject(std::move(*text));
                 return 0;
             default:  // GAD_EMAIL_BODY
-                if (auto text = Parser::getEmailBodyFromData(in_)) data_.setEmailBody(std::move(*text));
+                if (auto text = Parser::getEmailBodyFromData(in_))
+                    data_.setEmailBody(std::move(*text));
                 return 0;
         }
     }
@@ -112,8 +117,7 @@ private:
             MRV_LOG_ERROR("GAD file, server item is bad format");
             return kFormatError;
         }
-        return add(record, &Facade::LSTKData_Add_ServerAddress_inNum_inServer,
-                   nullptr, "",
+        return add(record, &Facade::LSTKData_Add_ServerAddress_inNum_inServer, nullptr, "",
                    "LSTKData_Add_ServerAddress read failed with error: %d");
     }
 
@@ -126,7 +130,8 @@ private:
 };
 
 bool tagOfVariant(int tag, bool isMyFax) {
-    return isMyFax ? (tag == GAD_IND || tag == GAD_GRP) : (tag >= GAD_FAX_IND && tag <= GAD_EMAIL_BODY);
+    return isMyFax ? (tag == GAD_IND || tag == GAD_GRP)
+                   : (tag >= GAD_FAX_IND && tag <= GAD_EMAIL_BODY);
 }
 
 }  // namespace
@@ -172,8 +177,9 @@ bool GAD::validateServerRecordFieldsInfo_withConnectingDeviceInfo(
         return false;
     }
     const bool smb = record->serverType() == kMRVServerTypeSMB;
-    const bool ansiOnly = smb ? device->serverAddrSmbAnsiOnly()
-                              : record->serverType() == kMRVServerTypeFTP && device->serverAddrFtpAnsiOnly();
+    const bool ansiOnly =
+        smb ? device->serverAddrSmbAnsiOnly()
+            : record->serverType() == kMRVServerTypeFTP && device->serverAddrFtpAnsiOnly();
     if (!ansiOnly) return true;
     const auto filled = [](const std::optional<std::string>& t) { return t && !t->empty(); };
     if (filled(record->path()) && !record->validatePath_error(record->path(), nullptr)) {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <tuple>
 
-#include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABRecordMapping.h"
+#include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVGADParser.h"
 #include "FWKCTVCommon/Classes/testing/MRVFileTestSupport.h"
 
@@ -35,8 +35,8 @@ std::uint32_t read(const Bytes& bytes, Datas& data, bool isMyFax = true,
 
 Bytes write(const Datas& data, bool isMyFax = true, std::uint32_t* status = nullptr) {
     Bytes out;
-    const std::uint32_t s =
-        GAD().writeGADWithRecordData_inHeader_isMyFax_outGADData(&data, kMRVGADHeader, isMyFax, &out);
+    const std::uint32_t s = GAD().writeGADWithRecordData_inHeader_isMyFax_outGADData(
+        &data, kMRVGADHeader, isMyFax, &out);
     if (status != nullptr) *status = s;
     return out;
 }
@@ -100,8 +100,7 @@ TEST(GADFormatTest, HeadersOfEachVariant) {
     };
     for (const auto& c : cases) {
         Datas data;
-        EXPECT_EQ(read(GADBytes().header(c.header).bytes, data, c.isMyFax), c.status)
-            << c.isMyFax;
+        EXPECT_EQ(read(GADBytes().header(c.header).bytes, data, c.isMyFax), c.status) << c.isMyFax;
     }
     Datas data;
     EXPECT_EQ(read(GADBytes().text(u"KORVALEN").bytes, data), kFormatError);  // no end marker
@@ -119,13 +118,15 @@ TEST(GADFormatTest, RefusedRecordsAndStrayBytes) {
         {"number 0", GADBytes().entry(0, u"A", u"1").bytes, kFormatError, 0},
         {"empty name", GADBytes().entry(2, u"", u"1").bytes, kFormatError, 0},
         {"tag at the very end", GADBytes().entry(1, u"A", u"1").word(1).bytes, kFormatError, 1},
-        {"stray last byte", [] {
+        {"stray last byte",
+         [] {
              auto b = GADBytes().entry(1, u"A", u"1").bytes;
              b.push_back(0x01);
              return b;
-         }(), kFormatError, 1},
-        {"tag of the other variant", GADBytes().word(5).word(1).sep().text(u"A").sep().sep().end().bytes,
-         kFormatError, 0},
+         }(),
+         kFormatError, 1},
+        {"tag of the other variant",
+         GADBytes().word(5).word(1).sep().text(u"A").sep().sep().end().bytes, kFormatError, 0},
         {"end marker missing", GADBytes().entry(1, u"A", u"1").bytes, 0, 1},
     };
     for (const auto& c : cases) {
@@ -248,9 +249,23 @@ TEST(GADFormatTest, DeviceDataVariant) {
     for (const auto& c : servers) {
         const Bytes bytes = GADBytes()
                                 .header(u"PLOV-WQS")
-                                .word(9).word(1).sep().word(c.type).sep().text(u"s").sep()
-                                .text(u"h").sep().word(21).sep().sep().sep().sep()
-                                .text(c.share).sep().end()
+                                .word(9)
+                                .word(1)
+                                .sep()
+                                .word(c.type)
+                                .sep()
+                                .text(u"s")
+                                .sep()
+                                .text(u"h")
+                                .sep()
+                                .word(21)
+                                .sep()
+                                .sep()
+                                .sep()
+                                .sep()
+                                .text(c.share)
+                                .sep()
+                                .end()
                                 .bytes;
         Datas in;
         EXPECT_EQ(read(bytes, in, false), c.status) << c.type;
@@ -287,9 +302,11 @@ TEST(GADWriterTest, RefusesWhatItsReaderWouldRefuse) {
         {"number 0", [](Datas& d) { d.myFaxAddrs().push_back(entry(0, "A", "1")); }},
         {"number 65536", [](Datas& d) { d.myFaxAddrs().push_back(entry(65536, "A", "1")); }},
         {"empty name", [](Datas& d) { d.myFaxAddrs().push_back(entry(1, "", "1")); }},
-        {"name of separators", [](Datas& d) { d.myFaxAddrs().push_back(entry(1, "\x03\x04", "1")); }},
+        {"name of separators",
+         [](Datas& d) { d.myFaxAddrs().push_back(entry(1, "\x03\x04", "1")); }},
         {"empty fax number", [](Datas& d) { d.myFaxAddrs().push_back(entry(1, "A", "")); }},
-        {"group without name", [](Datas& d) {
+        {"group without name",
+         [](Datas& d) {
              auto g = MyFaxGroup::create();
              g->setNumber(1);
              d.myFaxGroups().push_back(g);
@@ -308,12 +325,14 @@ TEST(GADWriterTest, RefusesWhatItsReaderWouldRefuse) {
     } deviceRefused[] = {
         {"server type 2", [](Datas& d) { d.deviceServerAddrs().push_back(server(2, "x")); }},
         {"SMB without share", [](Datas& d) { d.deviceServerAddrs().push_back(server(1, "")); }},
-        {"empty server", [](Datas& d) {
+        {"empty server",
+         [](Datas& d) {
              auto s = server(0, "");
              s->setServer("");
              d.deviceServerAddrs().push_back(s);
          }},
-        {"fax entry number 0", [](Datas& d) {
+        {"fax entry number 0",
+         [](Datas& d) {
              auto f = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress::create();
              f->setName("F");
              d.deviceFaxAddrs().push_back(f);
@@ -375,7 +394,8 @@ while i < len(units):
 )";
     std::string expected;
     for (const auto& r : data.myFaxAddrs())
-        expected += *r->name() + "|" + *r->faxNumber() + "|" + *r->company() + "|" + *r->memo() + "\n";
+        expected +=
+            *r->name() + "|" + *r->faxNumber() + "|" + *r->company() + "|" + *r->memo() + "\n";
     int rc = -1;
     EXPECT_EQ(runPython(script, {path}, &rc), expected);
     EXPECT_EQ(rc, 0);

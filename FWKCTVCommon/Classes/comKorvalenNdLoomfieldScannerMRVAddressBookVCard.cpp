@@ -186,8 +186,8 @@ std::uint32_t VCard::analyseVcardFile_fileEncoding_tagEncoding(const Text& path,
         if (checkCharset_isEncoding(std::string(property), tagEncoding) == -1) continue;
         const std::string_view name = property.substr(0, property.find(';'));
         if (!inCard) {
-            inCard = string1_isEqualtoString2(name, "BEGIN") &&
-                     string1_isEqualtoString2(value, "VCARD");
+            inCard =
+                string1_isEqualtoString2(name, "BEGIN") && string1_isEqualtoString2(value, "VCARD");
             continue;
         }
         if (const auto status = takeProperty(name, property, std::string(value))) return *status;
@@ -223,7 +223,8 @@ std::uint32_t VCard::addRecords(const std::vector<std::string>& values, std::uin
 std::uint32_t VCard::addDataTo_type_importedNumber_tooManyRecord(Datas* data, std::int32_t type,
                                                                  std::uint32_t* outCount,
                                                                  std::uint8_t* tooMany) {
-    if (data == nullptr || outCount == nullptr || tooMany == nullptr) return kMRVVCardAbsentArgument;
+    if (data == nullptr || outCount == nullptr || tooMany == nullptr)
+        return kMRVVCardAbsentArgument;
     *outCount = 0;
     *tooMany = 0;
     const Text& fullName = nstrFName_ ? nstrFName_ : nstrName_;
@@ -275,12 +276,12 @@ std::uint32_t VCard::import_inImportTo_outRecordData_outImportedNumb(const std::
     nstrNote_.reset();
     arrayFaxNumber_.clear();
     arrayEMailAddress_.clear();
-    std::uint32_t status =
-        analyseVcardFile_fileEncoding_tagEncoding(path, MRVTextEncoding::UTF8, std::string("utf-8"));
+    std::uint32_t status = analyseVcardFile_fileEncoding_tagEncoding(path, MRVTextEncoding::UTF8,
+                                                                     std::string("utf-8"));
     if (status == kMRVVCardRead) {
         std::uint8_t tooMany = 0;
-        status = addDataTo_type_importedNumber_tooManyRecord(data, static_cast<std::int32_t>(importTo),
-                                                             outCount, &tooMany);
+        status = addDataTo_type_importedNumber_tooManyRecord(
+            data, static_cast<std::int32_t>(importTo), outCount, &tooMany);
         if (tooMany != 0) {
             mrvRunLimitOverCutAlert(importTo == 0   ? data->faxLimit()
                                     : importTo == 1 ? data->emailLimit()

@@ -28,10 +28,17 @@ TEST(VCardImportTest, Table) {
         std::string name;
     } cases[] = {
         {"two cards: the first only",
-         card("FN:One\r\nTEL;FAX:111\r\n") + card("FN:Two\r\nTEL;FAX:222\r\n"), 0, 0x20000000,
-         {"111"}, "One"},
-        {"version 3.0", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nTEL;FAX:1\r\nEND:VCARD\r\n", 0,
-         0x10000008, {}, ""},
+         card("FN:One\r\nTEL;FAX:111\r\n") + card("FN:Two\r\nTEL;FAX:222\r\n"),
+         0,
+         0x20000000,
+         {"111"},
+         "One"},
+        {"version 3.0",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nTEL;FAX:1\r\nEND:VCARD\r\n",
+         0,
+         0x10000008,
+         {},
+         ""},
         {"no END", "BEGIN:VCARD\r\nFN:A\r\nTEL;FAX:1\r\n", 0, 0x10000001, {}, ""},
         {"no BEGIN", "FN:A\r\nTEL;FAX:1\r\nEND:VCARD\r\n", 0, 0x10000006, {}, ""},
         {"not UTF-8", card("FN:\xE9t\xE9\r\nTEL;FAX:1\r\n"), 0, 0x10000005, {}, ""},
@@ -40,18 +47,42 @@ TEST(VCardImportTest, Table) {
         {"TEL;TYPE=FAX is no fax", card("FN:A\r\nTEL;TYPE=FAX:123\r\n"), 0, 0x20000008, {}, ""},
         {"SHIFT_JIS skipped, INTERNET taken",
          card("FN:A\r\nEMAIL;CHARSET=SHIFT_JIS:x@example.com\r\nEMAIL;INTERNET:a@example.com\r\n"),
-         1, 0x20000000, {"a@example.com"}, "A"},
-        {"FN before N", card("N:Doe;Jane;;;\r\nFN:Jane Doe\r\nTEL;WORK;FAX:5\r\n"), 0, 0x20000000,
-         {"5"}, "Jane Doe"},
-        {"N only, semicolons kept", card("N:Doe;Jane;;;\r\nTEL;FAX:5\r\n"), 0, 0x20000000, {"5"},
+         1,
+         0x20000000,
+         {"a@example.com"},
+         "A"},
+        {"FN before N",
+         card("N:Doe;Jane;;;\r\nFN:Jane Doe\r\nTEL;WORK;FAX:5\r\n"),
+         0,
+         0x20000000,
+         {"5"},
+         "Jane Doe"},
+        {"N only, semicolons kept",
+         card("N:Doe;Jane;;;\r\nTEL;FAX:5\r\n"),
+         0,
+         0x20000000,
+         {"5"},
          "Doe;Jane;;;"},
         {"FN and EMAIL to fax", card("FN:A\r\nEMAIL:a@example.com\r\n"), 0, 0x20000008, {}, ""},
         {"no name", card("TEL;FAX:5\r\n"), 0, 0x20000007, {}, ""},
-        {"name cut to 32 bytes", card("FN:" + fn40 + "\r\nTEL;FAX:5\r\n"), 2, 0x20000000, {"5"},
+        {"name cut to 32 bytes",
+         card("FN:" + fn40 + "\r\nTEL;FAX:5\r\n"),
+         2,
+         0x20000000,
+         {"5"},
          std::string(32, 'n')},
-        {"51 digits make no record", card("FN:A\r\nTEL;FAX:" + std::string(51, '1') + "\r\n"), 0,
-         0x20000010, {}, ""},
-        {"empty value ignored", card("FN:A\r\nTEL;FAX:\r\nTEL;FAX:9\r\n"), 0, 0x20000000, {"9"}, "A"},
+        {"51 digits make no record",
+         card("FN:A\r\nTEL;FAX:" + std::string(51, '1') + "\r\n"),
+         0,
+         0x20000010,
+         {},
+         ""},
+        {"empty value ignored",
+         card("FN:A\r\nTEL;FAX:\r\nTEL;FAX:9\r\n"),
+         0,
+         0x20000000,
+         {"9"},
+         "A"},
         {"unknown target", card("FN:A\r\nTEL;FAX:9\r\n"), 7, 0x20000006, {}, ""},
     };
     for (const auto& c : cases) {
@@ -61,15 +92,18 @@ TEST(VCardImportTest, Table) {
         Datas data;
         std::uint32_t count = 77;
         VCard importer;
-        EXPECT_EQ(importer.import_inImportTo_outRecordData_outImportedNumb(path, c.target, &data,
-                                                                          &count),
-                  c.status)
+        EXPECT_EQ(
+            importer.import_inImportTo_outRecordData_outImportedNumb(path, c.target, &data, &count),
+            c.status)
             << c.what;
         std::vector<std::string> values;
         std::string name;
-        for (const auto& r : data.deviceFaxAddrs()) values.push_back(*r->faxNumber()), name = *r->name();
-        for (const auto& r : data.deviceEmailAddrs()) values.push_back(*r->mailAddress()), name = *r->name();
-        for (const auto& r : data.myFaxAddrs()) values.push_back(*r->faxNumber()), name = *r->name();
+        for (const auto& r : data.deviceFaxAddrs())
+            values.push_back(*r->faxNumber()), name = *r->name();
+        for (const auto& r : data.deviceEmailAddrs())
+            values.push_back(*r->mailAddress()), name = *r->name();
+        for (const auto& r : data.myFaxAddrs())
+            values.push_back(*r->faxNumber()), name = *r->name();
         EXPECT_EQ(values, c.values) << c.what;
         EXPECT_EQ(name, c.name) << c.what;
         if (!c.values.empty()) {
@@ -79,12 +113,13 @@ TEST(VCardImportTest, Table) {
 }
 
 TEST(VCardImportTest, LimitOfTheRecordsThisCallAdds) {
-    const std::string file = card(
-        "FN:A\r\nEMAIL:a@example.com\r\nEMAIL:b@example.com\r\nEMAIL:c@example.com\r\n");
+    const std::string file =
+        card("FN:A\r\nEMAIL:a@example.com\r\nEMAIL:b@example.com\r\nEMAIL:c@example.com\r\n");
     for (const bool three : {true, false}) {
         ScratchFolder folder;
         const std::string path = folder.file("card.vcf");
-        writeBytes(path, three ? file : card("FN:A\r\nEMAIL:a@example.com\r\nEMAIL:b@example.com\r\n"));
+        writeBytes(path,
+                   three ? file : card("FN:A\r\nEMAIL:a@example.com\r\nEMAIL:b@example.com\r\n"));
         platform::resetBundlesForTesting();
         platform::registerLoadedFramework(
             {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});

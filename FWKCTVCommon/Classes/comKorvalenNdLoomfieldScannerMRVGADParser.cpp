@@ -93,7 +93,8 @@ bool encodeDeviceGroup(int tag, const Group* record, std::vector<std::uint8_t>* 
     return true;
 }
 
-bool encodeSetting(int tag, const std::optional<std::string>& text, std::vector<std::uint8_t>* out) {
+bool encodeSetting(int tag, const std::optional<std::string>& text,
+                   std::vector<std::uint8_t>* out) {
     if (!text || out == nullptr) return false;
     appendLittleEndian(static_cast<std::uint16_t>(tag), *out);
     writeTextField(text, *out);
@@ -103,7 +104,9 @@ bool encodeSetting(int tag, const std::optional<std::string>& text, std::vector<
 
 // --- fields of the decoders ---
 
-bool readTag(MRVGADBuffer& in, std::uint16_t expected) { return Parser::GADRead_Tag(in) == expected; }
+bool readTag(MRVGADBuffer& in, std::uint16_t expected) {
+    return Parser::GADRead_Tag(in) == expected;
+}
 
 std::optional<std::uint16_t> readWordField(MRVGADBuffer& in) {
     std::uint16_t value = 0;
@@ -176,8 +179,8 @@ std::shared_ptr<Group> decodeDeviceGroup(MRVGADBuffer& in, const MRVGADMemberInd
 }
 
 template <class Record>
-std::shared_ptr<Record> decodeDeviceAddress(MRVGADBuffer& in,
-                                            void (Record::*setValue)(const std::optional<std::string>&)) {
+std::shared_ptr<Record> decodeDeviceAddress(
+    MRVGADBuffer& in, void (Record::*setValue)(const std::optional<std::string>&)) {
     if (in.empty()) return nullptr;
     auto head = readHead(in);
     if (!head) return nullptr;
@@ -261,7 +264,8 @@ std::optional<Parser::Bytes> Parser::convStringToLittleEndianData(
     return out;
 }
 
-std::optional<std::string> Parser::convLittleEndianDataToString(std::span<const std::uint8_t> bytes) {
+std::optional<std::string> Parser::convLittleEndianDataToString(
+    std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
     return mrvStringFromUTF16LE(bytes);
 }
@@ -476,8 +480,8 @@ std::shared_ptr<Parser::Server> Parser::getServerRecordFromData(MRVGADBuffer& in
     auto password = user ? readTextField(in) : std::nullopt;
     auto path = password ? readTextField(in) : std::nullopt;
     auto share = path ? readTextField(in) : std::nullopt;
-    const bool complete = share && readTag(in, GAD_END) &&
-                          !(*type == kMRVServerTypeSMB && share->empty());
+    const bool complete =
+        share && readTag(in, GAD_END) && !(*type == kMRVServerTypeSMB && share->empty());
     std::shared_ptr<Server> record;
     if (complete) {
         record = Server::create();

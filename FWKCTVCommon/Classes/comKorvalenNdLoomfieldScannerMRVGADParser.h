@@ -85,7 +85,8 @@ public:
                                                       std::uint8_t* destination);
 
     // UTF-16LE bytes of a text; none for an empty or missing text.
-    static std::optional<Bytes> convStringToLittleEndianData(const std::optional<std::string>& text);
+    static std::optional<Bytes> convStringToLittleEndianData(
+        const std::optional<std::string>& text);
     // The text of UTF-16LE bytes; none for no bytes.
     static std::optional<std::string> convLittleEndianDataToString(
         std::span<const std::uint8_t> bytes);
@@ -94,8 +95,8 @@ public:
     // The bytes before the first whole 16-bit unit equal to the tag, taken with that unit;
     // none (nothing taken) when there is no such unit. The view lives as long as the buffer's
     // bytes.
-    static std::optional<std::span<const std::uint8_t>> readToTagAndSeekData_toTag(
-        MRVGADBuffer& in, int tag);
+    static std::optional<std::span<const std::uint8_t>> readToTagAndSeekData_toTag(MRVGADBuffer& in,
+                                                                                   int tag);
     // None for an empty buffer; else the first n bytes (fewer when fewer remain), taken.
     static std::optional<std::span<const std::uint8_t>> readData_withLength(MRVGADBuffer& in,
                                                                             std::uint64_t n);

@@ -74,7 +74,8 @@ std::uint32_t CBlowFish::Encode(const std::uint8_t* input, std::uint8_t* output,
     if (input != output) std::memmove(output, input, n);
     // The last block's missing bytes are zeros, in place or in the copy alike.
     std::memset(output + n, 0, length - n);
-    for (std::uint32_t i = 0; i < length; i += 8) Blowfish_encipher_bytes(output + i, output + i + 4);
+    for (std::uint32_t i = 0; i < length; i += 8)
+        Blowfish_encipher_bytes(output + i, output + i + 4);
     return length;
 }
 
@@ -82,5 +83,6 @@ void CBlowFish::Decode(const std::uint8_t* input, std::uint8_t* output, std::uin
     if (input == nullptr || output == nullptr) return;
     const std::uint32_t whole = n / 8 * 8;
     if (input != output) std::memmove(output, input, whole);
-    for (std::uint32_t i = 0; i < whole; i += 8) Blowfish_decipher_bytes(output + i, output + i + 4);
+    for (std::uint32_t i = 0; i < whole; i += 8)
+        Blowfish_decipher_bytes(output + i, output + i + 4);
 }

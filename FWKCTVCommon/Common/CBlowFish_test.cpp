@@ -56,8 +56,9 @@ TEST(CBlowFishTest, MatchesPublishedCipherOnReversedHalvesOnly) {
         CBlowFish cipher;
         cipher.Initialize(key.data(), static_cast<std::uint32_t>(key.size()));
         Bytes encoded(plain.size());
-        EXPECT_EQ(cipher.Encode(plain.data(), encoded.data(), static_cast<std::uint32_t>(plain.size())),
-                  plain.size());
+        EXPECT_EQ(
+            cipher.Encode(plain.data(), encoded.data(), static_cast<std::uint32_t>(plain.size())),
+            plain.size());
         const Bytes expected = reversedHalves(opensslEcb(key, reversedHalves(plain), BF_ENCRYPT));
         EXPECT_EQ(encoded, expected) << c.key;
         EXPECT_NE(encoded, opensslEcb(key, plain, BF_ENCRYPT)) << c.key;
@@ -92,11 +93,19 @@ TEST(BlowfishZUWrapperTest, SizesAndRefusals) {
     const auto keyLength = static_cast<std::uint32_t>(key.size());
     Bytes in(16, 0x33);
     Bytes out(16, 0);
-    EXPECT_EQ(wrapper->encode_inKeyLen_outByte_inByte_inSize(key.data(), 0, out.data(), in.data(), 16), 0u);
-    EXPECT_EQ(wrapper->encode_inKeyLen_outByte_inByte_inSize(nullptr, keyLength, out.data(), in.data(), 16), 0u);
-    EXPECT_EQ(wrapper->encode_inKeyLen_outByte_inByte_inSize(key.data(), keyLength, out.data(), in.data(), 0), 0u);
-    EXPECT_FALSE(wrapper->decode_inKeyLen_outByte_inByte_inSize(key.data(), keyLength, out.data(), in.data(), 0));
-    EXPECT_FALSE(wrapper->decode_inKeyLen_outByte_inByte_inSize(key.data(), 0, out.data(), in.data(), 8));
+    EXPECT_EQ(
+        wrapper->encode_inKeyLen_outByte_inByte_inSize(key.data(), 0, out.data(), in.data(), 16),
+        0u);
+    EXPECT_EQ(wrapper->encode_inKeyLen_outByte_inByte_inSize(nullptr, keyLength, out.data(),
+                                                             in.data(), 16),
+              0u);
+    EXPECT_EQ(wrapper->encode_inKeyLen_outByte_inByte_inSize(key.data(), keyLength, out.data(),
+                                                             in.data(), 0),
+              0u);
+    EXPECT_FALSE(wrapper->decode_inKeyLen_outByte_inByte_inSize(key.data(), keyLength, out.data(),
+                                                                in.data(), 0));
+    EXPECT_FALSE(
+        wrapper->decode_inKeyLen_outByte_inByte_inSize(key.data(), 0, out.data(), in.data(), 8));
 
     for (const std::uint32_t size : {1u, 13u, 16u}) {
         const Bytes plain(size, 0x5A);
@@ -105,8 +114,8 @@ TEST(BlowfishZUWrapperTest, SizesAndRefusals) {
             key.data(), keyLength, encoded.data(), plain.data(), size);
         EXPECT_EQ(written, CBlowFish::GetOutputLength(size));
         Bytes decoded(size, 0);
-        ASSERT_TRUE(wrapper->decode_inKeyLen_outByte_inByte_inSize(key.data(), keyLength,
-                                                                   decoded.data(), encoded.data(), size));
+        ASSERT_TRUE(wrapper->decode_inKeyLen_outByte_inByte_inSize(
+            key.data(), keyLength, decoded.data(), encoded.data(), size));
         EXPECT_EQ(decoded, plain) << size;
     }
 }
@@ -118,15 +127,17 @@ TEST(MakeBFKeyTest, PasswordThenLeadingPadBytes) {
         Bytes expected;
     } cases[] = {
         {"", Bytes(pad.begin(), pad.begin() + 16)},
-        {"abc", [&] {
+        {"abc",
+         [&] {
              Bytes k{'a', 'b', 'c'};
              k.insert(k.end(), pad.begin(), pad.begin() + 13);
              return k;
          }()},
-        {"0123456789abcdefXYZ", Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
-                                      'c', 'd', 'e', 'f'}},
+        {"0123456789abcdefXYZ",
+         Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'}},
         // U+0391 keeps its low byte; U+1F600 is two units, both low bytes.
-        {"\xCE\x91\xF0\x9F\x98\x80", [&] {
+        {"\xCE\x91\xF0\x9F\x98\x80",
+         [&] {
              Bytes k{0x91, 0x3D, 0x00};
              k.insert(k.end(), pad.begin(), pad.begin() + 13);
              return k;

@@ -143,7 +143,8 @@ std::uint32_t mrvReadBackupBody(std::span<const std::uint8_t> body,
     const std::uint32_t version = Utility::GetBigLong(body.data());
     const std::uint32_t blocks = Utility::GetBigLong(body.data() + 8);
     if (version != 1 || blocks >= 9) {
-        MRV_LOG_ERRORF("the format is not matching; fileHdr.FormatVer = %d", static_cast<int>(version));
+        MRV_LOG_ERRORF("the format is not matching; fileHdr.FormatVer = %d",
+                       static_cast<int>(version));
         return kMRVBackupFormatError;
     }
     const comKorvalenNdLoomfieldScannerMRVAddressBookPAB client;

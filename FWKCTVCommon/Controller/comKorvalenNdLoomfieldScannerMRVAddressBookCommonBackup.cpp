@@ -21,7 +21,8 @@ namespace {
 // The local time as 12 digits, with the calendar year ("yyyy"; the week-based "YYYY" puts the
 // last days of December into the next year).
 std::string timeStampText() {
-    const auto formatter = platform::text::DateFormatter::withPattern("yyyyMMddHHmm", "en_US_POSIX");
+    const auto formatter =
+        platform::text::DateFormatter::withPattern("yyyyMMddHHmm", "en_US_POSIX");
     return formatter ? formatter->stringFromDate(platform::text::Date::now()) : std::string();
 }
 
@@ -62,8 +63,7 @@ std::string Facade::getBackupSignatureString() {
 }
 
 std::uint32_t Facade::Lstk_Backup_inRecordData_withFlag_inPassword(const std::string& path,
-                                                                   const Datas* data,
-                                                                   std::uint32_t,
+                                                                   const Datas* data, std::uint32_t,
                                                                    const std::string*) {
     return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");

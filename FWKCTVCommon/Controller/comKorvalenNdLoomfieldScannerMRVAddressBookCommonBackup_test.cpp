@@ -74,7 +74,8 @@ protected:
         auto settings = platform::PlistValue::dictionary();
         settings.set("LogFile", platform::PlistValue::string(folder.file("logs/abook.log")));
         settings.set("LogLevel", platform::PlistValue::string("TRACE"));
-        ASSERT_TRUE(settings.writeFile(folder.file("Apps/Editor.plist"), platform::PlistFormat::Xml));
+        ASSERT_TRUE(
+            settings.writeFile(folder.file("Apps/Editor.plist"), platform::PlistFormat::Xml));
         platform::resetBundlesForTesting();
         platform::setMainBundle(
             {"com.korvalen.nd.loomfield.app.ContavelZU", folder.file("Apps/Editor.app")});
@@ -148,7 +149,9 @@ TEST_F(BackupTest, FullDataSetRoundTripsAndMatchesTheBody) {
     const std::string out = checkWithPython(path, &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(scriptValue(out, "product"), "TORVE-AIO-WQS");
-    const auto body = comKorvalenNdLoomfieldScannerMRVAddressBookPAB().pab_Gen_BackUpdata_WithPABCommandFormat(&data);
+    const auto body =
+        comKorvalenNdLoomfieldScannerMRVAddressBookPAB().pab_Gen_BackUpdata_WithPABCommandFormat(
+            &data);
     ASSERT_TRUE(body);
     EXPECT_EQ(scriptValue(out, "body"), hexOf(*body));
 
@@ -196,8 +199,10 @@ TEST_F(BackupTest, RestoreChecksInOrder) {
         std::uint32_t status;
         const char* line;
     } cases[] = {
-        {"a body byte", [&](Bytes& b) { b[body + 100] ^= 1; }, 0x20000008, "bodyEncryptedData checksum fail"},
-        {"a reserved header byte", [&](Bytes& b) { b[header + 38] = 1; }, 0x20000008, "binHeader checksum fail"},
+        {"a body byte", [&](Bytes& b) { b[body + 100] ^= 1; }, 0x20000008,
+         "bodyEncryptedData checksum fail"},
+        {"a reserved header byte", [&](Bytes& b) { b[header + 38] = 1; }, 0x20000008,
+         "binHeader checksum fail"},
         {"the footer cut", [](Bytes& b) { b.resize(b.size() - 3); }, 0x20000008, "fileFooter fail"},
         {"the opening UEL", [](Bytes& b) { b[1] = 'X'; }, 0x20000008, "fileHeader wrong"},
         {"no PJL between UEL and download",
@@ -205,12 +210,15 @@ TEST_F(BackupTest, RestoreChecksInOrder) {
          "@PJL ENTER LANGUAGE=DOWNLOAD not found"},
         {"binarysize below 48", [&](Bytes& b) { putBig32(b, header + 44, 40), fixHeader(b); },
          0x20000008, "binHeader.binarysize = 0x28"},
-        {"binarysize not whole blocks", [&](Bytes& b) {
+        {"binarysize not whole blocks",
+         [&](Bytes& b) {
              putBig32(b, header + 44, static_cast<std::uint32_t>(good.size() - body - 9 - 4));
              fixHeader(b);
-         }, 0x20000008, "bodyEncryptedData.length wrong"},
-        {"binarysize past the end", [&](Bytes& b) { putBig32(b, header + 44, 1u << 30), fixHeader(b); },
+         },
          0x20000008, "bodyEncryptedData.length wrong"},
+        {"binarysize past the end",
+         [&](Bytes& b) { putBig32(b, header + 44, 1u << 30), fixHeader(b); }, 0x20000008,
+         "bodyEncryptedData.length wrong"},
         {"bytes after the closing UEL", [](Bytes& b) { b.push_back('x'); }, 0, "End"},
     };
     const std::string tampered = folder.file("tampered.ndk");
@@ -234,8 +242,9 @@ TEST_F(BackupTest, RestoreChecksInOrder) {
               0x2000000au);
     EXPECT_EQ(facade.Lstk_Backup_inRecordData_withFlag_inPassword(path, nullptr, 0, &password),
               0x2000000au);
-    EXPECT_EQ(facade.Lstk_Backup_inRecordData_withFlag_inPassword(folder.path(), &data, 0, &password),
-              0x20000102u);
+    EXPECT_EQ(
+        facade.Lstk_Backup_inRecordData_withFlag_inPassword(folder.path(), &data, 0, &password),
+        0x20000102u);
 }
 
 TEST(BackupCipherTest, PublishedVectorsAndSizes) {
@@ -285,9 +294,9 @@ TEST(BackupCipherTest, PublishedVectorsAndSizes) {
     EXPECT_EQ(facade.Lstk_Encode_inKeyLen_outByte_inByte_inSize(nullptr, keyLength, out.data(),
                                                                 in.data(), 16),
               0u);
-    EXPECT_EQ(facade.Lstk_Encode_inKeyLen_outByte_inByte_inSize(key.data(), 3, out.data(),
-                                                                in.data(), 16),
-              0u);
+    EXPECT_EQ(
+        facade.Lstk_Encode_inKeyLen_outByte_inByte_inSize(key.data(), 3, out.data(), in.data(), 16),
+        0u);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 
 std::uint32_t Facade::Lstk_Encode_inKeyLen_outByte_inByte_inSize(const std::uint8_t* key,
-                                                                  std::uint32_t keyLength,
-                                                                  std::uint8_t* output,
-                                                                  const std::uint8_t* input,
-                                                                  std::uint32_t size) const {
+                                                                 std::uint32_t keyLength,
+                                                                 std::uint8_t* output,
+                                                                 const std::uint8_t* input,
+                                                                 std::uint32_t size) const {
     if (key == nullptr || output == nullptr || input == nullptr) return 0;
     bf_key_t schedule;
     const mfp::WipeOnExit wipeSchedule(schedule);

@@ -156,7 +156,7 @@ TEST_F(FacadeFilesTest, UpdateWithAnotherWriterInBetween) {
     }
     Datas any;
     EXPECT_EQ(facade.LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag(path, nullptr, &any,
-                                                                               &any, 0),
+                                                                                &any, 0),
               0x2000000au);
     EXPECT_EQ(facade.LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag(
                   folder.file("none.pxd"), &any, &any, &any, 0),
@@ -168,7 +168,8 @@ TEST_F(FacadeFilesTest, AddNumbersEntriesAndKeepsGroupsWithTheirMembers) {
         const char* what;
         bool fromLargest;
         std::vector<std::int32_t> numbers;
-    } cases[] = {{"lowest free", false, {1, 2, 4, 3, 5}}, {"after the largest", true, {1, 2, 4, 5, 6}}};
+    } cases[] = {{"lowest free", false, {1, 2, 4, 3, 5}},
+                 {"after the largest", true, {1, 2, 4, 5, 6}}};
     for (const auto& c : cases) {
         defaults().setBool_forKey(c.fromLargest, "AllocateNumberFromLargest");
         writeFile({entry(1, "A", "1"), entry(2, "B", "2"), entry(4, "D", "4")});
@@ -201,7 +202,8 @@ TEST_F(FacadeFilesTest, AddRefusesDuplicatesAndStopsAtTheLimit) {
     EXPECT_EQ(readFile().myFaxAddrs().size(), 2u);
 
     Datas full;
-    for (int n = 1; n <= 500; ++n) full.myFaxAddrs().push_back(entry(n, "N" + std::to_string(n), "1"));
+    for (int n = 1; n <= 500; ++n)
+        full.myFaxAddrs().push_back(entry(n, "N" + std::to_string(n), "1"));
     ASSERT_EQ(facade.LstkGADFile_Write_inRecordData_withFlag(path, &full, 0), 0u);
     Datas more;
     more.myFaxAddrs() = {entry(1, "Extra", "9")};

@@ -21,7 +21,8 @@ namespace {
 
 constexpr std::uint32_t kFormatError = 0x20000008;
 constexpr std::uint32_t kDuplicate = 0x20000010;
-constexpr std::string_view kFolderBelowLibrary = "/Application Support/KORVALEN/Utilities/Contavel ZU";
+constexpr std::string_view kFolderBelowLibrary =
+    "/Application Support/KORVALEN/Utilities/Contavel ZU";
 
 std::uint32_t gadVersionValue = 2;
 std::optional<std::string> helpBookNameValue;
@@ -79,11 +80,11 @@ std::uint32_t Facade::GADFileRead_isMyFax_outNewData(const std::string& path, bo
 }
 
 std::uint32_t Facade::GADFileWrite_isMyFax_inNewData(const std::string& path, bool isMyFax,
-                                                      const Datas* data) {
+                                                     const Datas* data) {
     MRV_LOG_TRACE("Begin >>");
     std::vector<std::uint8_t> bytes;
-    const std::uint32_t status =
-        GAD().writeGADWithRecordData_inHeader_isMyFax_outGADData(data, kMRVGADHeader, isMyFax, &bytes);
+    const std::uint32_t status = GAD().writeGADWithRecordData_inHeader_isMyFax_outGADData(
+        data, kMRVGADHeader, isMyFax, &bytes);
     if (status != 0) {
         MRV_LOG_ERRORF("write GAD file was failed! err = %d", static_cast<int>(status));
         return status;
@@ -105,8 +106,8 @@ std::uint32_t Facade::LstkGADFile_Read_outRecordData_withFlag(const std::string&
                                                               Datas* outData, std::uint32_t) {
     return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (const std::uint32_t status = MRV_CHECK_PATH_AND_DATA(path, outData, "invalid filePath",
-                                                                 "invalid pNewData"))
+        if (const std::uint32_t status =
+                MRV_CHECK_PATH_AND_DATA(path, outData, "invalid filePath", "invalid pNewData"))
             return status;
         return GADFileRead_isMyFax_outNewData(path, true, outData);
     });
@@ -116,8 +117,8 @@ std::uint32_t Facade::LstkGADFile_Write_inRecordData_withFlag(const std::string&
                                                               const Datas* data, std::uint32_t) {
     return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (const std::uint32_t status = MRV_CHECK_PATH_AND_DATA(path, data, "invalid filePath",
-                                                                 "invalid pcNewData"))
+        if (const std::uint32_t status =
+                MRV_CHECK_PATH_AND_DATA(path, data, "invalid filePath", "invalid pcNewData"))
             return status;
         return GADFileWrite_isMyFax_inNewData(path, true, data);
     });
@@ -182,8 +183,8 @@ std::uint32_t Facade::LstkGADFile_Add_inAddData_withFlag(const std::string& path
                                                          std::uint32_t) {
     return mrvCatchingExceptions(__PRETTY_FUNCTION__, [&] {
         MRV_LOG_TRACE("Begin");
-        if (const std::uint32_t status = MRV_CHECK_PATH_AND_DATA(path, addData, "invalid lpcwFileName",
-                                                                 "invalid hcAddData"))
+        if (const std::uint32_t status =
+                MRV_CHECK_PATH_AND_DATA(path, addData, "invalid lpcwFileName", "invalid hcAddData"))
             return status;
         MRV_LOG_TRACEF("LstkGADFile_Add: file \"%s\"", path.c_str());
         Datas file;

@@ -56,8 +56,8 @@ const Datas& entriesOf(int count) {
 const std::vector<std::uint8_t>& fileOf(int count) {
     static const auto encode = [](int n) {
         std::vector<std::uint8_t> out;
-        GAD().writeGADWithRecordData_inHeader_isMyFax_outGADData(&entriesOf(n), kMRVGADHeader,
-                                                                 true, &out);
+        GAD().writeGADWithRecordData_inHeader_isMyFax_outGADData(&entriesOf(n), kMRVGADHeader, true,
+                                                                 &out);
         return out;
     };
     static const std::vector<std::uint8_t> small = encode(500);
@@ -192,7 +192,8 @@ void BM_LibcsvParse(benchmark::State& state) {
             &parser, text.data(), text.size(),
             [](void*, std::size_t, void* c) { ++static_cast<Counts*>(c)->fields; },
             [](int, void* c) { ++static_cast<Counts*>(c)->rows; }, &counts);
-        csv_fini(&parser, [](void*, std::size_t, void*) {}, [](int, void*) {}, &counts);
+        csv_fini(
+            &parser, [](void*, std::size_t, void*) {}, [](int, void*) {}, &counts);
         csv_free(&parser);
         if (counts.rows != static_cast<std::size_t>(csvRows())) state.SkipWithError("rows lost");
     }

@@ -67,7 +67,6 @@ int usage() {
     return 2;
 }
 
-
 // Every kind with one entry read, groups linked as the facade does.
 std::uint32_t readByEntries(PAB& client, const DeviceOptions& o, PAB::Datas& datas) {
     const auto password = static_cast<std::uint16_t>(o.password);

@@ -112,7 +112,8 @@ public:
                 delegate_.answerNextPrompt(std::nullopt);
             } else if (line.rfind("alert ", 0) == 0) {
                 user_->answerNextAlertWithButton(line.substr(6));
-            } else if (line.rfind("alert-code ", 0) == 0 && parseAbookNumber(line.substr(11), code)) {
+            } else if (line.rfind("alert-code ", 0) == 0 &&
+                       parseAbookNumber(line.substr(11), code)) {
                 user_->answerNextAlertWithCode(code);
             } else if (!line.empty()) {
                 std::fprintf(stderr, "abook: bad answer line: %s\n", line.c_str());

@@ -3,9 +3,9 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <memory>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -48,7 +48,8 @@ public:
             std::fprintf(stderr, "abook: alert: %s\n", alert.message.c_str());
         user_.reset();
         // Qt's application must go before the exit handlers run.
-        if (platform::ui::Application::exists()) platform::ui::Application::releaseSharedApplication();
+        if (platform::ui::Application::exists())
+            platform::ui::Application::releaseSharedApplication();
     }
     FileCommand(const FileCommand&) = delete;
     FileCommand& operator=(const FileCommand&) = delete;
@@ -94,7 +95,8 @@ int runPxdRead(const std::vector<std::string>& args) {
     if (args.size() != 1) return usage();
     FileCommand command;
     Datas datas;
-    const std::uint32_t status = command.facade.LstkGADFile_Read_outRecordData_withFlag(args[0], &datas, 1);
+    const std::uint32_t status =
+        command.facade.LstkGADFile_Read_outRecordData_withFlag(args[0], &datas, 1);
     return status != 0 ? abookFailed("reading the PC-fax file", status) : printListing(datas);
 }
 
@@ -130,10 +132,11 @@ int runVCardImport(const std::vector<std::string>& args) {
     Datas datas;
     std::uint32_t count = 0;
     const std::uint32_t status =
-        comKorvalenNdLoomfieldScannerMRVAddressBookVCard().import_inImportTo_outRecordData_outImportedNumb(
-            file, kind, &datas, &count);
+        comKorvalenNdLoomfieldScannerMRVAddressBookVCard()
+            .import_inImportTo_outRecordData_outImportedNumb(file, kind, &datas, &count);
     // Any record step status but "nothing made" has records to show.
-    if ((status & 0xF0000000u) != 0x20000000u || count == 0) return abookFailed("importing the card", status);
+    if ((status & 0xF0000000u) != 0x20000000u || count == 0)
+        return abookFailed("importing the card", status);
     return printListing(datas);
 }
 

@@ -47,8 +47,8 @@ void Utilities::createFolderIfNotExist(const std::optional<std::string>& path) c
 bool Utilities::writeToFileWithData_withData(const std::string& path,
                                              const std::vector<std::uint8_t>& data,
                                              bool ownerOnly) const {
-    return mfp::writeFileAtomically(
-        path, data, ownerOnly ? mfp::FileAccess::OwnerOnly : mfp::FileAccess::Keep);
+    return mfp::writeFileAtomically(path, data,
+                                    ownerOnly ? mfp::FileAccess::OwnerOnly : mfp::FileAccess::Keep);
 }
 
 std::optional<std::vector<std::uint8_t>> Utilities::dataWithContentsOfFile(

@@ -50,7 +50,8 @@ inline std::string readText(const std::string& path) {
 }
 
 inline void writeBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void writeBytes(const std::string& path, const Bytes& bytes) {
