@@ -81,16 +81,21 @@ void mrvAppendUTF16LE(std::string_view text, std::vector<std::uint8_t>& out) {
     appendUTF16LE<false>(text, out);
 }
 
-std::string mrvStringFromUTF16LE(std::span<const std::uint8_t> bytes) {
-    std::string out;
+void mrvAssignStringFromUTF16LE(std::span<const std::uint8_t> bytes, std::string& out) {
     const std::size_t units = bytes.size() / 2;
-    out.reserve(units);
     const std::uint8_t* p = bytes.data();
-    for (std::size_t u = 0; u < units; ++u) {
+    // The leading ASCII run, the whole text as a rule, goes without a check per character.
+    out.resize(units);
+    char* ascii = out.data();
+    std::size_t u = 0;
+    while (u < units && p[2 * u + 1] == 0 && p[2 * u] < 0x80) {
+        ascii[u] = static_cast<char>(p[2 * u]);
+        ++u;
+    }
+    out.resize(u);
+    for (; u < units; ++u) {
         const char32_t unit = static_cast<char32_t>(p[2 * u] | (p[2 * u + 1] << 8));
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
+        if (unit < 0xD800 || unit > 0xDFFF) {
             platform::text::appendUtf8(out, unit);
         } else if (unit <= 0xDBFF && u + 1 < units) {
             const char32_t low = static_cast<char32_t>(p[2 * u + 2] | (p[2 * u + 3] << 8));
@@ -104,6 +109,11 @@ std::string mrvStringFromUTF16LE(std::span<const std::uint8_t> bytes) {
             platform::text::appendUtf8(out, kReplacement);
         }
     }
+}
+
+std::string mrvStringFromUTF16LE(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    mrvAssignStringFromUTF16LE(bytes, out);
     return out;
 }
 

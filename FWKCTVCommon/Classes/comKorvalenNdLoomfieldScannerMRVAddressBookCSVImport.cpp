@@ -1,5 +1,7 @@
 // The import half: the whole file decoded as UTF-8, split at LF (CR LF first turned into LF),
 // each complete row split into fields and turned into a record, or dropped.
+#include <cstring>
+
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVAddressBookCSV.h"
@@ -23,32 +25,69 @@ void debugLine(std::string_view text) {
     ::writeLogBody(kLogCategoryLowLevel, kLogLevelDebug, LogBodyTag::Plain, "", __LINE__, text);
 }
 
-void splitRow(std::string_view row, std::vector<std::string>& fields) {
+using Text = std::optional<std::string>;
+using Fields = std::vector<Text>;
+
+// The fields of a row into `fields`, whose texts keep their storage from row to row.
+void splitRow(std::string_view row, Fields& fields) {
     std::size_t used = 0;
     auto next = [&]() -> std::string& {
-        if (used == fields.size()) fields.emplace_back();
-        std::string& field = fields[used++];
+        if (used == fields.size()) fields.emplace_back(std::string());
+        std::string& field = *fields[used++];
         field.clear();
         return field;
     };
     std::string* field = &next();
     bool quoted = false;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        const char c = row[i];
-        if (c == '"') {
-            if (i + 1 < row.size() && row[i + 1] == '"') {
+    const std::size_t n = row.size();
+    for (std::size_t i = 0; i < n;) {
+        // The plain run up to the next comma or quote goes in one piece.
+        std::size_t j = i;
+        while (j < n && row[j] != ',' && row[j] != '"') ++j;
+        field->append(row.data() + i, j - i);
+        if (j == n) break;
+        if (row[j] == '"') {
+            if (j + 1 < n && row[j + 1] == '"') {
                 field->push_back('"');
-                ++i;
+                ++j;
             } else {
                 quoted = !quoted;
             }
-        } else if (c == ',' && !quoted) {
-            field = &next();
+        } else if (quoted) {
+            field->push_back(',');
         } else {
-            field->push_back(c);
+            field = &next();
         }
+        i = j + 1;
     }
     fields.resize(used);
+}
+
+// The field itself when it fits the limit, else its cut, kept in `cut`: most fields fit, and
+// then the record's setter makes the only copy.
+const Text& fitBytes(const Text& field, std::uint64_t limit, Text& cut) {
+    if (field->size() <= limit) return field;
+    cut = CSV::validString_validLen(field, limit);
+    return cut;
+}
+
+const Text& fitUnits(const Text& field, std::uint64_t limit, Text& cut) {
+    if (field->size() <= limit) return field;
+    cut = CSV::validStringWithLen_validLen(field, limit);
+    return cut;
+}
+
+// Whole files go through here: the ASCII start is checked eight bytes at a time, the rest from
+// its first non-ASCII byte (a character start) by the full check.
+bool isUtf8(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i == text.size() || platform::text::isValidUtf8(text.substr(i));
 }
 
 // What each kind makes of its fields.
@@ -74,11 +113,11 @@ std::uint32_t importRows(const std::optional<std::string>& path, std::uint32_t* 
         return 0;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (!platform::text::isValidUtf8(text)) {
+    if (!isUtf8(text)) {
         MRV_LOG_ERROR("import failed.");
         return kFileError;
     }
-    std::vector<std::string> fields;
+    Fields fields;
     std::size_t start = 0;
     for (int row = 0;; ++row) {
         const std::size_t lf = text.find('\n', start);
@@ -113,9 +152,11 @@ bool argumentsMissing(const std::optional<std::string>& path, const void* outCou
 }  // namespace
 
 std::vector<std::string> CSV::columOfRowRecord(std::string_view row) {
-    std::vector<std::string> fields;
+    Fields fields;
     splitRow(row, fields);
-    return fields;
+    std::vector<std::string> texts;
+    for (auto& field : fields) texts.push_back(std::move(*field));
+    return texts;
 }
 
 std::string CSV::validString_validLen(const Text& text, std::uint64_t byteLimit) {
@@ -173,15 +214,16 @@ std::uint32_t CSV::fax_Import_outNumb_withLimit_tooManyRecord_outRecord(const Te
     }
     return importRows(path, outCount, limit, tooMany, out,
                       {3, "invalid fax information in row %d", true},
-                      [](const std::vector<std::string>& f, int) -> std::shared_ptr<Fax> {
-                          std::string name = validString_validLen(f[1], kNameBytes);
-                          if (name.empty() || !isAcceptableFaxAddress(f[2])) return nullptr;
-                          std::string fax = validString_validLen(f[2], kFaxBytes);
-                          if (fax.empty()) return nullptr;
+                      [](const Fields& f, int) -> std::shared_ptr<Fax> {
+                          Text nameCut, faxCut;
+                          const Text& name = fitBytes(f[1], kNameBytes, nameCut);
+                          if (name->empty() || !isAcceptableFaxAddress(f[2])) return nullptr;
+                          const Text& fax = fitBytes(f[2], kFaxBytes, faxCut);
+                          if (fax->empty()) return nullptr;
                           auto record = Fax::create();
-                          record->setNumber(platform::text::intValue(f[0]));
-                          record->setName(std::move(name));
-                          record->setFaxNumber(std::move(fax));
+                          record->setNumber(platform::text::intValue(*f[0]));
+                          record->setName(name);
+                          record->setFaxNumber(fax);
                           return record;
                       });
 }
@@ -197,15 +239,16 @@ std::uint32_t CSV::email_Import_outNumb_withLimit_tooManyRecord_outRecord(const 
     }
     return importRows(path, outCount, limit, tooMany, out,
                       {3, "invalid email information in row %d", true},
-                      [](const std::vector<std::string>& f, int) -> std::shared_ptr<Email> {
-                          std::string name = validString_validLen(f[1], kNameBytes);
-                          if (name.empty() || !isAcceptableEMailAddress(f[2])) return nullptr;
-                          std::string mail = validString_validLen(f[2], kMailBytes);
-                          if (mail.empty()) return nullptr;
+                      [](const Fields& f, int) -> std::shared_ptr<Email> {
+                          Text nameCut, mailCut;
+                          const Text& name = fitBytes(f[1], kNameBytes, nameCut);
+                          if (name->empty() || !isAcceptableEMailAddress(f[2])) return nullptr;
+                          const Text& mail = fitBytes(f[2], kMailBytes, mailCut);
+                          if (mail->empty()) return nullptr;
                           auto record = Email::create();
-                          record->setNumber(platform::text::intValue(f[0]));
-                          record->setName(std::move(name));
-                          record->setMailAddress(std::move(mail));
+                          record->setNumber(platform::text::intValue(*f[0]));
+                          record->setName(name);
+                          record->setMailAddress(mail);
                           return record;
                       });
 }
@@ -218,16 +261,17 @@ std::uint32_t CSV::pcFax_Import_outNumb_withLimit_tooManyRecord_outRecord(const 
     if (argumentsMissing(path, outCount, tooMany, out)) return kBadArgument;
     return importRows(path, outCount, limit, tooMany, out,
                       {4, "invalid pcfax information in row %d", false},
-                      [](const std::vector<std::string>& f, int) -> std::shared_ptr<MyFax> {
-                          std::string name = validString_validLen(f[0], kNameBytes);
-                          if (name.empty() || !isAcceptableFaxAddress(f[1])) return nullptr;
-                          std::string fax = validString_validLen(f[1], kFaxBytes);
-                          if (fax.empty()) return nullptr;
+                      [](const Fields& f, int) -> std::shared_ptr<MyFax> {
+                          Text nameCut, faxCut, companyCut, memoCut;
+                          const Text& name = fitBytes(f[0], kNameBytes, nameCut);
+                          if (name->empty() || !isAcceptableFaxAddress(f[1])) return nullptr;
+                          const Text& fax = fitBytes(f[1], kFaxBytes, faxCut);
+                          if (fax->empty()) return nullptr;
                           auto record = MyFax::create();
-                          record->setName(std::move(name));
-                          record->setFaxNumber(std::move(fax));
-                          record->setCompany(validStringWithLen_validLen(f[2], kCompanyUnits));
-                          record->setMemo(validStringWithLen_validLen(f[3], kMemoUnits));
+                          record->setName(name);
+                          record->setFaxNumber(fax);
+                          record->setCompany(fitUnits(f[2], kCompanyUnits, companyCut));
+                          record->setMemo(fitUnits(f[3], kMemoUnits, memoCut));
                           return record;
                       });
 }
@@ -241,8 +285,8 @@ std::uint32_t CSV::contact_Import_outNumb_withLimit_tooManyRecord_outRecord(
     }
     return importRows(path, outCount, limit, tooMany, out,
                       {7, "invalid contact information in row %d", true},
-                      [](const std::vector<std::string>& f, int row) -> std::shared_ptr<Contact> {
-                          if (platform::text::intValue(f[0]) != 0) {
+                      [](const Fields& f, int row) -> std::shared_ptr<Contact> {
+                          if (platform::text::intValue(*f[0]) != 0) {
                               MRV_LOG_ERRORF("invalid contact flag value in row %d", row);
                               return nullptr;
                           }
@@ -250,19 +294,19 @@ std::uint32_t CSV::contact_Import_outNumb_withLimit_tooManyRecord_outRecord(
                           if (name.empty()) return nullptr;
                           std::string indexKey = validString_validLen(f[3], kIndexKeyBytes);
                           if (indexKey.empty()) return nullptr;
-                          if (!f[5].empty() && !isAcceptableEMailAddress(f[5])) {
+                          if (!f[5]->empty() && !isAcceptableEMailAddress(f[5])) {
                               MRV_LOG_ERROR("email is not correct with format");
                               return nullptr;
                           }
-                          if (!f[6].empty() && !isAcceptableFaxAddress(f[6])) return nullptr;
+                          if (!f[6]->empty() && !isAcceptableFaxAddress(f[6])) return nullptr;
                           std::string mail = validString_validLen(f[5], kMailBytes);
                           std::string fax = validString_validLen(f[6], kFaxBytes);
                           if (mail.empty() && fax.empty()) return nullptr;
                           auto record = Contact::create();
-                          record->setNumber(platform::text::intValue(f[1]));
+                          record->setNumber(platform::text::intValue(*f[1]));
                           record->setName(std::move(name));
                           record->setIndexKey(std::move(indexKey));
-                          record->setFavorite(platform::text::boolValue(f[4]));
+                          record->setFavorite(platform::text::boolValue(*f[4]));
                           record->setMailAddress(std::move(mail));
                           record->setFaxNumber(std::move(fax));
                           return record;

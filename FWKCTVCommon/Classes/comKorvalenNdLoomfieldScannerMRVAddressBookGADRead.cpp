@@ -1,5 +1,4 @@
 // The reader of both variants and the server-record check.
-#include <type_traits>
 
 #include "Common/MRVSecureWipe.h"
 #include "FWKCTVCommon/Classes/MRVUTF16LE.h"
@@ -29,7 +28,7 @@ bool acceptHeader(const std::string& found, const std::string& expected, bool is
     return isMyFax ? found == kMRVGADHeader : found == kDeviceDataHeader;
 }
 
-// The indexes the group decoders link against, kept up to date as addresses are read.
+// The indexes the group decoders link against, over the data set's lists as they grow.
 struct MemberIndexes {
     explicit MemberIndexes(const comKorvalenNdLoomfieldScannerMRVRecordDatas& data)
         : myFax(data.myFaxAddrs()), fax(data.deviceFaxAddrs()), email(data.deviceEmailAddrs()) {}
@@ -49,34 +48,33 @@ public:
         switch (tag) {
             case GAD_IND:
                 return add(Parser::getMyFaxRecordFromData(in_),
-                           &Facade::LSTKData_Add_MyFax_inNum_inMyFax, &indexes_.myFax,
+                           &Facade::LSTKData_Add_MyFax_inNum_inMyFax,
                            "LSTKData_Add_MyFax read failed ( GAD_IND myfax record is NULL) ",
                            "LSTKData_Add_MyFax read failed with error: %d");
             case GAD_GRP:
                 return add(
                     Parser::getMyFaxGroupRecordFromData_withMemberRecords(in_, indexes_.myFax),
-                    &Facade::LSTKData_Add_MyFaxGroup_inNum_inMyFaxGroup, nullptr,
+                    &Facade::LSTKData_Add_MyFaxGroup_inNum_inMyFaxGroup,
                     "LSTKData_Add_MyFaxGroup read failed ( GAD_GRP record is NULL) ",
                     "LSTKData_Add_MyFaxGroup read failed with error: %d");
             case GAD_FAX_IND:
                 return add(Parser::getFaxRecordFromData(in_), &Facade::LSTKData_Add_Fax_inNum_inFax,
-                           &indexes_.fax,
                            "LSTKData_Add_Fax read failed ( GAD_FAX_IND record is NULL) ",
                            "LSTKData_Add_Fax read failed with error: %d");
             case GAD_FAX_GRP:
                 return add(Parser::getFaxGroupRecordFromData_withMemberRecords(in_, indexes_.fax),
-                           &Facade::LSTKData_Add_FaxGroup_inNum_inFaxGroup, nullptr,
+                           &Facade::LSTKData_Add_FaxGroup_inNum_inFaxGroup,
                            "LSTKData_Add_FaxGroup read failed ( GAD_FAX_GRP record is NULL) ",
                            "LSTKData_Add_FaxGroup read failed with error: %d");
             case GAD_EMAIL_IND:
                 return add(Parser::getEmailRecordFromData(in_),
-                           &Facade::LSTKData_Add_Email_inNum_inEmail, &indexes_.email,
+                           &Facade::LSTKData_Add_Email_inNum_inEmail,
                            "LSTKData_Add_Email read failed ( GAD_EMAIL_IND record is NULL) ",
                            "LSTKData_Add_Email read failed with error: %d");
             case GAD_EMAIL_GRP:
                 return add(
                     Parser::getEmailGroupRecordFromData_withMemberRecords(in_, indexes_.email),
-                    &Facade::LSTKData_Add_EMailGroup_inNum_inEmailGroup, nullptr,
+                    &Facade::LSTKData_Add_EMailGroup_inNum_inEmailGroup,
                     "LSTKData_Add_EMailGroup read failed ( GAD_EMAIL_GRP record is NULL) ",
                     "LSTKData_Add_EMailGroup read failed with error: %d");
             case GAD_SVR_ADRS:
@@ -93,15 +91,14 @@ public:
     }
 
 private:
-    template <class T, class Index, class AddFn>
-    std::uint32_t add(const std::shared_ptr<T>& record, AddFn addFn, Index index,
-                      const char* refusedLine, const char* addFailedFormat) {
+    template <class T, class AddFn>
+    std::uint32_t add(const std::shared_ptr<T>& record, AddFn addFn, const char* refusedLine,
+                      const char* addFailedFormat) {
         if (!record) {
             MRV_LOG_ERROR(refusedLine);
             return kFormatError;
         }
         const std::uint32_t status = (facade_.*addFn)(&data_, 1, record);
-        if constexpr (!std::is_same_v<Index, std::nullptr_t>) index->add(record);
         if (status != 0) MRV_LOG_ERRORF(addFailedFormat, static_cast<int>(status));
         return status;
     }
@@ -117,7 +114,7 @@ private:
             MRV_LOG_ERROR("GAD file, server item is bad format");
             return kFormatError;
         }
-        return add(record, &Facade::LSTKData_Add_ServerAddress_inNum_inServer, nullptr, "",
+        return add(record, &Facade::LSTKData_Add_ServerAddress_inNum_inServer, "",
                    "LSTKData_Add_ServerAddress read failed with error: %d");
     }
 

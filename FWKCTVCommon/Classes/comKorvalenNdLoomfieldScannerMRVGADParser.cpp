@@ -115,11 +115,39 @@ std::optional<std::uint16_t> readWordField(MRVGADBuffer& in) {
     return value;
 }
 
-std::optional<std::string> readTextField(MRVGADBuffer& in) {
-    const auto bytes = Parser::readToTagAndSeekData_toTag(in, GAD_SEP);
-    if (!bytes) return std::nullopt;
-    return mrvStringFromUTF16LE(*bytes);
-}
+// The text fields of one record, decoded one after the other into one text whose storage is
+// kept for the next record of the thread; a setter copies each out. Wiped when the record is
+// done, since a server record passes its password through it.
+class TextField {
+public:
+    explicit TextField(MRVGADBuffer& in) : in_(in) {}
+    ~TextField() { wipe(); }
+    TextField(const TextField&) = delete;
+    TextField& operator=(const TextField&) = delete;
+
+    // False when no separator ends the text.
+    bool next() {
+        const auto bytes = Parser::readToTagAndSeekData_toTag(in_, GAD_SEP);
+        if (!bytes) return false;
+        mrvAssignStringFromUTF16LE(*bytes, *text_);
+        return true;
+    }
+    bool nextNonEmpty() { return next() && !text_->empty(); }
+    bool skip() { return Parser::readToTagAndSeekData_toTag(in_, GAD_SEP).has_value(); }
+    const std::optional<std::string>& text() const { return text_; }
+    void wipe() {
+        mfp::secureWipe(text_->data(), text_->capacity());
+        text_->clear();
+    }
+
+private:
+    static std::optional<std::string>& storage() {
+        thread_local std::optional<std::string> text{std::string()};
+        return text;
+    }
+    MRVGADBuffer& in_;
+    std::optional<std::string>& text_ = storage();
+};
 
 std::optional<platform::text::Date> readTimeField(MRVGADBuffer& in) {
     std::uint64_t seconds = 0;
@@ -132,18 +160,16 @@ std::optional<platform::text::Date> readTimeField(MRVGADBuffer& in) {
     return platform::text::Date{s * 1000};
 }
 
-// Number and name of every kind: none when either refuses the record.
-struct Head {
-    std::uint16_t number = 0;
-    std::string name;
-};
-
-std::optional<Head> readHead(MRVGADBuffer& in) {
+// A new record of the kind with the number and name every kind starts with; none when either
+// refuses the record.
+template <class Record>
+std::shared_ptr<Record> readHead(MRVGADBuffer& in, TextField& field) {
     const auto number = readWordField(in);
-    if (!number || *number == 0) return std::nullopt;
-    auto name = readTextField(in);
-    if (!name || name->empty()) return std::nullopt;
-    return Head{*number, std::move(*name)};
+    if (!number || *number == 0 || !field.nextNonEmpty()) return nullptr;
+    auto record = Record::create();
+    record->setNumber(*number);
+    record->setName(field.text());
+    return record;
 }
 
 // The member list after the count: up to `count` numbers, a 0 ending it early, then the
@@ -169,12 +195,9 @@ bool readMembers(MRVGADBuffer& in, const MRVGADMemberIndex<T>& members, Group& g
 template <class Group, class T>
 std::shared_ptr<Group> decodeDeviceGroup(MRVGADBuffer& in, const MRVGADMemberIndex<T>& members) {
     if (in.empty()) return nullptr;
-    auto head = readHead(in);
-    if (!head) return nullptr;
-    auto group = Group::create();
-    group->setNumber(head->number);
-    group->setName(std::move(head->name));
-    if (!readMembers(in, members, *group, false) || !readTag(in, GAD_END)) return nullptr;
+    TextField field(in);
+    auto group = readHead<Group>(in, field);
+    if (!group || !readMembers(in, members, *group, false) || !readTag(in, GAD_END)) return nullptr;
     return group;
 }
 
@@ -182,14 +205,10 @@ template <class Record>
 std::shared_ptr<Record> decodeDeviceAddress(
     MRVGADBuffer& in, void (Record::*setValue)(const std::optional<std::string>&)) {
     if (in.empty()) return nullptr;
-    auto head = readHead(in);
-    if (!head) return nullptr;
-    auto value = readTextField(in);
-    if (!value || !readTag(in, GAD_END)) return nullptr;
-    auto record = Record::create();
-    record->setNumber(head->number);
-    record->setName(std::move(head->name));
-    ((*record).*setValue)(std::move(*value));
+    TextField field(in);
+    auto record = readHead<Record>(in, field);
+    if (!record || !field.next() || !readTag(in, GAD_END)) return nullptr;
+    ((*record).*setValue)(field.text());
     return record;
 }
 
@@ -412,22 +431,18 @@ bool Parser::parseEmailBody_outData(const std::optional<std::string>& text, Byte
 
 std::shared_ptr<Parser::MyFax> Parser::getMyFaxRecordFromData(MRVGADBuffer& in) {
     if (in.empty()) return nullptr;
-    auto head = readHead(in);
-    if (!head) return nullptr;
-    auto fax = readTextField(in);
-    if (!fax || fax->empty()) return nullptr;
-    auto company = readTextField(in);
-    auto memo = company ? readTextField(in) : std::nullopt;
-    // The communication mode is read and not used.
-    const auto mode = memo ? readWordField(in) : std::nullopt;
+    TextField field(in);
+    auto record = readHead<MyFax>(in, field);
+    if (!record || !field.nextNonEmpty()) return nullptr;
+    record->setFaxNumber(field.text());
+    if (!field.next()) return nullptr;
+    record->setCompany(field.text());
+    if (!field.next()) return nullptr;
+    record->setMemo(field.text());
+    // The communication mode is read and not used; the reserved text is skipped.
+    const auto mode = readWordField(in);
     const auto time = mode ? readTimeField(in) : std::nullopt;
-    if (!time || !readTextField(in) || !readTag(in, GAD_END)) return nullptr;
-    auto record = MyFax::create();
-    record->setNumber(head->number);
-    record->setName(std::move(head->name));
-    record->setFaxNumber(std::move(*fax));
-    record->setCompany(std::move(*company));
-    record->setMemo(std::move(*memo));
+    if (!time || !field.skip() || !readTag(in, GAD_END)) return nullptr;
     record->setTimestamp(*time);
     return record;
 }
@@ -435,13 +450,10 @@ std::shared_ptr<Parser::MyFax> Parser::getMyFaxRecordFromData(MRVGADBuffer& in) 
 std::shared_ptr<Parser::MyFaxGroup> Parser::getMyFaxGroupRecordFromData_withMemberRecords(
     MRVGADBuffer& in, const MRVGADMemberIndex<MyFax>& members) {
     if (in.empty()) return nullptr;
-    auto head = readHead(in);
-    if (!head) return nullptr;
-    const auto time = readTimeField(in);
+    TextField field(in);
+    auto group = readHead<MyFaxGroup>(in, field);
+    const auto time = group ? readTimeField(in) : std::nullopt;
     if (!time) return nullptr;
-    auto group = MyFaxGroup::create();
-    group->setNumber(head->number);
-    group->setName(std::move(head->name));
     group->setTimestamp(*time);
     if (!readMembers(in, members, *group, true) || !readTag(in, GAD_END)) return nullptr;
     return group;
@@ -468,37 +480,31 @@ std::shared_ptr<Parser::EmailGroup> Parser::getEmailGroupRecordFromData_withMemb
 std::shared_ptr<Parser::Server> Parser::getServerRecordFromData(MRVGADBuffer& in) {
     if (in.empty()) return nullptr;
     const auto number = readWordField(in);
-    if (!number || *number == 0) return nullptr;
-    const auto type = readWordField(in);
+    const auto type = number && *number != 0 ? readWordField(in) : std::nullopt;
     if (!type || *type >= 2) return nullptr;
-    auto name = readTextField(in);
-    if (!name || name->empty()) return nullptr;
-    auto server = readTextField(in);
-    if (!server || server->empty()) return nullptr;
+    TextField field(in);
+    if (!field.nextNonEmpty()) return nullptr;
+    auto record = Server::create();
+    record->setNumber(*number);
+    record->setServerType(*type);
+    record->setName(field.text());
+    if (!field.nextNonEmpty()) return nullptr;
+    record->setServer(field.text());
     const auto port = readWordField(in);
-    auto user = port ? readTextField(in) : std::nullopt;
-    auto password = user ? readTextField(in) : std::nullopt;
-    auto path = password ? readTextField(in) : std::nullopt;
-    auto share = path ? readTextField(in) : std::nullopt;
-    const bool complete =
-        share && readTag(in, GAD_END) && !(*type == kMRVServerTypeSMB && share->empty());
-    std::shared_ptr<Server> record;
-    if (complete) {
-        record = Server::create();
-        record->setNumber(*number);
-        record->setServerType(*type);
-        record->setName(std::move(*name));
-        record->setServer(std::move(*server));
-        record->setServerPort(*port);
-        record->setUser(std::move(*user));
-        if (!password->empty()) {
-            auto stored = Utilities::encryptedData(*password);
-            if (stored && !stored->empty()) record->setPassword(std::move(*stored));
-        }
-        record->setPath(std::move(*path));
-        record->setShare(std::move(*share));
+    if (!port || !field.next()) return nullptr;
+    record->setServerPort(*port);
+    record->setUser(field.text());
+    if (!field.next()) return nullptr;
+    if (!field.text()->empty()) {
+        auto stored = Utilities::encryptedData(field.text());
+        if (stored && !stored->empty()) record->setPassword(std::move(*stored));
+        field.wipe();
     }
-    if (password) mfp::secureWipe(password->data(), password->size());
+    if (!field.next()) return nullptr;
+    record->setPath(field.text());
+    if (!field.next() || !readTag(in, GAD_END)) return nullptr;
+    if (*type == kMRVServerTypeSMB && field.text()->empty()) return nullptr;
+    record->setShare(field.text());
     return record;
 }
 

@@ -29,27 +29,26 @@ enum MRVGADTag : std::uint16_t {
     GAD_EMAIL_BODY = 11,
 };
 
-// The address records a group decoder may link: how many there are, and the first record with
-// each number in list order. The reader adds each record as it is read.
+// The address records a group decoder may link: the data set's list of the member kind as it
+// grows during the read, and the first record with each number in list order, indexed only
+// when a group asks (a file of entries alone never builds it).
 template <class T>
 class MRVGADMemberIndex {
 public:
-    explicit MRVGADMemberIndex(const std::vector<std::shared_ptr<T>>& list) {
-        for (const auto& record : list) add(record);
-    }
-    void add(const std::shared_ptr<T>& record) {
-        ++count_;
-        if (record) first_.emplace(record->number(), record);
-    }
-    std::size_t count() const { return count_; }
+    explicit MRVGADMemberIndex(const std::vector<std::shared_ptr<T>>& list) : list_(list) {}
+    std::size_t count() const { return list_.size(); }
     std::shared_ptr<T> find(std::int32_t number) const {
+        for (; indexed_ < list_.size(); ++indexed_) {
+            if (list_[indexed_]) first_.emplace(list_[indexed_]->number(), list_[indexed_]);
+        }
         const auto it = first_.find(number);
         return it == first_.end() ? nullptr : it->second;
     }
 
 private:
-    std::size_t count_ = 0;
-    std::unordered_map<std::int32_t, std::shared_ptr<T>> first_;
+    const std::vector<std::shared_ptr<T>>& list_;
+    mutable std::size_t indexed_ = 0;
+    mutable std::unordered_map<std::int32_t, std::shared_ptr<T>> first_;
 };
 
 class comKorvalenNdLoomfieldScannerMRVGADParser {
