@@ -1,6 +1,7 @@
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 
 #include "Common/MRVSecureWipe.h"
+#include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTexts.h"
 #include "Logger/Logger.h"
 #include "platform/text/StringFormat.h"
@@ -73,6 +74,24 @@ std::uint32_t mrvCheckPathAndData(const char* function, int line, const std::str
     ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, function, line,
                    noPath ? pathLine : dataLine);
     return noPath ? 0x20000006 : 0x2000000a;
+}
+
+std::uint32_t mrvReadFileContent(const char* function, int line, const std::string& path,
+                                 std::vector<std::uint8_t>& bytes) {
+    auto content =
+        comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine().dataWithContentsOfFile(path);
+    if (!content) {
+        ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, function, line,
+                       "file \"" + path + "\" open or read failed.");
+        return 0x20000102;
+    }
+    if (content->empty()) {
+        ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, function, line,
+                       "the format is not valid");
+        return 0x20000008;
+    }
+    bytes = std::move(*content);
+    return 0;
 }
 
 void mrvLogException(const char* function) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
 
@@ -48,6 +49,14 @@ std::uint32_t mrvCheckPathAndData(const char* function, int line, const std::str
                                   const void* data, const char* pathLine, const char* dataLine);
 #define MRV_CHECK_PATH_AND_DATA(path, data, pathLine, dataLine) \
     mrvCheckPathAndData(__PRETTY_FUNCTION__, __LINE__, path, data, pathLine, dataLine)
+
+// The whole content of a PC-fax or backup file into `bytes`: 0x20000102 ("file "%s" open or
+// read failed.") when it cannot be read, 0x20000008 ("the format is not valid") when it is
+// empty, else 0; logged under the caller's name.
+std::uint32_t mrvReadFileContent(const char* function, int line, const std::string& path,
+                                 std::vector<std::uint8_t>& bytes);
+#define MRV_READ_FILE_CONTENT(path, bytes) \
+    mrvReadFileContent(__PRETTY_FUNCTION__, __LINE__, path, bytes)
 
 void mrvLogException(const char* function);
 // Runs a file operation; an exception inside it logs "appear exception in block processing."

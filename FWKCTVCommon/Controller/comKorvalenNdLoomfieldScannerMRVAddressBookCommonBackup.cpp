@@ -102,22 +102,15 @@ std::uint32_t Facade::Lstk_Restore_outRecordData_withFlag_inPassword_connectingD
         if (const std::uint32_t status =
                 MRV_CHECK_PATH_AND_DATA(path, data, "invalid lpcwfilePath", "invalid pNewData"))
             return status;
-        const auto bytes = Utilities().dataWithContentsOfFile(path);
-        if (!bytes) {
-            MRV_LOG_ERRORF("file \"%s\" open or read failed.", path.c_str());
-            return kMRVFacadeNoClient;
-        }
-        if (bytes->empty()) {
-            MRV_LOG_ERROR("the format is not valid");
-            return kMRVBackupFormatError;
-        }
+        std::vector<std::uint8_t> bytes;
+        if (const std::uint32_t status = MRV_READ_FILE_CONTENT(path, bytes)) return status;
         if (password == nullptr) {
             MRV_LOG_ERROR("invalid lpwPassword");
             return kMRVPABBadArgument;
         }
         MRVBackupFileParts parts;
         if (const std::uint32_t status =
-                mrvParseBackupFile(*bytes, getBackupSignatureString(), &parts)) {
+                mrvParseBackupFile(bytes, getBackupSignatureString(), &parts)) {
             return status;
         }
         MRV_LOG_TRACEF("Body length:%d", static_cast<int>(parts.encryptedBody.size()));

@@ -19,7 +19,6 @@ using Utilities = comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine;
 
 namespace {
 
-constexpr std::uint32_t kFormatError = 0x20000008;
 constexpr std::uint32_t kDuplicate = 0x20000010;
 constexpr std::string_view kFolderBelowLibrary =
     "/Application Support/KORVALEN/Utilities/Contavel ZU";
@@ -65,16 +64,9 @@ std::string Facade::LstkGADFile_GetFileList() {
 
 std::uint32_t Facade::GADFileRead_isMyFax_outNewData(const std::string& path, bool isMyFax,
                                                      Datas* data) {
-    const auto bytes = Utilities().dataWithContentsOfFile(path);
-    if (!bytes) {
-        MRV_LOG_ERRORF("file \"%s\" open or read failed.", path.c_str());
-        return kMRVFacadeNoClient;
-    }
-    if (bytes->empty()) {
-        MRV_LOG_ERROR("the format is not valid");
-        return kFormatError;
-    }
-    MRVGADBuffer in(*bytes);
+    std::vector<std::uint8_t> bytes;
+    if (const std::uint32_t status = MRV_READ_FILE_CONTENT(path, bytes)) return status;
+    MRVGADBuffer in(bytes);
     return GAD().readGADToRecordData_outRecordDatas_inHeader_isMyFax_connectingDeviceInfo(
         in, data, kMRVGADHeader, isMyFax, nullptr);
 }

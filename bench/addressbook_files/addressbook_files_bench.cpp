@@ -5,7 +5,6 @@
 // beside OpenSSL's BF_ecb_encrypt. MFP_BENCH_SMALL=1 shrinks every input for CI's smoke pass.
 #include <benchmark/benchmark.h>
 #include <csv.h>
-#include <iconv.h>
 #include <malloc.h>
 #include <openssl/blowfish.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVAddressBookGAD.h"
 #include "FWKCTVCommon/Common/CBlowFish.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
+#include "bench/common/bench_iconv.h"
 #include "bench/common/bench_size.h"
 
 namespace {
@@ -114,19 +114,8 @@ std::vector<char> textUnits(int count) {
 }
 
 void BM_IconvUTF16LEToUTF8(benchmark::State& state) {
-    const auto count = static_cast<int>(state.range(0));
-    std::vector<char> units = textUnits(count);
-    std::vector<char> out(units.size() * 2);
-    const iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
-    for (auto _ : state) {
-        char* in = units.data();
-        std::size_t inLeft = units.size();
-        char* to = out.data();
-        std::size_t outLeft = out.size();
-        benchmark::DoNotOptimize(iconv(cd, &in, &inLeft, &to, &outLeft));
-    }
-    iconv_close(cd);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * units.size()));
+    std::vector<char> units = textUnits(static_cast<int>(state.range(0)));
+    bench::iconvUTF16LEToUTF8(state, units);
 }
 BENCHMARK(BM_IconvUTF16LEToUTF8)->Arg(500)->Arg(manyEntries())->Unit(benchmark::kMillisecond);
 
