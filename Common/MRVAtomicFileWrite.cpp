@@ -77,7 +77,8 @@ void syncFolder(const std::string& folder) {
 
 namespace mfp {
 
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> data) {
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> data,
+                         FileAccess access) {
     if (path.empty()) return false;
     const auto target = resolveLinks(path);
     if (!target) return false;
@@ -87,10 +88,12 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (exists && !S_ISREG(existing.st_mode)) return false;
 
     std::string tempPath;
-    const int fd = createTemporary(*target, exists ? 0600 : 0666, tempPath);
+    const bool ownerOnly = access == FileAccess::OwnerOnly;
+    const int fd = createTemporary(*target, exists || ownerOnly ? 0600 : 0666, tempPath);
     if (fd < 0) return false;
-    bool written = (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, data) &&
-                   ::fsync(fd) == 0;
+    const bool modeSet = ownerOnly ? ::fchmod(fd, 0600) == 0
+                                   : !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    bool written = modeSet && writeAll(fd, data) && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
     if (!written || ::rename(tempPath.c_str(), target->c_str()) != 0) {
         ::unlink(tempPath.c_str());

@@ -104,6 +104,20 @@ TEST_F(AtomicFileWrite, ExistingModeIsKept) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+TEST_F(AtomicFileWrite, OwnerOnlyFilesEndUp0600NewOrNot) {
+    const fs::path fresh = folder_ / "new.ndk";
+    const fs::path existing = folder_ / "old.ndk";
+    writePlain(existing, "old");
+    ASSERT_EQ(::chmod(existing.c_str(), 0644), 0);
+    for (const fs::path& file : {fresh, existing}) {
+        ASSERT_TRUE(mfp::writeFileAtomically(file, bytesOf("secret"), mfp::FileAccess::OwnerOnly));
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << file;
+        EXPECT_EQ(readFile(file), "secret");
+    }
+}
+
 TEST_F(AtomicFileWrite, FolderOrMissingParentFails) {
     EXPECT_FALSE(mfp::writeFileAtomically(folder_, bytesOf("x")));
     EXPECT_FALSE(mfp::writeFileAtomically(folder_ / "missing" / "f", bytesOf("x")));

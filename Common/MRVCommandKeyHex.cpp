@@ -17,8 +17,13 @@ int hexValue(char c) {
 
 bool parseCommandKeyHex(std::string_view hex, std::array<std::uint8_t, 16>& bytes,
                         std::size_t& length) {
+    return parseKeyHex(hex, bytes, 4, length);
+}
+
+bool parseKeyHex(std::string_view hex, std::span<std::uint8_t> bytes, std::size_t minLength,
+                 std::size_t& length) {
     length = hex.size() / 2;
-    bool valid = hex.size() % 2 == 0 && length >= 4 && length <= bytes.size();
+    bool valid = hex.size() % 2 == 0 && length >= minLength && length <= bytes.size();
     for (std::size_t i = 0; valid && i < length; ++i) {
         const int high = hexValue(hex[2 * i]);
         const int low = hexValue(hex[2 * i + 1]);

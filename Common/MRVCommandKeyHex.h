@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace mfp {
@@ -13,5 +14,9 @@ namespace mfp {
 // text is not 4 to 16 whole hexadecimal bytes.
 bool parseCommandKeyHex(std::string_view hex, std::array<std::uint8_t, 16>& bytes,
                         std::size_t& length);
+
+// Any key setting: `minLength` to bytes.size() whole hexadecimal bytes, with the same rules.
+bool parseKeyHex(std::string_view hex, std::span<std::uint8_t> bytes, std::size_t minLength,
+                 std::size_t& length);
 
 }  // namespace mfp

@@ -3,6 +3,7 @@
 
 #include "Logger/Logger.h"
 #include "Logger/LoggerState.h"
+#include "platform/text/Utf8Append.h"
 
 namespace {
 
@@ -35,24 +36,6 @@ std::size_t extensionDot(const std::string& path) {
     const std::size_t dot = path.rfind('.', c.end - 1);
     if (dot == std::string::npos || dot <= c.begin || dot + 1 >= c.end) return std::string::npos;
     return dot;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 bool validUtf8(std::string_view s) {
@@ -109,7 +92,7 @@ std::optional<std::string> fromUtf16(const std::uint8_t* p, std::size_t length, 
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             return std::nullopt;
         }
-        appendUtf8(out, u);
+        platform::text::appendUtf8(out, u);
     }
     return out;
 }
@@ -169,7 +152,8 @@ std::optional<std::string> toNSString(const void* bytes, std::size_t length,
         }
         case LogStringEncoding::ISOLatin1: {
             std::string out;
-            for (std::size_t i = 0; i < length && p[i] != 0; ++i) appendUtf8(out, p[i]);
+            for (std::size_t i = 0; i < length && p[i] != 0; ++i)
+                platform::text::appendUtf8(out, p[i]);
             return out;
         }
         case LogStringEncoding::UTF16LE:

@@ -1,8 +1,10 @@
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 
 #include "Common/MRVSecureWipe.h"
+#include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTexts.h"
 #include "Logger/Logger.h"
+#include "platform/text/StringFormat.h"
 #include "platform/text/Text.h"
 #include "platform/ui/window/Alert.h"
 
@@ -53,6 +55,48 @@ long mrvRunWarningAlert(std::string_view messageKey, std::string_view informativ
     for (const auto key : buttonKeys) alert.addButtonWithTitle(mrvMainBundleButtonTitle(key));
     alert.setAlertStyle(platform::ui::AlertStyle::Warning);
     return static_cast<long>(alert.runModal());
+}
+
+void mrvRunLimitOverCutAlert(std::uint32_t limit) {
+    platform::ui::Alert alert;
+    alert.setMessageText(platform::text::formatString(
+        mrvLibraryString("IDS_IMPFILE_WRN_LIMITOVERCUT (part 1)"), {static_cast<int>(limit)}));
+    alert.setInformativeText(mrvLibraryString("IDS_IMPFILE_WRN_LIMITOVERCUT (part 2)"));
+    alert.addButtonWithTitle(mrvMainBundleButtonTitle("IDOK"));
+    alert.setAlertStyle(platform::ui::AlertStyle::Warning);
+    alert.runModal();
+}
+
+std::uint32_t mrvCheckPathAndData(const char* function, int line, const std::string& path,
+                                  const void* data, const char* pathLine, const char* dataLine) {
+    const bool noPath = path.empty();
+    if (!noPath && data != nullptr) return 0;
+    ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, function, line,
+                   noPath ? pathLine : dataLine);
+    return noPath ? 0x20000006 : 0x2000000a;
+}
+
+std::uint32_t mrvReadFileContent(const char* function, int line, const std::string& path,
+                                 std::vector<std::uint8_t>& bytes) {
+    auto content =
+        comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine().dataWithContentsOfFile(path);
+    if (!content) {
+        ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, function, line,
+                       "file \"" + path + "\" open or read failed.");
+        return 0x20000102;
+    }
+    if (content->empty()) {
+        ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Error, function, line,
+                       "the format is not valid");
+        return 0x20000008;
+    }
+    bytes = std::move(*content);
+    return 0;
+}
+
+void mrvLogException(const char* function) {
+    ::writeLogBody(kLogCategoryDevice, kLogLevelError, LogBodyTag::Fatal, function, __LINE__,
+                   "appear exception in block processing.");
 }
 
 void mrvWipeText(std::string& text) {

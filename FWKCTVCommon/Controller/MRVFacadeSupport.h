@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
 
@@ -37,6 +38,38 @@ std::uint32_t mrvSecurityCheckFromLock(
 // A warning alert run application-modally; answers the button code.
 long mrvRunWarningAlert(std::string_view messageKey, std::string_view informativeKey,
                         std::initializer_list<std::string_view> buttonKeys);
+
+// The warning that an import stopped at the kind's limit: the library's
+// "IDS_IMPFILE_WRN_LIMITOVERCUT (part 1)" filled with the limit, its part 2, and an "IDOK" button.
+void mrvRunLimitOverCutAlert(std::uint32_t limit);
+
+// The opening checks of the file operations, logged under the caller's name: 0x20000006 and
+// `pathLine` for an empty path, 0x2000000a and `dataLine` without the data set, else 0.
+std::uint32_t mrvCheckPathAndData(const char* function, int line, const std::string& path,
+                                  const void* data, const char* pathLine, const char* dataLine);
+#define MRV_CHECK_PATH_AND_DATA(path, data, pathLine, dataLine) \
+    mrvCheckPathAndData(__PRETTY_FUNCTION__, __LINE__, path, data, pathLine, dataLine)
+
+// The whole content of a PC-fax or backup file into `bytes`: 0x20000102 ("file "%s" open or
+// read failed.") when it cannot be read, 0x20000008 ("the format is not valid") when it is
+// empty, else 0; logged under the caller's name.
+std::uint32_t mrvReadFileContent(const char* function, int line, const std::string& path,
+                                 std::vector<std::uint8_t>& bytes);
+#define MRV_READ_FILE_CONTENT(path, bytes) \
+    mrvReadFileContent(__PRETTY_FUNCTION__, __LINE__, path, bytes)
+
+void mrvLogException(const char* function);
+// Runs a file operation; an exception inside it logs "appear exception in block processing."
+// as a fatal line under the caller's name and answers 0x20000001.
+template <class Body>
+std::uint32_t mrvCatchingExceptions(const char* function, Body body) {
+    try {
+        return body();
+    } catch (...) {
+        mrvLogException(function);
+        return 0x20000001;
+    }
+}
 
 // Overwrites and empties a text holding a password.
 void mrvWipeText(std::string& text);

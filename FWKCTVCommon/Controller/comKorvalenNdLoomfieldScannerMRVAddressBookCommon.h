@@ -157,6 +157,64 @@ public:
         return list == nullptr ? 0 : static_cast<std::uint32_t>(list->size());
     }
 
+    // PC-fax address files, CSV import and export, backup files and the backup cipher; see
+    // the sources for the statuses. Paths are POSIX paths; an empty one is refused.
+    static std::optional<std::string> LstkGADFile_GetFileDirectory();
+    // Each ".pxd" name of the folder followed by one U+0000.
+    static std::string LstkGADFile_GetFileList();
+    std::uint32_t LstkGADFile_Read_outRecordData_withFlag(const std::string& path, Datas* outData,
+                                                          std::uint32_t flags);
+    std::uint32_t LstkGADFile_Write_inRecordData_withFlag(const std::string& path,
+                                                          const Datas* data, std::uint32_t flags);
+    std::uint32_t LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag(
+        const std::string& path, const Datas* oldData, const Datas* newData, Datas* outNewData,
+        std::uint32_t flags);
+    // The add data set's entries are appended as they are and see their new numbers.
+    std::uint32_t LstkGADFile_Add_inAddData_withFlag(const std::string& path, Datas* addData,
+                                                     std::uint32_t flags);
+    std::uint32_t LstkGADFile_SetIfVersion(std::uint32_t version);
+    std::uint32_t Lstk_Initialize(std::uint16_t unused);
+    std::uint32_t Lstk_SetHelpFileName(const std::string& name);
+    static std::uint32_t gadVersion();
+    static std::optional<std::string> helpBookName();
+    std::uint32_t Lstk_Import_infilePath_inImportTo_outRecordData_withFlag_outImportedNumb(
+        std::uint32_t unused, const std::string& path, std::uint32_t kind, Datas* data,
+        std::uint32_t flags, std::uint32_t* outImportedNumber);
+    std::uint32_t Lstk_Export_inImportFrom_inRecordData_withFlag(const std::string& path,
+                                                                 std::uint32_t kind,
+                                                                 const Datas* data,
+                                                                 std::uint32_t flags);
+    std::uint32_t GADFileRead_isMyFax_outNewData(const std::string& path, bool isMyFax,
+                                                 Datas* data);
+    // The device-data variant carries server passwords in clear text: its files are 0600.
+    std::uint32_t GADFileWrite_isMyFax_inNewData(const std::string& path, bool isMyFax,
+                                                 const Datas* data);
+    bool FileExist(const std::string& path) const;
+    void CreateFileFoldIfNotExist(const std::string& path) const;
+
+    std::uint32_t Lstk_Backup_inRecordData_withFlag_inPassword(const std::string& path,
+                                                               const Datas* data,
+                                                               std::uint32_t flags,
+                                                               const std::string* password);
+    std::uint32_t Lstk_Restore_outRecordData_withFlag_inPassword_connectingDeviceInfo(
+        const std::string& path, Datas* data, std::uint32_t flags, const std::string* password,
+        const DeviceInformation* connectingDevice);
+    std::string getBackupSignatureString();
+
+    // Blowfish ECB, big-endian blocks, the last partial block zero-padded: Encode answers the
+    // bytes written (the size rounded up to 8; the output must hold them), 0 for a missing
+    // pointer or a key that is not 4 to 16 bytes. Decode reads the rounded size from the input
+    // and writes `size` bytes.
+    std::uint32_t Lstk_Encode_inKeyLen_outByte_inByte_inSize(const std::uint8_t* key,
+                                                             std::uint32_t keyLength,
+                                                             std::uint8_t* output,
+                                                             const std::uint8_t* input,
+                                                             std::uint32_t size) const;
+    void Lstk_Decode_inKeyLen_outByte_inByte_inSize(const std::uint8_t* key,
+                                                    std::uint32_t keyLength, std::uint8_t* output,
+                                                    const std::uint8_t* input,
+                                                    std::uint32_t size) const;
+
     // The 0.25 s pauses after a run's last update; tests replace them (nullptr: real sleep).
     static void setPauseForTesting(std::function<void()> pause);
 

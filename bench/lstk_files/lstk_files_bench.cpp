@@ -3,7 +3,6 @@
 // libcsv parsing the same file.
 #include <benchmark/benchmark.h>
 #include <csv.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "Listernak/DeviceAccess/GADFile.h"
 #include "Listernak/DeviceAccess/LstkCSV.h"
+#include "bench/common/bench_iconv.h"
 
 namespace {
 
@@ -73,17 +73,7 @@ std::vector<char> TextUnits() {
 
 void BM_IconvUTF16ToUTF8(benchmark::State& state) {
     std::vector<char> units = TextUnits();
-    std::vector<char> out(units.size() * 2);
-    const iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
-    for (auto _ : state) {
-        char* in = units.data();
-        std::size_t inLeft = units.size();
-        char* to = out.data();
-        std::size_t outLeft = out.size();
-        benchmark::DoNotOptimize(iconv(cd, &in, &inLeft, &to, &outLeft));
-    }
-    iconv_close(cd);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * units.size()));
+    bench::iconvUTF16LEToUTF8(state, units);
 }
 BENCHMARK(BM_IconvUTF16ToUTF8)->Unit(benchmark::kMillisecond);
 

@@ -67,11 +67,6 @@ int usage() {
     return 2;
 }
 
-int failed(const char* what, std::uint32_t status) {
-    std::fprintf(stderr, "abook: %s failed with status 0x%08x\n", what, status);
-    return 1;
-}
-
 // Every kind with one entry read, groups linked as the facade does.
 std::uint32_t readByEntries(PAB& client, const DeviceOptions& o, PAB::Datas& datas) {
     const auto password = static_cast<std::uint16_t>(o.password);
@@ -143,16 +138,30 @@ std::uint32_t writeByEntries(PAB& client, const DeviceOptions& o, const PAB::Dat
 
 }  // namespace
 
-int runDump(const std::vector<std::string>& args) {
+std::optional<comKorvalenNdLoomfieldScannerMRVRecordDatas> readDeviceAddressBook(
+    const std::vector<std::string>& args, int* exitCode) {
     const auto o = parseOptions(args, false);
-    if (!o) return usage();
+    if (!o) {
+        *exitCode = usage();
+        return std::nullopt;
+    }
     PAB client(o->record);
     PAB::Datas datas;
     const std::uint32_t status = o->bulk ? client.pab_PabDownload_inPassw_outRecordDatas(
                                                o->securityCheck, o->password, &datas)
                                          : readByEntries(client, *o, datas);
-    if (status != kMRVPABSuccess) return failed("reading the address book", status);
-    std::cout << listingOf(datas);
+    if (status != kMRVPABSuccess) {
+        *exitCode = abookFailed("reading the address book", status);
+        return std::nullopt;
+    }
+    return datas;
+}
+
+int runDump(const std::vector<std::string>& args) {
+    int exitCode = 0;
+    const auto datas = readDeviceAddressBook(args, &exitCode);
+    if (!datas) return exitCode;
+    std::cout << listingOf(*datas);
     return 0;
 }
 
@@ -176,8 +185,13 @@ int runLoad(const std::vector<std::string>& args) {
     const std::uint32_t status =
         o->bulk ? client.pab_PabUpload_securityCheck_inPassw(&*datas, o->securityCheck, o->password)
                 : writeByEntries(client, *o, *datas);
-    if (status != kMRVPABSuccess) return failed("writing the address book", status);
+    if (status != kMRVPABSuccess) return abookFailed("writing the address book", status);
     return 0;
+}
+
+int abookFailed(const char* what, std::uint32_t status) {
+    std::fprintf(stderr, "abook: %s failed with status 0x%08x\n", what, status);
+    return 1;
 }
 
 bool parseAbookNumber(const std::string& text, std::uint32_t& out) {

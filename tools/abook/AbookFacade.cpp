@@ -112,7 +112,8 @@ public:
                 delegate_.answerNextPrompt(std::nullopt);
             } else if (line.rfind("alert ", 0) == 0) {
                 user_->answerNextAlertWithButton(line.substr(6));
-            } else if (line.rfind("alert-code ", 0) == 0 && parseAbookNumber(line.substr(11), code)) {
+            } else if (line.rfind("alert-code ", 0) == 0 &&
+                       parseAbookNumber(line.substr(11), code)) {
                 user_->answerNextAlertWithCode(code);
             } else if (!line.empty()) {
                 std::fprintf(stderr, "abook: bad answer line: %s\n", line.c_str());
@@ -156,11 +157,6 @@ void setTarget(const FacadeOptions& o) {
     if (o.location) mrvFacadeTarget().locationID = *o.location;
 }
 
-int failed(const char* what, std::uint32_t status) {
-    std::fprintf(stderr, "abook: %s failed with status 0x%08x\n", what, status);
-    return 1;
-}
-
 std::optional<std::string> readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -183,7 +179,7 @@ int runFacadeRead(const std::vector<std::string>& args) {
         facade.LstkDevice_ReadData_outRecordData_withFlag_inPassword_allowShowPassUI(
             nullptr, &data, o->flags.value_or(8), &o->password, true);
     mfp::secureWipe(o->password.data(), o->password.size());
-    if (status != 0) return failed("read", status);
+    if (status != 0) return abookFailed("read", status);
     std::fputs(listingOf(data).c_str(), stdout);
     return 0;
 }
@@ -207,7 +203,7 @@ int runFacadeUpdate(const std::vector<std::string>& args) {
     std::uint32_t status =
         facade.LstkDevice_ReadData_outRecordData_withFlag_inPassword_allowShowPassUI(
             nullptr, &old, 8, &o->password, true);
-    if (status != 0) return failed("read", status);
+    if (status != 0) return abookFailed("read", status);
     Datas output;
     const std::string password = !old.password().empty() ? old.password() : o->password;
     status =
@@ -215,7 +211,7 @@ int runFacadeUpdate(const std::vector<std::string>& args) {
             .LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
                 nullptr, &old, &*edited, &output, o->flags.value_or(0x28), &password, true);
     mfp::secureWipe(o->password.data(), o->password.size());
-    if (status != 0) return failed("update", status);
+    if (status != 0) return abookFailed("update", status);
     return 0;
 }
 

@@ -100,6 +100,16 @@ bool readRow(const std::vector<std::string>& f, Datas& datas) {
         r->setPath(f[7]);
         r->setShare(f[8]);
         datas.deviceServerAddrs().push_back(r);
+    } else if (kind == "myfax" && f.size() == 6) {
+        auto r = comKorvalenNdLoomfieldScannerMRVMyFaxAddress::create();
+        r->setNumber(*number(f[1]));
+        r->setName(f[2]);
+        r->setFaxNumber(f[3]);
+        r->setCompany(f[4]);
+        r->setMemo(f[5]);
+        datas.myFaxAddrs().push_back(r);
+    } else if (kind == "myfax-group") {
+        return readGroup(f, datas.myFaxGroups());
     } else if (kind == "email-group") {
         return readGroup(f, datas.deviceEmailGroups());
     } else if (kind == "fax-group") {
@@ -130,6 +140,11 @@ std::string listingOf(const Datas& datas) {
         out += line({"fax-group", std::to_string(g->number()), text(g->name()), members(*g)});
     if (!datas.emailSubject().empty()) out += line({"subject", datas.emailSubject()});
     if (!datas.emailBody().empty()) out += line({"body", datas.emailBody()});
+    for (const auto& r : datas.myFaxAddrs())
+        out += line({"myfax", std::to_string(r->number()), text(r->name()), text(r->faxNumber()),
+                     text(r->company()), text(r->memo())});
+    for (const auto& g : datas.myFaxGroups())
+        out += line({"myfax-group", std::to_string(g->number()), text(g->name()), members(*g)});
     return out;
 }
 
@@ -149,5 +164,6 @@ std::optional<Datas> datasOfListing(const std::string& listing, std::string* err
     for (const auto& g : datas.deviceFaxGroups()) g->linkMembersFromPool(datas.deviceFaxAddrs());
     for (const auto& g : datas.deviceEmailGroups())
         g->linkMembersFromPool(datas.deviceEmailAddrs());
+    for (const auto& g : datas.myFaxGroups()) g->linkMembersFromPool(datas.myFaxAddrs());
     return datas;
 }

@@ -6,6 +6,8 @@
 //   fax NUMBER NAME FAX FLAG RESERVE
 //   fax-group NUMBER NAME MEMBERS
 //   subject TEXT / body TEXT               (only when not empty)
+//   myfax NUMBER NAME FAX COMPANY MEMO     (PC-fax entries, in list order)
+//   myfax-group NUMBER NAME MEMBERS
 #pragma once
 
 #include <optional>

@@ -7,6 +7,9 @@
 //   abook decode FILE
 //   abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
 //   abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
+//   abook pxd-read FILE | restore FILE | csv-import --kind K FILE | vcard-import --to K FILE
+//   abook pxd-write FILE SOURCE | backup FILE SOURCE | csv-export --kind K FILE SOURCE
+//         (SOURCE: --from LISTING, or the device options of dump)
 //   abook read|status|certify --net ADDR|--usb LOCATION [--flags F] [--pab-version V]
 //         [--password P] [--answers FILE]; abook update LISTING with the same options
 // The whole command line also goes to the user defaults, so "-KEY VALUE" overrides a stored
@@ -25,6 +28,7 @@
 #include "tools/abook/AbookArchive.h"
 #include "tools/abook/AbookDevice.h"
 #include "tools/abook/AbookFacade.h"
+#include "tools/abook/AbookFiles.h"
 
 namespace {
 
@@ -45,7 +49,12 @@ int usage() {
         "       abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries]\n"
         "       abook read|status|certify --net ADDR|--usb LOCATION [--flags F] "
         "[--pab-version V] [--password P] [--answers FILE]\n"
-        "       abook update LISTING --net ADDR|--usb LOCATION [the same options]\n",
+        "       abook update LISTING --net ADDR|--usb LOCATION [the same options]\n"
+        "       abook pxd-read FILE | restore FILE\n"
+        "       abook csv-import --kind K FILE | vcard-import --to K FILE\n"
+        "       abook pxd-write FILE SOURCE | backup FILE SOURCE\n"
+        "       abook csv-export --kind K FILE SOURCE\n"
+        "         SOURCE: --from LISTING, or --net ADDR|--usb LOCATION [--bulk|--entries]\n",
         stderr);
     return 2;
 }
@@ -185,5 +194,12 @@ int main(int argc, char** argv) {
     if (area == "update") return runFacadeUpdate(args);
     if (area == "status") return runFacadeStatus(args);
     if (area == "certify") return runFacadeCertify(args);
+    if (area == "pxd-read") return runPxdRead(args);
+    if (area == "pxd-write") return runPxdWrite(args);
+    if (area == "csv-import") return runCsvImport(args);
+    if (area == "csv-export") return runCsvExport(args);
+    if (area == "vcard-import") return runVCardImport(args);
+    if (area == "backup") return runBackup(args);
+    if (area == "restore") return runRestore(args);
     return usage();
 }

@@ -1,5 +1,10 @@
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -40,8 +45,31 @@ void Utilities::createFolderIfNotExist(const std::optional<std::string>& path) c
 }
 
 bool Utilities::writeToFileWithData_withData(const std::string& path,
-                                             const std::vector<std::uint8_t>& data) const {
-    return mfp::writeFileAtomically(path, data);
+                                             const std::vector<std::uint8_t>& data,
+                                             bool ownerOnly) const {
+    return mfp::writeFileAtomically(path, data,
+                                    ownerOnly ? mfp::FileAccess::OwnerOnly : mfp::FileAccess::Keep);
+}
+
+std::optional<std::vector<std::uint8_t>> Utilities::dataWithContentsOfFile(
+    const std::string& path) const {
+    if (path.empty()) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> content;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        std::uint8_t chunk[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        }
+        if (n == 0) content = std::move(bytes);
+    }
+    ::close(fd);
+    return content;
 }
 
 std::optional<std::vector<std::uint8_t>> Utilities::encryptedData(

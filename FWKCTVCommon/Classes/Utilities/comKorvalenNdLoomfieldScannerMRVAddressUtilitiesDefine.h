@@ -19,9 +19,12 @@ public:
     // failures are ignored.
     void createFolderIfNotExist(const std::optional<std::string>& path) const;
     // Replaces the whole file atomically (see Common/MRVAtomicFileWrite.h): on NO the old file
-    // is left as it was.
+    // is left as it was. Files that carry passwords are written owner-only.
     bool writeToFileWithData_withData(const std::string& path,
-                                      const std::vector<std::uint8_t>& data) const;
+                                      const std::vector<std::uint8_t>& data,
+                                      bool ownerOnly = false) const;
+    // The whole content of a regular file (through links); none when it cannot be read.
+    std::optional<std::vector<std::uint8_t>> dataWithContentsOfFile(const std::string& path) const;
 
     // The password's UTF-8 bytes zero-padded to whole 8-byte blocks and encrypted under the
     // default command key; empty data for an empty password, none for none.
