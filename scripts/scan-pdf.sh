@@ -34,20 +34,14 @@ cleanup() {
     if [[ "$keep" == 0 ]]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
+source "$root/tools/device-emulator/wait_for_port.sh"
 
 "$build/tools/device-emulator/device-emulator" --log "$work/commands.log" >"$work/emulator.out" &
 emulator_pid=$!
-port=""
-for _ in $(seq 1 100); do
-    port="$(sed -n 's/^listening on 127\.0\.0\.1 port \([0-9][0-9]*\)$/\1/p' "$work/emulator.out")"
-    [[ -n "$port" ]] && break
-    kill -0 "$emulator_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [[ -z "$port" ]]; then
+port="$(wait_for_emulator_port "$work/emulator.out" "$emulator_pid")" || {
     echo "scan-pdf: the device emulator did not start" >&2
     exit 1
-fi
+}
 echo "device emulator listening on 127.0.0.1 port $port"
 
 "$build/tools/scan-to-file/scan-to-file" --address "127.0.0.1:$port" --output "$work/scan.pnm" \

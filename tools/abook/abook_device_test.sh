@@ -13,7 +13,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(dirname "$0")/../device-emulator/testing/wait_for_port.sh"
+source "$(dirname "$0")/../device-emulator/wait_for_port.sh"
 
 /usr/bin/python3 "$script" "$work/fixtures"
 

@@ -15,6 +15,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../device-emulator/wait_for_port.sh"
 export XDG_DATA_HOME="$work/data"
 
 printf '%s\n' \
@@ -68,13 +69,7 @@ if "$abook" restore "$work/missing.ndk" 2>/dev/null; then exit 1; fi
 cp "$work/fixtures/book.bin" "$work/book.bin"
 "$emulator" --abook "$work/book.bin" >"$work/emulator.out" &
 pid=$!
-port=""
-for _ in $(seq 1 100); do
-    port="$(sed -n 's/^listening on 127\.0\.0\.1 port \([0-9][0-9]*\)$/\1/p' "$work/emulator.out")"
-    [[ -n "$port" ]] && break
-    sleep 0.1
-done
-[[ -n "$port" ]]
+port="$(wait_for_emulator_port "$work/emulator.out" "$pid")"
 "$abook" backup "$work/device.ndk" --net "127.0.0.1:$port"
 "$abook" dump --net "127.0.0.1:$port" >"$work/dump.listing"
 "$abook" restore "$work/device.ndk" >"$work/device-restored.listing"

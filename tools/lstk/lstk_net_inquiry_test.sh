@@ -12,7 +12,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(dirname "$0")/../device-emulator/testing/wait_for_port.sh"
+source "$(dirname "$0")/../device-emulator/wait_for_port.sh"
 # No namespace tool under this root: the fall-back namespace is used.
 export MFP_INSTALL_ROOT="$work/root"
 

@@ -1,4 +1,4 @@
-# Sourced by the black-box tests that start the device emulator in the background.
+# Sourced by the scripts and black-box tests that start the device emulator in the background.
 # wait_for_emulator_port OUT PID: waits until the emulator started as PID has printed its
 # "listening on 127.0.0.1 port N" line into OUT, and prints N. Fails when the emulator ends
 # first or has not answered within 30 s. The shell may not have created OUT yet.
