@@ -1,7 +1,6 @@
 #include "VRT-CocoaPDE/TRAVFramework/BmpLayout.h"
 
 #include <QImage>
-
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -59,8 +58,8 @@ bool headerFitsData(const std::vector<std::uint8_t>& d, const BmpHeader& h) {
     }
     if (h.pixelOffset < kFileHeaderSize + h.infoSize || h.pixelOffset > d.size()) return false;
     const std::uint64_t stride = strideOf(static_cast<std::uint64_t>(h.width), h.bitsPerPixel);
-    const std::uint64_t rows = static_cast<std::uint64_t>(h.height < 0 ? -std::int64_t{h.height}
-                                                                        : h.height);
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(h.height < 0 ? -std::int64_t{h.height} : h.height);
     return stride > 0 && rows <= (d.size() - h.pixelOffset) / stride;
 }
 
@@ -127,10 +126,10 @@ int VerticalReverse(std::vector<std::uint8_t>* data) {
 }
 
 std::optional<std::vector<std::uint8_t>> EncodeBmp(const QImage& source) {
-    const QImage image = source.format() == QImage::Format_RGB32 ||
-                                 source.format() == QImage::Format_ARGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+            ? source
+            : source.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) return std::nullopt;
     const auto width = static_cast<std::uint64_t>(image.width());
     const auto height = static_cast<std::uint64_t>(image.height());

@@ -35,7 +35,8 @@ Bytes makeBmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::
     WriteDword(&d[38], static_cast<std::uint32_t>(ppm));
     WriteDword(&d[42], static_cast<std::uint32_t>(ppm));
     for (std::size_t i = 54; i < offset; ++i) d[i] = static_cast<std::uint8_t>(0xC0 + i);
-    for (std::size_t i = 0; i < stride * rows; ++i) d[offset + i] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < stride * rows; ++i)
+        d[offset + i] = static_cast<std::uint8_t>(i + 1);
     return d;
 }
 

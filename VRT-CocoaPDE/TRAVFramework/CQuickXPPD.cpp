@@ -9,11 +9,11 @@
 #include <istream>
 #include <ostream>
 
-#include "platform/text/Text.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDConstraints.h"
 #include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextWidth.h"
+#include "platform/text/Text.h"
 
 namespace trav {
 namespace {

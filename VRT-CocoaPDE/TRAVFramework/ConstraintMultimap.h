@@ -43,7 +43,8 @@ public:
     template <class F>
     bool anyValue(std::string_view option, std::string_view choice, F&& f) const {
         if (buckets_.empty()) return false;
-        const std::uint64_t h = constraintHash{}(choice, constraintHash{}(":", constraintHash{}(option)));
+        const std::uint64_t h =
+            constraintHash{}(choice, constraintHash{}(":", constraintHash{}(option)));
         for (std::uint32_t at = buckets_[h % buckets_.size()]; at != kNone; at = nodes_[at].next) {
             const Node& node = nodes_[at];
             if (node.hash == h && isKey(node.key, option, choice) && f(node.value)) return true;

@@ -28,8 +28,8 @@ std::vector<Entry> entriesOf(const ConstraintMultimap& table) {
 }
 
 std::string option(const std::string& keyword, const std::vector<std::string>& choices) {
-    std::string text = "*OpenUI *" + keyword + ": PickOne\n*Default" + keyword + ": " +
-                       choices.front() + "\n";
+    std::string text =
+        "*OpenUI *" + keyword + ": PickOne\n*Default" + keyword + ": " + choices.front() + "\n";
     for (const auto& c : choices) text += "*" + keyword + " " + c + ": \"\"\n";
     return text + "*CloseUI: *" + keyword + "\n";
 }
@@ -85,18 +85,27 @@ INSTANTIATE_TEST_SUITE_P(
     Constraints, Rules,
     ::testing::Values(
         RuleCase{"FirstChoiceOnlyTakesOnChoicesPastIndex0",
-                 {"*ZRColorMode Black *ZREngineScreen"}, kAll,
+                 {"*ZRColorMode Black *ZREngineScreen"},
+                 kAll,
                  {{"ZREngineScreen:Fine", 1, 3, 1}, {"ZREngineScreen:Smooth", 1, 3, 1}}},
-        RuleCase{"NoChoicesTakeEveryPair", {"*A *B"}, kAll,
+        RuleCase{"NoChoicesTakeEveryPair",
+                 {"*A *B"},
+                 kAll,
                  {{"B:X", 1, 0, 1}, {"B:X", 1, 0, 2}, {"B:Y", 1, 0, 1}, {"B:Y", 1, 0, 2}}},
-        RuleCase{"SecondChoiceOnlyKeepsItsSpelling", {"*a *B y"}, kAll,
+        RuleCase{"SecondChoiceOnlyKeepsItsSpelling",
+                 {"*a *B y"},
+                 kAll,
                  {{"B:y", 1, 0, 1}, {"B:y", 1, 0, 2}}},
-        RuleCase{"BothChoicesFindC1AtIndex0WithoutRegardToCase", {"*a off *B X"}, {"a"},
+        RuleCase{"BothChoicesFindC1AtIndex0WithoutRegardToCase",
+                 {"*a off *B X"},
+                 {"a"},
                  {{"B:X", 1, 0, 0}}},
         RuleCase{"AMissingFirstChoiceAddsNothing", {"*A Nope *B X", "*A Nope *B"}, kAll, {}},
         RuleCase{"OptionsOutsideTheListAddNothing", {"*A On1 *B X"}, {"ZRColorMode"}, {}},
         RuleCase{"EitherOptionInTheListIsEnough", {"*A On1 *B X"}, {"B"}, {{"B:X", 1, 0, 1}}},
-        RuleCase{"ARepeatedLineRepeatsItsEntry", {"*A On2 *B Y", "*A On2 *B Y"}, kAll,
+        RuleCase{"ARepeatedLineRepeatsItsEntry",
+                 {"*A On2 *B Y", "*A On2 *B Y"},
+                 kAll,
                  {{"B:Y", 1, 0, 2}, {"B:Y", 1, 0, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -186,18 +195,22 @@ TEST_P(CacheReading, ReadsTheSection) {
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, CacheReading,
     ::testing::Values(
-        ReadCase{"TwoEntriesOnOneLine", "ImageOptionPDETiger\nA:X@1@2@3@B:Y@4@5@6@\n",
+        ReadCase{"TwoEntriesOnOneLine",
+                 "ImageOptionPDETiger\nA:X@1@2@3@B:Y@4@5@6@\n",
                  {{"A:X", 1, 2, 3}, {"B:Y", 4, 5, 6}}},
-        ReadCase{"TextAfterTheLastSeparatorIsDropped", "ImageOptionPDETiger\nA:X@1@2@3@tail\n",
+        ReadCase{"TextAfterTheLastSeparatorIsDropped",
+                 "ImageOptionPDETiger\nA:X@1@2@3@tail\n",
                  {{"A:X", 1, 2, 3}}},
         ReadCase{"CarriageReturnHidesTheSection", "ImageOptionPDETiger\r\nA:X@1@2@3@\n", {}},
         ReadCase{"MissingSection", "ImageOptionPDEPanther\nA:X@1@2@3@\n", {}},
         ReadCase{"NonNumericAndMissingFieldsReadAsZero",
-                 "ImageOptionPDETiger\nA:X@one@2x@@B:Y@7@\n", {{"A:X", 0, 2, 0}, {"B:Y", 7, 0, 0}}},
-        ReadCase{"IndicesNoTableCanHoldNameNothing", "ImageOptionPDETiger\nA:X@70000@-1@3@\n",
+                 "ImageOptionPDETiger\nA:X@one@2x@@B:Y@7@\n",
+                 {{"A:X", 0, 2, 0}, {"B:Y", 7, 0, 0}}},
+        ReadCase{"IndicesNoTableCanHoldNameNothing",
+                 "ImageOptionPDETiger\nA:X@70000@-1@3@\n",
                  {{"A:X", 0xFFFF, 0xFFFF, 3}}},
-        ReadCase{"EmptyKeyAddsNothing", "ImageOptionPDETiger\n@1@2@3@A:X@1@1@1@\n",
-                 {{"A:X", 1, 1, 1}}},
+        ReadCase{
+            "EmptyKeyAddsNothing", "ImageOptionPDETiger\n@1@2@3@A:X@1@1@1@\n", {{"A:X", 1, 1, 1}}},
         ReadCase{"OnlyTheFirstSectionOfThatName",
                  "X\nImageOptionPDETiger\nA:X@1@2@3@\nImageOptionPDETiger\nB:Y@1@2@3@\n",
                  {{"A:X", 1, 2, 3}}}),

@@ -1,7 +1,6 @@
 #include <gif_lib.h>
 
 #include <QImage>
-
 #include <memory>
 
 #include "VRT-CocoaPDE/TRAVFramework/ImageEncoders.h"
@@ -50,12 +49,13 @@ std::optional<std::vector<std::uint8_t>> EncodeGif(const QImage& source) {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, appendToVector, &error));
     if (!gif) return std::nullopt;
-    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(
-        GifMakeMapObject(256, palette), &GifFreeMapObject);
-    if (!map || EGifPutScreenDesc(gif.get(), static_cast<int>(width), static_cast<int>(height), 8,
-                                  0, map.get()) != GIF_OK ||
-        EGifPutImageDesc(gif.get(), 0, 0, static_cast<int>(width), static_cast<int>(height),
-                         false, nullptr) != GIF_OK) {
+    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(GifMakeMapObject(256, palette),
+                                                                     &GifFreeMapObject);
+    if (!map ||
+        EGifPutScreenDesc(gif.get(), static_cast<int>(width), static_cast<int>(height), 8, 0,
+                          map.get()) != GIF_OK ||
+        EGifPutImageDesc(gif.get(), 0, 0, static_cast<int>(width), static_cast<int>(height), false,
+                         nullptr) != GIF_OK) {
         return std::nullopt;
     }
     for (unsigned y = 0; y < height; ++y) {

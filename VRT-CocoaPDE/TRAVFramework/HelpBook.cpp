@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "VRT-CocoaPDE/TRAVFramework/PlugInIdentity.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/plist/PlistValue.h"
-#include "VRT-CocoaPDE/TRAVFramework/PlugInIdentity.h"
 
 namespace trav {
 namespace {

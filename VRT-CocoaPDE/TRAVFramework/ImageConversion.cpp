@@ -1,15 +1,15 @@
 #include "VRT-CocoaPDE/TRAVFramework/ImageConversion.h"
 
+#include <strings.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "Common/MRVAtomicFileWrite.h"
@@ -77,8 +77,8 @@ int ConvertImgType(const char* source, const char* destination, int type, bool a
         if (image.isNull()) return kBmpConvertFailed;
         const auto bytes = encode(image, type);
         if (!bytes) return kBmpConvertFailed;
-        const std::string path = addExtension ? withExtension(destination, kExtensions[type])
-                                              : std::string(destination);
+        const std::string path =
+            addExtension ? withExtension(destination, kExtensions[type]) : std::string(destination);
         return mfp::writeFileAtomically(path, *bytes) ? 0 : kBmpConvertFailed;
     } catch (...) {
         return kBmpConvertFailed;

@@ -6,7 +6,14 @@
 
 namespace trav {
 
-enum ImageFileType { kImgTIFF = 0, kImgBMP = 1, kImgGIF = 2, kImgJPEG = 3, kImgPNG = 4, kImgJP2 = 5 };
+enum ImageFileType {
+    kImgTIFF = 0,
+    kImgBMP = 1,
+    kImgGIF = 2,
+    kImgJPEG = 3,
+    kImgPNG = 4,
+    kImgJP2 = 5
+};
 
 // "tiff", "bmp", "gif", "jpg", "png", "jp2"; empty for another type.
 std::string_view ImageTypeExtension(int type);

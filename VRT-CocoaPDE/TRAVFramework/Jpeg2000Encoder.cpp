@@ -1,7 +1,6 @@
 #include <openjpeg.h>
 
 #include <QImage>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>

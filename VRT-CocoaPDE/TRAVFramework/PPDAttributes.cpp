@@ -8,9 +8,9 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/text/Text.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDTextEncoding.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextWidth.h"
+#include "platform/text/Text.h"
 
 namespace trav {
 namespace {

@@ -41,8 +41,8 @@ std::vector<OptionAt> optionsNamed(const ppd_file_t* ppd, std::string_view keywo
         const int options = std::min(group.num_options, 0xFFFF + 1);
         for (int o = 0; o < options; ++o) {
             if (!sameCaseless(field(group.options[o].keyword), keyword)) continue;
-            found.push_back({&group.options[o], static_cast<std::uint16_t>(g),
-                             static_cast<std::uint16_t>(o)});
+            found.push_back(
+                {&group.options[o], static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(o)});
             if (first) return found;
         }
     }
@@ -139,9 +139,9 @@ int xConst2Hash_O1C1O2(ppd_file_s* ppd, ConstraintMultimap* table, int index) {
         if (!value) return;
         for (const OptionAt& at : optionsNamed(ppd, field(c.option2), true)) {
             for (int choice : onChoices(at.option)) {
-                table->insert(keyOf(field(at.option->keyword),
-                                    field(at.option->choices[choice].choice)),
-                              *value);
+                table->insert(
+                    keyOf(field(at.option->keyword), field(at.option->choices[choice].choice)),
+                    *value);
             }
         }
     });

@@ -52,8 +52,11 @@ TEST_F(Helpers, AttributesByNamePrefix) {
     struct {
         const char* name;
         int expected;
-    } const numbers[] = {{"ZRPWMinWord", 4}, {"ZRPWMinZero", 0}, {"ZRPWMinNone", -1},
-                         {"ZRPWMinSigned", -12}, {"ZRMissing", -1}};
+    } const numbers[] = {{"ZRPWMinWord", 4},
+                         {"ZRPWMinZero", 0},
+                         {"ZRPWMinNone", -1},
+                         {"ZRPWMinSigned", -12},
+                         {"ZRMissing", -1}};
     for (const auto& c : numbers) {
         EXPECT_EQ(GetSelvanePWMiniIntValueFromPPD(ppd(), c.name), c.expected) << c.name;
     }
@@ -152,9 +155,9 @@ TEST(TextEncoding, TitlesDecodeAsIconvReadsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languageEncoding);
-        PPDFixture fixture(testing::PPDHeader(c.languageEncoding) +
-                           "*OpenUI *ZRT/" + c.bytes + ": PickOne\n*DefaultZRT: A\n*ZRT A/" +
-                           c.bytes + ": \"\"\n*CloseUI: *ZRT\n");
+        PPDFixture fixture(testing::PPDHeader(c.languageEncoding) + "*OpenUI *ZRT/" + c.bytes +
+                           ": PickOne\n*DefaultZRT: A\n*ZRT A/" + c.bytes +
+                           ": \"\"\n*CloseUI: *ZRT\n");
         ASSERT_NE(fixture.ppd(), nullptr);
         std::string escaped;
         for (unsigned char b : std::string(c.bytes)) {
@@ -189,8 +192,9 @@ TEST(TextEncoding, TitlesDecodeAsIconvReadsThem) {
 
 TEST(PrintSettings, ValuesKeysAndSession) {
     platform::print::PrintSettings settings;
-    EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("a\xef\xbf\xa4" "b\xef\xbf\xa4", &settings,
-                                                     "K", false),
+    EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("a\xef\xbf\xa4"
+                                                     "b\xef\xbf\xa4",
+                                                     &settings, "K", false),
               0);
     EXPECT_EQ(*settings.find("K"), "a|b|");
     EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock(nullptr, &settings, "K", false), -50);

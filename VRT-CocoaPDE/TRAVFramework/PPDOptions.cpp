@@ -43,8 +43,8 @@ int GetPPDKeyOptionCount(ppd_file_s* ppd, const char* keyword) {
     return option != nullptr ? std::max(option->num_choices, 0) : 0;
 }
 
-void GetValueFromPPDByIndex(ppd_file_s* ppd, const char* keyword, char* out,
-                            std::size_t capacity, int index) {
+void GetValueFromPPDByIndex(ppd_file_s* ppd, const char* keyword, char* out, std::size_t capacity,
+                            int index) {
     const ppd_option_t* option = optionOf(ppd, keyword);
     if (option == nullptr || out == nullptr || capacity == 0 || index < 0 ||
         index >= option->num_choices) {
@@ -91,8 +91,8 @@ std::optional<std::vector<PDEChoiceTRAVWatermark>> ArrayFromPPDOption(ppd_option
     return choices;
 }
 
-bool InitializeValueFromPPD(ppd_file_s* ppd, const ConstraintMultimap* table,
-                            PPDChoiceList* array, const char* keyword) {
+bool InitializeValueFromPPD(ppd_file_s* ppd, const ConstraintMultimap* table, PPDChoiceList* array,
+                            const char* keyword) {
     if (CheckPPDKeyIsExist(ppd, keyword)) {
         int count = 0;
         GetUIListFromPPD(ppd, table, keyword, array, &count);
@@ -107,8 +107,8 @@ int GetUIListFromPPD(ppd_file_s* ppd, const ConstraintMultimap* table, const cha
     try {
         for (int i = 0; i < option->num_choices; ++i) {
             const ppd_choice_t& choice = option->choices[i];
-            const bool conflicted = IsPPDChoiceConflicted(ppd, table, option->keyword,
-                                                          choice.choice);
+            const bool conflicted =
+                IsPPDChoiceConflicted(ppd, table, option->keyword, choice.choice);
             array->push_back({std::string(field(option->keyword)),
                               std::string(field(choice.choice)), DecodePPDText(ppd, choice.text),
                               std::string(conflicted ? kConflictTrue : kConflictFalse)});
@@ -123,8 +123,8 @@ int GetUIListFromPPD(ppd_file_s* ppd, const ConstraintMultimap* table, const cha
 int GetUIDefaultFromPPD(ppd_file_s* ppd, const char* keyword, std::optional<std::string>* out) {
     const ppd_option_t* option = optionOf(ppd, keyword);
     if (out != nullptr) {
-        *out = option != nullptr ? std::optional<std::string>(field(option->defchoice))
-                                 : std::nullopt;
+        *out =
+            option != nullptr ? std::optional<std::string>(field(option->defchoice)) : std::nullopt;
     }
     return 0;
 }
@@ -160,9 +160,8 @@ int FindPPDKeyPairsMatch(const KeyPairs& pairs, std::string_view key, std::strin
 int GetPWMiniIntValueFromPPD(ppd_file_s* ppd, const char* keyword) {
     const ppd_option_t* option = optionOf(ppd, keyword);
     if (option == nullptr) return -1;
-    return getIntFromString(option->defchoice,
-                            static_cast<int>(std::min<std::size_t>(field(option->defchoice).size(),
-                                                                   255)));
+    return getIntFromString(option->defchoice, static_cast<int>(std::min<std::size_t>(
+                                                   field(option->defchoice).size(), 255)));
 }
 
 }  // namespace trav

@@ -32,8 +32,8 @@ bool CheckPPDKeyIsExist(ppd_file_s* ppd, const char* keyword);
 int GetPPDKeyOptionCount(ppd_file_s* ppd, const char* keyword);
 // The keyword of the choice at `index` into `out` (at most 40 bytes, and never more than
 // capacity - 1, zero-terminated); nothing for a bad argument or index.
-void GetValueFromPPDByIndex(ppd_file_s* ppd, const char* keyword, char* out,
-                            std::size_t capacity, int index);
+void GetValueFromPPDByIndex(ppd_file_s* ppd, const char* keyword, char* out, std::size_t capacity,
+                            int index);
 // Index of the first choice of that keyword; 0 when there is none.
 int GetIndexFromPPDByKeyword(ppd_option_s* option, const char* choice);
 // Index in `texts` of the option's default choice keyword; -1 when absent or unmatched.
@@ -42,8 +42,8 @@ int GetValueFromPPD(ppd_file_s* ppd, const char* keyword, std::span<const std::s
 int GetIndexOfMarkedOptionWithKey(ppd_option_s* option, ppd_file_s* ppd, const char* keyword);
 std::optional<std::vector<PDEChoiceTRAVWatermark>> ArrayFromPPDOption(ppd_option_s* option);
 // Appends the option's choice list when it exists; always true.
-bool InitializeValueFromPPD(ppd_file_s* ppd, const ConstraintMultimap* table,
-                            PPDChoiceList* array, const char* keyword);
+bool InitializeValueFromPPD(ppd_file_s* ppd, const ConstraintMultimap* table, PPDChoiceList* array,
+                            const char* keyword);
 // Appends one entry per choice and counts them into `count`; 0.
 int GetUIListFromPPD(ppd_file_s* ppd, const ConstraintMultimap* table, const char* keyword,
                      PPDChoiceList* array, int* count);

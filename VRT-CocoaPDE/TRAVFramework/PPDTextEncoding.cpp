@@ -38,7 +38,7 @@ const char* libcupsCharset(const char* languageEncoding) {
         const char* charset;
     };
     static constexpr Known kKnown[] = {
-        {"ISOLatin1", "ISO-8859-1"}, {"ISOLatin2", "ISO-8859-2"}, {"ISOLatin5", "ISO-8859-9"},
+        {"ISOLatin1", "ISO-8859-1"}, {"ISOLatin2", "ISO-8859-2"},  {"ISOLatin5", "ISO-8859-9"},
         {"JIS83-RKSJ", "SHIFT_JIS"}, {"MacStandard", "MACINTOSH"}, {"WindowsANSI", "CP1252"},
     };
     for (const Known& known : kKnown) {
@@ -92,9 +92,9 @@ std::optional<std::string> convertText(std::string_view text, const char* from, 
     while (true) {
         char* at = buffer;
         std::size_t outLeft = sizeof buffer;
-        const std::size_t done =
-            inLeft > 0 ? iconv(converter.get(), &in, &inLeft, &at, &outLeft)
-                       : iconv(converter.get(), nullptr, nullptr, &at, &outLeft);
+        const std::size_t done = inLeft > 0
+                                     ? iconv(converter.get(), &in, &inLeft, &at, &outLeft)
+                                     : iconv(converter.get(), nullptr, nullptr, &at, &outLeft);
         out.append(buffer, static_cast<std::size_t>(at - buffer));
         if (done != static_cast<std::size_t>(-1)) {
             if (inLeft == 0 && at == buffer) return out;

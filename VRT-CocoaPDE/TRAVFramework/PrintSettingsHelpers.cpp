@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Common/MRVSecureWipe.h"
-#include "platform/text/Text.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextWidth.h"
+#include "platform/text/Text.h"
 
 namespace trav {
 namespace {
@@ -58,8 +58,7 @@ OSStatus SetPrinterString(print::PMPrintSession session, std::string* text) {
 }
 
 bool CreateKeyWithCurrentPrinter(const std::optional<std::string_view>& key,
-                                 const std::optional<std::string_view>& printer,
-                                 std::string* out) {
+                                 const std::optional<std::string_view>& printer, std::string* out) {
     if (!key || !printer || out == nullptr) return false;
     try {
         std::string joined(*printer);
@@ -71,8 +70,7 @@ bool CreateKeyWithCurrentPrinter(const std::optional<std::string_view>& key,
     }
 }
 
-OSStatus SetValueToSettingsWithTicketKeyAndLock(const char* value,
-                                                print::PMPrintSettings settings,
+OSStatus SetValueToSettingsWithTicketKeyAndLock(const char* value, print::PMPrintSettings settings,
                                                 const std::optional<std::string_view>& key,
                                                 bool lock) {
     if (value == nullptr || settings == nullptr || !key) return print::kPMInvalidParameter;

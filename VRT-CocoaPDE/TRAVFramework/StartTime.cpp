@@ -30,7 +30,7 @@ void copyBounded(const char* text, char* out, std::size_t length) {
 }  // namespace
 
 int GetActualDSTSecondOffset() {
-    constexpr std::time_t kJuly2005 = 1120219200;    // 2005-07-01 12:00:00 +0000
+    constexpr std::time_t kJuly2005 = 1120219200;     // 2005-07-01 12:00:00 +0000
     constexpr std::time_t kJanuary2005 = 1104580800;  // 2005-01-01 12:00:00 +0000
     return static_cast<int>(
         std::labs(localAt(kJuly2005).tm_gmtoff - localAt(kJanuary2005).tm_gmtoff));
@@ -65,8 +65,8 @@ void ConvertLongDateToNSDate(const LongDateRec& date, char* out, std::size_t len
 
 void ConvertNSDateToLongDate(platform::text::Date date, LongDateRec* longDate) {
     if (longDate == nullptr) return;
-    const std::tm local = localAt(static_cast<std::time_t>(date.milliseconds / 1000 -
-                                                           (date.milliseconds % 1000 < 0)));
+    const std::tm local = localAt(
+        static_cast<std::time_t>(date.milliseconds / 1000 - (date.milliseconds % 1000 < 0)));
     char text[64];
     std::size_t hourAt = 11, minuteAt = 14;
     if ((SystemVersion() & 0xFFF0) == 0x1090) {

@@ -12,8 +12,7 @@ namespace trav {
 // The platform's long date record; the framework reads and writes only hour and minute.
 struct LongDateRec {
     std::int16_t era = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0,
-                 dayOfWeek = 0, dayOfYear = 0, weekOfYear = 0, pm = 0, res1 = 0, res2 = 0,
-                 res3 = 0;
+                 dayOfWeek = 0, dayOfYear = 0, weekOfYear = 0, pm = 0, res1 = 0, res2 = 0, res3 = 0;
 };
 
 // The absolute difference between the local zone's offsets on 2005-07-01 and 2005-01-01.

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
+#include "VRT-CocoaPDE/TRAVFramework/PlugInIdentity.h"
+#include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/identity/testing/FakeGroupDatabase.h"
 #include "platform/plist/PlistValue.h"
-#include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
-#include "VRT-CocoaPDE/TRAVFramework/PlugInIdentity.h"
-#include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 
 namespace trav {
 namespace {
@@ -111,9 +111,9 @@ TEST(SystemGroups, PrimaryGroupOfARealUser) {
     }
     const std::string group = "travgrp" + std::to_string(::getpid());
     const std::string user = "travusr" + std::to_string(::getpid());
-    ASSERT_EQ(std::system(("groupadd " + group + " && useradd -M -N -g " + group + " " + user)
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("groupadd " + group + " && useradd -M -N -g " + group + " " + user).c_str()),
+        0);
     EXPECT_TRUE(CheckUserGroups(user, group));
     EXPECT_FALSE(CheckUserGroups(user, "root"));
     ::setenv("MFP_ADMIN_GROUP", group.c_str(), 1);
@@ -178,9 +178,8 @@ TEST_F(Help, ABookOutsideALanguageFolderStays) {
     PlistValue::dictionary(
         {{"RegisteredBooks",
           PlistValue::dictionary(
-              {{"com.example.other",
-                PlistValue::array({PlistValue::dictionary(
-                    {{"url", PlistValue::string("file:///opt/help/")}})})}})},
+              {{"com.example.other", PlistValue::array({PlistValue::dictionary(
+                                         {{"url", PlistValue::string("file:///opt/help/")}})})}})},
          {"RegistrationOrder", PlistValue::array({PlistValue::string("com.example.other")})}})
         .writeFile(platform::help::helpRegistryPath(), platform::PlistFormat::Binary);
     RemoveHelpCacheForBundleID("com.example.other");

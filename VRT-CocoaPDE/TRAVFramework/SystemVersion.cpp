@@ -31,8 +31,8 @@ std::optional<std::int64_t> positivePart(std::string_view part) {
 std::int32_t SystemVersionFromRelease(std::string_view release) {
     const std::size_t dot = release.find('.');
     const std::string_view major = release.substr(0, dot);
-    const std::string_view rest = dot == std::string_view::npos ? std::string_view()
-                                                                : release.substr(dot + 1);
+    const std::string_view rest =
+        dot == std::string_view::npos ? std::string_view() : release.substr(dot + 1);
     const std::string_view minor = rest.substr(0, rest.find('.'));
     std::uint32_t version = 0x1000;
     if (const auto value = positivePart(major)) {

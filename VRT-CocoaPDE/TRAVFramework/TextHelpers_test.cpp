@@ -14,11 +14,11 @@ namespace trav {
 namespace {
 
 TEST(TextWidth, TwoRulesAndShortening) {
-    EXPECT_EQ(GetStringLength("ab\xe6\xbc\xa2"), 4);      // two letters and a kanji
+    EXPECT_EQ(GetStringLength("ab\xe6\xbc\xa2"), 4);  // two letters and a kanji
     EXPECT_EQ(GetUTF8StringLength("ab\xe6\xbc\xa2"), 4);
-    EXPECT_EQ(GetStringLength("\xc3\xa9"), 2);            // e acute
+    EXPECT_EQ(GetStringLength("\xc3\xa9"), 2);  // e acute
     EXPECT_EQ(GetUTF8StringLength("\xc3\xa9"), 1);
-    EXPECT_EQ(GetStringLength("\xf0\x9f\x98\x80"), 4);    // a surrogate pair
+    EXPECT_EQ(GetStringLength("\xf0\x9f\x98\x80"), 4);  // a surrogate pair
     EXPECT_EQ(GetStringLength(""), 0);
     EXPECT_EQ(GetUTF8StringLength("a\xff"), 0);
     EXPECT_EQ(GetShortenString("abcdefghij", 7), "abcdefg");

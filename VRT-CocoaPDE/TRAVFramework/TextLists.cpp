@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/text/Text.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextWidth.h"
+#include "platform/text/Text.h"
 
 namespace trav {
 namespace {
@@ -67,9 +67,8 @@ bool ISByteValid(std::uint8_t byte, const InputFilterData& filter) {
 }
 
 bool validateDensityInput(std::string_view text, const InputFilterData& filter) {
-    return std::all_of(text.begin(), text.end(), [&](char c) {
-        return ISByteValid(static_cast<std::uint8_t>(c), filter);
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [&](char c) { return ISByteValid(static_cast<std::uint8_t>(c), filter); });
 }
 
 std::optional<std::string> NSStringCreateWithCFString(const std::optional<std::string>& text) {

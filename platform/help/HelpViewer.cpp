@@ -88,9 +88,9 @@ OSStatus AHRegisterHelpBookWithURL(const std::string& bundleFolder) {
                                ? *registry->find("RegisteredBooks")
                                : PlistValue::dictionary();
         if (books.asDictionary() == nullptr) books = PlistValue::dictionary();
-        PlistValue::Dictionary record{{"name", PlistValue::string(*name)},
-                                      {"url", PlistValue::string(std::string(kFileScheme) +
-                                                                 *folder + "/")}};
+        PlistValue::Dictionary record{
+            {"name", PlistValue::string(*name)},
+            {"url", PlistValue::string(std::string(kFileScheme) + *folder + "/")}};
         books.set(*identifier, PlistValue::array({PlistValue::dictionary(std::move(record))}));
         PlistValue order = registry->find("RegistrationOrder") != nullptr
                                ? *registry->find("RegistrationOrder")
@@ -105,7 +105,7 @@ OSStatus AHRegisterHelpBookWithURL(const std::string& bundleFolder) {
         std::error_code ignored;
         std::filesystem::create_directories(paths::userLibraryFolder() + "/Preferences", ignored);
         return registry->writeFile(helpRegistryPath(), PlistFormat::Xml) ? kHelpNoError
-                                                                          : kHelpWriteErr;
+                                                                         : kHelpWriteErr;
     } catch (...) {
         return kHelpWriteErr;
     }

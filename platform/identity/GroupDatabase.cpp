@@ -34,7 +34,8 @@ public:
         UserEntry entry;
         auto result = lookUp<UserEntry>([&](std::vector<char>& buffer) {
             passwd record{}, *found = nullptr;
-            const int error = getpwnam_r(key.c_str(), &record, buffer.data(), buffer.size(), &found);
+            const int error =
+                getpwnam_r(key.c_str(), &record, buffer.data(), buffer.size(), &found);
             if (error != 0) return error;
             if (found == nullptr) return -1;
             entry = {record.pw_name, record.pw_gid};
@@ -49,7 +50,8 @@ public:
         GroupEntry entry;
         auto result = lookUp<GroupEntry>([&](std::vector<char>& buffer) {
             group record{}, *found = nullptr;
-            const int error = getgrnam_r(key.c_str(), &record, buffer.data(), buffer.size(), &found);
+            const int error =
+                getgrnam_r(key.c_str(), &record, buffer.data(), buffer.size(), &found);
             if (error != 0) return error;
             if (found == nullptr) return -1;
             entry = {record.gr_name, record.gr_gid, {}};

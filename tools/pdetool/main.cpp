@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     const std::map<std::string, std::function<int(const Args&)>> commands = {
-        {"conflicts", conflicts}, {"xppd-write", xppdWrite},         {"xppd-read", xppdRead},
+        {"conflicts", conflicts}, {"xppd-write", xppdWrite},       {"xppd-read", xppdRead},
         {"gestalt", gestalt},     {"convert-image", convertImage},
     };
     const auto found = commands.find(command);

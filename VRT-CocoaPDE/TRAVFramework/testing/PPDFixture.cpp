@@ -59,8 +59,9 @@ std::string GeneratedPPD(int options, int choices, int constraints) {
         const std::string c2 = " C" + std::to_string(1 + (i / options) % (choices - 1));
         // Mostly both choices, as real PPDs are; every tenth constraint of the other shapes.
         const int shape = i % 10 == 9 ? i / 10 % 3 + 1 : 0;
-        text += "*UIConstraints: *ZROpt" + std::to_string(first) + (shape == 2 || shape == 3 ? "" : c1) +
-                " *ZROpt" + std::to_string(second) + (shape == 1 || shape == 3 ? "" : c2) + "\n";
+        text += "*UIConstraints: *ZROpt" + std::to_string(first) +
+                (shape == 2 || shape == 3 ? "" : c1) + " *ZROpt" + std::to_string(second) +
+                (shape == 1 || shape == 3 ? "" : c2) + "\n";
     }
     return text;
 }
