@@ -28,17 +28,28 @@ std::uint16_t indexField(const std::string& text) {
     return value < 0 || value > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(value);
 }
 
-void readEntries(std::string line, ConstraintMultimap& table) {
+// The fields are cut as getoneline cuts them, but by moving a cursor, so a long entry line
+// is read in one pass.
+bool cutField(std::string_view& rest, std::string& out) {
+    const std::size_t at = rest.find(kSeparator);
+    if (at == std::string_view::npos) return false;
+    out.assign(rest.substr(0, at));
+    rest.remove_prefix(at + kSeparator.size());
+    return true;
+}
+
+void readEntries(std::string_view line, ConstraintMultimap& table) {
+    std::string key, group, option, choice;
     while (!line.empty()) {
-        std::string key, group, option, choice;
-        getoneline(&line, &key, kSeparator);
-        getoneline(&line, &group, kSeparator);
-        getoneline(&line, &option, kSeparator);
-        getoneline(&line, &choice, kSeparator);
+        key.clear(), group.clear(), option.clear(), choice.clear();
+        cutField(line, key);
+        cutField(line, group);
+        cutField(line, option);
+        cutField(line, choice);
         if (!key.empty()) {
             table.insert(key, {indexField(group), indexField(option), indexField(choice)});
         }
-        if (line.find(kSeparator) == std::string::npos) break;
+        if (line.find(kSeparator) == std::string_view::npos) break;
     }
 }
 
@@ -106,7 +117,7 @@ std::istream& operator>>(std::istream& in, CQuickXPPD& reader) {
         std::string line;
         while (std::getline(in, line)) {
             if (line != reader.sectionName_) continue;
-            if (std::getline(in, line)) readEntries(std::move(line), *reader.table_);
+            if (std::getline(in, line)) readEntries(line, *reader.table_);
             break;
         }
     } catch (...) {

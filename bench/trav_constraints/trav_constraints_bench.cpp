@@ -37,7 +37,7 @@ struct Fixture {
         ppdMarkDefaults(file.ppd());
         // Every third option away from its default.
         for (int o = 0; o < kOptions; o += 3) {
-            ppdMarkOption(file.ppd(), ("ZROpt" + std::to_string(o)).c_str(), "C3");
+            ppdMarkOption(file.ppd(), ("ZROpt" + std::to_string(o)).c_str(), "C1");
         }
         for (int o = 0; o < kOptions; ++o) keywords.push_back("ZROpt" + std::to_string(o));
         const trav::x_PDEConstr sections[] = {{"ImageOptionPDETiger", &keywords}, {}};
