@@ -90,6 +90,9 @@ PACKAGES=(
     python3-pycryptodome
     # libcups (print-dialog host) and a private scheduler for its tests
     libcups2-dev cups-daemon cups-client cups-ipp-utils
+    # picture conversion of the print-dialog framework: Qt's TIFF reader and writer, giflib,
+    # OpenJPEG; python3-cups and opj_decompress check its PPD constraints and JPEG 2000 files
+    qt6-image-formats-plugins libgif-dev libopenjp2-7-dev python3-cups libopenjp2-tools
 )
 
 missing=()

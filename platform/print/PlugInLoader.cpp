@@ -56,6 +56,8 @@ const LoadedPlugIn* loadPlugIn(const std::string& originalPath, std::string* err
     if (factory == nullptr) {
         return fail("no factory \"" + bundle->principalClass + "\" in " + *path);
     }
+    // The plug-in's own code finds its bundle by identifier, as a loaded framework.
+    registerLoadedFramework(bundle->bundle);
     auto plugIn = std::make_unique<LoadedPlugIn>();
     plugIn->bundle = std::move(*bundle);
     plugIn->factory = factory;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/spawn/ChildProcess.h"
@@ -32,6 +33,38 @@ bool Workspace::openFile(const std::string& path) const {
     // A relative name that begins with "-" would read as an option of the opener.
     const std::string argument = path.front() == '-' ? "./" + path : path;
     return launcher_(opener_, {argument});
+}
+
+namespace {
+
+// Percent-encodes every byte outside the unreserved set and "/".
+std::string encodeForURL(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Workspace::openFile(const std::string& path, const std::string& anchor) const {
+    if (anchor.empty()) return openFile(path);
+    struct stat info {};
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos ||
+        ::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return launcher_(opener_, {"file://" + encodeForURL(path) + "#" + encodeForURL(anchor)});
 }
 
 }  // namespace platform::workspace

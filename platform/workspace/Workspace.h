@@ -25,6 +25,9 @@ public:
 
     // False for a path that does not exist or when the opener cannot be started.
     bool openFile(const std::string& path) const;
+    // The file as a "file:" URL ending in "#<anchor>", so the viewer scrolls to the anchor; the
+    // plain path for an empty anchor. False as openFile.
+    bool openFile(const std::string& path, const std::string& anchor) const;
 
 private:
     std::string opener_;
