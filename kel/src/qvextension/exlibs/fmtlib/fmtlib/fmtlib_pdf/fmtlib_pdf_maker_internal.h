@@ -76,4 +76,11 @@ inline double mm100_points(int32_t v) {
     return static_cast<double>(static_cast<float>(v) * 72.0f / 2540.0f);
 }
 
+// Registers a page's font class for the file (see own_fonts).
+void use_font_class(FMTLIBPdfMakerParam& m, uint32_t font_class);
+// The object behind the page's font name /F<name>.
+int32_t font_object(const FMTLIBPdfMakerParam& m, int32_t name);
+// Before the page object: the page's fonts, when they are its class's own and not yet written.
+int put_own_fonts(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf);
+
 }  // namespace fmtlib_pdf_maker
