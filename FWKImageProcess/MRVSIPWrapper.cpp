@@ -336,11 +336,14 @@ bool Job::isSIPProcessDone() {
         std::lock_guard lock(mSipProcess->monitorLock());
         if (delegateInSameThread == nullptr) {
             if (mUserRequestCancel) return true;
-            if (mImageInfor_->writeImage_Path().empty()) {
-                return mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect;
+            if (mImageInfor_->writeImage_Path().empty() &&
+                mToICA_CurrentByteNum < mToICA_TotalByteNumExpect) {
+                return false;
             }
         }
     }
+    // All output taken is not enough: the run's closing check may still fail the page, and a
+    // caller that sees done reads hasError() next.
     return runFinished();
 }
 

@@ -11,11 +11,14 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "FWKImageProcess/MRVSIPWrapper.h"
 #include "FWKImageProcess/testing/SipTesting.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/syslog/SystemLog.h"
 
 namespace {
 
@@ -171,6 +174,64 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         RunCase{"ImageEndEarly", {}, nullptr, SIZE_MAX, SIZE_MAX, true, -19, nullptr, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Holds the run inside the log line that comes just before its closing check records -50,
+// so the caller can ask while that run has not finished.
+class GateAtLine final : public platform::SystemLog {
+public:
+    explicit GateAtLine(std::string text) : text_(std::move(text)) {
+        platform::setSystemLogForTesting(this);
+    }
+    ~GateAtLine() override { platform::setSystemLogForTesting(nullptr); }
+    void open(std::string_view, int, int) override {}
+    void setMask(int) override {}
+    void close() override {}
+    void send(int, std::string_view text) override {
+        if (text.find(text_) == std::string_view::npos) return;
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+    }
+    void waitUntilReached() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return reached_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::string text_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool released_ = false;
+};
+
+// All output out is not done while the run's closing check can still fail the page.
+TEST(JobQueueTest, MemoryJobIsDoneOnlyAfterItsRunsClosingCheck) {
+    GateAtLine gate("ERROR image pipeline ended before the page was complete");
+    auto params = pageParams(kWidth, kHeight, 1);
+    params->setBrigthnessContrastEntries(256);
+    params->setBrigthnessContrastLutTable(std::vector<std::uint8_t>(255, 9));  // one short
+    const auto page = randomBytes(kWidth * kHeight, 9);
+    Job job(params, {6});
+    job.activateSIP_BackGround();
+    job.sendDataInToSIP_ofSize(page.data(), page.size());
+    job.informDeviceReach_STATUS_IMAGE_END();
+    gate.waitUntilReached();
+    std::vector<std::uint8_t> out;
+    while (auto piece = job.getDataOutFromSIP())
+        out.insert(out.end(), piece->begin(), piece->end());
+    ASSERT_EQ(out.size(), page.size());
+    EXPECT_FALSE(job.isSIPProcessDone());
+    gate.release();
+    ASSERT_TRUE(drainOutput(job, out));
+    EXPECT_EQ(job.hasError(), Job::kBadParameters);
+}
 
 // A run that stopped consuming (here: it failed) must not leave a waiting pusher waiting.
 TEST(JobErrorTest, FailedRunReleasesAWaitingPusher) {

@@ -101,7 +101,11 @@ void RunLoop::remove(SourceId id) {
 }
 
 void RunLoop::stop() {
-    stopRequested_ = true;
+    {
+        std::lock_guard lock(stopMutex_);
+        if (stopsRequested_.empty()) return;
+        stopsRequested_.back() = true;
+    }
     std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
@@ -155,8 +159,18 @@ RunResult RunLoop::runInMode(const std::string& mode, std::chrono::duration<doub
 
 RunResult RunLoop::runUntilStopped(const std::string& mode) { return run(mode, nullptr); }
 
+bool RunLoop::takeStop() {
+    std::lock_guard lock(stopMutex_);
+    const bool requested = stopsRequested_.back();
+    stopsRequested_.back() = false;
+    return requested;
+}
+
 RunResult RunLoop::run(const std::string& mode, const Clock::time_point* deadline) {
-    stopRequested_ = false;
+    {
+        std::lock_guard lock(stopMutex_);
+        stopsRequested_.push_back(false);
+    }
     runningModes_.push_back(mode);
     changed();
     RunResult result = RunResult::Finished;
@@ -164,7 +178,7 @@ RunResult RunLoop::run(const std::string& mode, const Clock::time_point* deadlin
         result = runWithHost(deadline);
     } else {
         for (;;) {
-            if (stopRequested_.exchange(false)) {
+            if (takeStop()) {
                 result = RunResult::Stopped;
                 break;
             }
@@ -176,6 +190,10 @@ RunResult RunLoop::run(const std::string& mode, const Clock::time_point* deadlin
         }
     }
     runningModes_.pop_back();
+    {
+        std::lock_guard lock(stopMutex_);
+        stopsRequested_.pop_back();
+    }
     changed();
     return result;
 }
@@ -183,7 +201,7 @@ RunResult RunLoop::run(const std::string& mode, const Clock::time_point* deadlin
 RunResult RunLoop::runWithHost(const Clock::time_point* deadline) {
     for (;;) {
         servePass(nullptr, false);
-        if (stopRequested_.exchange(false)) return RunResult::Stopped;
+        if (takeStop()) return RunResult::Stopped;
         if (deadline != nullptr && Clock::now() >= *deadline) return RunResult::TimedOut;
         // The host may be cleared by work served in the pass (its application went away).
         if (host_ == nullptr) return RunResult::Finished;

@@ -11,7 +11,6 @@
 // host's own events are a source).
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -90,7 +89,8 @@ public:
     RunResult runInMode(const std::string& mode, std::chrono::duration<double> seconds);
     // Serves the sources of `mode` until stopped or until the mode is empty.
     RunResult runUntilStopped(const std::string& mode);
-    // Makes the run under way return Stopped.
+    // Makes the innermost run under way return Stopped; a run started after the call (nested
+    // in it) is not affected. Without a run under way it does nothing.
     void stop();
 
 private:
@@ -104,13 +104,17 @@ private:
     bool servePass(const Clock::time_point* deadline, bool wait);
     void runPerformed();
     void changed();
+    // Whether a stop was aimed at the innermost run; clears it.
+    bool takeStop();
 
     int wakeFd_ = -1;
     Host* host_ = nullptr;
     std::vector<std::string> runningModes_;
     std::mutex performMutex_;
     std::vector<std::function<void()>> performed_;
-    std::atomic<bool> stopRequested_{false};
+    // One flag per run under way, innermost last: a stop belongs to the run it was aimed at.
+    std::mutex stopMutex_;
+    std::vector<bool> stopsRequested_;
     SourceId nextId_ = 1;
     std::map<SourceId, std::shared_ptr<Source>> sources_;
 };

@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using platform::runloop::RunLoop;
@@ -55,6 +58,57 @@ TEST(RunLoopTest, StopFromCallbackAndFromOtherThread) {
     EXPECT_EQ(loop.runInMode("m", 10s), RunResult::Stopped);
     t.join();
     loop.remove(keep);
+}
+
+// Waits for the loop the way the window layer's host does: it watches the loop's descriptors
+// and timers, and the run serves them when the wait returns.
+class PollingHost final : public RunLoop::Host {
+public:
+    explicit PollingHost(RunLoop& loop) : loop_(loop) { loop_.setHost(this); }
+    ~PollingHost() override { loop_.setHost(nullptr); }
+    void wait(RunLoop::Clock::time_point until) override {
+        if (auto timer = loop_.nextTimer()) until = std::min(until, *timer);
+        std::vector<pollfd> fds;
+        for (const auto& w : loop_.watchedDescriptors()) fds.push_back(pollfd{w.fd, w.events, 0});
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - RunLoop::Clock::now());
+        ::poll(fds.data(), fds.size(),
+               static_cast<int>(std::clamp<long long>(left.count(), 0, 50)));
+    }
+    void sourcesChanged() override {}
+
+private:
+    RunLoop& loop_;
+};
+
+// A stop ends the run that was innermost when it was made: a run started after it (a modal run
+// opened by the same callback) neither takes it nor swallows it.
+TEST(RunLoopTest, StopEndsTheRunItWasAimedAt) {
+    for (const bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "with a host" : "without a host");
+        auto& loop = RunLoop::current();
+        std::optional<PollingHost> host;
+        if (hosted) host.emplace(loop);
+        auto keep = loop.addTimer(RunLoop::Clock::now() + 10s, "m", [] {});
+        RunResult inner = RunResult::Finished;
+        loop.addTimer(RunLoop::Clock::now() + 10ms, "m", [&] {
+            loop.stop();
+            inner = loop.runInMode("m", 0.1s);
+        });
+        const auto start = RunLoop::Clock::now();
+        EXPECT_EQ(loop.runInMode("m", 5s), RunResult::Stopped);
+        EXPECT_LT(RunLoop::Clock::now() - start, 2s);
+        EXPECT_EQ(inner, RunResult::TimedOut);
+
+        // And a stop made inside the inner run ends that run only.
+        loop.addTimer(RunLoop::Clock::now() + 10ms, "m", [&] {
+            loop.addTimer(RunLoop::Clock::now() + 10ms, "m", [&] { loop.stop(); });
+            inner = loop.runInMode("m", 5s);
+        });
+        EXPECT_EQ(loop.runInMode("m", 0.3s), RunResult::TimedOut);
+        EXPECT_EQ(inner, RunResult::Stopped);
+        loop.remove(keep);
+    }
 }
 
 TEST(RunLoopTest, CallbackMayRemoveOtherSources) {

@@ -43,8 +43,8 @@ class Tool:
         self.count += 1
         src = self.write(page, "in%d.pnm" % self.count)
         dst = self.path("out%d.pnm" % self.count)
-        # On this thread: the run has ended, end-of-page checks included, when page-job reports.
-        args = [self.page_job, src, dst, "--in-thread", "--actions",
+        # On the global queue: page-job reports only once the run's closing checks are done.
+        args = [self.page_job, src, dst, "--actions",
                 ",".join(str(a) for a in actions)]
         for p in params:
             args += ["--param", p]

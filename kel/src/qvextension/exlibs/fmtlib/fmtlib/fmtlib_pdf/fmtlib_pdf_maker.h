@@ -159,6 +159,10 @@ typedef struct FMTLIBPdfMakerParam {
     uint8_t scratch[FMTLIB_PDF_MAKER_SCRATCH_SIZE];
     uint8_t file_id[16];
     uint32_t used_fonts;
+    /* Two-byte classes whose language's reserved font objects another class holds: written
+     * with their first page instead, at the numbers kept here by class bit (16 to 23). */
+    uint32_t own_fonts;
+    int32_t own_font_objno[8];
     FMTLIBPdfOutBuf middlebuf;
     uint16_t version; /* low byte major, high byte minor */
     int64_t info[8];
@@ -358,7 +362,8 @@ int FmtLibPdfMakerPagePage(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
 int FmtLibPdfMakerPageOCRContent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                                  FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair resolution);
 int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
-/* One Type0 pair over its CIDFont and descriptor; 5 on success. */
+/* One Type0 pair over its CIDFont and descriptor; 5 on success. The pair at the reserved
+ * numbers given, or with 0 for both at the next free ones. */
 int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                                        int32_t horizontal, int32_t vertical,
                                        const FMTLIBPdfFontDic* names,

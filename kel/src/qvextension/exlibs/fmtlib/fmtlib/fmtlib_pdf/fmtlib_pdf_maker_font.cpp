@@ -45,6 +45,9 @@ constexpr TwoByteFont kTwoByte[] = {
     {0x400000, 19, 20, &FMTLIBPdfFontDicTWUnicode, &FMTLIBPdfCIDFontDicTW, &FMTLIBPdfCIDFontDscTW},
     {0x800000, 21, 22, &FMTLIBPdfFontDicKOUnicode, &FMTLIBPdfCIDFontDicKO, &FMTLIBPdfCIDFontDscKO}};
 
+// The second face of UCS-2 Japanese text (Gothic), beside the class's pair.
+constexpr uint32_t kJapaneseUcs2 = 0x100000;
+constexpr int32_t kGothicHorizontal = 23, kGothicVertical = 24;
 constexpr int32_t kFirstChar = 16;
 constexpr int32_t kUnknownCharWidth = 500;
 
@@ -53,6 +56,39 @@ const SingleByteFont* single_byte(uint32_t font_class) {
         if (f.font_class == font_class) return &f;
     }
     return nullptr;
+}
+
+const TwoByteFont* two_byte(uint32_t font_class) {
+    for (const TwoByteFont& f : kTwoByte) {
+        if (f.font_class == font_class) return &f;
+    }
+    return nullptr;
+}
+
+// The other class of the same language (Shift-JIS and UCS-2 Japanese, ...): the pair shares the
+// reserved objects.
+uint32_t same_language(uint32_t font_class) {
+    return font_class < 0x100000 ? font_class << 4 : font_class >> 4;
+}
+
+// The class bit's index in own_font_objno.
+int own_index(uint32_t font_class) {
+    int i = 0;
+    while ((font_class >> (16 + i)) != 1) ++i;
+    return i;
+}
+
+// The class's fonts: at the reserved numbers, or (own) at the next free ones.
+int put_two_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const TwoByteFont& f,
+                 bool own) {
+    int r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, &m, pbuf, own ? 0 : f.horizontal,
+                                               own ? 0 : f.vertical, f.names, f.cid, f.descriptor);
+    if (r == FMTLIB_PDF_MAKER_MORE && f.font_class == kJapaneseUcs2) {
+        r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, &m, pbuf, own ? 0 : kGothicHorizontal,
+                                               own ? 0 : kGothicVertical,
+                                               &FMTLIBPdfFontDicJPUnicodeG, f.cid, f.descriptor);
+    }
+    return r;
 }
 
 // "/Widths [ w16 ... w255 ]" in one line.
@@ -97,10 +133,12 @@ int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
     return r == 0 ? put_length_object(kind, m, pbuf, count) : r;
 }
 
+// At the reserved `objno`, or at the next free number when it is 0.
 int put_type0(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t objno,
               const char* base, const char* encoding, int32_t descendant) {
-    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
-                                         FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, objno);
+    const int mode = FMTLIB_PDF_OBJ_DICT | (objno != 0 ? FMTLIB_PDF_OBJ_RESERVED : 0);
+    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, mode, objno);
+    if (objno == 0) objno = m.object.count;
     if (r == 0) {
         r = put_line(kind, m, pbuf, objno,
                      "/Type /Font\n/Subtype /Type0\n/BaseFont /%s\n/Encoding /%s\n"
@@ -156,6 +194,43 @@ int put_descriptor(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, cons
 
 }  // namespace
 
+namespace fmtlib_pdf_maker {
+
+void use_font_class(FMTLIBPdfMakerParam& m, uint32_t font_class) {
+    const bool other_holds_reserved = two_byte(font_class) != nullptr &&
+                                      (m.used_fonts & font_class) == 0 &&
+                                      (m.used_fonts & same_language(font_class)) != 0;
+    if (other_holds_reserved) m.own_fonts |= font_class;
+    if ((m.own_fonts & font_class) == 0) m.used_fonts |= font_class;
+}
+
+int32_t font_object(const FMTLIBPdfMakerParam& m, int32_t name) {
+    const uint32_t c = m.page.lang_class;
+    const TwoByteFont* f = two_byte(c);
+    if (f == nullptr || (m.own_fonts & c) == 0) return name;
+    const int32_t first = m.own_font_objno[own_index(c)];
+    if (first == 0) return name;
+    // Each pair is followed by its CIDFont and descriptor.
+    if (name == f->horizontal) return first;
+    if (name == f->vertical) return first + 1;
+    if (c == kJapaneseUcs2 && name == kGothicHorizontal) return first + 4;
+    if (c == kJapaneseUcs2 && name == kGothicVertical) return first + 5;
+    return name;
+}
+
+int put_own_fonts(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
+    const uint32_t c = m.page.lang_class;
+    const TwoByteFont* f = two_byte(c);
+    if (m.page.ocr_content_objno == 0 || f == nullptr || (m.own_fonts & c) == 0) return 0;
+    int32_t& first = m.own_font_objno[own_index(c)];
+    if (first != 0) return 0;
+    first = m.object.count + 1;
+    const int r = put_two_byte(kind, m, pbuf, *f, true);
+    return r == FMTLIB_PDF_MAKER_MORE ? 0 : r;
+}
+
+}  // namespace fmtlib_pdf_maker
+
 extern "C" {
 
 int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
@@ -164,7 +239,8 @@ int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMT
                                        const FMTLIBPdfCIDFontDic* cid,
                                        const FMTLIBPdfCIDFontDsc* descriptor) {
     FMTLIBPdfMakerParam& m = *maker;
-    const int32_t descendant = m.object.count + 1;
+    // Numbered after the pair when the pair takes the next free numbers too.
+    const int32_t descendant = m.object.count + (horizontal == 0 ? 3 : 1);
     int r = put_type0(kind, m, pbuf, horizontal, names->base_font, names->horizontal, descendant);
     if (r == 0)
         r = put_type0(kind, m, pbuf, vertical, names->base_font, names->vertical, descendant);
@@ -193,16 +269,7 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
     }
     const uint32_t lowest = m.used_fonts & (~m.used_fonts + 1u);
     m.used_fonts &= ~lowest;
-    for (const TwoByteFont& f : kTwoByte) {
-        if (f.font_class != lowest) continue;
-        r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, maker, pbuf, f.horizontal, f.vertical, f.names,
-                                               f.cid, f.descriptor);
-        if (r == FMTLIB_PDF_MAKER_MORE && lowest == 0x100000) {
-            r = FmtLibPdfMakerCreateFont_2byte_Sub(
-                kind, maker, pbuf, 23, 24, &FMTLIBPdfFontDicJPUnicodeG, f.cid, f.descriptor);
-        }
-        return r;
-    }
+    if (const TwoByteFont* f = two_byte(lowest)) return put_two_byte(kind, m, pbuf, *f, false);
     MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_2byte() invalid font(%d).\n",
               static_cast<int>(lowest));
     return FMTLIB_PDF_ERR_SPACE;

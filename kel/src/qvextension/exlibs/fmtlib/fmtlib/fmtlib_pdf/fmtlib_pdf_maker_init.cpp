@@ -287,6 +287,8 @@ int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {
     std::memset(m.file_id, 0, sizeof m.file_id);
     m.version = 0;
     m.used_fonts = 0;
+    m.own_fonts = 0;
+    std::memset(m.own_font_objno, 0, sizeof m.own_font_objno);
     std::memset(m.info, 0, sizeof m.info);
     reset_meta(m);
     m.archive = {0, 0, nullptr, 0};

@@ -95,5 +95,11 @@ inline void shift_for_clamp(double h, double& t) {
     if (h < 3.0) t += 3.0 - h;
     if (h > 14400.0) t += 14400.0 - h;
 }
+// Registers a page's font class for the file (see own_fonts).
+void use_font_class(FMTLIBPdfMakerParam& m, uint32_t font_class);
+// The object behind the page's font name /F<name>.
+int32_t font_object(const FMTLIBPdfMakerParam& m, int32_t name);
+// Before the page object: the page's fonts, when they are its class's own and not yet written.
+int put_own_fonts(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf);
 
 }  // namespace fmtlib_pdf_maker

@@ -88,11 +88,12 @@ int put_fonts(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t o
     }
     if (m.page.ocr_mode[1] == 1 && (c == 0x10000 || c == 0x100000)) {
         return put_line(kind, m, pbuf, objno,
-                        "/Font << /F%d %d 0 R /F%d %d 0 R /F%d %d 0 R /F%d %d 0 R >>\n", 15, 15, 16,
-                        16, 23, 23, 24, 24);
+                        "/Font << /F%d %d 0 R /F%d %d 0 R /F%d %d 0 R /F%d %d 0 R >>\n", 15,
+                        font_object(m, 15), 16, font_object(m, 16), 23, font_object(m, 23), 24,
+                        font_object(m, 24));
     }
-    return put_line(kind, m, pbuf, objno, "/Font << /F%d %d 0 R /F%d %d 0 R >>\n", f[0], f[0], f[1],
-                    f[1]);
+    return put_line(kind, m, pbuf, objno, "/Font << /F%d %d 0 R /F%d %d 0 R >>\n", f[0],
+                    font_object(m, f[0]), f[1], font_object(m, f[1]));
 }
 
 // Everything of the page object before its XObject entries.
@@ -181,7 +182,8 @@ int FmtLibPdfMakerPagePage(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
     m.resume = -1;
     if (from < 0) {
         from = 0;
-        r = put_page_head(kind, m, pbuf, size, resolution);
+        r = put_own_fonts(kind, m, pbuf);
+        if (r == 0) r = put_page_head(kind, m, pbuf, size, resolution);
         if (r != 0) return r;
     }
     const int32_t objno = m.page.page_objno;

@@ -8,6 +8,7 @@
 namespace {
 
 using fmtlib_pdf_maker::kSourcePath;
+using fmtlib_pdf_maker::use_font_class;
 
 constexpr uint8_t kFlateComp = 12;
 
@@ -191,7 +192,7 @@ int take_language(int kind, FMTLIBPdfMakerParam& m, uint32_t lang, int text_inte
         MAKER_ERR(kind, "FmtLibPdfMakerSetPageParam() Lang error.\n");
         return FMTLIB_PDF_ERR_DATA;
     }
-    m.used_fonts |= m.page.lang_class;
+    use_font_class(m, m.page.lang_class);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -124,7 +125,7 @@ double pt(int32_t samples) { return samples * 72.0 / kDpi; }
 const std::string kSjisHeader = "V;1,0\nR;0\nS;0\nL;SJIS,JA\nF;1,40,0,0,0,\"MM\"\n";
 
 TEST(FmtLibPdfOcrText, WordsComeBackWithTheirBoxes) {
-    // Shift-JIS and UCS-2 Japanese text share the font objects 15 and 16: one document each.
+    // One document per Japanese class; a file with both is checked on its own below.
     const std::vector<OcrPage> documents[] = {
         {{"V;1,0\nR;0\nS;0\nL;CP1252,EN\nF;1,40,0,0,0,\"H\"\n",
           {{"Caf\xe9", "Café", 200, 300, 500, 360}, {"na\xefve", "naïve", 600, 300, 900, 360}},
@@ -296,6 +297,45 @@ TEST(FmtLibPdfOcrText, FontObjectsAtFileEnd) {
         << layer_of(file)
         << "the Gothic face picks the second pair; text-interface strings are visible and not "
            "scaled";
+}
+
+// Shift-JIS and UCS-2 Japanese in one file, in either order: each page reads its own fonts (the
+// last page those written with the page before) and no object number is defined twice. Files with
+// one of them keep the reserved numbers (above).
+TEST(FmtLibPdfOcrText, BothJapaneseClassesGetTheirOwnFonts) {
+    const OcrPage sjis{kSjisHeader, {{"\x93\xfa", "", 100, 100, 200, 160}}, 0x800000};
+    const OcrPage ucs2{"V;1,0\nR;0\nS;0\nL;UCS2,JA\nF;1,40,0,0,0,\"MG\"\n",
+                       {{"ab", "ab", 100, 100, 0, 0}},
+                       0,
+                       0x800000};
+    const char* const kSjisFonts[] = {"90ms-RKSJ-H", "90ms-RKSJ-V"};
+    const char* const kUcs2Fonts[] = {"MS-Gothic", "UniJIS-UCS2-H", "UniJIS-UCS2-V"};
+    for (const bool sjisFirst : {true, false}) {
+        SCOPED_TRACE(sjisFirst ? "Shift-JIS page first" : "UCS-2 page first");
+        TempDir dir;
+        const Bytes file = write_document(dir, sjisFirst ? std::vector<OcrPage>{sjis, ucs2, ucs2}
+                                                         : std::vector<OcrPage>{ucs2, sjis, sjis});
+        const std::string pdf = check_and_save(dir, file);
+        const std::string s(file.begin(), file.end());
+        std::map<std::string, int> defined;
+        const std::regex start(R"((?:^|\n)(\d+) 0 obj\n)");
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), start);
+             it != std::sregex_iterator(); ++it) {
+            EXPECT_EQ(++defined[(*it)[1]], 1) << "object " << (*it)[1] << " defined twice";
+        }
+        for (int page = 1; page <= 3; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            const std::string fonts =
+                fmtlib_testing::run_command("pdffonts -f " + std::to_string(page) + " -l " +
+                                            std::to_string(page) + " " + pdf + " 2>&1");
+            const bool isSjis = (page == 1) == sjisFirst;
+            for (const char* name : kSjisFonts)
+                EXPECT_EQ(fonts.find(name) != std::string::npos, isSjis) << fonts;
+            for (const char* name : kUcs2Fonts) {
+                EXPECT_EQ(fonts.find(name) != std::string::npos, !isSjis) << fonts;
+            }
+        }
+    }
 }
 
 TEST(FmtLibPdfOcrText, TextLayerRefusals) {
