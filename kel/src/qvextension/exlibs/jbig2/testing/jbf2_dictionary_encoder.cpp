@@ -214,7 +214,7 @@ Jbf2Dictionary jbf2_symbol_dictionary(const Jbf2DictionaryParams& p,
             coder.collective(symbols, members);
         }
     }
-    for (const std::int32_t run : export_runs(flags)) {
+    for (const std::int32_t run : p.runs.empty() ? export_runs(flags) : p.runs) {
         coder.run(run);
     }
     const std::vector<std::uint8_t> coded = p.huffman ? coder.bits.finish() : out.encoder.finish();

@@ -89,6 +89,8 @@ struct Jbf2DictionaryParams {
     bool context_retained = false;
     // Export flag per working symbol (inputs, then new ones); empty exports the new ones.
     std::vector<bool> exported = {};
+    // The export runs as given, in place of those the flags make.
+    std::vector<std::int32_t> runs = {};
 };
 
 struct Jbf2Dictionary {
