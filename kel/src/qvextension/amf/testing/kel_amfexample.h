@@ -26,6 +26,9 @@ struct Mask {
 inline constexpr unsigned int kRed = 200, kGreen = 30, kBlue = 40;
 inline constexpr long kMaskX = 4, kMaskY = 2;
 
+// A gray or s_rgb JPEG stream passed on coded, described by its own header (the bytes must
+// outlive it); null (status recorded) for other streams.
+KEL_Engine* jpeg_source(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg);
 // The mask's rows as a raw 1-bit source (the rows must outlive it).
 KEL_Engine* mask_rows(KEL_Manager& job, const Mask& mask);
 
