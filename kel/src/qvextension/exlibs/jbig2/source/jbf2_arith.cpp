@@ -35,7 +35,8 @@ constexpr std::uint32_t max_id_length = 28;
 void byte_in(JBF2Arith* arith) {
     if (arith->b == 0xFF) {
         if (arith->b1 > 0x8F) {
-            arith->c += 0xFF00;  // a marker: the data has ended
+            // A marker: the data has ended and 1-bits are fed, which in this complemented
+            // register add nothing (the encoder's flush set the bits it left to 1).
             arith->ct = 8;
             if (++arith->marker_fills > max_marker_fills) {
                 jbf2_error_set(arith->owner, JBF2_ERROR_UNEXPECTED_EOF);
