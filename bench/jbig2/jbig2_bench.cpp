@@ -1,8 +1,8 @@
-// The JBIG2 decoder's lower half: generic regions (A4 text-like and dithered pages at 300 and
-// 600 dpi, coded by the test encoder) beside libjbig2dec in embedded mode on the same bytes;
-// MMR beside libtiff's G4 decode; the combination copy beside a per-pixel loop; an
-// allocate/free pair with 1,000 and 100,000 live blocks. MFP_BENCH_SMALL=1 cuts every page to
-// 128 rows.
+// The JBIG2 decoder's lower half (its upper half in jbig2_pages_bench.cpp): generic regions (A4
+// text-like and dithered pages at 300 and 600 dpi, coded by the test encoder) beside libjbig2dec in
+// embedded mode on the same bytes; MMR beside libtiff's G4 decode; the combination copy beside a
+// per-pixel loop; an allocate/free pair with 1,000 and 100,000 live blocks. MFP_BENCH_SMALL=1 cuts
+// every page to 128 rows.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "bench/common/bench_size.h"
+#include "bench/jbig2/jbig2_pages_bench.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
@@ -213,6 +214,7 @@ BENCHMARK(accounting_bench)->Name("Accounting/pair")->Arg(1000)->Arg(100000);
 
 int main(int argc, char** argv) {
     register_regions();
+    register_jbig2_pages();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

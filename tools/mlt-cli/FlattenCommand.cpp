@@ -20,9 +20,9 @@ int mlt_cli_flatten(const std::string& in_path, const std::string& out_path, dou
     if (page != nullptr && unified == nullptr) {
         page->destroy();
     }
-    kel::KEL_Engine* last =
-        unified == nullptr ? nullptr
-                           : kel::KEL_ComposeMLTImage(job).engine(unified, nullptr, x_factor, y_factor);
+    kel::KEL_Engine* last = unified == nullptr ? nullptr
+                                               : kel::KEL_ComposeMLTImage(job).engine(
+                                                     unified, nullptr, x_factor, y_factor);
     if (unified != nullptr && last == nullptr) {
         unified->destroy();
     }

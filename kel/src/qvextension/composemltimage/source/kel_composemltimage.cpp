@@ -83,8 +83,8 @@ bool KEL_ComposeMLTImage::AttributeChecker::visit_masked_image(KEL_MLTMaskedImag
     return !layer->visible() || check_engine(layer->image());
 }
 
-bool KEL_ComposeMLTImage::AttributeChecker::visit_unmasked_image(KEL_MLTUnmaskedImage* layer,
-                                                                 long, long) {
+bool KEL_ComposeMLTImage::AttributeChecker::visit_unmasked_image(KEL_MLTUnmaskedImage* layer, long,
+                                                                 long) {
     return !layer->visible() || check_engine(layer->image());
 }
 
@@ -93,8 +93,8 @@ bool KEL_ComposeMLTImage::AttributeChecker::visit_masked_color(KEL_MLTMaskedColo
     return !layer->visible() || check_color(layer->color());
 }
 
-bool KEL_ComposeMLTImage::AttributeChecker::visit_unmasked_color(KEL_MLTUnmaskedColor* layer,
-                                                                 long, long) {
+bool KEL_ComposeMLTImage::AttributeChecker::visit_unmasked_color(KEL_MLTUnmaskedColor* layer, long,
+                                                                 long) {
     return !layer->visible() || check_color(layer->color());
 }
 
@@ -205,7 +205,9 @@ bool KEL_ComposeMLTImage::visit_unmasked_image(KEL_MLTUnmaskedImage* layer, long
         return false;
     }
     KEL_Engine* image = decoded(manager(), layer->image());
-    KEL_Engine* scaled = image == nullptr ? nullptr : scale_->engine(image, static_cast<unsigned long>(w), static_cast<unsigned long>(h));
+    KEL_Engine* scaled = image == nullptr ? nullptr
+                                          : scale_->engine(image, static_cast<unsigned long>(w),
+                                                           static_cast<unsigned long>(h));
     return scaled != nullptr && overwrite(scaled, nullptr, px, py);
 }
 
@@ -223,8 +225,12 @@ bool KEL_ComposeMLTImage::visit_masked_image(KEL_MLTMaskedImage* layer, long x, 
     if (mask == nullptr) {
         return false;
     }
-    KEL_Engine* scaled = scale_->engine(image, static_cast<unsigned long>(w), static_cast<unsigned long>(h));
-    KEL_Engine* scaled_mask = scaled == nullptr ? nullptr : KEL_ScaleNN(manager()).engine(mask, static_cast<unsigned long>(w), static_cast<unsigned long>(h));
+    KEL_Engine* scaled =
+        scale_->engine(image, static_cast<unsigned long>(w), static_cast<unsigned long>(h));
+    KEL_Engine* scaled_mask =
+        scaled == nullptr ? nullptr
+                          : KEL_ScaleNN(manager()).engine(mask, static_cast<unsigned long>(w),
+                                                          static_cast<unsigned long>(h));
     return scaled_mask != nullptr && overwrite(scaled, scaled_mask, px, py);
 }
 
@@ -251,8 +257,12 @@ bool KEL_ComposeMLTImage::visit_masked_color(KEL_MLTMaskedColor* layer, long x, 
         return false;
     }
     KEL_Engine* mask = decoded(manager(), layer->mask());
-    KEL_Engine* scaled_mask = mask == nullptr ? nullptr : KEL_ScaleNN(manager()).engine(mask, static_cast<unsigned long>(w), static_cast<unsigned long>(h));
-    KEL_Engine* color = scaled_mask == nullptr ? nullptr : create_constant_data(layer->color(), w, h);
+    KEL_Engine* scaled_mask =
+        mask == nullptr ? nullptr
+                        : KEL_ScaleNN(manager()).engine(mask, static_cast<unsigned long>(w),
+                                                        static_cast<unsigned long>(h));
+    KEL_Engine* color =
+        scaled_mask == nullptr ? nullptr : create_constant_data(layer->color(), w, h);
     return color != nullptr && overwrite(color, scaled_mask, px, py);
 }
 

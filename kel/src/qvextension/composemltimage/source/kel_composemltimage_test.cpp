@@ -100,7 +100,8 @@ struct Masks {
         }
         const Jbf2TextParams p{width, height};
         Bytes out = jbf2_segment({1, 48}, jbf2_page_info_data(width, height));
-        const Bytes region = jbf2_segment({2, 6, 1, {0}}, jbf2_text_region_data(p, symbols, placed));
+        const Bytes region =
+            jbf2_segment({2, 6, 1, {0}}, jbf2_text_region_data(p, symbols, placed));
         out.insert(out.end(), region.begin(), region.end());
         return out;
     }
@@ -139,25 +140,29 @@ struct Inputs {
 // red at (20, 60) through another, and a hidden blue box at (140, 5). The MMR layer is the
 // root: the others' regions are relative to it.
 KEL_MLTImage* layered_page(KEL_Manager& job, const Inputs& in) {
-    KEL_MLTImage* page = KEL_MLTImage::create(job, 160, 96, color(job, 8, KEL_ColorType::s_rgb(), {255, 255, 255}));
+    KEL_MLTImage* page =
+        KEL_MLTImage::create(job, 160, 96, color(job, 8, KEL_ColorType::s_rgb(), {255, 255, 255}));
     KEL_BasicString<char> key(job);
     key.assign("JBIG2_dict");
-    page->attribute(key, KEL_MLTAttributeValue::opaque, in.masks.globals.size(), in.masks.globals.data());
-    KEL_MLTData* blue = KEL_MLTUnmaskedColor::create(job, rectangle(130, -15, 20, 10),
-                                                     color(job, 8, KEL_ColorType::s_rgb(), {0, 0, 255}));
+    page->attribute(key, KEL_MLTAttributeValue::opaque, in.masks.globals.size(),
+                    in.masks.globals.data());
+    KEL_MLTData* blue = KEL_MLTUnmaskedColor::create(
+        job, rectangle(130, -15, 20, 10), color(job, 8, KEL_ColorType::s_rgb(), {0, 0, 255}));
     blue->visible(false);
     const bool built =
+        add_layer(
+            job, page,
+            KEL_MLTUnmaskedImage::create(job, rectangle(10, 20, 96, 48),
+                                         coded(job, in.mmr, 96, 48, KEL_EncodeType::mmr()))) &&
         add_layer(job, page,
-                  KEL_MLTUnmaskedImage::create(job, rectangle(10, 20, 96, 48),
-                                               coded(job, in.mmr, 96, 48, KEL_EncodeType::mmr()))) &&
+                  KEL_MLTMaskedImage::create(
+                      job, rectangle(70, 20, 64, 40), amf_example::jpeg_source(job, in.jpeg),
+                      coded(job, in.jpeg_mask, 64, 40, KEL_EncodeType::jbig2()))) &&
         add_layer(job, page,
-                  KEL_MLTMaskedImage::create(job, rectangle(70, 20, 64, 40),
-                                             amf_example::jpeg_source(job, in.jpeg),
-                                             coded(job, in.jpeg_mask, 64, 40, KEL_EncodeType::jbig2()))) &&
-        add_layer(job, page,
-                  KEL_MLTMaskedColor::create(job, rectangle(10, 40, 80, 30),
-                                             color(job, 8, KEL_ColorType::s_rgb(), {200, 20, 30}),
-                                             coded(job, in.color_mask, 80, 30, KEL_EncodeType::jbig2()))) &&
+                  KEL_MLTMaskedColor::create(
+                      job, rectangle(10, 40, 80, 30),
+                      color(job, 8, KEL_ColorType::s_rgb(), {200, 20, 30}),
+                      coded(job, in.color_mask, 80, 30, KEL_EncodeType::jbig2()))) &&
         add_layer(job, page, blue);
     EXPECT_TRUE(built);
     return page;
@@ -174,11 +179,16 @@ Bytes oracle(const Inputs& in) {
     const std::string globals = write_bytes("globals.jb2", in.masks.globals);
     const std::string spec =
         R"({"width": 160, "height": 96, "background": [255, 255, 255], "layers": [)"
-        R"({"kind": "g4", "x": 10, "y": 20, "file": ")" + scratch("mmr.tif") + R"("},)"
-        R"({"kind": "jpeg", "x": 80, "y": 40, "file": ")" + write_bytes("picture.jpg", in.jpeg) +
-        R"(", "globals": ")" + globals + R"(", "mask": ")" + write_bytes("mask1.jb2", in.jpeg_mask) + R"("},)"
-        R"({"kind": "color", "x": 20, "y": 60, "color": [200, 20, 30], "globals": ")" + globals +
-        R"(", "mask": ")" + write_bytes("mask2.jb2", in.color_mask) + R"("},)"
+        R"({"kind": "g4", "x": 10, "y": 20, "file": ")" +
+        scratch("mmr.tif") +
+        R"("},)"
+        R"({"kind": "jpeg", "x": 80, "y": 40, "file": ")" +
+        write_bytes("picture.jpg", in.jpeg) + R"(", "globals": ")" + globals + R"(", "mask": ")" +
+        write_bytes("mask1.jb2", in.jpeg_mask) +
+        R"("},)"
+        R"({"kind": "color", "x": 20, "y": 60, "color": [200, 20, 30], "globals": ")" +
+        globals + R"(", "mask": ")" + write_bytes("mask2.jb2", in.color_mask) +
+        R"("},)"
         R"({"kind": "box", "x": 140, "y": 5, "width": 20, "height": 10, "color": [0, 0, 255]}]})";
     const std::string spec_path = write_bytes("spec.json", Bytes(spec.begin(), spec.end()));
     codec_test::python(std::string(std::getenv("MFP_SOURCE_DIR")) +
@@ -190,7 +200,9 @@ Bytes oracle(const Inputs& in) {
 
 KEL_Engine* flatten(KEL_Manager& job, KEL_MLTImage* page, double x_factor, double y_factor) {
     KEL_MLTImage* unified = KEL_MLTImageUnifyAttributes(job).unify(page);
-    return unified == nullptr ? nullptr : KEL_ComposeMLTImage(job).engine(unified, nullptr, x_factor, y_factor);
+    return unified == nullptr
+               ? nullptr
+               : KEL_ComposeMLTImage(job).engine(unified, nullptr, x_factor, y_factor);
 }
 
 TEST(KelComposeMLTImage, FlattensLayersAsNumpyComposesThem) {
@@ -256,10 +268,13 @@ TEST(KelComposeMLTImage, SizesAndPositions) {
     };
     for (const BoxCase& c : cases) {
         Job job;
-        KEL_MLTImage* page = KEL_MLTImage::create(job, c.page_width, c.page_height, color(job, 8, KEL_ColorType::gray(), {255}));
+        KEL_MLTImage* page = KEL_MLTImage::create(job, c.page_width, c.page_height,
+                                                  color(job, 8, KEL_ColorType::gray(), {255}));
         if (c.layer) {
-            ASSERT_TRUE(add_layer(job, page, KEL_MLTUnmaskedColor::create(job, rectangle(c.x, c.y, c.w, c.h),
-                                                                         color(job, 8, KEL_ColorType::gray(), {0}))));
+            ASSERT_TRUE(
+                add_layer(job, page,
+                          KEL_MLTUnmaskedColor::create(job, rectangle(c.x, c.y, c.w, c.h),
+                                                       color(job, 8, KEL_ColorType::gray(), {0}))));
         }
         KEL_Engine* last = KEL_ComposeMLTImage(job).engine(page, nullptr, c.factor, c.factor);
         ASSERT_NE(last, nullptr);
@@ -278,7 +293,8 @@ TEST(KelComposeMLTImage, SizesAndPositions) {
 
 TEST(KelComposeMLTImage, PageWithoutLayersIsTheBackgroundAtTheOutputSize) {
     Job job;
-    KEL_MLTImage* page = KEL_MLTImage::create(job, 30, 20, color(job, 8, KEL_ColorType::s_rgb(), {10, 20, 30}));
+    KEL_MLTImage* page =
+        KEL_MLTImage::create(job, 30, 20, color(job, 8, KEL_ColorType::s_rgb(), {10, 20, 30}));
     KEL_MLTImage* unified = KEL_MLTImageUnifyAttributes(job).unify(page);
     ASSERT_NE(unified, nullptr);
     EXPECT_EQ(unified->root(), nullptr);
@@ -309,7 +325,8 @@ TEST(KelComposeMLTImage, BackgroundsThatCanBeFlattened) {
     };
     for (const Acceptance& c : cases) {
         Job job;
-        KEL_MLTImage* page = KEL_MLTImage::create(job, 8, 4, color(job, c.bits, c.background, c.components));
+        KEL_MLTImage* page =
+            KEL_MLTImage::create(job, 8, 4, color(job, c.bits, c.background, c.components));
         ASSERT_NE(page, nullptr) << c.name;
         KEL_Engine* last = KEL_ComposeMLTImage(job).engine(page, nullptr, 1.0, 1.0);
         EXPECT_EQ(last != nullptr, c.accepted) << c.name;
@@ -324,16 +341,20 @@ TEST(KelComposeMLTImage, LayersOfAnotherKindAreRefused) {
     // A gray colour on an s_rgb page; an 8-bit colour on a 1-bit page (unified first, the
     // colour keeps its bits).
     Job job;
-    KEL_MLTImage* page = KEL_MLTImage::create(job, 8, 4, color(job, 8, KEL_ColorType::s_rgb(), {1, 2, 3}));
-    ASSERT_TRUE(add_layer(job, page, KEL_MLTUnmaskedColor::create(job, rectangle(0, 0, 2, 2),
-                                                                 color(job, 8, KEL_ColorType::gray(), {9}))));
+    KEL_MLTImage* page =
+        KEL_MLTImage::create(job, 8, 4, color(job, 8, KEL_ColorType::s_rgb(), {1, 2, 3}));
+    ASSERT_TRUE(add_layer(job, page,
+                          KEL_MLTUnmaskedColor::create(job, rectangle(0, 0, 2, 2),
+                                                       color(job, 8, KEL_ColorType::gray(), {9}))));
     EXPECT_EQ(KEL_ComposeMLTImage(job).engine(page, nullptr, 1.0, 1.0), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_NOT_SUPPORTED);
     EXPECT_TRUE(page->destroy());
     job.clear_status();
-    KEL_MLTImage* bilevel = KEL_MLTImage::create(job, 8, 4, color(job, 1, KEL_ColorType::gray(), {1}));
-    ASSERT_TRUE(add_layer(job, bilevel, KEL_MLTUnmaskedColor::create(job, rectangle(0, 0, 2, 2),
-                                                                    color(job, 8, KEL_ColorType::gray(), {9}))));
+    KEL_MLTImage* bilevel =
+        KEL_MLTImage::create(job, 8, 4, color(job, 1, KEL_ColorType::gray(), {1}));
+    ASSERT_TRUE(add_layer(job, bilevel,
+                          KEL_MLTUnmaskedColor::create(job, rectangle(0, 0, 2, 2),
+                                                       color(job, 8, KEL_ColorType::gray(), {9}))));
     KEL_MLTImage* unified = KEL_MLTImageUnifyAttributes(job).unify(bilevel);
     ASSERT_NE(unified, nullptr);
     EXPECT_EQ(KEL_ComposeMLTImage(job).engine(unified, nullptr, 1.0, 1.0), nullptr);
@@ -343,13 +364,15 @@ TEST(KelComposeMLTImage, LayersOfAnotherKindAreRefused) {
 
 TEST(KelComposeMLTImage, SizesBeyond32BitsAreRefused) {
     Job job;
-    KEL_MLTImage* page = KEL_MLTImage::create(job, 100, 100, color(job, 8, KEL_ColorType::gray(), {255}));
+    KEL_MLTImage* page =
+        KEL_MLTImage::create(job, 100, 100, color(job, 8, KEL_ColorType::gray(), {255}));
     EXPECT_EQ(KEL_ComposeMLTImage(job).engine(page, nullptr, 1e9, 1.0), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
     EXPECT_STREQ(job.status().message(), "KEL_ComposeMLTImage::engine()");
     job.clear_status();
-    ASSERT_TRUE(add_layer(job, page, KEL_MLTUnmaskedColor::create(job, rectangle(-2000000000, 0, 2, 2),
-                                                                 color(job, 8, KEL_ColorType::gray(), {0}))));
+    ASSERT_TRUE(add_layer(job, page,
+                          KEL_MLTUnmaskedColor::create(job, rectangle(-2000000000, 0, 2, 2),
+                                                       color(job, 8, KEL_ColorType::gray(), {0}))));
     EXPECT_EQ(KEL_ComposeMLTImage(job).engine(page, nullptr, 2.0, 1.0), nullptr);
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
     EXPECT_STREQ(job.status().message(), "KEL_ComposeMLTImage::engine()");
@@ -361,11 +384,14 @@ TEST(KelMLTImageUnifyAttributes, HiddenLayersBecomeVisibleAndJbig2NeedsNoDiction
     // A generic-region page stream: no global segments, so no "JBIG2_dict".
     const BitPage mask = jbf2_text_like_page(16, 8, 9);
     const Bytes stream = jbf2_generic_page_stream(
-        16, 8, jbf2_generic_region_data(16, 8, 0, false, false, jbf2_nominal_at(0),
-                                        jbf2_encode_generic(mask, 0, false, jbf2_nominal_at(0))));
-    KEL_MLTImage* page = KEL_MLTImage::create(job, 16, 8, color(job, 8, KEL_ColorType::gray(), {255}));
-    KEL_MLTData* layer = KEL_MLTMaskedColor::create(job, rectangle(0, 0, 16, 8), color(job, 8, KEL_ColorType::gray(), {0}),
-                                                    coded(job, stream, 16, 8, KEL_EncodeType::jbig2()));
+        16, 8,
+        jbf2_generic_region_data(16, 8, 0, false, false, jbf2_nominal_at(0),
+                                 jbf2_encode_generic(mask, 0, false, jbf2_nominal_at(0))));
+    KEL_MLTImage* page =
+        KEL_MLTImage::create(job, 16, 8, color(job, 8, KEL_ColorType::gray(), {255}));
+    KEL_MLTData* layer = KEL_MLTMaskedColor::create(
+        job, rectangle(0, 0, 16, 8), color(job, 8, KEL_ColorType::gray(), {0}),
+        coded(job, stream, 16, 8, KEL_EncodeType::jbig2()));
     layer->visible(false);
     ASSERT_TRUE(add_layer(job, page, layer));
     KEL_MLTImage* unified = KEL_MLTImageUnifyAttributes(job).unify(page);

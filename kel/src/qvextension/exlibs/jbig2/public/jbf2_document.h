@@ -16,14 +16,14 @@ enum : std::int32_t {
 
 // The callback slots.
 enum : std::uint32_t {
-    JBF2_CALLBACK_BEGIN = 0,          // processing begins
-    JBF2_CALLBACK_END = 1,            // parsing ends, also after an error
-    JBF2_CALLBACK_NEW_PAGE = 2,       // a page-information segment made a page
-    JBF2_CALLBACK_END_OF_PAGE = 3,    // after an end-of-page segment
-    JBF2_CALLBACK_UNKNOWN_LENGTH = 4, // before the data of a segment of unknown length
-    JBF2_CALLBACK_END_OF_STRIPE = 5,  // after an end-of-stripe segment
-    JBF2_CALLBACK_SEGMENT_DATA = 6,   // before the data of every segment
-    JBF2_CALLBACK_SEGMENT_END = 7,    // after every segment
+    JBF2_CALLBACK_BEGIN = 0,           // processing begins
+    JBF2_CALLBACK_END = 1,             // parsing ends, also after an error
+    JBF2_CALLBACK_NEW_PAGE = 2,        // a page-information segment made a page
+    JBF2_CALLBACK_END_OF_PAGE = 3,     // after an end-of-page segment
+    JBF2_CALLBACK_UNKNOWN_LENGTH = 4,  // before the data of a segment of unknown length
+    JBF2_CALLBACK_END_OF_STRIPE = 5,   // after an end-of-stripe segment
+    JBF2_CALLBACK_SEGMENT_DATA = 6,    // before the data of every segment
+    JBF2_CALLBACK_SEGMENT_END = 7,     // after every segment
     JBF2_CALLBACK_SLOTS = 8,
 };
 

@@ -58,4 +58,3 @@ const std::uint8_t* jbf2_extension_get_data(const JBF2Extension* extension) noex
 bool jbf2_extension_is_necessary(const JBF2Extension* extension) noexcept;
 bool jbf2_extension_is_dependent(const JBF2Extension* extension) noexcept;
 bool jbf2_extension_is_reserved(const JBF2Extension* extension) noexcept;
-

@@ -22,11 +22,13 @@ JBF2Pdf* jbf2_pdf_set_callback(JBF2Pdf* decoder, JBF2PdfCallback callback, void*
 // Replaces the global segments with those read from the callback.
 void jbf2_pdf_decode_global_cb(JBF2Pdf* decoder) noexcept;
 // The same from [data, data + size); nothing for null data.
-void jbf2_pdf_decode_global(JBF2Pdf* decoder, const std::uint8_t* data, std::uint32_t size) noexcept;
+void jbf2_pdf_decode_global(JBF2Pdf* decoder, const std::uint8_t* data,
+                            std::uint32_t size) noexcept;
 void jbf2_pdf_purge_global(JBF2Pdf* decoder) noexcept;
 // Drops the previous page and decodes a page stream from the callback.
 void jbf2_pdf_decode_bitmap_cb(JBF2Pdf* decoder) noexcept;
-void jbf2_pdf_decode_bitmap(JBF2Pdf* decoder, const std::uint8_t* data, std::uint32_t size) noexcept;
+void jbf2_pdf_decode_bitmap(JBF2Pdf* decoder, const std::uint8_t* data,
+                            std::uint32_t size) noexcept;
 void jbf2_pdf_purge_bitmap(JBF2Pdf* decoder) noexcept;
 // The result page: the first page numbered 1, else the last page; 0 without one.
 std::uint32_t jbf2_pdf_get_width(const JBF2Pdf* decoder) noexcept;

@@ -1,5 +1,7 @@
 // The stream layer's edge cases, each a small embedded stream through the decoder.
 
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_document.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
-#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_document.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_table.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
@@ -40,8 +41,9 @@ BitPage solid(std::uint32_t width, std::uint32_t height) {
 
 // A generic region of the page at (x, y) with an external operator.
 Bytes region(const BitPage& page, std::int32_t x, std::int32_t y, std::uint8_t op = 0) {
-    Bytes data = jbf2_generic_region_data(page.width, page.height, 0, false, false,
-                                          jbf2_nominal_at(0), jbf2_encode_generic(page, 0, false, jbf2_nominal_at(0)));
+    Bytes data =
+        jbf2_generic_region_data(page.width, page.height, 0, false, false, jbf2_nominal_at(0),
+                                 jbf2_encode_generic(page, 0, false, jbf2_nominal_at(0)));
     for (int i = 0; i < 4; ++i) {
         data[8 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(x) >> (24 - 8 * i));
         data[12 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(y) >> (24 - 8 * i));
@@ -74,9 +76,10 @@ bool black(const Jbf2Decoded& d, std::uint32_t x, std::uint32_t y) {
 TEST(Jbf2Stream, ProcessesSegmentsInAscendingNumberOrder) {
     // Operator override, REPLACE regions: the one processed last wins. The stream has the
     // black region (3) before the white one (2).
-    const Bytes stream = cat({jbf2_segment({1, 48}, page_info(16, 8, 0x40, 0)),
-                              jbf2_segment({3, 38}, region(solid(16, 8), 0, 0, 4)),
-                              jbf2_segment({2, 38}, region(qvccitt_testing::blank_page(16, 8), 0, 0, 4))});
+    const Bytes stream =
+        cat({jbf2_segment({1, 48}, page_info(16, 8, 0x40, 0)),
+             jbf2_segment({3, 38}, region(solid(16, 8), 0, 0, 4)),
+             jbf2_segment({2, 38}, region(qvccitt_testing::blank_page(16, 8), 0, 0, 4))});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_EQ(d.rows, solid(16, 8).rows);
@@ -101,10 +104,10 @@ TEST(Jbf2Stream, HeaderErrorsStopBeforeAnySegmentIsProcessed) {
 }
 
 TEST(Jbf2Stream, StripedPageOfUnknownHeightGrowsByStripes) {
-    const Bytes stream = cat({jbf2_segment({1, 48}, page_info(16, 0xFFFFFFFF, 0, 0x8000 | 64)),
-                              jbf2_segment({2, 38}, region(solid(16, 4), 0, 70)),
-                              end_of_stripe(3, 63), end_of_stripe(4, 127),
-                              jbf2_segment({5, 49}, {})});
+    const Bytes stream =
+        cat({jbf2_segment({1, 48}, page_info(16, 0xFFFFFFFF, 0, 0x8000 | 64)),
+             jbf2_segment({2, 38}, region(solid(16, 4), 0, 70)), end_of_stripe(3, 63),
+             end_of_stripe(4, 127), jbf2_segment({5, 49}, {})});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_EQ(d.height, 128U);
@@ -114,8 +117,9 @@ TEST(Jbf2Stream, StripedPageOfUnknownHeightGrowsByStripes) {
 }
 
 TEST(Jbf2Stream, RegionAboveTheStripeIsDrawnFromItsFirstRow) {
-    const Bytes stream = cat({jbf2_segment({1, 48}, page_info(16, 128, 0, 0x8000 | 64)),
-                              end_of_stripe(2, 63), jbf2_segment({3, 38}, region(solid(16, 30), 0, 50))});
+    const Bytes stream =
+        cat({jbf2_segment({1, 48}, page_info(16, 128, 0, 0x8000 | 64)), end_of_stripe(2, 63),
+             jbf2_segment({3, 38}, region(solid(16, 30), 0, 50))});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_FALSE(black(d, 3, 63));
@@ -132,8 +136,8 @@ TEST(Jbf2Stream, MmrRegionOfUnknownLengthEndsAtItsMarkerAndRowCount) {
     Bytes segment = jbf2_segment({2, 38}, data);
     std::fill(segment.end() - static_cast<std::ptrdiff_t>(data.size()) - 4,
               segment.end() - static_cast<std::ptrdiff_t>(data.size()), 0xFF);
-    const Bytes stream = cat({jbf2_segment({1, 48}, jbf2_page_info_data(64, 30)), segment,
-                              jbf2_segment({3, 49}, {})});
+    const Bytes stream = cat(
+        {jbf2_segment({1, 48}, jbf2_page_info_data(64, 30)), segment, jbf2_segment({3, 49}, {})});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     const std::vector<std::uint8_t> top(page.rows.begin(), page.rows.begin() + 20 * 8);
@@ -165,7 +169,7 @@ TEST(Jbf2Stream, RefusedAndAcceptedExtensions) {
 // no allocation of their size (which the sanitizer would refuse with error 8).
 TEST(Jbf2Stream, LengthsBeyondTheInputAreUnexpectedEnds) {
     Bytes long_data = jbf2_segment({1, 48}, jbf2_page_info_data(8, 8));
-    long_data[7] = long_data[8] = 0xFF;  // data length 0xFFFF0013
+    long_data[7] = long_data[8] = 0xFF;                                    // data length 0xFFFF0013
     Bytes long_refer = {0, 0, 0, 1, 49, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3};  // 2^29 - 1 referred
     const Bytes stripes = cat({jbf2_segment({1, 48}, page_info(8, 0xFFFFFFFF, 0, 0x8000 | 64)),
                                end_of_stripe(2, 0xFFFFFFF0)});
@@ -181,7 +185,8 @@ TEST(Jbf2Stream, LengthsBeyondTheInputAreUnexpectedEnds) {
 }
 
 JBF2Table* read_table(const Bytes& data, JBF2Error& error) {
-    JBF2IoBuffer* source = jbf2_io_buffer_new(&error, data.data(), static_cast<std::uint32_t>(data.size()));
+    JBF2IoBuffer* source =
+        jbf2_io_buffer_new(&error, data.data(), static_cast<std::uint32_t>(data.size()));
     JBF2Io* io = jbf2_io_new(&error);
     jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
     JBF2Table* table = jbf2_table_new(&error);
@@ -213,7 +218,8 @@ TEST(Jbf2Table, UserTableLinesAndOob) {
     }
     bits.put_oob(table);
     const Bytes coded = bits.finish();
-    JBF2IoBuffer* source = jbf2_io_buffer_new(&error, coded.data(), static_cast<std::uint32_t>(coded.size()));
+    JBF2IoBuffer* source =
+        jbf2_io_buffer_new(&error, coded.data(), static_cast<std::uint32_t>(coded.size()));
     JBF2Io* io = jbf2_io_new(&error);
     jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
     for (const std::int32_t v : {0, 3, -7, 5, 1000}) {
@@ -274,8 +280,10 @@ Jbf2Decoded decode_hand_region(const HandRegion& h) {
         jbf2_put32(data, v);
     }
     data.push_back(0);
-    const std::uint16_t flags = static_cast<std::uint16_t>(1 | h.corner << 4 | (h.transposed ? 0x40 : 0));
-    data.insert(data.end(), {static_cast<std::uint8_t>(flags >> 8), static_cast<std::uint8_t>(flags), 0, 0});
+    const std::uint16_t flags =
+        static_cast<std::uint16_t>(1 | h.corner << 4 | (h.transposed ? 0x40 : 0));
+    data.insert(data.end(),
+                {static_cast<std::uint8_t>(flags >> 8), static_cast<std::uint8_t>(flags), 0, 0});
     jbf2_put32(data, static_cast<std::uint32_t>(h.ds.size() + 1));
     const Bytes coded = bits.finish();
     data.insert(data.end(), coded.begin(), coded.end());
@@ -351,16 +359,17 @@ TEST(Jbf2SymbolDictionary, CountsAboveTwoToThe24AreRefusedBeforeDecoding) {
 
 TEST(Jbf2SymbolDictionary, UsedContextsOfADictionaryThatKeptNoneStartFresh) {
     const std::vector<BitPage> first = {jbf2_random_page(6, 5, 1), jbf2_random_page(8, 5, 2)};
-    const Jbf2Dictionary d0 = jbf2_symbol_dictionary(Jbf2DictionaryParams{}, {}, {{first[0]}, {first[1]}});
+    const Jbf2Dictionary d0 =
+        jbf2_symbol_dictionary(Jbf2DictionaryParams{}, {}, {{first[0]}, {first[1]}});
     Jbf2DictionaryParams params;
     params.context_used = true;
     const BitPage second = jbf2_random_page(7, 6, 3);
     const Bytes d1 = jbf2_symbol_dictionary(params, first, {{second}}).data;  // fresh contexts
     Jbf2TextParams p{32, 16};
     const std::vector<Jbf2TextInstance> placed = {{0, 2, 3}};
-    const Bytes stream = cat({jbf2_segment({1, 48}, jbf2_page_info_data(32, 16)),
-                              jbf2_segment({2, 0, 1, {0}}, d1),
-                              jbf2_segment({3, 6, 1, {2}}, jbf2_text_region_data(p, {second}, placed))});
+    const Bytes stream =
+        cat({jbf2_segment({1, 48}, jbf2_page_info_data(32, 16)), jbf2_segment({2, 0, 1, {0}}, d1),
+             jbf2_segment({3, 6, 1, {2}}, jbf2_text_region_data(p, {second}, placed))});
     const Jbf2Decoded d = jbf2_pdf_page(stream, jbf2_segment({0, 0, 0, {}, true}, d0.data));
     EXPECT_EQ(d.error, 0);
     EXPECT_EQ(d.rows, jbf2_text_region_page(p, {second}, placed).rows);
@@ -368,7 +377,8 @@ TEST(Jbf2SymbolDictionary, UsedContextsOfADictionaryThatKeptNoneStartFresh) {
 
 TEST(Jbf2TextRegion, TruncatedRegionEndsAtOnce) {
     const std::vector<BitPage> symbols = {solid(5, 3)};
-    const Bytes dictionary = jbf2_symbol_dictionary(Jbf2DictionaryParams{}, {}, {{symbols[0]}}).data;
+    const Bytes dictionary =
+        jbf2_symbol_dictionary(Jbf2DictionaryParams{}, {}, {{symbols[0]}}).data;
     for (const bool huffman : {false, true}) {
         Jbf2TextParams p{64, 32};
         p.huffman = huffman;

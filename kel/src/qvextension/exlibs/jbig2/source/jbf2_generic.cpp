@@ -97,7 +97,9 @@ void jbf2_bitmap_read_arith(JBF2Bitmap* bitmap, std::uint32_t gb_template, bool 
     const Rows rows{jbf2_bitmap_line(bitmap, 0), jbf2_bitmap_stride(bitmap),
                     jbf2_bitmap_width(bitmap), jbf2_bitmap_height(bitmap)};
     bool ltp = false;
-    for (std::uint32_t y = 0; y < rows.height; ++y) {
+    // A damaged stream ends the decoding: the rows left stay 0.
+    const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
+    for (std::uint32_t y = 0; y < rows.height && (owner == nullptr || *owner == 0); ++y) {
         if (tpgdon) {
             ltp = ltp != (jbf2_arith_decode(arith, sltp_contexts[gb_template], JBF2_ARITH_GB) != 0);
             if (ltp) {

@@ -217,9 +217,9 @@ std::uint8_t* jbf2_io_read_block(JBF2Io* io, std::uint32_t length, std::uint32_t
     while (*size < length && jbf2_error_get(io->owner) == 0) {
         const std::uint32_t left = length - *size;
         if (*size == capacity) {
-            const std::uint32_t grown =
-                capacity == 0 ? (length < first_piece ? length : first_piece)
-                              : (left < capacity ? capacity + left : capacity * 2);
+            const std::uint32_t grown = capacity == 0
+                                            ? (length < first_piece ? length : first_piece)
+                                            : (left < capacity ? capacity + left : capacity * 2);
             auto* bigger = static_cast<std::uint8_t*>(jbf2_realloc(io->owner, block, grown));
             if (bigger == nullptr) {
                 break;

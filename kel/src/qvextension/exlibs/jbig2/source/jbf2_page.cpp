@@ -217,8 +217,8 @@ void jbf2_profile_read(JBF2Profile* profile, JBF2Io* io) noexcept {
     profile->count = size / 4;
     for (std::uint32_t i = 0; i < profile->count; ++i) {
         const std::uint8_t* b = bytes + std::size_t{i} * 4;
-        profile->words[i] = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 |
-                            std::uint32_t{b[2]} << 8 | b[3];
+        profile->words[i] =
+            std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
     }
 }
 
@@ -245,15 +245,14 @@ void jbf2_extension_free(JBF2Extension* extension) noexcept {
     }
 }
 
-void jbf2_extension_read(JBF2Extension* extension, std::uint32_t data_length,
-                         JBF2Io* io) noexcept {
+void jbf2_extension_read(JBF2Extension* extension, std::uint32_t data_length, JBF2Io* io) noexcept {
     if (extension == nullptr) {
         return;
     }
     jbf2_free(extension->data);
     extension->type = jbf2_io_read_uint32(io);
-    extension->data = jbf2_io_read_block(io, data_length > 4 ? data_length - 4 : 0,
-                                         &extension->length);
+    extension->data =
+        jbf2_io_read_block(io, data_length > 4 ? data_length - 4 : 0, &extension->length);
     if (extension->length > 0 && jbf2_extension_is_necessary(extension)) {
         jbf2_error_set(extension->owner, JBF2_ERROR_UNKNOWN_EXTENSION);
     }

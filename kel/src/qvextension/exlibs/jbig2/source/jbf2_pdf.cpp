@@ -70,8 +70,8 @@ void segment_end(JBF2Document* document, void*) {
          node = jbf2_list_next(node)) {
         auto* segment = static_cast<JBF2Segment*>(jbf2_list_get_data(node));
         const std::int32_t type = jbf2_segment_type(segment);
-        if (intermediate(type) ||
-            (Page && (jbf2_segment_page_number(segment) == 0 || type == JBF2_SEGMENT_END_OF_PAGE))) {
+        if (intermediate(type) || (Page && (jbf2_segment_page_number(segment) == 0 ||
+                                            type == JBF2_SEGMENT_END_OF_PAGE))) {
             jbf2_segment_set_purge(segment, false);
         }
     }
@@ -99,8 +99,7 @@ void purge_all(JBF2Pdf* decoder) {
 }
 
 void purge_page(JBF2Pdf* decoder) {
-    mark_and_purge(decoder,
-                   [](const JBF2Segment* s) { return jbf2_segment_page_number(s) == 0; });
+    mark_and_purge(decoder, [](const JBF2Segment* s) { return jbf2_segment_page_number(s) == 0; });
 }
 
 void parse(JBF2Pdf* decoder, JBF2DocumentCallback handler) {
@@ -138,7 +137,8 @@ JBF2Pdf* jbf2_pdf_new() noexcept {
         return nullptr;
     }
     decoder->io = jbf2_io_new(&decoder->error);
-    decoder->document = jbf2_document_new_with(&decoder->error, true, 0, JBF2_ORGANISATION_EMBEDDED);
+    decoder->document =
+        jbf2_document_new_with(&decoder->error, true, 0, JBF2_ORGANISATION_EMBEDDED);
     if (decoder->io == nullptr || decoder->document == nullptr) {
         jbf2_pdf_free(decoder);
         return nullptr;

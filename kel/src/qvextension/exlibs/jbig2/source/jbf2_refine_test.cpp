@@ -143,7 +143,8 @@ TEST(Jbf2Refine, LastPixelsAfterTheEndMarker) {
             const BitPage page = jbf2_random_page(7, 5, seed * 13 + 1000);
             const RefineAt at{-1, -1, -1, -1};
             const std::vector<std::uint8_t> data = jbf2_refine_region_data(
-                7, 5, gr_template, false, at, jbf2_encode_refine(page, reference, gr_template, false, at));
+                7, 5, gr_template, false, at,
+                jbf2_encode_refine(page, reference, gr_template, false, at));
             wrong += read_refinement(data, reference).rows == page.rows ? 0 : 1;
         }
     }

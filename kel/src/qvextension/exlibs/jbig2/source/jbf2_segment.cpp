@@ -38,8 +38,26 @@ constexpr std::uint32_t unknown_length_first_block = 32;
 
 bool accepted_type(std::uint32_t type) {
     switch (type) {
-        case 0: case 4: case 6: case 7: case 16: case 20: case 22: case 23: case 36: case 38:
-        case 39: case 40: case 42: case 43: case 48: case 49: case 50: case 51: case 52: case 53:
+        case 0:
+        case 4:
+        case 6:
+        case 7:
+        case 16:
+        case 20:
+        case 22:
+        case 23:
+        case 36:
+        case 38:
+        case 39:
+        case 40:
+        case 42:
+        case 43:
+        case 48:
+        case 49:
+        case 50:
+        case 51:
+        case 52:
+        case 53:
         case 62:
             return true;
         default:
@@ -107,7 +125,8 @@ void read_symbol_dictionary(JBF2Segment* segment, JBF2List* segments, JBF2Io* io
     // The previous dictionary: the last referred one, up to the first that is missing.
     const JBF2Symbol* previous = nullptr;
     for (std::uint32_t i = 0; i < refs; ++i) {
-        const JBF2Segment* s = jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, i));
+        const JBF2Segment* s =
+            jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, i));
         if (s == nullptr) {
             break;
         }
@@ -140,7 +159,8 @@ void read_halftone(JBF2Segment* segment, JBF2List* segments, JBF2Io* io) {
         jbf2_error_set(segment->owner, JBF2_ERROR_INVALID_REFERENCE);
         return;
     }
-    const JBF2Segment* referred = jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, 0));
+    const JBF2Segment* referred =
+        jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, 0));
     if (referred == nullptr) {
         return;  // nothing to draw with: the region is passed over
     }
@@ -219,9 +239,10 @@ void store_unknown_length(JBF2Segment* segment, JBF2Io* io) {
     std::uint32_t size = 0;
     const auto put = [&](std::uint8_t byte) {
         if (size == capacity) {
-            auto* grown = capacity > 0x7FFFFFFFU ? nullptr
-                                                 : static_cast<std::uint8_t*>(jbf2_realloc(
-                                                       segment->owner, block, capacity * 2));
+            auto* grown =
+                capacity > 0x7FFFFFFFU
+                    ? nullptr
+                    : static_cast<std::uint8_t*>(jbf2_realloc(segment->owner, block, capacity * 2));
             if (grown == nullptr) {
                 jbf2_error_set(segment->owner, JBF2_ERROR_OUT_OF_MEMORY);
                 return;
@@ -286,7 +307,8 @@ void jbf2_segment_read_header(JBF2Segment* segment, JBF2Io* io) noexcept {
     }
     segment->number = jbf2_io_read_uint32(io);
     const std::uint8_t flags = jbf2_io_read_uint8(io);
-    segment->flags = (segment->flags & purge_mark) | ((flags & 0x80U) != 0 ? deferred_non_retain : 0);
+    segment->flags =
+        (segment->flags & purge_mark) | ((flags & 0x80U) != 0 ? deferred_non_retain : 0);
     segment->type = flags & 0x3F;
     if (!accepted_type(flags & 0x3FU)) {
         jbf2_error_set(segment->owner, JBF2_ERROR_UNKNOWN_SEGMENT_TYPE);
@@ -341,8 +363,9 @@ void jbf2_segment_read_data(JBF2Segment* segment, JBF2List* segments, const JBF2
             read_text(segment, segments, io);
             break;
         case JBF2_SEGMENT_PATTERN_DICTIONARY:
-            jbf2_pattern_read(replace_object<JBF2Pattern, jbf2_pattern_new, jbf2_pattern_free>(segment),
-                              segment->data_length, io);
+            jbf2_pattern_read(
+                replace_object<JBF2Pattern, jbf2_pattern_new, jbf2_pattern_free>(segment),
+                segment->data_length, io);
             break;
         case JBF2_SEGMENT_INTERMEDIATE_HALFTONE:
         case JBF2_SEGMENT_IMMEDIATE_HALFTONE:
@@ -391,7 +414,14 @@ void jbf2_segment_draw_data(const JBF2Segment* segment, JBF2Bitmap* page, std::u
         return;
     }
     switch (segment->type) {
-        case 6: case 7: case 22: case 23: case 38: case 39: case 42: case 43:
+        case 6:
+        case 7:
+        case 22:
+        case 23:
+        case 38:
+        case 39:
+        case 42:
+        case 43:
             break;
         default:
             return;
@@ -423,7 +453,8 @@ void jbf2_segment_collect_symbols(const JBF2Segment* segment, JBF2List* segments
     std::uint64_t symbol_count = 0;
     std::uint32_t table_count = 0;
     for (std::uint32_t i = 0; i < refs; ++i) {
-        const JBF2Segment* s = jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, i));
+        const JBF2Segment* s =
+            jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, i));
         if (s == nullptr) {
             return;  // the lists keep the length they were made with
         }
@@ -442,7 +473,8 @@ void jbf2_segment_collect_symbols(const JBF2Segment* segment, JBF2List* segments
     std::uint32_t next_symbol = 0;
     std::uint32_t next_table = 0;
     for (std::uint32_t i = 0; i < refs; ++i) {
-        const JBF2Segment* s = jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, i));
+        const JBF2Segment* s =
+            jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, i));
         if (s->type == JBF2_SEGMENT_SYMBOL_DICTIONARY) {
             const auto* dictionary = static_cast<const JBF2Symbol*>(s->object);
             for (std::uint32_t j = 0; j < jbf2_symbol_count(dictionary); ++j) {
@@ -504,8 +536,7 @@ std::uint32_t jbf2_segment_refer_count(const JBF2Segment* segment) noexcept {
     return segment == nullptr ? 0 : jbf2_numarray_length(segment->referred);
 }
 
-std::uint32_t jbf2_segment_refer_segment_nth(const JBF2Segment* segment,
-                                             std::uint32_t i) noexcept {
+std::uint32_t jbf2_segment_refer_segment_nth(const JBF2Segment* segment, std::uint32_t i) noexcept {
     return segment == nullptr ? 0 : jbf2_numarray_get_nth(segment->referred, i);
 }
 
@@ -532,13 +563,21 @@ JBF2Bitmap* jbf2_segment_region_bitmap(const JBF2Segment* segment) noexcept {
         return nullptr;
     }
     switch (segment->type) {
-        case 4: case 6: case 7:
+        case 4:
+        case 6:
+        case 7:
             return jbf2_text_get_bitmap(static_cast<const JBF2Text*>(segment->object));
-        case 20: case 22: case 23:
+        case 20:
+        case 22:
+        case 23:
             return jbf2_halftone_get_bitmap(static_cast<const JBF2Halftone*>(segment->object));
-        case 36: case 38: case 39:
+        case 36:
+        case 38:
+        case 39:
             return jbf2_generic_get_bitmap(static_cast<const JBF2Generic*>(segment->object));
-        case 40: case 42: case 43:
+        case 40:
+        case 42:
+        case 43:
             return jbf2_refine_get_bitmap(static_cast<const JBF2Refine*>(segment->object));
         default:
             return nullptr;

@@ -117,7 +117,8 @@ JBF2TextHeader aggregate_header(const Work& w, std::uint32_t width, std::uint32_
 
 JBF2Bitmap* aggregate_text(Work& w, std::uint32_t width, std::uint32_t height,
                            std::uint32_t instances) {
-    JBF2Text* text = jbf2_text_new_with_header(w.owner(), aggregate_header(w, width, height, instances));
+    JBF2Text* text =
+        jbf2_text_new_with_header(w.owner(), aggregate_header(w, width, height, instances));
     if (has(w.d, sdhuff)) {
         jbf2_text_read_huffman(text, w.list, w.ids, w.arith, w.io);
     } else {
@@ -133,10 +134,10 @@ JBF2Bitmap* refined_symbol(Work& w, std::uint32_t width, std::uint32_t height) {
     const bool huffman = has(w.d, sdhuff);
     const std::uint32_t id = huffman ? static_cast<std::uint32_t>(w.huffman(w.ids))
                                      : jbf2_arith_decode_id(w.arith, jbf2_ceil_log2(w.total()));
-    const std::int32_t dx = huffman ? w.huffman(jbf2_table_get_standard(14))
-                                    : w.integer(JBF2_ARITH_IARDX);
-    const std::int32_t dy = huffman ? w.huffman(jbf2_table_get_standard(14))
-                                    : w.integer(JBF2_ARITH_IARDY);
+    const std::int32_t dx =
+        huffman ? w.huffman(jbf2_table_get_standard(14)) : w.integer(JBF2_ARITH_IARDX);
+    const std::int32_t dy =
+        huffman ? w.huffman(jbf2_table_get_standard(14)) : w.integer(JBF2_ARITH_IARDY);
     std::uint32_t size = 0;
     std::uint32_t start = 0;
     if (huffman) {
@@ -177,8 +178,8 @@ void decode_class_symbols(Work& w, std::uint32_t height) {
     std::uint32_t width = 0;
     for (;;) {
         bool oob = false;
-        const std::int32_t dw = has(w.d, sdhuff) ? w.huffman(w.d->dw, &oob)
-                                                 : w.integer(JBF2_ARITH_IADW, &oob);
+        const std::int32_t dw =
+            has(w.d, sdhuff) ? w.huffman(w.d->dw, &oob) : w.integer(JBF2_ARITH_IADW, &oob);
         if (oob || w.failed() || !w.room()) {
             return;
         }
@@ -342,9 +343,8 @@ void decode(Work& w, const JBF2Symbol* previous, std::uint32_t exports) {
 }
 
 void free_exported(JBF2Symbol* d) {
-    jbf2_array_foreach(d->exported, [](void* symbol) {
-        jbf2_bitmap_free(static_cast<JBF2Bitmap*>(symbol));
-    });
+    jbf2_array_foreach(d->exported,
+                       [](void* symbol) { jbf2_bitmap_free(static_cast<JBF2Bitmap*>(symbol)); });
     jbf2_array_free(d->exported);
     d->exported = nullptr;
     jbf2_arith_stat_free(d->contexts);

@@ -34,9 +34,9 @@ bool reserve(JBF2Table* table, std::uint32_t n) {
     while (capacity < n) {
         capacity *= 2;
     }
-    auto* lines = static_cast<JBF2TableLine*>(
-        jbf2_realloc0(table->owner, table->lines, sizeof(JBF2TableLine) * table->capacity,
-                      sizeof(JBF2TableLine) * capacity));
+    auto* lines = static_cast<JBF2TableLine*>(jbf2_realloc0(table->owner, table->lines,
+                                                            sizeof(JBF2TableLine) * table->capacity,
+                                                            sizeof(JBF2TableLine) * capacity));
     if (lines == nullptr) {
         return false;
     }
@@ -173,8 +173,7 @@ std::int32_t jbf2_table_decode(const JBF2Table* table, JBF2Error* owner, bool* o
         const std::uint32_t offset = jbf2_io_read_bits(io, line.range_length);
         const auto low = static_cast<std::uint32_t>(line.range_low);
         // 32-bit wrap-around, as the standard's integers.
-        return static_cast<std::int32_t>(line.range_low < table->low ? low - offset
-                                                                     : low + offset);
+        return static_cast<std::int32_t>(line.range_low < table->low ? low - offset : low + offset);
     }
     jbf2_error_set(owner, JBF2_ERROR_BAD_TABLE);
     return 0;

@@ -151,8 +151,8 @@ void place(const JBF2Text* text, const JBF2Bitmap* symbol, std::int32_t s, std::
 
 // One strip's instances from CURS; false when the region's decoding has to end.
 template <class Coder>
-bool decode_strip(JBF2Text* text, const JBF2Array* symbols, const Coder& coder, std::int32_t strip_t,
-                  std::int32_t curs, std::uint32_t& instances) {
+bool decode_strip(JBF2Text* text, const JBF2Array* symbols, const Coder& coder,
+                  std::int32_t strip_t, std::int32_t curs, std::uint32_t& instances) {
     const bool refine = has(text, JBF2_TEXT_SBREFINE);
     for (;;) {
         if (jbf2_error_get(text->owner) != 0) {

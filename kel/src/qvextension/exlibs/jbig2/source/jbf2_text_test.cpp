@@ -20,9 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::vector<BitPage> glyphs() {
     // Sizes in height order, widths rising within a height, as height classes need.
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{3, 4},  {7, 4},  {5, 9},
-                                                             {9, 9},  {12, 9}, {6, 13},
-                                                             {17, 13}, {1, 16}};
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{3, 4},  {7, 4},  {5, 9},   {9, 9},
+                                                             {12, 9}, {6, 13}, {17, 13}, {1, 16}};
     std::vector<BitPage> out;
     std::uint32_t seed = 7;
     for (const auto& [w, h] : sizes) {
@@ -117,7 +116,8 @@ TEST_P(Jbf2TextRegion, PlacesEverySymbolAsJbig2decDoes) {
         for (std::size_t i = 0; i < placed.size(); i += 3) {
             const BitPage& s = symbols[placed[i].id];
             placed[i].refine = true;
-            placed[i].refined = jbf2_random_page(s.width + 1, s.height, 100 + static_cast<std::uint32_t>(i));
+            placed[i].refined =
+                jbf2_random_page(s.width + 1, s.height, 100 + static_cast<std::uint32_t>(i));
             placed[i].rdx = i % 2 == 0 ? 1 : 0;
         }
     }

@@ -1,6 +1,8 @@
 // The embedded-stream interface and the decode operation in a chain: pages against global
 // segments, the result page, the error number, and every status of the operation.
 
+#include "kel/src/qvextension/exlibs/jbig2/public/kel_decodejbig2.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +12,9 @@
 #include "kel/src/core/codec/testing/kel_codectest.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
 #include "kel/src/framework/base/public/kel_status.h"
-#include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 #include "kel/src/framework/engine/public/kel_bufferoutputengine.h"
+#include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_pdf.h"
-#include "kel/src/qvextension/exlibs/jbig2/public/kel_decodejbig2.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_support.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_text_encoder.h"
@@ -64,7 +65,8 @@ struct Fixture {
                  std::uint32_t height = 40) const {
         const Jbf2TextParams p{width, height};
         return cat({jbf2_segment({1, 48, page_number}, jbf2_page_info_data(width, height)),
-                    jbf2_segment({2, 6, page_number, {0}}, jbf2_text_region_data(p, symbols, instances(seed))),
+                    jbf2_segment({2, 6, page_number, {0}},
+                                 jbf2_text_region_data(p, symbols, instances(seed))),
                     jbf2_segment({3, 49, page_number}, {})});
     }
 };
@@ -73,7 +75,8 @@ Bytes rows_of(JBF2Pdf* decoder) {
     Bytes out;
     const std::size_t stride = (std::size_t{jbf2_pdf_get_width(decoder)} + 7) / 8;
     for (std::int32_t y = 0; jbf2_pdf_get_line(decoder, y) != nullptr; ++y) {
-        out.insert(out.end(), jbf2_pdf_get_line(decoder, y), jbf2_pdf_get_line(decoder, y) + stride);
+        out.insert(out.end(), jbf2_pdf_get_line(decoder, y),
+                   jbf2_pdf_get_line(decoder, y) + stride);
     }
     return out;
 }
@@ -149,7 +152,8 @@ Result decode(const Bytes& stream, const Bytes& globals, std::uint64_t width = 8
         adjust(header);
     }
     KEL_ByteArrayInputStorage* storage =
-        globals.empty() ? nullptr : KEL_ByteArrayInputStorage::create(job, globals.data(), globals.size());
+        globals.empty() ? nullptr
+                        : KEL_ByteArrayInputStorage::create(job, globals.data(), globals.size());
     Result result = codec_test::run(job, header, stream, [storage](KEL_Manager& m, KEL_Engine* up) {
         return KEL_DecodeJBIG2(m, KEL_DecodeJBIG2Option(m, storage)).engine(up);
     });
@@ -196,19 +200,35 @@ TEST(KelDecodeJBIG2, RefusalsCarryTheirLines) {
     const Bytes cut_page(page.begin(), page.end() - 20);
     const std::vector<Refusal> cases = {
         {"palette", f.stream(1), f.globals,
-         [](KEL_Header& h) { ASSERT_TRUE(codec_test::two_entry_palette(h)); }, KEL_ERROR_NOT_SUPPORTED,
-         "KEL_DecodeJBIG2Engine::initiate()", 106},
-        {"two channels", f.stream(1), f.globals, [](KEL_Header& h) {
+         [](KEL_Header& h) { ASSERT_TRUE(codec_test::two_entry_palette(h)); },
+         KEL_ERROR_NOT_SUPPORTED, "KEL_DecodeJBIG2Engine::initiate()", 106},
+        {"two channels", f.stream(1), f.globals,
+         [](KEL_Header& h) {
              h.channels = 2;
              h.color_type(KEL_ColorType::unknown());
          },
          KEL_ERROR_NOT_SUPPORTED, "KEL_DecodeJBIG2Engine::initiate()", 106},
-        {"globals ending inside a segment", f.stream(1), cut_globals, {}, KEL_ERROR_INVALID_DATA,
-         "KEL_DecodeJBIG2Engine::initiate()", 138},
-        {"no page information", jbf2_segment({3, 49}, {}), f.globals, {}, KEL_ERROR_INVALID_DATA,
-         "KEL_DecodeJBIG2Engine::execute()", 55},
-        {"damaged page stream", cut_page, f.globals, {},
-         KEL_ERROR_INVALID_DATA, "KEL_DecodeJBIG2Engine::execute()", 47},
+        {"globals ending inside a segment",
+         f.stream(1),
+         cut_globals,
+         {},
+         KEL_ERROR_INVALID_DATA,
+         "KEL_DecodeJBIG2Engine::initiate()",
+         138},
+        {"no page information",
+         jbf2_segment({3, 49}, {}),
+         f.globals,
+         {},
+         KEL_ERROR_INVALID_DATA,
+         "KEL_DecodeJBIG2Engine::execute()",
+         55},
+        {"damaged page stream",
+         cut_page,
+         f.globals,
+         {},
+         KEL_ERROR_INVALID_DATA,
+         "KEL_DecodeJBIG2Engine::execute()",
+         47},
     };
     for (const Refusal& c : cases) {
         const Result r = decode(c.stream, c.globals, 80, 40, c.adjust);
@@ -227,9 +247,10 @@ TEST(KelDecodeJBIG2, ClosedGlobalStorageIsRefused) {
     KEL_ByteArrayInputStorage* storage =
         KEL_ByteArrayInputStorage::create(job, f.globals.data(), f.globals.size());
     storage->terminate();  // closed
-    const Result r = codec_test::run(job, header, f.stream(1), [storage](KEL_Manager& m, KEL_Engine* up) {
-        return KEL_DecodeJBIG2(m, KEL_DecodeJBIG2Option(m, storage)).engine(up);
-    });
+    const Result r =
+        codec_test::run(job, header, f.stream(1), [storage](KEL_Manager& m, KEL_Engine* up) {
+            return KEL_DecodeJBIG2(m, KEL_DecodeJBIG2Option(m, storage)).engine(up);
+        });
     EXPECT_EQ(r.status, KEL_ERROR_INVALID_PARAM);
     EXPECT_EQ(r.line, 113U);
     job.clear();

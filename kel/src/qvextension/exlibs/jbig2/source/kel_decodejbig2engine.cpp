@@ -86,8 +86,9 @@ bool KEL_DecodeJBIG2Engine::execute() {
             return false;
         }
     }
-    const std::uint8_t* line =
-        rows_ > 0x7FFFFFFF ? nullptr : jbf2_pdf_get_line(decoder_, static_cast<std::int32_t>(rows_));
+    const std::uint8_t* line = rows_ > 0x7FFFFFFF
+                                   ? nullptr
+                                   : jbf2_pdf_get_line(decoder_, static_cast<std::int32_t>(rows_));
     if (line == nullptr) {
         manager().status(KEL_ERROR_INVALID_DATA, execute_name, path, line_row);
         return false;
@@ -118,8 +119,7 @@ void KEL_DecodeJBIG2Engine::release_decoder() {
     area_ = nullptr;
 }
 
-bool KEL_DecodeJBIG2Engine::read_globals(void* buffer, std::uint32_t length,
-                                         std::int32_t* at_end) {
+bool KEL_DecodeJBIG2Engine::read_globals(void* buffer, std::uint32_t length, std::int32_t* at_end) {
     const long long left = global_storage_->size() - global_storage_->position();
     if (length == 0) {
         *at_end = left <= 0 ? 1 : 0;
@@ -128,10 +128,10 @@ bool KEL_DecodeJBIG2Engine::read_globals(void* buffer, std::uint32_t length,
     if (left < static_cast<long long>(length)) {
         return false;
     }
-    const long moved = buffer == nullptr
-                           ? global_storage_->skip(static_cast<long>(length))
-                           : global_storage_->read(static_cast<unsigned char*>(buffer),
-                                                   static_cast<long>(length));
+    const long moved =
+        buffer == nullptr
+            ? global_storage_->skip(static_cast<long>(length))
+            : global_storage_->read(static_cast<unsigned char*>(buffer), static_cast<long>(length));
     return moved == static_cast<long>(length);
 }
 
@@ -171,9 +171,10 @@ void KEL_DecodeJBIG2Engine::jbf2_callback(JBF2Pdf* decoder, void* buffer, unsign
                                           void* user) {
     auto* engine = static_cast<KEL_DecodeJBIG2Engine*>(user);
     auto* at_end = length == 0 ? static_cast<std::int32_t*>(buffer) : nullptr;
-    const bool served = engine->global_storage_ != nullptr
-                            ? engine->read_globals(buffer, length, at_end)
-                            : engine->read_source(static_cast<std::uint8_t*>(buffer), length, at_end);
+    const bool served =
+        engine->global_storage_ != nullptr
+            ? engine->read_globals(buffer, length, at_end)
+            : engine->read_source(static_cast<std::uint8_t*>(buffer), length, at_end);
     if (!served) {
         engine->input_status_ = KEL_ERROR_INVALID_DATA;
         jbf2_pdf_set_errno(decoder, JBF2_ERROR_UNEXPECTED_EOF);

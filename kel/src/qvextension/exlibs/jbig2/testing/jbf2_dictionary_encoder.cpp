@@ -18,7 +18,8 @@ using Classes = std::vector<std::vector<std::size_t>>;
 Classes height_classes(const std::vector<Jbf2NewSymbol>& symbols) {
     Classes classes;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-        if (classes.empty() || symbols[classes.back().front()].bitmap.height != symbols[i].bitmap.height) {
+        if (classes.empty() ||
+            symbols[classes.back().front()].bitmap.height != symbols[i].bitmap.height) {
             classes.emplace_back();
         }
         classes.back().push_back(i);
@@ -26,7 +27,8 @@ Classes height_classes(const std::vector<Jbf2NewSymbol>& symbols) {
     return classes;
 }
 
-std::vector<bool> export_flags(const Jbf2DictionaryParams& p, std::size_t inputs, std::size_t total) {
+std::vector<bool> export_flags(const Jbf2DictionaryParams& p, std::size_t inputs,
+                               std::size_t total) {
     if (!p.exported.empty()) {
         return p.exported;
     }
@@ -128,7 +130,8 @@ struct DictionaryCoder {
     }
 
     // A Huffman class without refinement: one collective bitmap, MMR or plain rows.
-    void collective(const std::vector<Jbf2NewSymbol>& symbols, const std::vector<std::size_t>& members) {
+    void collective(const std::vector<Jbf2NewSymbol>& symbols,
+                    const std::vector<std::size_t>& members) {
         std::uint32_t total = 0;
         for (const std::size_t i : members) {
             total += symbols[i].bitmap.width;
@@ -160,9 +163,9 @@ struct DictionaryCoder {
 std::vector<std::uint8_t> header(const Jbf2DictionaryParams& p, std::uint32_t exports,
                                  std::uint32_t new_symbols) {
     std::vector<std::uint8_t> out;
-    const std::uint32_t flags = (p.huffman ? 1U : 0U) | (p.refagg ? 2U : 0U) |
-                                (p.context_used ? 0x100U : 0U) | (p.context_retained ? 0x200U : 0U) |
-                                p.sdtemplate << 10 | (p.rtemplate != 0 ? 0x1000U : 0U);
+    const std::uint32_t flags =
+        (p.huffman ? 1U : 0U) | (p.refagg ? 2U : 0U) | (p.context_used ? 0x100U : 0U) |
+        (p.context_retained ? 0x200U : 0U) | p.sdtemplate << 10 | (p.rtemplate != 0 ? 0x1000U : 0U);
     out.push_back(static_cast<std::uint8_t>(flags >> 8));
     out.push_back(static_cast<std::uint8_t>(flags));
     if (!p.huffman) {
@@ -194,8 +197,9 @@ Jbf2Dictionary jbf2_symbol_dictionary(const Jbf2DictionaryParams& p,
     if (p.context_used && previous != nullptr) {
         out.encoder.adopt_contexts(*previous);
     }
-    const std::uint32_t id_bits = p.huffman ? std::max<std::uint32_t>(1, jbf2_testing::ceil_log2(working.size()))
-                                            : jbf2_testing::ceil_log2(working.size());
+    const std::uint32_t id_bits =
+        p.huffman ? std::max<std::uint32_t>(1, jbf2_testing::ceil_log2(working.size()))
+                  : jbf2_testing::ceil_log2(working.size());
     DictionaryCoder coder{p, working, out.encoder, {}, id_bits};
     std::uint32_t height = 0;
     for (const std::vector<std::size_t>& members : height_classes(symbols)) {

@@ -41,12 +41,14 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 void write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 void write_pbm(const std::string& path, const BitPage& page) {
-    const std::string header = "P4\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n";
+    const std::string header =
+        "P4\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n";
     Bytes out(header.begin(), header.end());
     out.insert(out.end(), page.rows.begin(), page.rows.end());
     write(path, out);
@@ -68,7 +70,8 @@ std::vector<Jbf2NewSymbol> as_new(const std::vector<BitPage>& bitmaps) {
     return out;
 }
 
-std::vector<Jbf2TextInstance> scatter(std::size_t symbols, std::uint32_t width, std::uint32_t height) {
+std::vector<Jbf2TextInstance> scatter(std::size_t symbols, std::uint32_t width,
+                                      std::uint32_t height) {
     std::vector<Jbf2TextInstance> out;
     std::uint32_t i = 0;
     for (std::uint32_t y = 1; y + 10 < height; y += 9) {
@@ -85,7 +88,8 @@ Bytes page_of(std::uint32_t width, std::uint32_t height, const Bytes& segments, 
                 jbf2_segment({end, 49}, {})});
 }
 
-Check text_check(const std::string& name, Jbf2TextParams p, const Jbf2DictionaryParams& d, bool refine) {
+Check text_check(const std::string& name, Jbf2TextParams p, const Jbf2DictionaryParams& d,
+                 bool refine) {
     const std::vector<BitPage> symbols = glyphs(name.size());
     std::vector<Jbf2TextInstance> placed = scatter(symbols.size(), p.width, p.height);
     if (refine) {
@@ -93,10 +97,12 @@ Check text_check(const std::string& name, Jbf2TextParams p, const Jbf2Dictionary
         for (std::size_t i = 0; i < placed.size(); i += 4) {
             const BitPage& s = symbols[placed[i].id];
             placed[i].refine = true;
-            placed[i].refined = jbf2_random_page(s.width + 1, s.height, 300 + static_cast<std::uint32_t>(i));
+            placed[i].refined =
+                jbf2_random_page(s.width + 1, s.height, 300 + static_cast<std::uint32_t>(i));
         }
     }
-    const Bytes globals = jbf2_segment({0, 0, 0, {}, true}, jbf2_symbol_dictionary(d, {}, as_new(symbols)).data);
+    const Bytes globals =
+        jbf2_segment({0, 0, 0, {}, true}, jbf2_symbol_dictionary(d, {}, as_new(symbols)).data);
     const Bytes region = jbf2_segment({2, 6, 1, {0}}, jbf2_text_region_data(p, symbols, placed));
     return {name, page_of(p.width, p.height, region, 3), globals,
             jbf2_text_region_page(p, symbols, placed)};
@@ -142,13 +148,18 @@ Check refagg_check(const std::string& name, bool huffman, bool contexts) {
     Jbf2TextParams p{100, 40};
     std::vector<Jbf2TextInstance> placed;
     for (std::uint32_t i = 0; i < exported.size(); ++i) {
-        placed.push_back({i, static_cast<std::int32_t>(i * 21 + 2), static_cast<std::int32_t>(i * 7 + 3)});
+        placed.push_back(
+            {i, static_cast<std::int32_t>(i * 21 + 2), static_cast<std::int32_t>(i * 7 + 3)});
     }
-    const Bytes second = jbf2_segment({2, 0, 1, {0}}, jbf2_symbol_dictionary(params, inputs, symbols, &first.encoder).data);
+    const Bytes second = jbf2_segment(
+        {2, 0, 1, {0}}, jbf2_symbol_dictionary(params, inputs, symbols, &first.encoder).data);
     const Bytes region = jbf2_segment({3, 6, 1, {2}}, jbf2_text_region_data(p, exported, placed));
-    return {name, page_of(100, 40, cat({second, region}), 4),
-            jbf2_segment({0, 0, 0, {}, true}, first.data), jbf2_text_region_page(p, exported, placed),
-            !huffman && !contexts, !contexts};
+    return {name,
+            page_of(100, 40, cat({second, region}), 4),
+            jbf2_segment({0, 0, 0, {}, true}, first.data),
+            jbf2_text_region_page(p, exported, placed),
+            !huffman && !contexts,
+            !contexts};
 }
 
 Check halftone_check() {
@@ -169,8 +180,9 @@ Check halftone_check() {
     }
     const Bytes region = jbf2_halftone_region_data(
         g, jbf2_encode_gray_planes(values, g.grid_width, g.grid_height, 3, 0, BitPage{}));
-    const Bytes segments = cat({jbf2_segment({2, 16, 1, {}, true}, jbf2_pattern_dictionary_data(patterns)),
-                                jbf2_segment({3, 22, 1, {2}}, region)});
+    const Bytes segments =
+        cat({jbf2_segment({2, 16, 1, {}, true}, jbf2_pattern_dictionary_data(patterns)),
+             jbf2_segment({3, 22, 1, {2}}, region)});
     return {"halftone", page_of(64, 48, segments, 4), {}, {}};
 }
 

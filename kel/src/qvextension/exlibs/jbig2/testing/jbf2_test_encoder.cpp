@@ -219,9 +219,9 @@ std::vector<std::uint8_t> jbf2_encode_refine(const BitPage& page, const BitPage&
     return encoder.finish();
 }
 
-void jbf2_encode_refine_into(Jbf2MqEncoder& encoder, const BitPage& page,
-                             const BitPage& reference, std::int32_t dx, std::int32_t dy,
-                             std::uint32_t gr_template, const std::array<std::int8_t, 4>& at) {
+void jbf2_encode_refine_into(Jbf2MqEncoder& encoder, const BitPage& page, const BitPage& reference,
+                             std::int32_t dx, std::int32_t dy, std::uint32_t gr_template,
+                             const std::array<std::int8_t, 4>& at) {
     encode_refinement(encoder, page, Shifted{reference, dx, dy}, gr_template, false, at);
 }
 

@@ -30,8 +30,10 @@ void combine(BitPage& page, const BitPage& part, std::int64_t x0, std::int64_t y
             }
             const std::uint32_t d = pixel(page, px, py);
             const std::uint32_t s = pixel(part, x, y);
-            const std::uint32_t v = op == 0 ? (d | s) : op == 1 ? (d & s) : op == 2 ? (d ^ s)
-                                                                             : (~(d ^ s) & 1U);
+            const std::uint32_t v = op == 0   ? (d | s)
+                                    : op == 1 ? (d & s)
+                                    : op == 2 ? (d ^ s)
+                                              : (~(d ^ s) & 1U);
             auto& byte = page.row(static_cast<std::uint32_t>(py))[px / 8];
             const auto bit = static_cast<std::uint8_t>(0x80 >> (px % 8));
             byte = v != 0 ? byte | bit : byte & static_cast<std::uint8_t>(~bit);
@@ -244,7 +246,8 @@ std::vector<std::uint8_t> jbf2_text_region_data(const Jbf2TextParams& p,
         Jbf2BitWriter bits;
         put_symbol_id_table(bits, symbols.size(), length);
         bits.align();
-        jbf2_testing::HuffmanCoder coder(bits, mq, p.ds_table != nullptr ? p.ds_table : standard(8), length);
+        jbf2_testing::HuffmanCoder coder(bits, mq, p.ds_table != nullptr ? p.ds_table : standard(8),
+                                         length);
         jbf2_testing::encode_instances(coder, p, symbols, instances);
         const std::vector<std::uint8_t> coded = bits.finish();
         out.insert(out.end(), coded.begin(), coded.end());

@@ -58,9 +58,9 @@ struct Jbf2TextParams {
 
 // The text region segment's data: region information at (0, 0) with operator OR, flags,
 // Huffman flags, refinement AT pixels, instance count and the coded instances.
-std::vector<std::uint8_t> jbf2_text_region_data(const Jbf2TextParams& params,
-                                                const std::vector<qvccitt_testing::BitPage>& symbols,
-                                                const std::vector<Jbf2TextInstance>& instances);
+std::vector<std::uint8_t> jbf2_text_region_data(
+    const Jbf2TextParams& params, const std::vector<qvccitt_testing::BitPage>& symbols,
+    const std::vector<Jbf2TextInstance>& instances);
 // What the region decodes to: the default pixel, then every instance combined at its place.
 qvccitt_testing::BitPage jbf2_text_region_page(const Jbf2TextParams& params,
                                                const std::vector<qvccitt_testing::BitPage>& symbols,

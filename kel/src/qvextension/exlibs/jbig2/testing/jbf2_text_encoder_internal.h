@@ -35,8 +35,8 @@ struct Coder {
     virtual void curt(std::uint32_t v, std::uint32_t bits) = 0;
     virtual void id(std::uint32_t v) = 0;
     virtual void ri(std::uint32_t v) = 0;
-    virtual void refinement(const Jbf2TextInstance& i, const BitPage& symbol, std::uint32_t rtemplate,
-                            const std::array<std::int8_t, 4>& rat) = 0;
+    virtual void refinement(const Jbf2TextInstance& i, const BitPage& symbol,
+                            std::uint32_t rtemplate, const std::array<std::int8_t, 4>& rat) = 0;
 };
 
 struct Deltas {
@@ -44,8 +44,10 @@ struct Deltas {
 };
 
 inline Deltas deltas_of(const Jbf2TextInstance& i, const BitPage& symbol) {
-    const auto dw = static_cast<std::int32_t>(i.refined.width) - static_cast<std::int32_t>(symbol.width);
-    const auto dh = static_cast<std::int32_t>(i.refined.height) - static_cast<std::int32_t>(symbol.height);
+    const auto dw =
+        static_cast<std::int32_t>(i.refined.width) - static_cast<std::int32_t>(symbol.width);
+    const auto dh =
+        static_cast<std::int32_t>(i.refined.height) - static_cast<std::int32_t>(symbol.height);
     return {dw, dh, (dw >> 1) + i.rdx, (dh >> 1) + i.rdy};
 }
 
@@ -93,7 +95,9 @@ struct ArithCoder : Coder {
         }
     }
     void id(std::uint32_t v) override { mq.encode_id(v, id_bits); }
-    void ri(std::uint32_t v) override { mq.encode_integer(static_cast<std::int32_t>(v), JBF2_ARITH_IARI); }
+    void ri(std::uint32_t v) override {
+        mq.encode_integer(static_cast<std::int32_t>(v), JBF2_ARITH_IARI);
+    }
     void refinement(const Jbf2TextInstance& i, const BitPage& symbol, std::uint32_t rtemplate,
                     const std::array<std::int8_t, 4>& rat) override {
         const Deltas d = deltas_of(i, symbol);
