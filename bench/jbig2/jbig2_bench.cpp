@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <jbig2.h>
-}
-
 #include "bench/common/bench_size.h"
 #include "bench/jbig2/jbig2_pages_bench.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
@@ -86,21 +82,7 @@ void decode_ours(benchmark::State& state, const Coded& c) {
 }
 
 void decode_jbig2dec(benchmark::State& state, const Coded& c) {
-    for (auto _ : state) {
-        Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
-        jbig2_data_in(ctx, c.stream.data(), c.stream.size());
-        Jbig2Image* image = jbig2_page_out(ctx);
-        if (image == nullptr) {
-            state.SkipWithError("jbig2dec gave no page");
-        } else {
-            benchmark::DoNotOptimize(image->data);
-            jbig2_release_page(ctx, image);
-        }
-        jbig2_ctx_free(ctx);
-    }
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(c.page.width) * c.page.height * state.iterations() / 1e6,
-        benchmark::Counter::kIsRate);
+    jbig2dec_decode(state, {}, c.stream, static_cast<double>(c.page.width) * c.page.height);
 }
 
 // libtiff's G4 decode of the same page from a TIFF file opened once.

@@ -45,14 +45,6 @@ constexpr std::uint32_t page_width = 2480;
 
 std::uint32_t page_height() { return bench::small_run() ? 128 : 3508; }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 struct Coded {
     std::uint32_t width;
     std::uint32_t height;
@@ -98,8 +90,8 @@ Coded text_page(bool huffman, bool refine) {
     const Bytes region = jbf2_segment({2, 6, 1, {0}}, jbf2_text_region_data(p, symbols, placed));
     return {page_width, p.height,
             jbf2_segment({0, 0, 0, {}, true}, jbf2_symbol_dictionary(dictionary, {}, news).data),
-            cat({jbf2_segment({1, 48}, jbf2_page_info_data(page_width, p.height)), region,
-                 jbf2_segment({3, 49}, {})})};
+            jbf2_concat({jbf2_segment({1, 48}, jbf2_page_info_data(page_width, p.height)), region,
+                         jbf2_segment({3, 49}, {})})};
 }
 
 // 16 patterns of 4 x 4 over a 620-cell-wide grid.
@@ -125,9 +117,9 @@ Coded halftone_page() {
     return {page_width,
             g.height,
             {},
-            cat({jbf2_segment({1, 48}, jbf2_page_info_data(page_width, g.height)),
-                 jbf2_segment({2, 16, 1, {}, true}, jbf2_pattern_dictionary_data(patterns)),
-                 jbf2_segment({3, 22, 1, {2}}, region), jbf2_segment({4, 49}, {})})};
+            jbf2_concat({jbf2_segment({1, 48}, jbf2_page_info_data(page_width, g.height)),
+                         jbf2_segment({2, 16, 1, {}, true}, jbf2_pattern_dictionary_data(patterns)),
+                         jbf2_segment({3, 22, 1, {2}}, region), jbf2_segment({4, 49}, {})})};
 }
 
 void pixel_rate(benchmark::State& state, const Coded& c) {
@@ -154,29 +146,7 @@ void decode_ours(benchmark::State& state, const Coded& c) {
 }
 
 void decode_jbig2dec(benchmark::State& state, const Coded& c) {
-    for (auto _ : state) {
-        Jbig2GlobalCtx* globals = nullptr;
-        if (!c.globals.empty()) {
-            Jbig2Ctx* global =
-                jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
-            jbig2_data_in(global, c.globals.data(), c.globals.size());
-            globals = jbig2_make_global_ctx(global);
-        }
-        Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globals, nullptr, nullptr);
-        jbig2_data_in(ctx, c.page.data(), c.page.size());
-        Jbig2Image* image = jbig2_page_out(ctx);
-        if (image == nullptr) {
-            state.SkipWithError("jbig2dec gave no page");
-        } else {
-            benchmark::DoNotOptimize(image->data);
-            jbig2_release_page(ctx, image);
-        }
-        jbig2_ctx_free(ctx);
-        if (globals != nullptr) {
-            jbig2_global_ctx_free(globals);
-        }
-    }
-    pixel_rate(state, c);
+    jbig2dec_decode(state, c.globals, c.page, static_cast<double>(c.width) * c.height);
 }
 
 void describe_jbig2(kel::KEL_Header& header, const Coded& c) {
@@ -305,6 +275,34 @@ void decode_layers(benchmark::State& state, const Layered& l) {
 }
 
 }  // namespace
+
+void jbig2dec_decode(benchmark::State& state, const Bytes& globals_stream, const Bytes& page,
+                     double pixels) {
+    for (auto _ : state) {
+        Jbig2GlobalCtx* globals = nullptr;
+        if (!globals_stream.empty()) {
+            Jbig2Ctx* global =
+                jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+            jbig2_data_in(global, globals_stream.data(), globals_stream.size());
+            globals = jbig2_make_global_ctx(global);
+        }
+        Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globals, nullptr, nullptr);
+        jbig2_data_in(ctx, page.data(), page.size());
+        Jbig2Image* image = jbig2_page_out(ctx);
+        if (image == nullptr) {
+            state.SkipWithError("jbig2dec gave no page");
+        } else {
+            benchmark::DoNotOptimize(image->data);
+            jbig2_release_page(ctx, image);
+        }
+        jbig2_ctx_free(ctx);
+        if (globals != nullptr) {
+            jbig2_global_ctx_free(globals);
+        }
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        pixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
 
 void register_jbig2_pages() {
     const struct {

@@ -14,8 +14,6 @@
 
 namespace kel::amf_example {
 
-namespace {
-
 KEL_MLTData::Region rectangle(long x, long y, std::uint64_t w, std::uint64_t h) {
     KEL_MLTData::Region r;
     r.x_start = x;
@@ -24,8 +22,6 @@ KEL_MLTData::Region rectangle(long x, long y, std::uint64_t w, std::uint64_t h) 
     r.y_end = y + static_cast<long>(h) - 1;
     return r;
 }
-
-}  // namespace
 
 KEL_Engine* jpeg_source(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg) {
     KEL_InputStorage* probe = KEL_ByteArrayInputStorage::create(job, jpeg.data(), jpeg.size());

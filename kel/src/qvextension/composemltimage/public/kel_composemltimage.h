@@ -68,6 +68,12 @@ public:
     bool visit_unmasked_color(KEL_MLTUnmaskedColor* layer, long x, long y) override;
 
 private:
+    // Lays one visible layer over the chain: operand(w, h) makes the layer at its scaled size,
+    // mask(w, h, out) its scaled mask (none, or false when it cannot be made).
+    template <class Operand, class Mask>
+    bool lay(const KEL_MLTData& layer, long x, long y, Operand operand, Mask mask);
+    // The image decoded to raw rows and scaled with the scaling operation.
+    KEL_Engine* scaled_image(KEL_Engine* image, std::uint32_t width, std::uint32_t height);
     // current := current overwritten by operand (through mask when given) at (px, py).
     bool overwrite(KEL_Engine* operand, KEL_Engine* mask, std::int32_t px, std::int32_t py);
 

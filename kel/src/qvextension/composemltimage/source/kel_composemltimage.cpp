@@ -195,75 +195,84 @@ bool KEL_ComposeMLTImage::overwrite(KEL_Engine* operand, KEL_Engine* mask, std::
     return current_ != nullptr;
 }
 
-bool KEL_ComposeMLTImage::visit_unmasked_image(KEL_MLTUnmaskedImage* layer, long x, long y) {
-    std::uint32_t w = 0, h = 0;
-    std::int32_t px = 0, py = 0;
-    if (!layer->visible()) {
+template <class Operand, class Mask>
+bool KEL_ComposeMLTImage::lay(const KEL_MLTData& layer, long x, long y, Operand operand,
+                              Mask mask) {
+    if (!layer.visible()) {
         return true;
     }
-    if (!size_and_position(*layer, x, y, w, h, px, py)) {
+    std::uint32_t w = 0, h = 0;
+    std::int32_t px = 0, py = 0;
+    if (!size_and_position(layer, x, y, w, h, px, py)) {
         return false;
     }
-    KEL_Engine* image = decoded(manager(), layer->image());
-    KEL_Engine* scaled = image == nullptr ? nullptr
-                                          : scale_->engine(image, static_cast<unsigned long>(w),
+    KEL_Engine* scaled_mask = nullptr;
+    if (!mask(w, h, scaled_mask)) {
+        return false;
+    }
+    KEL_Engine* scaled = operand(w, h);
+    return scaled != nullptr && overwrite(scaled, scaled_mask, px, py);
+}
+
+namespace {
+
+// A mask decoded to raw rows and scaled by nearest neighbour; false when it cannot be.
+auto scaled_mask_of(KEL_Manager& manager, KEL_Engine* mask) {
+    return [&manager, mask](std::uint32_t w, std::uint32_t h, KEL_Engine*& out) {
+        KEL_Engine* raw = decoded(manager, mask);
+        out = raw == nullptr ? nullptr
+                             : KEL_ScaleNN(manager).engine(raw, static_cast<unsigned long>(w),
                                                            static_cast<unsigned long>(h));
-    return scaled != nullptr && overwrite(scaled, nullptr, px, py);
+        return out != nullptr;
+    };
+}
+
+bool no_mask(std::uint32_t, std::uint32_t, KEL_Engine*&) { return true; }
+
+}  // namespace
+
+bool KEL_ComposeMLTImage::visit_unmasked_image(KEL_MLTUnmaskedImage* layer, long x, long y) {
+    return lay(
+        *layer, x, y,
+        [this, layer](std::uint32_t w, std::uint32_t h) {
+            return scaled_image(layer->image(), w, h);
+        },
+        no_mask);
 }
 
 bool KEL_ComposeMLTImage::visit_masked_image(KEL_MLTMaskedImage* layer, long x, long y) {
-    std::uint32_t w = 0, h = 0;
-    std::int32_t px = 0, py = 0;
-    if (!layer->visible()) {
-        return true;
-    }
-    if (!size_and_position(*layer, x, y, w, h, px, py)) {
-        return false;
-    }
-    KEL_Engine* image = decoded(manager(), layer->image());
-    KEL_Engine* mask = image == nullptr ? nullptr : decoded(manager(), layer->mask());
-    if (mask == nullptr) {
-        return false;
-    }
-    KEL_Engine* scaled =
-        scale_->engine(image, static_cast<unsigned long>(w), static_cast<unsigned long>(h));
-    KEL_Engine* scaled_mask =
-        scaled == nullptr ? nullptr
-                          : KEL_ScaleNN(manager()).engine(mask, static_cast<unsigned long>(w),
-                                                          static_cast<unsigned long>(h));
-    return scaled_mask != nullptr && overwrite(scaled, scaled_mask, px, py);
+    return lay(
+        *layer, x, y,
+        [this, layer](std::uint32_t w, std::uint32_t h) {
+            return scaled_image(layer->image(), w, h);
+        },
+        scaled_mask_of(manager(), layer->mask()));
 }
 
 bool KEL_ComposeMLTImage::visit_unmasked_color(KEL_MLTUnmaskedColor* layer, long x, long y) {
-    std::uint32_t w = 0, h = 0;
-    std::int32_t px = 0, py = 0;
-    if (!layer->visible()) {
-        return true;
-    }
-    if (!size_and_position(*layer, x, y, w, h, px, py)) {
-        return false;
-    }
-    KEL_Engine* color = create_constant_data(layer->color(), w, h);
-    return color != nullptr && overwrite(color, nullptr, px, py);
+    return lay(
+        *layer, x, y,
+        [this, layer](std::uint32_t w, std::uint32_t h) {
+            return create_constant_data(layer->color(), w, h);
+        },
+        no_mask);
 }
 
 bool KEL_ComposeMLTImage::visit_masked_color(KEL_MLTMaskedColor* layer, long x, long y) {
-    std::uint32_t w = 0, h = 0;
-    std::int32_t px = 0, py = 0;
-    if (!layer->visible()) {
-        return true;
-    }
-    if (!size_and_position(*layer, x, y, w, h, px, py)) {
-        return false;
-    }
-    KEL_Engine* mask = decoded(manager(), layer->mask());
-    KEL_Engine* scaled_mask =
-        mask == nullptr ? nullptr
-                        : KEL_ScaleNN(manager()).engine(mask, static_cast<unsigned long>(w),
-                                                        static_cast<unsigned long>(h));
-    KEL_Engine* color =
-        scaled_mask == nullptr ? nullptr : create_constant_data(layer->color(), w, h);
-    return color != nullptr && overwrite(color, scaled_mask, px, py);
+    return lay(
+        *layer, x, y,
+        [this, layer](std::uint32_t w, std::uint32_t h) {
+            return create_constant_data(layer->color(), w, h);
+        },
+        scaled_mask_of(manager(), layer->mask()));
+}
+
+KEL_Engine* KEL_ComposeMLTImage::scaled_image(KEL_Engine* image, std::uint32_t width,
+                                              std::uint32_t height) {
+    KEL_Engine* raw = decoded(manager(), image);
+    return raw == nullptr ? nullptr
+                          : scale_->engine(raw, static_cast<unsigned long>(width),
+                                           static_cast<unsigned long>(height));
 }
 
 }  // namespace kel

@@ -39,14 +39,7 @@ using qvccitt_testing::BitPage;
 using Bytes = std::vector<std::uint8_t>;
 using codec_test::Job;
 
-KEL_MLTData::Region rectangle(long x, long y, std::uint64_t w, std::uint64_t h) {
-    KEL_MLTData::Region r;
-    r.x_start = x;
-    r.y_start = y;
-    r.x_end = x + static_cast<long>(w) - 1;
-    r.y_end = y + static_cast<long>(h) - 1;
-    return r;
-}
+using amf_example::rectangle;
 
 KEL_ColorValue color(KEL_Manager& job, unsigned short bits, const KEL_ColorType* type,
                      std::initializer_list<unsigned int> components) {

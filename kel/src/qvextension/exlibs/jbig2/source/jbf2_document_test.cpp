@@ -21,14 +21,6 @@ namespace {
 using qvccitt_testing::BitPage;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 BitPage solid(std::uint32_t width, std::uint32_t height) {
     BitPage page = qvccitt_testing::blank_page(width, height);
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -77,9 +69,9 @@ TEST(Jbf2Stream, ProcessesSegmentsInAscendingNumberOrder) {
     // Operator override, REPLACE regions: the one processed last wins. The stream has the
     // black region (3) before the white one (2).
     const Bytes stream =
-        cat({jbf2_segment({1, 48}, page_info(16, 8, 0x40, 0)),
-             jbf2_segment({3, 38}, region(solid(16, 8), 0, 0, 4)),
-             jbf2_segment({2, 38}, region(qvccitt_testing::blank_page(16, 8), 0, 0, 4))});
+        jbf2_concat({jbf2_segment({1, 48}, page_info(16, 8, 0x40, 0)),
+                     jbf2_segment({3, 38}, region(solid(16, 8), 0, 0, 4)),
+                     jbf2_segment({2, 38}, region(qvccitt_testing::blank_page(16, 8), 0, 0, 4))});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_EQ(d.rows, solid(16, 8).rows);
@@ -94,8 +86,8 @@ TEST(Jbf2Stream, HeaderErrorsStopBeforeAnySegmentIsProcessed) {
     const struct {
         Bytes stream;
         std::int32_t error;
-    } cases[] = {{cat({page, bad_count}), JBF2_ERROR_BAD_REFERENCE_COUNT},
-                 {cat({page, type_one}), JBF2_ERROR_UNKNOWN_SEGMENT_TYPE}};
+    } cases[] = {{jbf2_concat({page, bad_count}), JBF2_ERROR_BAD_REFERENCE_COUNT},
+                 {jbf2_concat({page, type_one}), JBF2_ERROR_UNKNOWN_SEGMENT_TYPE}};
     for (const auto& c : cases) {
         const Jbf2Decoded d = jbf2_pdf_page(c.stream);
         EXPECT_EQ(d.error, c.error);
@@ -105,9 +97,9 @@ TEST(Jbf2Stream, HeaderErrorsStopBeforeAnySegmentIsProcessed) {
 
 TEST(Jbf2Stream, StripedPageOfUnknownHeightGrowsByStripes) {
     const Bytes stream =
-        cat({jbf2_segment({1, 48}, page_info(16, 0xFFFFFFFF, 0, 0x8000 | 64)),
-             jbf2_segment({2, 38}, region(solid(16, 4), 0, 70)), end_of_stripe(3, 63),
-             end_of_stripe(4, 127), jbf2_segment({5, 49}, {})});
+        jbf2_concat({jbf2_segment({1, 48}, page_info(16, 0xFFFFFFFF, 0, 0x8000 | 64)),
+                     jbf2_segment({2, 38}, region(solid(16, 4), 0, 70)), end_of_stripe(3, 63),
+                     end_of_stripe(4, 127), jbf2_segment({5, 49}, {})});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_EQ(d.height, 128U);
@@ -118,8 +110,8 @@ TEST(Jbf2Stream, StripedPageOfUnknownHeightGrowsByStripes) {
 
 TEST(Jbf2Stream, RegionAboveTheStripeIsDrawnFromItsFirstRow) {
     const Bytes stream =
-        cat({jbf2_segment({1, 48}, page_info(16, 128, 0, 0x8000 | 64)), end_of_stripe(2, 63),
-             jbf2_segment({3, 38}, region(solid(16, 30), 0, 50))});
+        jbf2_concat({jbf2_segment({1, 48}, page_info(16, 128, 0, 0x8000 | 64)),
+                     end_of_stripe(2, 63), jbf2_segment({3, 38}, region(solid(16, 30), 0, 50))});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_FALSE(black(d, 3, 63));
@@ -136,7 +128,7 @@ TEST(Jbf2Stream, MmrRegionOfUnknownLengthEndsAtItsMarkerAndRowCount) {
     Bytes segment = jbf2_segment({2, 38}, data);
     std::fill(segment.end() - static_cast<std::ptrdiff_t>(data.size()) - 4,
               segment.end() - static_cast<std::ptrdiff_t>(data.size()), 0xFF);
-    const Bytes stream = cat(
+    const Bytes stream = jbf2_concat(
         {jbf2_segment({1, 48}, jbf2_page_info_data(64, 30)), segment, jbf2_segment({3, 49}, {})});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
@@ -159,8 +151,8 @@ TEST(Jbf2Stream, RefusedAndAcceptedExtensions) {
         Bytes data;
         jbf2_put32(data, c.type);
         data.resize(4 + c.data_bytes, 0x41);
-        const Jbf2Decoded d = jbf2_pdf_page(
-            cat({jbf2_segment({1, 48}, jbf2_page_info_data(8, 8)), jbf2_segment({2, 62}, data)}));
+        const Jbf2Decoded d = jbf2_pdf_page(jbf2_concat(
+            {jbf2_segment({1, 48}, jbf2_page_info_data(8, 8)), jbf2_segment({2, 62}, data)}));
         EXPECT_EQ(d.error, c.error) << std::hex << c.type;
     }
 }
@@ -171,8 +163,9 @@ TEST(Jbf2Stream, LengthsBeyondTheInputAreUnexpectedEnds) {
     Bytes long_data = jbf2_segment({1, 48}, jbf2_page_info_data(8, 8));
     long_data[7] = long_data[8] = 0xFF;                                    // data length 0xFFFF0013
     Bytes long_refer = {0, 0, 0, 1, 49, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3};  // 2^29 - 1 referred
-    const Bytes stripes = cat({jbf2_segment({1, 48}, page_info(8, 0xFFFFFFFF, 0, 0x8000 | 64)),
-                               end_of_stripe(2, 0xFFFFFFF0)});
+    const Bytes stripes =
+        jbf2_concat({jbf2_segment({1, 48}, page_info(8, 0xFFFFFFFF, 0, 0x8000 | 64)),
+                     end_of_stripe(2, 0xFFFFFFF0)});
     const struct {
         Bytes stream;
         std::int32_t error;
@@ -287,8 +280,8 @@ Jbf2Decoded decode_hand_region(const HandRegion& h) {
     jbf2_put32(data, static_cast<std::uint32_t>(h.ds.size() + 1));
     const Bytes coded = bits.finish();
     data.insert(data.end(), coded.begin(), coded.end());
-    return jbf2_pdf_page(cat({jbf2_segment({1, 48}, jbf2_page_info_data(32, 16)),
-                              jbf2_segment({2, 6, 1, {0}}, data)}),
+    return jbf2_pdf_page(jbf2_concat({jbf2_segment({1, 48}, jbf2_page_info_data(32, 16)),
+                                      jbf2_segment({2, 6, 1, {0}}, data)}),
                          jbf2_segment({0, 0, 0, {}, true}, dictionary));
 }
 
@@ -367,9 +360,9 @@ TEST(Jbf2SymbolDictionary, UsedContextsOfADictionaryThatKeptNoneStartFresh) {
     const Bytes d1 = jbf2_symbol_dictionary(params, first, {{second}}).data;  // fresh contexts
     Jbf2TextParams p{32, 16};
     const std::vector<Jbf2TextInstance> placed = {{0, 2, 3}};
-    const Bytes stream =
-        cat({jbf2_segment({1, 48}, jbf2_page_info_data(32, 16)), jbf2_segment({2, 0, 1, {0}}, d1),
-             jbf2_segment({3, 6, 1, {2}}, jbf2_text_region_data(p, {second}, placed))});
+    const Bytes stream = jbf2_concat(
+        {jbf2_segment({1, 48}, jbf2_page_info_data(32, 16)), jbf2_segment({2, 0, 1, {0}}, d1),
+         jbf2_segment({3, 6, 1, {2}}, jbf2_text_region_data(p, {second}, placed))});
     const Jbf2Decoded d = jbf2_pdf_page(stream, jbf2_segment({0, 0, 0, {}, true}, d0.data));
     EXPECT_EQ(d.error, 0);
     EXPECT_EQ(d.rows, jbf2_text_region_page(p, {second}, placed).rows);
@@ -393,9 +386,10 @@ TEST(Jbf2TextRegion, TruncatedRegionEndsAtOnce) {
         }
         data.resize(data.size() / 2);
         const auto start = std::chrono::steady_clock::now();
-        const Jbf2Decoded d = jbf2_pdf_page(cat({jbf2_segment({1, 48}, jbf2_page_info_data(64, 32)),
-                                                 jbf2_segment({2, 6, 1, {0}}, data)}),
-                                            jbf2_segment({0, 0, 0, {}, true}, dictionary));
+        const Jbf2Decoded d =
+            jbf2_pdf_page(jbf2_concat({jbf2_segment({1, 48}, jbf2_page_info_data(64, 32)),
+                                       jbf2_segment({2, 6, 1, {0}}, data)}),
+                          jbf2_segment({0, 0, 0, {}, true}, dictionary));
         EXPECT_NE(d.error, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }

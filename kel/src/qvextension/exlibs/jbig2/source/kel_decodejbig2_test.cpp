@@ -25,14 +25,6 @@ namespace {
 using qvccitt_testing::BitPage;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 // Global segments: a dictionary of glyphs. Pages: a text region of them over 80 x 40.
 struct Fixture {
     std::vector<BitPage> symbols;
@@ -64,10 +56,10 @@ struct Fixture {
     Bytes stream(std::uint32_t seed, std::uint32_t page_number = 1, std::uint32_t width = 80,
                  std::uint32_t height = 40) const {
         const Jbf2TextParams p{width, height};
-        return cat({jbf2_segment({1, 48, page_number}, jbf2_page_info_data(width, height)),
-                    jbf2_segment({2, 6, page_number, {0}},
-                                 jbf2_text_region_data(p, symbols, instances(seed))),
-                    jbf2_segment({3, 49, page_number}, {})});
+        return jbf2_concat({jbf2_segment({1, 48, page_number}, jbf2_page_info_data(width, height)),
+                            jbf2_segment({2, 6, page_number, {0}},
+                                         jbf2_text_region_data(p, symbols, instances(seed))),
+                            jbf2_segment({3, 49, page_number}, {})});
     }
 };
 

@@ -32,14 +32,6 @@ struct Check {
     bool poppler = true;
 };
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 void write(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -84,8 +76,8 @@ std::vector<Jbf2TextInstance> scatter(std::size_t symbols, std::uint32_t width,
 }
 
 Bytes page_of(std::uint32_t width, std::uint32_t height, const Bytes& segments, std::uint32_t end) {
-    return cat({jbf2_segment({1, 48}, jbf2_page_info_data(width, height)), segments,
-                jbf2_segment({end, 49}, {})});
+    return jbf2_concat({jbf2_segment({1, 48}, jbf2_page_info_data(width, height)), segments,
+                        jbf2_segment({end, 49}, {})});
 }
 
 Check text_check(const std::string& name, Jbf2TextParams p, const Jbf2DictionaryParams& d,
@@ -155,7 +147,7 @@ Check refagg_check(const std::string& name, bool huffman, bool contexts) {
         {2, 0, 1, {0}}, jbf2_symbol_dictionary(params, inputs, symbols, &first.encoder).data);
     const Bytes region = jbf2_segment({3, 6, 1, {2}}, jbf2_text_region_data(p, exported, placed));
     return {name,
-            page_of(100, 40, cat({second, region}), 4),
+            page_of(100, 40, jbf2_concat({second, region}), 4),
             jbf2_segment({0, 0, 0, {}, true}, first.data),
             jbf2_text_region_page(p, exported, placed),
             !huffman && !contexts,
@@ -181,8 +173,8 @@ Check halftone_check() {
     const Bytes region = jbf2_halftone_region_data(
         g, jbf2_encode_gray_planes(values, g.grid_width, g.grid_height, 3, 0, BitPage{}));
     const Bytes segments =
-        cat({jbf2_segment({2, 16, 1, {}, true}, jbf2_pattern_dictionary_data(patterns)),
-             jbf2_segment({3, 22, 1, {2}}, region)});
+        jbf2_concat({jbf2_segment({2, 16, 1, {}, true}, jbf2_pattern_dictionary_data(patterns)),
+                     jbf2_segment({3, 22, 1, {2}}, region)});
     return {"halftone", page_of(64, 48, segments, 4), {}, {}};
 }
 

@@ -373,6 +373,14 @@ std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
     return out;
 }
 
+std::vector<std::uint8_t> jbf2_concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const std::vector<std::uint8_t>& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> jbf2_segment(const Jbf2SegmentHeader& h,
                                        const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> out;

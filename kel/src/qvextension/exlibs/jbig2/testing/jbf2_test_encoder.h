@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -90,3 +91,5 @@ std::vector<std::uint8_t> jbf2_page_stream(
 std::vector<std::uint8_t> jbf2_generic_page_stream(std::uint32_t width, std::uint32_t height,
                                                    const std::vector<std::uint8_t>& region);
 void jbf2_put32(std::vector<std::uint8_t>& out, std::uint32_t value);
+// The parts one after another (segments into a stream).
+std::vector<std::uint8_t> jbf2_concat(std::initializer_list<std::vector<std::uint8_t>> parts);
