@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <jbig2.h>
-}
-
 #include "bench/common/bench_chain.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
@@ -35,6 +31,11 @@ extern "C" {
 #include "kel/src/qvextension/mltimage/public/kel_mltimageunifyattributes.h"
 #include "kel/src/qvextension/mltimage/public/kel_mltmaskedcolor.h"
 #include "kel/src/qvextension/mltimage/public/kel_mltunmaskedimage.h"
+
+// Last: the C header may define away "inline".
+extern "C" {
+#include <jbig2.h>
+}
 
 namespace {
 
