@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_page.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_table.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
@@ -174,6 +175,69 @@ TEST(Jbf2Stream, LengthsBeyondTheInputAreUnexpectedEnds) {
                  {stripes, JBF2_ERROR_OUT_OF_MEMORY}};
     for (const auto& c : cases) {
         EXPECT_EQ(jbf2_pdf_page(c.stream).error, c.error);
+    }
+}
+
+// A JBIG2 file (Annex D.1 and D.2) read through a document directly: the file header
+// chooses the organisation.
+TEST(Jbf2Stream, FilesInBothFileOrganisations) {
+    const BitPage page = jbf2_text_like_page(40, 24, 4);
+    const Jbf2At at = jbf2_nominal_at(0);
+    const Bytes region_data = jbf2_generic_region_data(40, 24, 0, false, false, at,
+                                                       jbf2_encode_generic(page, 0, false, at));
+    const std::vector<std::pair<Bytes, Bytes>> segments = {
+        {jbf2_segment({0, 48}, {}), jbf2_page_info_data(40, 24)},
+        {jbf2_segment({1, 38}, {}), region_data},
+        {jbf2_segment({2, 49}, {}), {}},
+        {jbf2_segment({3, 51}, {}), {}}};
+    for (const std::uint8_t organisation :
+         {JBF2_ORGANISATION_RANDOM, JBF2_ORGANISATION_SEQUENTIAL}) {
+        Bytes file = {0x97, 0x4A, 0x42,
+                      0x32, 0x0D, 0x0A,
+                      0x1A, 0x0A, static_cast<std::uint8_t>(organisation)};
+        jbf2_put32(file, 1);  // one page
+        for (const bool headers : {true, false}) {
+            for (const auto& [header, data] : segments) {
+                Bytes h = header;
+                // The header's data length field (its last four bytes) for the real data.
+                for (int b = 0; b < 4; ++b) {
+                    h[h.size() - 4 + b] = static_cast<std::uint8_t>(data.size() >> (24 - 8 * b));
+                }
+                if (organisation == JBF2_ORGANISATION_SEQUENTIAL) {
+                    file.insert(file.end(), h.begin(), h.end());
+                    file.insert(file.end(), data.begin(), data.end());
+                } else if (headers) {
+                    file.insert(file.end(), h.begin(), h.end());
+                } else {
+                    file.insert(file.end(), data.begin(), data.end());
+                }
+            }
+            if (organisation == JBF2_ORGANISATION_SEQUENTIAL) {
+                break;
+            }
+        }
+        JBF2Error error = 0;
+        JBF2IoBuffer* source =
+            jbf2_io_buffer_new(&error, file.data(), static_cast<std::uint32_t>(file.size()));
+        JBF2Io* io = jbf2_io_new(&error);
+        jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+        JBF2Document* document = jbf2_document_new(&error);
+        jbf2_document_read_header(document, io);
+        EXPECT_EQ(jbf2_document_get_organisation(document), organisation);
+        EXPECT_EQ(jbf2_document_total_pages(document), 1U);
+        jbf2_document_parse(document, io);
+        EXPECT_EQ(error, 0);
+        const auto* first =
+            static_cast<const JBF2Page*>(jbf2_list_get_data(jbf2_document_page_list(document)));
+        const JBF2Bitmap* bitmap = jbf2_page_get_bitmap(first);
+        Bytes rows;
+        for (std::uint32_t y = 0; y < jbf2_bitmap_height(bitmap); ++y) {
+            rows.insert(rows.end(), jbf2_bitmap_line(bitmap, y), jbf2_bitmap_line(bitmap, y) + 5);
+        }
+        EXPECT_EQ(rows, page.rows) << "organisation " << int{organisation};
+        jbf2_document_free(document);
+        jbf2_io_free(io);
+        jbf2_io_buffer_free(source);
     }
 }
 
