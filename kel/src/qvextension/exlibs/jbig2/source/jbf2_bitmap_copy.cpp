@@ -96,10 +96,12 @@ template <class Op>
 void copy_rows(JBF2Bitmap* destination, const JBF2Bitmap* source, const Span& span,
                std::uint32_t sy, std::uint32_t dy, std::uint32_t rows) {
     const std::uint32_t src_bytes = jbf2_bitmap_stride(source);
+    const std::size_t dst_bytes = jbf2_bitmap_stride(destination);
     const bool aligned = span.sx % 8 == span.dx % 8;
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        std::uint8_t* dst = jbf2_bitmap_line(destination, dy + row);
-        const std::uint8_t* src = jbf2_bitmap_line(source, sy + row);
+    // Rows are contiguous: the first of each is found once, then stepped by the stride.
+    std::uint8_t* dst = jbf2_bitmap_line(destination, dy);
+    const std::uint8_t* src = jbf2_bitmap_line(source, sy);
+    for (std::uint32_t row = 0; row < rows; ++row, dst += dst_bytes, src += src_bytes) {
         if (aligned) {
             copy_line_without_shift<Op>(dst, src, span);
         } else {

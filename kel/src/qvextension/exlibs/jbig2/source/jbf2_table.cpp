@@ -15,6 +15,9 @@ struct JBF2Table {
     JBF2TableLine* lines;
     // Non-zero for fixed-length symbol codes: line j is implied (code j, value j), none stored.
     std::uint32_t fixed_length;
+    // The first line of each prefix length (lines are ordered by it): the codes of one length
+    // are consecutive, so a code is found by one subtraction per length.
+    std::uint32_t starts[jbf2_table_max_prefix + 2];
 };
 
 namespace {
@@ -45,6 +48,16 @@ bool reserve(JBF2Table* table, std::uint32_t n) {
     return true;
 }
 
+void index_lengths(JBF2Table* table) {
+    std::uint32_t line = 0;
+    for (std::uint32_t length = 0; length <= jbf2_table_max_prefix + 1; ++length) {
+        while (line < table->count && table->lines[line].prefix_length < length) {
+            ++line;
+        }
+        table->starts[length] = line;
+    }
+}
+
 void clear(JBF2Table* table) {
     table->count = 0;
     table->fixed_length = 0;
@@ -73,6 +86,7 @@ void finish(JBF2Table* table) {
         jbf2_error_set(table->owner, JBF2_ERROR_BAD_TABLE);
         table->count = 0;
     }
+    index_lengths(table);
 }
 
 // The run-code table of a symbol-ID table: 35 four-bit prefix lengths.
@@ -138,6 +152,7 @@ void jbf2_table_resize(JBF2Table* table, std::uint32_t n) noexcept {
     }
     table->count = n;
     table->fixed_length = 0;
+    index_lengths(table);
 }
 
 std::int32_t jbf2_table_decode(const JBF2Table* table, JBF2Error* owner, bool* oob,
@@ -154,26 +169,29 @@ std::int32_t jbf2_table_decode(const JBF2Table* table, JBF2Error* owner, bool* o
     }
     std::uint64_t code = 0;
     std::uint32_t length = 0;
-    for (std::uint32_t i = 0; i < table->count; ++i) {
-        const JBF2TableLine& line = table->lines[i];
-        if (line.prefix_length > length) {
-            const std::uint32_t more = line.prefix_length - length;
-            code = (code << more) | jbf2_io_read_bits(io, more);
-            length = line.prefix_length;
-        }
-        if (code != line.code) {
+    for (std::uint32_t l = 1; l <= jbf2_table_max_prefix; ++l) {
+        const std::uint32_t first = table->starts[l];
+        const std::uint32_t lines = table->starts[l + 1] - first;
+        if (lines == 0) {
             continue;
         }
+        code = (code << (l - length)) | jbf2_io_read_bits(io, l - length);
+        length = l;
+        const std::uint64_t offset = code - table->lines[first].code;
+        if (offset >= lines) {
+            continue;
+        }
+        const JBF2TableLine& line = table->lines[first + offset];
         if (line.oob != 0) {
             if (oob != nullptr) {
                 *oob = true;
             }
             return 0;
         }
-        const std::uint32_t offset = jbf2_io_read_bits(io, line.range_length);
+        const std::uint32_t value = jbf2_io_read_bits(io, line.range_length);
         const auto low = static_cast<std::uint32_t>(line.range_low);
         // 32-bit wrap-around, as the standard's integers.
-        return static_cast<std::int32_t>(line.range_low < table->low ? low - offset : low + offset);
+        return static_cast<std::int32_t>(line.range_low < table->low ? low - value : low + value);
     }
     jbf2_error_set(owner, JBF2_ERROR_BAD_TABLE);
     return 0;

@@ -24,6 +24,9 @@ const JBF2Table* jbf2_table_select(JBF2Error* owner, std::uint32_t value,
                                    const std::int8_t* choices, const JBF2Array* user,
                                    std::uint32_t* next_user) noexcept;
 
+// The longest prefix a table line may have.
+inline constexpr std::uint32_t jbf2_table_max_prefix = 32;
+
 // Canonical prefix codes in line order within each prefix length; false when a prefix is
 // longer than 32 bits.
 bool jbf2_table_assign_codes(JBF2TableLine* lines, std::uint32_t count) noexcept;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::uint32_t max_prefix = 32;
+constexpr std::uint32_t max_prefix = jbf2_table_max_prefix;
 // Above this many lines the order is made by counting, with a work area.
 constexpr std::uint32_t insertion_limit = 64;
 
