@@ -1,8 +1,8 @@
-// The JBIG2 decoder's lower half: generic regions (A4 text-like and dithered pages at 300 and
-// 600 dpi, coded by the test encoder) beside libjbig2dec in embedded mode on the same bytes;
-// MMR beside libtiff's G4 decode; the combination copy beside a per-pixel loop; an
-// allocate/free pair with 1,000 and 100,000 live blocks. MFP_BENCH_SMALL=1 cuts every page to
-// 128 rows.
+// The JBIG2 decoder's lower half (its upper half in jbig2_pages_bench.cpp): generic regions (A4
+// text-like and dithered pages at 300 and 600 dpi, coded by the test encoder) beside libjbig2dec in
+// embedded mode on the same bytes; MMR beside libtiff's G4 decode; the combination copy beside a
+// per-pixel loop; an allocate/free pair with 1,000 and 100,000 live blocks. MFP_BENCH_SMALL=1 cuts
+// every page to 128 rows.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -13,11 +13,8 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <jbig2.h>
-}
-
 #include "bench/common/bench_size.h"
+#include "bench/jbig2/jbig2_pages_bench.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_g4.h"
@@ -85,21 +82,7 @@ void decode_ours(benchmark::State& state, const Coded& c) {
 }
 
 void decode_jbig2dec(benchmark::State& state, const Coded& c) {
-    for (auto _ : state) {
-        Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
-        jbig2_data_in(ctx, c.stream.data(), c.stream.size());
-        Jbig2Image* image = jbig2_page_out(ctx);
-        if (image == nullptr) {
-            state.SkipWithError("jbig2dec gave no page");
-        } else {
-            benchmark::DoNotOptimize(image->data);
-            jbig2_release_page(ctx, image);
-        }
-        jbig2_ctx_free(ctx);
-    }
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(c.page.width) * c.page.height * state.iterations() / 1e6,
-        benchmark::Counter::kIsRate);
+    jbig2dec_decode(state, {}, c.stream, static_cast<double>(c.page.width) * c.page.height);
 }
 
 // libtiff's G4 decode of the same page from a TIFF file opened once.
@@ -213,6 +196,7 @@ BENCHMARK(accounting_bench)->Name("Accounting/pair")->Arg(1000)->Arg(100000);
 
 int main(int argc, char** argv) {
     register_regions();
+    register_jbig2_pages();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 //   mlt-cli example --jpeg bg.jpg --mask mask.pbm --amf a.amf --rewrite b.amf
 //   mlt-cli dump a.amf
 //   mlt-cli empty WIDTH HEIGHT out.amf      (a page without layers)
+//   mlt-cli flatten IN.amf OUT.pnm [--factors X,Y]   (unified, then flattened)
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "kel/src/qvextension/amf/testing/kel_amfexample.h"
 #include "kel/src/qvextension/mltimage/public/kel_mltimage.h"
 #include "tools/kel-image/Image.h"
+#include "tools/mlt-cli/FlattenCommand.h"
 
 namespace {
 
@@ -31,7 +33,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: mlt-cli example --jpeg FILE --mask FILE.pbm --amf OUT --rewrite OUT\n"
                  "       mlt-cli dump FILE\n"
-                 "       mlt-cli empty WIDTH HEIGHT OUT\n");
+                 "       mlt-cli empty WIDTH HEIGHT OUT\n"
+                 "       mlt-cli flatten IN.amf OUT.pnm [--factors X,Y]\n");
     return 2;
 }
 
@@ -131,8 +134,32 @@ int dump(const std::string& path) {
 
 }  // namespace
 
+// "X,Y" as two factors; false unless both are numbers and nothing follows.
+bool parse_factors(const std::string& text, double& x, double& y) {
+    char* end = nullptr;
+    x = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != ',') {
+        return false;
+    }
+    const char* second = end + 1;
+    y = std::strtod(second, &end);
+    return end != second && *end == '\0';
+}
+
+int flatten(const std::vector<std::string>& args) {
+    double x = 1.0;
+    double y = 1.0;
+    if (args.size() == 5 && (args[3] != "--factors" || !parse_factors(args[4], x, y))) {
+        return usage();
+    }
+    return mlt_cli_flatten(args[1], args[2], x, y);
+}
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if ((args.size() == 3 || args.size() == 5) && args[0] == "flatten") {
+        return flatten(args);
+    }
     if (args.size() == 2 && args[0] == "dump") {
         return dump(args[1]);
     }

@@ -85,6 +85,7 @@ Result collect(KEL_Manager& job, KEL_Engine* last) {
                         collector.chunk.begin() + static_cast<long>(tail));
     result.status = job.status().ext_code();
     result.message = job.status().message();
+    result.line = job.status().file_line();
     return result;
 }
 

@@ -22,6 +22,7 @@ struct Result {
     std::vector<std::uint8_t> bytes;
     unsigned int status = 0;
     std::string message;
+    unsigned int line = 0;
 };
 
 // A header for width x height x channels samples of bits bits in the given code.

@@ -86,9 +86,12 @@ KEL_Engine* KEL_DecodeToRaw::engine(KEL_Engine* upstream) {
         return upstream;
     }
     upstream_ = upstream;
+    const KEL_EncodeType* code = upstream->header()->encode_type();
     for (std::uint64_t i = 0; i < types_.size(); ++i) {
-        if (KEL_Engine* decoded = create_engine(types_.get(i))) {
-            return decoded;
+        // Only the upstream's own code is tried: a decoder that fails may have taken the
+        // upstream down with it.
+        if (types_.get(i) == code) {
+            return create_engine(code);
         }
     }
     manager().status(KEL_ERROR_NOT_SUPPORTED, engine_name, __FILE__, __LINE__);

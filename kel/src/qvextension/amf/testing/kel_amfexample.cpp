@@ -14,8 +14,6 @@
 
 namespace kel::amf_example {
 
-namespace {
-
 KEL_MLTData::Region rectangle(long x, long y, std::uint64_t w, std::uint64_t h) {
     KEL_MLTData::Region r;
     r.x_start = x;
@@ -25,15 +23,15 @@ KEL_MLTData::Region rectangle(long x, long y, std::uint64_t w, std::uint64_t h) 
     return r;
 }
 
-// The JPEG stream passed on coded, described by its own header.
 KEL_Engine* jpeg_source(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg) {
     KEL_InputStorage* probe = KEL_ByteArrayInputStorage::create(job, jpeg.data(), jpeg.size());
     KEL_JPEGInfo* info = KEL_JPEGInfo::create(job);
     const bool loaded = probe != nullptr && info != nullptr && info->load_info(probe);
     KEL_Header header(job);
-    const bool described = loaded && info->channels == 1 && header.copy_from(*info) &&
+    const bool gray = loaded && info->channels == 1;
+    const bool described = loaded && (gray || info->channels == 3) && header.copy_from(*info) &&
                            header.encode_type(KEL_EncodeType::jpeg()) &&
-                           header.color_type(KEL_ColorType::gray());
+                           header.color_type(gray ? KEL_ColorType::gray() : KEL_ColorType::s_rgb());
     kel_destroy(info);
     kel_destroy(probe);
     if (!described) {
@@ -49,8 +47,6 @@ KEL_Engine* jpeg_source(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg)
     return source;
 }
 
-}  // namespace
-
 KEL_Engine* mask_rows(KEL_Manager& job, const Mask& mask) {
     KEL_Header header(job);
     header.width = mask.width;
@@ -64,6 +60,10 @@ KEL_Engine* mask_rows(KEL_Manager& job, const Mask& mask) {
 
 KEL_MLTImage* make_page(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg, const Mask& mask) {
     KEL_Engine* image = jpeg_source(job, jpeg);
+    if (image != nullptr && image->header()->channels != 1) {
+        job.status(KEL_ERROR_INVALID_DATA, "amf_example::make_page()", __FILE__, __LINE__);
+        return nullptr;
+    }
     KEL_Engine* rows = image == nullptr ? nullptr : mask_rows(job, mask);
     KEL_Engine* coded_mask = rows == nullptr ? nullptr : KEL_EncodeMMR(job).engine(rows);
     if (coded_mask == nullptr) {

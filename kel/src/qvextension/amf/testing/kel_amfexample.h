@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kel/src/qvextension/mltimage/public/kel_mltdata.h"
+
 namespace kel {
 
 class KEL_Engine;
@@ -26,6 +28,11 @@ struct Mask {
 inline constexpr unsigned int kRed = 200, kGreen = 30, kBlue = 40;
 inline constexpr long kMaskX = 4, kMaskY = 2;
 
+// The w x h region at (x, y).
+KEL_MLTData::Region rectangle(long x, long y, std::uint64_t w, std::uint64_t h);
+// A gray or s_rgb JPEG stream passed on coded, described by its own header (the bytes must
+// outlive it); null (status recorded) for other streams.
+KEL_Engine* jpeg_source(KEL_Manager& job, const std::vector<std::uint8_t>& jpeg);
 // The mask's rows as a raw 1-bit source (the rows must outlive it).
 KEL_Engine* mask_rows(KEL_Manager& job, const Mask& mask);
 

@@ -39,6 +39,11 @@ void jbf2_io_reset_bits(JBF2Io* io) noexcept;
 // Gives back the last n bits read, whose values are the low n bits of value.
 void jbf2_io_putback_bits(JBF2Io* io, std::uint32_t value, std::uint32_t n) noexcept;
 
+// Reads length bytes into a block that grows as they arrive, so a length field larger than
+// the input costs no more memory than the input. Null with *size 0 for length 0; after a
+// short input the block holds what arrived and error 16 is recorded.
+std::uint8_t* jbf2_io_read_block(JBF2Io* io, std::uint32_t length, std::uint32_t* size) noexcept;
+
 // A memory source over [data, data + size).
 JBF2IoBuffer* jbf2_io_buffer_new(JBF2Error* owner, const std::uint8_t* data,
                                  std::uint32_t size) noexcept;

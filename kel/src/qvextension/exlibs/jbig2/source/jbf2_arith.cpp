@@ -16,6 +16,7 @@ struct JBF2Arith {
     std::uint8_t* tables[JBF2_ARITH_TABLES];
     std::uint32_t sizes[JBF2_ARITH_TABLES];
     JBF2Io* io;
+    std::uint32_t marker_fills;
 };
 
 struct JBF2ArithStat {
@@ -25,14 +26,21 @@ struct JBF2ArithStat {
 namespace {
 
 constexpr std::uint32_t integer_table_size = 512;
+// A coded segment needs no more than a few fill bytes after its end marker; a decoder that
+// goes on far past it decodes a damaged stream, whose loops must not run on (error 16).
+constexpr std::uint32_t max_marker_fills = 64;
 // Symbol code lengths beyond this would need a table of gigabytes.
 constexpr std::uint32_t max_id_length = 28;
 
 void byte_in(JBF2Arith* arith) {
     if (arith->b == 0xFF) {
         if (arith->b1 > 0x8F) {
-            arith->c += 0xFF00;  // a marker: the data has ended
+            // A marker: the data has ended and 1-bits are fed, which in this complemented
+            // register add nothing (the encoder's flush set the bits it left to 1).
             arith->ct = 8;
+            if (++arith->marker_fills > max_marker_fills) {
+                jbf2_error_set(arith->owner, JBF2_ERROR_UNEXPECTED_EOF);
+            }
         } else {
             arith->b = arith->b1;
             arith->b1 = jbf2_io_read_uint8(arith->io);
@@ -136,6 +144,7 @@ void jbf2_arith_initdec(JBF2Arith* arith) noexcept {
     if (arith == nullptr) {
         return;
     }
+    arith->marker_fills = 0;
     arith->b = jbf2_io_read_uint8(arith->io);
     arith->b1 = jbf2_io_read_uint8(arith->io);
     arith->c = (std::uint32_t{arith->b} ^ 0xFF) << 16;

@@ -3,32 +3,9 @@
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
-
-struct JBF2BitmapBody {
-    JBF2Error* owner;
-    std::uint32_t width;
-    std::uint32_t height;
-    std::int32_t x;
-    std::int32_t y;
-    std::int32_t op;
-    std::uint32_t stride;
-    std::uint8_t* rows;
-};
-
-struct JBF2Bitmap {
-    JBF2Bitmap* prev;
-    JBF2Bitmap* next;
-    JBF2BitmapBody* body;
-};
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
 
 namespace {
-
-const JBF2BitmapBody* rows_of(const JBF2Bitmap* bitmap) {
-    if (bitmap == nullptr || bitmap->body == nullptr || bitmap->body->rows == nullptr) {
-        return nullptr;
-    }
-    return bitmap->body;
-}
 
 // The bytes for height rows, or 0 when the bitmap is too large to be made.
 std::size_t row_bytes(std::uint32_t width, std::uint32_t height) {
@@ -169,7 +146,7 @@ JBF2Error* jbf2_bitmap_owner(const JBF2Bitmap* bitmap) noexcept {
 }
 
 std::uint8_t* jbf2_bitmap_line(const JBF2Bitmap* bitmap, std::uint32_t row) noexcept {
-    const JBF2BitmapBody* body = rows_of(bitmap);
+    const JBF2BitmapBody* body = jbf2_bitmap_rows_of(bitmap);
     if (body == nullptr || row >= body->height) {
         return nullptr;
     }
@@ -178,7 +155,7 @@ std::uint8_t* jbf2_bitmap_line(const JBF2Bitmap* bitmap, std::uint32_t row) noex
 
 std::uint32_t jbf2_bitmap_get_pixel(const JBF2Bitmap* bitmap, std::int64_t x,
                                     std::int64_t y) noexcept {
-    const JBF2BitmapBody* body = rows_of(bitmap);
+    const JBF2BitmapBody* body = jbf2_bitmap_rows_of(bitmap);
     if (body == nullptr || x < 0 || y < 0 || x >= body->width || y >= body->height) {
         return 0;
     }
@@ -188,7 +165,7 @@ std::uint32_t jbf2_bitmap_get_pixel(const JBF2Bitmap* bitmap, std::int64_t x,
 
 void jbf2_bitmap_set_pixel(JBF2Bitmap* bitmap, std::int64_t x, std::int64_t y,
                            std::uint32_t value) noexcept {
-    const JBF2BitmapBody* body = rows_of(bitmap);
+    const JBF2BitmapBody* body = jbf2_bitmap_rows_of(bitmap);
     if (body == nullptr || x < 0 || y < 0 || x >= body->width || y >= body->height) {
         return;
     }
@@ -198,7 +175,7 @@ void jbf2_bitmap_set_pixel(JBF2Bitmap* bitmap, std::int64_t x, std::int64_t y,
 }
 
 void jbf2_bitmap_fill(JBF2Bitmap* bitmap, std::uint32_t value) noexcept {
-    if (rows_of(bitmap) != nullptr) {
+    if (jbf2_bitmap_rows_of(bitmap) != nullptr) {
         fill_rows(bitmap->body, 0, bitmap->body->height, value);
     }
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_bitmap.h"
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
 
 namespace {
 
@@ -93,17 +94,17 @@ void copy_line_with_shift(std::uint8_t* dst, const std::uint8_t* src, std::uint3
 }
 
 template <class Op>
-void copy_rows(JBF2Bitmap* destination, const JBF2Bitmap* source, const Span& span,
+void copy_rows(const JBF2BitmapBody& destination, const JBF2BitmapBody& source, const Span& span,
                std::uint32_t sy, std::uint32_t dy, std::uint32_t rows) {
-    const std::uint32_t src_bytes = jbf2_bitmap_stride(source);
     const bool aligned = span.sx % 8 == span.dx % 8;
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        std::uint8_t* dst = jbf2_bitmap_line(destination, dy + row);
-        const std::uint8_t* src = jbf2_bitmap_line(source, sy + row);
+    std::uint8_t* dst = destination.rows + std::size_t{dy} * destination.stride;
+    const std::uint8_t* src = source.rows + std::size_t{sy} * source.stride;
+    for (std::uint32_t row = 0; row < rows;
+         ++row, dst += destination.stride, src += source.stride) {
         if (aligned) {
             copy_line_without_shift<Op>(dst, src, span);
         } else {
-            copy_line_with_shift<Op>(dst, src, src_bytes, span);
+            copy_line_with_shift<Op>(dst, src, source.stride, span);
         }
     }
 }
@@ -113,8 +114,9 @@ void copy_rows(JBF2Bitmap* destination, const JBF2Bitmap* source, const Span& sp
 void jbf2_bitmap_copy(JBF2Bitmap* destination, const JBF2Bitmap* source, std::int64_t sx0,
                       std::int64_t sy0, std::int64_t sx1, std::int64_t sy1, std::int64_t dx,
                       std::int64_t dy, std::int32_t op) noexcept {
-    if (jbf2_bitmap_line(destination, 0) == nullptr || jbf2_bitmap_line(source, 0) == nullptr ||
-        op < JBF2_OP_OR || op > JBF2_OP_REPLACE) {
+    const JBF2BitmapBody* d = jbf2_bitmap_rows_of(destination);
+    const JBF2BitmapBody* s = jbf2_bitmap_rows_of(source);
+    if (d == nullptr || s == nullptr || op < JBF2_OP_OR || op > JBF2_OP_REPLACE) {
         return;
     }
     if (sx0 < 0) {
@@ -125,8 +127,8 @@ void jbf2_bitmap_copy(JBF2Bitmap* destination, const JBF2Bitmap* source, std::in
         dy -= sy0;
         sy0 = 0;
     }
-    sx1 = std::min<std::int64_t>(sx1, jbf2_bitmap_width(source));
-    sy1 = std::min<std::int64_t>(sy1, jbf2_bitmap_height(source));
+    sx1 = std::min<std::int64_t>(sx1, s->width);
+    sy1 = std::min<std::int64_t>(sy1, s->height);
     if (dx < 0) {
         sx0 -= dx;
         dx = 0;
@@ -135,8 +137,8 @@ void jbf2_bitmap_copy(JBF2Bitmap* destination, const JBF2Bitmap* source, std::in
         sy0 -= dy;
         dy = 0;
     }
-    const std::int64_t width = std::min(sx1 - sx0, jbf2_bitmap_width(destination) - dx);
-    const std::int64_t rows = std::min(sy1 - sy0, jbf2_bitmap_height(destination) - dy);
+    const std::int64_t width = std::min(sx1 - sx0, std::int64_t{d->width} - dx);
+    const std::int64_t rows = std::min(sy1 - sy0, std::int64_t{d->height} - dy);
     if (width <= 0 || rows <= 0) {
         return;
     }
@@ -147,14 +149,14 @@ void jbf2_bitmap_copy(JBF2Bitmap* destination, const JBF2Bitmap* source, std::in
     const auto count = static_cast<std::uint32_t>(rows);
     switch (op) {
         case JBF2_OP_OR:
-            return copy_rows<Or>(destination, source, span, sy, ry, count);
+            return copy_rows<Or>(*d, *s, span, sy, ry, count);
         case JBF2_OP_AND:
-            return copy_rows<And>(destination, source, span, sy, ry, count);
+            return copy_rows<And>(*d, *s, span, sy, ry, count);
         case JBF2_OP_XOR:
-            return copy_rows<Xor>(destination, source, span, sy, ry, count);
+            return copy_rows<Xor>(*d, *s, span, sy, ry, count);
         case JBF2_OP_XNOR:
-            return copy_rows<Xnor>(destination, source, span, sy, ry, count);
+            return copy_rows<Xnor>(*d, *s, span, sy, ry, count);
         default:
-            return copy_rows<Replace>(destination, source, span, sy, ry, count);
+            return copy_rows<Replace>(*d, *s, span, sy, ry, count);
     }
 }

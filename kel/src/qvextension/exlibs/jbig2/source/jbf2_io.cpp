@@ -206,6 +206,34 @@ void jbf2_io_putback_bits(JBF2Io* io, std::uint32_t value, std::uint32_t n) noex
     io->bits_available += n;
 }
 
+std::uint8_t* jbf2_io_read_block(JBF2Io* io, std::uint32_t length, std::uint32_t* size) noexcept {
+    constexpr std::uint32_t first_piece = 64 * 1024;
+    *size = 0;
+    if (io == nullptr || length == 0) {
+        return nullptr;
+    }
+    std::uint8_t* block = nullptr;
+    std::uint32_t capacity = 0;
+    while (*size < length && jbf2_error_get(io->owner) == 0) {
+        const std::uint32_t left = length - *size;
+        if (*size == capacity) {
+            const std::uint32_t grown = capacity == 0
+                                            ? (length < first_piece ? length : first_piece)
+                                            : (left < capacity ? capacity + left : capacity * 2);
+            auto* bigger = static_cast<std::uint8_t*>(jbf2_realloc(io->owner, block, grown));
+            if (bigger == nullptr) {
+                break;
+            }
+            block = bigger;
+            capacity = grown;
+        }
+        const std::uint32_t piece = capacity - *size;
+        jbf2_io_read(io, block + *size, piece);
+        *size += piece;
+    }
+    return block;
+}
+
 JBF2IoBuffer* jbf2_io_buffer_new(JBF2Error* owner, const std::uint8_t* data,
                                  std::uint32_t size) noexcept {
     auto* source = static_cast<JBF2IoBuffer*>(jbf2_malloc0(owner, sizeof(JBF2IoBuffer)));

@@ -71,7 +71,9 @@ void jbf2_bitmap_read_refine(JBF2Bitmap* bitmap, std::uint32_t gr_template, std:
     const std::uint32_t width = jbf2_bitmap_width(bitmap);
     const std::uint32_t height = jbf2_bitmap_height(bitmap);
     bool ltp = false;
-    for (std::uint32_t y = 0; y < height; ++y) {
+    // A damaged stream ends the decoding: the rows left stay 0.
+    const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
+    for (std::uint32_t y = 0; y < height && (owner == nullptr || *owner == 0); ++y) {
         if (tpgron) {
             ltp = ltp != (jbf2_arith_decode(arith, sltp_contexts[gr_template], JBF2_ARITH_GR) != 0);
         }

@@ -132,4 +132,23 @@ TEST(Jbf2Refine, OtherAtPixelsAndNoReference) {
     EXPECT_EQ(white.rows, std::vector<std::uint8_t>(white.rows.size(), 0));
 }
 
+// Small regions end a few pixels after their last coded byte, where the decoder reads the
+// marker's fill: 1-bits, as the encoder's flush expects (filling with 0-bits decoded some of
+// these wrong).
+TEST(Jbf2Refine, LastPixelsAfterTheEndMarker) {
+    int wrong = 0;
+    for (std::uint32_t gr_template = 0; gr_template < 2; ++gr_template) {
+        for (std::uint32_t seed = 0; seed < 150; ++seed) {
+            const BitPage reference = jbf2_random_page(7, 5, seed * 7);
+            const BitPage page = jbf2_random_page(7, 5, seed * 13 + 1000);
+            const RefineAt at{-1, -1, -1, -1};
+            const std::vector<std::uint8_t> data = jbf2_refine_region_data(
+                7, 5, gr_template, false, at,
+                jbf2_encode_refine(page, reference, gr_template, false, at));
+            wrong += read_refinement(data, reference).rows == page.rows ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace

@@ -163,3 +163,20 @@ std::vector<std::uint8_t> Jbf2MqEncoder::finish() {
     out.resize(static_cast<std::size_t>(bp + 1));
     return out;
 }
+
+void Jbf2MqEncoder::restart() {
+    a = 0x8000;
+    c = 0;
+    ct = 12;
+    out.clear();
+    bp = -1;
+}
+
+void Jbf2MqEncoder::adopt_contexts(const Jbf2MqEncoder& other) {
+    for (const std::uint32_t table : {JBF2_ARITH_GB, JBF2_ARITH_GR}) {
+        const auto found = other.tables.find(table);
+        if (found != other.tables.end()) {
+            tables[table] = found->second;
+        }
+    }
+}

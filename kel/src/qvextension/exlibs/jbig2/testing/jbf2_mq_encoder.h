@@ -16,6 +16,11 @@ public:
     void encode_id(std::uint32_t id, std::uint32_t code_length);
     // Flushes and ends the data with the 0xFF 0xAC marker.
     std::vector<std::uint8_t> finish();
+    // A new code stream that keeps every context, as a decoder's INITDEC does.
+    void restart();
+    // The generic and refinement contexts of another encoder, as a dictionary that uses
+    // retained contexts starts.
+    void adopt_contexts(const Jbf2MqEncoder& other);
 
 private:
     void encode_bit(std::uint32_t bit, std::uint8_t& context);

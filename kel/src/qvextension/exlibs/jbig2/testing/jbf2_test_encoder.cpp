@@ -135,7 +135,15 @@ const std::vector<RefinePixel>& refine_pixels(std::uint32_t gr_template) {
     return pixels[gr_template];
 }
 
-std::uint32_t refine_context(const BitPage& page, const BitPage& reference,
+// The reference's pixel (x - dx, y - dy) stands under pixel (x, y).
+struct Shifted {
+    const BitPage& page;
+    std::int64_t dx;
+    std::int64_t dy;
+    std::uint32_t at(std::int64_t x, std::int64_t y) const { return pixel(page, x - dx, y - dy); }
+};
+
+std::uint32_t refine_context(const BitPage& page, const Shifted& reference,
                              std::uint32_t gr_template, const std::array<std::int8_t, 4>& at,
                              std::int64_t x, std::int64_t y) {
     std::uint32_t cx = 0;
@@ -146,17 +154,19 @@ std::uint32_t refine_context(const BitPage& page, const BitPage& reference,
             p.dx = at[2 * p.at];
             p.dy = at[2 * p.at + 1];
         }
-        cx |= pixel(p.own ? page : reference, x + p.dx, y + p.dy) << bit;
+        const std::uint32_t value =
+            p.own ? pixel(page, x + p.dx, y + p.dy) : reference.at(x + p.dx, y + p.dy);
+        cx |= value << bit;
     }
     return cx;
 }
 
 // The reference value when its 3 x 3 neighbourhood is uniform, else -1.
-int uniform(const BitPage& reference, std::int64_t x, std::int64_t y) {
-    const std::uint32_t v = pixel(reference, x, y);
+int uniform(const Shifted& reference, std::int64_t x, std::int64_t y) {
+    const std::uint32_t v = reference.at(x, y);
     for (int j = -1; j <= 1; ++j) {
         for (int i = -1; i <= 1; ++i) {
-            if (pixel(reference, x + i, y + j) != v) {
+            if (reference.at(x + i, y + j) != v) {
                 return -1;
             }
         }
@@ -164,7 +174,7 @@ int uniform(const BitPage& reference, std::int64_t x, std::int64_t y) {
     return static_cast<int>(v);
 }
 
-bool typical_refine_row(const BitPage& page, const BitPage& reference, std::uint32_t y) {
+bool typical_refine_row(const BitPage& page, const Shifted& reference, std::uint32_t y) {
     for (std::uint32_t x = 0; x < page.width; ++x) {
         const int u = uniform(reference, x, y);
         if (u >= 0 && static_cast<std::uint32_t>(u) != pixel(page, x, y)) {
@@ -176,11 +186,12 @@ bool typical_refine_row(const BitPage& page, const BitPage& reference, std::uint
 
 }  // namespace
 
-std::vector<std::uint8_t> jbf2_encode_refine(const BitPage& page, const BitPage& reference,
-                                             std::uint32_t gr_template, bool tpgron,
-                                             const std::array<std::int8_t, 4>& at) {
+namespace {
+
+void encode_refinement(Jbf2MqEncoder& encoder, const BitPage& page, const Shifted& reference,
+                       std::uint32_t gr_template, bool tpgron,
+                       const std::array<std::int8_t, 4>& at) {
     static constexpr std::uint32_t sltp[2] = {0x0100, 0x0040};
-    Jbf2MqEncoder encoder;
     bool ltp = false;
     for (std::uint32_t y = 0; y < page.height; ++y) {
         if (tpgron) {
@@ -196,7 +207,22 @@ std::vector<std::uint8_t> jbf2_encode_refine(const BitPage& page, const BitPage&
                            refine_context(page, reference, gr_template, at, x, y), JBF2_ARITH_GR);
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> jbf2_encode_refine(const BitPage& page, const BitPage& reference,
+                                             std::uint32_t gr_template, bool tpgron,
+                                             const std::array<std::int8_t, 4>& at) {
+    Jbf2MqEncoder encoder;
+    encode_refinement(encoder, page, Shifted{reference, 0, 0}, gr_template, tpgron, at);
     return encoder.finish();
+}
+
+void jbf2_encode_refine_into(Jbf2MqEncoder& encoder, const BitPage& page, const BitPage& reference,
+                             std::int32_t dx, std::int32_t dy, std::uint32_t gr_template,
+                             const std::array<std::int8_t, 4>& at) {
+    encode_refinement(encoder, page, Shifted{reference, dx, dy}, gr_template, false, at);
 }
 
 std::vector<std::uint8_t> jbf2_refine_region_data(std::uint32_t width, std::uint32_t height,
@@ -255,6 +281,11 @@ std::vector<std::uint8_t> jbf2_encode_generic(const BitPage& page, std::uint32_t
     Jbf2MqEncoder encoder;
     encode_region(encoder, page, gb_template, tpgdon, at, nullptr);
     return encoder.finish();
+}
+
+void jbf2_encode_generic_into(Jbf2MqEncoder& encoder, const BitPage& page,
+                              std::uint32_t gb_template, const Jbf2At& at) {
+    encode_region(encoder, page, gb_template, false, at, nullptr);
 }
 
 std::vector<std::uint8_t> jbf2_encode_gray_planes(const std::vector<std::uint32_t>& values,
@@ -337,6 +368,37 @@ std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
     out.push_back(static_cast<std::uint8_t>(referred.size() << 5));  // short form, no retain bits
     out.insert(out.end(), referred.begin(), referred.end());         // one byte each below 256
     out.push_back(1);                                                // page 1
+    jbf2_put32(out, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<std::uint8_t> jbf2_concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const std::vector<std::uint8_t>& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> jbf2_segment(const Jbf2SegmentHeader& h,
+                                       const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> out;
+    jbf2_put32(out, h.number);
+    const bool long_page = h.page > 255;
+    out.push_back(static_cast<std::uint8_t>(h.type | (long_page ? 0x40 : 0)));
+    out.push_back(static_cast<std::uint8_t>(h.referred.size() << 5 | (h.retain ? 1 : 0)));
+    for (const std::uint32_t number : h.referred) {
+        const int bytes = h.number <= 256 ? 1 : h.number <= 65536 ? 2 : 4;
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+            out.push_back(static_cast<std::uint8_t>(number >> shift));
+        }
+    }
+    if (long_page) {
+        jbf2_put32(out, h.page);
+    } else {
+        out.push_back(static_cast<std::uint8_t>(h.page));
+    }
     jbf2_put32(out, static_cast<std::uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     return out;

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_mq_encoder.h"
 
 using Jbf2At = std::array<std::int8_t, 8>;
 
@@ -24,6 +26,15 @@ std::vector<std::uint8_t> jbf2_encode_refine(const qvccitt_testing::BitPage& pag
                                              const qvccitt_testing::BitPage& reference,
                                              std::uint32_t gr_template, bool tpgron,
                                              const std::array<std::int8_t, 4>& at);
+// Into a shared encoder (symbols and text regions): the page as a refinement of the reference,
+// whose pixel (x - dx, y - dy) stands under pixel (x, y); no TPGRON.
+void jbf2_encode_refine_into(Jbf2MqEncoder& encoder, const qvccitt_testing::BitPage& page,
+                             const qvccitt_testing::BitPage& reference, std::int32_t dx,
+                             std::int32_t dy, std::uint32_t gr_template,
+                             const std::array<std::int8_t, 4>& at);
+// Into a shared encoder: the page as a generic region without TPGDON.
+void jbf2_encode_generic_into(Jbf2MqEncoder& encoder, const qvccitt_testing::BitPage& page,
+                              std::uint32_t gb_template, const Jbf2At& at);
 std::vector<std::uint8_t> jbf2_refine_region_data(std::uint32_t width, std::uint32_t height,
                                                   std::uint32_t gr_template, bool tpgron,
                                                   const std::array<std::int8_t, 4>& at,
@@ -51,6 +62,17 @@ struct Jbf2HalftoneGrid {
 std::vector<std::uint8_t> jbf2_halftone_region_data(const Jbf2HalftoneGrid& grid,
                                                     const std::vector<std::uint8_t>& coded);
 
+// A segment header: referred segments, the retain bit of the segment itself (those of the
+// referred segments are 0) and the page association.
+struct Jbf2SegmentHeader {
+    std::uint32_t number;
+    std::uint8_t type;
+    std::uint32_t page = 1;
+    std::vector<std::uint32_t> referred = {};
+    bool retain = false;
+};
+std::vector<std::uint8_t> jbf2_segment(const Jbf2SegmentHeader& header,
+                                       const std::vector<std::uint8_t>& data);
 // Embedded-stream segments: header (number, type, page 1, data length) and data.
 std::vector<std::uint8_t> jbf2_segment(std::uint32_t number, std::uint8_t type,
                                        const std::vector<std::uint8_t>& data,
@@ -69,3 +91,5 @@ std::vector<std::uint8_t> jbf2_page_stream(
 std::vector<std::uint8_t> jbf2_generic_page_stream(std::uint32_t width, std::uint32_t height,
                                                    const std::vector<std::uint8_t>& region);
 void jbf2_put32(std::vector<std::uint8_t>& out, std::uint32_t value);
+// The parts one after another (segments into a stream).
+std::vector<std::uint8_t> jbf2_concat(std::initializer_list<std::vector<std::uint8_t>> parts);

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_pdf.h"
+
 qvccitt_testing::BitPage jbf2_random_page(std::uint32_t width, std::uint32_t height,
                                           std::uint32_t seed) {
     qvccitt_testing::BitPage page = qvccitt_testing::blank_page(width, height);
@@ -32,17 +34,36 @@ qvccitt_testing::BitPage jbf2_text_like_page(std::uint32_t width, std::uint32_t 
     return page;
 }
 
-std::vector<std::uint8_t> jbf2_jbig2dec_page(const std::vector<std::uint8_t>& stream) {
-    char in[] = "/tmp/jbf2_in_XXXXXX";
-    const int fd = mkstemp(in);
-    if (fd < 0 || write(fd, stream.data(), stream.size()) != static_cast<ssize_t>(stream.size())) {
+namespace {
+
+// A scratch file holding bytes; empty path when it cannot be written.
+std::string scratch_file(const std::vector<std::uint8_t>& bytes) {
+    char path[] = "/tmp/jbf2_in_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
         return {};
     }
+    const bool written =
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
-    const std::string out = std::string(in) + ".pbm";
-    const std::string command =
-        "jbig2dec -e -t pbm -o " + out + " " + std::string(in) + " > /dev/null 2>&1";
+    return written ? std::string(path) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> jbf2_jbig2dec_page(const std::vector<std::uint8_t>& stream,
+                                             const std::vector<std::uint8_t>& globals) {
+    const std::string in = scratch_file(stream);
+    const std::string global_file = globals.empty() ? std::string() : scratch_file(globals);
     std::vector<std::uint8_t> rows;
+    if (in.empty() || (!globals.empty() && global_file.empty())) {
+        return rows;
+    }
+    const std::string out = in + ".pbm";
+    // JBF2_JBIG2DEC_VERBOSE=1 shows what jbig2dec says.
+    const bool verbose = std::getenv("JBF2_JBIG2DEC_VERBOSE") != nullptr;
+    const std::string command = "jbig2dec -e -t pbm -o " + out + " " + global_file + " " + in +
+                                (verbose ? " >&2" : " > /dev/null 2>&1");
     if (std::system(command.c_str()) == 0) {
         std::ifstream file(out, std::ios::binary);
         std::string magic;
@@ -51,7 +72,30 @@ std::vector<std::uint8_t> jbf2_jbig2dec_page(const std::vector<std::uint8_t>& st
         file.get();
         rows.assign(std::istreambuf_iterator<char>(file), {});
     }
-    unlink(in);
+    unlink(in.c_str());
+    if (!global_file.empty()) {
+        unlink(global_file.c_str());
+    }
     unlink(out.c_str());
     return rows;
+}
+
+Jbf2Decoded jbf2_pdf_page(const std::vector<std::uint8_t>& stream,
+                          const std::vector<std::uint8_t>& globals) {
+    Jbf2Decoded out;
+    JBF2Pdf* decoder = jbf2_pdf_new();
+    if (!globals.empty()) {
+        jbf2_pdf_decode_global(decoder, globals.data(), static_cast<std::uint32_t>(globals.size()));
+    }
+    jbf2_pdf_decode_bitmap(decoder, stream.data(), static_cast<std::uint32_t>(stream.size()));
+    out.error = jbf2_pdf_get_errno(decoder);
+    out.width = jbf2_pdf_get_width(decoder);
+    out.height = jbf2_pdf_get_height(decoder);
+    const std::size_t stride = (std::size_t{out.width} + 7) / 8;
+    for (std::int32_t y = 0; jbf2_pdf_get_line(decoder, y) != nullptr; ++y) {
+        const std::uint8_t* row = jbf2_pdf_get_line(decoder, y);
+        out.rows.insert(out.rows.end(), row, row + stride);
+    }
+    jbf2_pdf_free(decoder);
+    return out;
 }
