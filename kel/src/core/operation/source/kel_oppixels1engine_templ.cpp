@@ -142,6 +142,8 @@ void KEL_OpPixels1Engine<Op>::walk(unsigned char* out, const unsigned char* mask
         if constexpr (Masked) {
             return mask[j];
         } else {
+            (void)mask;  // unmasked pixels take no mask byte
+            (void)j;
             return 0;
         }
     };
