@@ -32,6 +32,17 @@ struct Stream {
     int end(int kind);
 };
 
+// Image entries of the page as the creator leaves its count: none when it is used up.
+int32_t image_entries(const L_PDF_PageParam& page);
+// Image objects the page object names: a layered page of kind 101 has one entry without.
+int32_t named_images(const L_PDF_PageParam& page);
+// A page's image count must fit the page-end record (522 entries) and its resolutions must
+// not be 0.
+int check_page(int kind, const L_PDF_PageParam& page, const char* operation);
+// "<head><width blanks><tail>", the blanks registered as `slot`.
+int put_blank_field(int kind, L_PDF_Disk* disk, const char* head, uint32_t width, uint32_t slot,
+                    const char* operation, const char* tail = "\n");
+
 // The stream's length object: "<count>\n" as an object of `object_kind`.
 int put_length_object(int kind, const L_PDF_PartsContext& parts, uint32_t object_kind,
                       uint32_t count);

@@ -11,31 +11,14 @@ namespace {
 
 using namespace fmtlib_pdf_maker;
 
-struct SingleByteFont {
-    uint32_t font_class;
-    int32_t objno;
-    const char* differences;
-    const char* to_unicode;
-    const int16_t* widths;
-};
-
-constexpr SingleByteFont kSingleByte[] = {
+constexpr FMTLIBPdfSingleByteFont kSingleByte[] = {
     {1, 10, FMTLIBPdfFontDiffs1250, FMTLIBPdfFontToUni1250, FMTLIBPdfFontWidth1250},
     {2, 11, FMTLIBPdfFontDiffs1251, FMTLIBPdfFontToUni1251, FMTLIBPdfFontWidth1251},
     {4, 12, FMTLIBPdfFontDiffs1252, FMTLIBPdfFontToUni1252, FMTLIBPdfFontWidth1252},
     {8, 13, FMTLIBPdfFontDiffs1253, FMTLIBPdfFontToUni1253, FMTLIBPdfFontWidth1253},
     {16, 14, FMTLIBPdfFontDiffs1254, FMTLIBPdfFontToUni1254, FMTLIBPdfFontWidth1254}};
 
-struct TwoByteFont {
-    uint32_t font_class;
-    int32_t horizontal;
-    int32_t vertical;
-    const FMTLIBPdfFontDic* names;
-    const FMTLIBPdfCIDFontDic* cid;
-    const FMTLIBPdfCIDFontDsc* descriptor;
-};
-
-constexpr TwoByteFont kTwoByte[] = {
+constexpr FMTLIBPdfTwoByteFont kTwoByte[] = {
     {0x10000, 15, 16, &FMTLIBPdfFontDicJP, &FMTLIBPdfCIDFontDicJP, &FMTLIBPdfCIDFontDscJP},
     {0x20000, 17, 18, &FMTLIBPdfFontDicZH, &FMTLIBPdfCIDFontDicZH, &FMTLIBPdfCIDFontDscZH},
     {0x40000, 19, 20, &FMTLIBPdfFontDicTW, &FMTLIBPdfCIDFontDicTW, &FMTLIBPdfCIDFontDscTW},
@@ -48,15 +31,8 @@ constexpr TwoByteFont kTwoByte[] = {
 constexpr int32_t kFirstChar = 16;
 constexpr int32_t kUnknownCharWidth = 500;
 
-const SingleByteFont* single_byte(uint32_t font_class) {
-    for (const SingleByteFont& f : kSingleByte) {
-        if (f.font_class == font_class) return &f;
-    }
-    return nullptr;
-}
-
 // "/Widths [ w16 ... w255 ]" in one line.
-int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const SingleByteFont& f) {
+int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const FMTLIBPdfSingleByteFont& f) {
     int at = std::snprintf(m.word, sizeof m.word, "/Widths [ ");
     for (int32_t code = kFirstChar; code < 256; ++code) {
         at += std::snprintf(m.word + at, sizeof m.word - static_cast<size_t>(at), "%d ",
@@ -67,7 +43,7 @@ int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const Si
 }
 
 int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
-                    const SingleByteFont& f) {
+                    const FMTLIBPdfSingleByteFont& f) {
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
                                          FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, f.objno);
     if (r == 0) {
@@ -158,6 +134,20 @@ int put_descriptor(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, cons
 
 extern "C" {
 
+const FMTLIBPdfSingleByteFont* FmtLibPdfMakerSingleByteFont(uint32_t font_class) {
+    for (const FMTLIBPdfSingleByteFont& f : kSingleByte) {
+        if (f.font_class == font_class) return &f;
+    }
+    return nullptr;
+}
+
+const FMTLIBPdfTwoByteFont* FmtLibPdfMakerTwoByteFont(uint32_t font_class) {
+    for (const FMTLIBPdfTwoByteFont& f : kTwoByte) {
+        if (f.font_class == font_class) return &f;
+    }
+    return nullptr;
+}
+
 int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                                        int32_t horizontal, int32_t vertical,
                                        const FMTLIBPdfFontDic* names,
@@ -181,7 +171,7 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
     const uint32_t single = m.used_fonts & 0xFFFFu;
     if (single != 0) {
         const uint32_t lowest = single & (~single + 1u);
-        const SingleByteFont* f = single_byte(lowest);
+        const FMTLIBPdfSingleByteFont* f = FmtLibPdfMakerSingleByteFont(lowest);
         if (f == nullptr) {
             MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_1byte() invalid font(%d).\n",
                       static_cast<int>(m.used_fonts));
@@ -193,13 +183,12 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
     }
     const uint32_t lowest = m.used_fonts & (~m.used_fonts + 1u);
     m.used_fonts &= ~lowest;
-    for (const TwoByteFont& f : kTwoByte) {
-        if (f.font_class != lowest) continue;
-        r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, maker, pbuf, f.horizontal, f.vertical, f.names,
-                                               f.cid, f.descriptor);
+    if (const FMTLIBPdfTwoByteFont* f = FmtLibPdfMakerTwoByteFont(lowest)) {
+        r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, maker, pbuf, f->horizontal, f->vertical,
+                                               f->names, f->cid, f->descriptor);
         if (r == FMTLIB_PDF_MAKER_MORE && lowest == 0x100000) {
             r = FmtLibPdfMakerCreateFont_2byte_Sub(
-                kind, maker, pbuf, 23, 24, &FMTLIBPdfFontDicJPUnicodeG, f.cid, f.descriptor);
+                kind, maker, pbuf, 23, 24, &FMTLIBPdfFontDicJPUnicodeG, f->cid, f->descriptor);
         }
         return r;
     }
@@ -217,7 +206,7 @@ int FmtLibPdfMakerIsTwoByteLead(uint32_t font_class, uint8_t lead, uint8_t next)
 
 double FmtLibPdfMakerCalStrWidth(int kind, uint32_t font_class, const uint8_t* text, int32_t length,
                                  int vertical) {
-    if (const SingleByteFont* f = single_byte(font_class)) {
+    if (const FMTLIBPdfSingleByteFont* f = FmtLibPdfMakerSingleByteFont(font_class)) {
         double sum = 0;
         for (int32_t i = 0; i < length; ++i) {
             const int16_t w = f->widths[text[i]];
