@@ -19,6 +19,34 @@ inline constexpr const char* kSourcePath =
 int put_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char* operation,
              const char* format, ...) FMTLIB_PRINTF(5, 6);
 
+// The writes of one section writer `op` into the current section. A failed write is logged
+// with the message naming the step and "<op>() Disk err=%d." and its code is returned.
+struct Section {
+    int kind;
+    const L_PDF_PartsContext& parts;
+    const char* op;
+
+    int start(uint32_t object_kind) const;
+    int end(uint32_t object_kind) const;
+    int text(const char* fixed) const;
+    // A line formatted in the work buffer; one that does not fit fails with 0x10001008.
+    int line(const char* format, ...) const FMTLIB_PRINTF(2, 3);
+    int data(const uint8_t* bytes, uint32_t count) const;
+    // "<head><width blanks><tail>", the blanks registered as `slot`.
+    int field(const char* head, uint32_t width, uint32_t slot, const char* tail = "\n") const;
+    int stream_start() const;
+    int stream_end() const;
+    // A string value through the pipeline: escaped, or encrypted under the current object.
+    int string(const void* bytes, uint32_t length) const;
+
+private:
+    int failed(const char* message, int r) const;
+};
+
+// The OCR text fonts of page 1, shared by every page: a Type1 font with its ToUnicode CMap for
+// a one-byte character set, a Type0 pair over a CIDFont for a two-byte one.
+int put_fonts(const Section& w);
+
 // A pipeline over one object's stream: every block is counted into `written`.
 struct Stream {
     const L_PDF_PartsContext& parts;
