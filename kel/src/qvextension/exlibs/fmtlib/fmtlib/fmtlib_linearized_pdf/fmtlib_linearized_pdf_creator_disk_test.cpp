@@ -24,16 +24,10 @@ std::string text_of(const std::string& path) {
 
 // The outside check of a work directory's sections (and of the listed fields).
 std::string check_sections(const std::string& dir, const std::string& slots) {
-    const char* source = std::getenv("MFP_SOURCE_DIR");
-    const char* python = std::getenv("MFP_PYTHON3");
-    const std::string script =
-        std::string(source != nullptr ? source : ".") +
-        "/kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_sections_check.py";
     int status = -1;
-    const std::string out = fmtlib_testing::run_command(
-        std::string(python != nullptr && *python != '\0' ? python : "/usr/bin/python3") + " " +
-            script + " " + dir + " " + slots,
-        &status);
+    const std::string out = fmtlib_testing::run_python_file(
+        "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_sections_check.py",
+        dir + " " + slots, &status);
     EXPECT_EQ(status, 0);
     return out;
 }

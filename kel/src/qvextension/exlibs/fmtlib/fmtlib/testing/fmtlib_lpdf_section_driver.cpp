@@ -289,6 +289,19 @@ int LpdfSectionDriver::write_document(uint32_t pages) {
     return r == 0 ? header() : r;
 }
 
+std::string LpdfSectionDriver::section(const std::string& name) const {
+    for (FILE* open : {disk_->header.fp, disk_->firstpage.fp, disk_->pages.fp, disk_->xref.fp}) {
+        if (open != nullptr) std::fflush(open);
+    }
+    std::string bytes;
+    FILE* in = std::fopen((dir_ + "/" + name).c_str(), "rb");
+    if (in == nullptr) return bytes;
+    char buf[8192];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+    std::fclose(in);
+    return bytes;
+}
+
 std::string LpdfSectionDriver::slot_listing() const {
     std::ostringstream out;
     const L_PDF_SlotTable& t = disk_->adjust.slots;

@@ -69,6 +69,8 @@ public:
     // The trailer section's numbers.
     uint32_t page_tree() const { return page_tree_; }
     uint32_t info() const { return info_; }
+    // The bytes of a section file ("tmp_PAGES" and the like) as written so far.
+    std::string section(const std::string& name) const;
     // One line per registered blank field: "slot index section position width".
     std::string slot_listing() const;
 

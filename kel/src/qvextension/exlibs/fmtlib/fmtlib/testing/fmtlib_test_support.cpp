@@ -49,13 +49,26 @@ std::string run_command(const std::string& command, int* status) {
     return out;
 }
 
-std::string run_python(const std::string& script, const std::string& args, int* status) {
+namespace {
+
+std::string python() {
     const char* env = std::getenv("MFP_PYTHON3");
-    const std::string python = env != nullptr && *env != '\0' ? env : "/usr/bin/python3";
+    return env != nullptr && *env != '\0' ? env : "/usr/bin/python3";
+}
+
+}  // namespace
+
+std::string run_python(const std::string& script, const std::string& args, int* status) {
     TempDir dir;
     const std::string path = dir.file("script.py");
     write_file(path, std::vector<std::uint8_t>(script.begin(), script.end()));
-    return run_command(python + " " + path + " " + args, status);
+    return run_command(python() + " " + path + " " + args, status);
+}
+
+std::string run_python_file(const std::string& script, const std::string& args, int* status) {
+    const char* source = std::getenv("MFP_SOURCE_DIR");
+    const std::string root = source != nullptr ? source : ".";
+    return run_command(python() + " " + root + "/" + script + " " + args, status);
 }
 
 namespace {

@@ -34,6 +34,10 @@ std::string run_command(const std::string& command, int* status = nullptr);
 std::string run_python(const std::string& script, const std::string& args = "",
                        int* status = nullptr);
 
+// Runs a python script of the source tree (a path from its root) in the same way.
+std::string run_python_file(const std::string& script, const std::string& args = "",
+                            int* status = nullptr);
+
 // Allocator record whose callbacks count live blocks and can be told to fail.
 struct CountingAllocator {
     FMTLIBPdfAllocator record{};  // copies of it find the counter through `user`
