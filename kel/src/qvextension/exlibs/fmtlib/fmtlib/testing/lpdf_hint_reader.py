@@ -1,11 +1,13 @@
 """Independent reader of a linearized file's primary hint stream (page offset, shared object and
 information dictionary hint tables, as the PDF reference's Annex F lays them out).
 
-usage: lpdf_hint_reader.py FILE PAGES
+usage: lpdf_hint_reader.py FILE PAGES [KEY OBJECT]
 
 FILE holds the hint stream object (a header section, or any file whose last stream is the
-hint stream); PAGES is the document's page count. The stream is inflated with zlib and decoded
-field by field; one line per decoded item is printed:
+hint stream); PAGES is the document's page count. With KEY (the RC4 file key in hexadecimal)
+and OBJECT (the stream's object number) the stream is first decrypted under the object key of
+the standard security handler. The stream is inflated with zlib and decoded field by field;
+one line per decoded item is printed:
 
   page.header  the 13 header items of the page offset hint table
   page.objects / page.lengths / page.content_lengths  the per-page values, least added back
@@ -15,9 +17,30 @@ field by field; one line per decoded item is printed:
   info  object number, location, object count and length
   stream.length  bytes between "stream" and "endstream"; decoded.length  after inflating
 """
+import hashlib
 import re
+import struct
 import sys
 import zlib
+
+
+def rc4(key, data):
+    s, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) % 256
+        s[i], s[j] = s[j], s[i]
+    out, i, j = bytearray(), 0, 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + s[i]) % 256
+        s[i], s[j] = s[j], s[i]
+        out.append(byte ^ s[(s[i] + s[j]) % 256])
+    return bytes(out)
+
+
+def object_key(file_key, number):
+    digest = hashlib.md5(file_key + struct.pack("<I", number)[:3] + b"\0\0").digest()
+    return digest[:min(len(file_key) + 5, 16)]
 
 
 class Bits:
@@ -99,7 +122,10 @@ def shared_object_table(b, out):
 def main():
     raw = hint_stream(sys.argv[1])
     pages = int(sys.argv[2])
-    data = zlib.decompress(raw)
+    plain = raw
+    if len(sys.argv) > 4:
+        plain = rc4(object_key(bytes.fromhex(sys.argv[3]), int(sys.argv[4])), raw)
+    data = zlib.decompress(plain)
     b, out = Bits(data, 0), []
     page_offset_table(b, pages, out)
     out.append(("page.size", b.at))
