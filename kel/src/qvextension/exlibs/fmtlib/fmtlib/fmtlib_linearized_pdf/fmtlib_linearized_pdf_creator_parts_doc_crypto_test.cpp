@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_doc.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_lpdf_section_driver.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/secfmt_testing.h"
@@ -114,6 +115,37 @@ TEST(LinearizedDocumentCrypto, EncryptedNumberingAndEncryptedHintStream) {
     const uint32_t shared = hint_number - 12;
     EXPECT_NE(text.find("shared.header 0 0 " + std::to_string(shared) + " " + std::to_string(shared)),
               std::string::npos);
+}
+
+// A custom value stays a hexadecimal string: the digits of its enciphered bytes.
+TEST(LinearizedDocumentCrypto, EncryptedCustomValue) {
+    SecuredDocument d;
+    d.encrypt();
+    const FMTLIBPdfCustomMeta ab{"AB", "AB"};
+    const void* const list[] = {&ab, nullptr};
+    d.driver.file().pdf.customMeta = list;
+    d.driver.file().pdf.char_set = 2;
+    ASSERT_EQ(d.driver.start(), 0);
+    LpdfPage later = fmtlib_testing::lpdf_test_page(2);
+    ASSERT_EQ(d.driver.later_page(later), 0);
+    ASSERT_EQ(d.driver.trailer(), 0);
+    const std::string t = d.driver.section("tmp_PAGES");
+    const std::size_t open = t.find("/#41#42 <");
+    ASSERT_NE(open, std::string::npos);
+    const std::string digits = t.substr(open + 9, t.find(">\n", open) - open - 9);
+    ASSERT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << digits;
+    const FMTLIBPdfEncHdl& enc = *d.driver.enc;
+    int status = -1;
+    const std::string plain = fmtlib_testing::run_python(
+        "import hashlib, struct, sys\n"
+        "from cryptography.hazmat.primitives.ciphers import Cipher, algorithms\n"
+        "key, obj = bytes.fromhex(sys.argv[1]), int(sys.argv[2])\n"
+        "k = hashlib.md5(key + struct.pack('<I', obj)[:3] + b'\\0\\0').digest()[:min(len(key) + 5, 16)]\n"
+        "print(Cipher(algorithms.ARC4(k), None).decryptor().update(bytes.fromhex(sys.argv[3])).hex())\n",
+        hex(enc.baseKey, static_cast<std::size_t>(enc.key_length)) + " " +
+            std::to_string(d.driver.info()) + " " + digits + " 2>/dev/null",
+        &status);
+    EXPECT_EQ(plain, "feff00410042\n");
 }
 
 TEST(LinearizedDocumentCrypto, SignedFirstPage) {

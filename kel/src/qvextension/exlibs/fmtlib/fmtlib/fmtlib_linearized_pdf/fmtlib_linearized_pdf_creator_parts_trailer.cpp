@@ -6,6 +6,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_doc.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_meta_text.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_xmp_packet.h"
 
@@ -210,6 +211,27 @@ int put_metadata(const Section& w, const Prepared& p) {
                   : r;
 }
 
+// A hexadecimal string: with encryption the cipher of the value's bytes, whose digits a string
+// cipher would turn into binary inside the angle brackets.
+int put_custom_value(const Section& w, const CustomTables& t, uint32_t i) {
+    const uint32_t digits = t.value_prefix[i] + t.value_lengths[i];
+    if (FmtLib_L_PDF_EncryptSwitch(w.parts.doc) == 0) return entry(w, " <", t.values[i], digits, ">\n");
+    const L_PDF_ObjCounter& c = *w.parts.counter;
+    const FMTLIBPdfBuffer& work = w.parts.buffers.work;
+    const int n = fmtlib_pdf_meta::encrypt_hex_value(
+        w.kind, w.parts.enc,
+        FMTLIBPdfObjRef{static_cast<int32_t>(c.number), static_cast<int32_t>(c.generation)},
+        t.values[i] + t.value_prefix[i], static_cast<int32_t>(t.value_lengths[i]),
+        w.parts.buffers.enc, reinterpret_cast<char*>(work.buf), static_cast<int32_t>(work.size));
+    if (n < 0) {
+        PARTS_ERR(w.kind, "Parts_CustomValStringSet() encryption error.\n");
+        return FmtLib_L_PDF_cvtErrorNum(w.kind, n);
+    }
+    int r = w.text(" <");
+    if (r == 0) r = w.text(reinterpret_cast<const char*>(work.buf));
+    return r == 0 ? w.text(">\n") : r;
+}
+
 int put_info(const Section& w, const Prepared& p, const CustomTables& t, uint32_t* info) {
     static const char* const kKeys[FMTLIB_PDF_META_TEXTS] = {"/Author (", "/Keywords (",
                                                              "/Title (", "/Subject ("};
@@ -222,11 +244,9 @@ int put_info(const Section& w, const Prepared& p, const CustomTables& t, uint32_
     for (int i = 0; r == 0 && i < FMTLIB_PDF_META_TEXTS; ++i) {
         if (p.present[i]) r = entry(w, kKeys[i], p.text[i].info, p.text[i].info_length, ")\n");
     }
-    // A custom name stands as it is; its value's digits go through the pipeline.
     for (uint32_t i = 0; r == 0 && i < p.custom_count; ++i) {
-        r = w.text(t.names[i]);
-        const uint32_t digits = t.value_prefix[i] + t.value_lengths[i];
-        if (r == 0) r = entry(w, " <", t.values[i], digits, ">\n");
+        r = w.text(t.names[i]);  // the name stands as it is
+        if (r == 0) r = put_custom_value(w, t, i);
     }
     const uint32_t creator_length = static_cast<uint32_t>(std::strlen(creator));
     if (r == 0) r = entry(w, "/Creator (", creator, creator_length, ")\n");
