@@ -20,8 +20,8 @@ enum {
     FMTLIB_L_PDF_CUSTOM_NAME_SIZE = 4096,
     FMTLIB_L_PDF_CUSTOM_VALUE_SIZE = 12300,
     FMTLIB_L_PDF_META_FORM_SIZE = 6150,
-    FMTLIB_L_PDF_META_LIMIT = 2050,       /* bytes refused in an information field */
-    FMTLIB_L_PDF_CUSTOM_NAME_LIMIT = 512  /* bytes refused in a custom name */
+    FMTLIB_L_PDF_META_LIMIT = 2050,      /* bytes refused in an information field */
+    FMTLIB_L_PDF_CUSTOM_NAME_LIMIT = 512 /* bytes refused in a custom name */
 };
 
 typedef char L_PDF_CustomName[FMTLIB_L_PDF_CUSTOM_NAME_SIZE];

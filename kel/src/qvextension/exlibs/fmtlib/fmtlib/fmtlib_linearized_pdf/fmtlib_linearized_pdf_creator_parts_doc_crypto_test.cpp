@@ -88,33 +88,37 @@ TEST(LinearizedDocumentCrypto, EncryptedNumberingAndEncryptedHintStream) {
     // 9 stays the linearization dictionary's; the encryption dictionary takes 10.
     const FMTLIBPdfEncHdl& enc = *d.driver.enc;
     const std::string dictionary(reinterpret_cast<const char*>(enc.encDicData), enc.dic_length);
-    EXPECT_EQ(first.find("10 0 obj\n<<\n" + dictionary + ">>\nendobj\n11 0 obj\n<<\n/Type /Catalog\n"),
-              0u)
+    EXPECT_EQ(
+        first.find("10 0 obj\n<<\n" + dictionary + ">>\nendobj\n11 0 obj\n<<\n/Type /Catalog\n"),
+        0u)
         << first.substr(0, 200);
     EXPECT_NE(first.find("endobj\n12 0 obj\n<<\n/Type /Page\n"), std::string::npos);
     EXPECT_EQ(d.driver.disk()->numbers.encrypt_number, 10u);
     EXPECT_EQ(d.driver.disk()->adjust.slots.single[6].width, 14u);  // the main trailer's /Encrypt
     ASSERT_EQ(d.driver.header(), 0);
     const std::string header = d.driver.section("tmp_HEADER");
-    EXPECT_NE(header.find("/Encrypt " + std::string(14, ' ') + "\r\n/ID [<1122"), std::string::npos);
+    EXPECT_NE(header.find("/Encrypt " + std::string(14, ' ') + "\r\n/ID [<1122"),
+              std::string::npos);
     // The hint stream, the last object of the first-page range, decrypts under its own key and
     // decodes; its first-page entries leave the encryption dictionary and catalog out.
     const uint32_t hint_number = d.driver.counter().number - 1;
     TempDir out;
-    fmtlib_testing::write_file(out.file("hint"), std::vector<uint8_t>(header.begin(), header.end()));
+    fmtlib_testing::write_file(out.file("hint"),
+                               std::vector<uint8_t>(header.begin(), header.end()));
     int status = -1;
     const std::string text = fmtlib_testing::run_python_file(
         "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_hint_reader.py",
-        out.file("hint") + " 2 " + hex(enc.baseKey, static_cast<std::size_t>(enc.key_length)) + " " +
-            std::to_string(hint_number) + " 2>&1",
+        out.file("hint") + " 2 " + hex(enc.baseKey, static_cast<std::size_t>(enc.key_length)) +
+            " " + std::to_string(hint_number) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("page.objects " + std::to_string(hint_number - 12) + " 6\n"),
               std::string::npos)
         << text;
     const uint32_t shared = hint_number - 12;
-    EXPECT_NE(text.find("shared.header 0 0 " + std::to_string(shared) + " " + std::to_string(shared)),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("shared.header 0 0 " + std::to_string(shared) + " " + std::to_string(shared)),
+        std::string::npos);
 }
 
 // A custom value stays a hexadecimal string: the digits of its enciphered bytes.
@@ -136,12 +140,16 @@ TEST(LinearizedDocumentCrypto, EncryptedCustomValue) {
     ASSERT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << digits;
     const FMTLIBPdfEncHdl& enc = *d.driver.enc;
     int status = -1;
+    // The object key of the standard handler, then RC4.
+    constexpr const char* kDecrypt = R"PY(
+import hashlib, struct, sys
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms
+key, obj = bytes.fromhex(sys.argv[1]), int(sys.argv[2])
+k = hashlib.md5(key + struct.pack("<I", obj)[:3] + b"\0\0").digest()[:min(len(key) + 5, 16)]
+print(Cipher(algorithms.ARC4(k), None).decryptor().update(bytes.fromhex(sys.argv[3])).hex())
+)PY";
     const std::string plain = fmtlib_testing::run_python(
-        "import hashlib, struct, sys\n"
-        "from cryptography.hazmat.primitives.ciphers import Cipher, algorithms\n"
-        "key, obj = bytes.fromhex(sys.argv[1]), int(sys.argv[2])\n"
-        "k = hashlib.md5(key + struct.pack('<I', obj)[:3] + b'\\0\\0').digest()[:min(len(key) + 5, 16)]\n"
-        "print(Cipher(algorithms.ARC4(k), None).decryptor().update(bytes.fromhex(sys.argv[3])).hex())\n",
+        kDecrypt,
         hex(enc.baseKey, static_cast<std::size_t>(enc.key_length)) + " " +
             std::to_string(d.driver.info()) + " " + digits + " 2>/dev/null",
         &status);
@@ -155,8 +163,9 @@ TEST(LinearizedDocumentCrypto, SignedFirstPage) {
         ASSERT_EQ(d.up_to_first_page(0), 0);
         const std::string t = d.driver.section("tmp_FIRSTPAGE");
         // Catalog 10, form 11, page 12, annotation array 13, widget 14, signature 15.
-        EXPECT_NE(t.find("/Pages 7 0 R\n/AcroForm " + std::string(14, ' ') + "\n>>\nendobj\n11 0 obj\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            t.find("/Pages 7 0 R\n/AcroForm " + std::string(14, ' ') + "\n>>\nendobj\n11 0 obj\n"),
+            std::string::npos);
         EXPECT_NE(t.find("/Fields 13 0 R"), std::string::npos);
         EXPECT_NE(t.find("/Annots 13 0 R\n/Contents [ "), std::string::npos);
         EXPECT_NE(t.find("13 0 obj\n[ 14 0 R ]\nendobj\n14 0 obj\n<<\n"), std::string::npos);

@@ -37,13 +37,13 @@ int back_end_error(int kind, const char* message, int result) {
 // Text produced by the encryption or signature layer, one work buffer at a time while the
 // layer has more; `read` gives its result and the bytes it placed in the buffer.
 template <typename Read>
-int copy_layer_text(const Section& w, const char* failure, int more,
-                    Read read) {
+int copy_layer_text(const Section& w, const char* failure, int more, Read read) {
     for (;;) {
         uint32_t count = 0;
         const int r = read(&count);
         if (r < 0) return back_end_error(w.kind, failure, r);
-        if (count > w.parts.buffers.work.size) return back_end_error(w.kind, failure, FMTLIB_PDF_ERR_INTERNAL);
+        if (count > w.parts.buffers.work.size)
+            return back_end_error(w.kind, failure, FMTLIB_PDF_ERR_INTERNAL);
         const int d = w.data(w.parts.buffers.work.buf, count);
         if (d != 0) return d;
         if (r != more) return 0;
@@ -53,11 +53,10 @@ int copy_layer_text(const Section& w, const char* failure, int more,
 int put_encryption(const Section& w) {
     int r = w.start(FMTLIB_L_PDF_KIND_ENCRYPT);
     if (r == 0) {
-        r = copy_layer_text(w, "FmtLibPdfEncReadDic() ret error.\n", FMTLIB_PDF_ENC_MORE,
-                            [&](uint32_t* count) {
-                                return FmtLibPdfEncReadDic(w.kind, w.parts.enc, &w.parts.buffers.work,
-                                                           count);
-                            });
+        r = copy_layer_text(
+            w, "FmtLibPdfEncReadDic() ret error.\n", FMTLIB_PDF_ENC_MORE, [&](uint32_t* count) {
+                return FmtLibPdfEncReadDic(w.kind, w.parts.enc, &w.parts.buffers.work, count);
+            });
     }
     return r == 0 ? w.end(FMTLIB_L_PDF_KIND_ENCRYPT) : r;
 }
@@ -81,15 +80,14 @@ int put_form(const Section& w, FMTLIBPdfSignerParam_t* sig) {
     // The annotation array, two numbers on, serves as the form's field list.
     const FMTLIBPdfSigRef fields = reference(w.parts.counter->number + 2);
     if (r == 0) {
-        r = copy_layer_text(w, "SigReadFieldDic() ret error.\n", FMTLIB_PDF_SIG_MORE,
-                            [&](uint32_t* count) {
-                                int32_t written = 0;
-                                const int s = FmtLibPdfSigReadFieldDic(
-                                    w.kind, sig, &w.parts.buffers.work, &written, encryption(w),
-                                    fields, counter_reference(w));
-                                *count = written > 0 ? static_cast<uint32_t>(written) : 0;
-                                return s;
-                            });
+        r = copy_layer_text(
+            w, "SigReadFieldDic() ret error.\n", FMTLIB_PDF_SIG_MORE, [&](uint32_t* count) {
+                int32_t written = 0;
+                const int s = FmtLibPdfSigReadFieldDic(w.kind, sig, &w.parts.buffers.work, &written,
+                                                       encryption(w), fields, counter_reference(w));
+                *count = written > 0 ? static_cast<uint32_t>(written) : 0;
+                return s;
+            });
     }
     return r == 0 ? w.end(FMTLIB_L_PDF_KIND_ACROFORM) : r;
 }
@@ -97,7 +95,8 @@ int put_form(const Section& w, FMTLIBPdfSignerParam_t* sig) {
 int put_resources(const Section& w) {
     const L_PDF_PageParam& page = *w.parts.page;
     int r = w.text("/Resources\n<<\n");
-    if (r == 0) r = FmtLib_L_PDF_Creator_Parts_ProcSet(w.kind, w.parts.disk, &w.parts.buffers.work, &page);
+    if (r == 0)
+        r = FmtLib_L_PDF_Creator_Parts_ProcSet(w.kind, w.parts.disk, &w.parts.buffers.work, &page);
     if (r == 0 && page.ocr == 1) {
         r = w.text("/Font\n<<\n");
         // The field also takes the end of the /Font dictionary.
@@ -116,14 +115,12 @@ int put_page(const Section& w, uint32_t page_tree, double media[2]) {
     const uint32_t own = w.parts.counter->number;
     int r = w.start(FMTLIB_L_PDF_KIND_FIRST_PAGE);
     if (r == 0) {
-        r = w.line("/Type /Page\n/MediaBox [ 0.00 0.00 %.2f %.2f ]\n", media[0],
-                 media[1]);
+        r = w.line("/Type /Page\n/MediaBox [ 0.00 0.00 %.2f %.2f ]\n", media[0], media[1]);
     }
     if (r == 0 && signed_document(*w.parts.doc)) r = w.line("/Annots %u 0 R\n", own + 1);
     // With OCR text 14 more blanks follow the field: room for the second reference.
     if (r == 0) {
-        r = w.field("/Contents [ ", 31, 17,
-                            page.ocr == 1 ? "              \n" : "\n");
+        r = w.field("/Contents [ ", 31, 17, page.ocr == 1 ? "              \n" : "\n");
     }
     if (r == 0) r = w.line("/Parent %u 0 R\n", page_tree);
     if (r == 0) r = w.field("/Rotate ", 14, 19);
@@ -131,8 +128,7 @@ int put_page(const Section& w, uint32_t page_tree, double media[2]) {
     return r == 0 ? w.end(FMTLIB_L_PDF_KIND_FIRST_PAGE) : r;
 }
 
-int put_widget(const Section& w, FMTLIBPdfSignerParam_t* sig,
-               const double media[2]) {
+int put_widget(const Section& w, FMTLIBPdfSignerParam_t* sig, const double media[2]) {
     const uint32_t own = w.parts.counter->number;
     int r = w.start(FMTLIB_L_PDF_KIND_SIG_ANNOT);
     if (r != 0) return r;
@@ -147,16 +143,15 @@ int put_widget(const Section& w, FMTLIBPdfSignerParam_t* sig,
     const int32_t placement[4] = {s.x, s.y, s.width, s.height};
     double rect[4];
     FmtLibPdfMakerCnvRectangle(w.kind, rect, placement, static_cast<int16_t>(rotate), media);
-    r = copy_layer_text(w, "SigReadAnnoDic() ret error.\n", FMTLIB_PDF_SIG_MORE,
-                        [&](uint32_t* count) {
-                            int32_t written = 0;
-                            const int a = FmtLibPdfSigReadAnnotDic(
-                                w.kind, sig, &w.parts.buffers.work, &written, encryption(w),
-                                reference(own - 2), reference(own + 1), reference(0), rect,
-                                counter_reference(w));
-                            *count = written > 0 ? static_cast<uint32_t>(written) : 0;
-                            return a;
-                        });
+    r = copy_layer_text(
+        w, "SigReadAnnoDic() ret error.\n", FMTLIB_PDF_SIG_MORE, [&](uint32_t* count) {
+            int32_t written = 0;
+            const int a = FmtLibPdfSigReadAnnotDic(
+                w.kind, sig, &w.parts.buffers.work, &written, encryption(w), reference(own - 2),
+                reference(own + 1), reference(0), rect, counter_reference(w));
+            *count = written > 0 ? static_cast<uint32_t>(written) : 0;
+            return a;
+        });
     return r == 0 ? w.end(FMTLIB_L_PDF_KIND_SIG_ANNOT) : r;
 }
 
@@ -186,8 +181,7 @@ int put_signature(const Section& w, FMTLIBPdfSignerParam_t* sig) {
     return w.end(FMTLIB_L_PDF_KIND_SIGNATURE);
 }
 
-int put_signature_objects(const Section& w, FMTLIBPdfSignerParam_t* sig,
-                          const double media[2]) {
+int put_signature_objects(const Section& w, FMTLIBPdfSignerParam_t* sig, const double media[2]) {
     int r = w.start(FMTLIB_L_PDF_KIND_ANNOTS);
     if (r == 0) r = w.line("[ %u 0 R ]\n", w.parts.counter->number + 1);
     if (r == 0) r = w.end(FMTLIB_L_PDF_KIND_ANNOTS);

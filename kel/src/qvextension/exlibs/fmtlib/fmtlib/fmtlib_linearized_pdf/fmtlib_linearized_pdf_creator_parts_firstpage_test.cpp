@@ -29,7 +29,8 @@ struct FirstPage {
         int r = driver.start();
         if (r == 0) r = driver.later_page(later);
         if (r == 0) r = driver.trailer();
-        if (r == 0) r = FmtLib_L_PDF_Disk_FirstPageInit(0, driver.disk(), &page.param, &driver.counter());
+        if (r == 0)
+            r = FmtLib_L_PDF_Disk_FirstPageInit(0, driver.disk(), &page.param, &driver.counter());
         if (r != 0) return r;
         const L_PDF_PartsContext p = driver.parts(page.param);
         return FmtLib_L_PDF_Creator_Parts_FirstPageInit(
@@ -67,9 +68,9 @@ TEST(LinearizedFirstPage, MediaBoxAndImageFields) {
         const char* box;
         uint32_t fields;
     };
-    for (const Case c : {Case{0, 0, 7, 1, "595.20 841.92", 1}, Case{50, 600000, 7, 1, "3.00 14400.00", 1},
-                         Case{21000, 29700, 101, 3, "595.28 841.89", 2},
-                         Case{0, 0, 100, 3, "595.20 841.92", 3}}) {
+    for (const Case c :
+         {Case{0, 0, 7, 1, "595.20 841.92", 1}, Case{50, 600000, 7, 1, "3.00 14400.00", 1},
+          Case{21000, 29700, 101, 3, "595.28 841.89", 2}, Case{0, 0, 100, 3, "595.20 841.92", 3}}) {
         SCOPED_TRACE(c.box);
         FirstPage f;
         f.page.param.page_xdim = c.xdim;
@@ -78,7 +79,8 @@ TEST(LinearizedFirstPage, MediaBoxAndImageFields) {
         f.page.image_count = c.images;
         ASSERT_EQ(f.write(), 0);
         const std::string t = f.text();
-        EXPECT_NE(t.find(std::string("/MediaBox [ 0.00 0.00 ") + c.box + " ]\n"), std::string::npos);
+        EXPECT_NE(t.find(std::string("/MediaBox [ 0.00 0.00 ") + c.box + " ]\n"),
+                  std::string::npos);
         EXPECT_EQ(f.driver.disk()->adjust.slots.image_count, c.fields);
     }
 }
@@ -109,14 +111,18 @@ TEST(LinearizedFirstPage, OcrTextFonts) {
         if (c.pair) {
             EXPECT_NE(t.find("12 0 obj\n<<\n/Type /Font\n/Subtype /Type0\n/BaseFont /"),
                       std::string::npos);
-            EXPECT_NE(t.find("/DescendantFonts [ 14 0 R ]\n>>\nendobj\n13 0 obj\n"), std::string::npos);
-            EXPECT_NE(t.find("/DescendantFonts [ 14 0 R ]\n>>\nendobj\n14 0 obj\n"), std::string::npos);
-            EXPECT_NE(t.find("/FontDescriptor 15 0 R\n/CIDSystemInfo\n<<\n/Registry (Adobe)\n"
-                             "/Ordering (Japan1)\n/Supplement 2\n>>\n/W [\n231 324 500 \n631 631 500 \n"
-                             "]\n/DW 1000\n>>\nendobj\n15 0 obj\n<<\n/Type /FontDescriptor\n"),
+            EXPECT_NE(t.find("/DescendantFonts [ 14 0 R ]\n>>\nendobj\n13 0 obj\n"),
                       std::string::npos);
+            EXPECT_NE(t.find("/DescendantFonts [ 14 0 R ]\n>>\nendobj\n14 0 obj\n"),
+                      std::string::npos);
+            EXPECT_NE(
+                t.find("/FontDescriptor 15 0 R\n/CIDSystemInfo\n<<\n/Registry (Adobe)\n"
+                       "/Ordering (Japan1)\n/Supplement 2\n>>\n/W [\n231 324 500 \n631 631 500 \n"
+                       "]\n/DW 1000\n>>\nendobj\n15 0 obj\n<<\n/Type /FontDescriptor\n"),
+                std::string::npos);
             EXPECT_NE(t.find("/FontBBox [ 0 -137 1000 859 ]\n"), std::string::npos);
-            EXPECT_NE(t.find("/StemV 69\n/StemH 34\n/XHeight 450\n>>\nendobj\n"), std::string::npos);
+            EXPECT_NE(t.find("/StemV 69\n/StemH 34\n/XHeight 450\n>>\nendobj\n"),
+                      std::string::npos);
         } else {
             EXPECT_NE(t.find("12 0 obj\n<<\n/Type /Font\n/Subtype /Type1\n/BaseFont /Helvetica\n"
                              "/Encoding\n<<\n/Type /Encoding\n/BaseEncoding /WinAnsiEncoding\n"
@@ -140,8 +146,8 @@ TEST(LinearizedFirstPage, CheckedSectionsAndRefusals) {
         f.text();  // flushes the open sections
         int status = -1;
         const std::string out = fmtlib_testing::run_python_file(
-            "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_sections_check.py",
-            f.dir.path(), &status);
+            "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_sections_check.py", f.dir.path(),
+            &status);
         EXPECT_EQ(out, "checked\n");
     }
     struct Case {

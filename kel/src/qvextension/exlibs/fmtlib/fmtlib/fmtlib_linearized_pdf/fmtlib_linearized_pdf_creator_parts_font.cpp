@@ -19,7 +19,8 @@ int put_widths(const Section& w, const int16_t* widths) {
     // 240 numbers of at most 7 characters each fit the work buffer.
     std::size_t at = static_cast<std::size_t>(std::snprintf(out, work.size, "/Widths [ "));
     for (int code = kFirstChar; code < 256; ++code) {
-        at += static_cast<std::size_t>(std::snprintf(out + at, work.size - at, "%d ", widths[code]));
+        at +=
+            static_cast<std::size_t>(std::snprintf(out + at, work.size - at, "%d ", widths[code]));
     }
     std::snprintf(out + at, work.size - at, " ]\n");
     return w.text(out);
@@ -36,7 +37,8 @@ int put_type1(const Section& w, const FMTLIBPdfSingleByteFont& f) {
     }
     if (r == 0) r = w.text(f.differences);
     if (r == 0) r = w.text(" ]\n>>\n");
-    if (r == 0) r = w.line("/ToUnicode %u 0 R\n/FirstChar %d\n/LastChar 255\n", own + 1, kFirstChar);
+    if (r == 0)
+        r = w.line("/ToUnicode %u 0 R\n/FirstChar %d\n/LastChar 255\n", own + 1, kFirstChar);
     if (r == 0) r = put_widths(w, f.widths);
     if (r == 0) r = w.end(FMTLIB_L_PDF_KIND_FONT);
     if (r != 0) return r;
@@ -48,9 +50,8 @@ int put_type1(const Section& w, const FMTLIBPdfSingleByteFont& f) {
     if (r == 0) r = w.stream_start();
     int32_t total = 0;
     if (r == 0) {
-        r = Parts_Stream(w.kind, p.disk, p.flate, p.enc, &p.buffers.comp, &p.buffers.enc,
-                         p.counter, FMTLIB_L_PDF_DATA_STREAM, comp,
-                         FmtLib_L_PDF_EncryptSwitch(p.doc),
+        r = Parts_Stream(w.kind, p.disk, p.flate, p.enc, &p.buffers.comp, &p.buffers.enc, p.counter,
+                         FMTLIB_L_PDF_DATA_STREAM, comp, FmtLib_L_PDF_EncryptSwitch(p.doc),
                          reinterpret_cast<const uint8_t*>(f.to_unicode),
                          static_cast<uint32_t>(std::strlen(f.to_unicode)), &total);
         if (r != 0) PARTS_ERR(w.kind, "Parts_Stream() ret error.\n");

@@ -40,10 +40,9 @@ struct TwoPages {
         const L_PDF_PageParam none{};
         const L_PDF_PartsContext p = driver.parts(none);
         const uint32_t first = driver.disk()->numbers.first_number;
-        return FmtLib_L_PDF_Creator_Parts_Header(0, driver.disk(), p.flate, p.enc, &p.buffers.work,
-                                                 &driver.counter(), &driver.file(), driver.version,
-                                                 driver.file_id, first,
-                                                 driver.counter().number - first, driver.info());
+        return FmtLib_L_PDF_Creator_Parts_Header(
+            0, driver.disk(), p.flate, p.enc, &p.buffers.work, &driver.counter(), &driver.file(),
+            driver.version, driver.file_id, first, driver.counter().number - first, driver.info());
     }
     std::string header() const { return driver.section("tmp_HEADER"); }
 };
@@ -60,18 +59,19 @@ TEST(LinearizedHeader, TwoPageWorkedExample) {
     ASSERT_EQ(d.up_to_header(), 0);
     EXPECT_EQ(d.driver.counter().number, 17u);
     ASSERT_EQ(d.header_only(), 0);
-    EXPECT_EQ(d.header(), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\r\n9 0 obj\n<<\n/Linearized 1\n/L " +
-                              blanks(10) + "\n/O " + blanks(10) + "\n/E " + blanks(10) +
-                              "\n/N 2\n/T " + blanks(10) + "\n/H [ " + blanks(23) +
-                              "\n>>\nendobj\n\r\nxref\r\n9 9\r\n" + entries(9) +
-                              "trailer\r\n<<\r\n/Size 18\r\n/Prev " + blanks(10) + "\r\n/Root " +
-                              blanks(14) + "\r\n/Info 8 0 R\r\n>>\r\nstartxref\r\n0\r\n%EOF\r\n\r\n");
+    EXPECT_EQ(d.header(),
+              "%PDF-1.4\n%\xE2\xE3\xCF\xD3\r\n9 0 obj\n<<\n/Linearized 1\n/L " + blanks(10) +
+                  "\n/O " + blanks(10) + "\n/E " + blanks(10) + "\n/N 2\n/T " + blanks(10) +
+                  "\n/H [ " + blanks(23) + "\n>>\nendobj\n\r\nxref\r\n9 9\r\n" + entries(9) +
+                  "trailer\r\n<<\r\n/Size 18\r\n/Prev " + blanks(10) + "\r\n/Root " + blanks(14) +
+                  "\r\n/Info 8 0 R\r\n>>\r\nstartxref\r\n0\r\n%EOF\r\n\r\n");
     EXPECT_EQ(d.driver.disk()->adjust.slots.xref_count, 9u);
 }
 
 TEST(LinearizedHeader, IdentifierWithEncryptionOrArchive) {
     const FMTLIBPdfSecParam encrypted{1, 2, 0, nullptr, "u", "o", nullptr};
-    const std::string id = "/ID [<112233445566778899AABBCCDDEEF00F><112233445566778899AABBCCDDEEF00F>]\r\n";
+    const std::string id =
+        "/ID [<112233445566778899AABBCCDDEEF00F><112233445566778899AABBCCDDEEF00F>]\r\n";
     struct Case {
         const char* name;
         bool encrypt;
@@ -107,11 +107,11 @@ TEST(LinearizedHeader, FillingTheFieldsMovesNoByte) {
     const L_PDF_PageParam none{};
     const L_PDF_PartsContext p = d.driver.parts(none);
     uint32_t length = 0, shared = 0, end = 0, info = 0;
-    ASSERT_EQ(FmtLib_L_PDF_Creator_Parts_Hint(0, d.driver.disk(), p.flate, nullptr,
-                                              &p.buffers.work, &p.buffers.comp, &p.buffers.enc,
-                                              &d.driver.counter(), &d.driver.file(), hint, &length,
-                                              &shared, &end, &info),
-              0);
+    ASSERT_EQ(
+        FmtLib_L_PDF_Creator_Parts_Hint(0, d.driver.disk(), p.flate, nullptr, &p.buffers.work,
+                                        &p.buffers.comp, &p.buffers.enc, &d.driver.counter(),
+                                        &d.driver.file(), hint, &length, &shared, &end, &info),
+        0);
     ASSERT_EQ(FmtLib_L_PDF_Disk_HintEnd(0, d.driver.disk(), &hint, length, shared, end, info), 0);
     ASSERT_EQ(FmtLib_L_PDF_Disk_HeaderEnd(0, d.driver.disk()), 0);
     L_PDF_OutputDesc* output = nullptr;
@@ -193,10 +193,9 @@ struct HintRun {
     int write() {
         const L_PDF_PageParam none{};
         const L_PDF_PartsContext p = d.driver.parts(none);
-        return FmtLib_L_PDF_Creator_Parts_Hint(0, d.driver.disk(), p.flate, nullptr,
-                                               &p.buffers.work, &p.buffers.comp, &p.buffers.enc,
-                                               &d.driver.counter(), &d.driver.file(), hint.get(),
-                                               &length, &shared, &end, &info);
+        return FmtLib_L_PDF_Creator_Parts_Hint(
+            0, d.driver.disk(), p.flate, nullptr, &p.buffers.work, &p.buffers.comp, &p.buffers.enc,
+            &d.driver.counter(), &d.driver.file(), hint.get(), &length, &shared, &end, &info);
     }
     std::string decoded() {
         TempDir out;
@@ -212,7 +211,8 @@ struct HintRun {
     // The decoded sizes agree with the offsets the writer reported.
     void expect_offsets(const std::string& text) {
         EXPECT_NE(text.find("page.size " + std::to_string(shared) + "\n"), std::string::npos);
-        EXPECT_NE(text.find("shared.size " + std::to_string(end - shared) + "\n"), std::string::npos);
+        EXPECT_NE(text.find("shared.size " + std::to_string(end - shared) + "\n"),
+                  std::string::npos);
         EXPECT_NE(text.find("stream.length " + std::to_string(length) + "\n"), std::string::npos);
         EXPECT_NE(text.find("info 8 40000 1 149\ninfo.size 16\n"), std::string::npos);
         EXPECT_GE(shared, 36u);

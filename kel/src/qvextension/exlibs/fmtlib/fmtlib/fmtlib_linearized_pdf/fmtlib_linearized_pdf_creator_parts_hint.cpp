@@ -26,7 +26,8 @@ public:
         std::memset(buf_, 0, room_);
     }
     void u32(uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) buf_[bytes_++] = static_cast<uint8_t>(v >> shift);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            buf_[bytes_++] = static_cast<uint8_t>(v >> shift);
     }
     void u16(uint16_t v) {
         buf_[bytes_++] = static_cast<uint8_t>(v >> 8);
@@ -39,7 +40,8 @@ public:
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t v = value(i);
             for (int b = width - 1; b >= 0; --b, ++bit) {
-                if ((v >> b) & 1u) buf_[bytes_ + bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
+                if ((v >> b) & 1u)
+                    buf_[bytes_ + bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
             }
         }
         bytes_ += static_cast<uint32_t>((bit + 7) / 8);
@@ -70,14 +72,13 @@ bool within(const uint32_t* values, uint32_t n, uint32_t least, uint32_t greates
 
 int check_hint(int kind, const FileParam& doc, const L_PDF_HintData& h, Ranges* out) {
     const uint32_t pages = doc.page_num;
-    const bool fits = pages >= 1 && pages <= FMTLIB_L_PDF_PAGE_MAX &&
-                      h.fp_count <= FMTLIB_L_PDF_FP_OBJECT_MAX &&
-                      h.page_objects_min <= h.page_objects_max &&
-                      h.page_length_min <= h.page_length_max &&
-                      h.fp_length_min <= h.fp_length_max &&
-                      within(h.page_objects, pages, h.page_objects_min, h.page_objects_max) &&
-                      within(h.page_length, pages, h.page_length_min, h.page_length_max) &&
-                      within(h.fp_length, h.fp_count, h.fp_length_min, h.fp_length_max);
+    const bool fits =
+        pages >= 1 && pages <= FMTLIB_L_PDF_PAGE_MAX && h.fp_count <= FMTLIB_L_PDF_FP_OBJECT_MAX &&
+        h.page_objects_min <= h.page_objects_max && h.page_length_min <= h.page_length_max &&
+        h.fp_length_min <= h.fp_length_max &&
+        within(h.page_objects, pages, h.page_objects_min, h.page_objects_max) &&
+        within(h.page_length, pages, h.page_length_min, h.page_length_max) &&
+        within(h.fp_length, h.fp_count, h.fp_length_min, h.fp_length_max);
     if (!fits) {
         PARTS_ERR(kind, "Parts_Hint() hint data error.\n");
         return FMTLIB_L_PDF_ERR_ARGUMENT;
@@ -201,7 +202,8 @@ int FmtLib_L_PDF_Creator_Parts_Hint(int kind, L_PDF_Disk* disk, FMTLIBPdfFlateHd
     Ranges ranges{};
     int r = check_hint(kind, *doc, *hint, &ranges);
     if (r != 0) return r;
-    const L_PDF_PartsContext parts{disk, flate, enc, {*work, *comp, *enc_buf}, counter, doc, nullptr};
+    const L_PDF_PartsContext parts{disk,    flate, enc,    {*work, *comp, *enc_buf},
+                                   counter, doc,   nullptr};
     const Section w{kind, parts, kOp};
     r = w.start(FMTLIB_L_PDF_KIND_HINT);
     if (r == 0) r = w.field("/Length ", 10, 13);

@@ -265,8 +265,8 @@ int check_page(int kind, const L_PDF_PageParam& page, const char* operation) {
 int put_blank_field(int kind, L_PDF_Disk* disk, const char* head, uint32_t width, uint32_t slot,
                     const char* operation, const char* tail) {
     char line[128];
-    const int n = std::snprintf(line, sizeof line, "%s%*s%s", head, static_cast<int>(width), "",
-                                tail);
+    const int n =
+        std::snprintf(line, sizeof line, "%s%*s%s", head, static_cast<int>(width), "", tail);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof line) {
         PARTS_ERR(kind, "%s() line too long.\n", operation);
         return FMTLIB_L_PDF_ERR_SPACE;

@@ -87,7 +87,8 @@ int set_meta_text(int kind, const Setter& s, const void* text, int32_t char_set,
         out->info_length += static_cast<uint32_t>(length);
         if (utf8_of(out->info + 2, static_cast<uint32_t>(length), out->xmp, sizeof out->xmp,
                     &out->xmp_length) != 0) {
-            if (s.utf8_message) PARTS_ERR(kind, "%s() FmtLibStr_CvtUcs2Utf error ret=%d.\n", s.name, -1);
+            if (s.utf8_message)
+                PARTS_ERR(kind, "%s() FmtLibStr_CvtUcs2Utf error ret=%d.\n", s.name, -1);
             r = FMTLIB_L_PDF_ERR_SPACE;
         }
     }
@@ -106,9 +107,9 @@ int Parts_StringSet(int kind, const void* text, int32_t char_set, L_PDF_MetaText
 }
 
 int Parts_KeywordStringSet(int kind, const void* text, int32_t char_set, L_PDF_MetaText* out) {
-    static constexpr Setter kSetter{
-        "Parts_KeywordStringSet", "Parts_KeywordStringSet() keyword string is too long %d.\n",
-        true};
+    static constexpr Setter kSetter{"Parts_KeywordStringSet",
+                                    "Parts_KeywordStringSet() keyword string is too long %d.\n",
+                                    true};
     return set_meta_text(kind, kSetter, text, char_set, out);
 }
 
@@ -119,9 +120,9 @@ int Parts_TitleStringSet(int kind, const void* text, int32_t char_set, L_PDF_Met
 }
 
 int Parts_SubtitleStringSet(int kind, const void* text, int32_t char_set, L_PDF_MetaText* out) {
-    static constexpr Setter kSetter{
-        "Parts_SubtitleStringSet", "Parts_SubtitleStringSet() subtitle string is too long %d.\n",
-        true};
+    static constexpr Setter kSetter{"Parts_SubtitleStringSet",
+                                    "Parts_SubtitleStringSet() subtitle string is too long %d.\n",
+                                    true};
     return set_meta_text(kind, kSetter, text, char_set, out);
 }
 
@@ -167,7 +168,8 @@ int Parts_CustomNameStringSet(int kind, const void* name, int32_t char_set, char
     utf8[utf8_length] = '\0';
     char hex[sizeof utf8 * 2 + 1];
     FmtLibPdfMakerConvUTF8StrToUTF8Code(utf8, static_cast<int32_t>(utf8_length), hex, sizeof hex);
-    const int32_t n = FmtLibPdfMakerAddSharpToUTF8Code(hex, 1, block, FMTLIB_L_PDF_CUSTOM_NAME_SIZE);
+    const int32_t n =
+        FmtLibPdfMakerAddSharpToUTF8Code(hex, 1, block, FMTLIB_L_PDF_CUSTOM_NAME_SIZE);
     block[n] = '\0';
     *length = static_cast<uint32_t>(n - 1);
     return 0;

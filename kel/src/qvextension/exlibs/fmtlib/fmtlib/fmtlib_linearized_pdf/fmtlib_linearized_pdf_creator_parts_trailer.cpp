@@ -97,9 +97,10 @@ int prepare_custom(int kind, const FileParam& doc, const CustomTables& t, Prepar
                                           t.name_prefix != nullptr ? &t.name_prefix[i] : nullptr,
                                           t.name_lengths != nullptr ? &t.name_lengths[i] : nullptr);
         if (r == 0) {
-            r = Parts_CustomValStringSet(kind, item->val, doc.pdf.char_set, t.values[i],
-                                         t.value_prefix != nullptr ? &t.value_prefix[i] : nullptr,
-                                         t.value_lengths != nullptr ? &t.value_lengths[i] : nullptr);
+            r = Parts_CustomValStringSet(
+                kind, item->val, doc.pdf.char_set, t.values[i],
+                t.value_prefix != nullptr ? &t.value_prefix[i] : nullptr,
+                t.value_lengths != nullptr ? &t.value_lengths[i] : nullptr);
         }
         if (r != 0) return r;
     }
@@ -109,7 +110,8 @@ int prepare_custom(int kind, const FileParam& doc, const CustomTables& t, Prepar
 
 fmtlib_pdf_xmp::PacketTexts packet_texts(const FileParam& doc, const Prepared& p) {
     fmtlib_pdf_xmp::PacketTexts t{doc.pdf.creator, p.iso_date, {}, false};
-    for (int i = 0; i < FMTLIB_PDF_META_TEXTS; ++i) t.text[i] = p.present[i] ? p.text[i].xmp : nullptr;
+    for (int i = 0; i < FMTLIB_PDF_META_TEXTS; ++i)
+        t.text[i] = p.present[i] ? p.text[i].xmp : nullptr;
     return t;
 }
 
@@ -144,8 +146,7 @@ int prepare(int kind, const L_PDF_PartsContext& parts, const CustomTables& t, Pr
     return 0;
 }
 
-int entry(const Section& w, const char* key, const void* data, uint32_t length,
-          const char* close) {
+int entry(const Section& w, const char* key, const void* data, uint32_t length, const char* close) {
     int r = w.text(key);
     if (r == 0) r = w.string(data, length);
     return r == 0 ? w.text(close) : r;
@@ -174,17 +175,16 @@ int put_output_intent(const Section& w) {
     if (r == 0) r = w.end(FMTLIB_L_PDF_KIND_OUTPUT_INTENT);
     if (r == 0) r = w.start(FMTLIB_L_PDF_KIND_ICC);
     if (r == 0) {
-        r = w.line("/Filter/FlateDecode\n/Length %u\n/N 3\n/Alternate /DeviceRGB\n",
-                   f.icc_length);
+        r = w.line("/Filter/FlateDecode\n/Length %u\n/N 3\n/Alternate /DeviceRGB\n", f.icc_length);
     }
     if (r == 0) r = w.stream_start();
     if (r == 0) {
         // Already deflated by the caller: copied as it is.
         int32_t total = 0;
         const L_PDF_PartsContext& p = w.parts;
-        r = Parts_Stream(w.kind, p.disk, p.flate, p.enc, &p.buffers.comp, &p.buffers.enc,
-                         p.counter, FMTLIB_L_PDF_DATA_STREAM, 0, FmtLib_L_PDF_EncryptSwitch(p.doc),
-                         f.icc_data, f.icc_length, &total);
+        r = Parts_Stream(w.kind, p.disk, p.flate, p.enc, &p.buffers.comp, &p.buffers.enc, p.counter,
+                         FMTLIB_L_PDF_DATA_STREAM, 0, FmtLib_L_PDF_EncryptSwitch(p.doc), f.icc_data,
+                         f.icc_length, &total);
         if (r != 0) PARTS_ERR(w.kind, "Parts_Stream() ret error.\n");
     }
     if (r == 0) r = w.stream_end();
@@ -215,7 +215,8 @@ int put_metadata(const Section& w, const Prepared& p) {
 // cipher would turn into binary inside the angle brackets.
 int put_custom_value(const Section& w, const CustomTables& t, uint32_t i) {
     const uint32_t digits = t.value_prefix[i] + t.value_lengths[i];
-    if (FmtLib_L_PDF_EncryptSwitch(w.parts.doc) == 0) return entry(w, " <", t.values[i], digits, ">\n");
+    if (FmtLib_L_PDF_EncryptSwitch(w.parts.doc) == 0)
+        return entry(w, " <", t.values[i], digits, ">\n");
     const L_PDF_ObjCounter& c = *w.parts.counter;
     const FMTLIBPdfBuffer& work = w.parts.buffers.work;
     const int n = fmtlib_pdf_meta::encrypt_hex_value(
@@ -233,8 +234,8 @@ int put_custom_value(const Section& w, const CustomTables& t, uint32_t i) {
 }
 
 int put_info(const Section& w, const Prepared& p, const CustomTables& t, uint32_t* info) {
-    static const char* const kKeys[FMTLIB_PDF_META_TEXTS] = {"/Author (", "/Keywords (",
-                                                             "/Title (", "/Subject ("};
+    static const char* const kKeys[FMTLIB_PDF_META_TEXTS] = {"/Author (", "/Keywords (", "/Title (",
+                                                             "/Subject ("};
     const char* creator = w.parts.doc->pdf.creator;
     const uint32_t date = static_cast<uint32_t>(std::strlen(p.pdf_date));
     *info = w.parts.counter->number;
@@ -304,8 +305,10 @@ int FmtLib_L_PDF_Creator_Parts_Trailer(int kind, L_PDF_Disk* disk, FMTLIBPdfFlat
         PARTS_ERR(kind, "Parts_Trailer() Invalid argument.\n");
         return FMTLIB_L_PDF_ERR_ARGUMENT;
     }
-    const L_PDF_PartsContext parts{disk, flate, enc, {*work, *comp, *enc_buf}, counter, doc, nullptr};
-    const CustomTables tables{names, name_prefix, name_lengths, values, value_prefix, value_lengths};
+    const L_PDF_PartsContext parts{disk,    flate, enc,    {*work, *comp, *enc_buf},
+                                   counter, doc,   nullptr};
+    const CustomTables tables{names,  name_prefix,  name_lengths,
+                              values, value_prefix, value_lengths};
     Prepared prepared;
     const int r = prepare(kind, parts, tables, prepared);
     const Section w{kind, parts, kOp};

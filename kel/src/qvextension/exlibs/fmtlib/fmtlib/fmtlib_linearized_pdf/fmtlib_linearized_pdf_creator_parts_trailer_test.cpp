@@ -48,10 +48,11 @@ TEST(LinearizedTrailer, ObjectsFollowTheLaterPages) {
     };
     const std::vector<uint8_t> icc = fmtlib_testing::zlib_compress({'i', 'c', 'c', 0, 1, 2});
     // Page 2 takes objects 1 to 6 and page 3 objects 7 to 16.
-    for (const Case c : {Case{0, 0, 2, "7 pages, 8 info", "1 0 R\n]\n", 8},
-                         Case{2, 0, 2, "7, 8 xmp, 9, 10", "1 0 R\n]\n", 10},
-                         Case{2, 1, 3, "17, 18 oi, 19 icc, 20 xmp, 21, 22", "1 0 R\n7 0 R\n]\n", 22},
-                         Case{0, 0, 1, "1 pages, 2 info", "]\n", 2}}) {
+    for (const Case c :
+         {Case{0, 0, 2, "7 pages, 8 info", "1 0 R\n]\n", 8},
+          Case{2, 0, 2, "7, 8 xmp, 9, 10", "1 0 R\n]\n", 10},
+          Case{2, 1, 3, "17, 18 oi, 19 icc, 20 xmp, 21, 22", "1 0 R\n7 0 R\n]\n", 22},
+          Case{0, 0, 1, "1 pages, 2 info", "]\n", 2}}) {
         SCOPED_TRACE(c.objects);
         Document d(c.pages);
         FileParam& f = d.driver.file();
@@ -79,7 +80,8 @@ TEST(LinearizedTrailer, ObjectsFollowTheLaterPages) {
                                        std::string(icc.begin(), icc.end()) + "\r\nendstream\n";
             EXPECT_NE(t.find(stream), std::string::npos);
         }
-        EXPECT_NE(t.find(std::to_string(c.info) + " 0 obj\n<<\n/CreationDate (D:20240209100500+09'00')\n"
+        EXPECT_NE(t.find(std::to_string(c.info) +
+                         " 0 obj\n<<\n/CreationDate (D:20240209100500+09'00')\n"
                          "/ModDate (D:20240209100500+09'00')\n/Creator (section driver)\n"
                          "/Producer (section driver)\n>>\nendobj\n"),
                   std::string::npos);
@@ -110,7 +112,8 @@ TEST(LinearizedTrailer, XmpPacketIsWellFormedWithEntities) {
     d.later_pages();
     ASSERT_EQ(d.driver.trailer(), 0);
     const std::string t = d.pages();
-    const std::size_t start = t.find("8 0 obj\n<<\n/Type /Metadata\n/Subtype /XML\n/Length 9 0 R\n>>\nstream\r\n");
+    const std::size_t start =
+        t.find("8 0 obj\n<<\n/Type /Metadata\n/Subtype /XML\n/Length 9 0 R\n>>\nstream\r\n");
     ASSERT_NE(start, std::string::npos);
     const std::size_t body = t.find("stream\r\n", start) + 8;
     const std::string packet = t.substr(body, t.find("\r\nendstream\n", body) - body);
@@ -129,7 +132,8 @@ TEST(LinearizedTrailer, XmpPacketIsWellFormedWithEntities) {
               std::string::npos);
     EXPECT_EQ(packet.substr(packet.size() - 19), "<?xpacket end='w'?>");
     TempDir out;
-    fmtlib_testing::write_file(out.file("xmp.xml"), std::vector<uint8_t>(packet.begin(), packet.end()));
+    fmtlib_testing::write_file(out.file("xmp.xml"),
+                               std::vector<uint8_t>(packet.begin(), packet.end()));
     int status = -1;
     const std::string lint =
         fmtlib_testing::run_command("xmllint --noout " + out.file("xmp.xml") + " 2>&1", &status);
@@ -185,7 +189,7 @@ TEST(LinearizedTrailer, CustomEntriesAsEscapedNamesAndHexValues) {
 // Refusals come before the first byte: the remaining section is as the later pages left it.
 TEST(LinearizedTrailer, RefusedDocumentsWriteNothing) {
     const std::string long_utf8 = utf8_repeat("\xE3\x81\x82", 683);  // 2049 bytes
-    const std::string too_long = long_utf8 + "a";                  // 2050 bytes
+    const std::string too_long = long_utf8 + "a";                    // 2050 bytes
     const std::string amps(1000, '&');
     const std::string wide_name(511, '\x80');  // 1,533 UTF-8 bytes: 4,600 escaped
     const FMTLIBPdfCustomMeta entry{"n", "v"};
@@ -214,7 +218,8 @@ TEST(LinearizedTrailer, RefusedDocumentsWriteNothing) {
         {"invalid UTF-8", 12, "\xFF", nullptr, 0, nullptr, FMTLIB_L_PDF_ERR_SPACE},
         {"100 custom entries", 2, nullptr, nullptr, 0, exactly.data(), 0},
         {"101 custom entries", 2, nullptr, nullptr, 0, too_many.data(), FMTLIB_L_PDF_ERR_SPACE},
-        {"XMP over 20,600 bytes", 2, amps.c_str(), amps.c_str(), 2, nullptr, FMTLIB_L_PDF_ERR_SPACE},
+        {"XMP over 20,600 bytes", 2, amps.c_str(), amps.c_str(), 2, nullptr,
+         FMTLIB_L_PDF_ERR_SPACE},
         {"escaped name over 4,096", 2, nullptr, nullptr, 0, wide_list, FMTLIB_L_PDF_ERR_SPACE},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,8 @@ constexpr int32_t kFirstChar = 16;
 constexpr int32_t kUnknownCharWidth = 500;
 
 // "/Widths [ w16 ... w255 ]" in one line.
-int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const FMTLIBPdfSingleByteFont& f) {
+int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
+               const FMTLIBPdfSingleByteFont& f) {
     int at = std::snprintf(m.word, sizeof m.word, "/Widths [ ");
     for (int32_t code = kFirstChar; code < 256; ++code) {
         at += std::snprintf(m.word + at, sizeof m.word - static_cast<size_t>(at), "%d ",

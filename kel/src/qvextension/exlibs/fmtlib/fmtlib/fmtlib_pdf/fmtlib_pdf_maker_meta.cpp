@@ -63,8 +63,8 @@ int32_t swap_units(const void* text, int32_t length, int32_t room, uint8_t* out)
 
 namespace fmtlib_pdf_meta {
 
-Ucs2Result to_ucs2(const void* text, int32_t char_set, int32_t limit, uint8_t* out,
-                   uint16_t room, int32_t* out_length) {
+Ucs2Result to_ucs2(const void* text, int32_t char_set, int32_t limit, uint8_t* out, uint16_t room,
+                   int32_t* out_length) {
     if (text == nullptr) return {Ucs2Status::kEmpty, 0, nullptr};
     const int32_t length = input_length(text, char_set, limit);
     if (length >= limit) return {Ucs2Status::kTooLong, length, nullptr};

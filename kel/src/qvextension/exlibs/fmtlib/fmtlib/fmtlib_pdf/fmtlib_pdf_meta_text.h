@@ -10,10 +10,10 @@ namespace fmtlib_pdf_meta {
 
 enum class Ucs2Status {
     kConverted,
-    kEmpty,             // null, or no byte (unit) before the terminator
-    kTooLong,           // `limit` bytes or more
-    kCharSet,           // a character-set code without conversion
-    kInputDescriptor,   // the string descriptors could not be made
+    kEmpty,            // null, or no byte (unit) before the terminator
+    kTooLong,          // `limit` bytes or more
+    kCharSet,          // a character-set code without conversion
+    kInputDescriptor,  // the string descriptors could not be made
     kOutputDescriptor,
     kConversionFailed,  // the conversion refused the text; `routine` names it
 };
@@ -28,8 +28,8 @@ struct Ucs2Result {
 // are in host order) into `out` of `room` bytes, two zero bytes following the text;
 // `*out_length` is the text's byte count on success. Texts of `limit` bytes or more are
 // refused before anything is converted.
-Ucs2Result to_ucs2(const void* text, int32_t char_set, int32_t limit, uint8_t* out,
-                   uint16_t room, int32_t* out_length);
+Ucs2Result to_ucs2(const void* text, int32_t char_set, int32_t limit, uint8_t* out, uint16_t room,
+                   int32_t* out_length);
 
 // A custom value given as `count` hexadecimal digits of UTF-16BE units, enciphered with its
 // byte-order mark as one string of `object` through `area`, and written to `out` as lower-case

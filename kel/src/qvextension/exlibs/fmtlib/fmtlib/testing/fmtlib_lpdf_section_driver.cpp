@@ -131,10 +131,8 @@ int LpdfSectionDriver::start() {
 L_PDF_PartsContext LpdfSectionDriver::parts(const L_PDF_PageParam& page) {
     const uint32_t size = FMTLIB_L_PDF_BUFFER_SIZE;
     return L_PDF_PartsContext{
-        disk_,     flate_,
-        enc,       {{size, work_.data()}, {size, comp_.data()}, {size, enc_.data()}},
-        &counter_, &file_,
-        &page};
+        disk_,     flate_, enc,  {{size, work_.data()}, {size, comp_.data()}, {size, enc_.data()}},
+        &counter_, &file_, &page};
 }
 
 // Image start, its data in blocks and image end, as the creator's image steps do.
@@ -227,10 +225,9 @@ int LpdfSectionDriver::trailer() {
     int r = FmtLib_L_PDF_Disk_TrailerInit(kKind, disk_);
     if (r == 0) {
         r = FmtLib_L_PDF_Creator_Parts_Trailer(
-            kKind, disk_, flate_, enc, &p.buffers.work, &p.buffers.comp, &p.buffers.enc,
-            &counter_, &file_, first_objects_.data(), &page_tree_, &info_, names_.get(),
-            name_prefix_.data(), name_lengths_.data(), values_.get(), value_prefix_.data(),
-            value_lengths_.data());
+            kKind, disk_, flate_, enc, &p.buffers.work, &p.buffers.comp, &p.buffers.enc, &counter_,
+            &file_, first_objects_.data(), &page_tree_, &info_, names_.get(), name_prefix_.data(),
+            name_lengths_.data(), values_.get(), value_prefix_.data(), value_lengths_.data());
     }
     return r == 0 ? FmtLib_L_PDF_Disk_TrailerEnd(kKind, disk_) : r;
 }
@@ -242,10 +239,9 @@ int LpdfSectionDriver::first_page(LpdfPage& page) {
     const L_PDF_PartsContext p = parts(page.param);
     int r = FmtLib_L_PDF_Disk_FirstPageInit(kKind, disk_, &page.param, &counter_);
     if (r == 0) {
-        r = FmtLib_L_PDF_Creator_Parts_FirstPageInit(kKind, disk_, flate_, enc, sig,
-                                                     &p.buffers.work, &p.buffers.comp,
-                                                     &p.buffers.enc, &counter_, &file_,
-                                                     &page.param, page_tree_);
+        r = FmtLib_L_PDF_Creator_Parts_FirstPageInit(
+            kKind, disk_, flate_, enc, sig, &p.buffers.work, &p.buffers.comp, &p.buffers.enc,
+            &counter_, &file_, &page.param, page_tree_);
     }
     if (r == 0) r = page_images(page, p);
     return r == 0 ? page_end(page, p) : r;
@@ -258,9 +254,8 @@ int LpdfSectionDriver::header() {
     const L_PDF_PartsContext p = parts(none);
     int r = FmtLib_L_PDF_Disk_HeaderInit(kKind, disk_);
     if (r == 0) {
-        r = FmtLib_L_PDF_Creator_Parts_Header(kKind, disk_, flate_, enc, &p.buffers.work,
-                                              &counter_, &file_, version, file_id, first, used,
-                                              info_);
+        r = FmtLib_L_PDF_Creator_Parts_Header(kKind, disk_, flate_, enc, &p.buffers.work, &counter_,
+                                              &file_, version, file_id, first, used, info_);
     }
     L_PDF_HintData* hint = nullptr;
     if (r == 0) r = FmtLib_L_PDF_Disk_HintInit(kKind, disk_, &hint);
@@ -270,7 +265,8 @@ int LpdfSectionDriver::header() {
                                             &p.buffers.comp, &p.buffers.enc, &counter_, &file_,
                                             hint, &length, &shared, &shared_end, &info);
     }
-    if (r == 0) r = FmtLib_L_PDF_Disk_HintEnd(kKind, disk_, &hint, length, shared, shared_end, info);
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_HintEnd(kKind, disk_, &hint, length, shared, shared_end, info);
     if (r == 0) r = FmtLib_L_PDF_Disk_HeaderEnd(kKind, disk_);
     L_PDF_OutputDesc* output = nullptr;
     L_PDF_AdjustData* adjust = nullptr;
