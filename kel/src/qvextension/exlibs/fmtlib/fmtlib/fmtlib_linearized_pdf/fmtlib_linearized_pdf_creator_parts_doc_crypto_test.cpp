@@ -16,16 +16,6 @@ using fmtlib_testing::LpdfPage;
 using fmtlib_testing::LpdfSectionDriver;
 using fmtlib_testing::TempDir;
 
-std::string hex(const uint8_t* p, std::size_t n) {
-    std::string out;
-    char two[3];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", p[i]);
-        out += two;
-    }
-    return out;
-}
-
 // A two-page document on the test back end: page 2 is objects 1 to 6, the trailer section 7
 // and 8, so page 1's section starts at 9.
 struct SecuredDocument {
@@ -108,7 +98,7 @@ TEST(LinearizedDocumentCrypto, EncryptedNumberingAndEncryptedHintStream) {
     int status = -1;
     const std::string text = fmtlib_testing::run_python_file(
         "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_hint_reader.py",
-        out.file("hint") + " 2 " + hex(enc.baseKey, static_cast<std::size_t>(enc.key_length)) +
+        out.file("hint") + " 2 " + fmtlib_testing::hex_digits(enc.baseKey, static_cast<std::size_t>(enc.key_length)) +
             " " + std::to_string(hint_number) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << text;
@@ -150,7 +140,7 @@ print(Cipher(algorithms.ARC4(k), None).decryptor().update(bytes.fromhex(sys.argv
 )PY";
     const std::string plain = fmtlib_testing::run_python(
         kDecrypt,
-        hex(enc.baseKey, static_cast<std::size_t>(enc.key_length)) + " " +
+        fmtlib_testing::hex_digits(enc.baseKey, static_cast<std::size_t>(enc.key_length)) + " " +
             std::to_string(d.driver.info()) + " " + digits + " 2>/dev/null",
         &status);
     EXPECT_EQ(plain, "feff00410042\n");

@@ -1,6 +1,7 @@
 // Pieces shared by the page writers' source files.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts.h"
@@ -18,6 +19,8 @@ inline constexpr const char* kSourcePath =
 // not fit fails with 0x10001008.
 int put_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char* operation,
              const char* format, ...) FMTLIB_PRINTF(5, 6);
+int vput_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char* operation,
+              const char* format, va_list args);
 
 // The writes of one section writer `op` into the current section. A failed write is logged
 // with the message naming the step and "<op>() Disk err=%d." and its code is returned.

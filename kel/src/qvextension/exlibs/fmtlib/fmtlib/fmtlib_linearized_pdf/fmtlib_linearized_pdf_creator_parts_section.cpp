@@ -1,6 +1,5 @@
 // The logged writes the document section writers share.
 #include <cstdarg>
-#include <cstdio>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_internal.h"
 
@@ -28,18 +27,11 @@ int Section::text(const char* fixed) const {
 }
 
 int Section::line(const char* format, ...) const {
-    const FMTLIBPdfBuffer& work = parts.buffers.work;
-    char* out = reinterpret_cast<char*>(work.buf);
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(out, work.size, format, args);
+    const int r = vput_line(kind, parts.disk, parts.buffers.work, op, format, args);
     va_end(args);
-    if (n < 0 || static_cast<uint32_t>(n) >= work.size) {
-        PARTS_ERR(kind, "%s() line too long.\n", op);
-        return FMTLIB_L_PDF_ERR_SPACE;
-    }
-    const int r = FmtLib_L_PDF_Disk_WriteString(kind, parts.disk, out);
-    return r == 0 ? 0 : failed("Disk_WriteString wString1_DiskCall ret error\n", r);
+    return r;
 }
 
 int Section::data(const uint8_t* bytes, uint32_t count) const {

@@ -100,6 +100,17 @@ CountingAllocator::CountingAllocator() {
     record.user = this;
 }
 
+std::string hex_digits(const std::uint8_t* bytes, std::size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed) {
     std::vector<std::uint8_t> out(n);
     std::uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;

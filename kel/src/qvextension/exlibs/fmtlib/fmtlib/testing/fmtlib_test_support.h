@@ -48,6 +48,9 @@ struct CountingAllocator {
     CountingAllocator();
 };
 
+// The bytes as lower-case hexadecimal digits.
+std::string hex_digits(const std::uint8_t* bytes, std::size_t n);
+
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed);
 // A zlib stream of the bytes at level 9, as outside programs expect in /FlateDecode data.
 std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& raw);
