@@ -11,35 +11,73 @@ namespace fmtlib_cli {
 namespace {
 
 int usage() {
-    std::fputs("usage: fmtlib-cli lpdf-sections --pages N --dir D\n", stderr);
+    std::fputs(
+        "usage: fmtlib-cli lpdf-sections --pages N --dir D [--pdfa] [--title TEXT] [--ocr LANG]\n",
+        stderr);
     return 2;
+}
+
+bool number(const char* text, int base, long* out) {
+    char* end = nullptr;
+    *out = std::strtol(text, &end, base);
+    return end != text && *end == '\0';
+}
+
+struct Options {
+    long pages = 0;
+    std::string dir;
+    bool pdfa = false;
+    const char* title = nullptr;
+    long lang = 0x1;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 0; i < argc; ++i) {
+        const bool valued = i + 1 < argc;
+        if (std::strcmp(argv[i], "--pdfa") == 0) {
+            o.pdfa = true;
+        } else if (std::strcmp(argv[i], "--pages") == 0 && valued) {
+            if (!number(argv[++i], 10, &o.pages)) return false;
+        } else if (std::strcmp(argv[i], "--dir") == 0 && valued) {
+            o.dir = argv[++i];
+        } else if (std::strcmp(argv[i], "--title") == 0 && valued) {
+            o.title = argv[++i];
+        } else if (std::strcmp(argv[i], "--ocr") == 0 && valued) {
+            if (!number(argv[++i], 0, &o.lang)) return false;
+        } else {
+            return false;
+        }
+    }
+    return !o.dir.empty() && o.pages >= 1 && o.pages <= FMTLIB_L_PDF_PAGE_MAX;
 }
 
 }  // namespace
 
+// Prints the registered blank fields, then one line "page P objects N" per page.
 int run_lpdf_sections(int argc, char** argv) {
-    long pages = 0;
-    std::string dir;
-    for (int i = 0; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--pages") == 0) {
-            char* end = nullptr;
-            pages = std::strtol(argv[i + 1], &end, 10);
-            if (end == argv[i + 1] || *end != '\0') return usage();
-        } else if (std::strcmp(argv[i], "--dir") == 0) {
-            dir = argv[i + 1];
-        } else {
-            return usage();
-        }
+    Options o;
+    if (!parse(argc, argv, o)) return usage();
+    const uint32_t pages = static_cast<uint32_t>(o.pages);
+    fmtlib_testing::LpdfSectionDriver driver(o.dir, pages);
+    FMTLIBPdfFileParam& file = driver.file().pdf;
+    file.title = o.title;
+    if (o.pdfa) {
+        // Calibrated colour spaces: no output intent profile is needed.
+        file.archive_type = 2;
+        file.archive_color_space = 0;
+        driver.version = 0x0401;
     }
-    if (argc % 2 != 0 || dir.empty() || pages < 1 || pages > FMTLIB_L_PDF_PAGE_MAX) return usage();
-    fmtlib_testing::LpdfSectionDriver driver(dir, static_cast<uint32_t>(pages));
-    const int r = driver.write_document(static_cast<uint32_t>(pages));
+    driver.ocr_lang = static_cast<int32_t>(o.lang);
+    const int r = driver.write_document(pages);
     if (r != 0) {
         std::fprintf(stderr, "fmtlib-cli lpdf-sections: failed (0x%x)\n", static_cast<unsigned>(r));
         return 1;
     }
     driver.keep_files();
     std::fputs(driver.slot_listing().c_str(), stdout);
+    for (uint32_t p = 0; p < pages; ++p) {
+        std::printf("page %u objects %u\n", p + 1, driver.disk()->hint.page_objects[p]);
+    }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -2,11 +2,13 @@
 # Black-box check of fmtlib-cli lpdf-sections: the section files of three test pages, checked
 # by an independent python3 script (cross-reference records against the remaining section,
 # blank fields, stream lengths, deflated streams inflated by zlib); the files are the owner's
-# only.
+# only. A PDF/A-1b document's XMP packet passes xmllint, and the hint stream, decoded by an
+# independent reader, holds the page object counts the tool printed.
 set -euo pipefail
 cli="$1"
 python="$2"
 check="$3"
+hints="$(dirname "$check")/lpdf_hint_reader.py"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -22,4 +24,34 @@ result="$("$python" "$check" "$work" "$work/slots.txt")"
 # A second run over the same directory writes the same sections again.
 "$cli" lpdf-sections --pages 3 --dir "$work" > /dev/null
 [[ "$("$python" "$check" "$work")" == checked ]]
+# Counts printed as "page P objects N", decoded from the hint stream as "page.objects N...".
+counts_match() {
+    local dir="$1" pages="$2" printed decoded
+    printed="$(grep '^page ' "$dir/slots.txt" | awk '{printf "%s ", $4}')"
+    decoded="$("$python" "$hints" "$dir/tmp_HEADER" "$pages" | grep '^page.objects ' | cut -d' ' -f2-)"
+    [[ "${printed% }" == "$decoded" ]] || { echo "printed ${printed}, decoded ${decoded}"; return 1; }
+}
+
+pdfa="$work/pdfa"
+mkdir "$pdfa"
+"$cli" lpdf-sections --pages 2 --pdfa --title 'A&B' --dir "$pdfa" > "$pdfa/slots.txt"
+"$python" - "$pdfa/tmp_PAGES" "$pdfa/xmp.xml" <<'PY'
+import re, sys
+data = open(sys.argv[1], "rb").read()
+m = re.search(rb"/Subtype /XML\n/Length \d+ 0 R\n>>\nstream\r\n", data)
+end = data.index(b"\r\nendstream\n", m.end())
+open(sys.argv[2], "wb").write(data[m.end():end])
+PY
+grep -q '<rdf:li xml:lang="x-default">A&amp;B</rdf:li>' "$pdfa/xmp.xml" || { echo "no title"; exit 1; }
+xmllint --noout "$pdfa/xmp.xml"
+counts_match "$pdfa" 2
+
+# Two-byte OCR fonts on every page with OCR text.
+cjk="$work/cjk"
+mkdir "$cjk"
+"$cli" lpdf-sections --pages 3 --ocr 0x800000 --dir "$cjk" > "$cjk/slots.txt"
+grep -q '/Subtype /CIDFontType2' "$cjk/tmp_FIRSTPAGE" || { echo "no CID font"; exit 1; }
+counts_match "$cjk" 3
+[[ "$("$python" "$check" "$cjk" "$cjk/slots.txt")" == checked ]]
+"$cli" lpdf-sections --pages 2 --ocr 0x3 --dir "$cjk" > /dev/null 2>&1 && { echo "two language bits taken"; exit 1; }
 echo "1 passed, 0 failed"

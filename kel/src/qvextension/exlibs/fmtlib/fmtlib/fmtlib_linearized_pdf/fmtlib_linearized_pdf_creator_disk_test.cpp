@@ -24,16 +24,10 @@ std::string text_of(const std::string& path) {
 
 // The outside check of a work directory's sections (and of the listed fields).
 std::string check_sections(const std::string& dir, const std::string& slots) {
-    const char* source = std::getenv("MFP_SOURCE_DIR");
-    const char* python = std::getenv("MFP_PYTHON3");
-    const std::string script =
-        std::string(source != nullptr ? source : ".") +
-        "/kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_sections_check.py";
     int status = -1;
-    const std::string out = fmtlib_testing::run_command(
-        std::string(python != nullptr && *python != '\0' ? python : "/usr/bin/python3") + " " +
-            script + " " + dir + " " + slots,
-        &status);
+    const std::string out = fmtlib_testing::run_python_file(
+        "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_sections_check.py",
+        dir + " " + slots, &status);
     EXPECT_EQ(status, 0);
     return out;
 }
@@ -78,10 +72,11 @@ TEST(LinearizedSections, ThreePagesCheckedOutside) {
         EXPECT_EQ(t.single[16].width, 0u);  // slot 16 has no field
         EXPECT_EQ(t.single[18].width, 0u);  // slot 18 records nothing
         EXPECT_EQ(t.parent[1].value, 17u);  // page tree, for every page
-        EXPECT_EQ(t.single[17].value, 26u);
-        EXPECT_EQ(t.single[17].value2, 28u);
+        // Page 1's Type1 font, its CMap and the CMap's length (22 to 24) come before its image.
+        EXPECT_EQ(t.single[17].value, 28u);
+        EXPECT_EQ(t.single[17].value2, 30u);
         EXPECT_EQ(t.image_captured, 1u);
-        EXPECT_EQ(t.image[0].value, 23u);
+        EXPECT_EQ(t.image[0].value, 25u);
         const L_PDF_HintData& h = d.disk()->hint;
         EXPECT_EQ(h.page_objects[1], 6u);
         EXPECT_EQ(h.page_objects[2], 10u);

@@ -15,13 +15,7 @@ using Bytes = std::vector<uint8_t>;
 using fmtlib_testing::TempDir;
 
 std::string hex(const uint8_t* p, std::size_t n) {
-    std::string out = n == 0 ? "-" : "";
-    char two[3];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", p[i]);
-        out += two;
-    }
-    return out;
+    return n == 0 ? "-" : fmtlib_testing::hex_digits(p, n);
 }
 
 // A literal string's bytes without its escapes.

@@ -1,6 +1,7 @@
 // Page objects of the second and later pages, image XObjects with their length objects, and
 // at each page end the rotation value and the content stream that places the images.
 #include <cstdio>
+#include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_internal.h"
@@ -28,44 +29,6 @@ int argument_error(int kind, const char* operation) {
 bool parts_present(const L_PDF_PartsContext* p) {
     return p != nullptr && p->disk != nullptr && p->counter != nullptr && p->doc != nullptr &&
            p->page != nullptr && p->buffers.work.buf != nullptr;
-}
-
-// Image entries of the page as the creator leaves its count: none when it is used up.
-int32_t image_entries(const L_PDF_PageParam& page) {
-    const int32_t count = page.image_num != nullptr ? *page.image_num : 0;
-    return count < 0 ? 0 : count;
-}
-
-// Image objects the page object names: a layered page of kind 101 has one entry without.
-int32_t named_images(const L_PDF_PageParam& page) {
-    const int32_t n = image_entries(page) - (page.compression == 101 ? 1 : 0);
-    return n < 0 ? 0 : n;
-}
-
-// The page-end record and the image objects table hold 522 entries.
-int check_page(int kind, const L_PDF_PageParam& page, const char* operation) {
-    if (image_entries(page) > FMTLIB_L_PDF_IMAGE_MAX) {
-        PARTS_ERR(kind, "%s() too many images(%d).\n", operation, image_entries(page));
-        return FMTLIB_L_PDF_ERR_ARGUMENT;
-    }
-    if (page.xres == 0 || page.yres == 0) {
-        PARTS_ERR(kind, "%s() resolution error(%u, %u).\n", operation, page.xres, page.yres);
-        return FMTLIB_L_PDF_ERR_ARGUMENT;
-    }
-    return 0;
-}
-
-int put_blank_field(int kind, L_PDF_Disk* disk, const char* head, uint32_t width, uint32_t slot,
-                    const char* operation) {
-    char line[64];
-    const int n = std::snprintf(line, sizeof line, "%s%*s\n", head, static_cast<int>(width), "");
-    const int r = FmtLib_L_PDF_Disk_WriteUnknownString(
-        kind, disk, line, static_cast<uint32_t>(n) - width - 1, width, slot);
-    if (r != 0) {
-        PARTS_ERR(kind, "WriteUnknownString wUnknown_1_DiskCall ret error\n");
-        PARTS_ERR(kind, "%s() Disk err=%d.\n", operation, r);
-    }
-    return r;
 }
 
 int put_page_resources(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work,
@@ -272,6 +235,52 @@ int check_numbering(int kind, const L_PDF_PartsContext& parts) {
 }
 
 }  // namespace
+
+namespace fmtlib_l_pdf_parts {
+
+// Image entries of the page as the creator leaves its count: none when it is used up.
+int32_t image_entries(const L_PDF_PageParam& page) {
+    const int32_t count = page.image_num != nullptr ? *page.image_num : 0;
+    return count < 0 ? 0 : count;
+}
+
+// Image objects the page object names: a layered page of kind 101 has one entry without.
+int32_t named_images(const L_PDF_PageParam& page) {
+    const int32_t n = image_entries(page) - (page.compression == 101 ? 1 : 0);
+    return n < 0 ? 0 : n;
+}
+
+int check_page(int kind, const L_PDF_PageParam& page, const char* operation) {
+    if (image_entries(page) > FMTLIB_L_PDF_IMAGE_MAX) {
+        PARTS_ERR(kind, "%s() too many images(%d).\n", operation, image_entries(page));
+        return FMTLIB_L_PDF_ERR_ARGUMENT;
+    }
+    if (page.xres == 0 || page.yres == 0) {
+        PARTS_ERR(kind, "%s() resolution error(%u, %u).\n", operation, page.xres, page.yres);
+        return FMTLIB_L_PDF_ERR_ARGUMENT;
+    }
+    return 0;
+}
+
+int put_blank_field(int kind, L_PDF_Disk* disk, const char* head, uint32_t width, uint32_t slot,
+                    const char* operation, const char* tail) {
+    char line[128];
+    const int n =
+        std::snprintf(line, sizeof line, "%s%*s%s", head, static_cast<int>(width), "", tail);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof line) {
+        PARTS_ERR(kind, "%s() line too long.\n", operation);
+        return FMTLIB_L_PDF_ERR_SPACE;
+    }
+    const uint32_t offset = static_cast<uint32_t>(std::strlen(head));
+    const int r = FmtLib_L_PDF_Disk_WriteUnknownString(kind, disk, line, offset, width, slot);
+    if (r != 0) {
+        PARTS_ERR(kind, "WriteUnknownString wUnknown_1_DiskCall ret error\n");
+        PARTS_ERR(kind, "%s() Disk err=%d.\n", operation, r);
+    }
+    return r;
+}
+
+}  // namespace fmtlib_l_pdf_parts
 
 extern "C" {
 

@@ -53,13 +53,10 @@ bool buffers_present(const FMTLIBPdfBuffer* comp_buf, const FMTLIBPdfBuffer* enc
 
 namespace fmtlib_l_pdf_parts {
 
-int put_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char* operation,
-             const char* format, ...) {
+int vput_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char* operation,
+              const char* format, va_list args) {
     char* text = reinterpret_cast<char*>(work.buf);
-    va_list args;
-    va_start(args, format);
     const int n = std::vsnprintf(text, work.size, format, args);
-    va_end(args);
     if (n < 0 || static_cast<uint32_t>(n) >= work.size) {
         PARTS_ERR(kind, "%s() line too long.\n", operation);
         return FMTLIB_L_PDF_ERR_SPACE;
@@ -69,6 +66,15 @@ int put_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char
         PARTS_ERR(kind, "Disk_WriteString wString1_DiskCall ret error\n");
         PARTS_ERR(kind, "%s() Disk err=%d.\n", operation, r);
     }
+    return r;
+}
+
+int put_line(int kind, L_PDF_Disk* disk, const FMTLIBPdfBuffer& work, const char* operation,
+             const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int r = vput_line(kind, disk, work, operation, format, args);
+    va_end(args);
     return r;
 }
 

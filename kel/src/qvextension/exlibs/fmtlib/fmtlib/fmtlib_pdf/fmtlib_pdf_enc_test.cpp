@@ -20,15 +20,7 @@ using fmtlib_testing::TempDir;
 
 const uint8_t kId[16] = {0x28, 0x29, 0x5C, 9, 10, 12, 13, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
-std::string hex(const uint8_t* p, std::size_t n) {
-    std::string out;
-    char two[3];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", p[i]);
-        out += two;
-    }
-    return out;
-}
+std::string hex(const uint8_t* p, std::size_t n) { return fmtlib_testing::hex_digits(p, n); }
 std::string hex(const Bytes& b) { return b.empty() ? "-" : hex(b.data(), b.size()); }
 std::string hex(const std::string& s) {
     return s.empty() ? "-" : hex(reinterpret_cast<const uint8_t*>(s.data()), s.size());

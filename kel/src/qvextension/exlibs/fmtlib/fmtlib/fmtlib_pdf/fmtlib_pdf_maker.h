@@ -329,6 +329,8 @@ int FmtLibPdfMakerFilePages(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBu
 int FmtLibPdfMakerFileEncrypt(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
 int FmtLibPdfMakerFileXref(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
 int FmtLibPdfMakerFileTrailer(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+/* The sRGB output intent's entries before /DestOutputProfile. */
+extern const char FMTLIBPdfOutputIntentEntries[];
 /* The trailer's /ID line for a 16-byte identifier; returns the characters printed. */
 int FmtLibPdfMakerPutFileId(const uint8_t* file_id, char* text);
 
@@ -362,6 +364,26 @@ int FmtLibPdfMakerPagePage(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
 int FmtLibPdfMakerPageOCRContent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                                  FMTLIBPdfMakerPair size, FMTLIBPdfMakerPair resolution);
 int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf);
+/* The tables of a font class and the object numbers the plain writer gives its fonts: a
+ * single-byte class's encoding differences, ToUnicode CMap and widths; a two-byte class's font
+ * names, CIDFont and descriptor. Null for a class of the other kind or an unknown one. */
+typedef struct FMTLIBPdfSingleByteFont {
+    uint32_t font_class;
+    int32_t objno;
+    const char* differences;
+    const char* to_unicode;
+    const int16_t* widths;
+} FMTLIBPdfSingleByteFont;
+typedef struct FMTLIBPdfTwoByteFont {
+    uint32_t font_class;
+    int32_t horizontal;
+    int32_t vertical;
+    const FMTLIBPdfFontDic* names;
+    const FMTLIBPdfCIDFontDic* cid;
+    const FMTLIBPdfCIDFontDsc* descriptor;
+} FMTLIBPdfTwoByteFont;
+const FMTLIBPdfSingleByteFont* FmtLibPdfMakerSingleByteFont(uint32_t font_class);
+const FMTLIBPdfTwoByteFont* FmtLibPdfMakerTwoByteFont(uint32_t font_class);
 /* One Type0 pair over its CIDFont and descriptor; 5 on success. The pair at the reserved
  * numbers given, or with 0 for both at the next free ones. */
 int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,

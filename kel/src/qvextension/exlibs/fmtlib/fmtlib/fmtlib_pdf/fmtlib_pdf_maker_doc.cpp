@@ -34,6 +34,11 @@ int put_kids(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, int32_t fr
 
 extern "C" {
 
+const char FMTLIBPdfOutputIntentEntries[] =
+    "/Type/OutputIntent\n/S/GTS_PDFA1\n"
+    "/OutputConditionIdentifier(sRGB IEC 61966-2.1 Default RGB color space)\n"
+    "/Info(sRGB IEC 61966-2.1)\n/RegistryName(http://www.color.org)\n";
+
 int FmtLibPdfMakerFileHeader(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf) {
     if (maker == nullptr || pbuf == nullptr) {
         MAKER_ERR(kind, "FmtLibPdfMakerFileHeader() Data error(pparam, pbuf).\n");
@@ -81,10 +86,7 @@ int FmtLibPdfMakerFileOutputIntent(int kind, FMTLIBPdfMakerParam* maker, FMTLIBP
     r = FmtLibPdfMakerPutObjectStart(
         kind, maker, pbuf, FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, kOutputIntentObj);
     if (r == 0) {
-        r = put_lines(kind, m, pbuf, kOutputIntentObj,
-                      {"/Type/OutputIntent\n", "/S/GTS_PDFA1\n",
-                       "/OutputConditionIdentifier(sRGB IEC 61966-2.1 Default RGB color space)\n",
-                       "/Info(sRGB IEC 61966-2.1)\n", "/RegistryName(http://www.color.org)\n"});
+        r = put_lines(kind, m, pbuf, kOutputIntentObj, {FMTLIBPdfOutputIntentEntries});
     }
     if (r == 0) {
         r = put_line(kind, m, pbuf, kOutputIntentObj, "/DestOutputProfile %d 0 R\n>>\n", kIccObj);

@@ -11,31 +11,14 @@ namespace {
 
 using namespace fmtlib_pdf_maker;
 
-struct SingleByteFont {
-    uint32_t font_class;
-    int32_t objno;
-    const char* differences;
-    const char* to_unicode;
-    const int16_t* widths;
-};
-
-constexpr SingleByteFont kSingleByte[] = {
+constexpr FMTLIBPdfSingleByteFont kSingleByte[] = {
     {1, 10, FMTLIBPdfFontDiffs1250, FMTLIBPdfFontToUni1250, FMTLIBPdfFontWidth1250},
     {2, 11, FMTLIBPdfFontDiffs1251, FMTLIBPdfFontToUni1251, FMTLIBPdfFontWidth1251},
     {4, 12, FMTLIBPdfFontDiffs1252, FMTLIBPdfFontToUni1252, FMTLIBPdfFontWidth1252},
     {8, 13, FMTLIBPdfFontDiffs1253, FMTLIBPdfFontToUni1253, FMTLIBPdfFontWidth1253},
     {16, 14, FMTLIBPdfFontDiffs1254, FMTLIBPdfFontToUni1254, FMTLIBPdfFontWidth1254}};
 
-struct TwoByteFont {
-    uint32_t font_class;
-    int32_t horizontal;
-    int32_t vertical;
-    const FMTLIBPdfFontDic* names;
-    const FMTLIBPdfCIDFontDic* cid;
-    const FMTLIBPdfCIDFontDsc* descriptor;
-};
-
-constexpr TwoByteFont kTwoByte[] = {
+constexpr FMTLIBPdfTwoByteFont kTwoByte[] = {
     {0x10000, 15, 16, &FMTLIBPdfFontDicJP, &FMTLIBPdfCIDFontDicJP, &FMTLIBPdfCIDFontDscJP},
     {0x20000, 17, 18, &FMTLIBPdfFontDicZH, &FMTLIBPdfCIDFontDicZH, &FMTLIBPdfCIDFontDscZH},
     {0x40000, 19, 20, &FMTLIBPdfFontDicTW, &FMTLIBPdfCIDFontDicTW, &FMTLIBPdfCIDFontDscTW},
@@ -51,20 +34,6 @@ constexpr int32_t kGothicHorizontal = 23, kGothicVertical = 24;
 constexpr int32_t kFirstChar = 16;
 constexpr int32_t kUnknownCharWidth = 500;
 
-const SingleByteFont* single_byte(uint32_t font_class) {
-    for (const SingleByteFont& f : kSingleByte) {
-        if (f.font_class == font_class) return &f;
-    }
-    return nullptr;
-}
-
-const TwoByteFont* two_byte(uint32_t font_class) {
-    for (const TwoByteFont& f : kTwoByte) {
-        if (f.font_class == font_class) return &f;
-    }
-    return nullptr;
-}
-
 // The other class of the same language (Shift-JIS and UCS-2 Japanese, ...): the pair shares the
 // reserved objects.
 uint32_t same_language(uint32_t font_class) {
@@ -79,8 +48,8 @@ int own_index(uint32_t font_class) {
 }
 
 // The class's fonts: at the reserved numbers, or (own) at the next free ones.
-int put_two_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const TwoByteFont& f,
-                 bool own) {
+int put_two_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
+                 const FMTLIBPdfTwoByteFont& f, bool own) {
     int r = FmtLibPdfMakerCreateFont_2byte_Sub(kind, &m, pbuf, own ? 0 : f.horizontal,
                                                own ? 0 : f.vertical, f.names, f.cid, f.descriptor);
     if (r == FMTLIB_PDF_MAKER_MORE && f.font_class == kJapaneseUcs2) {
@@ -92,7 +61,8 @@ int put_two_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const 
 }
 
 // "/Widths [ w16 ... w255 ]" in one line.
-int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const SingleByteFont& f) {
+int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
+               const FMTLIBPdfSingleByteFont& f) {
     int at = std::snprintf(m.word, sizeof m.word, "/Widths [ ");
     for (int32_t code = kFirstChar; code < 256; ++code) {
         at += std::snprintf(m.word + at, sizeof m.word - static_cast<size_t>(at), "%d ",
@@ -103,7 +73,7 @@ int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, const Si
 }
 
 int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
-                    const SingleByteFont& f) {
+                    const FMTLIBPdfSingleByteFont& f) {
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
                                          FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, f.objno);
     if (r == 0) {
@@ -197,7 +167,7 @@ int put_descriptor(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, cons
 namespace fmtlib_pdf_maker {
 
 void use_font_class(FMTLIBPdfMakerParam& m, uint32_t font_class) {
-    const bool other_holds_reserved = two_byte(font_class) != nullptr &&
+    const bool other_holds_reserved = FmtLibPdfMakerTwoByteFont(font_class) != nullptr &&
                                       (m.used_fonts & font_class) == 0 &&
                                       (m.used_fonts & same_language(font_class)) != 0;
     if (other_holds_reserved) m.own_fonts |= font_class;
@@ -206,7 +176,7 @@ void use_font_class(FMTLIBPdfMakerParam& m, uint32_t font_class) {
 
 int32_t font_object(const FMTLIBPdfMakerParam& m, int32_t name) {
     const uint32_t c = m.page.lang_class;
-    const TwoByteFont* f = two_byte(c);
+    const FMTLIBPdfTwoByteFont* f = FmtLibPdfMakerTwoByteFont(c);
     if (f == nullptr || (m.own_fonts & c) == 0) return name;
     const int32_t first = m.own_font_objno[own_index(c)];
     if (first == 0) return name;
@@ -220,7 +190,7 @@ int32_t font_object(const FMTLIBPdfMakerParam& m, int32_t name) {
 
 int put_own_fonts(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
     const uint32_t c = m.page.lang_class;
-    const TwoByteFont* f = two_byte(c);
+    const FMTLIBPdfTwoByteFont* f = FmtLibPdfMakerTwoByteFont(c);
     if (m.page.ocr_content_objno == 0 || f == nullptr || (m.own_fonts & c) == 0) return 0;
     int32_t& first = m.own_font_objno[own_index(c)];
     if (first != 0) return 0;
@@ -232,6 +202,20 @@ int put_own_fonts(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
 }  // namespace fmtlib_pdf_maker
 
 extern "C" {
+
+const FMTLIBPdfSingleByteFont* FmtLibPdfMakerSingleByteFont(uint32_t font_class) {
+    for (const FMTLIBPdfSingleByteFont& f : kSingleByte) {
+        if (f.font_class == font_class) return &f;
+    }
+    return nullptr;
+}
+
+const FMTLIBPdfTwoByteFont* FmtLibPdfMakerTwoByteFont(uint32_t font_class) {
+    for (const FMTLIBPdfTwoByteFont& f : kTwoByte) {
+        if (f.font_class == font_class) return &f;
+    }
+    return nullptr;
+}
 
 int FmtLibPdfMakerCreateFont_2byte_Sub(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf* pbuf,
                                        int32_t horizontal, int32_t vertical,
@@ -257,7 +241,7 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
     const uint32_t single = m.used_fonts & 0xFFFFu;
     if (single != 0) {
         const uint32_t lowest = single & (~single + 1u);
-        const SingleByteFont* f = single_byte(lowest);
+        const FMTLIBPdfSingleByteFont* f = FmtLibPdfMakerSingleByteFont(lowest);
         if (f == nullptr) {
             MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_1byte() invalid font(%d).\n",
                       static_cast<int>(m.used_fonts));
@@ -269,7 +253,8 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
     }
     const uint32_t lowest = m.used_fonts & (~m.used_fonts + 1u);
     m.used_fonts &= ~lowest;
-    if (const TwoByteFont* f = two_byte(lowest)) return put_two_byte(kind, m, pbuf, *f, false);
+    if (const FMTLIBPdfTwoByteFont* f = FmtLibPdfMakerTwoByteFont(lowest))
+        return put_two_byte(kind, m, pbuf, *f, false);
     MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_2byte() invalid font(%d).\n",
               static_cast<int>(lowest));
     return FMTLIB_PDF_ERR_SPACE;
@@ -284,7 +269,7 @@ int FmtLibPdfMakerIsTwoByteLead(uint32_t font_class, uint8_t lead, uint8_t next)
 
 double FmtLibPdfMakerCalStrWidth(int kind, uint32_t font_class, const uint8_t* text, int32_t length,
                                  int vertical) {
-    if (const SingleByteFont* f = single_byte(font_class)) {
+    if (const FMTLIBPdfSingleByteFont* f = FmtLibPdfMakerSingleByteFont(font_class)) {
         double sum = 0;
         for (int32_t i = 0; i < length; ++i) {
             const int16_t w = f->widths[text[i]];

@@ -6,6 +6,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_str.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_meta_text.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 using namespace fmtlib_pdf_maker;
 
 constexpr uint8_t kByteOrderMark[2] = {0xFE, 0xFF};
-
-int32_t hex_value(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
 bool input_is_empty(const void* text, int32_t unit_size) {
     const auto* b = static_cast<const uint8_t*>(text);
@@ -126,33 +125,15 @@ int put_text_entry(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, cons
     return r == 0 ? FmtLibPdfMakerPutWordMain(kind, &m, pbuf, ")\n", kInfoObj, 0, 0, 0) : r;
 }
 
-// With encryption the value's bytes, byte-order mark first, are enciphered as one string of
-// object 1 and written as hexadecimal digits of the cipher bytes.
+// With encryption the value is enciphered as one string of object 1.
 int put_encrypted_value(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
                         const FMTLIBPdfMakerCustom& entry) {
-    uint8_t plain[FMTLIB_PDF_MAKER_CUSTOM_VALUE_SIZE / 2 + 2] = {0xFE, 0xFF};
-    int32_t n = 2;
-    for (int32_t i = 0; i + 1 < entry.value_length; i += 2) {
-        plain[n++] =
-            static_cast<uint8_t>(hex_value(entry.value[i]) << 4 | hex_value(entry.value[i + 1]));
-    }
     if (m.middlebuf.buf == nullptr || m.enc.hdl == nullptr) return FMTLIB_PDF_ERR_DATA;
-    const FMTLIBPdfObjRef obj{kInfoObj, 0};
-    int r = FmtLibPdfEncEncryptStart(kind, m.enc.hdl, &obj, FMTLIB_PDF_DATA_OTHER);
-    if (r != 0) return r;
     const FMTLIBPdfBuffer area{static_cast<uint32_t>(m.middlebuf.size), m.middlebuf.buf};
-    const int body = FmtLibPdfEncEncryptProceed(kind, m.enc.hdl, &area, plain, n);
-    const FMTLIBPdfBuffer rest{area.size - static_cast<uint32_t>(body > 0 ? body : 0),
-                               area.buf + (body > 0 ? body : 0)};
-    const int last = FmtLibPdfEncEncryptEnd(kind, m.enc.hdl, &rest);
-    if (body < 0) return body;
-    if (last < 0) return last;
-    const int32_t cipher = body + last;
-    if (cipher * 2 + 1 > static_cast<int32_t>(sizeof m.word)) return FMTLIB_PDF_ERR_SPACE;
-    for (int32_t i = 0; i < cipher; ++i) {
-        std::snprintf(m.word + 2 * i, 3, "%02x", m.middlebuf.buf[i]);
-    }
-    return FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, kInfoObj, 0, 0, 0);
+    const int r = fmtlib_pdf_meta::encrypt_hex_value(kind, m.enc.hdl, FMTLIBPdfObjRef{kInfoObj, 0},
+                                                     entry.value, entry.value_length, area, m.word,
+                                                     sizeof m.word);
+    return r < 0 ? r : FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, kInfoObj, 0, 0, 0);
 }
 
 int put_custom(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf) {
@@ -193,6 +174,33 @@ int put_dictionary(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf, bool
 }
 
 }  // namespace
+
+namespace fmtlib_pdf_meta {
+
+int encrypt_hex_value(int kind, FMTLIBPdfEncHdl* enc, FMTLIBPdfObjRef object, const char* digits,
+                      int32_t count, const FMTLIBPdfBuffer& area, char* out, int32_t room) {
+    const auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    // The linearized writer's values take up to 12,296 digits: 6,148 bytes after the mark.
+    uint8_t plain[6152] = {0xFE, 0xFF};
+    int32_t n = 2;
+    for (int32_t i = 0; i + 1 < count && n < static_cast<int32_t>(sizeof plain); i += 2) {
+        plain[n++] = static_cast<uint8_t>(nibble(digits[i]) << 4 | nibble(digits[i + 1]));
+    }
+    int r = FmtLibPdfEncEncryptStart(kind, enc, &object, FMTLIB_PDF_DATA_OTHER);
+    if (r != 0) return r;
+    const int body = FmtLibPdfEncEncryptProceed(kind, enc, &area, plain, n);
+    const FMTLIBPdfBuffer rest{area.size - static_cast<uint32_t>(body > 0 ? body : 0),
+                               area.buf + (body > 0 ? body : 0)};
+    const int last = FmtLibPdfEncEncryptEnd(kind, enc, &rest);
+    if (body < 0) return body;
+    if (last < 0) return last;
+    const int32_t cipher = body + last;
+    if (cipher * 2 + 1 > room) return FMTLIB_PDF_ERR_SPACE;
+    for (int32_t i = 0; i < cipher; ++i) std::snprintf(out + 2 * i, 3, "%02x", area.buf[i]);
+    return cipher * 2;
+}
+
+}  // namespace fmtlib_pdf_meta
 
 extern "C" {
 

@@ -6,6 +6,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_str.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_meta_text.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ int32_t input_length(const void* text, int32_t char_set, int32_t limit) {
     return n;
 }
 
-// Host-order units swapped into big-endian order, cut to limit - 2 bytes.
-int32_t swap_units(const void* text, int32_t length, int32_t limit, uint8_t* out) {
-    const int32_t n = length < limit - 2 ? length : (limit - 2) & ~1;
+// Host-order units swapped into big-endian order, cut to room - 2 bytes.
+int32_t swap_units(const void* text, int32_t length, int32_t room, uint8_t* out) {
+    const int32_t n = length < room - 2 ? length : (room - 2) & ~1;
     const auto* in = static_cast<const uint8_t*>(text);
     for (int32_t i = 0; i < n; i += 2) {
         uint16_t unit = 0;
@@ -60,47 +61,70 @@ int32_t swap_units(const void* text, int32_t length, int32_t limit, uint8_t* out
 
 }  // namespace
 
-extern "C" {
+namespace fmtlib_pdf_meta {
 
-int FmtLibPdfMakerCreateUCS2MetaData(int kind, const void* text, int32_t limit, uint8_t* out,
-                                     int32_t* out_length, int32_t char_set) {
-    if (text == nullptr) return 0;
+Ucs2Result to_ucs2(const void* text, int32_t char_set, int32_t limit, uint8_t* out, uint16_t room,
+                   int32_t* out_length) {
+    if (text == nullptr) return {Ucs2Status::kEmpty, 0, nullptr};
     const int32_t length = input_length(text, char_set, limit);
-    if (length >= limit) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() Data error(inMeta string is too long).\n");
-        return FMTLIB_PDF_ERR_DATA;
-    }
-    if (length == 0) return 0;
+    if (length >= limit) return {Ucs2Status::kTooLong, length, nullptr};
+    if (length == 0) return {Ucs2Status::kEmpty, 0, nullptr};
     if (char_set == FMTLIB_CHARSET_UCS2) {
-        *out_length = swap_units(text, length, limit, out);
-        return 0;
+        *out_length = swap_units(text, length, room, out);
+        return {Ucs2Status::kConverted, length, nullptr};
     }
     const Conversion* conversion = nullptr;
     for (const Conversion& c : kConversions) {
         if (c.code == char_set) conversion = &c;
     }
-    if (conversion == nullptr) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() invalid character set.\n");
-        return FMTLIB_PDF_ERR_DATA;
-    }
+    if (conversion == nullptr) return {Ucs2Status::kCharSet, length, nullptr};
     FmtLibStr in{};
     FmtLibStr converted{};
     if (FmtLibStr_Make(&in, const_cast<char*>(static_cast<const char*>(text)), 0) != 0) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() FmtLibStr_Make error(inStr).\n");
-        return FMTLIB_PDF_ERR_SPACE;
+        return {Ucs2Status::kInputDescriptor, length, conversion->name};
     }
     in.length = static_cast<uint16_t>(length);
-    if (FmtLibStr_Make(&converted, reinterpret_cast<char*>(out), static_cast<uint16_t>(limit)) !=
-        0) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() FmtLibStr_Make error(outStr).\n");
-        return FMTLIB_PDF_ERR_SPACE;
+    if (FmtLibStr_Make(&converted, reinterpret_cast<char*>(out), room) != 0) {
+        return {Ucs2Status::kOutputDescriptor, length, conversion->name};
     }
     if (conversion->convert(&in, &converted) != 0) {
-        MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() %s error.\n", conversion->name);
-        *out_length = 0;
-        return 0;
+        return {Ucs2Status::kConversionFailed, length, conversion->name};
     }
     *out_length = converted.length;
+    return {Ucs2Status::kConverted, length, conversion->name};
+}
+
+}  // namespace fmtlib_pdf_meta
+
+extern "C" {
+
+int FmtLibPdfMakerCreateUCS2MetaData(int kind, const void* text, int32_t limit, uint8_t* out,
+                                     int32_t* out_length, int32_t char_set) {
+    using fmtlib_pdf_meta::Ucs2Status;
+    const fmtlib_pdf_meta::Ucs2Result r = fmtlib_pdf_meta::to_ucs2(
+        text, char_set, limit, out, static_cast<uint16_t>(limit), out_length);
+    switch (r.status) {
+        case Ucs2Status::kConverted:
+        case Ucs2Status::kEmpty:
+            return 0;
+        case Ucs2Status::kTooLong:
+            MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() Data error(inMeta string is too long).\n");
+            return FMTLIB_PDF_ERR_DATA;
+        case Ucs2Status::kCharSet:
+            MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() invalid character set.\n");
+            return FMTLIB_PDF_ERR_DATA;
+        case Ucs2Status::kInputDescriptor:
+            MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() FmtLibStr_Make error(inStr).\n");
+            return FMTLIB_PDF_ERR_SPACE;
+        case Ucs2Status::kOutputDescriptor:
+            MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() FmtLibStr_Make error(outStr).\n");
+            return FMTLIB_PDF_ERR_SPACE;
+        case Ucs2Status::kConversionFailed:
+            // The entry keeps its byte-order mark alone.
+            MAKER_ERR(kind, "FmtLibPdfMakerFileInfo() %s error.\n", r.routine);
+            *out_length = 0;
+            return 0;
+    }
     return 0;
 }
 

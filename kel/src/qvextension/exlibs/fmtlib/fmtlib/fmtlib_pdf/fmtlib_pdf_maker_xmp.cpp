@@ -6,6 +6,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_xmp_packet.h"
 
 namespace {
 
@@ -97,44 +98,45 @@ int convert_texts(int kind, const FMTLIBPdfMakerParam& m, Texts& t) {
     return 0;
 }
 
-void dc_entry(Packet& p, const char* name, const char* list, const char* item, const char* text) {
+void dc_entry(Packet& p, const char* name, const char* list, const char* item, const char* text,
+              bool indented_end = true) {
     p.raw(kDcOpen);
     p.raw("         <dc:"), p.raw(name), p.raw(">\n");
     p.raw("            <rdf:"), p.raw(list), p.raw(">\n");
     p.element(item, text, "</rdf:li>\n");
     p.raw("            </rdf:"), p.raw(list), p.raw(">\n");
-    p.raw("         </dc:"), p.raw(name), p.raw(">\n");
+    p.raw(indented_end ? "         </dc:" : "</dc:"), p.raw(name), p.raw(">\n");
     p.raw(kClose);
 }
 
-void assemble(Packet& p, const FMTLIBPdfMakerParam& m, const Texts& t) {
+void assemble(Packet& p, const fmtlib_pdf_xmp::PacketTexts& t) {
     p.raw(kPacketBegin);
     p.raw(kBasicOpen);
-    p.element("         <xap:CreatorTool>", m.meta.creator, "</xap:CreatorTool>\n");
+    p.element("         <xap:CreatorTool>", t.creator, "</xap:CreatorTool>\n");
     p.element("         <xap:CreateDate>", t.date, "</xap:CreateDate>\n");
     p.element("         <xap:MetadataDate>", t.date, "</xap:MetadataDate>\n");
     p.element("         <xap:ModifyDate>", t.date, "</xap:ModifyDate>\n");
     p.raw(kClose);
     p.raw(kPdfOpen);
-    p.element("         <pdf:Producer>", m.meta.creator, "</pdf:Producer>\n");
+    p.element("         <pdf:Producer>", t.creator, "</pdf:Producer>\n");
     p.raw(kClose);
     p.raw(kPdfAid);
     p.raw(kClose);
     const char* const li = "               <rdf:li>";
     const char* const li_lang = "               <rdf:li xml:lang=\"x-default\">";
-    if (m.meta.length[FMTLIB_PDF_META_AUTHOR] >= 0) {
-        dc_entry(p, "creator", "Seq", li, t.utf8[FMTLIB_PDF_META_AUTHOR]);
+    if (const char* author = t.text[FMTLIB_PDF_META_AUTHOR]) {
+        dc_entry(p, "creator", "Seq", li, author, t.indented_creator_end);
     }
-    if (m.meta.length[FMTLIB_PDF_META_TITLE] >= 0) {
-        dc_entry(p, "title", "Alt", li_lang, t.utf8[FMTLIB_PDF_META_TITLE]);
+    if (const char* title = t.text[FMTLIB_PDF_META_TITLE]) {
+        dc_entry(p, "title", "Alt", li_lang, title);
     }
-    if (m.meta.length[FMTLIB_PDF_META_SUBJECT] >= 0) {
-        dc_entry(p, "description", "Alt", li_lang, t.utf8[FMTLIB_PDF_META_SUBJECT]);
+    if (const char* subject = t.text[FMTLIB_PDF_META_SUBJECT]) {
+        dc_entry(p, "description", "Alt", li_lang, subject);
     }
-    if (m.meta.length[FMTLIB_PDF_META_KEYWORDS] >= 0) {
-        dc_entry(p, "subject", "Bag", li, t.utf8[FMTLIB_PDF_META_KEYWORDS]);
+    if (const char* keywords = t.text[FMTLIB_PDF_META_KEYWORDS]) {
+        dc_entry(p, "subject", "Bag", li, keywords);
         p.raw(kPdfOpen);
-        p.element("         <pdf:Keywords>", t.utf8[FMTLIB_PDF_META_KEYWORDS], "</pdf:Keywords>\n");
+        p.element("         <pdf:Keywords>", keywords, "</pdf:Keywords>\n");
         p.raw(kClose);
     }
     p.raw(kPacketEnd);
@@ -143,6 +145,15 @@ void assemble(Packet& p, const FMTLIBPdfMakerParam& m, const Texts& t) {
     padding[80] = '\n';
     for (int i = 0; i < kPaddingLines; ++i) p.raw(padding, 81);
     p.raw("<?xpacket end='w'?>");
+}
+
+// The packet's texts of the kept document information.
+fmtlib_pdf_xmp::PacketTexts packet_texts(const FMTLIBPdfMakerParam& m, const Texts& t) {
+    fmtlib_pdf_xmp::PacketTexts p{m.meta.creator, t.date, {}, true};
+    for (int i = 0; i < FMTLIB_PDF_META_TEXTS; ++i) {
+        p.text[i] = m.meta.length[i] >= 0 ? t.utf8[i] : nullptr;
+    }
+    return p;
 }
 
 }  // namespace
@@ -159,11 +170,11 @@ int FmtLibPdfMakerFileMetadata(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOu
     texts = Texts{};
     r = convert_texts(kind, m, texts);
     if (r != 0) return r;
-    Packet measure(nullptr, 0);
-    assemble(measure, m, texts);
-    if (measure.size() > sizeof m.word) {
+    const fmtlib_pdf_xmp::PacketTexts packet_text = packet_texts(m, texts);
+    const std::size_t size = fmtlib_pdf_xmp::build_packet(packet_text, nullptr, 0);
+    if (size > sizeof m.word) {
         MAKER_ERR(kind, "FmtLibPdfMakerCreateXMP_Archive() packet size error(size = %d).\n",
-                  static_cast<int>(measure.size()));
+                  static_cast<int>(size));
         return FMTLIB_PDF_ERR_SPACE;
     }
     r = FmtLibPdfMakerPutObjectStart(kind, maker, pbuf,
@@ -172,9 +183,8 @@ int FmtLibPdfMakerFileMetadata(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOu
     uint32_t start = 0;
     if (r == 0) r = open_stream(kind, m, pbuf, kMetadataObj, &start);
     if (r != 0) return r;
-    Packet packet(m.word, sizeof m.word);
-    assemble(packet, m, texts);
-    const FMTLIBPdfMakerData piece{static_cast<uint32_t>(packet.size()),
+    fmtlib_pdf_xmp::build_packet(packet_text, m.word, sizeof m.word);
+    const FMTLIBPdfMakerData piece{static_cast<uint32_t>(size),
                                    reinterpret_cast<const uint8_t*>(m.word)};
     r = FmtLibPdfMakerPutDataMain(kind, maker, pbuf, &piece, kMetadataObj, FMTLIB_PDF_DATA_IMAGE, 1,
                                   1);
@@ -182,3 +192,13 @@ int FmtLibPdfMakerFileMetadata(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOu
 }
 
 }  // extern "C"
+
+namespace fmtlib_pdf_xmp {
+
+std::size_t build_packet(const PacketTexts& texts, char* area, std::size_t room) {
+    Packet packet(area, room);
+    assemble(packet, texts);
+    return packet.size();
+}
+
+}  // namespace fmtlib_pdf_xmp

@@ -101,6 +101,12 @@ LpdfSectionDriver::LpdfSectionDriver(const std::string& dir, uint32_t page_count
       enc_(FMTLIB_L_PDF_BUFFER_SIZE) {
     file_.linearized = 1;
     file_.page_num = page_count;
+    file_.pdf.creator = "section driver";
+    file_.pdf.char_set = 12;
+    time_.time = 1707440700u;
+    time_.timezone = 540;
+    file_.pdf.time = &time_;
+    first_objects_.assign(FMTLIB_L_PDF_PAGE_MAX, 0);
 }
 
 LpdfSectionDriver::~LpdfSectionDriver() {
@@ -125,10 +131,8 @@ int LpdfSectionDriver::start() {
 L_PDF_PartsContext LpdfSectionDriver::parts(const L_PDF_PageParam& page) {
     const uint32_t size = FMTLIB_L_PDF_BUFFER_SIZE;
     return L_PDF_PartsContext{
-        disk_,     flate_,
-        nullptr,   {{size, work_.data()}, {size, comp_.data()}, {size, enc_.data()}},
-        &counter_, &file_,
-        &page};
+        disk_,     flate_, enc,  {{size, work_.data()}, {size, comp_.data()}, {size, enc_.data()}},
+        &counter_, &file_, &page};
 }
 
 // Image start, its data in blocks and image end, as the creator's image steps do.
@@ -147,8 +151,9 @@ int LpdfSectionDriver::page_images(LpdfPage& page, const L_PDF_PartsContext& p) 
                 static_cast<uint32_t>(std::min<std::size_t>(kBlock, i.data.size() - at));
             uint32_t written = 0;
             r = FmtLib_L_PDF_Creator_Parts_StreamCvt(
-                kKind, disk_, flate_, nullptr, FMTLIB_L_PDF_DATA_STREAM, &p.buffers.comp,
-                &p.buffers.enc, comp, 0, i.data.data() + at, n, &written);
+                kKind, disk_, flate_, enc, FMTLIB_L_PDF_DATA_STREAM, &p.buffers.comp,
+                &p.buffers.enc, comp, FmtLib_L_PDF_EncryptSwitch(&file_), i.data.data() + at, n,
+                &written);
             if (r != 0) return r;
             bytes += written;
         }
@@ -195,7 +200,10 @@ int LpdfSectionDriver::page_end(LpdfPage& page, const L_PDF_PartsContext& p) {
 int LpdfSectionDriver::later_page(LpdfPage& page) {
     page.param.image_num = &page.image_count;
     if (page.param.compression >= 100) --page.image_count;
-    first_objects_.push_back(counter_.number);
+    if (page.param.ocr == 1) page.param.lang = ocr_lang;
+    if (page.param.page_no >= 1 && page.param.page_no <= FMTLIB_L_PDF_PAGE_MAX) {
+        first_objects_[page.param.page_no - 1] = counter_.number;
+    }
     const L_PDF_PartsContext p = parts(page.param);
     int r = FmtLib_L_PDF_Disk_PagesInit(kKind, disk_, &page.param, &counter_);
     if (r == 0)
@@ -205,138 +213,64 @@ int LpdfSectionDriver::later_page(LpdfPage& page) {
     return r == 0 ? page_end(page, p) : r;
 }
 
-namespace {
-
-// Writes a line of fixed text whose blank run of `width` at `offset` is registered as `slot`.
-int field_line(L_PDF_Disk* disk, const std::string& head, uint32_t width, const std::string& tail,
-               uint32_t slot) {
-    const std::string line = head + std::string(width, ' ') + tail;
-    return FmtLib_L_PDF_Disk_WriteUnknownString(kKind, disk, line.c_str(),
-                                                static_cast<uint32_t>(head.size()), width, slot);
-}
-
-int object(L_PDF_Disk* disk, uint32_t kind, L_PDF_ObjCounter* counter, const std::string& text) {
-    int r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk, kind, counter);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk, text.c_str());
-    return r == 0 ? FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk, kind, counter) : r;
-}
-
-}  // namespace
-
 int LpdfSectionDriver::trailer() {
+    names_ = std::make_unique<L_PDF_CustomName[]>(FMTLIB_L_PDF_CUSTOM_MAX);
+    name_prefix_.resize(FMTLIB_L_PDF_CUSTOM_MAX);
+    name_lengths_.resize(FMTLIB_L_PDF_CUSTOM_MAX);
+    values_ = std::make_unique<L_PDF_CustomValue[]>(FMTLIB_L_PDF_CUSTOM_MAX);
+    value_prefix_.resize(FMTLIB_L_PDF_CUSTOM_MAX);
+    value_lengths_.resize(FMTLIB_L_PDF_CUSTOM_MAX);
+    const L_PDF_PageParam none{};
+    const L_PDF_PartsContext p = parts(none);
     int r = FmtLib_L_PDF_Disk_TrailerInit(kKind, disk_);
-    page_tree_ = counter_.number;
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_PAGE_TREE, &counter_);
-    if (r == 0) r = field_line(disk_, "/Type /Pages\n/Kids [ ", 14, " ", 0);
-    std::ostringstream kids;
-    for (const uint32_t first : first_objects_) kids << first << " 0 R ";
-    kids << "]\n/Count " << file_.page_num << "\n";
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, kids.str().c_str());
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_PAGE_TREE, &counter_);
-    if (r == 0) r = object(disk_, FMTLIB_L_PDF_KIND_INFO, &counter_, "/Producer (sections)\n");
-    const uint32_t size = counter_.number;
-    const std::string head = "xref\n0 " + std::to_string(size) + "\n";
-    L_PDF_ObjCounter none{};
-    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_XREF_HEAD, &none);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, head.c_str());
-    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_XREF_FREE, &none);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, "0000000000 65535 f\r\n");
-    for (uint32_t n = 1; r == 0 && n < size; ++n) {
-        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_XREF_ENTRY, &none);
-        if (r == 0) r = field_line(disk_, "", 10, " 00000 n\r\n", 22);
+    if (r == 0) {
+        r = FmtLib_L_PDF_Creator_Parts_Trailer(
+            kKind, disk_, flate_, enc, &p.buffers.work, &p.buffers.comp, &p.buffers.enc, &counter_,
+            &file_, first_objects_.data(), &page_tree_, &info_, names_.get(), name_prefix_.data(),
+            name_lengths_.data(), values_.get(), value_prefix_.data(), value_lengths_.data());
     }
-    const std::string tail = "trailer\n<<\n/Size " + std::to_string(size) + "\n>>\nstartxref\n";
-    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_TRAILER, &none);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, tail.c_str());
-    if (r == 0) r = field_line(disk_, "", 10, "\n%%EOF\n", 7);
     return r == 0 ? FmtLib_L_PDF_Disk_TrailerEnd(kKind, disk_) : r;
 }
 
 int LpdfSectionDriver::first_page(LpdfPage& page) {
     page.param.image_num = &page.image_count;
     if (page.param.compression >= 100) --page.image_count;
+    if (page.param.ocr == 1) page.param.lang = ocr_lang;
     const L_PDF_PartsContext p = parts(page.param);
     int r = FmtLib_L_PDF_Disk_FirstPageInit(kKind, disk_, &page.param, &counter_);
-    if (r == 0) r = object(disk_, FMTLIB_L_PDF_KIND_CATALOG, &counter_, "/Type /Catalog\n");
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FIRST_PAGE, &counter_);
-    double media[2];
-    FmtLib_L_PDF_Creator_Parts_MediaBox(&page.param, media);
-    char box[96];
-    std::snprintf(box, sizeof box, "/Type /Page\n/MediaBox [ 0.00 0.00 %.2f %.2f ]\n", media[0],
-                  media[1]);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, box);
-    const bool ocr = page.param.ocr == 1;
-    if (r == 0)
-        r = field_line(disk_, "/Contents [ ", 31, ocr ? std::string(14, ' ') + "\n" : "\n", 17);
-    const std::string parent = "/Parent " + std::to_string(page_tree_) + " 0 R\n/Rotate ";
-    if (r == 0) r = field_line(disk_, parent, 14, "\n/Resources\n<<\n", 19);
-    if (r == 0) r = FmtLib_L_PDF_Creator_Parts_ProcSet(kKind, disk_, &p.buffers.work, &page.param);
-    if (r == 0 && ocr) r = field_line(disk_, "/Font\n<<\n/F0 ", 36, "\n", 2);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, "/XObject\n<<\n");
-    const int32_t named = page.image_count - (page.param.compression == 101 ? 1 : 0);
-    for (int32_t k = 0; r == 0 && k < named; ++k) r = field_line(disk_, "/Im", 25, "\n", 20);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, ">>\n>>\n");
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_FIRST_PAGE, &counter_);
-    if (r == 0 && ocr) {
-        r = object(disk_, FMTLIB_L_PDF_KIND_FONT, &counter_,
-                   "/Type /Font\n/Subtype /Type1\n/BaseFont /Helvetica\n");
+    if (r == 0) {
+        r = FmtLib_L_PDF_Creator_Parts_FirstPageInit(
+            kKind, disk_, flate_, enc, sig, &p.buffers.work, &p.buffers.comp, &p.buffers.enc,
+            &counter_, &file_, &page.param, page_tree_);
     }
     if (r == 0) r = page_images(page, p);
     return r == 0 ? page_end(page, p) : r;
 }
 
 int LpdfSectionDriver::header() {
-    const uint32_t hint_number = counter_.number;
     const uint32_t first = disk_->numbers.first_number;
+    const uint32_t used = counter_.number - first;
+    const L_PDF_PageParam none{};
+    const L_PDF_PartsContext p = parts(none);
     int r = FmtLib_L_PDF_Disk_HeaderInit(kKind, disk_);
-    L_PDF_ObjCounter none{};
-    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_VERSION, &none);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, "%PDF-1.3\n%\xE2\xE3\xCF\xD3\n");
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_LINEARIZED, &counter_);
-    if (r == 0) r = field_line(disk_, "/Linearized 1\n/L ", 10, "\n", 8);
-    if (r == 0) r = field_line(disk_, "/H [ ", 23, "\n", 12);
-    if (r == 0) r = field_line(disk_, "/O ", 10, "\n", 9);
-    if (r == 0) r = field_line(disk_, "/E ", 10, "\n", 10);
-    if (r == 0)
-        r = field_line(disk_, "/N " + std::to_string(file_.page_num) + "\n/T ", 10, "\n", 11);
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_LINEARIZED, &counter_);
-    const uint32_t entries = hint_number - first + 1;
-    const std::string head =
-        "xref\n" + std::to_string(first) + " " + std::to_string(entries) + "\n";
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FP_XREF_HEAD, &none);
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteString(kKind, disk_, head.c_str());
-    for (uint32_t k = 0; r == 0 && k < entries; ++k) {
-        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FP_XREF_ENTRY, &none);
-        if (r == 0) r = field_line(disk_, "", 10, " 00000 n\r\n", 21);
+    if (r == 0) {
+        r = FmtLib_L_PDF_Creator_Parts_Header(kKind, disk_, flate_, enc, &p.buffers.work, &counter_,
+                                              &file_, version, file_id, first, used, info_);
     }
-    if (r == 0)
-        r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_FP_TRAILER, &none);
-    if (r == 0)
-        r = field_line(disk_, "trailer\n<<\n/Size " + std::to_string(hint_number + 1) + "\n/Prev ",
-                       10, "\n", 4);
-    if (r == 0) r = field_line(disk_, "/Root ", 14, "\n>>\nstartxref\n0\n%%EOF\n", 5);
     L_PDF_HintData* hint = nullptr;
     if (r == 0) r = FmtLib_L_PDF_Disk_HintInit(kKind, disk_, &hint);
-    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectStart(kKind, disk_, FMTLIB_L_PDF_KIND_HINT, &counter_);
-    if (r == 0) r = field_line(disk_, "/Length ", 10, "\n", 13);
-    if (r == 0) r = field_line(disk_, "/S ", 10, "\n", 15);
-    if (r == 0) r = FmtLib_L_PDF_Disk_StreamStart(kKind, disk_);
-    const std::uint8_t table[16] = {};
-    if (r == 0) r = FmtLib_L_PDF_Disk_WriteData(kKind, disk_, table, sizeof table);
-    if (r == 0) r = FmtLib_L_PDF_Disk_StreamEnd(kKind, disk_);
-    if (r == 0) r = FmtLib_L_PDF_Disk_ObjectEnd(kKind, disk_, FMTLIB_L_PDF_KIND_HINT, &counter_);
-    if (r == 0) r = FmtLib_L_PDF_Disk_HintEnd(kKind, disk_, &hint, sizeof table, 8, 16, 0);
+    uint32_t length = 0, shared = 0, shared_end = 0, info = 0;
+    if (r == 0) {
+        r = FmtLib_L_PDF_Creator_Parts_Hint(kKind, disk_, flate_, enc, &p.buffers.work,
+                                            &p.buffers.comp, &p.buffers.enc, &counter_, &file_,
+                                            hint, &length, &shared, &shared_end, &info);
+    }
+    if (r == 0)
+        r = FmtLib_L_PDF_Disk_HintEnd(kKind, disk_, &hint, length, shared, shared_end, info);
     if (r == 0) r = FmtLib_L_PDF_Disk_HeaderEnd(kKind, disk_);
     L_PDF_OutputDesc* output = nullptr;
     L_PDF_AdjustData* adjust = nullptr;
-    return r == 0 ? FmtLib_L_PDF_Disk_FileEnd(kKind, disk_, &output, &adjust, nullptr, nullptr) : r;
+    return r == 0 ? FmtLib_L_PDF_Disk_FileEnd(kKind, disk_, &output, &adjust, enc, sig) : r;
 }
 
 int LpdfSectionDriver::write_document(uint32_t pages) {
@@ -349,6 +283,19 @@ int LpdfSectionDriver::write_document(uint32_t pages) {
     LpdfPage first = lpdf_test_page(1);
     if (r == 0) r = first_page(first);
     return r == 0 ? header() : r;
+}
+
+std::string LpdfSectionDriver::section(const std::string& name) const {
+    for (FILE* open : {disk_->header.fp, disk_->firstpage.fp, disk_->pages.fp, disk_->xref.fp}) {
+        if (open != nullptr) std::fflush(open);
+    }
+    std::string bytes;
+    FILE* in = std::fopen((dir_ + "/" + name).c_str(), "rb");
+    if (in == nullptr) return bytes;
+    char buf[8192];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+    std::fclose(in);
+    return bytes;
 }
 
 std::string LpdfSectionDriver::slot_listing() const {

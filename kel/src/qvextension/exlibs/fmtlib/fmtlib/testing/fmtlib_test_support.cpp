@@ -49,13 +49,26 @@ std::string run_command(const std::string& command, int* status) {
     return out;
 }
 
-std::string run_python(const std::string& script, const std::string& args, int* status) {
+namespace {
+
+std::string python() {
     const char* env = std::getenv("MFP_PYTHON3");
-    const std::string python = env != nullptr && *env != '\0' ? env : "/usr/bin/python3";
+    return env != nullptr && *env != '\0' ? env : "/usr/bin/python3";
+}
+
+}  // namespace
+
+std::string run_python(const std::string& script, const std::string& args, int* status) {
     TempDir dir;
     const std::string path = dir.file("script.py");
     write_file(path, std::vector<std::uint8_t>(script.begin(), script.end()));
-    return run_command(python + " " + path + " " + args, status);
+    return run_command(python() + " " + path + " " + args, status);
+}
+
+std::string run_python_file(const std::string& script, const std::string& args, int* status) {
+    const char* source = std::getenv("MFP_SOURCE_DIR");
+    const std::string root = source != nullptr ? source : ".";
+    return run_command(python() + " " + root + "/" + script + " " + args, status);
 }
 
 namespace {
@@ -85,6 +98,17 @@ CountingAllocator::CountingAllocator() {
         std::free(block);
     };
     record.user = this;
+}
+
+std::string hex_digits(const std::uint8_t* bytes, std::size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed) {

@@ -34,6 +34,10 @@ std::string run_command(const std::string& command, int* status = nullptr);
 std::string run_python(const std::string& script, const std::string& args = "",
                        int* status = nullptr);
 
+// Runs a python script of the source tree (a path from its root) in the same way.
+std::string run_python_file(const std::string& script, const std::string& args = "",
+                            int* status = nullptr);
+
 // Allocator record whose callbacks count live blocks and can be told to fail.
 struct CountingAllocator {
     FMTLIBPdfAllocator record{};  // copies of it find the counter through `user`
@@ -43,6 +47,9 @@ struct CountingAllocator {
 
     CountingAllocator();
 };
+
+// The bytes as lower-case hexadecimal digits.
+std::string hex_digits(const std::uint8_t* bytes, std::size_t n);
 
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed);
 // A zlib stream of the bytes at level 9, as outside programs expect in /FlateDecode data.

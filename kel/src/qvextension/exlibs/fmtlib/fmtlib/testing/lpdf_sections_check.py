@@ -2,6 +2,9 @@
 
 usage: lpdf_sections_check.py DIR [SLOTS]
 
+SLOTS lists registered fields, one "slot index section position width" a line; other lines
+(the page object counts of fmtlib-cli lpdf-sections) are passed over.
+
 - every "tmp_XREF" record, in order, points at "n 0 obj" of object n = 1, 2, ... in "tmp_PAGES"
   and at its entry field there: ten blanks followed by " 00000 n";
 - every registered slot (lines "slot index section position width") lies inside its section and
@@ -37,6 +40,8 @@ for n, (offset, position, width) in enumerate(struct.iter_unpack("=III", xref), 
 if len(sys.argv) > 2:
     sections = {}
     for line in open(sys.argv[2]):
+        if line.startswith("page "):
+            continue
         slot, index, section, position, width = line.split()
         data = sections.setdefault(section, read(section))
         position, width = int(position), int(width)
