@@ -13,7 +13,7 @@ UI_SCREENSHOT_DIR="$T" QT_QPA_PLATFORM=offscreen "$gallery" record-panels \
 # File names carry the window titles with every other character as "_".
 for title in -Contact_007_Front_desk- -Speed_Dial_001_ -E_Mail_Address_001_ -Group_Dial- \
              -Group_Address- -Server_Address- -PC_Fax_Speed_Dial_ -PC_Fax_Group_Dial_ \
-             -Members_in_Group-; do
+             -Members_in_Group_; do
     ls "$T" | grep -F -- "$title" >/dev/null || fail "no screenshot of $title: $(ls "$T")"
 done
 echo "record panels: screenshots checked"
