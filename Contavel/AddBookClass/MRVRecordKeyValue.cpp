@@ -32,7 +32,8 @@ int compareForKey(const Record& a, const Record& b, std::string_view key) {
     if (key == "number" || key == "numberString") {
         return a.number() < b.number() ? -1 : a.number() > b.number() ? 1 : 0;
     }
-    return static_cast<int>(numericCompare(mrvRecordValueForKey(a, key), mrvRecordValueForKey(b, key)));
+    return static_cast<int>(
+        numericCompare(mrvRecordValueForKey(a, key), mrvRecordValueForKey(b, key)));
 }
 
 }  // namespace
@@ -47,14 +48,14 @@ std::string mrvRecordValueForKey(const Record& record, std::string_view key) {
 void mrvSortRecords(std::vector<MRVAddressRecordPointer>& records,
                     const std::vector<platform::ui::SortDescriptor>& descriptors) {
     if (descriptors.empty()) return;
-    std::stable_sort(records.begin(), records.end(),
-                     [&descriptors](const MRVAddressRecordPointer& a,
-                                    const MRVAddressRecordPointer& b) {
-                         if (!a || !b) return static_cast<bool>(a) && !b;
-                         for (const auto& d : descriptors) {
-                             const int order = compareForKey(*a, *b, d.key);
-                             if (order != 0) return d.ascending ? order < 0 : order > 0;
-                         }
-                         return false;
-                     });
+    std::stable_sort(
+        records.begin(), records.end(),
+        [&descriptors](const MRVAddressRecordPointer& a, const MRVAddressRecordPointer& b) {
+            if (!a || !b) return static_cast<bool>(a) && !b;
+            for (const auto& d : descriptors) {
+                const int order = compareForKey(*a, *b, d.key);
+                if (order != 0) return d.ascending ? order < 0 : order > 0;
+            }
+            return false;
+        });
 }

@@ -130,7 +130,8 @@ std::optional<MRVRecordSet> Controller::membershipOfAddress(const Pointer& recor
     if (groupClass == nullptr) return groups;
     const MRVRecordPool pool = recordPoolOfClass(*groupClass);
     for (std::size_t i = 0; i < pool.size(); ++i) {
-        auto group = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVGroupRecord>(pool.at(i));
+        auto group =
+            std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVGroupRecord>(pool.at(i));
         if (group && group->members().contains(record.get())) groups.insert(group);
     }
     return groups;
@@ -158,11 +159,11 @@ std::int32_t Controller::allocateNewNumber(const Record& record) {
     for (std::size_t i = 0; i < pool.size(); ++i) {
         const Pointer r = pool.at(i);
         // Numbers outside 1..max neither block nor free a number.
-        if (r && r->number() >= 1 && r->number() <= max) used[static_cast<std::size_t>(r->number())] = true;
+        if (r && r->number() >= 1 && r->number() <= max)
+            used[static_cast<std::size_t>(r->number())] = true;
     }
-    const bool fromLargest =
-        platform::defaults::UserDefaults::standardUserDefaults().boolForKey(
-            "AllocateNumberFromLargest");
+    const bool fromLargest = platform::defaults::UserDefaults::standardUserDefaults().boolForKey(
+        "AllocateNumberFromLargest");
     if (fromLargest && !used[static_cast<std::size_t>(max)]) {
         for (std::int32_t n = max - 1; n >= 1; --n) {
             if (used[static_cast<std::size_t>(n)]) return n + 1;

@@ -94,7 +94,8 @@ bool Controller::validatePasteRecordsPCFaxSelected() const {
 
 const MRVRecordKind* Controller::recClassData(int mask) const {
     if (!isDeviceDataShowing_ && mask != kMRVAddressTypeMyFax) return nullptr;
-    const bool group = (platform::ui::currentEventModifierFlags() & platform::ui::kShiftKeyMask) != 0;
+    const bool group =
+        (platform::ui::currentEventModifierFlags() & platform::ui::kShiftKeyMask) != 0;
     switch (mask) {
         case kMRVAddressTypeFax:
             return group ? &comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup::classKind()
@@ -124,7 +125,8 @@ std::optional<std::vector<Controller::Pointer>> Controller::pasteRecordsFromArch
     std::vector<std::pair<GroupPointer, MRVRecordSet>> relinks;
     for (const Pointer& record : *pasted) {
         if (!record) continue;
-        if (auto group = std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVGroupRecord>(record);
+        if (auto group =
+                std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVGroupRecord>(record);
             group && !group->members().empty()) {
             relinks.emplace_back(group, equalRecordsInSet(group->members()));
             group->setMembers(MRVRecordSet{});

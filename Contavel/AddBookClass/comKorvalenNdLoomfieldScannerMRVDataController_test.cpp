@@ -70,7 +70,8 @@ TEST_F(DataController, NumberAllocationAndCapacity) {
     };
     for (const Case& c : cases) {
         Controller pools;
-        for (std::int32_t n : c.used) pools.currentData().deviceFaxGroups().push_back(make<FaxGroup>(n, "g"));
+        for (std::int32_t n : c.used)
+            pools.currentData().deviceFaxGroups().push_back(make<FaxGroup>(n, "g"));
         const auto sample = FaxGroup::create();  // max 6, not in the pool
         allocateFromLargest(false);
         EXPECT_EQ(pools.allocateNewNumber(*sample), c.lowestGap) << c.what;
@@ -85,7 +86,7 @@ TEST_F(DataController, NumberAllocationAndCapacity) {
         bool fits;
     };
     const Capacity capacities[] = {
-        {"room for two", 4, 2, 0, true},   {"one too many", 4, 3, 0, false},
+        {"room for two", 4, 2, 0, true},    {"one too many", 4, 3, 0, false},
         {"empty pool, six", 0, 6, 0, true}, {"full pool, nothing", 6, 0, 0, true},
         {"full pool, one", 6, 1, 0, false}, {"other classes do not count", 6, 0, 5, true},
     };
@@ -123,7 +124,8 @@ TEST_F(DataController, LookupsMembershipAndChangeState) {
     data.myFaxGroups() = {pcGroup};
     data.myFaxAddrs() = {pc};
 
-    const std::vector<Pointer> ordered = controller.recordsOfTypes(kMRVAddressTypeFax | kMRVAddressTypeContact | kMRVAddressTypeMyFax);
+    const std::vector<Pointer> ordered = controller.recordsOfTypes(
+        kMRVAddressTypeFax | kMRVAddressTypeContact | kMRVAddressTypeMyFax);
     EXPECT_EQ(ordered, (std::vector<Pointer>{contact, ann, bob, twin, team, pcGroup, pc}));
 
     const auto& kind = FaxAddress::classKind();
@@ -139,7 +141,8 @@ TEST_F(DataController, LookupsMembershipAndChangeState) {
                                                                std::nullopt, nullptr),
               nullptr);
     // An unknown class: an empty pool that keeps nothing.
-    auto throwAway = controller.recordPoolOfClass(comKorvalenNdLoomfieldScannerMRVAddressRecord::classKind());
+    auto throwAway =
+        controller.recordPoolOfClass(comKorvalenNdLoomfieldScannerMRVAddressRecord::classKind());
     EXPECT_FALSE(throwAway.append(ann));
     EXPECT_TRUE(throwAway.empty());
     EXPECT_FALSE(controller.recordPoolOfClass(kind).append(team));
@@ -196,10 +199,14 @@ TEST_F(DataController, PasteboardTypesAndNewRecordClass) {
         const MRVRecordKind* kind;
     };
     const NewClass classes[] = {
-        {2, true, false, &FaxAddress::classKind()},   {2, true, true, &FaxGroup::classKind()},
-        {4, true, true, &EmailGroup::classKind()},    {8, true, true, &Server::classKind()},
-        {16, false, false, &MyFax::classKind()},      {16, false, true, &MyFaxGroup::classKind()},
-        {2, false, false, nullptr},                    {1, true, false, nullptr},
+        {2, true, false, &FaxAddress::classKind()},
+        {2, true, true, &FaxGroup::classKind()},
+        {4, true, true, &EmailGroup::classKind()},
+        {8, true, true, &Server::classKind()},
+        {16, false, false, &MyFax::classKind()},
+        {16, false, true, &MyFaxGroup::classKind()},
+        {2, false, false, nullptr},
+        {1, true, false, nullptr},
         {15, true, false, nullptr},
     };
     for (const NewClass& c : classes) {
@@ -221,8 +228,8 @@ TEST_F(DataController, PasteConvertsBetweenDeviceFaxAndPCFax) {
     const auto pcArchive = mrvArchiveRecords({make<MyFaxGroup>(1, "PG"), pcFax});
 
     for (int drop : {0, 16}) {
-        const auto intoPC = controller.pasteRecordsFromArchive_drop_andType(
-            deviceArchive, drop, drop == 0 ? 16 : 2);
+        const auto intoPC = controller.pasteRecordsFromArchive_drop_andType(deviceArchive, drop,
+                                                                            drop == 0 ? 16 : 2);
         ASSERT_TRUE(intoPC);
         ASSERT_EQ(intoPC->size(), 1u) << "the fax group is dropped";
         const Pointer& r = intoPC->front();
@@ -255,9 +262,9 @@ TEST_F(DataController, PastedGroupsAreRelinkedToTheCurrentData) {
     auto ann = make<FaxAddress>(1, "Ann", "111");
     controller.currentData().deviceFaxAddrs() = {ann, make<FaxAddress>(2, "Bob", "222")};
     auto copiedGroup = make<FaxGroup>(4, "Team");
-    copiedGroup->members().insert(make<FaxAddress>(1, "Ann", "111"));  // equal to ann
+    copiedGroup->members().insert(make<FaxAddress>(1, "Ann", "111"));    // equal to ann
     copiedGroup->members().insert(make<FaxAddress>(2, "Bobby", "222"));  // number taken by another
-    copiedGroup->members().insert(make<FaxAddress>(7, "Cy", "333"));  // not in the data
+    copiedGroup->members().insert(make<FaxAddress>(7, "Cy", "333"));     // not in the data
     const auto archive = mrvArchiveRecords({copiedGroup});
 
     const auto pasted = controller.pasteRecordsFromArchive_drop_andType(archive, 0, 2);
@@ -321,7 +328,8 @@ TEST_F(DataController, MalformedArchivesGiveNothing) {
     const auto list = mrvArchiveRecords({make<FaxAddress>(1, "A", "1")});
     ASSERT_TRUE(controller.pasteRecordsFromArchive_drop_andType(list, 0, 2));
 
-    const MRVForeignArchiveObject foreign("NSColor", [](auto& coder) { coder.encodeInt_forKey(1, "r"); });
+    const MRVForeignArchiveObject foreign("NSColor",
+                                          [](auto& coder) { coder.encodeInt_forKey(1, "r"); });
     const auto foreignList = platform::archive::KeyedArchiver::archivedDataWithRootObject(
         platform::archive::ArchivableList{std::make_shared<MRVForeignArchiveObject>(foreign)});
     const auto single = platform::archive::KeyedArchiver::archivedDataWithRootObject(

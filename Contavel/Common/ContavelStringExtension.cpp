@@ -28,8 +28,7 @@ MRVComparisonResult order(int difference) {
 }
 
 // Compares the digit runs starting at a[i] and b[j] by value and moves past them.
-int compareDigitRuns(std::u16string_view a, std::size_t& i, std::u16string_view b,
-                     std::size_t& j) {
+int compareDigitRuns(std::u16string_view a, std::size_t& i, std::u16string_view b, std::size_t& j) {
     while (i < a.size() && a[i] == u'0') ++i;
     while (j < b.size() && b[j] == u'0') ++j;
     const std::size_t startA = i, startB = j;
@@ -68,7 +67,8 @@ std::optional<std::vector<std::uint8_t>> encryptedDataUsingKey(const std::string
     const comKorvalenNdLoomfieldScannerMRVAddressBookCommon facade;
     const std::uint32_t written = facade.Lstk_Encode_inKeyLen_outByte_inByte_inSize(
         key.data(), static_cast<std::uint32_t>(key.size()), out.data(),
-        reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size()));
+        reinterpret_cast<const std::uint8_t*>(text.data()),
+        static_cast<std::uint32_t>(text.size()));
     if (written != out.size()) return std::nullopt;
     return out;
 }
@@ -80,10 +80,9 @@ std::optional<std::string> stringWithEncryptedData_key(std::span<const std::uint
     if (data.empty()) return std::string();
     std::vector<std::uint8_t> plain(data.size());
     const comKorvalenNdLoomfieldScannerMRVAddressBookCommon facade;
-    facade.Lstk_Decode_inKeyLen_outByte_inByte_inSize(key.data(),
-                                                      static_cast<std::uint32_t>(key.size()),
-                                                      plain.data(), data.data(),
-                                                      static_cast<std::uint32_t>(data.size()));
+    facade.Lstk_Decode_inKeyLen_outByte_inByte_inSize(
+        key.data(), static_cast<std::uint32_t>(key.size()), plain.data(), data.data(),
+        static_cast<std::uint32_t>(data.size()));
     const auto* chars = reinterpret_cast<const char*>(plain.data());
     const std::string_view view(chars, strnlen(chars, plain.size()));
     std::optional<std::string> text;

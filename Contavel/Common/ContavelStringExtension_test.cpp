@@ -104,12 +104,12 @@ TEST(ContavelStrings, NumericCompare) {
         const char* b;
         R order;
     };
-    for (const Case& c : {Case{"9", "10", R::OrderedAscending}, Case{"10", "9", R::OrderedDescending},
-                          Case{"item9", "item10", R::OrderedAscending},
-                          Case{"a10b2", "a10b10", R::OrderedAscending},
-                          Case{"abc", "abc", R::OrderedSame}, Case{"ab", "abc", R::OrderedAscending},
-                          Case{"B", "a", R::OrderedAscending},
-                          Case{"x2", "x", R::OrderedDescending}}) {
+    for (const Case& c :
+         {Case{"9", "10", R::OrderedAscending}, Case{"10", "9", R::OrderedDescending},
+          Case{"item9", "item10", R::OrderedAscending},
+          Case{"a10b2", "a10b10", R::OrderedAscending}, Case{"abc", "abc", R::OrderedSame},
+          Case{"ab", "abc", R::OrderedAscending}, Case{"B", "a", R::OrderedAscending},
+          Case{"x2", "x", R::OrderedDescending}}) {
         EXPECT_EQ(numericCompare(c.a, c.b), c.order) << c.a << " vs " << c.b;
     }
 }

@@ -40,7 +40,9 @@ bool removesWholeCharacters(const std::string& source, const std::string& kept) 
     while (head < kept.size() && kept[head] == source[head]) ++head;
     const std::size_t removed = source.size() - kept.size();
     const auto bounds = graphemeBoundaries(source);
-    const auto units = [&](std::size_t bytes) { return platform::text::utf16Length(source.substr(0, bytes)); };
+    const auto units = [&](std::size_t bytes) {
+        return platform::text::utf16Length(source.substr(0, bytes));
+    };
     // The removed run may start anywhere inside the common head; one placement must fit.
     for (std::size_t start = 0; start <= head; ++start) {
         if (source.substr(0, start) + source.substr(start + removed) != kept) continue;
@@ -56,8 +58,8 @@ struct Typing {
     std::string proposed;
     TextRange selection;  // bytes of the proposed text
     bool accepted;
-    std::string shown;     // the field's text afterwards
-    std::size_t caret;     // bytes
+    std::string shown;  // the field's text afterwards
+    std::size_t caret;  // bytes
 };
 
 TEST(LimitingLengthFormatter, TypingAndPastingByWholeCharacters) {
@@ -67,8 +69,14 @@ TEST(LimitingLengthFormatter, TypingAndPastingByWholeCharacters) {
         {"a full field takes no more", 64, full64, full64 + "y", {65, 0}, false, full64 + "y", 65},
         {"a paste keeps what fits before the caret", 3, "ab", "abcde", {5, 0}, false, "abc", 3},
         {"the text after the caret stays", 5, "abc", "aXYZbc", {4, 0}, false, "aXYbc", 3},
-        {"a combining mark goes with its letter", 4, "a", "ae\u0301e\u0301", {7, 0}, false,
-         "ae\u0301", 4},
+        {"a combining mark goes with its letter",
+         4,
+         "a",
+         "ae\u0301e\u0301",
+         {7, 0},
+         false,
+         "ae\u0301",
+         4},
         {"a surrogate pair goes whole", 5, "a", "a😀😀", {9, 0}, false, "a😀", 5},
         {"a selection shrinks first", 3, "ab", "abcd", {2, 2}, false, "abc", 3},
         {"no place to trim: cut at the end", 3, "", "abcdef", {0, 0}, false, "abc", 0},
@@ -78,9 +86,11 @@ TEST(LimitingLengthFormatter, TypingAndPastingByWholeCharacters) {
         std::string partial = c.proposed;
         TextRange selection = c.selection;
         std::string error;
-        EXPECT_EQ(formatter.isPartialStringValid_proposedSelectedRange_originalString_originalSelectedRange_errorDescription(
-                      partial, selection, c.original, {c.original.size(), 0}, &error),
-                  c.accepted)
+        EXPECT_EQ(
+            formatter
+                .isPartialStringValid_proposedSelectedRange_originalString_originalSelectedRange_errorDescription(
+                    partial, selection, c.original, {c.original.size(), 0}, &error),
+            c.accepted)
             << c.what;
         EXPECT_EQ(partial, c.shown) << c.what;
         EXPECT_EQ(selection.location + selection.length, c.caret) << c.what;
@@ -106,8 +116,8 @@ TEST(LimitingLengthFormatter, FinishedTextShortFormAndValidString) {
     EXPECT_EQ(error, "[getObjectValue] No more than 5 characters");
 
     std::optional<std::string> replacement;
-    EXPECT_FALSE(five.isPartialStringValid_newEditingString_errorDescription("abcdefg", &replacement,
-                                                                             &error));
+    EXPECT_FALSE(five.isPartialStringValid_newEditingString_errorDescription("abcdefg",
+                                                                             &replacement, &error));
     EXPECT_EQ(replacement, "abcde");
     EXPECT_EQ(error, "[isPartialStringValid] No more than 5 characters");
 
@@ -152,19 +162,21 @@ TEST(IntegerNumberFormatter, DigitsCountedInUnitsAndKeptAsText) {
         std::string text;
         bool valid;
     };
-    for (const Partial& c : {Partial{"12", true}, Partial{"123", true}, Partial{"1234", false},
-                             Partial{"12a", false}, Partial{"", true}, Partial{" 1", false},
-                             Partial{"١٢", false}}) {
+    for (const Partial& c :
+         {Partial{"12", true}, Partial{"123", true}, Partial{"1234", false}, Partial{"12a", false},
+          Partial{"", true}, Partial{" 1", false}, Partial{"١٢", false}}) {
         std::string partial = c.text;
         TextRange selection{partial.size(), 0};
-        EXPECT_EQ(three.isPartialStringValid_proposedSelectedRange_originalString_originalSelectedRange_errorDescription(
-                      partial, selection, "", {}, nullptr),
-                  c.valid)
+        EXPECT_EQ(
+            three
+                .isPartialStringValid_proposedSelectedRange_originalString_originalSelectedRange_errorDescription(
+                    partial, selection, "", {}, nullptr),
+            c.valid)
             << c.text;
         EXPECT_EQ(partial, c.text);
-        EXPECT_EQ(three.isPartialStringValid_newEditingString_errorDescription(c.text, nullptr,
-                                                                               nullptr),
-                  c.valid)
+        EXPECT_EQ(
+            three.isPartialStringValid_newEditingString_errorDescription(c.text, nullptr, nullptr),
+            c.valid)
             << c.text;
     }
     std::string value = "before";
@@ -185,7 +197,8 @@ TEST(IntegerNumberFormatter, DigitsCountedInUnitsAndKeptAsText) {
 
     Integer strict(3);
     strict.setAllowEmpty(false);
-    EXPECT_FALSE(strict.isPartialStringValid_newEditingString_errorDescription("", nullptr, nullptr));
+    EXPECT_FALSE(
+        strict.isPartialStringValid_newEditingString_errorDescription("", nullptr, nullptr));
     EXPECT_FALSE(strict.getObjectValue_forString_errorDescription(&value, "", nullptr));
 }
 
@@ -196,10 +209,12 @@ TEST(LimitingToDigitsFormatter, OnlyAsciiDigits) {
     EXPECT_TRUE(digits.isPartialStringValid_newEditingString_errorDescription("0123456789", nullptr,
                                                                               &error));
     EXPECT_TRUE(error.empty());
-    EXPECT_FALSE(digits.isPartialStringValid_newEditingString_errorDescription("1 2", nullptr, &error));
+    EXPECT_FALSE(
+        digits.isPartialStringValid_newEditingString_errorDescription("1 2", nullptr, &error));
     EXPECT_EQ(error, "Accepts only digits");
     error.clear();
-    EXPECT_FALSE(digits.isPartialStringValid_newEditingString_errorDescription("١", nullptr, &error));
+    EXPECT_FALSE(
+        digits.isPartialStringValid_newEditingString_errorDescription("١", nullptr, &error));
     EXPECT_EQ(error, "Accepts only digits");
     std::string value;
     EXPECT_TRUE(digits.getObjectValue_forString_errorDescription(&value, "42", &error));

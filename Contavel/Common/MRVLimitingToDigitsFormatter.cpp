@@ -23,8 +23,7 @@ bool MRVLimitingToDigitsFormatter::getObjectValue_forString_errorDescription(
 }
 
 bool MRVLimitingToDigitsFormatter::isPartialStringValid_newEditingString_errorDescription(
-    const std::string& partial, std::optional<std::string>* replacement,
-    std::string* error) const {
+    const std::string& partial, std::optional<std::string>* replacement, std::string* error) const {
     (void)replacement;
     if (onlyAsciiDigits(partial)) return true;
     if (error != nullptr) *error = kOnlyDigits;

@@ -63,8 +63,8 @@ std::optional<std::string> IntegerFormatter::stringForObjectValue(const std::str
 }
 
 bool IntegerFormatter::getObjectValue_forString_errorDescription(std::string* value,
-                                                          const std::string& text,
-                                                          std::string* error) const {
+                                                                 const std::string& text,
+                                                                 std::string* error) const {
     (void)error;
     const std::string cut = cutToLimit(text);
     if (getObject_forString(value, cut)) return true;
@@ -72,8 +72,7 @@ bool IntegerFormatter::getObjectValue_forString_errorDescription(std::string* va
 }
 
 bool IntegerFormatter::isPartialStringValid_newEditingString_errorDescription(
-    const std::string& partial, std::optional<std::string>* replacement,
-    std::string* error) const {
+    const std::string& partial, std::optional<std::string>* replacement, std::string* error) const {
     (void)replacement, (void)error;
     const bool digits = canConvertString(partial) || (partial.empty() && allowEmpty_);
     return digits && limit() >= 0 && utf16Length(partial) <= static_cast<std::size_t>(limit());

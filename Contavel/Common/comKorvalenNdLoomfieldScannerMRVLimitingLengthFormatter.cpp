@@ -50,11 +50,11 @@ std::string noMoreThan(const char* tag, std::int32_t limit) {
 }  // namespace
 
 Limiting::comKorvalenNdLoomfieldScannerMRVLimitingLengthFormatter(std::int32_t limit,
-                                                                   bool isCheckLenWithUTF)
+                                                                  bool isCheckLenWithUTF)
     : limit_(limit), isCheckLenWithUTF_(isCheckLenWithUTF) {}
 
 std::unique_ptr<Limiting> Limiting::formatterWithLimit_isCheckLen(std::int32_t limit,
-                                                                    bool isCheckLenWithUTF) {
+                                                                  bool isCheckLenWithUTF) {
     return std::make_unique<Limiting>(limit, isCheckLenWithUTF);
 }
 
@@ -71,8 +71,8 @@ std::optional<std::string> Limiting::stringForObjectValue(const std::string& val
 }
 
 bool Limiting::getObjectValue_forString_errorDescription(std::string* value,
-                                                          const std::string& text,
-                                                          std::string* error) const {
+                                                         const std::string& text,
+                                                         std::string* error) const {
     if (fits(text)) {
         if (value != nullptr) *value = text;
         return true;
@@ -84,8 +84,7 @@ bool Limiting::getObjectValue_forString_errorDescription(std::string* value,
 }
 
 bool Limiting::isPartialStringValid_newEditingString_errorDescription(
-    const std::string& partial, std::optional<std::string>* replacement,
-    std::string* error) const {
+    const std::string& partial, std::optional<std::string>* replacement, std::string* error) const {
     if (fits(partial)) return true;
     if (error != nullptr) *error = noMoreThan("[isPartialStringValid]", limit_);
     if (replacement != nullptr) *replacement = validString(partial);

@@ -40,7 +40,8 @@ void fillSampleBook(MRVFakeDocument& document) {
         pc->setFaxNumber("0451234" + std::to_string(500 + i));
     }
     auto faxGroup = sample<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(document, 1, "Branches");
-    auto mailGroup = sample<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(document, 1, "Sales team");
+    auto mailGroup =
+        sample<comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup>(document, 1, "Sales team");
     auto pcGroup = sample<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(document, 1, "Customers");
     auto& data = document.controller.currentData();
     for (int i = 0; i < 2; ++i) {
@@ -48,7 +49,8 @@ void fillSampleBook(MRVFakeDocument& document) {
         mailGroup->members().insert(data.deviceEmailAddrs()[static_cast<std::size_t>(i)]);
         pcGroup->members().insert(data.myFaxAddrs()[static_cast<std::size_t>(i)]);
     }
-    auto contact = sample<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(document, 7, "Front desk");
+    auto contact =
+        sample<comKorvalenNdLoomfieldScannerMRVDeviceContactAddress>(document, 7, "Front desk");
     (void)contact;
     auto server = sample<comKorvalenNdLoomfieldScannerMRVDeviceServerAddress>(document, 3, "Scans");
     server->setServerType(kMRVServerTypeSMB);
@@ -56,8 +58,8 @@ void fillSampleBook(MRVFakeDocument& document) {
     server->setShare(std::string("scans"));
     server->setPath(std::string("incoming"));
     server->setUser(std::string("scanner"));
-    server->setPassword(
-        comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::encryptedData(std::string("sample")));
+    server->setPassword(comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine::encryptedData(
+        std::string("sample")));
     server->setServerPort(139);
 }
 

@@ -43,7 +43,8 @@ std::vector<int> selectionAfterRemoval(const MRVMemberPanelController::Records& 
                                        const MRVMemberPanelController::Records& after) {
     std::vector<int> rows;
     for (int row : selectedRows) {
-        const auto it = std::find(after.begin(), after.end(), before[static_cast<std::size_t>(row)]);
+        const auto it =
+            std::find(after.begin(), after.end(), before[static_cast<std::size_t>(row)]);
         if (it != after.end()) rows.push_back(static_cast<int>(it - after.begin()));
     }
     if (!rows.empty() || selectedRows.empty() || after.empty()) return rows;
@@ -266,10 +267,11 @@ bool MRVMemberPanelController::canAddMembersFrom(const Records& records) {
     const std::size_t n = recordsInRightList_.size();
     if (n + records.size() <= max) return true;
     const bool room = n < max;
-    mrvRunWarningAlert(
-        mrvLocalizedString(room ? "IDS_ERRMSG_ADD_MULTI (part 1)" : "IDS_ERRMSG_ADD_SINGLE (part 1)"),
-        mrvLocalizedString(room ? "IDS_ERRMSG_ADD_MULTI (part 2)" : "IDS_ERRMSG_ADD_SINGLE (part 2)"),
-        {OKButtonLabel()});
+    mrvRunWarningAlert(mrvLocalizedString(room ? "IDS_ERRMSG_ADD_MULTI (part 1)"
+                                               : "IDS_ERRMSG_ADD_SINGLE (part 1)"),
+                       mrvLocalizedString(room ? "IDS_ERRMSG_ADD_MULTI (part 2)"
+                                               : "IDS_ERRMSG_ADD_SINGLE (part 2)"),
+                       {OKButtonLabel()});
     return false;
 }
 
@@ -323,14 +325,16 @@ bool MRVMemberPanelController::tableView_writeRowsWithIndexes_toPasteboard(
     for (int row : rows) indexes.push_back(platform::PlistValue::integer(row));
     const std::string& type = memberListIndexesPboardType();
     pasteboard.declareTypes_owner({type}, this);
-    if (!pasteboard.setPropertyList_forType(platform::PlistValue::array(std::move(indexes)), type)) {
+    if (!pasteboard.setPropertyList_forType(platform::PlistValue::array(std::move(indexes)),
+                                            type)) {
         return false;
     }
     dragSource_ = &table;
     return true;
 }
 
-platform::ui::DragOperation MRVMemberPanelController::tableView_validateDrop_proposedRow_proposedDropOperation(
+platform::ui::DragOperation
+MRVMemberPanelController::tableView_validateDrop_proposedRow_proposedDropOperation(
     TableView& table, const platform::ui::Pasteboard& pasteboard, int, platform::ui::DropPosition) {
     if (dragSource_ == nullptr || dragSource_ == &table) return platform::ui::DragOperation::None;
     if (!pasteboard.availableTypeFromArray({memberListIndexesPboardType()})) {
@@ -365,7 +369,8 @@ bool MRVMemberPanelController::tableView_drawCell(TableView& table, const TableC
     (void)selected;
     if (!showsIcons_ || table.columnWithIdentifier(column.identifier) != 0) return false;
     const Records& list = listOf(table);
-    if (row < 0 || static_cast<std::size_t>(row) >= list.size() || !list[static_cast<std::size_t>(row)]) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list.size() ||
+        !list[static_cast<std::size_t>(row)]) {
         return false;
     }
     const Pointer& record = list[static_cast<std::size_t>(row)];

@@ -65,8 +65,7 @@ public:
         platform::ui::TableView& table, const platform::ui::Pasteboard& pasteboard, int row,
         platform::ui::DropPosition position) override;
     bool tableView_acceptDrop_row_dropOperation(platform::ui::TableView& table,
-                                                const platform::ui::Pasteboard& pasteboard,
-                                                int row,
+                                                const platform::ui::Pasteboard& pasteboard, int row,
                                                 platform::ui::DropPosition position) override;
     void tableViewSelectionDidChange(platform::ui::TableView& table) override;
     bool tableView_drawCell(platform::ui::TableView& table, const platform::ui::TableColumn& column,

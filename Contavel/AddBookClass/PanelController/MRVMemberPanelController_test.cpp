@@ -63,8 +63,10 @@ TEST_F(MemberPanel, GroupLimitAlerts) {
     };
     for (const Case& c : cases) {
         const bool email = c.group->type() == 2;
-        Records current = email ? numbered<EmailAddress>(c.members) : numbered<FaxAddress>(c.members);
-        const Records extra = email ? numbered<EmailAddress>(c.adding, 300) : numbered<FaxAddress>(c.adding, 300);
+        Records current =
+            email ? numbered<EmailAddress>(c.members) : numbered<FaxAddress>(c.members);
+        const Records extra =
+            email ? numbered<EmailAddress>(c.adding, 300) : numbered<FaxAddress>(c.adding, 300);
         Records candidates = current;
         candidates.insert(candidates.end(), extra.begin(), extra.end());
         const Records before = current;
@@ -73,8 +75,8 @@ TEST_F(MemberPanel, GroupLimitAlerts) {
         user.answerNextAlertWithButton("OK");
         const int code = runWith(*panel, c.group, current, candidates, [&] {
             EXPECT_EQ(panel->recordsInLeftList().size(), extra.size());
-            EXPECT_FALSE(panel->moveRecords_from_to(&extra, *panel->tblLeftList(),
-                                                    *panel->tblRightList()));
+            EXPECT_FALSE(
+                panel->moveRecords_from_to(&extra, *panel->tblLeftList(), *panel->tblRightList()));
             EXPECT_EQ(panel->recordsInLeftList().size(), extra.size()) << c.what;
             EXPECT_EQ(panel->recordsInRightList().size(), before.size()) << c.what;
             panel->btnOk();
@@ -163,11 +165,13 @@ TEST_F(MemberPanel, DragsMoveBetweenTheListsOnly) {
         EXPECT_EQ(panel->tableView_validateDrop_proposedRow_proposedDropOperation(left, drag, 0,
                                                                                   DropPosition::On),
                   DragOperation::None);
-        EXPECT_FALSE(panel->tableView_acceptDrop_row_dropOperation(left, drag, 0, DropPosition::On));
+        EXPECT_FALSE(
+            panel->tableView_acceptDrop_row_dropOperation(left, drag, 0, DropPosition::On));
         EXPECT_EQ(panel->tableView_validateDrop_proposedRow_proposedDropOperation(
                       right, drag, 1, DropPosition::Above),
                   DragOperation::Move);
-        EXPECT_TRUE(panel->tableView_acceptDrop_row_dropOperation(right, drag, 1, DropPosition::Above));
+        EXPECT_TRUE(
+            panel->tableView_acceptDrop_row_dropOperation(right, drag, 1, DropPosition::Above));
         EXPECT_TRUE(panel->recordsInLeftList().empty());
         EXPECT_EQ(panel->recordsInRightList(), candidates) << "sorted by number";
         // Indexes past the list stop the move there.

@@ -36,18 +36,26 @@ void buildMembership(Layout& layout) {
     lists->addLayout(middle);
     lists->addLayout(listColumn(layout, "txtRightList", "tblRightList"));
     rows->addLayout(lists);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(layout.addOutlet("buttonHelp", new QPushButton("?")));
-    buttons->addStretch();
-    buttons->addWidget(layout.addOutlet("buttonCancel", new QPushButton("Cancel")));
-    auto* ok = layout.addOutlet("buttonOk", new QPushButton("OK"));
-    ok->setDefault(true);
-    buttons->addWidget(ok);
+    auto* buttons =
+        mrvPanelButtonRow(layout, {"buttonHelp", "buttonCancel", "buttonOk"}, "Cancel", "OK");
     rows->addLayout(buttons);
     layout.setWindow(std::move(window));
 }
 
 }  // namespace
+
+QHBoxLayout* mrvPanelButtonRow(Layout& layout, const MRVPanelButtons& names,
+                               const std::string& cancelTitle, const std::string& okTitle) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(layout.addOutlet(names.help, new QPushButton("?")));
+    buttons->addStretch();
+    buttons->addWidget(
+        layout.addOutlet(names.cancel, new QPushButton(QString::fromStdString(cancelTitle))));
+    auto* ok = layout.addOutlet(names.ok, new QPushButton(QString::fromStdString(okTitle)));
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    return buttons;
+}
 
 void mrvRegisterMembershipLayout() {
     static const bool registered = [] {

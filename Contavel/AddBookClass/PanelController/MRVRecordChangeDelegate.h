@@ -39,9 +39,11 @@ public:
                                                        const Record* excluded) = 0;
     virtual Pointer recordOfClass_number_excludes(const MRVRecordKind& kind, std::int32_t number,
                                                   const Record* excluded) = 0;
-    virtual Pointer recordOfClass_name_mailAddress_faxNumber_excludes(
-        const MRVRecordKind& kind, const Text& name, const Text& mailAddress,
-        const Text& faxNumber, const Record* excluded) = 0;
+    virtual Pointer recordOfClass_name_mailAddress_faxNumber_excludes(const MRVRecordKind& kind,
+                                                                      const Text& name,
+                                                                      const Text& mailAddress,
+                                                                      const Text& faxNumber,
+                                                                      const Record* excluded) = 0;
     // Device groups drop their members without an address.
     virtual void validateGroupMembers() = 0;
 };

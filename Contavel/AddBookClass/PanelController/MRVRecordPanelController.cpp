@@ -56,9 +56,9 @@ struct Limit {
     std::int32_t bytes;
 };
 constexpr Limit kLimits[] = {
-    {"txtName", 32},   {"txtFaxNumber", 50}, {"txtMailAddress", 64}, {"txtCompany", 64},
-    {"txtMemo", 254},  {"txtServer", 64},    {"txtShare", 32},       {"txtPath", 96},
-    {"txtUser", 97},   {"txtPassword", 32},  {"txtPassword2", 32},
+    {"txtName", 32},  {"txtFaxNumber", 50}, {"txtMailAddress", 64}, {"txtCompany", 64},
+    {"txtMemo", 254}, {"txtServer", 64},    {"txtShare", 32},       {"txtPath", 96},
+    {"txtUser", 97},  {"txtPassword", 32},  {"txtPassword2", 32},
 };
 
 std::int32_t defaultPortOf(int serverType) { return serverType == kMRVServerTypeSMB ? 139 : 21; }
@@ -97,9 +97,9 @@ Panel::MRVRecordPanelController(const MRVRecordKind& kind, const Kind& descripti
 
 Panel::~MRVRecordPanelController() {
     if (tblMember_ != nullptr) tblMember_->setDataSource(nullptr);
-    for (TextField* control : {txtName_, txtFaxNumber_, txtMailAddress_, txtCompany_, txtMemo_,
-                               txtServer_, txtShare_, txtPath_, txtUser_, txtPassword_,
-                               txtPassword2_}) {
+    for (TextField* control :
+         {txtName_, txtFaxNumber_, txtMailAddress_, txtCompany_, txtMemo_, txtServer_, txtShare_,
+          txtPath_, txtUser_, txtPassword_, txtPassword2_}) {
         if (control != nullptr) {
             control->setFormatter(nullptr);
             control->setDelegate(nullptr);
@@ -132,7 +132,8 @@ void Panel::windowDidLoad() {
         tblMember_->setDataSource(this);
         tblMember_->setAllowsMultipleSelection(true);
         const auto& first = tblMember_->tableColumns().front();
-        if (first.sortDescriptorPrototype) tblMember_->setSortDescriptors({*first.sortDescriptorPrototype});
+        if (first.sortDescriptorPrototype)
+            tblMember_->setSortDescriptors({*first.sortDescriptorPrototype});
     }
 }
 
@@ -151,7 +152,8 @@ void Panel::installFormatters() {
 void Panel::connectActions() {
     const auto click = [this](const char* name, void (Panel::*action)()) {
         if (auto* button = outlet<QAbstractButton>(name)) {
-            QObject::connect(button, &QAbstractButton::clicked, [this, action] { (this->*action)(); });
+            QObject::connect(button, &QAbstractButton::clicked,
+                             [this, action] { (this->*action)(); });
         }
     };
     click("btnOk", &Panel::btnOk);
@@ -160,7 +162,8 @@ void Panel::connectActions() {
     click("btnEditMember", &Panel::btnEditMember);
     click("chkSpecifyNumber", &Panel::btnToggleSpecifyNumber);
     click("chkDefaultPort", &Panel::btnToggleDefaultPort);
-    if (mtxServerType_ != nullptr) mtxServerType_->setAction([this](int) { btnChangeServerType(); });
+    if (mtxServerType_ != nullptr)
+        mtxServerType_->setAction([this](int) { btnChangeServerType(); });
 }
 
 void Panel::setDeviceInformation(
@@ -232,9 +235,14 @@ void Panel::fillControls() {
         chkSpecifyNumber_->setChecked(false);
     }
     const std::pair<TextField*, Pointer::element_type::Text> texts[] = {
-        {txtName_, r->name()},       {txtFaxNumber_, r->faxNumber()}, {txtMailAddress_, r->mailAddress()},
-        {txtCompany_, r->company()}, {txtMemo_, r->memo()},           {txtServer_, r->server()},
-        {txtPath_, r->path()},       {txtUser_, r->user()},
+        {txtName_, r->name()},
+        {txtFaxNumber_, r->faxNumber()},
+        {txtMailAddress_, r->mailAddress()},
+        {txtCompany_, r->company()},
+        {txtMemo_, r->memo()},
+        {txtServer_, r->server()},
+        {txtPath_, r->path()},
+        {txtUser_, r->user()},
     };
     for (const auto& [control, value] : texts) {
         if (control != nullptr && value) control->setStringValue(*value);
@@ -273,11 +281,10 @@ void Panel::fillPasswords() {
 void Panel::setWindowTitle() {
     const std::string format = mrvUIString(kind_.titleKey, kind_.titleFormat);
     const std::string name = text(txtName_);
-    const std::string title =
-        txtNumber_ != nullptr
-            ? platform::text::formatString(format,
-                                           {platform::text::intValue(text(txtNumber_)), name})
-            : platform::text::formatString(format, {name});
+    const std::string title = txtNumber_ != nullptr
+                                  ? platform::text::formatString(
+                                        format, {platform::text::intValue(text(txtNumber_)), name})
+                                  : platform::text::formatString(format, {name});
     window()->setWindowTitle(QString::fromStdString(title));
 }
 

@@ -64,7 +64,9 @@ public:
     bool bServerSmbAnsiOnly() const { return bServerSmbAnsiOnly_; }
     bool bServerFtpAnsiOnly() const { return bServerFtpAnsiOnly_; }
     // The named control of the layout (e.g. "txtName", "chkDefaultPort"), or nullptr.
-    platform::ui::TextField* field(const char* name) { return outlet<platform::ui::TextField>(name); }
+    platform::ui::TextField* field(const char* name) {
+        return outlet<platform::ui::TextField>(name);
+    }
 
     int numberOfRowsInTableView(platform::ui::TableView& table) override;
     std::string tableView_objectValueForTableColumn_row(platform::ui::TableView& table,
@@ -117,7 +119,8 @@ private:
     Records members_;
     bool bServerSmbAnsiOnly_ = false;
     bool bServerFtpAnsiOnly_ = false;
-    std::vector<std::unique_ptr<comKorvalenNdLoomfieldScannerMRVLimitingLengthFormatter>> formatters_;
+    std::vector<std::unique_ptr<comKorvalenNdLoomfieldScannerMRVLimitingLengthFormatter>>
+        formatters_;
 
     platform::ui::TextField* txtNumber_ = nullptr;
     QCheckBox* chkSpecifyNumber_ = nullptr;

@@ -129,8 +129,9 @@ TEST_F(RecordPanel, EachFailedCheckKeepsThePanelAndFocusesItsField) {
          },
          {"No"},
          [](const Pointer&) {
-             return std::string("An entry with this name and fax number already exists. "
-                                "Register this one as well?");
+             return std::string(
+                 "An entry with this name and fax number already exists. "
+                 "Register this one as well?");
          },
          "txtFaxNumber"},
         {"a number in use declined",
@@ -139,7 +140,9 @@ TEST_F(RecordPanel, EachFailedCheckKeepsThePanelAndFocusesItsField) {
              p.field("txtNumber")->setText("2");
          },
          {"No"},
-         [](const Pointer&) { return std::string("Another entry has this number. Replace that entry?"); },
+         [](const Pointer&) {
+             return std::string("Another entry has this number. Replace that entry?");
+         },
          "txtNumber"},
     };
     for (const Case& c : cases) {
@@ -175,16 +178,26 @@ TEST_F(RecordPanel, ServerChecksPasswordsAndEmptyGroups) {
         const char* focused;
     };
     const Case cases[] = {
-        {"ANSI-only SMB login refuses other text", true,
+        {"ANSI-only SMB login refuses other text",
+         true,
          [](Panel& p) { p.field("txtUser")->setText(QString::fromUtf8("日本")); },
-         {"OK"}, "Check the characters of User.", "txtUser"},
-        {"passwords differ", false,
+         {"OK"},
+         "Check the characters of User.",
+         "txtUser"},
+        {"passwords differ",
+         false,
          [](Panel& p) {
              p.field("txtPassword")->setText("one");
              p.field("txtPassword2")->setText("two");
          },
-         {"OK"}, "The passwords do not match.", "txtPassword"},
-        {"SMB needs a share", false, [](Panel& p) { p.field("txtShare")->clear(); }, {"OK"}, "",
+         {"OK"},
+         "The passwords do not match.",
+         "txtPassword"},
+        {"SMB needs a share",
+         false,
+         [](Panel& p) { p.field("txtShare")->clear(); },
+         {"OK"},
+         "",
          "txtShare"},
     };
     for (const Case& c : cases) {
@@ -244,7 +257,8 @@ TEST_F(RecordPanel, ServerTypeSwitchingByTheModelsAnsiFlags) {
     struct Case {
         bool smbAnsi, ftpAnsi;
     };
-    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    for (const Case c :
+         {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
         auto record = server(kMRVServerTypeSMB, 139);
         record->setPassword(Utilities::encryptedData(std::string("pw")));
         auto panel = panelFor(Server::classKind());
@@ -265,7 +279,8 @@ TEST_F(RecordPanel, ServerTypeSwitchingByTheModelsAnsiFlags) {
         panel->outlet<platform::ui::Matrix>("mtxServerType")->selectCellWithTag(kMRVServerTypeFTP);
         panel->btnChangeServerType();
         for (const char* name : cleared) {
-            EXPECT_EQ(panel->field(name)->text().isEmpty(), differ) << name << c.smbAnsi << c.ftpAnsi;
+            EXPECT_EQ(panel->field(name)->text().isEmpty(), differ)
+                << name << c.smbAnsi << c.ftpAnsi;
             EXPECT_EQ(panel->field(name)->acceptsOnlyRomanInput(), c.ftpAnsi) << name;
         }
         EXPECT_FALSE(panel->field("txtShare")->isEnabled());
@@ -304,7 +319,8 @@ TEST_F(RecordPanel, PasswordsAreShownWithoutPaddingAndStoredEncrypted) {
     ASSERT_TRUE(panel->confirmEntries());
     panel->endEditing(1);
     EXPECT_EQ(opensslDecipher(*record->password()), std::string("s3cret-pass\0\0\0\0\0", 16));
-    EXPECT_TRUE(panel->field("txtPassword")->text().isEmpty()) << "the typed text leaves the window";
+    EXPECT_TRUE(panel->field("txtPassword")->text().isEmpty())
+        << "the typed text leaves the window";
 }
 
 TEST_F(RecordPanel, ANewRecordIsAddedOnlyOnOK) {
@@ -332,7 +348,8 @@ TEST_F(RecordPanel, ANewRecordIsAddedOnlyOnOK) {
         EXPECT_EQ(record->name(), confirm ? std::optional<std::string>("Cy") : nameBefore);
         EXPECT_EQ(document.groupValidations, confirm ? 1 : 0);
     }
-    EXPECT_FALSE(Panel::recordPanelForClass(&comKorvalenNdLoomfieldScannerMRVAddressRecord::classKind()));
+    EXPECT_FALSE(
+        Panel::recordPanelForClass(&comKorvalenNdLoomfieldScannerMRVAddressRecord::classKind()));
     EXPECT_FALSE(Panel::recordPanelForClass(nullptr));
 }
 

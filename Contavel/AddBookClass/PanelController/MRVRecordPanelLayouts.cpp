@@ -117,9 +117,8 @@ QWidget* numberRow(Layout& layout, const char* outlet) {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(layout.addOutlet(outlet, new platform::ui::TextField));
     row->addWidget(layout.addOutlet(
-        "chkSpecifyNumber",
-        new QCheckBox(QString::fromStdString(
-            mrvUIString("Device.SpecifyNumber.Button", "Specify an Address Number")))));
+        "chkSpecifyNumber", new QCheckBox(QString::fromStdString(mrvUIString(
+                                "Device.SpecifyNumber.Button", "Specify an Address Number")))));
     return box;
 }
 
@@ -135,9 +134,9 @@ QWidget* portRow(Layout& layout, const char* outlet) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(layout.addOutlet(outlet, new platform::ui::TextField));
-    row->addWidget(layout.addOutlet(
-        "chkDefaultPort", new QCheckBox(QString::fromStdString(mrvUIString(
-                              "Device.DefaultPort.Button", "Use Default Port Number")))));
+    row->addWidget(layout.addOutlet("chkDefaultPort",
+                                    new QCheckBox(QString::fromStdString(mrvUIString(
+                                        "Device.DefaultPort.Button", "Use Default Port Number")))));
     return box;
 }
 
@@ -158,8 +157,8 @@ QWidget* fieldOf(Layout& layout, const FieldRow& field) {
 }
 
 void addMemberList(Layout& layout, QVBoxLayout& column, const PanelLayout& panel) {
-    column.addWidget(
-        layout.addOutlet("lblMemberTable", new QLabel(QString::fromStdString(title(panel.memberTitle)))));
+    column.addWidget(layout.addOutlet(
+        "lblMemberTable", new QLabel(QString::fromStdString(title(panel.memberTitle)))));
     auto* table = layout.addOutlet("tblMember", new platform::ui::TableView);
     table->setMinimumHeight(140);
     const bool withNumber = panel.memberColumns.size() == 2;
@@ -170,10 +169,9 @@ void addMemberList(Layout& layout, QVBoxLayout& column, const PanelLayout& panel
     table->addTableColumn({"name", title(panel.memberColumns.back()), 200,
                            platform::ui::SortDescriptor{"name", true}});
     column.addWidget(table);
-    auto* edit = layout.addOutlet(
-        "btnEditMember",
-        new QPushButton(QString::fromStdString(
-            mrvUIString("Device.EditMember.Button", "Group Membership..."))));
+    auto* edit =
+        layout.addOutlet("btnEditMember", new QPushButton(QString::fromStdString(mrvUIString(
+                                              "Device.EditMember.Button", "Group Membership..."))));
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(edit);
@@ -187,21 +185,15 @@ void buildPanel(Layout& layout, const PanelLayout& panel) {
     auto* form = new QFormLayout;
     for (const FieldRow& field : panel.rows) {
         const std::string label = std::string("lbl") + (field.outlet + 3);
-        form->addRow(layout.addOutlet(label, new QLabel(QString::fromStdString(title(field.label)))),
-                     fieldOf(layout, field));
+        form->addRow(
+            layout.addOutlet(label, new QLabel(QString::fromStdString(title(field.label)))),
+            fieldOf(layout, field));
     }
     column->addLayout(form);
     if (panel.memberTitle.key != nullptr) addMemberList(layout, *column, panel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(layout.addOutlet("btnHelp", new QPushButton("?")));
-    buttons->addStretch();
-    buttons->addWidget(layout.addOutlet(
-        "btnCancel", new QPushButton(QString::fromStdString(mrvUIString("Device.Cancel.Button", "Cancel")))));
-    auto* ok = layout.addOutlet(
-        "btnOk", new QPushButton(QString::fromStdString(mrvUIString("Device.Ok.Button", "OK"))));
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
+    column->addLayout(mrvPanelButtonRow(layout, {"btnHelp", "btnCancel", "btnOk"},
+                                        mrvUIString("Device.Cancel.Button", "Cancel"),
+                                        mrvUIString("Device.Ok.Button", "OK")));
     layout.setWindow(std::move(window));
 }
 
@@ -211,11 +203,12 @@ void mrvRegisterRecordPanelLayouts() {
     static const bool registered = [] {
         for (const PanelLayout& panel : panelLayouts()) {
             // Titles are read each time a window is built.
-            platform::ui::registerLayout(panel.name, [name = std::string(panel.name)](Layout& layout) {
-                for (const PanelLayout& each : panelLayouts()) {
-                    if (name == each.name) buildPanel(layout, each);
-                }
-            });
+            platform::ui::registerLayout(panel.name,
+                                         [name = std::string(panel.name)](Layout& layout) {
+                                             for (const PanelLayout& each : panelLayouts()) {
+                                                 if (name == each.name) buildPanel(layout, each);
+                                             }
+                                         });
         }
         return true;
     }();

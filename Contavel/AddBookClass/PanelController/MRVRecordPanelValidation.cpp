@@ -18,7 +18,9 @@ using platform::ui::TextField;
 
 namespace {
 
-bool isYes(platform::ui::ModalResponse code) { return code == platform::ui::AlertFirstButtonReturn; }
+bool isYes(platform::ui::ModalResponse code) {
+    return code == platform::ui::AlertFirstButtonReturn;
+}
 
 }  // namespace
 
@@ -68,25 +70,34 @@ bool Panel::checkValidators() {
         bool applies;
         Check check;
     };
-    const auto textOf = [this](TextField* control) { return std::optional<std::string>(text(control)); };
+    const auto textOf = [this](TextField* control) {
+        return std::optional<std::string>(text(control));
+    };
     const Validator validators[] = {
-        {txtNumber_, true, [&](MRVRecordError* e) {
+        {txtNumber_, true,
+         [&](MRVRecordError* e) {
              return r->validateNumber_error(platform::text::intValue(text(txtNumber_)), e);
          }},
-        {txtName_, true, [&](MRVRecordError* e) { return r->validateName_error(textOf(txtName_), e); }},
+        {txtName_, true,
+         [&](MRVRecordError* e) { return r->validateName_error(textOf(txtName_), e); }},
         {txtFaxNumber_, true,
          [&](MRVRecordError* e) { return r->validateFaxNumber_error(textOf(txtFaxNumber_), e); }},
         {txtMailAddress_, true,
-         [&](MRVRecordError* e) { return r->validateMailAddress_error(textOf(txtMailAddress_), e); }},
+         [&](MRVRecordError* e) {
+             return r->validateMailAddress_error(textOf(txtMailAddress_), e);
+         }},
         {txtCompany_, true,
          [&](MRVRecordError* e) { return r->validateCompany_error(textOf(txtCompany_), e); }},
-        {txtMemo_, true, [&](MRVRecordError* e) { return r->validateMemo_error(textOf(txtMemo_), e); }},
+        {txtMemo_, true,
+         [&](MRVRecordError* e) { return r->validateMemo_error(textOf(txtMemo_), e); }},
         {txtServer_, true,
          [&](MRVRecordError* e) { return r->validateServer_error(textOf(txtServer_), e); }},
         {txtShare_, ansiOnly,
          [&](MRVRecordError* e) { return r->validateShare_error(textOf(txtShare_), e); }},
-        {txtPath_, ansiOnly, [&](MRVRecordError* e) { return r->validatePath_error(textOf(txtPath_), e); }},
-        {txtUser_, ansiOnly, [&](MRVRecordError* e) { return r->validateUser_error(textOf(txtUser_), e); }},
+        {txtPath_, ansiOnly,
+         [&](MRVRecordError* e) { return r->validatePath_error(textOf(txtPath_), e); }},
+        {txtUser_, ansiOnly,
+         [&](MRVRecordError* e) { return r->validateUser_error(textOf(txtUser_), e); }},
         {txtPassword_, ansiOnly,
          [&](MRVRecordError* e) {
              std::optional<std::string> typed = textOf(txtPassword_);
@@ -94,7 +105,8 @@ bool Panel::checkValidators() {
              mfp::secureWipe(typed->data(), typed->size());
              return valid;
          }},
-        {txtPort_, true, [&](MRVRecordError* e) {
+        {txtPort_, true,
+         [&](MRVRecordError* e) {
              return r->validatePort_withType_error(platform::text::intValue(text(txtPort_)),
                                                    selectedServerType(), e);
          }},
@@ -103,8 +115,8 @@ bool Panel::checkValidators() {
         if (v.control == nullptr || !v.applies) continue;
         MRVRecordError error;
         if (v.check(&error)) continue;
-        mrvRunWarningAlert(error.localizedDescription, error.localizedRecoverySuggestion.value_or(""),
-                           {OKButtonLabel()});
+        mrvRunWarningAlert(error.localizedDescription,
+                           error.localizedRecoverySuggestion.value_or(""), {OKButtonLabel()});
         focusAfterAlert(v.control);
         return false;
     }

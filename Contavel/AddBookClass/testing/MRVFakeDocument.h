@@ -45,7 +45,8 @@ public:
     }
     void setMembership_ofAddress(const MRVRecordSet& groups, const Pointer& address) override {
         membershipChanges.emplace_back(groups, address);
-        for (const Pointer& group : controller.membershipOfAddress(address).value_or(MRVRecordSet{})) {
+        for (const Pointer& group :
+             controller.membershipOfAddress(address).value_or(MRVRecordSet{})) {
             if (!groups.contains(group.get())) asGroup(group)->removeMembersObject(address);
         }
         for (const Pointer& group : groups) {
@@ -61,7 +62,8 @@ public:
         return controller.recordOfClass_name(kind, name);
     }
     Pointer recordOfClass_name_faxNumber_excludes(const MRVRecordKind& kind, const Text& name,
-                                                  const Text& fax, const Record* excluded) override {
+                                                  const Text& fax,
+                                                  const Record* excluded) override {
         return controller.recordOfClass_name_faxNumber_excludes(kind, name, fax, excluded);
     }
     Pointer recordOfClass_name_mailAddress_excludes(const MRVRecordKind& kind, const Text& name,
@@ -70,7 +72,8 @@ public:
         return controller.recordOfClass_name_mailAddress_excludes(kind, name, mail, excluded);
     }
     Pointer recordOfClass_name_server_excludes(const MRVRecordKind& kind, const Text& name,
-                                               const Text& server, const Record* excluded) override {
+                                               const Text& server,
+                                               const Record* excluded) override {
         return controller.recordOfClass_name_server_excludes(kind, name, server, excluded);
     }
     Pointer recordOfClass_number_excludes(const MRVRecordKind& kind, std::int32_t number,

@@ -12,7 +12,8 @@ namespace platform::ui {
 bool makeFirstResponderNone(QWidget& window) {
     QWidget* focused = window.focusWidget();
     if (focused == nullptr) return true;
-    if (auto* field = dynamic_cast<TextField*>(focused); field != nullptr && !field->objectValue()) {
+    if (auto* field = dynamic_cast<TextField*>(focused);
+        field != nullptr && !field->objectValue()) {
         return false;
     }
     focused->clearFocus();
