@@ -253,6 +253,49 @@ TEST_F(RecordPanel, ServerChecksPasswordsAndEmptyGroups) {
     EXPECT_EQ(group->name(), "Team");
 }
 
+TEST_F(RecordPanel, TakingANumberInUseReplacesItsHolder) {
+    auto holder = fax(2, "Ann", "111");
+    auto record = fax(7, "Bob", "222");
+    auto panel = panelFor(FaxAddress::classKind());
+    ScriptedUser user;
+    user.answerNextAlertWithButton("Yes");
+    panel->beginEditing(record, nullptr, &document);
+    panel->outlet<QCheckBox>("chkSpecifyNumber")->click();
+    panel->field("txtNumber")->setText("2");
+    ASSERT_TRUE(panel->confirmEntries());
+    panel->endEditing(1);
+    EXPECT_EQ(record->number(), 2);
+    EXPECT_EQ(document.controller.recordOfClass_number(FaxAddress::classKind(), 2), record);
+    EXPECT_EQ(document.controller.recordPoolOfClass(FaxAddress::classKind()).size(), 1u);
+
+    // Turning "Specify an Address Number" off puts the record's own number back.
+    panel->beginEditing(record, nullptr, &document);
+    panel->outlet<QCheckBox>("chkSpecifyNumber")->click();
+    panel->field("txtNumber")->setText("9");
+    panel->outlet<QCheckBox>("chkSpecifyNumber")->click();
+    EXPECT_EQ(panel->field("txtNumber")->text(), "2");
+    EXPECT_FALSE(panel->field("txtNumber")->isEnabled());
+    panel->endEditing(0);
+}
+
+TEST_F(RecordPanel, ServerFieldLimitsInBytes) {
+    auto record = server(kMRVServerTypeSMB, 139);
+    auto panel = panelFor(Server::classKind());
+    panel->beginEditing(record, nullptr, &document);
+    struct Case {
+        const char* field;
+        int bytes;
+    };
+    for (const Case c : {Case{"txtUser", 97}, Case{"txtPath", 96}, Case{"txtShare", 32},
+                         Case{"txtServer", 64}, Case{"txtPassword", 32}, Case{"txtName", 32}}) {
+        auto* control = panel->field(c.field);
+        control->clear();
+        control->insert(QString(c.bytes + 5, QChar('x')));
+        EXPECT_EQ(control->text().size(), c.bytes) << c.field;
+    }
+    panel->endEditing(0);
+}
+
 TEST_F(RecordPanel, ServerTypeSwitchingByTheModelsAnsiFlags) {
     struct Case {
         bool smbAnsi, ftpAnsi;
