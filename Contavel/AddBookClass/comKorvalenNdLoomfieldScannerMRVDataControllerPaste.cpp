@@ -134,10 +134,11 @@ std::optional<std::vector<Controller::Pointer>> Controller::pasteRecordsFromArch
         record->setTimestamp(Date::now());
         if (auto kept = convertForTarget(record, target)) records.push_back(std::move(*kept));
     }
-    for (auto& [group, members] : relinks) {
+    for (const auto& relink : relinks) {
+        const GroupPointer& group = relink.first;
         const bool stays = std::any_of(records.begin(), records.end(),
                                        [&group](const Pointer& r) { return r == group; });
-        if (stays) group->setMembers(members);
+        if (stays) group->setMembers(relink.second);
     }
     return records;
 }
