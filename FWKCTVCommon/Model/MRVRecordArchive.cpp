@@ -54,14 +54,16 @@ std::vector<std::uint8_t> mrvArchiveRecords(const std::vector<MRVAddressRecordPo
     return archive::KeyedArchiver::archivedDataWithRootObject(list);
 }
 
-std::optional<std::vector<MRVAddressRecordPointer>> mrvUnarchiveRecords(
-    std::span<const std::uint8_t> data) {
+namespace {
+
+std::optional<std::vector<MRVAddressRecordPointer>> unarchive(std::span<const std::uint8_t> data,
+                                                              bool listOnly) {
     registerRecordClasses();
     auto root = archive::KeyedUnarchiver::unarchiveObjectWithData(data);
     if (!root) return std::nullopt;
     std::vector<MRVAddressRecordPointer> records;
     if (const auto* object = std::get_if<archive::ArchivablePtr>(&*root)) {
-        if (!appendRecord(*object, records)) return std::nullopt;
+        if (listOnly || !appendRecord(*object, records)) return std::nullopt;
         return records;
     }
     const auto& list = std::get<archive::ArchivableList>(*root);
@@ -70,4 +72,16 @@ std::optional<std::vector<MRVAddressRecordPointer>> mrvUnarchiveRecords(
         if (!appendRecord(object, records)) return std::nullopt;
     }
     return records;
+}
+
+}  // namespace
+
+std::optional<std::vector<MRVAddressRecordPointer>> mrvUnarchiveRecords(
+    std::span<const std::uint8_t> data) {
+    return unarchive(data, false);
+}
+
+std::optional<std::vector<MRVAddressRecordPointer>> mrvUnarchiveRecordList(
+    std::span<const std::uint8_t> data) {
+    return unarchive(data, true);
 }

@@ -16,3 +16,6 @@ std::vector<std::uint8_t> mrvArchiveRecords(const std::vector<MRVAddressRecordPo
 // The records of an archive whose root is one record or a list of records.
 std::optional<std::vector<MRVAddressRecordPointer>> mrvUnarchiveRecords(
     std::span<const std::uint8_t> data);
+// The same, but only a list of records is taken as the root.
+std::optional<std::vector<MRVAddressRecordPointer>> mrvUnarchiveRecordList(
+    std::span<const std::uint8_t> data);

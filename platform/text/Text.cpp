@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
+#include "platform/text/Utf8Append.h"
 
 namespace platform::text {
 namespace {
@@ -69,6 +70,25 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+std::u16string utf16FromUtf8(std::string_view text) { return toUtf16(text); }
+
+std::string utf8FromUtf16(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    const std::size_t count = units.size();
+    for (std::size_t i = 0; i < count;) {
+        char32_t c = units[i++];
+        if (U16_IS_LEAD(c) && i < count && U16_IS_TRAIL(units[i])) {
+            c = U16_GET_SUPPLEMENTARY(c, units[i]);
+            ++i;
+        } else if (U16_IS_SURROGATE(c)) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
 
 std::size_t utf16Length(std::string_view text) { return toUtf16(text).size(); }
 

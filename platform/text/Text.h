@@ -9,6 +9,11 @@
 
 namespace platform::text {
 
+// UTF-16 form of the text; each malformed byte becomes U+FFFD.
+std::u16string utf16FromUtf8(std::string_view text);
+// UTF-8 form of UTF-16 units; an unpaired surrogate becomes U+FFFD.
+std::string utf8FromUtf16(std::u16string_view units);
+
 // Length in UTF-16 code units, as the record fields and formatters count.
 std::size_t utf16Length(std::string_view text);
 

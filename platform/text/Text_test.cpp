@@ -96,4 +96,13 @@ TEST(TextTest, PrefixTrimLengthAndValidity) {
     EXPECT_FALSE(isValidUtf8("\xc0\xaf"));
 }
 
+TEST(TextTest, Utf16ConversionBothWays) {
+    EXPECT_EQ(utf16FromUtf8("ä😀"), (std::u16string{0x00E4, 0xD83D, 0xDE00}));
+    EXPECT_EQ(utf16FromUtf8("a\xff"), (std::u16string{u'a', 0xFFFD}));
+    EXPECT_EQ(utf8FromUtf16(u"ä😀x"), "ä😀x");
+    // Unpaired surrogates, leading and trailing, have no UTF-8 form of their own.
+    EXPECT_EQ(utf8FromUtf16(std::u16string{0xD83D, u'a', 0xDE00}), "\uFFFDa\uFFFD");
+    EXPECT_EQ(utf8FromUtf16(std::u16string{0xD83D}), "\uFFFD");
+}
+
 }  // namespace

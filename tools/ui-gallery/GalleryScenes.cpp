@@ -249,6 +249,7 @@ const std::vector<Scene>& scenes() {
         {"progress", showProgress},
         {"matrix", showMatrix},
         {"formatted-field", showFormattedField},
+        {"record-panels", showRecordPanels},
     };
     return all;
 }

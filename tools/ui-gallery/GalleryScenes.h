@@ -23,4 +23,6 @@ const std::vector<Scene>& scenes();
 namespace gallery {
 // Closes what scenes left open; before the application goes.
 void closeKeptWindows();
+// The address-book editor's record panels and membership sheet (RecordPanelScenes.cpp).
+void showRecordPanels(bool stay);
 }  // namespace gallery

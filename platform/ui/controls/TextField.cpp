@@ -80,6 +80,11 @@ void TextField::setFormatter(const Formatter* formatter) {
     setValidator(formatter != nullptr ? &gate_ : nullptr);
 }
 
+void TextField::setAcceptsOnlyRomanInput(bool only) {
+    setInputMethodHints(only ? (inputMethodHints() | Qt::ImhLatinOnly)
+                             : (inputMethodHints() & ~Qt::ImhLatinOnly));
+}
+
 std::optional<std::string> TextField::objectValue() const {
     const Formatter* formatter = gate_.formatter();
     if (formatter == nullptr) return stringValue();

@@ -53,6 +53,9 @@ public:
     const Formatter* formatter() const { return gate_.formatter(); }
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
     TextFieldDelegate* delegate() const { return delegate_; }
+    // Input methods offer Latin text only (the field's checks still refuse any other).
+    void setAcceptsOnlyRomanInput(bool only);
+    bool acceptsOnlyRomanInput() const { return inputMethodHints().testFlag(Qt::ImhLatinOnly); }
     // The finished text as the formatter's value; none when the formatter refuses it.
     std::optional<std::string> objectValue() const;
 

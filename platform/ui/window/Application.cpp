@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -175,6 +176,18 @@ ModalResponse Application::runModalForWindow(QWidget& window) {
     // The stop that ended this run was meant for the application's own run as well.
     if (terminated_) RunLoop::main().stop();
     return session.code;
+}
+
+ModalResponse Application::runModalSheetForWindow(QWidget& sheet, QWidget& parent) {
+    sheet.winId();
+    parent.winId();
+    QWindow* sheetWindow = sheet.windowHandle();
+    if (sheetWindow != nullptr) sheetWindow->setTransientParent(parent.windowHandle());
+    const QRect frame = parent.geometry();
+    sheet.move(frame.center().x() - sheet.width() / 2, frame.top());
+    const ModalResponse code = runModalForWindow(sheet);
+    if (QWindow* handle = sheet.windowHandle()) handle->setTransientParent(nullptr);
+    return code;
 }
 
 void Application::stopModalWithCode(ModalResponse code) {

@@ -67,6 +67,9 @@ public:
     // Ends the innermost modal run; from any thread (handed to the main thread).
     void stopModal() { stopModalWithCode(ModalResponseStop); }
     void stopModalWithCode(ModalResponse code);
+    // runModalForWindow for a window shown as a sheet: kept over `parent` (near its top, in
+    // front of it) while the run lasts. Modal responders see it as any modal run.
+    ModalResponse runModalSheetForWindow(QWidget& sheet, QWidget& parent);
     void abortModal() { stopModalWithCode(ModalResponseAbort); }
     QWidget* modalWindow() const;
 

@@ -1,0 +1,21 @@
+#include "Contavel/Common/MRVEditorUI.h"
+
+#include "platform/bundle/BundleResources.h"
+#include "platform/ui/window/Alert.h"
+
+std::string mrvUIString(std::string_view key, std::string_view fallback) {
+    const auto bundle = platform::mainBundle();
+    if (!bundle) return std::string(fallback);
+    return platform::localizedStringForKey_value_table(*bundle, key, fallback, "UI");
+}
+
+platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,
+                                               const std::string& informative,
+                                               const std::vector<std::string>& buttons) {
+    platform::ui::Alert alert;
+    alert.setAlertStyle(platform::ui::AlertStyle::Warning);
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    for (const std::string& title : buttons) alert.addButtonWithTitle(title);
+    return alert.runModal();
+}

@@ -1,0 +1,18 @@
+// What the editor's panels share: their titles from the string table "UI" and their warning
+// alerts with the shared button titles.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/window/ModalResponse.h"
+
+// The text of `key` in the main bundle's table "UI"; `fallback` when it has none.
+std::string mrvUIString(std::string_view key, std::string_view fallback);
+
+// An application-modal warning alert; answers the code of the button pressed (1000 for the
+// first).
+platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,
+                                               const std::string& informative,
+                                               const std::vector<std::string>& buttons);
