@@ -8,7 +8,9 @@
 
 // Hot integer loops are also built for AVX2 (its 32-bit vector multiply is missing from the
 // baseline x86-64 set); the loader picks the build the processor runs. Same results either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the loader runs the clone resolvers before its runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) \
+    && !defined(__SANITIZE_THREAD__)
 #define QVJPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QVJPEG_VECTOR_CLONES

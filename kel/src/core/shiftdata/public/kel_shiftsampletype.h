@@ -31,7 +31,9 @@ KEL_Engine* kel_with_shift_sample_type(unsigned bits, const KEL_DataType* type, 
 // The row loops also get an AVX2 build, chosen at load time: clamping needs unsigned and
 // signed 32-bit min and max, which the base instruction set lacks. (clang takes no clones of
 // templates; its builds are not the timed ones.)
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Not under ThreadSanitizer: the loader runs the clone resolvers before its runtime is up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) \
+    && !defined(__SANITIZE_THREAD__)
 #define KEL_SHIFT_ROW_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KEL_SHIFT_ROW_CLONES
