@@ -13,6 +13,7 @@
 #include "platform/ui/window/CloseWatch.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/LoopHost.h"
+#include "platform/ui/window/ModalRun.h"
 #include "platform/ui/window/Screenshot.h"
 
 namespace platform::ui {
@@ -74,6 +75,7 @@ Application::Application() {
     host_ = std::make_unique<LoopHost>(RunLoop::main());
     attachGeneralPasteboardToSystemClipboard();
     installFirstShowScreenshots();
+    publishModalRun();
 }
 
 Application::~Application() {
