@@ -48,16 +48,10 @@ bool BaseControlTRAVWatermark::InvalidateDataOnPrintCommand() {
 }
 
 void BaseControlTRAVWatermark::AllocateValueBlocks(std::size_t size) {
+    // The blocks live as long as the control: initialising it again keeps their values.
+    if (ctrlDataBlkPtr.size() == size && ctrlUIDataBlkPtr.size() == size) return;
     ctrlDataBlkPtr.assign(size, 0);
     ctrlUIDataBlkPtr.assign(size, 0);
-}
-
-std::uint8_t* BaseControlTRAVWatermark::GetControlBlkPtr() {
-    return ctrlDataBlkPtr.empty() ? nullptr : ctrlDataBlkPtr.data();
-}
-
-std::uint8_t* BaseControlTRAVWatermark::GetValueFromUIDataBlk() {
-    return ctrlUIDataBlkPtr.empty() ? nullptr : ctrlUIDataBlkPtr.data();
 }
 
 namespace {

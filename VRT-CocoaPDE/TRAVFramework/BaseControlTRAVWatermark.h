@@ -122,8 +122,13 @@ public:
     virtual const void* GetIniDataBlk() const { return nullptr; }
     virtual std::size_t GetIniDataSize() const { return 0; }
     // None until the kind has allocated its blocks.
-    std::uint8_t* GetControlBlkPtr();
-    std::uint8_t* GetValueFromUIDataBlk();
+    std::uint8_t* GetControlBlkPtr() { return ctrlDataBlkPtr.empty() ? nullptr : ctrlDataBlkPtr.data(); }
+    const std::uint8_t* GetControlBlkPtr() const {
+        return ctrlDataBlkPtr.empty() ? nullptr : ctrlDataBlkPtr.data();
+    }
+    std::uint8_t* GetValueFromUIDataBlk() {
+        return ctrlUIDataBlkPtr.empty() ? nullptr : ctrlUIDataBlkPtr.data();
+    }
     void setDataBlkSize(std::uint32_t size) { ctrlDataSize = size; }
     std::uint32_t GetDataBlkSize() const { return ctrlDataSize; }
 
@@ -161,7 +166,7 @@ public:
     void setValueDidChange(bool changed) { valueDidChange = changed; }
 
 protected:
-    // Both blocks, zero-filled, of 4 or 256 bytes; the kinds call it from InitializeCtrl.
+    // Both blocks, zero-filled, of 4 or 256 bytes, once; the kinds call it from InitializeCtrl.
     void AllocateValueBlocks(std::size_t size);
 
     QPointer<QWidget> ControlPtr;

@@ -90,18 +90,23 @@ bool setTargetAndAction(QWidget& control, ControlAction action) {
 
 bool hasAction(const QWidget& control) { return control.property(kHasAction).toBool(); }
 
+// Qt marks an explicit disable with WA_ForceDisabled and a hide with WA_WState_ExplicitShowHide;
+// the rest is what the window's state passes down.
 bool isControlEnabled(const QWidget& control) {
-    return !control.testAttribute(Qt::WA_Disabled);
+    return !control.testAttribute(Qt::WA_ForceDisabled);
 }
 
 void setControlEnabled(QWidget& control, bool enabled) {
     if (isControlEnabled(control) != enabled) control.setEnabled(enabled);
 }
 
-bool isControlHidden(const QWidget& control) { return control.isHidden(); }
+bool isControlHidden(const QWidget& control) {
+    return control.testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+           control.testAttribute(Qt::WA_WState_Hidden);
+}
 
 void setControlHidden(QWidget& control, bool hidden) {
-    if (control.isHidden() != hidden) control.setHidden(hidden);
+    if (isControlHidden(control) != hidden) control.setHidden(hidden);
 }
 
 bool makeFirstResponder(QWidget& control) {
