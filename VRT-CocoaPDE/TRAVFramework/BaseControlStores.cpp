@@ -48,8 +48,8 @@ std::optional<TextBlock> storedText(std::string_view value) {
 bool BaseControlTRAVWatermark::WriteTicketText(print::PMPrintSettings settings, bool lock,
                                                const std::string& text, bool whole) {
     if (IsOutputNullToTicket()) {
-        return SetValueToSettingsWithTicketKeyAndLock("", settings, ctrlDataAccessInfoPtr->ticketKey,
-                                                      lock) == 0;
+        return SetValueToSettingsWithTicketKeyAndLock("", settings,
+                                                      ctrlDataAccessInfoPtr->ticketKey, lock) == 0;
     }
     // The escaped form of a long text passes the helper's 255-character working copy, which
     // would cut it inside a byte's group; it holds nothing that helper would replace.
@@ -166,9 +166,9 @@ bool BaseControlTRAVWatermark::GetValueFromPreference() {
     if (ctrlDataBlkPtr.empty()) return false;
     const auto key = PerPrinterKey();
     if (!key || !systemPreferencesInUse()) return false;
-    const auto stored = platform::CFPreferencesCopyValue(*key, platform::kCFPreferencesAnyApplication,
-                                                         userNameinPreference,
-                                                         platform::kCFPreferencesCurrentHost);
+    const auto stored =
+        platform::CFPreferencesCopyValue(*key, platform::kCFPreferencesAnyApplication,
+                                         userNameinPreference, platform::kCFPreferencesCurrentHost);
     if (!stored || stored->asString() == nullptr) return false;
     auto text = storedText(*stored->asString());
     if (!text) return false;

@@ -103,7 +103,8 @@ bool BaseControlTRAVWatermark::setExternalValueToData_size_valueType(const void*
 }
 
 bool BaseControlTRAVWatermark::SetDefaultValueToUI() {
-    if (const void* fallback = GetDefaultDataBlk(); fallback != nullptr && !ctrlDataBlkPtr.empty()) {
+    if (const void* fallback = GetDefaultDataBlk();
+        fallback != nullptr && !ctrlDataBlkPtr.empty()) {
         SetExternalValueToUI_size(fallback, GetDefaultDataSize());
     }
     return true;

@@ -122,7 +122,9 @@ public:
     virtual const void* GetIniDataBlk() const { return nullptr; }
     virtual std::size_t GetIniDataSize() const { return 0; }
     // None until the kind has allocated its blocks.
-    std::uint8_t* GetControlBlkPtr() { return ctrlDataBlkPtr.empty() ? nullptr : ctrlDataBlkPtr.data(); }
+    std::uint8_t* GetControlBlkPtr() {
+        return ctrlDataBlkPtr.empty() ? nullptr : ctrlDataBlkPtr.data();
+    }
     const std::uint8_t* GetControlBlkPtr() const {
         return ctrlDataBlkPtr.empty() ? nullptr : ctrlDataBlkPtr.data();
     }

@@ -55,9 +55,9 @@ std::string decodedByPython(const std::string& encoded) {
         "key=sys.argv[1].encode()\n"
         "data=base64.b64decode(sys.argv[2],validate=True)\n"
         "sys.stdout.buffer.write(bytes(b^key[i%4] for i,b in enumerate(data)))\n";
-    const auto ran = platform::spawn::runCapturingOutput(
-        std::getenv("MFP_PYTHON3"), {"-c", script, kQtrKey, encoded}, std::chrono::seconds(30),
-        4096);
+    const auto ran = platform::spawn::runCapturingOutput(std::getenv("MFP_PYTHON3"),
+                                                         {"-c", script, kQtrKey, encoded},
+                                                         std::chrono::seconds(30), 4096);
     EXPECT_EQ(ran.exitStatus, 0) << encoded;
     return ran.output;
 }
@@ -110,7 +110,8 @@ TEST(BaseControlTicket, LockedWriteKeepsItsValueAndMissingKeysAreRefused) {
         TextFixture keyless(access);
         keyless.control->setText("x");
         EXPECT_FALSE(keyless.control->SetValueToTicket_withParam(&keyless.settings, false));
-        EXPECT_FALSE(keyless.control->SetValueToTicketWithQTREnc_withParam(&keyless.settings, false));
+        EXPECT_FALSE(
+            keyless.control->SetValueToTicketWithQTREnc_withParam(&keyless.settings, false));
         EXPECT_TRUE(keyless.settings.entries().empty());
     }
 }
@@ -122,8 +123,9 @@ protected:
 };
 
 TEST_F(ScrambledTicket, PrinterSideDecodesEveryUtf8ByteOfTheText) {
-    const std::string texts[] = {"pw12",   "\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
-                                 "a,b/'", "\xC3\xA9t\xC3\xA9", std::string(189, 'z')};
+    const std::string texts[] = {
+        "pw12",  "\xC3\xA9",          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+        "a,b/'", "\xC3\xA9t\xC3\xA9", std::string(189, 'z')};
     for (const std::string& text : texts) {
         TextFixture fixture;
         fixture.control->setText(text);
@@ -142,12 +144,13 @@ TEST_F(ScrambledTicket, TextWhoseBase64FormPasses255IsRefusedAndThePreviousValue
     const std::string kept = ticketOf(fixture.settings);
     // 190 bytes: 190 ASCII characters, or 95 of width 1 and two bytes each.
     for (const std::string& text : {std::string(190, 'z'), [] {
-             std::string accents;
-             for (int i = 0; i < 95; ++i) accents += "\xC3\xA9";
-             return accents;
-         }()}) {
+                                        std::string accents;
+                                        for (int i = 0; i < 95; ++i) accents += "\xC3\xA9";
+                                        return accents;
+                                    }()}) {
         fixture.control->setText(text);
-        EXPECT_FALSE(fixture.control->SetValueToTicketWithQTREnc_withParam(&fixture.settings, false));
+        EXPECT_FALSE(
+            fixture.control->SetValueToTicketWithQTREnc_withParam(&fixture.settings, false));
         EXPECT_EQ(ticketOf(fixture.settings), kept);
     }
     fixture.control->setText("");
@@ -175,12 +178,10 @@ TEST(BaseControlCounters, DisableAndHideRequestsAreCountedPPDHidingIsNot) {
         bool enabled, hidden;
         int constrainCount, hideCount;
     } const cases[] = {
-        {"DDE", false, false, 1, 0},   {"DDEE", true, false, 0, 0},
-        {"ED", true, false, 0, 0},     {"EDD", false, false, 1, 0},
-        {"HHS", true, true, 0, 1},     {"SH", true, false, 0, 0},
-        {"DDHHR", true, false, 0, 0},  {"EEHSSR", true, false, 0, 0},
-        {"P", true, true, 0, 0},       {"PQ", true, false, 0, 0},
-        {"HQ", true, false, 0, 1},     {"PS", true, false, 0, -1},
+        {"DDE", false, false, 1, 0},  {"DDEE", true, false, 0, 0},   {"ED", true, false, 0, 0},
+        {"EDD", false, false, 1, 0},  {"HHS", true, true, 0, 1},     {"SH", true, false, 0, 0},
+        {"DDHHR", true, false, 0, 0}, {"EEHSSR", true, false, 0, 0}, {"P", true, true, 0, 0},
+        {"PQ", true, false, 0, 0},    {"HQ", true, false, 0, 1},     {"PS", true, false, 0, -1},
     };
     for (const Case& c : cases) {
         QWidget window;
@@ -189,13 +190,27 @@ TEST(BaseControlCounters, DisableAndHideRequestsAreCountedPPDHidingIsNot) {
         RecordingControl control(button, "c", &journal);
         for (const char* step = c.steps; *step != '\0'; ++step) {
             switch (*step) {
-                case 'D': control.Disable(); break;
-                case 'E': control.Enable(); break;
-                case 'H': control.Hide(); break;
-                case 'S': control.Show(); break;
-                case 'R': control.ResetStatus(); break;
-                case 'P': control.PPDCtrlHide(); break;
-                case 'Q': control.PPDCtrlShow(); break;
+                case 'D':
+                    control.Disable();
+                    break;
+                case 'E':
+                    control.Enable();
+                    break;
+                case 'H':
+                    control.Hide();
+                    break;
+                case 'S':
+                    control.Show();
+                    break;
+                case 'R':
+                    control.ResetStatus();
+                    break;
+                case 'P':
+                    control.PPDCtrlHide();
+                    break;
+                case 'Q':
+                    control.PPDCtrlShow();
+                    break;
             }
         }
         EXPECT_EQ(platform::ui::isControlEnabled(*button), c.enabled) << c.steps;
@@ -284,9 +299,9 @@ TEST_F(ListFixture, TablesPickTheListOfTheValueIndexWithinTheirLength) {
         first->DoControlUpdateConstrain();
         // Index 1 disables "two"; past the table's end nothing; a negative update index is 0.
         EXPECT_EQ(twoControl->constrainCount(), value == 1 ? 1 : 0) << value;
-        const testing::Journal expected =
-            value == 1 ? testing::Journal{"two update"}
-                       : value == 2 ? testing::Journal{} : testing::Journal{"four update"};
+        const testing::Journal expected = value == 1   ? testing::Journal{"two update"}
+                                          : value == 2 ? testing::Journal{}
+                                                       : testing::Journal{"four update"};
         EXPECT_EQ(journal, expected) << value;
         first->EnableControlConstrains();
         twoControl->ResetStatus();

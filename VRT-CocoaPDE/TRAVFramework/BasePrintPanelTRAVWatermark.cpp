@@ -91,7 +91,8 @@ int BasePrintPanelTRAVWatermark::SetControlEventHandler() {
 }
 
 int BasePrintPanelTRAVWatermark::ConstrainPanelControlFromPPD(ppd_file_s* ppd) {
-    for (const auto& control : fCtrlInstallableGroupArray) control->ConstrainPanelControlFromPPD(ppd);
+    for (const auto& control : fCtrlInstallableGroupArray)
+        control->ConstrainPanelControlFromPPD(ppd);
     return 0;
 }
 
@@ -242,8 +243,8 @@ int BasePrintPanelTRAVWatermark::SetValueToTicket_withParam_encryptArray(
     return 0;
 }
 
-int BasePrintPanelTRAVWatermark::SetValueToTicket_withParam(platform::print::PMPrintSettings settings,
-                                                            bool lock) {
+int BasePrintPanelTRAVWatermark::SetValueToTicket_withParam(
+    platform::print::PMPrintSettings settings, bool lock) {
     for (const auto& control : fCtrlGroupArray) control->SetValueToTicket_withParam(settings, lock);
     InTurn([&](BasePrintPanelTRAVWatermark& child) {
         return child.SetValueToTicket_withParam(settings, lock);

@@ -94,11 +94,8 @@ TEST_F(PanelFixture, SetValueToPreferenceAnswersByTheLastControlOrTheFirstFailin
         int result;
         std::size_t childrenAsked;
     } const cases[] = {
-        {{}, {}, 0, 0},
-        {{true, false}, {}, 1, 0},
-        {{false, true}, {}, 0, 0},
-        {{false}, {0, 0}, 0, 2},
-        {{true}, {0, 2, 3}, 2, 2},
+        {{}, {}, 0, 0},          {{true, false}, {}, 1, 0}, {{false, true}, {}, 0, 0},
+        {{false}, {0, 0}, 0, 2}, {{true}, {0, 2, 3}, 2, 2},
     };
     for (const Case& c : cases) {
         Journal calls;
@@ -127,8 +124,8 @@ TEST_F(PanelFixture, SetValueToPreferenceAnswersByTheLastControlOrTheFirstFailin
 
 TEST_F(PanelFixture, ControlsWithoutAWindowControlOrBeforeCreatePanelAreNotAdded) {
     addControl(panel, "a");
-    EXPECT_EQ(panel.RunTimeAddNewControl(std::make_unique<RecordingControl>(nullptr, "x", &journal)),
-              1);
+    EXPECT_EQ(
+        panel.RunTimeAddNewControl(std::make_unique<RecordingControl>(nullptr, "x", &journal)), 1);
     EXPECT_EQ(panel.getCtrlGroupArrayRef().size(), 1u);
     BasePrintPanelTRAVImageOptions uncreated;
     EXPECT_EQ(uncreated.RunTimeAddNewControl(

@@ -1,8 +1,8 @@
 // The per-printer stores of a control under the system release this binary runs with
 // (MFP_SYSTEM_RELEASE, set per test binary): up to 0x106F the system preferences (the file read
 // back with plistutil), from 0x1070 on only the job's print settings.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QLineEdit>
@@ -53,9 +53,9 @@ protected:
     }
     // The file as XML, by a reader of its own.
     static std::string plistutil(const std::string& path) {
-        const auto ran = platform::spawn::runCapturingOutput(
-            "/usr/bin/plistutil", {"-i", path, "-f", "xml", "-o", "-"}, std::chrono::seconds(30),
-            1 << 16);
+        const auto ran = platform::spawn::runCapturingOutput("/usr/bin/plistutil",
+                                                             {"-i", path, "-f", "xml", "-o", "-"},
+                                                             std::chrono::seconds(30), 1 << 16);
         EXPECT_EQ(ran.exitStatus, 0) << path;
         return ran.output;
     }

@@ -54,8 +54,8 @@ int PopupWinInPanelTRAVWatermark::DeactivateWindow() {
 
 int PopupWinInPanelTRAVWatermark::InitializeUserPaneTitle(const platform::BundleInfo* bundle) {
     if (bundle == nullptr || !winTitleTextRef || !windowRef) return 0;
-    windowRef->setWindowTitle(QString::fromStdString(
-        platform::localizedStringForKey_value_table(*bundle, *winTitleTextRef, "no translation", "")));
+    windowRef->setWindowTitle(QString::fromStdString(platform::localizedStringForKey_value_table(
+        *bundle, *winTitleTextRef, "no translation", "")));
     return 1;
 }
 

@@ -49,29 +49,31 @@ protected:
 
 TEST_F(TestPanelModules, EachModuleExportsOnlyItsFactory) {
     for (const char* module : {"MFP_TEST_PANEL_A", "MFP_TEST_PANEL_B"}) {
-        const std::string symbols = run("/usr/bin/nm", {"-D", "--defined-only", std::getenv(module)});
+        const std::string symbols =
+            run("/usr/bin/nm", {"-D", "--defined-only", std::getenv(module)});
         EXPECT_EQ(symbols.find("Qtr"), std::string::npos) << symbols;
         EXPECT_EQ(symbols.find("QTR"), std::string::npos) << symbols;
         std::istringstream lines(symbols);
         std::vector<std::string> names;
-        for (std::string line; std::getline(lines, line);) names.push_back(line.substr(line.rfind(' ') + 1));
+        for (std::string line; std::getline(lines, line);)
+            names.push_back(line.substr(line.rfind(' ') + 1));
         EXPECT_EQ(names, std::vector<std::string>{"TRAVTestPanelPlugIn"}) << symbols;
     }
 }
 
 TEST_F(TestPanelModules, TypedValuesReachTheJobEscapedScrambledAndKeptPerPrinter) {
-    std::ofstream(folder_ + "/script")
-        << "wait Print\n"
-           "select Print panelMenu \"Test Panel Account\"\n"
-           "type Print #101 \"O'Neil,/x\"\n"
-           "type Print #102 pw12\n"
-           "click Print #103\n"
-           "wait \"Test Options\"\n"
-           "type \"Test Options\" #201 chosen\n"
-           "click \"Test Options\" #202\n"
-           "click Print print\n";
+    std::ofstream(folder_ + "/script") << "wait Print\n"
+                                          "select Print panelMenu \"Test Panel Account\"\n"
+                                          "type Print #101 \"O'Neil,/x\"\n"
+                                          "type Print #102 pw12\n"
+                                          "click Print #103\n"
+                                          "wait \"Test Options\"\n"
+                                          "type \"Test Options\" #201 chosen\n"
+                                          "click \"Test Options\" #202\n"
+                                          "click Print print\n";
     std::ofstream(folder_ + "/doc.pdf") << "%PDF-1.4\n";
-    const std::string ppd = std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
+    const std::string ppd =
+        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
     run("/usr/bin/env",
         {"XDG_DATA_HOME=" + folder_ + "/user", std::string("MFP_QTR_KEY=") + kQtrKey,
          "UI_SCRIPT=" + folder_ + "/script", std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd,
@@ -95,8 +97,8 @@ TEST_F(TestPanelModules, TypedValuesReachTheJobEscapedScrambledAndKeptPerPrinter
         "sys.stdout.buffer.write(bytes(b^key[i%4] for i,b in enumerate(data)))\n";
     EXPECT_EQ(run(std::getenv("MFP_PYTHON3"), {"-c", decode, kQtrKey, scrambled}), "pw12");
 
-    const std::string kept = folder_ +
-        "/user/Preferences/com.korvalen.nd.printdialoghost.printer.T.plist";
+    const std::string kept =
+        folder_ + "/user/Preferences/com.korvalen.nd.printdialoghost.printer.T.plist";
     const std::string xml = run("/usr/bin/plistutil", {"-i", kept, "-f", "xml", "-o", "-"});
     EXPECT_NE(xml.find("<key>T" + kPrefix + "AccountNameReference</key>\n\t<string>O'Neil,/x"),
               std::string::npos)

@@ -81,7 +81,10 @@ std::int32_t RecordingControl::uiValue() {
 
 RecordingWindow::RecordingWindow(std::string name, Journal* journal, int openAnswer,
                                  int storeAnswer)
-    : name_(std::move(name)), journal_(journal), openAnswer_(openAnswer), storeAnswer_(storeAnswer) {}
+    : name_(std::move(name)),
+      journal_(journal),
+      openAnswer_(openAnswer),
+      storeAnswer_(storeAnswer) {}
 
 int RecordingWindow::Open() {
     PopupWinInPanelTRAVWatermark::Open();

@@ -67,9 +67,10 @@ QLineEdit* taggedField(QLineEdit* field, int tag) {
         auto view = std::make_unique<QWidget>();
         auto* form = new QFormLayout(view.get());
         form->addRow("Name", layout.addOutlet("name", taggedField(new QLineEdit, kNameTag)));
-        form->addRow("Password", layout.addOutlet(
-                                     "password", taggedField(new platform::ui::TextField(nullptr, true),
-                                                             kPasswordTag)));
+        form->addRow(
+            "Password",
+            layout.addOutlet(
+                "password", taggedField(new platform::ui::TextField(nullptr, true), kPasswordTag)));
         auto* options = layout.addOutlet("options", new QPushButton("Options..."));
         platform::ui::setTag(*options, kOptionsTag);
         form->addRow(options);
@@ -119,8 +120,7 @@ public:
         made_ = true;
         loadNibNamed_owner(kPanelLayout, this);
         CreatePanel(topLevelObjects()->window.get());
-        RunTimeAddNewControl(
-            std::make_unique<TextTestControl>(nameField_, &keys().name));
+        RunTimeAddNewControl(std::make_unique<TextTestControl>(nameField_, &keys().name));
         RunTimeAddNewControl(std::make_unique<TextTestControl>(passwordField_, &keys().password));
         auto options = std::make_unique<OptionsWindow>();
         OptionsWindow* window = options.get();
@@ -174,7 +174,9 @@ public:
     explicit TestPanel(PDEPluginCallback* host) : panel_(host) {}
     ~TestPanel() override { panel_.terminate(); }
 
-    QWidget* panelView() override { return guarded([&] { return panel_.view(); }, static_cast<QWidget*>(nullptr)); }
+    QWidget* panelView() override {
+        return guarded([&] { return panel_.view(); }, static_cast<QWidget*>(nullptr));
+    }
     std::string panelName() override { return std::string("Test Panel ") + kSuffix; }
     std::string panelKind() override { return "com.korvalen.nd.test.TRAVTestPanelKind"; }
     bool restoreValuesAndReturnError(PDEError*) override {

@@ -43,8 +43,9 @@ void stopModalOfHost(ModalResponse code) { entries().stop(code); }
 
 void publishModalRun() {
     if (QCoreApplication* qt = QCoreApplication::instance()) {
-        qt->setProperty(kModalRunProperty,
-                        QVariant::fromValue(static_cast<void*>(const_cast<ModalRunEntries*>(&kThisCopy))));
+        qt->setProperty(
+            kModalRunProperty,
+            QVariant::fromValue(static_cast<void*>(const_cast<ModalRunEntries*>(&kThisCopy))));
     }
 }
 
