@@ -62,15 +62,20 @@ bool BaseControlTRAVWatermark::WriteTicketText(print::PMPrintSettings settings, 
                                                   ctrlDataAccessInfoPtr->ticketKey, lock) == 0;
 }
 
-bool BaseControlTRAVWatermark::SetValueToTicket_withParam(print::PMPrintSettings settings,
-                                                          bool lock) {
+bool BaseControlTRAVWatermark::TicketText(TextBuffer text) {
     if (ctrlDataAccessInfoPtr == nullptr || ctrlDataAccessInfoPtr->ticketKey == nullptr) {
         return false;
     }
-    TextBlock text{};
-    const mfp::WipeOnExit wipeText(text);
     if (!ConvertToTickectData(text)) return false;
     text.back() = '\0';
+    return true;
+}
+
+bool BaseControlTRAVWatermark::SetValueToTicket_withParam(print::PMPrintSettings settings,
+                                                          bool lock) {
+    TextBlock text{};
+    const mfp::WipeOnExit wipeText(text);
+    if (!TicketText(text)) return false;
     const std::string_view plain = textIn(text);
     if (NeedsTicketEscape(plain)) {
         return WriteTicketText(settings, lock, EscapeTicketText(plain), true);
@@ -80,13 +85,9 @@ bool BaseControlTRAVWatermark::SetValueToTicket_withParam(print::PMPrintSettings
 
 bool BaseControlTRAVWatermark::SetValueToTicketWithQTREnc_withParam(print::PMPrintSettings settings,
                                                                     bool lock) {
-    if (ctrlDataAccessInfoPtr == nullptr || ctrlDataAccessInfoPtr->ticketKey == nullptr) {
-        return false;
-    }
     TextBlock text{};
     const mfp::WipeOnExit wipeText(text);
-    if (!ConvertToTickectData(text)) return false;
-    text.back() = '\0';
+    if (!TicketText(text)) return false;
     TextBlock scrambled{};
     const mfp::WipeOnExit wipeScrambled(scrambled);
     if (!ScrambleTicketText(textIn(text), scrambled)) return false;

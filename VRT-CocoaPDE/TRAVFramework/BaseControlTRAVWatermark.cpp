@@ -159,28 +159,26 @@ void BaseControlTRAVWatermark::DisableControlConstrains(ControlIdList list) {
     ForEachListedControl(list, [](BaseControlTRAVWatermark& control) { control.Disable(); });
 }
 
+ControlIdList BaseControlTRAVWatermark::CurrentList(
+    std::span<const ControlIdList> ConstrainArray::*table) {
+    if (ctrlConstrainControlArray == nullptr) return nullptr;
+    return ConstrainListAt(ctrlConstrainControlArray->*table, GetCurrentControlArrayNumber());
+}
+
 void BaseControlTRAVWatermark::HideControlConstrains() {
-    if (ctrlConstrainControlArray == nullptr) return;
-    HideControlConstrains(
-        ConstrainListAt(ctrlConstrainControlArray->hideTable, GetCurrentControlArrayNumber()));
+    HideControlConstrains(CurrentList(&ConstrainArray::hideTable));
 }
 
 void BaseControlTRAVWatermark::ShowControlConstrains() {
-    if (ctrlConstrainControlArray == nullptr) return;
-    ShowControlConstrains(
-        ConstrainListAt(ctrlConstrainControlArray->hideTable, GetCurrentControlArrayNumber()));
+    ShowControlConstrains(CurrentList(&ConstrainArray::hideTable));
 }
 
 void BaseControlTRAVWatermark::DisableControlConstrains() {
-    if (ctrlConstrainControlArray == nullptr) return;
-    DisableControlConstrains(
-        ConstrainListAt(ctrlConstrainControlArray->disableTable, GetCurrentControlArrayNumber()));
+    DisableControlConstrains(CurrentList(&ConstrainArray::disableTable));
 }
 
 void BaseControlTRAVWatermark::EnableControlConstrains() {
-    if (ctrlConstrainControlArray == nullptr) return;
-    EnableControlConstrains(
-        ConstrainListAt(ctrlConstrainControlArray->disableTable, GetCurrentControlArrayNumber()));
+    EnableControlConstrains(CurrentList(&ConstrainArray::disableTable));
 }
 
 int BaseControlTRAVWatermark::DoControlUpdateConstrain() {

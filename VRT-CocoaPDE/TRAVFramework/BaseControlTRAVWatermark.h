@@ -190,12 +190,16 @@ private:
     // Applies `send` to each control of the list that the panel resolves.
     template <class Send>
     void ForEachListedControl(ControlIdList list, Send send);
+    // The list of the current value index in one of the tables; none without the table.
+    ControlIdList CurrentList(std::span<const ControlIdList> ConstrainArray::*table);
     void ApplyEnabled();
     void ApplyHidden();
     // The per-printer key; none without a preference key, or when it cannot be built.
     std::optional<std::string> PerPrinterKey() const;
     // Steps 1 to 5 of a preference write: false with `*result` when the write ends there.
     bool PreparePreferenceText(TextBuffer text, std::string* key, bool* result);
+    // The text for the ticket; false without a ticket key or when the kind gives none.
+    bool TicketText(TextBuffer text);
     bool WriteTicketText(platform::print::PMPrintSettings settings, bool lock,
                          const std::string& text, bool whole);
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <functional>
@@ -60,7 +61,7 @@ TEST(ControlActionTest, UserActionsFireAndProgramSetValuesDoNot) {
              return matrix;
          },
          [](QWidget& c) { static_cast<Matrix&>(c).selectCellWithTag(1); },
-         [](QWidget& c) { qobject_cast<QAbstractButton*>(findViewWithTag(c, 2))->click(); }},
+         [](QWidget& c) { c.findChildren<QRadioButton*>().at(1)->click(); }},
     };
     for (const Case& c : cases) {
         QWidget window;
