@@ -194,7 +194,8 @@ struct UiScript::Player {
         }
         if (verb == "click") {
             if (auto* button = qobject_cast<QAbstractButton*>(target)) {
-                button->click();
+                // A click of its own event: a modal run the click opens serves the next lines.
+                QTimer::singleShot(0, button, [button] { button->click(); });
             } else {
                 fail("\"" + w[2] + "\" is not a button");
             }

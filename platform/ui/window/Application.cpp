@@ -14,6 +14,7 @@
 #include "platform/ui/window/CloseWatch.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/LoopHost.h"
+#include "platform/ui/window/ModalRun.h"
 #include "platform/ui/window/Screenshot.h"
 
 namespace platform::ui {
@@ -75,6 +76,7 @@ Application::Application() {
     host_ = std::make_unique<LoopHost>(RunLoop::main());
     attachGeneralPasteboardToSystemClipboard();
     installFirstShowScreenshots();
+    publishModalRun();
 }
 
 Application::~Application() {

@@ -39,10 +39,12 @@ public:
         return control;
     }
     QObject* outlet(const std::string& name) const;
+    const std::map<std::string, QObject*>& outlets() const { return outlets_; }
     // Every named widget inside `root` becomes an outlet of its name (a Designer form names them
     // all).
     void addNamedChildrenAsOutlets(QWidget& root);
     void keep(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
+    std::vector<std::shared_ptr<void>> takeKept() { return std::move(kept_); }
 
 private:
     void nameOutlet(const std::string& name, QObject* control);
