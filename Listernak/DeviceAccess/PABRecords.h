@@ -132,12 +132,15 @@ void PABWriteRecords(Request& deletion, Request& entries, Info::list& list, std:
     }
 }
 
-// The subject or body block.
+// The subject or body block. A block of these kinds always carries one record whatever its
+// count says, so an empty array is written as one empty text: a block without it could not be
+// read back.
 template <class Record>
 void PABWriteRecords(Request& request, Info::list& list, const std::vector<Record>& array) {
     static_assert(!kIsNumbered<Record>);
     request.insert(Header2(kInfoEntries, KindOf<Record>::kID, 0, 0));
-    for (const Record& record : array) {
+    const std::vector<Record> empty(1);
+    for (const Record& record : array.empty() ? empty : array) {
         Info* info = NewPAB(record);
         list.insert(info);
         request.insert(info);
