@@ -60,9 +60,9 @@ bool PABIdleProc(void* progressDialog) {
 }
 
 OperationProgress::OperationProgress(const char* captionKey, std::uint32_t flags,
-                                     bool enableCancel)
-    : dialog_(ProgressDialog::Create(LocalizedText(captionKey))) {
+                                     bool enableCancel) {
     if ((flags & kFlagNoProgress) != 0) return;
+    dialog_.reset(ProgressDialog::Create(LocalizedText(captionKey)));
     dialog_->BeginModal(enableCancel);
     open_ = true;
 }

@@ -46,7 +46,9 @@ private:
 // waiting command) once the user's cancel is at least 10 seconds old.
 bool PABIdleProc(void* progressDialog);
 
-// A progress window for one operation, opened unless flag 0x800, closed on every way out.
+// A progress window for one operation, closed on every way out. With flag 0x800 there is none:
+// a window never opened shows nothing and reports no cancel, so none is made (a host without a
+// user interface needs no application object for it).
 class OperationProgress {
 public:
     OperationProgress(const char* captionKey, std::uint32_t flags, bool enableCancel);
@@ -55,7 +57,7 @@ public:
     OperationProgress& operator=(const OperationProgress&) = delete;
 
     // Shows the percent; true when the user cancelled.
-    bool Report(int percent) { return dialog_->IsCanceled(percent); }
+    bool Report(int percent) { return dialog_ != nullptr && dialog_->IsCanceled(percent); }
     void Close();
     ProgressDialog* Dialog() { return dialog_.get(); }
 
