@@ -11,6 +11,7 @@
 #include "Listernak/DeviceAccess/LSTKDataSet.h"
 #include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/LstkDevice.h"
+#include "Listernak/DeviceAccess/LstkStartup.h"
 #include "Listernak/DeviceAccess/testing/EmulatedDevice.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
 #include "Listernak/DeviceAccess/testing/RecordingLogger.h"
@@ -410,6 +411,26 @@ TEST_F(DeviceTargetTest, TypeTwoIsRefusedAndKeepsTheTarget) {
     EXPECT_EQ(LstkDevice_SetDestinationDevice(nullptr, 0, cftest::str("127.0.0.1:9").get()), 0u);
     EXPECT_EQ(Lstk::Destination().address, "127.0.0.1:9");
     EXPECT_EQ(Lstk::Destination().connectionType, 0);
+}
+
+// The bundle lists the emulated model's ids, which the USB parameter takes.
+TEST_F(DeviceTargetTest, BundleListsTheEmulatedModelsUsbIds) {
+    const CFTypeRef usb = CFBundleGetValueForInfoDictionaryKey(Lstk::LstkBundle(), CFSTR("usb"));
+    ASSERT_NE(usb, nullptr);
+    const std::unique_ptr<Scanner::USBTransportIDParameter> parameter(
+        Scanner::CreateUSBTransportIDParameter(static_cast<CFDictionaryRef>(usb), false));
+    ASSERT_NE(parameter, nullptr);
+    ASSERT_EQ(parameter->GetIDs().size(), 1u);
+    const auto& id = parameter->GetIDs()[0];
+    EXPECT_EQ(id.vendorID, device_emulator::emulatedModel().vendorId);
+    EXPECT_EQ(id.productID, device_emulator::emulatedModel().productId);
+    EXPECT_EQ(id.releaseNumber, 0xFFFF);
+    EXPECT_EQ(id.interfaceProtocol, 0xFFFF);
+    EXPECT_EQ(parameter->GetKind(), Scanner::TransportParameter::kUSBByDeviceIDs);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Scanner::CreateUSBTransportIDParameter(nullptr, false), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CreateUSBTransportIDParameter: inDeviceInfo == NULL.\n");
 }
 
 TEST_F(DeviceTargetTest, UsbStatusOnLineHeldAndOffLine) {

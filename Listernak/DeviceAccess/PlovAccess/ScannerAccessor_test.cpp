@@ -193,6 +193,30 @@ TEST(ScannerAccessorTest, GetReplyChecksumAndBounds) {
     }
 }
 
+// The IsPlov family: the block bare at offset 0, neither prefixed nor padded nor enciphered.
+TEST(ScannerAccessorTest, PlovFamilyBlocksTravelBare) {
+    auto owned = std::make_unique<ScriptedTransport>(true);
+    ScriptedTransport* transport = owned.get();
+    Scanner::Accessor accessor(std::move(owned));
+    EXPECT_TRUE(accessor.IsPlov());
+    ScriptedReply reply = Status(0);
+    reply.data = FaxBlock({FaxEntry(4, "Four")}, 1);
+    transport->Queue(reply);
+    PAB::Info::list list;
+    accessor.GetPABDataEntry(PAB::kSecurityNone, 0, PAB::kFaxNumber, 1, 10, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(static_cast<const PAB::FaxNumberInfo*>(list[0])->ID, 4);
+    const auto& sent = transport->Sent().at(0);
+    EXPECT_EQ(sent.header[3], 0);  // no cipher
+    ASSERT_EQ(sent.body.size(), 20u);
+    EXPECT_EQ(Bytes(sent.body.begin() + 14, sent.body.end()), (Bytes{1, 3, 0, 1, 0, 10}));
+    EXPECT_EQ(sent.replyCapacity, 14u + 6 + 10 * 90);
+
+    transport->Queue(Status(0));
+    accessor.DeletePABDataEntry(PAB::kSecurityNone, 0, PAB::kFaxGroup, {2});
+    EXPECT_EQ(transport->Sent().at(1).body.size(), 22u);
+}
+
 TEST(ScannerAccessorTest, SpecInfoOfAReplyWithoutBookInformationFails) {
     Fixture f;
     Bytes empty(14, 0);
