@@ -76,8 +76,8 @@ std::string DateStamp() {
     const platform::Clock& clock = platform::clock();
     const platform::LocalTime now = clock.toLocal(clock.now());
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", now.year, now.month, now.day,
-                  now.hour, now.minute);
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                  now.minute);
     return text;
 }
 
@@ -115,8 +115,8 @@ std::uint32_t Backup(CFStringRef path, const LSTKDATA& data) {
         return LSTKERR_OTHER;
     }
     Bytes body((plain.bytes.size() + 7) & ~std::size_t{7}, 0);
-    Lstk_Encode(key.bytes.data(), static_cast<int32_t>(key.length), body.data(),
-                plain.bytes.data(), static_cast<uint32_t>(plain.bytes.size()));
+    Lstk_Encode(key.bytes.data(), static_cast<int32_t>(key.length), body.data(), plain.bytes.data(),
+                static_cast<uint32_t>(plain.bytes.size()));
     const std::optional<std::string> file =
         PathText(path, "Lstk_Backup: bad file path string.", kLogBackup);
     if (!file) return LSTKERR_PARAM;

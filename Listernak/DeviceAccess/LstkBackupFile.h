@@ -21,8 +21,8 @@ inline constexpr std::uint32_t kBackupFormatWord = 2;
 inline constexpr std::size_t kBlockFileHeaderSize = 48;
 inline constexpr std::uint32_t kBlockFileVersion = 1;
 inline constexpr std::size_t kBackupBlocks = 8;
-inline constexpr int kLogBackup = 0x800A0;         // GBKFILE, INFO
-inline constexpr int kLogBackupBlocks = 0x80014;   // GBKFILE, TRACE
+inline constexpr int kLogBackup = 0x800A0;        // GBKFILE, INFO
+inline constexpr int kLogBackupBlocks = 0x80014;  // GBKFILE, TRACE
 
 // Header fields.
 inline constexpr std::size_t kHeaderDate = 16;
@@ -36,6 +36,5 @@ inline constexpr std::size_t kHeaderSum = 60;
 std::uint32_t BackupChecksum(std::span<const std::uint8_t> bytes);
 // The header's sum with its own checksum word taken as zero.
 std::uint32_t BackupHeaderChecksum(std::span<const std::uint8_t, kBackupHeaderSize> header);
-
 
 }  // namespace Lstk

@@ -33,7 +33,8 @@ Bytes ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 LSTKDATA SampleSet() {
@@ -89,10 +90,9 @@ protected:
         return Lstk_Restore(cftest::str(path).get(), &out);
     }
     std::string Check(const std::string& path) {
-        return cftest::run(std::string(std::getenv("MFP_PYTHON3")) + " " +
-                           std::getenv("MFP_SOURCE_DIR") +
-                           "/Listernak/DeviceAccess/testing/check_lstk_backup.py " + path +
-                           " 6f0b93c2d7e415");
+        return cftest::run(
+            std::string(std::getenv("MFP_PYTHON3")) + " " + std::getenv("MFP_SOURCE_DIR") +
+            "/Listernak/DeviceAccess/testing/check_lstk_backup.py " + path + " 6f0b93c2d7e415");
     }
     std::string LastLine() const {
         return logger_->Messages().empty() ? "" : logger_->Messages().back().text;
@@ -169,8 +169,12 @@ struct BackupBytes {
         const std::string text(bytes.begin(), bytes.end());
         header = text.find("DOWNLOAD\r\n") + 10;
     }
-    std::uint32_t Word(std::size_t at) const { return PAB::Scaler<std::uint32_t>(bytes.data(), header + at); }
-    void SetWord(std::size_t at, std::uint32_t value) { PAB::Pack(bytes.data() + header + at, value); }
+    std::uint32_t Word(std::size_t at) const {
+        return PAB::Scaler<std::uint32_t>(bytes.data(), header + at);
+    }
+    void SetWord(std::size_t at, std::uint32_t value) {
+        PAB::Pack(bytes.data() + header + at, value);
+    }
     std::size_t BodyAt() const { return header + 64; }
     std::uint32_t BodyLength() const { return Word(44); }
     // Both checksums again, after a change of the header or the body.
@@ -222,11 +226,15 @@ TEST_F(LstkBackupTest, DamagedFilesAreRefusedAndLeaveTheSetAsItWas) {
          0, nullptr},
         {"a changed body byte", [](BackupBytes& f) { f.bytes[f.BodyAt() + 9] ^= 1; }, 0x20000008,
          "Lstk_Restore: Bad binary data checksum\n"},
-        {"a blank line", [](BackupBytes& f) { f.bytes.insert(f.bytes.begin() + 9, {'\r', '\n'}); },
+        {"a blank line",
+         [](BackupBytes& f) {
+             f.bytes.insert(f.bytes.begin() + 9, {'\r', '\n'});
+         },
          0x20000008, "Lstk_Restore: Bad @PJL line \r\n"},
         {"LF alone",
          [](BackupBytes& f) {
-             std::string text(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(f.header));
+             std::string text(f.bytes.begin(),
+                              f.bytes.begin() + static_cast<std::ptrdiff_t>(f.header));
              Bytes rest(f.bytes.begin() + static_cast<std::ptrdiff_t>(f.header), f.bytes.end());
              for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
              f.bytes.assign(text.begin(), text.end());
@@ -342,11 +350,11 @@ TEST_F(LstkBackupTest, CipherOfAShortLastPart) {
     Bytes sealed(16, 0);
     EXPECT_EQ(Lstk_Encode(kKey.data(), 7, sealed.data(), plain.data(), 13), 16u);
     // pycryptodome's Blowfish of the zero-filled block agrees.
-    const std::string oracle = cftest::run(
-        std::string(std::getenv("MFP_PYTHON3")) +
-        " -c \"import sys; from Cryptodome.Cipher import Blowfish; "
-        "print(Blowfish.new(bytes.fromhex('6f0b93c2d7e415'), Blowfish.MODE_ECB)"
-        ".encrypt(bytes.fromhex('00112233445566778899aabbcc000000')).hex())\"");
+    const std::string oracle =
+        cftest::run(std::string(std::getenv("MFP_PYTHON3")) +
+                    " -c \"import sys; from Cryptodome.Cipher import Blowfish; "
+                    "print(Blowfish.new(bytes.fromhex('6f0b93c2d7e415'), Blowfish.MODE_ECB)"
+                    ".encrypt(bytes.fromhex('00112233445566778899aabbcc000000')).hex())\"");
     EXPECT_EQ(lstktest::ToHex(sealed) + "\n", oracle);
     Bytes back(13, 0xEE);
     back.resize(16, 0xEE);

@@ -24,8 +24,7 @@ struct Schedule {
 
 }  // namespace
 
-uint32_t Lstk_Encode(const void* key, int32_t keyLength, void* out, const void* in,
-                     uint32_t size) {
+uint32_t Lstk_Encode(const void* key, int32_t keyLength, void* out, const void* in, uint32_t size) {
     if (key == nullptr || out == nullptr || in == nullptr || keyLength < 0) return 0;
     const Schedule schedule(key, keyLength);
     const auto* source = static_cast<const unsigned char*>(in);

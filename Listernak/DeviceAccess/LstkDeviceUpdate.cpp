@@ -38,8 +38,8 @@ private:
     }
     template <class Record>
     void Set(bool partEnds = false) {
-        Done(PAB::SetPABDataEntry(accessor_, check_, passcode_, new_.Records<Record>(),
-                                  PABIdleProc, progress_.Dialog()),
+        Done(PAB::SetPABDataEntry(accessor_, check_, passcode_, new_.Records<Record>(), PABIdleProc,
+                                  progress_.Dialog()),
              partEnds);
     }
     // Progress after a command; the cancel counts only where a part ends.
@@ -65,10 +65,9 @@ std::uint32_t DeviceUpdate::WriteFax() {
     LSTK_LOG(kLogDeviceProgress, "LSTK UpdateDeviceData: Updating fax\n");
     const std::int64_t before = done_;
     try {
-        Done(PAB::DeleteAndSetPABDataEntry(accessor_, check_, passcode_,
-                                           current_.Records<tag_LSTK_FAX>(),
-                                           new_.Records<tag_LSTK_FAX>(), PABIdleProc,
-                                           progress_.Dialog()));
+        Done(PAB::DeleteAndSetPABDataEntry(
+            accessor_, check_, passcode_, current_.Records<tag_LSTK_FAX>(),
+            new_.Records<tag_LSTK_FAX>(), PABIdleProc, progress_.Dialog()));
         Delete<tag_LSTK_FAX_GROUP>();
         Set<tag_LSTK_FAX_GROUP>(true);
         return LSTKERR_NOERR;
@@ -102,8 +101,8 @@ std::uint32_t DeviceUpdate::Run(std::uint32_t flags, CFStringRef password,
                       CountOf<tag_LSTK_EMAIL, tag_LSTK_EMAIL_GROUP>(new_);
         }
         if (parts.server) {
-            total_ += CountOf<tag_LSTK_SERVERADDRESS>(current_) +
-                      CountOf<tag_LSTK_SERVERADDRESS>(new_);
+            total_ +=
+                CountOf<tag_LSTK_SERVERADDRESS>(current_) + CountOf<tag_LSTK_SERVERADDRESS>(new_);
         }
 
         std::uint32_t status = LSTKERR_NOERR;

@@ -1,4 +1,6 @@
 // The device operations through the device emulator, over the network and over the USB double.
+#include "Listernak/DeviceAccess/LstkDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -10,7 +12,6 @@
 
 #include "Listernak/DeviceAccess/LSTKDataSet.h"
 #include "Listernak/DeviceAccess/LstkAlert.h"
-#include "Listernak/DeviceAccess/LstkDevice.h"
 #include "Listernak/DeviceAccess/LstkStartup.h"
 #include "Listernak/DeviceAccess/testing/EmulatedDevice.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
@@ -139,9 +140,7 @@ protected:
             net_ = std::make_unique<lstktest::EmulatedDevice>(std::move(config));
             net_->device.setAddressBook(book);
             const std::string address = net_->Address();
-            ASSERT_EQ(LstkDevice_SetDestinationDevice(
-                          nullptr, 1, cftest::str(address).get()),
-                      0u);
+            ASSERT_EQ(LstkDevice_SetDestinationDevice(nullptr, 1, cftest::str(address).get()), 0u);
         } else {
             bench_ = std::make_unique<lstktest::UsbBench>();
             usbDevice_ = std::make_unique<device_emulator::DeviceEmulator>(std::move(config));
@@ -259,8 +258,8 @@ TEST_P(DeviceTest, UpdateWritesChangedPartsDeletionsFirstThenReadsBack) {
     changed.Records<tag_LSTK_EMAIL>()[0].address[0] = u'b';
     Emulator().clearCommands();
     LSTKDATA out;
-    ASSERT_EQ(LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow, cftest::str("").get()),
-              0u);
+    ASSERT_EQ(
+        LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow, cftest::str("").get()), 0u);
     EXPECT_EQ(Writes(), (std::vector<std::string>{
                             "DelAndSetPAB check=0 delete=2 type=1 id=3 start=0 count=2",
                             "SetPAB check=0 delete=1 type=2 id=4",
@@ -294,8 +293,8 @@ TEST_P(DeviceTest, UpdateWritesChangedPartsDeletionsFirstThenReadsBack) {
 
 TEST_P(DeviceTest, FaxJobOnTheDeviceSkipsTheFaxPartOnly) {
     EmulatorConfig config;
-    config.faults.push_back(*device_emulator::parseFaultRule("SetPAB status=0x87 infoid=3 times=0",
-                                                             nullptr));
+    config.faults.push_back(
+        *device_emulator::parseFaultRule("SetPAB status=0x87 infoid=3 times=0", nullptr));
     Start(config);
     LSTKDATA old;
     ASSERT_EQ(Read(old), 0u);
@@ -304,8 +303,9 @@ TEST_P(DeviceTest, FaxJobOnTheDeviceSkipsTheFaxPartOnly) {
     changed.Records<tag_LSTK_EMAIL>()[0].name[0] = u'X';
     changed.Records<tag_LSTK_SERVERADDRESS>()[0].port = 139;
     LSTKDATA out;
-    EXPECT_EQ(LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow, cftest::str("").get()),
-              LSTKERR_PAB_IN_USE);
+    EXPECT_EQ(
+        LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow, cftest::str("").get()),
+        LSTKERR_PAB_IN_USE);
     EXPECT_TRUE(out.Records<tag_LSTK_FAX>().empty());
     EXPECT_TRUE(out.Records<tag_LSTK_FAX_GROUP>().empty());
     EXPECT_EQ(Text(out.Records<tag_LSTK_EMAIL>().at(0).name), u"Xnn");
@@ -374,9 +374,8 @@ TEST_P(DeviceTest, CertificationAttemptsAndAlerts) {
     EXPECT_EQ(certify(0x1 | 0x4 | 0x10, ""), std::make_pair(0u, std::string("4321")));
 
     // Dismissing the dialog cancels.
-    user.answerNextModalRun(0, [](QWidget& window) {
-        window.findChild<QPushButton*>("cancel")->click();
-    });
+    user.answerNextModalRun(
+        0, [](QWidget& window) { window.findChild<QPushButton*>("cancel")->click(); });
     EXPECT_EQ(certify(0x1 | 0x4, "").first, LSTKERR_CANCEL);
 }
 
@@ -401,8 +400,7 @@ protected:
 
 TEST_F(DeviceTargetTest, TypeTwoIsRefusedAndKeepsTheTarget) {
     lstktest::EmulatedDevice device;
-    ASSERT_EQ(LstkDevice_SetDestinationDevice(nullptr, 1, cftest::str(device.Address()).get()),
-              0u);
+    ASSERT_EQ(LstkDevice_SetDestinationDevice(nullptr, 1, cftest::str(device.Address()).get()), 0u);
     EXPECT_EQ(LstkDevice_SetDestinationDevice(nullptr, 2, cftest::str("10.0.0.1").get()),
               LSTKERR_OTHER);
     EXPECT_EQ(Lstk::Destination().address, device.Address());

@@ -4,8 +4,8 @@
 // is used.
 #include <algorithm>
 #include <bitset>
-#include <cstring>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,7 +124,8 @@ struct StagedKinds {
     }
     template <class Record>
     void MoveInto(LSTKDATA& out) {
-        if (set.test(RecordTraits<Record>::kKind)) out.Records<Record>().swap(data.Records<Record>());
+        if (set.test(RecordTraits<Record>::kKind))
+            out.Records<Record>().swap(data.Records<Record>());
     }
     void CommitTo(LSTKDATA& out) {
         MoveInto<tag_LSTK_EMAIL>(out);
@@ -140,14 +141,22 @@ struct StagedKinds {
 void StageHeader(const PAB::Header2Iterator& header2, StagedKinds& staged) {
     if (header2->InfoType != PAB::kInfoEntries) return;
     switch (header2->InfoID) {
-        case PAB::kEMail: return staged.Read<tag_LSTK_EMAIL>(header2);
-        case PAB::kEMailGroup: return staged.Read<tag_LSTK_EMAIL_GROUP>(header2);
-        case PAB::kServerAddress: return staged.Read<tag_LSTK_SERVERADDRESS>(header2);
-        case PAB::kFaxNumber: return staged.Read<tag_LSTK_FAX>(header2);
-        case PAB::kFaxGroup: return staged.Read<tag_LSTK_FAX_GROUP>(header2);
-        case PAB::kEMailSubject: return staged.Read<tag_LSTK_EMAIL_SUBJECT>(header2);
-        case PAB::kEMailBody: return staged.Read<tag_LSTK_EMAIL_BODY>(header2);
-        default: return;
+        case PAB::kEMail:
+            return staged.Read<tag_LSTK_EMAIL>(header2);
+        case PAB::kEMailGroup:
+            return staged.Read<tag_LSTK_EMAIL_GROUP>(header2);
+        case PAB::kServerAddress:
+            return staged.Read<tag_LSTK_SERVERADDRESS>(header2);
+        case PAB::kFaxNumber:
+            return staged.Read<tag_LSTK_FAX>(header2);
+        case PAB::kFaxGroup:
+            return staged.Read<tag_LSTK_FAX_GROUP>(header2);
+        case PAB::kEMailSubject:
+            return staged.Read<tag_LSTK_EMAIL_SUBJECT>(header2);
+        case PAB::kEMailBody:
+            return staged.Read<tag_LSTK_EMAIL_BODY>(header2);
+        default:
+            return;
     }
 }
 
@@ -158,8 +167,7 @@ void ReadBlock(int index, const std::uint8_t* block, std::size_t size, LSTKDATA&
     try {
         const PAB::Header1 header1(block, size);
         if (header1.Version > 1) Fail("Lstk_Restore: Version missmatch.");
-        for (PAB::Header2Iterator header2(header1, block, size); !header2.IsEnd();
-             header2.Next()) {
+        for (PAB::Header2Iterator header2(header1, block, size); !header2.IsEnd(); header2.Next()) {
             LSTK_LOG(kLogBackupBlocks, "Lstk_Restore: Pab[%d] type %d id %d num %d\n", index,
                      header2->InfoType, header2->InfoID, header2->Number);
             StageHeader(header2, staged);
@@ -182,7 +190,8 @@ void ReadBlockFile(std::span<const std::uint8_t> plain, LSTKDATA& out) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t size = PAB::Scaler<std::uint32_t>(plain.data(), 16 + 4 * i);
         const int index = static_cast<int>(i);
-        if (start + size > plain.size()) Fail("Lstk_Restore: Bad Pab[" + std::to_string(index) + "]");
+        if (start + size > plain.size())
+            Fail("Lstk_Restore: Bad Pab[" + std::to_string(index) + "]");
         ReadBlock(index, plain.data() + start, static_cast<std::size_t>(size), out);
         start += size;
     }
@@ -210,8 +219,8 @@ std::uint32_t Restore(CFStringRef path, LSTKDATA& out) {
             Bytes& bytes;
             ~Wipe() { mfp::secureWipe(bytes); }
         } const wipe{plain};
-        Lstk_Decode(key.bytes.data(), static_cast<int32_t>(key.length), plain.data(),
-                    body.data(), static_cast<uint32_t>(body.size()));
+        Lstk_Decode(key.bytes.data(), static_cast<int32_t>(key.length), plain.data(), body.data(),
+                    static_cast<uint32_t>(body.size()));
         ReadBlockFile(plain, out);
         return LSTKERR_NOERR;
     } catch (const BadFile& bad) {

@@ -31,8 +31,8 @@ public:
     void DeletePABDataEntry(IdleProc idleProc, void* context, SecurityCheck securityCheck,
                             std::uint16_t password, std::uint8_t infoID, const IDList& idList);
     void DeleteAndSetPABDataEntry(IdleProc idleProc, void* context, SecurityCheck securityCheck,
-                                  std::uint16_t password, std::uint8_t infoID,
-                                  const IDList& idList, const Info::list& list);
+                                  std::uint16_t password, std::uint8_t infoID, const IDList& idList,
+                                  const Info::list& list);
     bool IsDeviceGrabbedByOthers();
     bool IsDeviceOnLine();
 

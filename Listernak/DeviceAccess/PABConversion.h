@@ -13,13 +13,41 @@ namespace PAB {
 // The device kind of each record type.
 template <class Record>
 struct KindOf;
-template <> struct KindOf<tag_LSTK_EMAIL> { static constexpr InfoID kID = kEMail; using Info = EMailInfo; };
-template <> struct KindOf<tag_LSTK_EMAIL_GROUP> { static constexpr InfoID kID = kEMailGroup; using Info = EMailGroupInfo; };
-template <> struct KindOf<tag_LSTK_SERVERADDRESS> { static constexpr InfoID kID = kServerAddress; using Info = ServerAddressInfo; };
-template <> struct KindOf<tag_LSTK_FAX> { static constexpr InfoID kID = kFaxNumber; using Info = FaxNumberInfo; };
-template <> struct KindOf<tag_LSTK_FAX_GROUP> { static constexpr InfoID kID = kFaxGroup; using Info = FaxGroupInfo; };
-template <> struct KindOf<tag_LSTK_EMAIL_SUBJECT> { static constexpr InfoID kID = kEMailSubject; using Info = EMailSubjectInfo; };
-template <> struct KindOf<tag_LSTK_EMAIL_BODY> { static constexpr InfoID kID = kEMailBody; using Info = EMailBodyInfo; };
+template <>
+struct KindOf<tag_LSTK_EMAIL> {
+    static constexpr InfoID kID = kEMail;
+    using Info = EMailInfo;
+};
+template <>
+struct KindOf<tag_LSTK_EMAIL_GROUP> {
+    static constexpr InfoID kID = kEMailGroup;
+    using Info = EMailGroupInfo;
+};
+template <>
+struct KindOf<tag_LSTK_SERVERADDRESS> {
+    static constexpr InfoID kID = kServerAddress;
+    using Info = ServerAddressInfo;
+};
+template <>
+struct KindOf<tag_LSTK_FAX> {
+    static constexpr InfoID kID = kFaxNumber;
+    using Info = FaxNumberInfo;
+};
+template <>
+struct KindOf<tag_LSTK_FAX_GROUP> {
+    static constexpr InfoID kID = kFaxGroup;
+    using Info = FaxGroupInfo;
+};
+template <>
+struct KindOf<tag_LSTK_EMAIL_SUBJECT> {
+    static constexpr InfoID kID = kEMailSubject;
+    using Info = EMailSubjectInfo;
+};
+template <>
+struct KindOf<tag_LSTK_EMAIL_BODY> {
+    static constexpr InfoID kID = kEMailBody;
+    using Info = EMailBodyInfo;
+};
 
 // A record of the kind, all bytes not carried by the device entry zero.
 tag_LSTK_EMAIL FromPAB(const EMailInfo& info);

@@ -67,7 +67,9 @@ TEST(PABConversionTest, SubjectAndBodyAreUTF8CutOnCharacterBoundaries) {
     tag_LSTK_EMAIL_BODY body{};
     SetText(body.body, u"Gr\u00fc\u00dfe\nfrom the device");
     const std::unique_ptr<PAB::EMailBodyInfo> info(PAB::NewPAB(body));
-    EXPECT_EQ(info->Body.Text(), "Gr\xc3\xbc\xc3\x9f" "e\nfrom the device");
+    EXPECT_EQ(info->Body.Text(),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\nfrom the device");
     EXPECT_EQ(Text(PAB::FromPAB(*info).body), u"Gr\u00fc\u00dfe\nfrom the device");
 }
 
@@ -171,7 +173,8 @@ TEST(PABConversionTest, EmptyArraysSendNothing) {
     EXPECT_EQ(PAB::SetPABDataEntry(*device.accessor, PAB::kSecurityNone, 0, none, nullptr, nullptr),
               0);
     EXPECT_EQ(
-        PAB::DeletePABDataEntry(*device.accessor, PAB::kSecurityNone, 0, none, nullptr, nullptr), 0);
+        PAB::DeletePABDataEntry(*device.accessor, PAB::kSecurityNone, 0, none, nullptr, nullptr),
+        0);
     EXPECT_EQ(PAB::DeleteAndSetPABDataEntry(*device.accessor, PAB::kSecurityNone, 0, {}, {},
                                             nullptr, nullptr),
               0);
@@ -181,10 +184,10 @@ TEST(PABConversionTest, EmptyArraysSendNothing) {
     EXPECT_TRUE(device.scripted->Sent().empty());
 
     device.scripted->Queue(Good());
-    EXPECT_EQ(PAB::DeleteAndSetPABDataEntry(*device.accessor, PAB::kSecurityNone, 0,
-                                            {lstktest::FaxRecord(2, u"a", u"1")}, {}, nullptr,
-                                            nullptr),
-              1);
+    EXPECT_EQ(
+        PAB::DeleteAndSetPABDataEntry(*device.accessor, PAB::kSecurityNone, 0,
+                                      {lstktest::FaxRecord(2, u"a", u"1")}, {}, nullptr, nullptr),
+        1);
     EXPECT_EQ(device.scripted->Sent().size(), 1u);
 }
 

@@ -152,7 +152,8 @@ template <class Record>
 void PABReadRecords(const Header2Iterator& header2, std::vector<Record>& array) {
     array.clear();
     Info::list list;
-    for (InfoIterator info(header2); !info.IsEnd(); info.Next()) list.insert(info.Release().release());
+    for (InfoIterator info(header2); !info.IsEnd(); info.Next())
+        list.insert(info.Release().release());
     AppendRecords(list, array);
 }
 

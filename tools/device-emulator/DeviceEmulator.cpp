@@ -734,10 +734,11 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
             appendBe16(out, static_cast<std::uint16_t>(records.size()));
             for (const auto& r : records) {
                 // Version 0 has no flag bytes in a fax entry and two lock bytes.
-                const std::size_t kept = !version0               ? r.size()
-                                         : id == kFaxNumberInfoId ? std::min<std::size_t>(r.size(), 88)
-                                         : id == kLockInfoId      ? std::min<std::size_t>(r.size(), 2)
-                                                                  : r.size();
+                const std::size_t kept = !version0 ? r.size()
+                                         : id == kFaxNumberInfoId
+                                             ? std::min<std::size_t>(r.size(), 88)
+                                         : id == kLockInfoId ? std::min<std::size_t>(r.size(), 2)
+                                                             : r.size();
                 out.insert(out.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(kept));
             }
         }

@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "Listernak/DeviceAccess/LogUtils.h"
 #include "Listernak/DeviceAccess/LstkDevice.h"
 #include "Listernak/DeviceAccess/LstkFrame.h"
-#include "Listernak/DeviceAccess/LogUtils.h"
 #include "platform/cf/testing/CFTestSupport.h"
 #include "platform/ui/window/Application.h"
 #include "platform/usb/UsbDouble.h"

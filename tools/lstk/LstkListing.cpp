@@ -66,7 +66,8 @@ std::string ListingOf(const LSTKDATA& data) {
         datas.deviceFaxAddrs().push_back(fax);
     }
     for (const auto& r : data.Records<tag_LSTK_FAX_GROUP>())
-        datas.deviceFaxGroups().push_back(GroupOf<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(r));
+        datas.deviceFaxGroups().push_back(
+            GroupOf<comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup>(r));
     if (!data.Records<tag_LSTK_EMAIL_SUBJECT>().empty())
         datas.setEmailSubject(Text(data.Records<tag_LSTK_EMAIL_SUBJECT>()[0].subject));
     if (!data.Records<tag_LSTK_EMAIL_BODY>().empty())

@@ -11,12 +11,13 @@
 namespace lstk_tool {
 
 int Usage() {
-    std::fputs("usage: lstk net-inquiry ADDR\n"
-               "       lstk usb-inquiry [--real] [--stall data] [--product NAME]\n"
-               "       lstk read (--net ADDR | --usb LOC [--emulate BOOK]) [--password P]\n"
-               "       lstk backup FILE --net ADDR [--password P]\n"
-               "       lstk restore FILE\n",
-               stderr);
+    std::fputs(
+        "usage: lstk net-inquiry ADDR\n"
+        "       lstk usb-inquiry [--real] [--stall data] [--product NAME]\n"
+        "       lstk read (--net ADDR | --usb LOC [--emulate BOOK]) [--password P]\n"
+        "       lstk backup FILE --net ADDR [--password P]\n"
+        "       lstk restore FILE\n",
+        stderr);
     return 2;
 }
 

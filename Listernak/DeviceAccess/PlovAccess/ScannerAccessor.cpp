@@ -36,9 +36,7 @@ std::unique_ptr<Transport> CreateTransport(const TransportParameter& parameter) 
     }
 }
 
-bool IsBusy(std::int64_t code) {
-    return code == kResultCommandBusy || code == kResultDeviceBusy;
-}
+bool IsBusy(std::int64_t code) { return code == kResultCommandBusy || code == kResultDeviceBusy; }
 
 }  // namespace
 

@@ -117,9 +117,8 @@ private:
 // Release, swallowing their failures. Three reservation conflicts pass the last one (1008) on.
 class Reserver {
 public:
-    Reserver(Accessor& accessor, ReserveRequestType type, const char* codeSet,
-             const char* hostName, const char* userName, const char* groupName,
-             const char* password);
+    Reserver(Accessor& accessor, ReserveRequestType type, const char* codeSet, const char* hostName,
+             const char* userName, const char* groupName, const char* password);
     ~Reserver();
     Reserver(const Reserver&) = delete;
     Reserver& operator=(const Reserver&) = delete;

@@ -59,8 +59,8 @@ void Accessor::GetPAB(PAB::SecurityCheck securityCheck, std::uint16_t password,
                       std::uint16_t number, PAB::Info::list& list) {
     PAB::Request request(securityCheck, password);
     request.insert(PAB::Header2(infoType, infoID, startNo, number));
-    const std::size_t size = FramedSize(
-        std::max(request.CalcBufferSize(), request.GetPackedSize()), IsPlov());
+    const std::size_t size =
+        FramedSize(std::max(request.CalcBufferSize(), request.GetPackedSize()), IsPlov());
     WipedBuffer buffer(size);
     const std::uint32_t length = Frame(request, IsPlov(), buffer);
     GetPAB(buffer.bytes.data(), length, static_cast<std::uint32_t>(size));

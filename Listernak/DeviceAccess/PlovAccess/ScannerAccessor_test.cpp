@@ -86,7 +86,8 @@ Bytes FaxBlock(const std::vector<Bytes>& entries, std::uint8_t checksumFlag,
     AppendBe16(block, 1);
     AppendBe16(block, static_cast<std::uint16_t>(entries.size()));
     for (const Bytes& entry : entries) block.insert(block.end(), entry.begin(), entry.end());
-    PAB::Pack(block.data() + 10, sum.value_or(PAB::CalcCheckSum(block.data() + 14, block.size() - 14)));
+    PAB::Pack(block.data() + 10,
+              sum.value_or(PAB::CalcCheckSum(block.data() + 14, block.size() - 14)));
     return block;
 }
 
@@ -128,7 +129,8 @@ TEST(ScannerAccessorTest, SetRequestsTravelBehindTheirLengthPaddedToWholeCipherB
             f.accessor->SetPAB(request);
         } else {
             PAB::IDList ids;
-            for (std::size_t i = 0; i < row.ids; ++i) ids.push_back(static_cast<std::uint16_t>(i + 1));
+            for (std::size_t i = 0; i < row.ids; ++i)
+                ids.push_back(static_cast<std::uint16_t>(i + 1));
             f.accessor->DeleteAndSetPABDataEntry(PAB::kSecurityNone, 0, PAB::kFaxNumber, ids, {});
         }
         ASSERT_EQ(f.transport->Sent().size(), 1u);
@@ -148,13 +150,12 @@ TEST(ScannerAccessorTest, DeleteAndSetSendsTheDeletionBlockBeforeTheEntries) {
     f.transport->Queue(Status(0));
     PAB::Info::list records;
     records.insert(new PAB::FaxNumberInfo(9, "Nine", "099", 0));
-    f.accessor->DeleteAndSetPABDataEntry(PAB::kSecurityFax, 1234, PAB::kFaxNumber, {3, 5},
-                                         records);
+    f.accessor->DeleteAndSetPABDataEntry(PAB::kSecurityFax, 1234, PAB::kFaxNumber, {3, 5}, records);
     const Bytes plain = Deciphered(f.transport->Sent().at(0).body);
     const std::uint8_t* block = plain.data() + 4;
-    EXPECT_EQ(PAB::Scaler<std::uint16_t>(block, 0), 2);         // two headers 2
-    EXPECT_EQ(PAB::Scaler<std::uint16_t>(block, 4), 2);         // security check
-    EXPECT_EQ(PAB::Scaler<std::uint32_t>(block, 6), 1234u);     // passcode
+    EXPECT_EQ(PAB::Scaler<std::uint16_t>(block, 0), 2);      // two headers 2
+    EXPECT_EQ(PAB::Scaler<std::uint16_t>(block, 4), 2);      // security check
+    EXPECT_EQ(PAB::Scaler<std::uint32_t>(block, 6), 1234u);  // passcode
     EXPECT_EQ(Bytes(block + 14, block + 24), (Bytes{2, 3, 0, 0, 0, 2, 0, 3, 0, 5}));
     EXPECT_EQ(Bytes(block + 24, block + 30), (Bytes{1, 3, 0, 0, 0, 1}));
     EXPECT_EQ(PAB::Scaler<std::uint16_t>(block, 30), 9);
@@ -182,7 +183,9 @@ TEST(ScannerAccessorTest, GetReplyChecksumAndBounds) {
         PAB::Info::list list;
         EXPECT_EQ(f.CodeOf([&] {
             f.accessor->GetPABDataEntry(PAB::kSecurityNone, 0, PAB::kFaxNumber, 1, 200, list);
-        }), row.code) << row.what;
+        }),
+                  row.code)
+            << row.what;
         ASSERT_EQ(list.size(), row.records) << row.what;
         EXPECT_EQ(static_cast<const PAB::FaxNumberInfo*>(list[1])->Name.Text(), "Two");
         // The get asks for entries 1 to 200 of fax numbers, in a reply area for all of them.
@@ -225,7 +228,8 @@ TEST(ScannerAccessorTest, SpecInfoOfAReplyWithoutBookInformationFails) {
     int maxEntry = -1, currentEntry = -1;
     EXPECT_EQ(f.CodeOf([&] {
         f.accessor->GetPABSpecInfo(PAB::kSecurityNone, 0, PAB::kFaxNumber, maxEntry, currentEntry);
-    }), 1000);
+    }),
+              1000);
     EXPECT_EQ(maxEntry, -1);
 
     Bytes book(14, 0);
@@ -285,10 +289,11 @@ TEST(ScannerAccessorTest, ReserverPassesTheThirdConflictOnAndReleasesOnlyWhatItR
         EXPECT_EQ(f.CodeOf([&] {
             Scanner::Reserver reserver(*f.accessor, Scanner::ReserveRequestType{}, "", "host",
                                        "user", "", "");
-        }), 1008);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                      "m_Accessor.Reserve failed. retry=1\n"),
-                  std::string::npos);
+        }),
+                  1008);
+        EXPECT_NE(
+            testing::internal::GetCapturedStderr().find("m_Accessor.Reserve failed. retry=1\n"),
+            std::string::npos);
         ASSERT_EQ(f.transport->Sent().size(), 3u);  // no Initialize, no Release
         EXPECT_EQ(std::count(f.clock.sleeps.begin(), f.clock.sleeps.end(), 1000), 2);
     }
@@ -326,9 +331,10 @@ TEST(ScannerAccessorTest, StringToNumberReadsHexadecimalFirst) {
     const struct {
         const char* text;
         std::uint32_t value;
-    } rows[] = {{"10", 16}, {"0", 0}, {"0x0B6E", 0x0B6E}, {"1234", 0x1234},
+    } rows[] = {{"10", 16},  {"0", 0}, {"0x0B6E", 0x0B6E}, {"1234", 0x1234},
                 {"none", 0}, {"", 0},  {"  7", 7},         {"0x", 0}};
-    for (const auto& row : rows) EXPECT_EQ(Scanner::StringToNumber(row.text), row.value) << row.text;
+    for (const auto& row : rows)
+        EXPECT_EQ(Scanner::StringToNumber(row.text), row.value) << row.text;
     EXPECT_EQ(Scanner::StringToNumber(static_cast<const char*>(nullptr)), 0u);
     EXPECT_EQ(Scanner::StringToNumber(CFSTR("0730")), 0x730u);
     EXPECT_EQ(Scanner::StringToNumber(static_cast<CFStringRef>(nullptr)), 0u);

@@ -86,9 +86,9 @@ std::ostream& operator<<(std::ostream& out, const SubDevicePage& page) {
     Label(out, "ImageLoss") << page.imageLoss[0] << ", " << page.imageLoss[1] << ", "
                             << page.imageLoss[2] << ", " << page.imageLoss[3] << '\n';
     Number(out, "LineGap", page.lineGap);
-    Label(out, "ADFImageLoss") << page.feederImageLoss[0] << ", " << page.feederImageLoss[1]
-                               << ", " << page.feederImageLoss[2] << ", "
-                               << page.feederImageLoss[3] << '\n';
+    Label(out, "ADFImageLoss") << page.feederImageLoss[0] << ", " << page.feederImageLoss[1] << ", "
+                               << page.feederImageLoss[2] << ", " << page.feederImageLoss[3]
+                               << '\n';
     Number(out, "ADFLineGap", page.feederLineGap);
     return out;
 }

@@ -11,13 +11,13 @@
 namespace lstktest {
 
 struct ProgressRecord {
-    std::vector<std::string> captions;     // of every window made
-    std::vector<bool> cancelEnabled;       // of every window opened
-    std::vector<int> percents;             // every report of an open window, in order
+    std::vector<std::string> captions;  // of every window made
+    std::vector<bool> cancelEnabled;    // of every window opened
+    std::vector<int> percents;          // every report of an open window, in order
     int opened = 0;
     int closed = 0;
-    std::optional<int> cancelAtPercent;    // Cancel is pressed when this percent is shown
-    bool cancelOnFirstPoll = false;        // Cancel is pressed at the first poll without a percent
+    std::optional<int> cancelAtPercent;  // Cancel is pressed when this percent is shown
+    bool cancelOnFirstPoll = false;      // Cancel is pressed at the first poll without a percent
 };
 
 // Installs the recording windows (cleared record) while it lives.
