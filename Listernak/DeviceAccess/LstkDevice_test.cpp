@@ -31,17 +31,7 @@ using lstktest::SetText;
 constexpr std::uint32_t kLocation = 0x01500000;
 constexpr std::uint32_t kNoWindow = 0x800;
 
-void LoadBundle() {
-    static lstktest::InstallRoot root(true);
-    const std::filesystem::path strings =
-        root.Path() + "/Frameworks/Listernak.framework/Contents/Resources/en.lproj";
-    std::filesystem::create_directories(strings);
-    std::filesystem::copy_file(std::string(std::getenv("MFP_SOURCE_DIR")) +
-                                   "/Listernak/Resources/en.lproj/Localizable.strings",
-                               strings / "Localizable.strings",
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(Lstk_Initialize(), 0u);
-}
+void LoadBundle() { ASSERT_TRUE(lstktest::LoadLibraryBundle()); }
 
 // Device entries laid out by hand, as the device keeps them.
 void PutText(Bytes& record, std::size_t at, std::string_view text) {

@@ -18,20 +18,14 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_DATA_HOME="$work/data"
+source "$(dirname "$0")/../device-emulator/testing/wait_for_port.sh"
 
 /usr/bin/python3 "$fixtures" "$work/fixtures"
 cp "$work/fixtures/book.bin" "$work/book.bin"
 cp "$work/fixtures/book.bin" "$work/usb-book.bin"
 "$emulator" --abook "$work/book.bin" >"$work/emulator.out" 2>"$work/emulator.log" &
 pid=$!
-port=""
-for _ in $(seq 1 100); do
-    port="$(sed -n 's/^listening on 127\.0\.0\.1 port \([0-9][0-9]*\)$/\1/p' "$work/emulator.out")"
-    [[ -n "$port" ]] && break
-    sleep 0.1
-done
-[[ -n "$port" ]]
-net="127.0.0.1:$port"
+net="127.0.0.1:$(wait_for_emulator_port "$work/emulator.out" "$pid")"
 
 # The read over both transports, against abook's dump: the same lines, a UTF-8 name shown by
 # its bytes.
