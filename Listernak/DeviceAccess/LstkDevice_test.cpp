@@ -281,6 +281,32 @@ TEST_P(DeviceTest, UpdateWritesChangedPartsDeletionsFirstThenReadsBack) {
     EXPECT_EQ(readBack.Records<tag_LSTK_FAX>().size(), 2u);
 }
 
+TEST_P(DeviceTest, ChangesMadeOnTheDeviceMeanwhileAreOverwrittenOnlyWhenAllowed) {
+    Start();
+    LSTKDATA old;
+    ASSERT_EQ(Read(old), 0u);
+    LSTKDATA changed = old;
+    changed.Records<tag_LSTK_FAX>()[0].name[0] = u'X';
+    AddressBookStore meanwhile = SampleBook();
+    ASSERT_EQ(meanwhile.put(3, {FaxEntry(9, "Added", "09")}), 0);
+    Emulator().setAddressBook(meanwhile);
+    Emulator().clearCommands();
+    platform::ui::testing::ScriptedUser user;
+    user.answerNextAlertWithButton(Lstk::LocalizedText("IDCANCEL"));
+    LSTKDATA out;
+    EXPECT_EQ(LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow | 0x20,
+                                    cftest::str("").get()),
+              LSTKERR_CANCEL);
+    ASSERT_EQ(user.shownAlerts().size(), 1u);
+    EXPECT_TRUE(Writes().empty());
+    // Without 0x20 the device is overwritten without a question.
+    EXPECT_EQ(
+        LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow, cftest::str("").get()), 0u);
+    EXPECT_EQ(user.shownAlerts().size(), 1u);
+    ASSERT_EQ(out.Records<tag_LSTK_FAX>().size(), 2u);
+    EXPECT_EQ(Text(out.Records<tag_LSTK_FAX>()[0].name), u"Xffice");
+}
+
 TEST_P(DeviceTest, FaxJobOnTheDeviceSkipsTheFaxPartOnly) {
     EmulatorConfig config;
     config.faults.push_back(
