@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "Listernak/DeviceAccess/LSTKDataSet.h"
+
 namespace Lstk {
 
 inline constexpr std::string_view kBackupUEL = "\x1b%-12345X";
@@ -36,5 +38,10 @@ inline constexpr std::size_t kHeaderSum = 60;
 std::uint32_t BackupChecksum(std::span<const std::uint8_t> bytes);
 // The header's sum with its own checksum word taken as zero.
 std::uint32_t BackupHeaderChecksum(std::span<const std::uint8_t, kBackupHeaderSize> header);
+
+// The restore of a whole file's bytes, and of a deciphered block file; 0 or LSTKERR_FILE_FORMAT
+// (the reason logged). The kinds set by the blocks read before a failing one stay replaced.
+std::uint32_t RestoreBytes(std::span<const std::uint8_t> file, LSTKDATA& out);
+std::uint32_t RestoreBlockFile(std::span<const std::uint8_t> plain, LSTKDATA& out);
 
 }  // namespace Lstk

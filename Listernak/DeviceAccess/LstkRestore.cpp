@@ -32,7 +32,7 @@ struct BadFile {
 // A reading position in the file's bytes.
 class Reader {
 public:
-    explicit Reader(const Bytes& bytes) : bytes_(bytes) {}
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     // White space skipped, then at most 9 characters up to the next white space.
     std::string Word() {
@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    const Bytes& bytes_;
+    std::span<const std::uint8_t> bytes_;
     std::size_t at_ = 0;
 };
 
@@ -179,6 +179,7 @@ void ReadBlock(int index, const std::uint8_t* block, std::size_t size, LSTKDATA&
 }
 
 void ReadBlockFile(std::span<const std::uint8_t> plain, LSTKDATA& out) {
+    if (plain.size() < kBlockFileHeaderSize) Fail("Lstk_Restore: Bad PabFileHdr");
     const std::uint32_t version = PAB::Scaler<std::uint32_t>(plain.data(), 0);
     const std::uint64_t first = PAB::Scaler<std::uint32_t>(plain.data(), 4);
     const std::uint32_t count = PAB::Scaler<std::uint32_t>(plain.data(), 8);
@@ -197,6 +198,12 @@ void ReadBlockFile(std::span<const std::uint8_t> plain, LSTKDATA& out) {
     }
 }
 
+// The failure's line logged; the status of a bad file.
+std::uint32_t Refused(const BadFile& bad) {
+    LSTK_LOG(kLogBackup, "%s\n", bad.line.c_str());
+    return LSTKERR_FILE_FORMAT;
+}
+
 std::uint32_t Restore(CFStringRef path, LSTKDATA& out) {
     const std::optional<std::string> file =
         PathText(path, "Lstk_Restore: bad file path string.", kLogBackup);
@@ -208,8 +215,14 @@ std::uint32_t Restore(CFStringRef path, LSTKDATA& out) {
         LSTK_LOG(kLogBackup, "Lstk_Restore: open \"%s\" failed.\n", file->c_str());
         return LSTKERR_PARAM;
     }
+    return RestoreBytes(bytes, out);
+}
+
+}  // namespace
+
+std::uint32_t RestoreBytes(std::span<const std::uint8_t> file, LSTKDATA& out) {
     try {
-        Reader reader(bytes);
+        Reader reader(file);
         ReadTextPart(reader);
         const std::span<const std::uint8_t> body = ReadBody(reader);
         mfp::BackupKeyBytes key;
@@ -224,12 +237,18 @@ std::uint32_t Restore(CFStringRef path, LSTKDATA& out) {
         ReadBlockFile(plain, out);
         return LSTKERR_NOERR;
     } catch (const BadFile& bad) {
-        LSTK_LOG(kLogBackup, "%s\n", bad.line.c_str());
-        return LSTKERR_FILE_FORMAT;
+        return Refused(bad);
     }
 }
 
-}  // namespace
+std::uint32_t RestoreBlockFile(std::span<const std::uint8_t> plain, LSTKDATA& out) {
+    try {
+        ReadBlockFile(plain, out);
+        return LSTKERR_NOERR;
+    } catch (const BadFile& bad) {
+        return Refused(bad);
+    }
+}
 
 }  // namespace Lstk
 
