@@ -301,6 +301,44 @@ LSTK_EXPORT uint32_t LstkGADFile_Add(CFStringRef path, const LSTKDATA* add);
 LSTK_EXPORT uint32_t Lstk_Import(void* owner, CFStringRef path, int32_t kind, LSTKDATA* data);
 LSTK_EXPORT uint32_t Lstk_Export(CFStringRef path, int32_t kind, const LSTKDATA* data);
 
+/* ---- Backup files and cipher --------------------------------------------------------------- */
+
+/* Blowfish ECB under the keyLength bytes at key; a last part of fewer than 8 bytes is filled up
+ * with zeros. Encode writes size rounded up to a multiple of 8 bytes and answers that count;
+ * Decode reads that many and writes size bytes. Nothing happens for a NULL pointer. */
+LSTK_EXPORT uint32_t Lstk_Encode(const void* key, int32_t keyLength, void* out, const void* in,
+                                 uint32_t size);
+LSTK_EXPORT void Lstk_Decode(const void* key, int32_t keyLength, void* out, const void* in,
+                             uint32_t size);
+/* Writes the set's device kinds as a backup file (mode 0600, replaced in one step). */
+LSTK_EXPORT uint32_t Lstk_Backup(CFStringRef path, const LSTKDATA* data);
+/* Replaces out's device kinds that the file sets; LSTKERR_FILE_FORMAT for a bad file. */
+LSTK_EXPORT uint32_t Lstk_Restore(CFStringRef path, LSTKDATA* out);
+
+/* ---- Device -------------------------------------------------------------------------------- */
+
+/* Flags: 0x1 certify, 0x2 use the given passcode first, 0x4 ask for it, 0x8 the administrator
+ * lock (else the fax lock), 0x10 ask again after a rejection, 0x20 ask before overwriting
+ * changes made on the device meanwhile, 0x40 only read back, 0x800 no progress window. */
+
+/* Type 0 USB (the bundle's "usb" ids), 1 network at address; LSTKERR_OTHER for another type. */
+LSTK_EXPORT uint32_t LstkDevice_SetDestinationDevice(void* owner, uint16_t connectionType,
+                                                     CFStringRef address);
+/* LSTKSTATUS_ONLINE, LSTKERR_DEVICE_BUSY when another client holds the device, LSTKERR_OTHER
+ * when it is not on line. */
+LSTK_EXPORT uint32_t LstkDevice_GetStatus(void* owner, uint32_t flags);
+/* Replaces out's device kinds with the device's address book. */
+LSTK_EXPORT uint32_t LstkDevice_ReadData(void* owner, LSTKDATA* out, uint32_t flags,
+                                         CFStringRef password);
+/* Writes newData where it differs from oldData, then reads the device into outNewData;
+ * LSTKERR_PAB_IN_USE when a fax job kept the fax part from being written. */
+LSTK_EXPORT uint32_t LstkDevice_UpdateData(void* owner, const LSTKDATA* oldData,
+                                           const LSTKDATA* newData, LSTKDATA* outNewData,
+                                           uint32_t flags, CFStringRef password);
+/* Proves the passcode (left in password) against the lock; at most three attempts. */
+LSTK_EXPORT uint32_t LstkDevice_CertificationPassword(void* owner, uint32_t flags,
+                                                      CFMutableStringRef password);
+
 #ifdef __cplusplus
 }
 #endif

@@ -39,7 +39,11 @@ KINDS = ["MyFax", "MyFaxGroup", "Fax", "FaxGroup", "EMail", "EMailGroup", "Serve
 FUNCTIONS = {"Lstk_Initialize", "Lstk_SetHelpFileName", "LSTKData_Create", "LSTKData_Delete"} | {
     f"LSTKData_{op}_{kind}" for op in ("SetLimit", "GetCount", "GetAt", "Add") for kind in KINDS} | {
     f"LstkGADFile_{op}" for op in ("GetFileDirectory", "GetFileList", "Read", "Write", "Update",
-                                   "Add")} | {"Lstk_Import", "Lstk_Export"}
+                                   "Add")} | {"Lstk_Import", "Lstk_Export"} | {
+    "Lstk_Encode", "Lstk_Decode", "Lstk_Backup", "Lstk_Restore"} | {
+    f"LstkDevice_{op}" for op in ("SetDestinationDevice", "GetStatus", "ReadData", "UpdateData",
+                                  "CertificationPassword")}
+assert len(FUNCTIONS) == 57
 
 FIELD = re.compile(r"^\s+.*?\b(\w+)(?:\[\d+\])*;\s+/\*\s+(\d+)\s+(\d+)\s+\*/")
 SIZE = re.compile(r"/\* size: (\d+),")

@@ -92,9 +92,10 @@ def main():
 
     symbols = subprocess.run(["nm", "-D", "--defined-only", LIBRARY], check=True,
                              capture_output=True, text=True).stdout.split()[2::3]
-    foreign = [s for s in symbols if not s.startswith(("Lstk_", "LSTKData_", "LstkGADFile_"))]
-    check("names other than Lstk_, LSTKData_ and LstkGADFile_", foreign, [])
-    check("exported functions", len(symbols), 48)
+    foreign = [s for s in symbols
+               if not s.startswith(("Lstk_", "LSTKData_", "LstkGADFile_", "LstkDevice_"))]
+    check("names other than Lstk_, LSTKData_, LstkGADFile_ and LstkDevice_", foreign, [])
+    check("exported functions", len(symbols), 57)
 
     for failure in failures:
         print("FAIL:", failure)

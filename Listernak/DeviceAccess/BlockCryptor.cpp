@@ -32,7 +32,7 @@ void BlockCryptor::Reset(const std::uint8_t* iv) {
 
 template <std::size_t BlockSize>
 BlockCryptorTmpl<BlockSize>::~BlockCryptorTmpl() {
-    mfp::secureWipe(ivBuffer_.data(), BlockSize);
+    mfp::secureWipe(ivBuffer_, BlockSize);
 }
 
 template <std::size_t BlockSize>

@@ -51,7 +51,8 @@ protected:
 template <std::size_t BlockSize>
 class BlockCryptorTmpl : public BlockCryptor {
 protected:
-    explicit BlockCryptorTmpl(Mode mode) : BlockCryptor(mode, BlockSize, ivBuffer_.data()) {}
+    // The base keeps the address of the buffer, which is not read before it is built.
+    explicit BlockCryptorTmpl(Mode mode) : BlockCryptor(mode, BlockSize, ivBuffer_) {}
     ~BlockCryptorTmpl() override;
 
     void EncryptBlocks(DataConsumer& consumer, DataProvider& provider, BlockOperation operation,
@@ -60,7 +61,7 @@ protected:
                        bool encrypt) override;
 
 private:
-    std::array<std::uint8_t, BlockSize> ivBuffer_{};
+    std::uint8_t ivBuffer_[BlockSize] = {};
 };
 extern template class BlockCryptorTmpl<8>;
 

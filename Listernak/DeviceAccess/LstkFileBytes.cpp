@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "Common/MRVAtomicFileWrite.h"
 #include "Listernak/Common/MacUtilities/Exceptions.h"
 #include "Listernak/Common/MacUtilities/POSIXHolders.h"
 #include "Listernak/DeviceAccess/LstkFrame.h"
@@ -40,9 +39,9 @@ std::vector<std::uint8_t> ReadFileBytes(int fd) {
 }
 
 std::uint32_t ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                               const char* function, int logCode) {
+                               const char* function, int logCode, mfp::FileAccess access) {
     errno = 0;
-    if (mfp::writeFileAtomically(path, bytes)) return LSTKERR_NOERR;
+    if (mfp::writeFileAtomically(path, bytes, access)) return LSTKERR_NOERR;
     const int error = errno;
     LSTK_LOG(logCode, "%s: write failed. (errno %d)\n", function, error);
     return LSTKERR_FILE_IO;

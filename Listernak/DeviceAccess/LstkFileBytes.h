@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/MRVAtomicFileWrite.h"
 #include "platform/cf/CFRuntime.h"
 
 namespace Lstk {
@@ -24,6 +25,7 @@ std::vector<std::uint8_t> ReadFileBytes(int fd);
 // on failure logs "<function>: write failed. (errno %d)" under the code and answers
 // LSTKERR_FILE_IO, the old file untouched.
 std::uint32_t ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                               const char* function, int logCode);
+                               const char* function, int logCode,
+                               mfp::FileAccess access = mfp::FileAccess::Keep);
 
 }  // namespace Lstk

@@ -22,6 +22,9 @@ public:
 
     // The window of this process's user interface; the caller deletes it.
     static ProgressDialog* Create(const std::string& caption);
+    // Tests make their own windows; null restores the real one.
+    using Factory = ProgressDialog* (*)(const std::string& caption);
+    static void SetFactoryForTesting(Factory factory);
 };
 
 // The operations written once over the platform's window.

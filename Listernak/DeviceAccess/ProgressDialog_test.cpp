@@ -13,18 +13,7 @@
 
 namespace {
 
-// The library's bundle with its string table, so that the formats hold their numbers.
-void LoadBundle() {
-    static lstktest::InstallRoot root(true);
-    const std::filesystem::path strings =
-        root.Path() + "/Frameworks/Listernak.framework/Contents/Resources/en.lproj";
-    std::filesystem::create_directories(strings);
-    std::filesystem::copy_file(std::string(std::getenv("MFP_SOURCE_DIR")) +
-                                   "/Listernak/Resources/en.lproj/Localizable.strings",
-                               strings / "Localizable.strings",
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(Lstk_Initialize(), 0u);
-}
+void LoadBundle() { ASSERT_TRUE(lstktest::LoadLibraryBundle()); }
 
 QWidget* WindowTitled(const QString& title) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -102,8 +102,15 @@ private:
 
 namespace Lstk {
 
+namespace {
+ProgressDialog::Factory gFactoryForTesting = nullptr;
+}  // namespace
+
 ProgressDialog* ProgressDialog::Create(const std::string& caption) {
+    if (gFactoryForTesting != nullptr) return gFactoryForTesting(caption);
     return new QtProgressDialogImpl(caption);
 }
+
+void ProgressDialog::SetFactoryForTesting(Factory factory) { gFactoryForTesting = factory; }
 
 }  // namespace Lstk

@@ -7,6 +7,8 @@ namespace Scanner {
 
 enum ReserveRequestType : std::uint8_t {};
 enum InitializeReason : int { kInitializeNormal = 0, kInitializeCancel = 1 };
+enum BasicMesurementUnit : std::uint8_t {};
+enum S_Mode : std::uint8_t {};
 
 struct StatusData {
     std::uint8_t status = 0;        // reply header byte 2

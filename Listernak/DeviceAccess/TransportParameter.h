@@ -1,6 +1,7 @@
 // What the device operations hand the device layer to build a transport from.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,18 @@ public:
 private:
     std::string address_;
     bool isAddressBook_;
+};
+
+// USB by the bus position of one device (the command-line driver's choice; the device operations
+// use the id list).
+class USBTransportLocationParameter : public TransportParameter {
+public:
+    USBTransportLocationParameter(std::uint32_t locationID, bool isPlov)
+        : TransportParameter(kUSBByLocationID, isPlov), locationID_(locationID) {}
+    std::uint32_t GetLocationID() const { return locationID_; }
+
+private:
+    std::uint32_t locationID_;
 };
 
 }  // namespace Scanner

@@ -26,7 +26,7 @@ int usage() {
     std::fputs(
         "usage: abook pxd-read FILE | restore FILE\n"
         "       abook csv-import --kind K FILE | vcard-import --to K FILE\n"
-        "       abook pxd-write FILE SOURCE | backup FILE SOURCE\n"
+        "       abook pxd-write FILE SOURCE | backup FILE SOURCE [--signature-flag N]\n"
         "       abook csv-export --kind K FILE SOURCE\n"
         "         SOURCE: --from LISTING, or --net ADDR|--usb LOCATION [--bulk|--entries]\n",
         stderr);
@@ -164,12 +164,31 @@ int runCsvExport(const std::vector<std::string>& args) {
     return status != 0 ? abookFailed("exporting the CSV file", status) : 0;
 }
 
-int runBackup(const std::vector<std::string>& args) {
+int runBackup(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = arguments;
+    // "--signature-flag N" anywhere after the file: the device model's signature choice.
+    std::optional<std::uint32_t> signatureFlag;
+    for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] != "--signature-flag") continue;
+        std::uint32_t flag = 0;
+        if (!parseAbookNumber(args[i + 1], flag)) return usage();
+        signatureFlag = flag;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        break;
+    }
     if (args.size() < 2) return usage();
     FileCommand command;
     int exitCode = 0;
     const auto datas = sourceRecords({args.begin() + 1, args.end()}, &exitCode);
     if (!datas) return exitCode;
+    if (signatureFlag) {
+        comKorvalenNdLoomfieldScannerMRVDeviceInformation information;
+        information.setBackupSignatureFlag(static_cast<std::int32_t>(*signatureFlag));
+        command.facade
+            .LstkDevice_SetDestinationDevice_inConnectType_inAddress_inVersion_inDeviceInformation(
+                nullptr, 0, std::nullopt, 0, &information);
+    }
     const std::string password;
     const std::uint32_t status =
         command.facade.Lstk_Backup_inRecordData_withFlag_inPassword(args[0], &*datas, 0, &password);

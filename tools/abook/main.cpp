@@ -8,7 +8,8 @@
 //   abook dump --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
 //   abook load LISTING --net ADDR|--usb LOCATION [--bulk|--entries] [--sec N --password P]
 //   abook pxd-read FILE | restore FILE | csv-import --kind K FILE | vcard-import --to K FILE
-//   abook pxd-write FILE SOURCE | backup FILE SOURCE | csv-export --kind K FILE SOURCE
+//   abook pxd-write FILE SOURCE | backup FILE SOURCE [--signature-flag N]
+//   abook csv-export --kind K FILE SOURCE
 //         (SOURCE: --from LISTING, or the device options of dump)
 //   abook read|status|certify --net ADDR|--usb LOCATION [--flags F] [--pab-version V]
 //         [--password P] [--answers FILE]; abook update LISTING with the same options
@@ -52,7 +53,7 @@ int usage() {
         "       abook update LISTING --net ADDR|--usb LOCATION [the same options]\n"
         "       abook pxd-read FILE | restore FILE\n"
         "       abook csv-import --kind K FILE | vcard-import --to K FILE\n"
-        "       abook pxd-write FILE SOURCE | backup FILE SOURCE\n"
+        "       abook pxd-write FILE SOURCE | backup FILE SOURCE [--signature-flag N]\n"
         "       abook csv-export --kind K FILE SOURCE\n"
         "         SOURCE: --from LISTING, or --net ADDR|--usb LOCATION [--bulk|--entries]\n",
         stderr);

@@ -22,6 +22,8 @@ constexpr std::uint8_t kDeviceBusy = 0x08;
 constexpr std::uint8_t kPabBusy = 0x83;
 constexpr std::uint32_t kEmptyBulkPasscode = 0xFFFFFFFF;
 constexpr std::uint8_t kPabDataInUse = 0x87;
+constexpr std::uint8_t kFaxNumberInfoId = 3;
+constexpr std::uint8_t kLockInfoId = 7;
 constexpr std::uint8_t kScanAuthError = 0x21;
 
 // Device statuses of Read replies.
@@ -643,12 +645,22 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
                                                          CommandRecord& record) {
     Reply reply;
     reply.status = kPabIllegalRequest;
-    if (!encrypted || body.empty() || body.size() % 8 != 0) return reply;
-    const auto plain = deviceCipher(body, config_.key, kBfModeDecrypt);
-    if (!plain || plain->size() < 4) return reply;
-    const std::uint32_t length = readBe32(plain->data());
-    if (length < 14 || length > plain->size() - 4) return reply;
-    const auto block = std::span(*plain).subspan(4, length);
+    // A body sent without the cipher is the bare block of the IsPlov family: no length prefix,
+    // no padding, and a reply in the same form.
+    const bool bare = !encrypted;
+    std::optional<Bytes> plain;
+    if (bare) {
+        plain = Bytes(body.begin(), body.end());
+    } else {
+        if (body.empty() || body.size() % 8 != 0) return reply;
+        plain = deviceCipher(body, config_.key, kBfModeDecrypt);
+        if (!plain || plain->size() < 4) return reply;
+    }
+    const std::size_t prefix = bare ? 0 : 4;
+    const std::uint32_t length =
+        bare ? static_cast<std::uint32_t>(plain->size()) : readBe32(plain->data());
+    if (length < 14 || length > plain->size() - prefix) return reply;
+    const auto block = std::span(*plain).subspan(prefix, length);
 
     const std::uint16_t sections = readBe16(block.data());
     std::uint8_t passwordBytes[4];
@@ -678,7 +690,13 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         reply.status = kPabChecksumError;
         return reply;
     }
-    const auto encryptReply = [&](const Bytes& replyBlock) {
+    const auto encryptReply = [&](Bytes replyBlock) {
+        sealChecksum(replyBlock);
+        if (bare) {
+            reply.body = std::move(replyBlock);
+            reply.status = kPabOk;
+            return;
+        }
         Bytes plainReply;
         appendBe32(plainReply, static_cast<std::uint32_t>(replyBlock.size()));
         plainReply.insert(plainReply.end(), replyBlock.begin(), replyBlock.end());
@@ -686,11 +704,13 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         if (sealed) reply.body = std::move(*sealed);
         reply.status = sealed ? kPabOk : kPabIllegalRequest;
     };
+    // Version-0 replies: a 10-byte header 1 without checksum fields.
+    const bool version0 = config_.pabVersion == 0;
     const auto header1 = [&](std::uint16_t count, std::uint8_t version) {
         Bytes out;
         appendBe16(out, count);
-        out.push_back(version);
-        out.insert(out.end(), 11, 0);
+        out.push_back(version0 ? 0 : version);
+        out.insert(out.end(), version0 ? 7 : 11, 0);
         return out;
     };
 
@@ -712,7 +732,15 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
             out.insert(out.end(), {1, id});
             appendBe16(out, start);
             appendBe16(out, static_cast<std::uint16_t>(records.size()));
-            for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+            for (const auto& r : records) {
+                // Version 0 has no flag bytes in a fax entry and two lock bytes.
+                const std::size_t kept = !version0 ? r.size()
+                                         : id == kFaxNumberInfoId
+                                             ? std::min<std::size_t>(r.size(), 88)
+                                         : id == kLockInfoId ? std::min<std::size_t>(r.size(), 2)
+                                                             : r.size();
+                out.insert(out.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(kept));
+            }
         }
         encryptReply(out);
         return reply;
@@ -722,8 +750,10 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
         std::size_t pos = 14;
         std::vector<std::uint16_t> numbers;
         std::optional<std::uint8_t> deleteId;
-        if (sections == 2) {
-            record.name = "DelAndSetPAB";
+        // One section of deletions alone: the entries go, nothing is written.
+        const bool deleteOnly = sections == 1 && block.size() - pos >= 6 && block[pos] == 2;
+        if (sections == 2 || deleteOnly) {
+            if (sections == 2) record.name = "DelAndSetPAB";
             if (block.size() - pos < 6 || block[pos] != 2) return reply;
             deleteId = block[pos + 1];
             const std::uint16_t count = readBe16(block.data() + pos + 4);
@@ -735,6 +765,13 @@ DeviceEmulator::Reply DeviceEmulator::addressBookCommand(std::uint8_t opcode, bo
             pos += 2u * count;
             record.fields += " delete=" + std::to_string(count);
         } else if (sections != 1) {
+            return reply;
+        }
+        if (deleteOnly) {
+            record.fields += " type=2 id=" + std::to_string(*deleteId);
+            if (*deleteId >= AddressBookStore::kImageKinds || pos != block.size()) return reply;
+            reply.status = book_.removeAndPut(*deleteId, numbers, {});
+            if (reply.status == kPabOk) saveBook();
             return reply;
         }
         if (block.size() - pos < 6 || block[pos] != 1) return reply;
@@ -783,7 +820,9 @@ std::optional<std::uint8_t> DeviceEmulator::addressBookInfoId(
     std::uint8_t opcode, bool encrypted, std::span<const std::uint8_t> body) const {
     const bool addressBook =
         opcode == kGetPAB || opcode == kSetPAB || opcode == kPabDownload || opcode == kPabUpload;
-    if (!addressBook || !encrypted || body.empty() || body.size() % 8 != 0) return std::nullopt;
+    if (!addressBook) return std::nullopt;
+    if (!encrypted) return body.size() >= 20 ? std::optional<std::uint8_t>(body[15]) : std::nullopt;
+    if (body.empty() || body.size() % 8 != 0) return std::nullopt;
     const auto plain = deviceCipher(body, config_.key, kBfModeDecrypt);
     if (!plain || plain->size() < 4) return std::nullopt;
     const std::uint32_t length = readBe32(plain->data());
@@ -802,6 +841,15 @@ bool DeviceEmulator::lockAdmits(std::uint8_t securityCheck,
     if (securityCheck == 2 && locked(1) && config_.faxPassword)
         return password == config_.faxPassword;
     return true;
+}
+
+void DeviceEmulator::sealChecksum(Bytes& replyBlock) const {
+    if (config_.pabChecksum == ReplyChecksum::None || config_.pabVersion == 0) return;
+    if (replyBlock.size() < 14) return;
+    std::uint32_t sum = wordChecksum(std::span(replyBlock).subspan(14));
+    if (config_.pabChecksum == ReplyChecksum::Wrong) sum += 1;
+    replyBlock[3] = 1;
+    for (int i = 0; i < 4; ++i) replyBlock[10 + i] = static_cast<std::uint8_t>(sum >> (24 - 8 * i));
 }
 
 void DeviceEmulator::endPage() {

@@ -29,6 +29,9 @@ enum class KeyChoice { Default, I, K };
 // The device's key bytes for a choice, kept apart from the host's key choice.
 std::span<const std::uint8_t> commandKey(KeyChoice key);
 
+// The checksum of address-book replies: none (flag 0), the right one, or one that is off by 1.
+enum class ReplyChecksum { None, Right, Wrong };
+
 struct EmulatorConfig {
     std::string scanPassword;  // ReserveUnit must carry it; empty: any password
     KeyChoice key = KeyChoice::Default;
@@ -71,6 +74,9 @@ struct EmulatorConfig {
     // Network: Inquiry names the product only to requests in this method namespace (an
     // all-zero name to others); empty: to every request.
     std::string productNamespace;
+
+    ReplyChecksum pabChecksum = ReplyChecksum::None;
+    std::uint8_t pabVersion = 1;  // 0: replies are version-0 blocks
 
     std::vector<FaultRule> faults;
     std::string abookFile;  // loaded at start when it exists, saved after every change
@@ -180,6 +186,8 @@ private:
     std::optional<std::uint8_t> addressBookRefusal(std::uint8_t opcode,
                                                    const CommandRecord& record) const;
     void saveBook();
+    // Header 1's checksum flag and sum of an address-book reply, as configured.
+    void sealChecksum(Bytes& replyBlock) const;
 
     mutable std::mutex mutex_;
     EmulatorConfig config_;

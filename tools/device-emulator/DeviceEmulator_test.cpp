@@ -648,7 +648,7 @@ TEST(DeviceEmulatorAddressBook, RecordsMoveByKindAndRange) {
     EXPECT_EQ(send(pabCommand(0xD1, {header1(1, 0x1234), header2(1, 3, 0, 1), faxRecord(201, "x")}))
                   .at(2),
               0x85);
-    EXPECT_EQ(send(command(0, 0xD1, Bytes(24, 0))).at(2), 0x84) << "not encrypted";
+    EXPECT_EQ(send(command(0, 0xD1, header1(0, 0x1234))).at(2), 0x84) << "bare, no section";
     EXPECT_EQ(device.addressBook().records(3).size(), 2u);
 
     // Bulk download: header 1 with seven sections, fax section with the two records.
@@ -674,6 +674,71 @@ TEST(DeviceEmulatorAddressBook, RecordsMoveByKindAndRange) {
     EXPECT_EQ(send(pabCommand(0xD3, {header1(1, 0x1234, 3), header2(1, 0, 0, 0)})).at(2), 0x00);
     EXPECT_TRUE(device.addressBook().records(3).empty());
     std::filesystem::remove(file);
+}
+
+TEST(DeviceEmulatorAddressBook, DeletionsAloneReplyFormsAndBareBlocks) {
+    EmulatorConfig config;
+    DeviceEmulator device(config);
+    auto send = [&](const Bytes& block) { return device.handle(block, Transport::Usb).reply; };
+    Bytes records = faxRecord(1, "one");
+    const Bytes two = faxRecord(2, "two");
+    records.insert(records.end(), two.begin(), two.end());
+    records[88] = 7;  // the flag of entry 1
+    ASSERT_EQ(send(pabCommand(0xD1, {header1(1, 0), header2(1, 3, 0, 2), records})).at(2), 0);
+
+    // One section of deletions is carried out.
+    Bytes del(2, 0);
+    put16(del, 0, 1);
+    EXPECT_EQ(send(pabCommand(0xD1, {header1(1, 0), header2(2, 3, 0, 1), del})).at(2), 0);
+    EXPECT_EQ(device.commands().back().name, "SetPAB");
+    EXPECT_THAT(device.commands().back().fields, HasSubstr("delete=1 type=2 id=3"));
+    ASSERT_EQ(device.addressBook().records(3).size(), 1u);
+    EXPECT_EQ(device.addressBook().records(3)[0], two);
+    put16(del, 0, 1);
+    EXPECT_EQ(send(pabCommand(0xD1, {header1(1, 0), header2(2, 3, 0, 2), del})).at(2), 0x84)
+        << "fewer numbers than announced";
+
+    // Reply checksums: none, right, wrong.
+    const Bytes get = pabCommand(0xD0, {header1(1, 0), header2(1, 3, 1, 200)});
+    for (const auto mode : {ReplyChecksum::None, ReplyChecksum::Right, ReplyChecksum::Wrong}) {
+        EmulatorConfig c;
+        c.pabChecksum = mode;
+        DeviceEmulator d(c);
+        d.setAddressBook(device.addressBook());
+        const Bytes block = pabReply(d.handle(get, Transport::Usb).reply);
+        ASSERT_EQ(block.size(), 20u + 90);
+        const std::uint32_t sum = wordChecksum(std::span(block).subspan(14));
+        EXPECT_EQ(block[3], mode == ReplyChecksum::None ? 0 : 1);
+        EXPECT_EQ(readBe32(block.data() + 10), mode == ReplyChecksum::None    ? 0
+                                               : mode == ReplyChecksum::Right ? sum
+                                                                              : sum + 1);
+    }
+
+    // Version 0: a 10-byte header 1, fax entries without their 2 flag bytes, 2 lock bytes.
+    {
+        EmulatorConfig c;
+        c.pabVersion = 0;
+        c.pabChecksum = ReplyChecksum::Right;
+        DeviceEmulator d(c);
+        d.setAddressBook(device.addressBook());
+        Bytes block = pabReply(d.handle(get, Transport::Usb).reply);
+        ASSERT_EQ(block.size(), 10u + 6 + 88);
+        EXPECT_EQ(Bytes(block.begin(), block.begin() + 4), (Bytes{0, 1, 0, 0}));
+        EXPECT_EQ(Bytes(block.begin() + 16, block.end()), Bytes(two.begin(), two.begin() + 88));
+        block = pabReply(
+            d.handle(pabCommand(0xD0, {header1(1, 0), header2(1, 7, 1, 1)}), Transport::Usb).reply);
+        EXPECT_EQ(block.size(), 10u + 6 + 2);
+    }
+
+    // A block sent without the cipher: no length prefix, and the reply as bare.
+    Bytes bare = header1(1, 0);
+    const Bytes ask = header2(1, 3, 1, 200);
+    bare.insert(bare.end(), ask.begin(), ask.end());
+    const Bytes reply = send(command(0, 0xD0, bare));
+    ASSERT_EQ(reply.size(), 8u + 20 + 90);
+    EXPECT_EQ(reply[2], 0);
+    EXPECT_EQ(Bytes(reply.begin() + 8 + 14, reply.begin() + 8 + 20), header2(1, 3, 1, 1));
+    EXPECT_EQ(Bytes(reply.begin() + 28, reply.end()), two);
 }
 
 TEST(DeviceEmulatorAddressBook, ScrambledPasswordIsUnscrambled) {

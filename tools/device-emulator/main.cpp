@@ -40,6 +40,8 @@ void usage() {
         "  --abook-capacity ID=N  maximum entries of an info id (repeatable)\n"
         "  --pab-contention       address book busy while reserved, device busy while scanning\n"
         "  --fax-job-reserved     a fax job is reserved: address-book writes answer data in use\n"
+        "  --pab-checksum none|right|wrong  header-1 checksum of address-book replies\n"
+        "  --pab-version 0|1      version of the address-book reply blocks (default 1)\n"
         "  --strict-abook-path    address-book commands only on aio-svc/abook\n"
         "  --lock LIST            locked kinds of the password lock: admin,fax,scan\n"
         "  --admin-password N     password of security check 1 while admin is locked\n"
@@ -226,6 +228,19 @@ int main(int argc, char** argv) {
             }
             config.abookCapacities.emplace_back(static_cast<std::uint8_t>(id),
                                                 static_cast<std::uint16_t>(limit));
+        } else if (arg == "--pab-checksum") {
+            const std::string mode = value();
+            if (mode == "none")
+                config.pabChecksum = ReplyChecksum::None;
+            else if (mode == "right")
+                config.pabChecksum = ReplyChecksum::Right;
+            else if (mode == "wrong")
+                config.pabChecksum = ReplyChecksum::Wrong;
+            else
+                return bad("--pab-checksum takes none, right or wrong");
+        } else if (arg == "--pab-version") {
+            if (!parseUnsigned(value(), 1, n)) return bad("--pab-version takes 0 or 1");
+            config.pabVersion = static_cast<std::uint8_t>(n);
         } else if (arg == "--product-padding") {
             const std::string padding = value();
             if (padding != "zeros" && padding != "spaces")

@@ -26,6 +26,18 @@ InstallRoot::InstallRoot(bool withBundle) {
 
 InstallRoot::~InstallRoot() { unsetenv("MFP_INSTALL_ROOT"); }
 
+bool LoadLibraryBundle() {
+    static InstallRoot root(true);
+    const std::filesystem::path strings =
+        root.Path() + "/Frameworks/Listernak.framework/Contents/Resources/en.lproj";
+    std::filesystem::create_directories(strings);
+    std::filesystem::copy_file(std::string(std::getenv("MFP_SOURCE_DIR")) +
+                                   "/Listernak/Resources/en.lproj/Localizable.strings",
+                               strings / "Localizable.strings",
+                               std::filesystem::copy_options::overwrite_existing);
+    return Lstk_Initialize() == 0;
+}
+
 std::string InstallRoot::SettingsPath() const { return folder_ / "Frameworks/Listernak.plist"; }
 
 }  // namespace lstktest

@@ -32,4 +32,8 @@ private:
     cftest::ScratchFolder folder_;
 };
 
+// An install root (for the process) holding the library's bundle with its string table, found
+// by Lstk_Initialize; false when that fails.
+bool LoadLibraryBundle();
+
 }  // namespace lstktest
