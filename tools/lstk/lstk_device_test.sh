@@ -18,7 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_DATA_HOME="$work/data"
-source "$(dirname "$0")/../device-emulator/testing/wait_for_port.sh"
+source "$(dirname "$0")/../device-emulator/wait_for_port.sh"
 
 /usr/bin/python3 "$fixtures" "$work/fixtures"
 cp "$work/fixtures/book.bin" "$work/book.bin"
