@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -100,7 +101,8 @@ private:
     // Fixed sums bounded below 2^53 are exact in double, which vectorises where 64-bit
     // integer products do not; the double members always sum in double.
     bool exact_in_double_ = true;
-    alignas(64) unsigned char acc_[chunk * 8];
+    // Engines live in manager memory, which is aligned for std::max_align_t and no more.
+    alignas(std::max_align_t) unsigned char acc_[chunk * 8];
 };
 
 // The terms of one sample group, added over n samples: the samples of the group first (in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -34,6 +35,8 @@ private:
 // manager has no memory (it has then recorded the failure). T's constructor must not fail.
 template <class T, class... Args>
 T* kel_construct(KEL_Manager& manager, Args&&... args) {
+    static_assert(alignof(T) <= alignof(std::max_align_t),
+                  "manager memory is aligned for std::max_align_t only");
     void* memory = manager.allocate(sizeof(T));
     if (memory == nullptr) {
         return nullptr;
