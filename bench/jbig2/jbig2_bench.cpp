@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,9 @@ void register_regions() {
     for (const std::uint32_t dpi : {300U, 600U}) {
         for (const bool dithered : {false, true}) {
             for (const auto& k : kinds) {
-                // Coded once, kept for the whole run.
-                const auto* c = new Coded(code(dpi, dithered, k.kind));
+                // Coded once, kept for the whole run (a deque keeps its elements in place).
+                static std::deque<Coded> kept;
+                const Coded* c = &kept.emplace_back(code(dpi, dithered, k.kind));
                 const std::string name = std::string(k.name) + "/" + std::to_string(dpi) +
                                          (dithered ? "/dithered" : "/text");
                 benchmark::RegisterBenchmark(("Generic/ours/" + name).c_str(),

@@ -306,15 +306,21 @@ void jbig2dec_decode(benchmark::State& state, const Bytes& globals_stream, const
 }
 
 void register_jbig2_pages() {
+    // Coded once, kept for the whole run.
+    static const Coded text_arith = text_page(false, false);
+    static const Coded text_huffman = text_page(true, false);
+    static const Coded text_refine = text_page(false, true);
+    static const Coded halftone = halftone_page();
+    static const Layered layered_page;
     const struct {
         const char* name;
         const Coded* coded;
-    } pages[] = {{"text_arith", new Coded(text_page(false, false))},
-                 {"text_huffman", new Coded(text_page(true, false))},
-                 {"text_refine", new Coded(text_page(false, true))},
-                 {"halftone", new Coded(halftone_page())}};
+    } pages[] = {{"text_arith", &text_arith},
+                 {"text_huffman", &text_huffman},
+                 {"text_refine", &text_refine},
+                 {"halftone", &halftone}};
     for (const auto& p : pages) {
-        const Coded* c = p.coded;  // coded once, kept for the whole run
+        const Coded* c = p.coded;
         const std::string name = std::string(p.name) + "/300";
         benchmark::RegisterBenchmark(("Page/ours/" + name).c_str(), [c](benchmark::State& s) {
             decode_ours(s, *c);
@@ -328,7 +334,7 @@ void register_jbig2_pages() {
             })->Unit(benchmark::kMillisecond);
         }
     }
-    const auto* layered = new Layered;
+    const Layered* layered = &layered_page;
     benchmark::RegisterBenchmark("Layered/compose/300", [layered](benchmark::State& s) {
         compose_page(s, *layered);
     })->Unit(benchmark::kMillisecond);
