@@ -38,6 +38,7 @@ function(mfp_add_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    set_property(GLOBAL APPEND PROPERTY MFP_BENCHES ${name})
 endfunction()
 
 # Fuzz targets: libFuzzer binaries in the clang fuzz build only, named <area>_fuzz; their
