@@ -174,7 +174,8 @@ TEST(StringUtilityURL, Build) {
         {"http", "fe80:7::1", 0, std::nullopt, "http://[fe80:0:0:0:0:0:0:1]/"},
         {"http", "fe80::1%nosuchif", 0, std::nullopt, "http://fe80::1%nosuchif/"},
         {"http", "printer.local", 631, "/ipp", "http://printer.local:631/ipp"},
-        {"http", "[::1]", 0, std::nullopt, "http://[::1]/"},  // not numeric as given
+        {"http", "[::1]", 0, std::nullopt, std::nullopt},  // brackets without a port
+        {"http", "[::1]:8080", 0, "/x", "http://[::1]:8080/x"},
         {"http", "127.0.0.1:8080", 0, "/x", "http://127.0.0.1:8080/x"},
         {"http", "host/x", 0, std::nullopt, std::nullopt},
         {"http", "a@b", 80, std::nullopt, std::nullopt},
@@ -197,7 +198,7 @@ TEST(StringUtilityURL, HostFreeOfURLDelimiters) {
         bool accepted;
     } cases[] = {
         {"printer.local", true},     {"printer.local:8080", true}, {"127.0.0.1:8080", true},
-        {"[fe80::1]:8080", true},    {"[::1]", true},              {"2001:db8::1", true},
+        {"[fe80::1]:8080", true},    {"[::1]", false},             {"2001:db8::1", true},
         {"fe80::1%lo", true},        {"fe80::1%nosuchif", true},   {"", true},                   {"host/x", false},
         {"a@b", false},              {"a?b", false},               {"a#b", false},
         {"a\\b", false},            {"a b", false},               {"a\tb", false},
