@@ -28,9 +28,7 @@ std::vector<SortDescriptor> mrvSortDescriptorsChoosing(const std::vector<SortDes
     return rest;
 }
 
-MRVListView::MRVListView(QWidget* parent) : TableView(parent) {
-    setDoubleAction([this](TableView&) { btnEditListView(this); });
-}
+MRVListView::MRVListView(QWidget* parent) : TableView(parent) {}
 
 void MRVListView::initListViewDelegate(MRVListViewDelegate* delegate) {
     if (delegate != nullptr) myListViewDelegate_ = delegate;
@@ -93,14 +91,12 @@ void MRVListView::contextMenuEvent(QContextMenuEvent* event) {
     if (QMenu* shown = menuForRow(rowAt(event->pos().y()))) shown->exec(event->globalPos());
 }
 
+// The double action is the edit action, sent by the list itself wherever it was clicked.
 void MRVListView::mouseDoubleClickEvent(QMouseEvent* event) {
     doubleClickedRow_ = rowAt(event->position().toPoint().y());
-    if (doubleClickedRow_ < 0) {
-        btnEditListView(this);
-        event->accept();
-        return;
-    }
-    TableView::mouseDoubleClickEvent(event);
+    if (doubleClickedRow_ >= 0) TableView::mouseDoubleClickEvent(event);
+    event->accept();
+    btnEditListView(this);
 }
 
 void MRVListView::willDrawRow(int row) {

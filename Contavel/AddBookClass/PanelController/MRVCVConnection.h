@@ -16,6 +16,7 @@
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVNetService.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/views/TableView.h"
+#include "platform/ui/window/ModalResponse.h"
 #include "platform/ui/window/WindowController.h"
 
 class MRVCVConnection final : public platform::ui::WindowController,
