@@ -11,7 +11,6 @@
 #include "platform/notification/NotificationCenter.h"
 #include "platform/ui/controls/FirstResponder.h"
 #include "platform/ui/window/Application.h"
-#include "platform/ui/window/Layout.h"
 
 using platform::ui::Application;
 using platform::ui::ModalResponse;
@@ -50,11 +49,10 @@ void MRVPreferencesPanelController::windowDidLoad() {
         {searchMatrix_, 0, "Preferences.WhenToSearch.A.Radio", "Real-time"},
         {searchMatrix_, 1, "Preferences.WhenToSearch.B.Radio", "Press Enter to Start"},
     };
+    // The cells in the order of their tags (tag 0 cannot be looked up as a tag).
     for (const auto& c : cells) {
-        if (auto* cell =
-                dynamic_cast<QRadioButton*>(platform::ui::findViewWithTag(*c.matrix, c.tag))) {
-            cell->setText(title(c.key, c.fallback));
-        }
+        const auto found = c.matrix->findChildren<QRadioButton*>();
+        if (c.tag < found.size()) found[c.tag]->setText(title(c.key, c.fallback));
     }
     auto* ok = outlet<QPushButton>("btnOK");
     auto* cancel = outlet<QPushButton>("btnCancel");

@@ -54,7 +54,8 @@ void buildPreferences(Layout& layout) {
 
 void buildAbout(Layout& layout) {
     auto window = std::make_unique<QWidget>();
-    window->setMinimumWidth(360);
+    window->setWindowTitle("About");
+    window->setMinimumSize(400, 200);
     auto* rows = new QVBoxLayout(window.get());
     auto* title = layout.addOutlet("txtTitle", new QLabel);
     QFont big = title->font();

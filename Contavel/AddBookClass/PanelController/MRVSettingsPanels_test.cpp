@@ -4,6 +4,7 @@
 // page from a test bundle.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -190,6 +191,10 @@ TEST_F(Settings, OKStoresBothPreferencesAndPostsOnceCancelNothing) {
         EXPECT_EQ(senders.size(), confirm ? 1u : 0u);
     }
     EXPECT_EQ(senders.front(), &panel);
+    const auto cells = panel.numberMatrix()->findChildren<QRadioButton*>();
+    ASSERT_EQ(cells.size(), 2);
+    EXPECT_EQ(cells[0]->text(), "Start from the next available smallest Speed Dial ID");
+    EXPECT_EQ(panel.window()->windowTitle(), "Environmental Settings");
     center.removeObserver(this);
 }
 
