@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <string_view>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/spawn/ChildProcess.h"
 

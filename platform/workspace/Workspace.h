@@ -1,6 +1,6 @@
 // Opens files with the desktop's default application, and web pages in the browser, by running
-// the opener program with the path or URL as its one argument (no shell). The opener is a setting: $MFP_FILE_OPENER, else
-// /usr/bin/xdg-open.
+// the opener program with the path or URL as its one argument (no shell). The opener is a setting:
+// $MFP_FILE_OPENER, else /usr/bin/xdg-open.
 #pragma once
 
 #include <functional>

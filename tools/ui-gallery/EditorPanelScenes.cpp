@@ -51,8 +51,8 @@ std::string textIn(const platform::PlistValue& entry, std::string_view key) {
 }
 
 // The services of the list, announced and resolved on the finder's browser.
-std::vector<std::shared_ptr<FakeService>> announceDevices(platform::bonjour::testing::FakeBrowser&
-                                                              browser) {
+std::vector<std::shared_ptr<FakeService>> announceDevices(
+    platform::bonjour::testing::FakeBrowser& browser) {
     std::vector<std::shared_ptr<FakeService>> services;
     const auto list = platform::PlistValue::readFile(deviceListFile());
     if (!list || !list->asArray()) {
@@ -65,8 +65,9 @@ std::vector<std::shared_ptr<FakeService>> announceDevices(platform::bonjour::tes
         const auto bytes = [](const std::string& text) {
             return std::vector<std::uint8_t>(text.begin(), text.end());
         };
-        service->resolvedTxt = platform::bonjour::TxtRecord{
-            {"product", bytes(textIn(entry, "product"))}, {"usb_MDL", bytes(textIn(entry, "model"))}};
+        service->resolvedTxt =
+            platform::bonjour::TxtRecord{{"product", bytes(textIn(entry, "product"))},
+                                         {"usb_MDL", bytes(textIn(entry, "model"))}};
         if (const auto* addresses = entry.find("addresses"); addresses && addresses->asArray()) {
             for (const auto& address : *addresses->asArray()) {
                 if (address.asString()) {

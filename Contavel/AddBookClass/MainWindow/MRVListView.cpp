@@ -16,9 +16,8 @@ std::vector<SortDescriptor> mrvSortDescriptorsChoosing(const std::vector<SortDes
                                                        const SortDescriptor& prototype) {
     std::vector<SortDescriptor> rest = current;
     SortDescriptor primary = prototype;
-    const auto found = std::find_if(rest.begin(), rest.end(), [&](const SortDescriptor& d) {
-        return d.key == prototype.key;
-    });
+    const auto found = std::find_if(
+        rest.begin(), rest.end(), [&](const SortDescriptor& d) { return d.key == prototype.key; });
     if (found != rest.end()) {
         primary = *found;
         if (found == rest.begin()) primary.ascending = !primary.ascending;
@@ -75,8 +74,7 @@ void MRVListView::selectForContextClick(int row) {
         for (int r = std::min(row, anchor); r <= std::max(row, anchor); ++r) range.push_back(r);
         selectRowIndexes_byExtendingSelection(range, false);
     } else {
-        selectRowIndexes_byExtendingSelection({row},
-                                              (flags & platform::ui::kCommandKeyMask) != 0);
+        selectRowIndexes_byExtendingSelection({row}, (flags & platform::ui::kCommandKeyMask) != 0);
     }
 }
 
@@ -141,7 +139,8 @@ const TableColumn* MRVListView::tagSortedTableColumn() const {
 
 void MRVListView::tagSetSortedTableColumn(const TableColumn& column) {
     if (!column.sortDescriptorPrototype) return;
-    setSortDescriptors(mrvSortDescriptorsChoosing(sortDescriptors(), *column.sortDescriptorPrototype));
+    setSortDescriptors(
+        mrvSortDescriptorsChoosing(sortDescriptors(), *column.sortDescriptorPrototype));
 }
 
 void MRVListView::scrollSelectedRowsToVisible() {

@@ -2,10 +2,11 @@
 // enabling, the sort rule, scrolling to the nearest selected row and double clicks.
 #include "Contavel/AddBookClass/MainWindow/MRVListView.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "Contavel/AddBookClass/MainWindow/MRVTreeView.h"
 #include "platform/notification/NotificationCenter.h"
@@ -78,7 +79,7 @@ TEST_F(ListView, KeysEditAndDeleteOnlyWithTheirSelection) {
         bool handled;
         int edits, deletes;
     } cases[] = {
-        {TableKey::Return, {3}, true, 1, 0},  {TableKey::Enter, {3}, true, 1, 0},
+        {TableKey::Return, {3}, true, 1, 0},     {TableKey::Enter, {3}, true, 1, 0},
         {TableKey::Return, {3, 4}, false, 0, 0}, {TableKey::Return, {}, false, 0, 0},
         {TableKey::Delete, {3, 4}, true, 0, 1},  {TableKey::Delete, {}, false, 0, 0},
     };
@@ -139,12 +140,16 @@ TEST_F(ListView, ValidatesItemsByTheirActions) {
         bool canCopy, canPaste;
         bool enabled;
     } cases[] = {
-        {"copy:", {}, true, false, true},         {"copy:", {1}, false, true, false},
-        {"paste:", {}, false, true, true},        {"paste:", {1}, true, false, false},
+        {"copy:", {}, true, false, true},
+        {"copy:", {1}, false, true, false},
+        {"paste:", {}, false, true, true},
+        {"paste:", {1}, true, false, false},
         {"btnEditListView:", {1}, false, false, true},
         {"btnEditListView:", {1, 2}, false, false, false},
-        {"delete:", {1, 2}, false, false, true}, {"delete:", {}, true, true, false},
-        {"selectAll:", {}, false, false, true},  {"cut:", {1}, true, true, false},
+        {"delete:", {1, 2}, false, false, true},
+        {"delete:", {}, true, true, false},
+        {"selectAll:", {}, false, false, true},
+        {"cut:", {1}, true, true, false},
     };
     for (const auto& c : cases) {
         select(c.selected);
@@ -246,9 +251,8 @@ struct Tree final : platform::ui::OutlineViewDataSource {
                                       platform::ui::OutlineItem) override {
         return false;
     }
-    std::string outlineView_objectValueForTableColumn_byItem(platform::ui::OutlineView&,
-                                                             const TableColumn&,
-                                                             platform::ui::OutlineItem item) override {
+    std::string outlineView_objectValueForTableColumn_byItem(
+        platform::ui::OutlineView&, const TableColumn&, platform::ui::OutlineItem item) override {
         return std::to_string(*static_cast<const int*>(item));
     }
 };

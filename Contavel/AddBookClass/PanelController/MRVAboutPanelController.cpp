@@ -43,9 +43,9 @@ void MRVAboutPanelController::windowDidLoad() {
     homePage_ = outlet<QPushButton>("btnHomePage");
     auto* ok = outlet<QPushButton>("btnOk");
     if (auto name = infoValue("CFBundleName")) title_->setText(QString::fromStdString(*name));
-    const QString versionText = QString::fromStdString(platform::text::formatString(
-        mrvUIString("About.Version.Label", "Version %@"),
-        {infoValue("CFBundleShortVersionString").value_or("")}));
+    const QString versionText = QString::fromStdString(
+        platform::text::formatString(mrvUIString("About.Version.Label", "Version %@"),
+                                     {infoValue("CFBundleShortVersionString").value_or("")}));
     if (version_ != nullptr) {
         version_->setText(versionText);
         smallTitle_->clear();
@@ -78,5 +78,6 @@ void MRVAboutPanelController::btnOk() {
 }
 
 void MRVAboutPanelController::btnOpenHomePage() {
-    if (auto url = infoValue("URL")) platform::workspace::Workspace::sharedWorkspace().openURL(*url);
+    if (auto url = infoValue("URL"))
+        platform::workspace::Workspace::sharedWorkspace().openURL(*url);
 }

@@ -124,9 +124,9 @@ void MRVCVConnection::windowDidLoad() {
     QObject::connect(cancelButton_, &QPushButton::clicked, [this] { btnCancelClick(); });
     setupControlTitles();
     startSearchingAllSupportDevices();
-    txtIPAddress_->setStringValue(
-        platform::defaults::UserDefaults::standardUserDefaults().stringForKey(kAddressKey).value_or(
-            ""));
+    txtIPAddress_->setStringValue(platform::defaults::UserDefaults::standardUserDefaults()
+                                      .stringForKey(kAddressKey)
+                                      .value_or(""));
     autoSelectDeviceListBaseOnIpAddressTextBox();
 }
 
@@ -239,9 +239,8 @@ void MRVCVConnection::autoSelectDeviceListBaseOnIpAddressTextBox() {
     if (tableView_ == nullptr) return;
     updateTableAllowEmptySelectionSetting();
     const int row = getSelectRowDeviceListBaseOnIpAddressTextBox();
-    tableView_->selectRowIndexes_byExtendingSelection(row < 0 ? std::vector<int>{}
-                                                              : std::vector<int>{row},
-                                                      false);
+    tableView_->selectRowIndexes_byExtendingSelection(
+        row < 0 ? std::vector<int>{} : std::vector<int>{row}, false);
 }
 
 int MRVCVConnection::numberOfRowsInTableView(TableView&) {

@@ -2,10 +2,10 @@
 // the address rule with python3's ipaddress as the oracle of the numeric forms.
 #include "Contavel/AddBookClass/PanelController/MRVCVConnection.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -58,8 +58,8 @@ protected:
     }
     std::shared_ptr<FakeService> announce(const std::string& name, std::vector<std::string> ips) {
         auto service = std::make_shared<FakeService>(name, "_scanner._tcp.", "local.");
-        service->resolvedTxt = TxtRecord{{"product", bytes("(Tessaline RK730 tq)")},
-                                         {"usb_MDL", bytes("RK730 tq")}};
+        service->resolvedTxt =
+            TxtRecord{{"product", bytes("(Tessaline RK730 tq)")}, {"usb_MDL", bytes("RK730 tq")}};
         for (const auto& ip : ips) service->resolvedAddresses.push_back(socketAddress(ip));
         fake.lastBrowser()->find(service);
         service->resolveNow();
@@ -118,8 +118,11 @@ TEST_F(DeviceWindow, TheTypedAddressSelectsItsRow) {
         std::vector<int> selected;
         bool allowsEmpty;
     } cases[] = {
-        {"2001:db8::7", {1}, false}, {"192.0.2.7", {0}, false}, {" 192.0.2.7", {}, true},
-        {"192.0.2.70", {}, true},    {"", {}, true},
+        {"2001:db8::7", {1}, false},
+        {"192.0.2.7", {0}, false},
+        {" 192.0.2.7", {}, true},
+        {"192.0.2.70", {}, true},
+        {"", {}, true},
     };
     for (const auto& c : cases) {
         type(*window, c.text);
@@ -163,8 +166,8 @@ TEST_F(DeviceWindow, OKStoresTheTrimmedAddressAndTheRowsProductCancelNothing) {
         EXPECT_NE(stored.find("<key>Address</key>\n\t<string>" + std::string(c.address)),
                   std::string::npos)
             << stored;
-        EXPECT_NE(stored.find("<key>BonjourProductName</key>\n\t<string>" +
-                              std::string(c.product) + "</string>"),
+        EXPECT_NE(stored.find("<key>BonjourProductName</key>\n\t<string>" + std::string(c.product) +
+                              "</string>"),
                   std::string::npos)
             << stored;
     }
@@ -201,29 +204,45 @@ TEST(EditorModelList, NamesTheEmulatedModel) {
 TEST(AddressRule, AcceptsAddressesAndHostNamesWithoutURLDelimiters) {
     const std::string label63(63, 'a'), label64(64, 'a');
     const std::string name255 = label63 + "." + label63 + "." + label63 + "." + label63;
-    const std::string name256 = label63 + "." + label63 + "." + label63 + "." +
-                                std::string(62, 'e') + ".f";
+    const std::string name256 =
+        label63 + "." + label63 + "." + label63 + "." + std::string(62, 'e') + ".f";
     const struct {
         std::string address;
         bool accepted;
         bool numeric;  // checked against ipaddress
     } cases[] = {
-        {"192.168.1.5", true, true},      {"192.168.1", true, false},
-        {" 10.0.0.5 ", true, true},       {"\t10.0.0.5", true, true},
-        {"2001:db8::1", true, true},      {"fe80::1%eth0", true, true},
-        {"::1", true, true},              {"256.1.1.1", true, false},
-        {"-printer.local", false, false}, {"printer-.local", false, false},
-        {"printer.-lab-", true, false},   {"printer.local.", true, false},
-        {".local", false, false},         {label63 + ".x", true, false},
-        {label64 + ".x", false, false},   {"x." + label64, false, false},
-        {name255, true, false},           {name256, false, false},
-        {"host/x", false, false},         {"a@b", false, false},
-        {"h:0", false, false},            {"h:65536", false, false},
-        {"a b", false, false},            {"[::1]", false, false},
-        {"h:80", true, false},            {"[fe80::1]:8080", true, false},
-        {"printer.local:8080", true, false}, {"127.0.0.1:8080", true, false},
-        {"a#b", false, false},            {"a?b", false, false},
-        {"", false, false},               {"  ", false, false},
+        {"192.168.1.5", true, true},
+        {"192.168.1", true, false},
+        {" 10.0.0.5 ", true, true},
+        {"\t10.0.0.5", true, true},
+        {"2001:db8::1", true, true},
+        {"fe80::1%eth0", true, true},
+        {"::1", true, true},
+        {"256.1.1.1", true, false},
+        {"-printer.local", false, false},
+        {"printer-.local", false, false},
+        {"printer.-lab-", true, false},
+        {"printer.local.", true, false},
+        {".local", false, false},
+        {label63 + ".x", true, false},
+        {label64 + ".x", false, false},
+        {"x." + label64, false, false},
+        {name255, true, false},
+        {name256, false, false},
+        {"host/x", false, false},
+        {"a@b", false, false},
+        {"h:0", false, false},
+        {"h:65536", false, false},
+        {"a b", false, false},
+        {"[::1]", false, false},
+        {"h:80", true, false},
+        {"[fe80::1]:8080", true, false},
+        {"printer.local:8080", true, false},
+        {"127.0.0.1:8080", true, false},
+        {"a#b", false, false},
+        {"a?b", false, false},
+        {"", false, false},
+        {"  ", false, false},
     };
     std::string oracleInput;
     for (const auto& c : cases) {
@@ -244,10 +263,9 @@ TEST(AddressRule, AcceptsAddressesAndHostNamesWithoutURLDelimiters) {
         "        ipaddress.ip_address(h); print(1)\n"
         "    except ValueError:\n"
         "        print(0)\n";
-    const std::string oracle = run("printf '%s' '" + oracleInput + "' | " MFP_PYTHON3 " -c \"" +
-                                   script + "\"");
-    ASSERT_EQ(std::count(oracle.begin(), oracle.end(), '\n'),
-              static_cast<long>(std::size(cases)))
+    const std::string oracle =
+        run("printf '%s' '" + oracleInput + "' | " MFP_PYTHON3 " -c \"" + script + "\"");
+    ASSERT_EQ(std::count(oracle.begin(), oracle.end(), '\n'), static_cast<long>(std::size(cases)))
         << oracle;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(oracle[2 * i] == '1', cases[i].numeric) << "'" << cases[i].address << "'";
@@ -255,9 +273,10 @@ TEST(AddressRule, AcceptsAddressesAndHostNamesWithoutURLDelimiters) {
 
     // The URL builder refuses what the rule refuses for delimiters.
     for (const char* host : {"host/x", "a@b", "h:0", "h:65536", "a b", "[::1]"}) {
-        EXPECT_EQ(comKorvalenNdLoomfieldScannerMRVStringUtility::
-                      BuildURLString_inAddress_inPort_inPath("http", host, 0, std::nullopt),
-                  std::nullopt)
+        EXPECT_EQ(
+            comKorvalenNdLoomfieldScannerMRVStringUtility::BuildURLString_inAddress_inPort_inPath(
+                "http", host, 0, std::nullopt),
+            std::nullopt)
             << host;
     }
 }

@@ -9,9 +9,8 @@ bool validateText(const std::optional<std::string>& text, bool allowNewLine, con
                   MRVRecordError* error) {
     if (!text) return false;
     return comKorvalenNdLoomfieldScannerMRVAddressRecord::
-        validateAsAsciiString_andAllowNewLine_andLabel_andError(text, allowNewLine,
-                                                                mrvLocalizedString(labelKey),
-                                                                error);
+        validateAsAsciiString_andAllowNewLine_andLabel_andError(
+            text, allowNewLine, mrvLocalizedString(labelKey), error);
 }
 
 }  // namespace

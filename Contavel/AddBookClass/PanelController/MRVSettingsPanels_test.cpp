@@ -2,14 +2,14 @@
 // limits while typing, Return in each field, the validator's sheet, undo steps only for real
 // changes, the stored preferences with their one notification, and the About fields and home
 // page from a test bundle.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -171,10 +171,9 @@ TEST_F(Settings, OKStoresBothPreferencesAndPostsOnceCancelNothing) {
     MRVPreferencesPanelController panel;
     std::vector<const void*> senders;
     auto& center = platform::notification::NotificationCenter::defaultCenter();
-    center.addObserver(this, kPreferencesDidChangeNotification,
-                       [&](const platform::notification::Notification& n) {
-                           senders.push_back(n.object);
-                       });
+    center.addObserver(
+        this, kPreferencesDidChangeNotification,
+        [&](const platform::notification::Notification& n) { senders.push_back(n.object); });
     for (const bool confirm : {false, true}) {
         const long code = runWith(
             [&] {

@@ -72,7 +72,8 @@ void TextArea::insertNewlineIgnoringFieldEditor() { insertPlainText("\n"); }
 
 void TextArea::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (delegate_ == nullptr || !delegate_->textArea_doCommandBySelector(*this, "insertNewline:")) {
+        if (delegate_ == nullptr ||
+            !delegate_->textArea_doCommandBySelector(*this, "insertNewline:")) {
             makeFirstResponderNone(*windowOfView(*this));
         }
         event->accept();
