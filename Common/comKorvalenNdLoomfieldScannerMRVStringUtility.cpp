@@ -248,8 +248,9 @@ bool comKorvalenNdLoomfieldScannerMRVStringUtility::isHostFreeOfURLDelimiters(
         if (close == std::string_view::npos || !isNumericIPv6(host.substr(1, close - 1))) {
             return false;
         }
+        // Brackets only around a literal that a port follows; a bare literal goes unbracketed.
         const std::string_view rest = host.substr(close + 1);
-        return rest.empty() || (rest[0] == ':' && isPortSuffix(rest.substr(1)));
+        return rest.size() > 1 && rest[0] == ':' && isPortSuffix(rest.substr(1));
     }
     if (host.find_first_of("[]") != std::string_view::npos) return false;
     if (isNumericIPv6(host)) return true;

@@ -39,10 +39,10 @@ public:
         std::optional<std::string_view> text, std::uint64_t maxBytes);
 
     // True unless the host holds a URL delimiter ("/", "?", "#", "@", "\\", a bracket other than
-    // those around an IPv6 literal, a ":" that is neither inside an IPv6 literal nor the start of
-    // a port suffix of 1 to 5 digits valued 1 to 65535), a space or a control character. So
-    // "printer.local:8080", "127.0.0.1:8080", "fe80::1%lo" and "[fe80::1]:8080" pass, while
-    // "host/x" and "a@b", which would make a URL naming another host, do not.
+    // those around an IPv6 literal that a port suffix follows, a ":" that is neither inside an
+    // IPv6 literal nor the start of a port suffix of 1 to 5 digits valued 1 to 65535), a space
+    // or a control character. So "printer.local:8080", "127.0.0.1:8080", "fe80::1%lo" and
+    // "[fe80::1]:8080" pass, while "host/x", "a@b" and "[::1]" do not.
     static bool isHostFreeOfURLDelimiters(std::string_view host);
 
     // "scheme://host[:port]path"; a numeric IPv6 host goes in brackets, in full form, with the

@@ -159,10 +159,11 @@ public:
     bool validateServer_error(const Text& value, MRVRecordError* error) const;
     bool validatePort_withType_error(std::int32_t port, std::int32_t serverType,
                                      MRVRecordError* error) const;
-    bool validateAsAsciiString_andAllowNewLine_andLabel_andError(const Text& value,
-                                                                 bool allowNewLine,
-                                                                 const std::string& label,
-                                                                 MRVRecordError* error) const;
+    // Printable single-byte characters, and line feeds when allowed; needs no record.
+    static bool validateAsAsciiString_andAllowNewLine_andLabel_andError(const Text& value,
+                                                                        bool allowNewLine,
+                                                                        const std::string& label,
+                                                                        MRVRecordError* error);
     // The checks of the import formats too: no error object.
     static bool validateFaxNumber(const Text& value);
     static bool validateMailAddress_isIncludedInvalidChar(const Text& value,

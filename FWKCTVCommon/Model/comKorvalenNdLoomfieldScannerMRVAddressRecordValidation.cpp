@@ -107,7 +107,7 @@ bool Record::validateNumber_error(std::int32_t number, MRVRecordError* error) co
 bool Record::validateAsAsciiString_andAllowNewLine_andLabel_andError(const Text& value,
                                                                      bool allowNewLine,
                                                                      const std::string& label,
-                                                                     MRVRecordError* error) const {
+                                                                     MRVRecordError* error) {
     if (!value || value->empty()) return true;
     const bool ascii = allCharacters(*value, [allowNewLine](char32_t c) {
         return (c <= 255 && std::isprint(static_cast<int>(c)) != 0) || (allowNewLine && c == '\n');

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/spawn/ChildProcess.h"
 
@@ -14,7 +17,14 @@ std::string fileOpenerSetting() {
     return (env != nullptr && *env != '\0') ? std::string(env) : std::string("/usr/bin/xdg-open");
 }
 
+namespace {
+Workspace* testWorkspace = nullptr;
+}  // namespace
+
+void Workspace::setSharedWorkspaceForTesting(Workspace* workspace) { testWorkspace = workspace; }
+
 Workspace& Workspace::sharedWorkspace() {
+    if (testWorkspace != nullptr) return *testWorkspace;
     static Workspace* shared = new Workspace(
         fileOpenerSetting(), [](const std::string& program, const std::vector<std::string>& args) {
             return spawn::startWithoutWaiting(program, args).started;
@@ -55,7 +65,28 @@ std::string encodeForURL(const std::string& text) {
     return out;
 }
 
+// "http://" or "https://" in any case, then a host; no byte that could split or hide the
+// argument.
+bool isWebURL(const std::string& url) {
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7F) return false;
+    }
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (url.size() > scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return url[scheme.size()] != '/';
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool Workspace::openURL(const std::string& url) const {
+    return isWebURL(url) && launcher_(opener_, {url});
+}
 
 bool Workspace::openFile(const std::string& path, const std::string& anchor) const {
     if (anchor.empty()) return openFile(path);

@@ -1,6 +1,6 @@
-// Opens files with the desktop's default application, by running the opener program with the
-// path as its one argument (no shell). The opener is a setting: $MFP_FILE_OPENER, else
-// /usr/bin/xdg-open.
+// Opens files with the desktop's default application, and web pages in the browser, by running
+// the opener program with the path or URL as its one argument (no shell). The opener is a setting:
+// $MFP_FILE_OPENER, else /usr/bin/xdg-open.
 #pragma once
 
 #include <functional>
@@ -20,6 +20,8 @@ public:
 
     // The opener of the setting, started through the child runner.
     static Workspace& sharedWorkspace();
+    // Replaces what sharedWorkspace answers; nullptr goes back to the opener of the setting.
+    static void setSharedWorkspaceForTesting(Workspace* workspace);
 
     Workspace(std::string opener, Launcher launcher);
 
@@ -28,6 +30,10 @@ public:
     // The file as a "file:" URL ending in "#<anchor>", so the viewer scrolls to the anchor; the
     // plain path for an empty anchor. False as openFile.
     bool openFile(const std::string& path, const std::string& anchor) const;
+
+    // Only "http:" and "https:" URLs (any case) with a host, free of spaces and control
+    // characters, are passed on; false for any other or when the opener cannot be started.
+    bool openURL(const std::string& url) const;
 
 private:
     std::string opener_;

@@ -43,6 +43,46 @@ TEST_F(WorkspaceTest, HandsThePathToTheOpenerAsOneArgument) {
     EXPECT_FALSE(failing.openFile(file_));
 }
 
+TEST(WorkspaceURL, PassesOnlyWebURLsAsOneArgument) {
+    std::vector<std::vector<std::string>> calls;
+    Workspace workspace("/usr/bin/opener",
+                        [&](const std::string&, const std::vector<std::string>& args) {
+                            calls.push_back(args);
+                            return true;
+                        });
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"https://www.example.com/products?id=1&x=$(id)", true},
+        {"HTTP://Example.COM", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"-https://example.com", false},
+        {"https://", false},
+        {"https:///path", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\nX", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        EXPECT_EQ(workspace.openURL(c.url), c.opened) << c.url;
+        if (c.opened) {
+            ASSERT_EQ(calls.size(), 1u) << c.url;
+            EXPECT_EQ(calls[0], std::vector<std::string>{c.url});
+        } else {
+            EXPECT_TRUE(calls.empty()) << c.url;
+        }
+    }
+    EXPECT_FALSE(Workspace("/x", [](auto&, auto&) { return false; }).openURL("http://a"));
+
+    Workspace::setSharedWorkspaceForTesting(&workspace);
+    EXPECT_EQ(&Workspace::sharedWorkspace(), &workspace);
+    Workspace::setSharedWorkspaceForTesting(nullptr);
+    EXPECT_NE(&Workspace::sharedWorkspace(), &workspace);
+}
+
 TEST_F(WorkspaceTest, SharedWorkspaceRunsTheConfiguredOpener) {
     const std::string opener = folder_ + "/opener";
     const std::string record = folder_ + "/opened";

@@ -250,6 +250,8 @@ const std::vector<Scene>& scenes() {
         {"matrix", showMatrix},
         {"formatted-field", showFormattedField},
         {"record-panels", showRecordPanels},
+        {"device-window", showDeviceWindow},
+        {"panels", showSettingsPanels},
     };
     return all;
 }

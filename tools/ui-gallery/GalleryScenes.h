@@ -25,4 +25,9 @@ namespace gallery {
 void closeKeptWindows();
 // The address-book editor's record panels and membership sheet (RecordPanelScenes.cpp).
 void showRecordPanels(bool stay);
+// The editor's device selection window and its settings panels (EditorPanelScenes.cpp); the
+// device window's fake finder announces the devices of the list file.
+void setDeviceListFile(std::string path);
+void showDeviceWindow(bool stay);
+void showSettingsPanels(bool stay);
 }  // namespace gallery

@@ -1,6 +1,7 @@
-// ui-gallery [--stay] [NAME...]: shows one window of each kind the window layer makes (or the
-// named ones), each writing its screenshot under UI_SCREENSHOT_DIR, then exits. With --stay the
-// windows stay open until the application is ended (a UI_SCRIPT "quit", or closing the last).
+// ui-gallery [--stay] [--devices FILE] [NAME...]: shows one window of each kind the window layer
+// makes (or the named ones), each writing its screenshot under UI_SCREENSHOT_DIR, then exits.
+// With --stay the windows stay open until the application is ended (a UI_SCRIPT "quit", or
+// closing the last). --devices names the device list the device window's fake finder announces.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--stay") == 0) {
             stay = true;
+        } else if (std::strcmp(argv[i], "--devices") == 0 && i + 1 < argc) {
+            gallery::setDeviceListFile(argv[++i]);
         } else if (const auto* scene = sceneNamed(argv[i])) {
             chosen.push_back(scene);
         } else {

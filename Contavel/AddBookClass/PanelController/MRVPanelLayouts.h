@@ -23,3 +23,7 @@ void mrvRegisterMembershipLayout();
 // "DeviceContactAddress", "DeviceFaxAddress", "DeviceEmailAddress", "DeviceFaxGroup",
 // "DeviceEmailGroup", "DeviceServerAddress", "MyFaxAddress", "MyFaxGroup".
 void mrvRegisterRecordPanelLayouts();
+// "ConnectScanner": the device selection window.
+void mrvRegisterConnectScannerLayout();
+// "EmailSubjectSetting", "Preferences" and "About2".
+void mrvRegisterSettingsPanelLayouts();

@@ -120,9 +120,9 @@ private:
 
 // Before the first cell of a row (in the order shown) the delegate may fill the whole row.
 bool TableView::beforeCell(QPainter& painter, const QModelIndex& index) {
-    if (delegate_ == nullptr || index.column() != horizontalHeader()->logicalIndex(0)) {
-        return false;
-    }
+    if (index.column() != horizontalHeader()->logicalIndex(0)) return false;
+    willDrawRow(index.row());
+    if (delegate_ == nullptr) return false;
     const QRect cell = visualRect(index);
     const QRect row(0, cell.top(), viewport()->width(), cell.height());
     painter.setClipRect(row);

@@ -111,6 +111,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Before the cells of a row are drawn, ahead of the delegate's will-display.
+    virtual void willDrawRow(int row) { (void)row; }
 
 private:
     class Model;
