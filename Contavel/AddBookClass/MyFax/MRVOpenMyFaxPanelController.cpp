@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPalette>
 #include <algorithm>
@@ -194,7 +195,7 @@ bool MRVOpenMyFaxPanelController::isCurrentFileSelected() const {
 void MRVOpenMyFaxPanelController::setEnableButton() {
     const std::size_t selected = myFaxView_->selectedRowIndexes().size();
     QPalette palette = fileNameLabel_->palette();
-    const QColor disabled = palette.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor disabled = QGuiApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
     const bool one = selected == 1;
     if (bOnlyAllowToSelectFileList_) {
         palette.setColor(QPalette::WindowText, disabled);
