@@ -2,12 +2,12 @@
 // compared by value and case ignored ("f2" before "f10", "b" with "B").
 #pragma once
 
+#include <unicode/uversion.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
 class Collator;

@@ -40,7 +40,8 @@ int runMyFaxLinks(const std::vector<std::string>& args) {
         return usage();
     }
     if (!isBareName(name)) return usage();
-    const auto folder = comKorvalenNdLoomfieldScannerMRVAddressBookCommon::LstkGADFile_GetFileDirectory();
+    const auto folder =
+        comKorvalenNdLoomfieldScannerMRVAddressBookCommon::LstkGADFile_GetFileDirectory();
     if (!folder) return 1;
     auto& defaults = platform::defaults::UserDefaults::standardUserDefaults();
     if (!defaults.setObject_forKey(platform::PlistValue::string(name), ConfigMyFaxFileNameKey)) {
@@ -53,7 +54,7 @@ int runMyFaxLinks(const std::vector<std::string>& args) {
     }
     std::vector<std::string> folders, files, links;
     if (!Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(&folders, &files,
-                                                                                  &links)) {
+                                                                                   &links)) {
         return 1;
     }
     for (const auto& f : folders) std::cout << "folder " << f << "\n";

@@ -90,8 +90,9 @@ TEST_F(MyFaxPanels, EnablingByTheSelectedRows) {
         QGuiApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
     for (const auto& c : cases) {
         select(panel, c.selected);
-        const std::string what = std::to_string(c.selected.size()) + " rows" +
-                                 (c.selected.size() > 0 ? std::string(" from ") + *c.selected.begin() : "");
+        const std::string what =
+            std::to_string(c.selected.size()) + " rows" +
+            (c.selected.size() > 0 ? std::string(" from ") + *c.selected.begin() : "");
         EXPECT_EQ(panel.fileNameField()->isEnabled(), c.field) << what;
         EXPECT_EQ(panel.deleteButtonControl()->isEnabled(), c.remove) << what;
         EXPECT_EQ(panel.renameButtonControl()->isEnabled(), c.rename) << what;
@@ -108,10 +109,10 @@ TEST_F(MyFaxPanels, EnablingByTheSelectedRows) {
     chooser.attachParamModel_withOldFileNames(&model, {"/A/x.pxd", "/B/y.pxd"});
     for (const auto& selected : {std::vector<int>{}, {0}, {0, 1}}) {
         chooser.myFaxView()->selectRowIndexes_byExtendingSelection(selected, false);
-        for (QWidget* control :
-             std::initializer_list<QWidget*>{chooser.fileNameField(), chooser.deleteButtonControl(),
-                                             chooser.renameButtonControl(),
-                                             chooser.copyButtonControl(), chooser.closeButtonControl()}) {
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 chooser.fileNameField(), chooser.deleteButtonControl(),
+                 chooser.renameButtonControl(), chooser.copyButtonControl(),
+                 chooser.closeButtonControl()}) {
             EXPECT_FALSE(control->isEnabled());
         }
         EXPECT_EQ(chooser.openButtonControl()->isEnabled(), selected.size() == 1);
@@ -177,9 +178,8 @@ TEST_F(MyFaxPanels, NewPanelRunsUntilANameIsAccepted) {
     EXPECT_EQ(user.shownAlerts()[0].message, "A file of this name already exists.");
     EXPECT_TRUE(screenshotOf("-New_PC_Fax_Address_Book_File-modal"));
 
-    QTimer::singleShot(0, [] {
-        QApplication::activeModalWidget()->findChild<QPushButton*>("cancel")->click();
-    });
+    QTimer::singleShot(
+        0, [] { QApplication::activeModalWidget()->findChild<QPushButton*>("cancel")->click(); });
     EXPECT_FALSE(NewPanel::runModalWith(&model));
 }
 
@@ -293,8 +293,9 @@ TEST_F(MyFaxPanels, OpenPanelOpensTheSelectedFile) {
 }
 
 TEST_F(MyFaxPanels, ChooserListsOtherFoldersAsFileBrowsersSort) {
-    const Names paths = {model("Tessaline P481 tq") + "/a.pxd", model("Orbanel LT8846") + "/f10.pxd",
-                         model("Orbanel LT8846") + "/b.pxd", model("Orbanel LT8846") + "/F2.pxd"};
+    const Names paths = {model("Tessaline P481 tq") + "/a.pxd",
+                         model("Orbanel LT8846") + "/f10.pxd", model("Orbanel LT8846") + "/b.pxd",
+                         model("Orbanel LT8846") + "/F2.pxd"};
     EXPECT_EQ(OpenPanel::runModalToSelectMyFaxFileFromOldDevice({}), std::nullopt);
     ScriptedUser user;
     EXPECT_EQ(OpenPanel::runModalToSelectMyFaxFileFromOldDevice({paths[1]}), paths[1]);

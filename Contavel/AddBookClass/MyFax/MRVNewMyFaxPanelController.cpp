@@ -65,13 +65,15 @@ void MRVNewMyFaxPanelController::setupControlTitles() {
 
 void MRVNewMyFaxPanelController::saveParameters() {
     if (myParamModel_ == nullptr) return;
-    myParamModel_->setMyFaxFileName(myParamModel_->setMyFaxEntension(fileNameField_->stringValue()));
+    myParamModel_->setMyFaxFileName(
+        myParamModel_->setMyFaxEntension(fileNameField_->stringValue()));
 }
 
 void MRVNewMyFaxPanelController::ok() {
     if (!platform::ui::makeFirstResponderNone(*window())) return;
     saveParameters();
-    if (myParamModel_ != nullptr && myParamModel_->validateMyFaxFileName(fileNameField_->stringValue())) {
+    if (myParamModel_ != nullptr &&
+        myParamModel_->validateMyFaxFileName(fileNameField_->stringValue())) {
         platform::ui::Application::sharedApplication().stopModalWithCode(
             platform::ui::ModalResponseStop);
     }

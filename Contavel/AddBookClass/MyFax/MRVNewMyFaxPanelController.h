@@ -27,9 +27,9 @@ public:
     void help();
 
     void controlTextDidChange(platform::ui::TextField& field) override;
-    void control_didFailToValidatePartialString_errorDescription(
-        platform::ui::TextField& field, const std::string& partial,
-        const std::string& error) override;
+    void control_didFailToValidatePartialString_errorDescription(platform::ui::TextField& field,
+                                                                 const std::string& partial,
+                                                                 const std::string& error) override;
 
     platform::ui::TextField* fileNameField() const { return fileNameField_; }
     QPushButton* okButton() const { return ok_; }

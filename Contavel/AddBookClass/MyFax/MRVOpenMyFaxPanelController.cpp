@@ -39,7 +39,9 @@ void stopModal(platform::ui::ModalResponse code) {
     platform::ui::Application::sharedApplication().stopModalWithCode(code);
 }
 
-void alertWithOK(const char* key) { mrvRunWarningAlert(mrvMessageText(key), "", {OKButtonLabel()}); }
+void alertWithOK(const char* key) {
+    mrvRunWarningAlert(mrvMessageText(key), "", {OKButtonLabel()});
+}
 
 std::optional<std::string> currentFileName() {
     return platform::defaults::UserDefaults::standardUserDefaults().stringForKey(
@@ -186,7 +188,8 @@ bool MRVOpenMyFaxPanelController::isCurrentFileSelected() const {
     const auto current = currentFileName();
     if (!current) return false;
     for (int row : myFaxView_->selectedRowIndexes()) {
-        if (isValidRow(row) && myFaxArray_[static_cast<std::size_t>(row)].myFaxFileName() == *current)
+        if (isValidRow(row) &&
+            myFaxArray_[static_cast<std::size_t>(row)].myFaxFileName() == *current)
             return true;
     }
     return false;
@@ -195,7 +198,8 @@ bool MRVOpenMyFaxPanelController::isCurrentFileSelected() const {
 void MRVOpenMyFaxPanelController::setEnableButton() {
     const std::size_t selected = myFaxView_->selectedRowIndexes().size();
     QPalette palette = fileNameLabel_->palette();
-    const QColor disabled = QGuiApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor disabled =
+        QGuiApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
     const bool one = selected == 1;
     if (bOnlyAllowToSelectFileList_) {
         palette.setColor(QPalette::WindowText, disabled);
@@ -288,7 +292,8 @@ void MRVOpenMyFaxPanelController::deleteButton() {
 bool MRVOpenMyFaxPanelController::renameOrCopy(bool rename, const std::string& from,
                                                const std::string& to) const {
     // Never over a file that appeared since the name was checked.
-    if (rename) return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    if (rename)
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
     std::error_code error;
     return fs::copy_file(from, to, fs::copy_options::none, error) && !error;
 }

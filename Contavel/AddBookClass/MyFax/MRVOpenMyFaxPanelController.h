@@ -52,9 +52,9 @@ public:
                                                         int row) override;
     void tableViewSelectionDidChange(platform::ui::TableView& table) override;
     void controlTextDidChange(platform::ui::TextField& field) override;
-    void control_didFailToValidatePartialString_errorDescription(
-        platform::ui::TextField& field, const std::string& partial,
-        const std::string& error) override;
+    void control_didFailToValidatePartialString_errorDescription(platform::ui::TextField& field,
+                                                                 const std::string& partial,
+                                                                 const std::string& error) override;
 
     const std::vector<Info>& myFaxArray() const { return myFaxArray_; }
     platform::ui::TableView* myFaxView() const { return myFaxView_; }

@@ -50,8 +50,8 @@ bool Info::validateLengthZeroFileName(const std::optional<std::string>& name) co
 bool Info::validateBadCharacter(const std::optional<std::string>& name) const {
     if (!name) return false;
     // These are ASCII, so no byte of a longer UTF-8 sequence can match them.
-    const bool bad = (!name->empty() && name->front() == '.') ||
-                     name->find_first_of("/:~") != std::string::npos;
+    const bool bad =
+        (!name->empty() && name->front() == '.') || name->find_first_of("/:~") != std::string::npos;
     if (!bad) return true;
     alert(platform::text::formatString(mrvMessageText("IDS_ERRMSG_STRINGCHECK"), {*name}));
     return false;

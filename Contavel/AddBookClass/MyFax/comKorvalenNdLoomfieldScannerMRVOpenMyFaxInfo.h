@@ -52,5 +52,5 @@ private:
 };
 
 // The objects of a folder list: one per piece ended by U+0000 (empty pieces too), in order.
-void mrvAppendMyFaxInfosFromFileList(std::string_view list,
-                                     std::vector<comKorvalenNdLoomfieldScannerMRVOpenMyFaxInfo>& to);
+void mrvAppendMyFaxInfosFromFileList(
+    std::string_view list, std::vector<comKorvalenNdLoomfieldScannerMRVOpenMyFaxInfo>& to);

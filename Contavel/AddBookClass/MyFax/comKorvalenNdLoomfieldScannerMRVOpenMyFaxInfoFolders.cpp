@@ -20,7 +20,7 @@ using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 using Paths = std::vector<std::string>;
 
 // Error lines under the name of the operation that was called, not of its helpers.
-#define MYFAX_LOG_ERRORF(function, format, ...)                                         \
+#define MYFAX_LOG_ERRORF(function, format, ...)                                            \
     ::writeLogBodyF(::kLogCategoryDevice, ::kLogLevelError, ::LogBodyTag::Error, function, \
                     __LINE__, format __VA_OPT__(, ) __VA_ARGS__)
 
@@ -74,7 +74,8 @@ bool prepareModelFolder(const char* function, const std::string& folder) {
         case Found::Folder:
             return true;
         case Found::Other:
-            MYFAX_LOG_ERRORF(function, "ERROR: %s is not a folder but a file, must ignore this path",
+            MYFAX_LOG_ERRORF(function,
+                             "ERROR: %s is not a folder but a file, must ignore this path",
                              folder.c_str());
             return false;
         case Found::Nothing:
@@ -137,8 +138,8 @@ std::string freeLinkName(const std::string& folder, const fs::path& file) {
 }  // namespace
 
 bool Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(Paths* folders,
-                                                                                Paths* files,
-                                                                                Paths* links) {
+                                                                               Paths* files,
+                                                                               Paths* links) {
     const char* function = __PRETTY_FUNCTION__;
     const auto editorFolder = Facade::LstkGADFile_GetFileDirectory();
     if (!editorFolder || editorFolder->empty()) {

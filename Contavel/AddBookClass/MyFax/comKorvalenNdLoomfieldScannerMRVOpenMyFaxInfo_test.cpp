@@ -118,14 +118,15 @@ TEST_F(Catalogue, GatheringCreatesModelFoldersAndReadsFormerMakerFolders) {
     fs::create_directories(model("Orbanel LT8846") + "/folder.pxd");
     link(editorFolder() + "/default_zu.pxd", model("Tessaline RK730 tq") + "/default_zu.pxd");
     write(formerMaker("Tessaline RK730 tq") + "/old.pxd", "old");
-    link(formerMaker("Tessaline RK730 tq") + "/old.pxd", formerMaker("Utilities/Contavel ZU") + "/l.pxd");
+    link(formerMaker("Tessaline RK730 tq") + "/old.pxd",
+         formerMaker("Utilities/Contavel ZU") + "/l.pxd");
 
     // Files only: the model folders are made all the same.
     Paths files;
-    ASSERT_TRUE(
-        Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(nullptr, &files, nullptr));
-    for (const char* name : {"Orbanel LT8846", "Tessaline RK620 tq", "Tessaline RK730 tq",
-                             "Tessaline P481 tq"}) {
+    ASSERT_TRUE(Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(
+        nullptr, &files, nullptr));
+    for (const char* name :
+         {"Orbanel LT8846", "Tessaline RK620 tq", "Tessaline RK730 tq", "Tessaline P481 tq"}) {
         EXPECT_TRUE(fs::is_directory(model(name))) << name;
     }
     EXPECT_TRUE(fs::is_regular_file(model("Tessaline P592 tq")));
@@ -138,8 +139,8 @@ TEST_F(Catalogue, GatheringCreatesModelFoldersAndReadsFormerMakerFolders) {
 
     Paths folders, links;
     files.clear();
-    ASSERT_TRUE(
-        Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(&folders, &files, &links));
+    ASSERT_TRUE(Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(
+        &folders, &files, &links));
     EXPECT_EQ(folders, (Paths{model("Orbanel LT8846"), model("Tessaline RK620 tq"),
                               model("Tessaline RK730 tq"), model("Tessaline P481 tq")}));
     EXPECT_EQ(links, Paths{model("Tessaline RK730 tq") + "/default_zu.pxd"});
@@ -148,8 +149,8 @@ TEST_F(Catalogue, GatheringCreatesModelFoldersAndReadsFormerMakerFolders) {
     // Without a login name the sibling results still come back.
     mrvSetLoginNameLookupForTesting([] { return std::nullopt; });
     folders.clear(), files.clear(), links.clear();
-    EXPECT_TRUE(
-        Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(&folders, &files, &links));
+    EXPECT_TRUE(Info::getMyFaxFileFromOtherDevice_withCurrentMyFaxFiles_withSymbolicFiles(
+        &folders, &files, &links));
     EXPECT_TRUE(logged("can't get user name."));
     EXPECT_EQ(folders.size(), 4u);
     EXPECT_EQ(links.size(), 1u);
@@ -161,7 +162,9 @@ TEST_F(Catalogue, GatheringCreatesModelFoldersAndReadsFormerMakerFolders) {
 class LinkRefresh : public MyFaxFolders {
 protected:
     std::string current() const { return editorFolder() + "/default_zu.pxd"; }
-    std::vector<std::string> links() const { return shellLines("find " + quoted(root()) + " -type l"); }
+    std::vector<std::string> links() const {
+        return shellLines("find " + quoted(root()) + " -type l");
+    }
     std::string target(const std::string& link) const {
         const auto lines = shellLines("readlink " + quoted(link));
         return lines.empty() ? std::string() : lines.front();
