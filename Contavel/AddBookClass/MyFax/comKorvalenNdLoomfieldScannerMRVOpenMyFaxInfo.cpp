@@ -14,7 +14,7 @@ using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 
 namespace {
 
-constexpr std::string_view kExtension = "pxd";
+constexpr std::string_view kExtension = ".pxd";
 
 void alert(const std::string& message) { mrvRunWarningAlert(message, "", {OKButtonLabel()}); }
 
@@ -72,10 +72,12 @@ bool Info::validateSameFileName(const std::optional<std::string>& name) const {
 std::optional<std::string> Info::setMyFaxEntension(const std::optional<std::string>& name) const {
     if (!name) return std::nullopt;
     std::filesystem::path file(*name);
-    if (lowercased(file.extension().string()) == "." + std::string(kExtension)) {
+    if (lowercased(file.extension().string()) == kExtension) {
         file.replace_extension();
     }
-    return file.string() + "." + std::string(kExtension);
+    std::string fileName = file.string();
+    fileName.append(kExtension);
+    return fileName;
 }
 
 void mrvAppendMyFaxInfosFromFileList(std::string_view list, std::vector<Info>& to) {
