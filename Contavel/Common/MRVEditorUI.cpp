@@ -1,5 +1,6 @@
 #include "Contavel/Common/MRVEditorUI.h"
 
+#include "FWKCTVCommon/Classes/MRVBundleTexts.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/ui/window/Alert.h"
 
@@ -18,4 +19,8 @@ platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,
     alert.setInformativeText(informative);
     for (const std::string& title : buttons) alert.addButtonWithTitle(title);
     return alert.runModal();
+}
+
+std::string mrvMessageText(std::string_view key) {
+    return mrvTextOrEmpty(platform::mainBundle().value_or(platform::BundleInfo{}), key);
 }

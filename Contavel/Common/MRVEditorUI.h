@@ -16,3 +16,6 @@ std::string mrvUIString(std::string_view key, std::string_view fallback);
 platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,
                                                const std::string& informative,
                                                const std::vector<std::string>& buttons);
+
+// The text of `key` in the main bundle's default table; empty when it has none.
+std::string mrvMessageText(std::string_view key);

@@ -13,6 +13,7 @@
 //         (SOURCE: --from LISTING, or the device options of dump)
 //   abook read|status|certify --net ADDR|--usb LOCATION [--flags F] [--pab-version V]
 //         [--password P] [--answers FILE]; abook update LISTING with the same options
+//   abook myfax-links [--file NAME]
 // The whole command line also goes to the user defaults, so "-KEY VALUE" overrides a stored
 // value as it would for the editor.
 #include <string.h>
@@ -30,6 +31,7 @@
 #include "tools/abook/AbookDevice.h"
 #include "tools/abook/AbookFacade.h"
 #include "tools/abook/AbookFiles.h"
+#include "tools/abook/AbookMyFax.h"
 
 namespace {
 
@@ -55,7 +57,8 @@ int usage() {
         "       abook csv-import --kind K FILE | vcard-import --to K FILE\n"
         "       abook pxd-write FILE SOURCE | backup FILE SOURCE [--signature-flag N]\n"
         "       abook csv-export --kind K FILE SOURCE\n"
-        "         SOURCE: --from LISTING, or --net ADDR|--usb LOCATION [--bulk|--entries]\n",
+        "         SOURCE: --from LISTING, or --net ADDR|--usb LOCATION [--bulk|--entries]\n"
+        "       abook myfax-links [--file NAME]\n",
         stderr);
     return 2;
 }
@@ -202,5 +205,6 @@ int main(int argc, char** argv) {
     if (area == "vcard-import") return runVCardImport(args);
     if (area == "backup") return runBackup(args);
     if (area == "restore") return runRestore(args);
+    if (area == "myfax-links") return runMyFaxLinks(args);
     return usage();
 }
