@@ -201,7 +201,7 @@ fmtlib_testing::LpdfInputPage linearized_page(Page& page) {
     l.param.yres = static_cast<uint32_t>(p.y_resolution);
     if (p.ocr == 1) {
         l.param.ocr = 1;
-        l.param.ocr_file = page.ocr_copy.c_str();
+        l.ocr_path = page.ocr_copy;
         l.param.lang = static_cast<int32_t>(p.ocr_lang);
     }
     l.data = std::move(page.data);

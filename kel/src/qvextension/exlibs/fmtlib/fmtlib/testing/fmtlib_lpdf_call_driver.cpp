@@ -49,6 +49,7 @@ int LpdfCallDriver::page(LpdfInputPage& p, std::uint32_t block) {
     int unused = 0;
     std::uint32_t size = 0;
     p.param.image_num = &p.image_count;
+    if (!p.ocr_path.empty()) p.param.ocr_file = p.ocr_path.c_str();
     int r = FmtLib_L_PDF_PageInit(0, task_, &p.param, &size, &unused, &unused);
     if (failed(r)) return r;
     const std::uint8_t* none = nullptr;

@@ -17,6 +17,7 @@ struct LpdfInputPage {
     L_PDF_PageParam param{};
     int32_t image_count = 1;  // what the page parameters' count refers to
     std::vector<std::uint8_t> data;
+    std::string ocr_path;  // the page's OCR text file (ocr 1); the writer deletes it
 };
 
 class LpdfCallDriver {
