@@ -3,6 +3,8 @@
 // dropped, as the storage hands them on); beside libqpdf linearizing the plain writer's PDF of
 // the same pages from memory into memory. Each run is a child process: wall time and its peak
 // resident size. The 100-page outputs of both are checked by qpdf --check-linearization.
+// Only the shared-pointer interfaces of libqpdf are used.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
@@ -52,19 +54,20 @@ std::uint64_t linearized(const Bytes& jpeg, int pages, const std::string& keep) 
             total += n;
             if (!keep.empty()) save(keep, d, n);
         });
-        std::vector<fmtlib_testing::LpdfInputPage> input(1);
-        fmtlib_testing::LpdfInputPage& page = input[0];
+        // One page in memory, handed over for every page, as a scanner delivers them.
+        fmtlib_testing::LpdfInputPage page;
         page.param.compression = 7;
         page.param.colorSpace = 2;
         page.param.width = kWidth;
         page.param.height = kHeight;
         page.param.xres = page.param.yres = 300;
         page.data = jpeg;
-        std::vector<fmtlib_testing::LpdfInputPage> all(static_cast<std::size_t>(pages), page);
-        if (driver.write(fmtlib_testing::lpdf_file_param(static_cast<std::uint32_t>(pages)), all) !=
-            0) {
-            total = 0;
-        }
+        const auto next = [&](std::size_t) -> fmtlib_testing::LpdfInputPage& {
+            page.image_count = 1;
+            return page;
+        };
+        const FileParam file = fmtlib_testing::lpdf_file_param(static_cast<std::uint32_t>(pages));
+        if (driver.write(file, static_cast<std::size_t>(pages), next) != 0) total = 0;
     }
     rmdir(dir.c_str());
     return total;

@@ -89,12 +89,20 @@ int LpdfCallDriver::output() {
 
 int LpdfCallDriver::write(const FileParam& file, std::vector<LpdfInputPage>& pages,
                           std::uint32_t block) {
+    return write(
+        file, pages.size(), [&](std::size_t i) -> LpdfInputPage& { return pages[i]; }, block);
+}
+
+int LpdfCallDriver::write(const FileParam& file, std::size_t count,
+                          const std::function<LpdfInputPage&(std::size_t)>& next,
+                          std::uint32_t block) {
     if (!ok()) return init_result_ != 0 ? init_result_ : FMTLIB_L_PDF_ERR_MEMORY;
     int r = FmtLib_L_PDF_FileInit(0, task_, &file);
     if (failed(r)) return fail(r);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i].param.page_no = static_cast<uint32_t>(i + 1);
-        r = page(pages[i], block == 0 ? 10300 : block);
+    for (std::size_t i = 0; i < count; ++i) {
+        LpdfInputPage& p = next(i);
+        p.param.page_no = static_cast<uint32_t>(i + 1);
+        r = page(p, block == 0 ? 10300 : block);
         if (failed(r)) return fail(r);
     }
     r = output();
