@@ -5,8 +5,6 @@
 // resident size. The 100-page outputs of both are checked by qpdf --check-linearization.
 // Only the shared-pointer interfaces of libqpdf are used.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <string>
 #include <vector>
 
@@ -41,8 +41,8 @@ std::string work_dir() {
 }
 
 void save(const std::string& path, const std::uint8_t* d, std::size_t n) {
-    std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(d),
-                                                                 static_cast<std::streamsize>(n));
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
 }
 
 // Our writer: the file's blocks counted (and kept in `keep` when named).
@@ -78,9 +78,8 @@ Bytes plain_pdf(const Bytes& jpeg, int pages) {
     const std::string dir = work_dir();
     Bytes out;
     {
-        fmtlib_testing::PdfCallDriver driver(dir, [&](const std::uint8_t* d, std::uint32_t n) {
-            out.insert(out.end(), d, d + n);
-        });
+        fmtlib_testing::PdfCallDriver driver(
+            dir, [&](const std::uint8_t* d, std::uint32_t n) { out.insert(out.end(), d, d + n); });
         FMTLIBPdfPageParam p{};
         p.width = kWidth;
         p.height = kHeight;

@@ -216,9 +216,8 @@ int write_linearized(const std::string& out, const std::string& dir, std::vector
     });
     std::vector<fmtlib_testing::LpdfInputPage> input;
     for (Page& page : pages) input.push_back(linearized_page(page));
-    const int r = driver.write(fmtlib_testing::lpdf_file_param(
-                                   static_cast<std::uint32_t>(input.size())),
-                               input);
+    const int r = driver.write(
+        fmtlib_testing::lpdf_file_param(static_cast<std::uint32_t>(input.size())), input);
     file.close();
     if (r != 0 || !file) {
         std::fprintf(stderr, "fmtlib-cli pdf: writing failed (0x%x)\n", static_cast<unsigned>(r));

@@ -5,10 +5,10 @@
 
 namespace {
 
-using kel::KEL_AMFHeader;
-using kel::KEL_AMFObject;
 using fmtlib_common::fmtlib_record_drop;
 using fmtlib_common::fmtlib_record_gather;
+using kel::KEL_AMFHeader;
+using kel::KEL_AMFObject;
 
 static_assert(FMTLIB_AMF_HEADER_BYTES == KEL_AMFHeader::bytes);
 static_assert(FMTLIB_AMF_RECORD_WORDS == KEL_AMFObject::record_words);

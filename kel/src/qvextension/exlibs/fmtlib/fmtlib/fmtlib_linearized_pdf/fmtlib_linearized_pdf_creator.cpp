@@ -25,11 +25,13 @@ void block_list(L_PDF_Creator& c, Blocks (&out)[9]) {
     out[0] = {reinterpret_cast<void**>(&c.buffers.work.buf), kBufferSize};
     out[1] = {reinterpret_cast<void**>(&c.buffers.comp.buf), kBufferSize};
     out[2] = {reinterpret_cast<void**>(&c.buffers.enc.buf), kBufferSize};
-    out[3] = {reinterpret_cast<void**>(&c.names), sizeof(L_PDF_CustomName) * FMTLIB_L_PDF_CUSTOM_MAX};
+    out[3] = {reinterpret_cast<void**>(&c.names),
+              sizeof(L_PDF_CustomName) * FMTLIB_L_PDF_CUSTOM_MAX};
     out[4] = {reinterpret_cast<void**>(&c.values),
               sizeof(L_PDF_CustomValue) * FMTLIB_L_PDF_CUSTOM_MAX};
     out[5] = {reinterpret_cast<void**>(&c.name_prefix), FMTLIB_L_PDF_CUSTOM_MAX};
-    out[6] = {reinterpret_cast<void**>(&c.name_lengths), sizeof(uint32_t) * FMTLIB_L_PDF_CUSTOM_MAX};
+    out[6] = {reinterpret_cast<void**>(&c.name_lengths),
+              sizeof(uint32_t) * FMTLIB_L_PDF_CUSTOM_MAX};
     out[7] = {reinterpret_cast<void**>(&c.value_prefix), FMTLIB_L_PDF_CUSTOM_MAX};
     out[8] = {reinterpret_cast<void**>(&c.value_lengths),
               sizeof(uint32_t) * FMTLIB_L_PDF_CUSTOM_MAX};
@@ -123,7 +125,8 @@ extern "C" {
 
 int FmtLib_L_PDF_Creator_Init(int kind, L_PDF_Creator** creator, FMTLIBPdfAllocator* allocator) {
     if (creator == nullptr || allocator == nullptr) return argument_error(kind, "Creator_Init");
-    auto* c = static_cast<L_PDF_Creator*>(fmtlib_linearized_pdf_calloc(allocator, sizeof(L_PDF_Creator)));
+    auto* c =
+        static_cast<L_PDF_Creator*>(fmtlib_linearized_pdf_calloc(allocator, sizeof(L_PDF_Creator)));
     if (c == nullptr) {
         CREATOR_ERR(kind, "Creator_Init() malloc() error.\n");
         return FMTLIB_L_PDF_ERR_MEMORY;

@@ -17,9 +17,9 @@ int start_first_page(int kind, L_PDF_Creator& c) {
     int r = FmtLib_L_PDF_Disk_TrailerInit(kind, c.disk);
     if (r != 0) return step_failed(kind, "Disk_TrailerInit()", r);
     r = FmtLib_L_PDF_Creator_Parts_Trailer(
-        kind, c.disk, c.flate, c.enc, &c.buffers.work, &c.buffers.comp, &c.buffers.enc,
-        &c.counter, &c.doc, c.first_objects, &c.page_tree, &c.info, c.names, c.name_prefix,
-        c.name_lengths, c.values, c.value_prefix, c.value_lengths);
+        kind, c.disk, c.flate, c.enc, &c.buffers.work, &c.buffers.comp, &c.buffers.enc, &c.counter,
+        &c.doc, c.first_objects, &c.page_tree, &c.info, c.names, c.name_prefix, c.name_lengths,
+        c.values, c.value_prefix, c.value_lengths);
     if (r != 0) return step_failed(kind, "Parts_Trailer()", r);
     r = FmtLib_L_PDF_Disk_TrailerEnd(kind, c.disk);
     if (r != 0) return step_failed(kind, "Disk_TrailerEnd()", r);
@@ -84,17 +84,16 @@ int end_page(int kind, L_PDF_Creator& c, const L_PDF_PageImageList* images) {
 int write_header(int kind, L_PDF_Creator& c, L_PDF_OutputDesc** output, L_PDF_AdjustData** adjust) {
     int r = FmtLib_L_PDF_Disk_HeaderInit(kind, c.disk);
     if (r != 0) return step_failed(kind, "Disk_HeaderInit()", r);
-    r = FmtLib_L_PDF_Creator_Parts_Header(kind, c.disk, c.flate, c.enc, &c.buffers.work,
-                                          &c.counter, &c.doc, c.version, c.file_id, c.fp_start,
-                                          c.fp_count, c.info);
+    r = FmtLib_L_PDF_Creator_Parts_Header(kind, c.disk, c.flate, c.enc, &c.buffers.work, &c.counter,
+                                          &c.doc, c.version, c.file_id, c.fp_start, c.fp_count,
+                                          c.info);
     if (r != 0) return step_failed(kind, "Parts_Header()", r);
     L_PDF_HintData* hint = nullptr;
     r = FmtLib_L_PDF_Disk_HintInit(kind, c.disk, &hint);
     if (r != 0) return step_failed(kind, "Disk_HintStart()", r);
-    r = FmtLib_L_PDF_Creator_Parts_Hint(kind, c.disk, c.flate, c.enc, &c.buffers.work,
-                                        &c.buffers.comp, &c.buffers.enc, &c.counter, &c.doc, hint,
-                                        &c.hint_length, &c.hint_shared, &c.hint_shared_end,
-                                        &c.hint_info);
+    r = FmtLib_L_PDF_Creator_Parts_Hint(
+        kind, c.disk, c.flate, c.enc, &c.buffers.work, &c.buffers.comp, &c.buffers.enc, &c.counter,
+        &c.doc, hint, &c.hint_length, &c.hint_shared, &c.hint_shared_end, &c.hint_info);
     if (r != 0) return step_failed(kind, "Parts_Hint()", r);
     r = FmtLib_L_PDF_Disk_HintEnd(kind, c.disk, &hint, c.hint_length, c.hint_shared,
                                   c.hint_shared_end, c.hint_info);
@@ -189,7 +188,8 @@ int FmtLib_L_PDF_Creator_ImageEnd(int kind, L_PDF_Creator* c) {
 
 int FmtLib_L_PDF_Creator_PageEnd(int kind, L_PDF_Creator* c, const L_PDF_PageImageList* images) {
     if (c == nullptr || images == nullptr) return argument_error(kind, "Creator_PageEnd");
-    if (c->state != FMTLIB_L_PDF_CR_IMAGE_DONE) return state_error(kind, "Creator_PageEnd", c->state);
+    if (c->state != FMTLIB_L_PDF_CR_IMAGE_DONE)
+        return state_error(kind, "Creator_PageEnd", c->state);
     const int r = end_page(kind, *c, images);
     if (r != 0) return r;
     c->state = FMTLIB_L_PDF_CR_PAGE_DONE;
@@ -201,7 +201,8 @@ int FmtLib_L_PDF_Creator_FileEnd(int kind, L_PDF_Creator* c, L_PDF_OutputDesc** 
     if (c == nullptr || output == nullptr || adjust == nullptr) {
         return argument_error(kind, "Creator_FileEnd");
     }
-    if (c->state != FMTLIB_L_PDF_CR_PAGE_DONE) return state_error(kind, "Creator_FileEnd", c->state);
+    if (c->state != FMTLIB_L_PDF_CR_PAGE_DONE)
+        return state_error(kind, "Creator_FileEnd", c->state);
     const int r = write_header(kind, *c, output, adjust);
     if (r != 0) return r;
     c->state = FMTLIB_L_PDF_CR_FILE_DONE;

@@ -24,9 +24,8 @@ std::string write_and_check(const TempDir& dir, std::vector<LpdfInputPage> pages
     LpdfCallDriver driver(dir.path(), [&](const std::uint8_t* d, std::uint32_t n) {
         file.insert(file.end(), d, d + n);
     });
-    const int r = driver.write(fmtlib_testing::lpdf_file_param(
-                                   static_cast<std::uint32_t>(pages.size())),
-                               pages, block);
+    const int r = driver.write(
+        fmtlib_testing::lpdf_file_param(static_cast<std::uint32_t>(pages.size())), pages, block);
     if (r != 0) return "write failed " + std::to_string(r);
     fmtlib_testing::write_file(dir.file("out.pdf"), file);
     std::string args = dir.file("out.pdf") + " " + std::to_string(pages.size());
@@ -46,7 +45,8 @@ struct DocumentCase {
 const DocumentCase kDocuments[] = {
     {"OneColourJpeg",
      [](const TempDir& d) {
-         return std::vector<LpdfInputPage>{fmtlib_testing::lpdf_jpeg_page(d.path(), 320, 240, true)};
+         return std::vector<LpdfInputPage>{
+             fmtlib_testing::lpdf_jpeg_page(d.path(), 320, 240, true)};
      },
      {}},
     {"OneLayeredPageWithDeflatedMaskAndOcr",
@@ -58,8 +58,9 @@ const DocumentCase kDocuments[] = {
      {"Layered"}},
     {"GrayJpegThenMmr",
      [](const TempDir& d) {
-         return std::vector<LpdfInputPage>{fmtlib_testing::lpdf_jpeg_page(d.path(), 200, 300, false),
-                                           fmtlib_testing::lpdf_mmr_page(d.path(), 333, 211)};
+         return std::vector<LpdfInputPage>{
+             fmtlib_testing::lpdf_jpeg_page(d.path(), 200, 300, false),
+             fmtlib_testing::lpdf_mmr_page(d.path(), 333, 211)};
      },
      {}},
     {"OcrJpegJbig2AndLayered",
@@ -78,8 +79,9 @@ const DocumentCase kDocuments[] = {
          fmtlib_testing::lpdf_add_ocr(first, d.path(), "Zefro");
          LpdfInputPage second = fmtlib_testing::lpdf_mmr_page(d.path(), 400, 300);
          fmtlib_testing::lpdf_add_ocr(second, d.path(), "Second");
-         return std::vector<LpdfInputPage>{std::move(first), std::move(second),
-                                           fmtlib_testing::lpdf_jpeg_page(d.path(), 100, 80, false)};
+         return std::vector<LpdfInputPage>{
+             std::move(first), std::move(second),
+             fmtlib_testing::lpdf_jpeg_page(d.path(), 100, 80, false)};
      },
      {"--later-page-fonts", "Zefro", "Second"}},
 };

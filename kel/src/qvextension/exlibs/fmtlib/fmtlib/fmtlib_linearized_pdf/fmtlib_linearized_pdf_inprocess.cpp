@@ -40,10 +40,18 @@ int through_init(int kind, L_PDF_InProcess& in) {
     image.width = image.data_width = p.width;
     image.height = image.data_height = p.height;
     switch (p.compression) {
-        case 3: image.compression = 100; break;
-        case 4: image.compression = 110; break;
-        case 7: image.compression = 300; break;
-        default: image.compression = 120; break;
+        case 3:
+            image.compression = 100;
+            break;
+        case 4:
+            image.compression = 110;
+            break;
+        case 7:
+            image.compression = 300;
+            break;
+        default:
+            image.compression = 120;
+            break;
     }
     if (p.compression == 7) {
         if (p.colorSpace != 1 && p.colorSpace != 2) {

@@ -79,8 +79,8 @@ int replay_data(int kind, L_PDF_InProcess& in) {
     for (;;) {
         const size_t n = std::fread(in.replay, 1, sizeof in.replay, in.image_file);
         if (n == 0) break;
-        const int r = FmtLib_L_PDF_inProcess_PageInput(kind, &in, in.replay,
-                                                       static_cast<uint32_t>(n));
+        const int r =
+            FmtLib_L_PDF_inProcess_PageInput(kind, &in, in.replay, static_cast<uint32_t>(n));
         if (r != 0) return r;
     }
     if (std::ferror(in.image_file)) {

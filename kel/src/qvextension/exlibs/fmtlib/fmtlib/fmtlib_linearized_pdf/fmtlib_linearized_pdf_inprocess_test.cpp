@@ -24,34 +24,32 @@ struct Log {
     std::string text;
     Bytes data;
     FmtLibAmfSink sink() {
-        return FmtLibAmfSink{this,
-                             [](void* u, const uint8_t* h) {
-                                 static_cast<Log*>(u)->text +=
-                                     "header " + std::string(h, h + 4) + "\n";
-                                 return 0;
-                             },
-                             [](void* u, const uint32_t* w) {
-                                 Log& l = *static_cast<Log*>(u);
-                                 l.text += "start";
-                                 for (int i = 0; i < FMTLIB_AMF_RECORD_WORDS; ++i) {
-                                     l.text += " " + std::to_string(w[i]);
-                                 }
-                                 l.text += "\n";
-                                 return 0;
-                             },
-                             [](void* u, const uint8_t* d, uint32_t n) {
-                                 Log& l = *static_cast<Log*>(u);
-                                 l.data.insert(l.data.end(), d, d + n);
-                                 return n == 0 ? 1 : 0;  // no empty data call
-                             },
-                             [](void* u) {
-                                 Log& l = *static_cast<Log*>(u);
-                                 l.text += "end " + fmtlib_testing::hex_digits(l.data.data(),
-                                                                               l.data.size()) +
-                                           "\n";
-                                 l.data.clear();
-                                 return 0;
-                             }};
+        return FmtLibAmfSink{
+            this,
+            [](void* u, const uint8_t* h) {
+                static_cast<Log*>(u)->text += "header " + std::string(h, h + 4) + "\n";
+                return 0;
+            },
+            [](void* u, const uint32_t* w) {
+                Log& l = *static_cast<Log*>(u);
+                l.text += "start";
+                for (int i = 0; i < FMTLIB_AMF_RECORD_WORDS; ++i) {
+                    l.text += " " + std::to_string(w[i]);
+                }
+                l.text += "\n";
+                return 0;
+            },
+            [](void* u, const uint8_t* d, uint32_t n) {
+                Log& l = *static_cast<Log*>(u);
+                l.data.insert(l.data.end(), d, d + n);
+                return n == 0 ? 1 : 0;  // no empty data call
+            },
+            [](void* u) {
+                Log& l = *static_cast<Log*>(u);
+                l.text += "end " + fmtlib_testing::hex_digits(l.data.data(), l.data.size()) + "\n";
+                l.data.clear();
+                return 0;
+            }};
     }
 };
 
@@ -125,8 +123,8 @@ Bytes colour_areas(std::uint32_t n) {
         for (int b = 0; b < 4; ++b) s.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
     };
     for (std::uint32_t i = 0; i < n; ++i) {
-        const uint32_t record[23] = {3, 0, 0, 240, 180, 0, 0, 0, 0, 0, 0, 0, 8, 0x30004,
-                                     255, 128, 128, 0, 240, 180, 0, 0, 0};
+        const uint32_t record[23] = {3, 0,       0,   240, 180, 0, 0,   0,   0, 0, 0, 0,
+                                     8, 0x30004, 255, 128, 128, 0, 240, 180, 0, 0, 0};
         for (uint32_t w : record) word(w);
     }
     word(0x23414D46);

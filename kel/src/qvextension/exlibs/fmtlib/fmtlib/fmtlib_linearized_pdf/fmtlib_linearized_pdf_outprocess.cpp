@@ -25,8 +25,8 @@ struct Chunk {
 
 // 0 when filled or not here, else the failure.
 int fill(Chunk& c, const L_PDF_Slot& slot, uint32_t type) {
-    const int r = FmtLib_L_PDF_outProcess_OutputData_Adjust(c.kind, &slot, type, c.section,
-                                                            c.start, &c.length, c.out.buffer);
+    const int r = FmtLib_L_PDF_outProcess_OutputData_Adjust(c.kind, &slot, type, c.section, c.start,
+                                                            &c.length, c.out.buffer);
     if (r == 1 || r == 2) return 0;
     OUT_ERR(c.kind, "%s() Adjust err=%d.\n", c.step, r);
     return r;
@@ -124,15 +124,17 @@ Section section_of(const L_PDF_OutProcess& out) {
     switch (out.state) {
         case FMTLIB_L_PDF_OUT_PREPARED:
         case FMTLIB_L_PDF_OUT_HEADER:
-            return {FMTLIB_L_PDF_READ_HEADER, d.header_path, d.header_length, "OutputData_Header",
-                    "Header_FILE", fill_header, FMTLIB_L_PDF_OUT_FIRST_PAGE};
+            return {FMTLIB_L_PDF_READ_HEADER,   d.header_path, d.header_length,
+                    "OutputData_Header",        "Header_FILE", fill_header,
+                    FMTLIB_L_PDF_OUT_FIRST_PAGE};
         case FMTLIB_L_PDF_OUT_FIRST_PAGE:
             return {FMTLIB_L_PDF_READ_FIRST_PAGE, d.firstpage_path, d.firstpage_length,
-                    "OutputData_FirstPage", "FirstPage_FILE", fill_first_page,
+                    "OutputData_FirstPage",       "FirstPage_FILE", fill_first_page,
                     FMTLIB_L_PDF_OUT_PAGES};
         default:
-            return {FMTLIB_L_PDF_READ_PAGES, d.pages_path, d.pages_length, "OutputData_Pages",
-                    "Pages_FILE", fill_pages, FMTLIB_L_PDF_OUT_COMPLETE};
+            return {FMTLIB_L_PDF_READ_PAGES,  d.pages_path, d.pages_length,
+                    "OutputData_Pages",       "Pages_FILE", fill_pages,
+                    FMTLIB_L_PDF_OUT_COMPLETE};
     }
 }
 
@@ -215,9 +217,12 @@ int next_block(int kind, L_PDF_OutProcess& out, const uint8_t** block, uint32_t*
 const char* section_failure(uint8_t state) {
     switch (state) {
         case FMTLIB_L_PDF_OUT_PREPARED:
-        case FMTLIB_L_PDF_OUT_HEADER: return "outProcess_OutputData_Hader() ret error .\n";
-        case FMTLIB_L_PDF_OUT_FIRST_PAGE: return "outProcess_OutputData_FirstPage() ret error .\n";
-        default: return "outProcess_OutputData_Pages() ret error .\n";
+        case FMTLIB_L_PDF_OUT_HEADER:
+            return "outProcess_OutputData_Hader() ret error .\n";
+        case FMTLIB_L_PDF_OUT_FIRST_PAGE:
+            return "outProcess_OutputData_FirstPage() ret error .\n";
+        default:
+            return "outProcess_OutputData_Pages() ret error .\n";
     }
 }
 

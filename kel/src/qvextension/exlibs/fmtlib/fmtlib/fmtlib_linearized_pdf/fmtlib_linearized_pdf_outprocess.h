@@ -32,8 +32,13 @@ enum {
 };
 
 /* The four files read: header, first-page and remaining sections, cross-reference records. */
-enum { FMTLIB_L_PDF_READ_HEADER, FMTLIB_L_PDF_READ_FIRST_PAGE, FMTLIB_L_PDF_READ_PAGES,
-       FMTLIB_L_PDF_READ_XREF, FMTLIB_L_PDF_READ_FILES };
+enum {
+    FMTLIB_L_PDF_READ_HEADER,
+    FMTLIB_L_PDF_READ_FIRST_PAGE,
+    FMTLIB_L_PDF_READ_PAGES,
+    FMTLIB_L_PDF_READ_XREF,
+    FMTLIB_L_PDF_READ_FILES
+};
 
 typedef struct L_PDF_ReadFile {
     FILE* fp;
@@ -41,10 +46,10 @@ typedef struct L_PDF_ReadFile {
 } L_PDF_ReadFile;
 
 typedef struct L_PDF_OutWalk {
-    uint32_t fp_xref;  /* next slot-21 entry */
-    uint32_t image;    /* next slot-20 entry */
-    uint32_t parent;   /* next page for slot 1 (index) */
-    uint32_t font;     /* next page for slot 2 (index) */
+    uint32_t fp_xref; /* next slot-21 entry */
+    uint32_t image;   /* next slot-20 entry */
+    uint32_t parent;  /* next page for slot 1 (index) */
+    uint32_t font;    /* next page for slot 2 (index) */
     uint32_t xref_consumed;
     uint8_t xref_pending; /* `xref` is read and not yet filled */
     L_PDF_XrefRecord xref;
@@ -84,8 +89,8 @@ int FmtLib_L_PDF_outProcess_OutputData_Adjust(int kind, const L_PDF_Slot* slot, 
                                               FILE* section, uint32_t chunk_start,
                                               uint32_t* chunk_length, uint8_t* buffer);
 /* The next cross-reference record, its offset moved by `base`. */
-int FmtLib_L_PDF_outProcess_OutputData_Read_Xref(int kind, L_PDF_XrefRecord* record,
-                                                 uint32_t base, FILE* xref);
+int FmtLib_L_PDF_outProcess_OutputData_Read_Xref(int kind, L_PDF_XrefRecord* record, uint32_t base,
+                                                 FILE* xref);
 int FmtLib_L_PDF_outProcess_Cancel(int kind, L_PDF_OutProcess* out);
 int FmtLib_L_PDF_outProcess_TaskEnd(int kind, L_PDF_OutProcess* out, FMTLIBPdfAllocator* allocator);
 

@@ -14,7 +14,14 @@ constexpr uint32_t kOffsetDigits = 10;
 int format_value(const L_PDF_Slot& s, uint32_t type, char* text, size_t room) {
     const int v = static_cast<int>(s.value), v2 = static_cast<int>(s.value2);
     switch (type) {
-        case 0: case 1: case 3: case 5: case 6: case 19: case 24: case 26:
+        case 0:
+        case 1:
+        case 3:
+        case 5:
+        case 6:
+        case 19:
+        case 24:
+        case 26:
             return std::snprintf(text, room, "%d 0 R", v);
         case 2:
             return v2 != 0 ? std::snprintf(text, room, "%d 0 R /F1 %d 0 R >>", v, v2)
@@ -26,7 +33,8 @@ int format_value(const L_PDF_Slot& s, uint32_t type, char* text, size_t room) {
                            : std::snprintf(text, room, "%d 0 R ]", v);
         case 20:
             return std::snprintf(text, room, "%d %d 0 R", v, v);
-        case 21: case 22:
+        case 21:
+        case 22:
             return std::snprintf(text, room, "%010u", s.value);
         case 25:
             return std::snprintf(text, room, "%d 0 R ]", v);

@@ -1,5 +1,7 @@
 // The output assembly: filling fields in a chunk (straddling its end, starting at it, too long),
 // chunk boundaries at the chunk size, the end of the output, and a short OCR copy.
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_outprocess.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_outprocess.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_lpdf_call_driver.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_lpdf_pages.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
@@ -32,7 +33,8 @@ struct ChunkFixture {
         std::fseek(section, 1040, SEEK_SET);
     }
     ~ChunkFixture() { std::fclose(section); }
-    int fill(uint32_t position, uint32_t width, uint32_t type, uint32_t value, uint32_t value2 = 0) {
+    int fill(uint32_t position, uint32_t width, uint32_t type, uint32_t value,
+             uint32_t value2 = 0) {
         const L_PDF_Slot slot{position, width, value, value2, nullptr};
         return FmtLib_L_PDF_outProcess_OutputData_Adjust(0, &slot, type, section, 1000, &length,
                                                          buffer.data());
@@ -48,11 +50,16 @@ TEST(LinearizedAdjust, FieldsInsideAcrossAndAtTheChunkEnd) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 17, 0, 10, "17 0 R    "},          {2, 5, 9, 22, "5 0 R /F1 9 0 R >>    "},
-        {2, 5, 0, 10, "5 0 R >>  "},           {12, 439, 181, 10, "439 181 ] "},
-        {17, 3, 4, 16, "3 0 R 4 0 R ]   "},    {17, 3, 0, 9, "3 0 R ]  "},
-        {20, 12, 0, 10, "12 12 0 R "},         {21, 671, 0, 10, "0000000671"},
-        {22, 4294967295u, 0, 10, "4294967295"}, {25, 7, 0, 8, "7 0 R ] "},
+        {0, 17, 0, 10, "17 0 R    "},
+        {2, 5, 9, 22, "5 0 R /F1 9 0 R >>    "},
+        {2, 5, 0, 10, "5 0 R >>  "},
+        {12, 439, 181, 10, "439 181 ] "},
+        {17, 3, 4, 16, "3 0 R 4 0 R ]   "},
+        {17, 3, 0, 9, "3 0 R ]  "},
+        {20, 12, 0, 10, "12 12 0 R "},
+        {21, 671, 0, 10, "0000000671"},
+        {22, 4294967295u, 0, 10, "4294967295"},
+        {25, 7, 0, 8, "7 0 R ] "},
         {8, 16010, 0, 10, "16010     "},
     };
     for (const Case& c : cases) {
@@ -124,8 +131,7 @@ std::vector<uint32_t> block_sizes(const TempDir& dir, uint32_t h, uint32_t f, ui
 
 TEST(LinearizedOutput, ChunksOfAtMost98304BytesAndTwoAfterTheEnd) {
     TempDir dir;
-    EXPECT_EQ(block_sizes(dir, 98304, 98305, 1),
-              (std::vector<uint32_t>{98304, 98304, 1, 1}));
+    EXPECT_EQ(block_sizes(dir, 98304, 98305, 1), (std::vector<uint32_t>{98304, 98304, 1, 1}));
     EXPECT_EQ(block_sizes(dir, 10, 98304 * 2, 98305),
               (std::vector<uint32_t>{10, 98304, 98304, 98304, 1}));
     // The output's cancel deleted every section it read.

@@ -73,8 +73,8 @@ TEST(LinearizedSecurity, EncryptedFilesPassAndDecrypt) {
         SCOPED_TRACE(type);
         TempDir dir;
         const uint8_t permissions[32] = {};
-        const FMTLIBPdfSecParam sec{FMTLIB_PDF_SEC_PASSWORD, type, 0, permissions, "user", "owner",
-                                    nullptr};
+        const FMTLIBPdfSecParam sec{
+            FMTLIB_PDF_SEC_PASSWORD, type, 0, permissions, "user", "owner", nullptr};
         FileParam file = fmtlib_testing::lpdf_file_param(3);
         file.pdf.sec_param = &sec;
         const std::string path = dir.file("e.pdf");
@@ -96,8 +96,8 @@ TEST(LinearizedSecurity, SignedFilesPassAndVerify) {
         TempDir dir;
         Identity id;
         const uint8_t permissions[32] = {};
-        const FMTLIBPdfSecParam sec{FMTLIB_PDF_SEC_PASSWORD, FMTLIB_PDF_ENC_RC4_128, 0,
-                                    permissions, "", "owner", nullptr};
+        const FMTLIBPdfSecParam sec{
+            FMTLIB_PDF_SEC_PASSWORD, FMTLIB_PDF_ENC_RC4_128, 0, permissions, "", "owner", nullptr};
         FileParam file = fmtlib_testing::lpdf_file_param(2);
         file.pdf.sig_param = &id.signature;
         file.pdf.sec_context = reinterpret_cast<uintptr_t>(&id.context);
@@ -142,16 +142,16 @@ TEST(LinearizedSignature, AbortFromAnotherThreadStopsThePass) {
         driver.before_signature = [&] {
             aborter = std::thread([task = driver.task()] { FmtLib_L_PDF_Abort(0, task); });
         };
-        std::vector<LpdfInputPage> input(12, fmtlib_testing::lpdf_jpeg_page(dir.path(), 600,
-                                                                              800, true));
+        std::vector<LpdfInputPage> input(
+            12, fmtlib_testing::lpdf_jpeg_page(dir.path(), 600, 800, true));
         const int r = driver.write(file, input);
         if (aborter.joinable()) aborter.join();
         ASSERT_TRUE(r == 0 || r == FMTLIB_L_PDF_ERR_ABORTED) << r;
         aborted = r == FMTLIB_L_PDF_ERR_ABORTED;
         if (aborted) {
             // The cancel cleared the flag: the next file is written whole.
-            std::vector<LpdfInputPage> one{fmtlib_testing::lpdf_jpeg_page(dir.path(), 20, 20,
-                                                                          false)};
+            std::vector<LpdfInputPage> one{
+                fmtlib_testing::lpdf_jpeg_page(dir.path(), 20, 20, false)};
             EXPECT_EQ(driver.write(fmtlib_testing::lpdf_file_param(1), one), 0);
         }
     }

@@ -168,8 +168,7 @@ int FmtLib_L_PDF_PageInit(int, L_PDF_Task* t, const L_PDF_PageParam* page, uint3
     return 0;
 }
 
-int FmtLib_L_PDF_GetProcessData(int, L_PDF_Task* t, void*, const uint8_t** data,
-                                uint32_t* length) {
+int FmtLib_L_PDF_GetProcessData(int, L_PDF_Task* t, void*, const uint8_t** data, uint32_t* length) {
     int result = 0;
     if (!usable(t, "FmtLib_GetProcessData", data != nullptr && length != nullptr, &result)) {
         return result;
@@ -190,14 +189,14 @@ int FmtLib_L_PDF_GetProcessData(int, L_PDF_Task* t, void*, const uint8_t** data,
     return r;
 }
 
-int FmtLib_L_PDF_PutOriginalData(int, L_PDF_Task* t, const uint8_t* data, int32_t length,
-                                 void* p1, void* p2) {
+int FmtLib_L_PDF_PutOriginalData(int, L_PDF_Task* t, const uint8_t* data, int32_t length, void* p1,
+                                 void* p2) {
     int result = 0;
     const bool ok = data != nullptr && length > 0 && p1 != nullptr && p2 != nullptr;
     if (!usable(t, "FmtLib_PutOriginalData", ok, &result)) return result;
     if (!in_state(t, "FmtLib_PutOriginalData", {kPageData}, &result)) return result;
-    const int r = FmtLib_L_PDF_inProcess_PageInput(t->kind, t->in, data,
-                                                   static_cast<uint32_t>(length));
+    const int r =
+        FmtLib_L_PDF_inProcess_PageInput(t->kind, t->in, data, static_cast<uint32_t>(length));
     return r != 0 ? step_failed(t, "inProcess_PageInput()", r) : 1;
 }
 

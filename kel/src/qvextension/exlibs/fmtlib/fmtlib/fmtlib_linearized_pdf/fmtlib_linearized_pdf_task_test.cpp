@@ -151,8 +151,8 @@ TEST_F(LinearizedTask, VersionFromTheRequestedMinimum) {
 }
 
 TEST_F(LinearizedTask, SecurityRequestsFailAtTheFileStartAndTheTaskGoesOn) {
-    const FMTLIBPdfSecParam rc4{FMTLIB_PDF_SEC_PASSWORD, FMTLIB_PDF_ENC_RC4_128, 0, nullptr,
-                                "user", "owner", nullptr};
+    const FMTLIBPdfSecParam rc4{
+        FMTLIB_PDF_SEC_PASSWORD, FMTLIB_PDF_ENC_RC4_128, 0, nullptr, "user", "owner", nullptr};
     FMTLIBPdfSigParam signature{};
     signature.type_of_signature = 1;
     for (int request = 0; request < 3; ++request) {

@@ -35,7 +35,8 @@ public:
 
     // A whole file: page numbers 1, 2, ... are set in order, data handed over in blocks of
     // `block` bytes. 0, or the first failing code (the file is then cancelled).
-    int write(const FileParam& file, std::vector<LpdfInputPage>& pages, std::uint32_t block = 10300);
+    int write(const FileParam& file, std::vector<LpdfInputPage>& pages,
+              std::uint32_t block = 10300);
     // The same with page i (0 to count - 1) asked for when it is due.
     int write(const FileParam& file, std::size_t count,
               const std::function<LpdfInputPage&(std::size_t)>& page, std::uint32_t block = 10300);

@@ -53,10 +53,10 @@ else:
 )";
 
 std::vector<std::uint8_t> shapes(const std::string& dir, const char* kind, int w, int h) {
-    const std::string out = dir + "/shapes_" + kind + "_" + std::to_string(w) + "x" +
-                            std::to_string(h);
-    run_python(kShapes, std::string(kind) + " " + std::to_string(w) + " " + std::to_string(h) +
-                            " " + out);
+    const std::string out =
+        dir + "/shapes_" + kind + "_" + std::to_string(w) + "x" + std::to_string(h);
+    run_python(kShapes,
+               std::string(kind) + " " + std::to_string(w) + " " + std::to_string(h) + " " + out);
     return read_file(out);
 }
 
@@ -132,8 +132,8 @@ void lpdf_add_ocr(LpdfInputPage& page, const std::string& dir, const std::string
     static int serial = 0;
     const std::string path = dir + "/ocr" + std::to_string(++serial) + ".navo";
     std::ofstream(path, std::ios::binary)
-        << "V;1,0\nR;0\nS;0\nL;CP1252,EN\nF;0,10,0,0,0,\"H\"\nC;0\nW;4,4,200,40,30,"
-        << word.size() << "," << word << "\n";
+        << "V;1,0\nR;0\nS;0\nL;CP1252,EN\nF;0,10,0,0,0,\"H\"\nC;0\nW;4,4,200,40,30," << word.size()
+        << "," << word << "\n";
     page.ocr_path = path;
     page.param.ocr = 1;
     page.param.lang = 0x1;
