@@ -127,6 +127,51 @@ TEST(LinearizedSecurity, SignedFilesPassAndVerify) {
     }
 }
 
+// The version the security settings need, with and without PDF/A-1b, and the requested
+// minimum on top.
+TEST(LinearizedSecurity, VersionFromEncryptionSignatureAndArchive) {
+    struct Case {
+        uint32_t type;
+        bool sign, archive;
+        uint32_t ind_version;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {FMTLIB_PDF_ENC_RC4_40, false, false, 0, "%PDF-1.3"},
+        {FMTLIB_PDF_ENC_RC4_128, true, false, 0, "%PDF-1.5"},
+        // A signature raises 40-bit RC4 to 1.5, where the encryption layer's revision 4 has no
+        // 40-bit crypt filter: refused there (-113, translated), as in the plain writer.
+        {FMTLIB_PDF_ENC_RC4_40, true, false, 0, "code 268439616"},
+        {FMTLIB_PDF_ENC_RC4_40, false, true, 0, "%PDF-1.4"},
+        {FMTLIB_PDF_ENC_RC4_128, false, false, 0, "%PDF-1.4"},
+        {FMTLIB_PDF_ENC_AES_128, false, false, 1, "%PDF-1.6"},
+        {FMTLIB_PDF_ENC_AES_128, false, false, 5, "%PDF-1.7"},
+        {FMTLIB_PDF_ENC_RC4_128, false, true, 5, "%PDF-1.4"},
+        {FMTLIB_PDF_ENC_AES_128, false, true, 0, "code 268439808"},  // 0x10001100
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir dir;
+        Identity id;
+        const uint8_t permissions[32] = {};
+        const FMTLIBPdfSecParam sec{FMTLIB_PDF_SEC_PASSWORD, c.type, 0, permissions, "u", "o",
+                                    nullptr};
+        FileParam file = fmtlib_testing::lpdf_file_param(1);
+        file.pdf.sec_param = &sec;
+        file.pdf.sec_context = reinterpret_cast<uintptr_t>(&id.context);
+        if (c.sign) file.pdf.sig_param = &id.signature;
+        file.pdf.archive_type = c.archive ? 2 : 0;
+        file.pdf.ind_version = c.ind_version;
+        const std::string path = dir.file("v.pdf");
+        const int r = write(dir, file, {fmtlib_testing::lpdf_jpeg_page(dir.path(), 16, 16, false)},
+                            path);
+        const Bytes bytes = fmtlib_testing::read_file(path);
+        const std::string line =
+            r != 0 ? "code " + std::to_string(r) : std::string(bytes.begin(), bytes.begin() + 8);
+        EXPECT_EQ(line, c.expected);
+    }
+}
+
 // The abort flag is set from a second thread while the pass runs: it stops before its next
 // block with 0x10002020, or the pass has already ended; a cancel then serves the next file.
 TEST(LinearizedSignature, AbortFromAnotherThreadStopsThePass) {
