@@ -140,7 +140,7 @@ TEST(LinearizedSecurity, VersionFromEncryptionSignatureAndArchive) {
         {FMTLIB_PDF_ENC_RC4_40, false, false, 0, "%PDF-1.3"},
         {FMTLIB_PDF_ENC_RC4_128, true, false, 0, "%PDF-1.5"},
         // A signature raises 40-bit RC4 to 1.5, where the encryption layer's revision 4 has no
-        // 40-bit crypt filter: refused there (-113, translated), as in the plain writer.
+        // 40-bit crypt filter: refused there (0x10001040), as in the plain writer.
         {FMTLIB_PDF_ENC_RC4_40, true, false, 0, "code 268439616"},
         {FMTLIB_PDF_ENC_RC4_40, false, true, 0, "%PDF-1.4"},
         {FMTLIB_PDF_ENC_RC4_128, false, false, 0, "%PDF-1.4"},
