@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_scanned_jpeg.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_pdf_call_driver.h"
 
@@ -28,45 +29,6 @@ struct Pages {
     Bytes jpeg;  // one colour page, used for every page
     Bytes g4;    // one bilevel page, used for every page
 };
-
-// A scanned-looking page: soft gradients, a text-like raster of strokes and a little noise.
-Bytes colour_jpeg(int w, int h) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    c.density_unit = 1;
-    c.X_density = c.Y_density = 300;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(w) * 3);
-    std::uint32_t s = 1;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            s = s * 1664525u + 1013904223u;
-            const bool ink = (y / 12) % 4 == 0 && (x / 7) % 5 != 0;
-            const int noise = static_cast<int>(s >> 28);
-            row[3 * x] = static_cast<JSAMPLE>(ink ? 30 + noise : 230 - x * 40 / w + noise);
-            row[3 * x + 1] = static_cast<JSAMPLE>(ink ? 30 + noise : 235 - y * 30 / h + noise);
-            row[3 * x + 2] = static_cast<JSAMPLE>(ink ? 60 + noise : 225 + noise);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes jpeg(out, out + size);
-    std::free(out);
-    return jpeg;
-}
 
 // A text-like bilevel page coded by libtiff's G4 encoder; the raw strip.
 Bytes g4_page(int w, int h) {
@@ -106,7 +68,7 @@ const Pages& pages() {
         q.width = small ? 620 : 2480;
         q.height = small ? 877 : 3508;
         q.count = small ? 3 : 100;
-        q.jpeg = colour_jpeg(q.width, q.height);
+        q.jpeg = bench::scanned_colour_jpeg(q.width, q.height);
         q.g4 = g4_page(q.width, q.height);
         return q;
     }();

@@ -16,7 +16,7 @@ constexpr Command kCommands[] = {
     {"deflate", "deflate < data > flate-stream", fmtlib_cli::run_deflate},
     {"cvt", "cvt CODE < text > utf16be", fmtlib_cli::run_cvt},
     {"objects", "objects N BYTES-FILE > offsets", fmtlib_cli::run_objects},
-    {"pdf", "pdf -o OUT.pdf [--ocr FILE.navo] PAGE...", fmtlib_cli::run_pdf},
+    {"pdf", "pdf [--linearized] -o OUT.pdf [--ocr FILE.navo] PAGE...", fmtlib_cli::run_pdf},
     {"lpdf-sections",
      "lpdf-sections --pages N --dir D [--pdfa] [--title TEXT] [--ocr LANG] > slots and counts",
      fmtlib_cli::run_lpdf_sections},

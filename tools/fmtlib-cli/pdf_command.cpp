@@ -1,6 +1,7 @@
 // pdf: a plain PDF document of JPEG and CCITT G4 TIFF pages through the PDF writer's public
 // calls, driven as the image library's PDF write storage drives them. "--ocr FILE.navo" gives
-// the next page an invisible text layer from that OCR text file.
+// the next page an invisible text layer from that OCR text file; "--linearized" writes the
+// same pages through the linearized writer.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_navo_parse.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_lpdf_call_driver.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_pdf_call_driver.h"
 #include "tools/fmtlib-cli/fmtlib_cli_commands.h"
 
@@ -160,8 +162,10 @@ bool attach_ocr(const std::string& navo, const std::string& dir, int index, Page
 }
 
 int usage() {
-    std::fputs("usage: fmtlib-cli pdf -o OUT.pdf [--ocr FILE.navo] PAGE... (JPEG or G4 TIFF)\n",
-               stderr);
+    std::fputs(
+        "usage: fmtlib-cli pdf [--linearized] -o OUT.pdf [--ocr FILE.navo] PAGE... (JPEG or G4 "
+        "TIFF)\n",
+        stderr);
     return 2;
 }
 
@@ -185,6 +189,44 @@ int write_document(const std::string& out, const std::string& dir, std::vector<P
     return 0;
 }
 
+// The same page for the linearized writer.
+fmtlib_testing::LpdfInputPage linearized_page(Page& page) {
+    const FMTLIBPdfPageParam& p = page.param;
+    fmtlib_testing::LpdfInputPage l;
+    l.param.compression = p.comp;
+    l.param.colorSpace = p.color;
+    l.param.width = static_cast<uint32_t>(p.width);
+    l.param.height = static_cast<uint32_t>(p.height);
+    l.param.xres = static_cast<uint32_t>(p.x_resolution);
+    l.param.yres = static_cast<uint32_t>(p.y_resolution);
+    if (p.ocr == 1) {
+        l.param.ocr = 1;
+        l.ocr_path = page.ocr_copy;
+        l.param.lang = static_cast<int32_t>(p.ocr_lang);
+    }
+    l.data = std::move(page.data);
+    return l;
+}
+
+int write_linearized(const std::string& out, const std::string& dir, std::vector<Page>& pages) {
+    std::ofstream file(out, std::ios::binary);
+    if (!file) return 1;
+    fmtlib_testing::LpdfCallDriver driver(dir, [&](const std::uint8_t* data, std::uint32_t n) {
+        file.write(reinterpret_cast<const char*>(data), n);
+    });
+    std::vector<fmtlib_testing::LpdfInputPage> input;
+    for (Page& page : pages) input.push_back(linearized_page(page));
+    const int r = driver.write(
+        fmtlib_testing::lpdf_file_param(static_cast<std::uint32_t>(input.size())), input);
+    file.close();
+    if (r != 0 || !file) {
+        std::fprintf(stderr, "fmtlib-cli pdf: writing failed (0x%x)\n", static_cast<unsigned>(r));
+        std::remove(out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int run_pdf(int argc, char** argv) {
@@ -196,8 +238,13 @@ int run_pdf(int argc, char** argv) {
     std::vector<Page> pages;
     pages.reserve(args.size());
     std::string pending_ocr;
+    bool linearized = false;
     int status = 0;
     for (std::size_t i = 0; i < args.size() && status == 0; ++i) {
+        if (args[i] == "--linearized") {
+            linearized = true;
+            continue;
+        }
         if ((args[i] == "-o" || args[i] == "--ocr") && i + 1 < args.size()) {
             (args[i] == "-o" ? out : pending_ocr) = args[i + 1];
             ++i;
@@ -217,7 +264,9 @@ int run_pdf(int argc, char** argv) {
         pending_ocr.clear();
     }
     if (status == 0 && (out.empty() || pages.empty())) status = usage();
-    if (status == 0) status = write_document(out, dir, pages);
+    if (status == 0) {
+        status = linearized ? write_linearized(out, dir, pages) : write_document(out, dir, pages);
+    }
     for (const Page& page : pages) {
         if (!page.ocr_copy.empty()) std::remove(page.ocr_copy.c_str());
     }

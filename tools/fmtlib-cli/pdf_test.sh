@@ -126,3 +126,17 @@ qpdf --check ocr.pdf > /dev/null
 pdftotext -f 1 -l 1 ocr.pdf - | tr -s ' \n' '  ' | grep "Hello World Cafés!" >/dev/null
 [ -z "$(pdftotext -f 2 -l 2 ocr.pdf - | tr -d ' \n\f')" ]
 echo "pdf OCR text: ok"
+
+# The same pages through the linearized writer: a linearized file that qpdf and poppler take,
+# with the first page's OCR words.
+"$cli" pdf --linearized -o l.pdf gray.jpg g4.tif colour.jpg && qpdf --check-linearization l.pdf
+pdfinfo l.pdf | grep 'Optimized: *yes' >/dev/null
+pdfinfo l.pdf | grep "^Pages: *3$" >/dev/null
+pdfimages -list l.pdf | awk 'NR > 2 {print $4, $5, $9}' | sort > l.txt
+printf '%s\n' "320 240 jpeg" "320 240 jpeg" "333 211 ccitt" | sort | diff - l.txt
+"$cli" pdf --linearized -o locr.pdf --ocr page.navo colour.jpg gray.jpg
+qpdf --check-linearization locr.pdf > /dev/null
+[ -e page.navo ]
+pdftotext -f 1 -l 1 locr.pdf - > locr.txt
+for word in Hello World 'Cafés!'; do grep -F "$word" locr.txt >/dev/null; done
+echo "pdf --linearized: ok"

@@ -30,6 +30,7 @@ class KEL_AMFHeader : public KEL_AMFElement {
 public:
     static constexpr std::uint32_t magic = 0x464D4123;  // "#AMF" in stream order
     static constexpr std::uint32_t current_version = 0x00010000;
+    static constexpr unsigned bytes = 32;
 
     explicit KEL_AMFHeader(KEL_Manager& manager) : KEL_AMFElement(manager) {}
     ~KEL_AMFHeader() override = default;
@@ -53,6 +54,7 @@ public:
 class KEL_AMFTrailer : public KEL_AMFElement {
 public:
     static constexpr std::uint32_t magic = 0x23414D46;  // "FMA#" in stream order
+    static constexpr unsigned bytes = 16;
 
     explicit KEL_AMFTrailer(KEL_Manager& manager) : KEL_AMFElement(manager) {}
     ~KEL_AMFTrailer() override = default;
@@ -71,6 +73,10 @@ public:
 // One object: a 92-byte record and its data, padded to a multiple of 4 bytes.
 class KEL_AMFObject : public KEL_AMFElement {
 public:
+    // The record's words, little-endian, in the order of the fields below from `type` to
+    // `data_length`.
+    static constexpr unsigned record_words = 23;
+    static constexpr unsigned data_length_word = 22;
     explicit KEL_AMFObject(KEL_Manager& manager) : KEL_AMFElement(manager) {}
     ~KEL_AMFObject() override;
     KEL_AMFObject(const KEL_AMFObject&) = delete;

@@ -23,7 +23,7 @@ namespace kel {
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
-constexpr unsigned kRecordWords = 23;
+constexpr unsigned kRecordWords = KEL_AMFObject::record_words;
 
 bool near_zero(float v) { return std::fabs(v) <= kEpsilon; }
 

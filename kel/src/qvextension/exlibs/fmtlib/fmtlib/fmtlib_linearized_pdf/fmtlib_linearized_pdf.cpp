@@ -1,6 +1,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_report.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_disk.h"
@@ -66,6 +67,14 @@ int FmtLib_L_PDF_fclose(int kind, FILE** slot) {
         return FMTLIB_L_PDF_ERR_DISK;
     }
     return 0;
+}
+
+void FmtLib_L_PDF_WorkPath(const char* dir, const char* name, char* path) {
+    std::size_t length = std::strlen(dir);
+    if (length > 0 && dir[length - 1] == '/') --length;
+    std::memcpy(path, dir, length);
+    path[length] = '/';
+    std::strcpy(path + length + 1, name);
 }
 
 void* fmtlib_linearized_pdf_malloc(FMTLIBPdfAllocator* allocator, size_t size) {

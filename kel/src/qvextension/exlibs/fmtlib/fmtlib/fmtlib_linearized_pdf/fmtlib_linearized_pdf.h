@@ -130,9 +130,49 @@ int FmtLib_L_PDF_fopen(int kind, FILE** slot, const char* path, const char* mode
 /* Closes the file in the slot and empties the slot. */
 int FmtLib_L_PDF_fclose(int kind, FILE** slot);
 
+/* A work file's path: the directory (at most FMTLIB_L_PDF_DIR_MAX characters) without one
+ * trailing "/", then "/" and the name, into a buffer of FMTLIB_L_PDF_PATH_SIZE bytes. */
+void FmtLib_L_PDF_WorkPath(const char* dir, const char* name, char* path);
+
 void* fmtlib_linearized_pdf_malloc(FMTLIBPdfAllocator* allocator, size_t size);
 void* fmtlib_linearized_pdf_calloc(FMTLIBPdfAllocator* allocator, size_t size);
 void fmtlib_linearized_pdf_free(FMTLIBPdfAllocator* allocator, void* block);
+
+/* The writer's task: one linearized file after another, output only after the file end. */
+typedef struct L_PDF_Task L_PDF_Task;
+
+typedef struct L_PDF_TaskParam {
+    L_PDF_Task** handle;
+    int32_t kind; /* the diagnostics channel */
+    FMTLIBPdfAllocator* allocator;
+} L_PDF_TaskParam;
+
+/* The entry points: the first argument is ignored except by FmtLib_L_PDF_TaskInit2, which
+ * takes the instance number there. Results are below 0x10000000 on success. */
+int FmtLib_L_PDF_TaskInit(int unused, const L_PDF_TaskParam* param);
+int FmtLib_L_PDF_TaskInit2(int instance, L_PDF_Task* task, const char* dir);
+int FmtLib_L_PDF_FileInit(int unused, L_PDF_Task* task, const FileParam* file);
+/* *block_size becomes 10,300, the largest data block the page takes. */
+int FmtLib_L_PDF_PageInit(int unused, L_PDF_Task* task, const L_PDF_PageParam* page,
+                          uint32_t* block_size, void* p1, void* p2);
+/* After the page start: 1, the page data may be sent. While producing output: 2 with the next
+ * block, 0 once the file is complete. */
+int FmtLib_L_PDF_GetProcessData(int unused, L_PDF_Task* task, void* any, const uint8_t** data,
+                                uint32_t* length);
+int FmtLib_L_PDF_PutOriginalData(int unused, L_PDF_Task* task, const uint8_t* data, int32_t length,
+                                 void* p1, void* p2);
+int FmtLib_L_PDF_BufferEnd(int unused, L_PDF_Task* task, void* p1, void* p2);
+int FmtLib_L_PDF_PageEnd(int unused, L_PDF_Task* task, void* p1, void* p2, int32_t* out);
+/* Writes the stored first page and the header section: 4 for a signed file (the signature pass
+ * comes next), else 2; the block is null and empty. */
+int FmtLib_L_PDF_FileEnd(int unused, L_PDF_Task* task, const uint8_t** data, uint32_t* length);
+/* The signature pass: 2 with an empty block, or 0x10002020 when aborted. */
+int FmtLib_L_PDF_ConvertData(int unused, L_PDF_Task* task, void* any, const uint8_t** data,
+                             uint32_t* length);
+int FmtLib_L_PDF_Cancel(int unused, L_PDF_Task* task);
+/* May be called from another thread while the signature pass runs. */
+int FmtLib_L_PDF_Abort(int unused, L_PDF_Task* task);
+int FmtLib_L_PDF_TaskEnd(int unused, L_PDF_Task* task);
 
 #ifdef __cplusplus
 }

@@ -26,11 +26,7 @@ int argument_error(int kind, const char* operation) {
 
 // "<dir>/<name>", the directory without one trailing "/".
 void build_path(const L_PDF_Disk* disk, const char* name, char* path) {
-    std::size_t length = std::strlen(disk->dir);
-    if (length > 0 && disk->dir[length - 1] == '/') --length;
-    std::memcpy(path, disk->dir, length);
-    path[length] = '/';
-    std::strcpy(path + length + 1, name);
+    FmtLib_L_PDF_WorkPath(disk->dir, name, path);
 }
 
 int open_file(int kind, L_PDF_DiskFile& file, const char* mode, const char* what) {

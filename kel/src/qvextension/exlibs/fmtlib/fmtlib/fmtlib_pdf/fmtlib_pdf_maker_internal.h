@@ -25,6 +25,35 @@ inline constexpr int32_t kMetadataObj = 7;
 inline constexpr int32_t kOutputIntentObj = 8;
 inline constexpr int32_t kIccObj = 9;
 
+// PDF versions as 16-bit words: low byte major (1), high byte minor.
+inline uint16_t make_version(uint8_t minor) { return static_cast<uint16_t>(1 | (minor << 8)); }
+inline uint8_t minor_of(uint16_t version) { return static_cast<uint8_t>(version >> 8); }
+inline void raise_to(uint16_t& version, uint8_t minor) {
+    if (minor_of(version) < minor) version = make_version(minor);
+}
+
+// The version a file needs for its feature code, archive type, encryption and signature,
+// before any requested minimum; false for an encrypt type the security type cannot take.
+// Both writers choose by it.
+inline bool required_version(const FMTLIBPdfFileParam& p, uint16_t& version) {
+    version = make_version(3);
+    if (p.feature == 10 || p.feature == 11 || p.archive_type == 2) raise_to(version, 4);
+    const uint32_t security = p.sec_param != nullptr ? p.sec_param->encrypt : 0;
+    const uint32_t type = p.sec_param != nullptr ? p.sec_param->type : 0;
+    if (security == FMTLIB_PDF_SEC_PASSWORD || security == FMTLIB_PDF_SEC_PUBLIC_KEY) {
+        if (type == FMTLIB_PDF_ENC_AES_128) {
+            raise_to(version, 6);
+        } else if (type == FMTLIB_PDF_ENC_RC4_128) {
+            raise_to(version, security == FMTLIB_PDF_SEC_PASSWORD ? 4 : 5);
+        } else if (type != FMTLIB_PDF_ENC_RC4_40 || security != FMTLIB_PDF_SEC_PASSWORD) {
+            return false;
+        }
+    }
+    const bool signed_file = p.sig_param != nullptr && p.sig_param->type_of_signature != 0;
+    if (signed_file && minor_of(version) < 6) raise_to(version, 5);
+    return true;
+}
+
 // 11,289 bytes or less free: the caller drains the buffer before the next step.
 inline bool room_low(const FMTLIBPdfOutBuf& b) {
     return b.size - b.used <= FMTLIB_PDF_MAKER_LOW_ROOM;

@@ -12,31 +12,17 @@ using fmtlib_pdf_maker::use_font_class;
 
 constexpr uint8_t kFlateComp = 12;
 
-uint16_t make_version(uint8_t minor) { return static_cast<uint16_t>(1 | (minor << 8)); }
-uint8_t minor_of(uint16_t version) { return static_cast<uint8_t>(version >> 8); }
-
-void raise_to(uint16_t& version, uint8_t minor) {
-    if (minor_of(version) < minor) version = make_version(minor);
-}
+using fmtlib_pdf_maker::make_version;
+using fmtlib_pdf_maker::minor_of;
+using fmtlib_pdf_maker::raise_to;
 
 // The version from the feature code, the archive type and the encryption; 0 or -115.
 int choose_version(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfFileParam& p) {
-    m.version = make_version(3);
-    if (p.feature == 10 || p.feature == 11 || p.archive_type == 2) raise_to(m.version, 4);
-    const uint32_t security = p.sec_param->encrypt;
-    const uint32_t type = p.sec_param->type;
-    if (security == FMTLIB_PDF_SEC_PASSWORD || security == FMTLIB_PDF_SEC_PUBLIC_KEY) {
-        if (type == FMTLIB_PDF_ENC_AES_128) {
-            raise_to(m.version, 6);
-        } else if (type == FMTLIB_PDF_ENC_RC4_128) {
-            raise_to(m.version, security == FMTLIB_PDF_SEC_PASSWORD ? 4 : 5);
-        } else if (type != FMTLIB_PDF_ENC_RC4_40 || security != FMTLIB_PDF_SEC_PASSWORD) {
-            MAKER_ERR(kind, "FmtLibPdfMakerSetParam() unknown encrypt type(%d).\n",
-                      static_cast<int>(type));
-            return FMTLIB_PDF_ERR_ENC_TYPE;
-        }
+    if (!fmtlib_pdf_maker::required_version(p, m.version)) {
+        MAKER_ERR(kind, "FmtLibPdfMakerSetParam() unknown encrypt type(%d).\n",
+                  static_cast<int>(p.sec_param->type));
+        return FMTLIB_PDF_ERR_ENC_TYPE;
     }
-    if (p.sig_param->type_of_signature != 0 && minor_of(m.version) < 6) raise_to(m.version, 5);
     return 0;
 }
 

@@ -2,8 +2,7 @@
 // parameter block and their coded bytes padded to whole words, 16-byte trailer). Headers,
 // parameter blocks, trailers and padding may be cut anywhere by the end of an input block:
 // what is cut is carried into the next block.
-#include <cstring>
-
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_record_gather.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_parser_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
@@ -24,28 +23,14 @@ int32_t le32(const uint8_t* b, int word) {
                                 uint32_t{w[3]} << 24);
 }
 
-// The first `n` bytes of the next record, contiguous: straight from the block when nothing is
-// carried and the block holds them, else gathered in the carry buffer. Null when the block
-// ended first (all of its rest is then carried). `consume` drops the record afterwards.
+// The next record of `n` bytes, gathered across blocks; null when the block ended first.
 const uint8_t* gather(FMTLIBPdfParserState& p, int32_t n) {
-    if (p.carry.fill == 0 && remaining(p) >= n) return p.inbuf.data + p.inbuf.offset;
-    const int32_t want = n - p.carry.fill;
-    const int32_t take = want < remaining(p) ? want : remaining(p);
-    if (take > 0) {
-        std::memcpy(p.carry.buf + p.carry.fill, p.inbuf.data + p.inbuf.offset,
-                    static_cast<size_t>(take));
-        p.carry.fill += take;
-        p.inbuf.offset += take;
-    }
-    return p.carry.fill >= n ? p.carry.buf : nullptr;
+    return fmtlib_common::fmtlib_record_gather(p.carry.buf, &p.carry.fill, p.inbuf.data,
+                                               &p.inbuf.offset, p.inbuf.fill, n);
 }
 
 void consume(FMTLIBPdfParserState& p, int32_t n) {
-    if (p.carry.fill > 0) {
-        p.carry.fill = 0;
-    } else {
-        p.inbuf.offset += n;
-    }
+    fmtlib_common::fmtlib_record_drop(&p.carry.fill, &p.inbuf.offset, n);
 }
 
 void skip_padding(FMTLIBPdfParserState& p) {
