@@ -10,6 +10,9 @@
 
 namespace trav {
 
+// What a localised lookup of the controls gives for a missing key.
+inline constexpr char kNoTranslation[] = "no translation";
+
 struct TextEditIniData {
     char firstText[kTextBlockSize];    // not read by the framework
     char defaultText[kTextBlockSize];  // zero-terminated UTF-8

@@ -1,5 +1,7 @@
 #include "VRT-CocoaPDE/TRAVFramework/InputFilters.h"
 
+#include <algorithm>
+
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "platform/text/Text.h"
 
@@ -34,7 +36,7 @@ bool sequencePasses(std::u16string_view sequence, const InputFilterData& filter)
 
 bool validateInput(std::string_view text, const TextEditFilterData& filter) {
     if (text.empty()) return true;
-    const std::u16string units = platform::utf16FromUtf8(text);
+    const std::u16string units = platform::text::utf16FromUtf8(text);
     const auto bounds = Utility::realCharBoundariesOfUtf16(units);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         const std::u16string_view sequence =
@@ -49,7 +51,7 @@ bool ISWordValid(const UniChar* unit, const InputFilterData& filter) {
 }
 
 bool validateInputForUTF8(std::string_view text, const TextEditFilterData& filter) {
-    for (const char16_t unit : platform::utf16FromUtf8(text)) {
+    for (const char16_t unit : platform::text::utf16FromUtf8(text)) {
         if (!ISWordValid(reinterpret_cast<const UniChar*>(&unit), filter.characterFilter)) {
             return false;
         }
@@ -62,7 +64,7 @@ bool ISWordSpace(const UniChar* unit, const InputFilterData& filter) {
 }
 
 bool IsAllSpace(std::string_view text) {
-    for (const char16_t unit : platform::utf16FromUtf8(text)) {
+    for (const char16_t unit : platform::text::utf16FromUtf8(text)) {
         if (unit != u' ' && unit != u'\u3000') return false;
     }
     return true;
@@ -70,7 +72,7 @@ bool IsAllSpace(std::string_view text) {
 
 int getOldLocationlength(std::string_view text, int location) {
     if (location <= 0) return 0;
-    const auto bounds = Utility::realCharBoundariesOfUtf16(platform::utf16FromUtf8(text));
+    const auto bounds = Utility::realCharBoundariesOfUtf16(platform::text::utf16FromUtf8(text));
     const auto at = static_cast<std::uint64_t>(location);
     for (const std::uint64_t bound : bounds) {
         if (bound >= at) return static_cast<int>(bound);

@@ -20,7 +20,15 @@ function(trav_add_framework name)
         ${TRAV_FRAMEWORK_DIR}/BaseControlTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/BaseControlStores.cpp
         ${TRAV_FRAMEWORK_DIR}/BasePrintPanelTRAVWatermark.cpp
-        ${TRAV_FRAMEWORK_DIR}/PopupWinInPanelTRAVWatermark.cpp)
+        ${TRAV_FRAMEWORK_DIR}/PopupWinInPanelTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/NumberValueBlocks.cpp
+        ${TRAV_FRAMEWORK_DIR}/CheckBoxTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/RadioButtonTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/PopupControlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/LittleArrayTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/TextEditCtrlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/StaticTextEditControlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/ButtonControlsTRAVWatermark.cpp)
     target_compile_definitions(${name}
         PRIVATE TRAV_PLUGIN_KIND=${ARG_KIND}
         PUBLIC TRAV_BUILD=${build} TRAV_BUILD_SUFFIX=${ARG_SUFFIX} TRAV_BUILD_ALIASES=${aliases})
