@@ -93,6 +93,8 @@ PACKAGES=(
     # picture conversion of the print-dialog framework: Qt's TIFF reader and writer, giflib,
     # OpenJPEG; python3-cups and opj_decompress check its PPD constraints and JPEG 2000 files
     qt6-image-formats-plugins libgif-dev libopenjp2-7-dev python3-cups libopenjp2-tools
+    # the grapheme oracle of the input-filter tests
+    python3-regex
 )
 
 missing=()
