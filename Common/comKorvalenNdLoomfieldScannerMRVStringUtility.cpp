@@ -228,8 +228,11 @@ comKorvalenNdLoomfieldScannerMRVStringUtility::stringByLimitString_numberOfUtf8B
     if (text->size() <= maxBytes) return std::string(*text);
     icu::BreakIterator* it = iterateUtf8(*text);
     if (it == nullptr) return std::nullopt;
-    // maxBytes < size <= INT32_MAX here, so the offset fits.
-    auto cut = it->preceding(static_cast<std::int32_t>(maxBytes) + 1);
+    // maxBytes < size <= INT32_MAX here, so the offset fits. The iterator moves an offset
+    // inside a character back to its start, so the boundary after maxBytes is found first and
+    // the one before it is the last that fits.
+    auto cut = it->following(static_cast<std::int32_t>(maxBytes));
+    if (cut != icu::BreakIterator::DONE) cut = it->previous();
     if (cut == icu::BreakIterator::DONE) cut = 0;
     return std::string(text->substr(0, static_cast<std::size_t>(cut)));
 }
