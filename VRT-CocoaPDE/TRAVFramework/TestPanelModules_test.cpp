@@ -2,6 +2,7 @@
 // its window as a user would: each keeps its own values, each exports only its factory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,62 @@ TEST_F(TestPanelModules, TypedValuesReachTheJobEscapedScrambledAndKeptPerPrinter
         << xml;
     EXPECT_EQ(xml.find("Password"), std::string::npos) << xml;
     EXPECT_EQ(xml.find(scrambled), std::string::npos) << xml;
+}
+
+// The dialog's screenshots taken by the script, in order.
+std::vector<std::string> scriptShots(const std::string& folder) {
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().string().ends_with("-script.png")) shots.push_back(entry.path());
+    }
+    std::sort(shots.begin(), shots.end());
+    return shots;
+}
+
+TEST_F(TestPanelModules, EveryKindOnThePanelReachesTheJobAndTheDisabledLabelIsGrey) {
+    std::filesystem::create_directories(folder_ + "/shots");
+    std::ofstream(folder_ + "/script") << "wait Print\n"
+                                          "select Print panelMenu \"Test Panel Account\"\n"
+                                          "select Print #106 \"Test Item Two\"\n"
+                                          "click Print #108\n"
+                                          "screenshot Print\n"
+                                          "click Print #104\n"
+                                          "screenshot Print\n"
+                                          "click Print print\n";
+    std::ofstream(folder_ + "/doc.pdf") << "%PDF-1.4\n";
+    const std::string ppd =
+        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
+    run("/usr/bin/env",
+        {"XDG_DATA_HOME=" + folder_ + "/user", "UI_SCREENSHOT_DIR=" + folder_ + "/shots",
+         "UI_SCRIPT=" + folder_ + "/script", std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd,
+         "--printer-id", "T", "--device-uri", "socket://127.0.0.1", "--destination", "file",
+         "--output", folder_ + "/out.pdf", "--dump-options", folder_ + "/o.txt", "--document",
+         folder_ + "/doc.pdf"});
+    const std::string dump = read(folder_ + "/o.txt");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountCheck"), "1");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountPopup"), "2");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountRadioOne"), "0");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountRadioTwo"), "1");
+
+    // The label's text pixels, black before the box was checked, are the layer's light grey
+    // after: the pixels fully covered by a glyph before (near black) and changed since.
+    const std::vector<std::string> shots = scriptShots(folder_ + "/shots");
+    ASSERT_EQ(shots.size(), 2u);
+    const char* grey =
+        "import sys\n"
+        "from PIL import Image\n"
+        "before=Image.open(sys.argv[1]).convert('RGB')\n"
+        "after=Image.open(sys.argv[2]).convert('RGB')\n"
+        "assert before.size==after.size\n"
+        "core=[a for b,a in zip(before.getdata(),after.getdata()) if max(b)<15 and a!=b]\n"
+        "off=[a for a in core if any(abs(c-170)>8 for c in a)]\n"
+        "print(len(core),len(off),off[:5])\n";
+    const std::string counted = run(std::getenv("MFP_PYTHON3"), {"-c", grey, shots[0], shots[1]});
+    std::istringstream numbers(counted);
+    std::size_t core = 0, off = 0;
+    numbers >> core >> off;
+    EXPECT_GE(core, 20u) << counted;
+    EXPECT_EQ(off, 0u) << counted;
 }
 
 }  // namespace
