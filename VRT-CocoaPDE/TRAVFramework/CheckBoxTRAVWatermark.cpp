@@ -46,8 +46,8 @@ bool CheckBoxTRAVWatermark::InitializeTitle(const platform::BundleInfo* bundle) 
 void CheckBoxTRAVWatermark::SetValueFromUIToControl() { CopyUIBlockToControl(*this); }
 
 std::uint8_t* CheckBoxTRAVWatermark::GetValueFromUI() {
-    return ReadIntoUIBlock(*this, ControlPtr ? platform::ui::buttonState(*ControlPtr)
-                                             : std::nullopt);
+    return ReadIntoUIBlock(*this,
+                           ControlPtr ? platform::ui::buttonState(*ControlPtr) : std::nullopt);
 }
 
 bool CheckBoxTRAVWatermark::GetValueToPreset() { return NumberFromTicket(*this); }

@@ -13,9 +13,9 @@ namespace trav::TRAV_BUILD {
 class CheckBoxTRAVWatermark : public BaseControlTRAVWatermark {
 public:
     void CheckBox_IniData_Constrain_AccessInfo_usernamein(QWidget* box, const CheckBoxIniData* ini,
-                                                         const ConstrainArray* constrain,
-                                                         const AccessInfo* info,
-                                                         std::optional<std::string> user);
+                                                          const ConstrainArray* constrain,
+                                                          const AccessInfo* info,
+                                                          std::optional<std::string> user);
 
     bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
     bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;

@@ -51,8 +51,7 @@ constexpr CheckBoxIniData kBoxIni = {{0, 0, 0}, "Box Title"};
 constexpr LittleArrayIniData kStepperIni = {{0, 10, 10}, 5, 50, 0};
 
 constexpr char kNumberTicket[] = "com.korvalen.nd.kqm.printsettings.TestNumber";
-constexpr AccessInfo kNumberAccess = {kAccessKindNumber, kAccessKindNumber, kNumberTicket,
-                                      nullptr};
+constexpr AccessInfo kNumberAccess = {kAccessKindNumber, kAccessKindNumber, kNumberTicket, nullptr};
 
 std::int32_t numberIn(const std::uint8_t* block) {
     std::int32_t value = 0;
@@ -114,8 +113,7 @@ struct KindsPanel {
 CheckBoxTRAVImageOptions* addBox(KindsPanel& kinds, const ConstrainArray* constrain) {
     auto box = std::make_unique<CheckBoxTRAVImageOptions>();
     box->CheckBox_IniData_Constrain_AccessInfo_usernamein(new QCheckBox(&kinds.window), &kBoxIni,
-                                                         constrain, &kNumberAccess,
-                                                         std::nullopt);
+                                                          constrain, &kNumberAccess, std::nullopt);
     return kinds.add(std::move(box), 1);
 }
 
@@ -239,7 +237,7 @@ TEST(ControlKindValues, StepperWritesOnlyWithinItsRangeAndShowsTenths) {
         std::string ticket;
         std::string summary;
     } const cases[] = {
-        {45, true, "45", "4.5"}, {5, true, "5", "0.5"},  {50, true, "50", "5.0"},
+        {45, true, "45", "4.5"},  {5, true, "5", "0.5"},   {50, true, "50", "5.0"},
         {51, false, "50", "5.1"}, {4, false, "50", "0.4"}, {-7, false, "50", "-0.7"},
     };
     for (const Case& c : cases) {
@@ -367,8 +365,7 @@ TEST(TextEditControl, ChecksByWidthAndFilterAndShowsTheFrameworksAlert) {
         EXPECT_EQ(alert.message, "");
         EXPECT_EQ(alert.informativeText, "At most three, please");
         EXPECT_EQ(alert.buttons, std::vector<std::string>{"Understood"});
-        EXPECT_EQ(alert.iconPath,
-                  checked.bundle.info().path + "/Contents/Resources/AlertIcon.png");
+        EXPECT_EQ(alert.iconPath, checked.bundle.info().path + "/Contents/Resources/AlertIcon.png");
         EXPECT_TRUE(alert.warningStyle);
         EXPECT_EQ(user.unexpected(), 0u);
         EXPECT_EQ(checked.window.focusWidget(), checked.field);
@@ -382,7 +379,7 @@ TEST(TextEditControl, ALongPasteKeepsWholeCharactersWithin255Bytes) {
         std::size_t keptCharacters;
         std::size_t keptBytes;
     } const cases[] = {
-        {"\u65E5", 100, 85, 255},  // three bytes each: 300 bytes pasted
+        {"\u65E5", 100, 85, 255},   // three bytes each: 300 bytes pasted
         {"\u00E9", 150, 127, 254},  // two bytes each: 300 bytes pasted
         {"e\u0301", 100, 85, 255},  // three bytes a letter with its mark
     };

@@ -1,5 +1,7 @@
 // The input filters, checked against the grapheme clusters of python3's regex module (\X) as an
 // outside oracle of composed character sequences.
+#include "VRT-CocoaPDE/TRAVFramework/InputFilters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "VRT-CocoaPDE/TRAVFramework/InputFilters.h"
 #include "platform/spawn/ChildProcess.h"
 #include "platform/text/Text.h"
 
@@ -26,11 +27,11 @@ TextEditFilterData filterOf(std::vector<std::pair<int, int>> ranges) {
 
 // For each text, the UTF-16 length of each of its grapheme clusters.
 std::vector<std::vector<std::size_t>> clustersByPython(const std::vector<std::string>& texts) {
-    std::vector<std::string> args = {
-        "-c",
-        "import regex,sys\n"
-        "for t in sys.argv[1:]:\n"
-        "    print(' '.join(str(len(c.encode('utf-16-le'))//2) for c in regex.findall(r'\\X',t)))\n"};
+    std::vector<std::string> args = {"-c",
+                                     "import regex,sys\n"
+                                     "for t in sys.argv[1:]:\n"
+                                     "    print(' '.join(str(len(c.encode('utf-16-le'))//2) for c "
+                                     "in regex.findall(r'\\X',t)))\n"};
     args.insert(args.end(), texts.begin(), texts.end());
     const auto ran = platform::spawn::runCapturingOutput(std::getenv("MFP_PYTHON3"), args,
                                                          std::chrono::seconds(30), 1 << 16);
@@ -105,8 +106,8 @@ TEST(InputFilters, ValidateInputWalksComposedSequencesAsTheOracleGroupsThem) {
 }
 
 TEST(InputFilters, OldLocationIsTheStartOrTheEndOfTheOraclesSequence) {
-    const std::vector<std::string> texts = {"xe\u0301y", "\uFF76\uFF9E\uFF8A\uFF9F",
-                                            "a\U0001F600b", ""};
+    const std::vector<std::string> texts = {"xe\u0301y", "\uFF76\uFF9E\uFF8A\uFF9F", "a\U0001F600b",
+                                            ""};
     const auto clusters = clustersByPython(texts);
     ASSERT_EQ(clusters.size(), texts.size());
     for (std::size_t t = 0; t < texts.size(); ++t) {
@@ -136,8 +137,8 @@ TEST(InputFilters, SpacesUnitsAndWordChecks) {
         std::string text;
         bool allSpace;
     } const spaces[] = {
-        {"", true},           {"\u3000\u3000", true}, {" \u3000 ", true},
-        {"\t", false},        {" a", false},          {"\u00A0", false},
+        {"", true},    {"\u3000\u3000", true}, {" \u3000 ", true},
+        {"\t", false}, {" a", false},          {"\u00A0", false},
     };
     for (const SpaceCase& c : spaces) EXPECT_EQ(IsAllSpace(c.text), c.allSpace) << c.text;
 

@@ -14,8 +14,7 @@ class LittleArrayTRAVWatermark : public BaseControlTRAVWatermark {
 public:
     void LittleArrayControl_IniData_Constrain_AccessInfo_usernamein_titleStr(
         QWidget* stepper, const LittleArrayIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user,
-        std::optional<std::string> title);
+        const AccessInfo* info, std::optional<std::string> user, std::optional<std::string> title);
 
     bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
     // Both value blocks are made anew, set to 0.
@@ -35,8 +34,7 @@ public:
     bool ConvertToPreferenceString(TextBuffer text) override;
     bool ConvertFromPreferenceString(const char* text) override;
     // Writes nothing (NO) while the value lies outside the range.
-    bool SetValueToTicket_withParam(platform::print::PMPrintSettings settings,
-                                    bool lock) override;
+    bool SetValueToTicket_withParam(platform::print::PMPrintSettings settings, bool lock) override;
     virtual bool ToGetSummaryText() { return true; }
     int GetSummaryText_orderArray(platform::PlistValue::Dictionary& summary,
                                   platform::PlistValue::Array& order) override;

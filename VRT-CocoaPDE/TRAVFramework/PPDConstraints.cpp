@@ -213,9 +213,8 @@ bool IsPPDChoiceConflicted(ppd_file_s* ppd, const ConstraintMultimap* table,
     });
 }
 
-bool IsChoiceListedUnderKey(ppd_file_s* ppd, const ConstraintMultimap* table,
-                            std::string_view key, std::string_view option,
-                            std::string_view choice) {
+bool IsChoiceListedUnderKey(ppd_file_s* ppd, const ConstraintMultimap* table, std::string_view key,
+                            std::string_view option, std::string_view choice) {
     const auto colon = key.find(':');
     if (ppd == nullptr || table == nullptr || ppd->groups == nullptr ||
         colon == std::string_view::npos) {

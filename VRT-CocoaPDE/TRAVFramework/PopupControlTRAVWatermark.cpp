@@ -61,8 +61,8 @@ void PopupControlTRAVWatermark::SetValueFromUIToControl() { CopyUIBlockToControl
 
 std::uint8_t* PopupControlTRAVWatermark::GetValueFromUI() {
     platform::ui::PopUpButton* popup = popUpOf(GetControlPtr());
-    return ReadIntoUIBlock(*this, popup ? std::optional<int>(popup->currentIndex() + 1)
-                                        : std::nullopt);
+    return ReadIntoUIBlock(*this,
+                           popup ? std::optional<int>(popup->currentIndex() + 1) : std::nullopt);
 }
 
 bool PopupControlTRAVWatermark::GetValueToPreset() { return NumberFromTicket(*this); }

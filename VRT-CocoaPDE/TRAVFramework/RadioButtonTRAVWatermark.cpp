@@ -51,16 +51,16 @@ bool RadioButtonTRAVWatermark::InitializeTitle(const platform::BundleInfo* bundl
     if (bundle == nullptr || radiobuttonIniDataPtr->titleKey == nullptr || button == nullptr) {
         return false;
     }
-    button->setText(QString::fromStdString(
-        LocalizedControlText(*bundle, radiobuttonIniDataPtr->titleKey, "")));
+    button->setText(
+        QString::fromStdString(LocalizedControlText(*bundle, radiobuttonIniDataPtr->titleKey, "")));
     return true;
 }
 
 void RadioButtonTRAVWatermark::SetValueFromUIToControl() { CopyUIBlockToControl(*this); }
 
 std::uint8_t* RadioButtonTRAVWatermark::GetValueFromUI() {
-    return ReadIntoUIBlock(*this, ControlPtr ? platform::ui::buttonState(*ControlPtr)
-                                             : std::nullopt);
+    return ReadIntoUIBlock(*this,
+                           ControlPtr ? platform::ui::buttonState(*ControlPtr) : std::nullopt);
 }
 
 bool RadioButtonTRAVWatermark::GetValueToPreset() {

@@ -18,10 +18,10 @@ class RadioGroupTRAVWatermark;
 class RadioButtonTRAVWatermark : public BaseControlTRAVWatermark {
 public:
     void RadioButton_IniData_Constrain_AccessInfo_usernamein(QWidget* button,
-                                                            const RadioButtonIniData* ini,
-                                                            const ConstrainArray* constrain,
-                                                            const AccessInfo* info,
-                                                            std::optional<std::string> user);
+                                                             const RadioButtonIniData* ini,
+                                                             const ConstrainArray* constrain,
+                                                             const AccessInfo* info,
+                                                             std::optional<std::string> user);
 
     bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
     bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;

@@ -35,7 +35,8 @@ const ConstrainArray kSecondTables = {kSecondDisables, {}, kUpdatesFirst, {}};
 
 class RecordingRadio final : public RadioButtonTRAVImageOptions {
 public:
-    RecordingRadio(std::string name, Journal* journal) : name_(std::move(name)), journal_(journal) {}
+    RecordingRadio(std::string name, Journal* journal)
+        : name_(std::move(name)), journal_(journal) {}
     bool SimulationUIEventHandler() override {
         journal_->push_back(name_ + " replay");
         return RadioButtonTRAVImageOptions::SimulationUIEventHandler();
@@ -72,8 +73,8 @@ struct GroupPanel {
         auto* widget = new platform::ui::RadioButton("", &window);
         platform::ui::setTag(*widget, tag);
         auto radio = std::make_unique<RecordingRadio>(name, &journal);
-        radio->RadioButton_IniData_Constrain_AccessInfo_usernamein(widget, nullptr, tables,
-                                                                  nullptr, std::nullopt);
+        radio->RadioButton_IniData_Constrain_AccessInfo_usernamein(widget, nullptr, tables, nullptr,
+                                                                   std::nullopt);
         RecordingRadio* kept = radio.get();
         group.RunTimeAddNewControl(kept);
         panel.RunTimeAddNewControl(std::move(radio));

@@ -28,8 +28,8 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 void StaticTextEditControlTRAVWatermark::
     CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
         QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user,
-        const TextEditFilterData* filter, std::optional<std::string> textKey) {
+        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
+        std::optional<std::string> textKey) {
     CreateControl(field);
     textEditIniDataPtr = ini;
     setConstrainArray(constrain);
@@ -50,12 +50,13 @@ void StaticTextEditControlTRAVWatermark::ShowText(const std::string& text) {
 bool StaticTextEditControlTRAVWatermark::InitializeTitle(const platform::BundleInfo* bundle) {
     if (bundle == nullptr) return true;
     if (!summarytextRef) return false;
-    ShowText(LocalizedControlText(*bundle, summarytextRef->c_str(), LocalizeTableName.value_or("")));
+    ShowText(
+        LocalizedControlText(*bundle, summarytextRef->c_str(), LocalizeTableName.value_or("")));
     return true;
 }
 
-bool StaticTextEditControlTRAVWatermark::InitializeCtrl_withPPD(
-    const platform::BundleInfo* bundle, ppd_file_s* ppd) {
+bool StaticTextEditControlTRAVWatermark::InitializeCtrl_withPPD(const platform::BundleInfo* bundle,
+                                                                ppd_file_s* ppd) {
     if (!BaseControlTRAVWatermark::InitializeCtrl_withPPD(bundle, ppd)) return false;
     return InitializeTitle(bundle);
 }
@@ -88,8 +89,7 @@ void StaticTextEditControlTRAVWatermark::ResetStatus() {
     ApplyTextColor();
 }
 
-bool StaticTextEditControlTRAVWatermark::SetExternalValueToUI_size(const void* value,
-                                                                   std::size_t) {
+bool StaticTextEditControlTRAVWatermark::SetExternalValueToUI_size(const void* value, std::size_t) {
     if (value != nullptr) ShowText(*static_cast<const std::string*>(value));
     return true;
 }
@@ -127,8 +127,7 @@ void VersionStringSTextTRAVWatermark::ResetStatus() {
 void PPDStaticTextCtrlTRAVWatermark::
     CreateControl_ppdKey_IniData_Constrain_AccessInfo_usernamein_FilterData(
         QWidget* field, const char*, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user,
-        const TextEditFilterData* filter) {
+        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter) {
     CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
         field, ini, constrain, info, std::move(user), filter, std::nullopt);
 }

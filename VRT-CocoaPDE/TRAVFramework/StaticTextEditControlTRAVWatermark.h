@@ -16,8 +16,8 @@ public:
     // The records serve subclasses; the static text itself shows the key's text.
     void CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
         QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user,
-        const TextEditFilterData* filter, std::optional<std::string> textKey);
+        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
+        std::optional<std::string> textKey);
 
     // YES without a bundle; with one, NO without a key.
     virtual bool InitializeTitle(const platform::BundleInfo* bundle);

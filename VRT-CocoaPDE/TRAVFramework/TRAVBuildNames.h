@@ -26,7 +26,8 @@ using TRAV_SUFFIXED(PopupWinInPanelTRAV, TRAV_BUILD_SUFFIX) = PopupWinInPanelTRA
 using TRAV_SUFFIXED(PDEChoiceTRAV, TRAV_BUILD_SUFFIX) = PDEChoiceTRAVWatermark;
 using TRAV_SUFFIXED(TextEditCtrlTRAV, TRAV_BUILD_SUFFIX) = TextEditCtrlTRAVWatermark;
 using TRAV_SUFFIXED(TextEditFormatterTRAV, TRAV_BUILD_SUFFIX) = TextEditFormatterTRAVWatermark;
-using TRAV_SUFFIXED(StaticTextEditControlTRAV, TRAV_BUILD_SUFFIX) = StaticTextEditControlTRAVWatermark;
+using TRAV_SUFFIXED(StaticTextEditControlTRAV,
+                    TRAV_BUILD_SUFFIX) = StaticTextEditControlTRAVWatermark;
 using TRAV_SUFFIXED(VersionStringSTextTRAV, TRAV_BUILD_SUFFIX) = VersionStringSTextTRAVWatermark;
 using TRAV_SUFFIXED(PPDStaticTextCtrlTRAV, TRAV_BUILD_SUFFIX) = PPDStaticTextCtrlTRAVWatermark;
 using TRAV_SUFFIXED(BaseButtonTRAV, TRAV_BUILD_SUFFIX) = BaseButtonTRAVWatermark;

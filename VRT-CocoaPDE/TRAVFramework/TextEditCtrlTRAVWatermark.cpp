@@ -64,8 +64,7 @@ bool TextEditCtrlTRAVWatermark::InitializeCtrl_withPPD(const platform::BundleInf
     return InitializeCtrlFormat();
 }
 
-bool TextEditCtrlTRAVWatermark::ReInitializeCtrl_withPPD(const platform::BundleInfo*,
-                                                         ppd_file_s*) {
+bool TextEditCtrlTRAVWatermark::ReInitializeCtrl_withPPD(const platform::BundleInfo*, ppd_file_s*) {
     return InitializeCtrlFormat();
 }
 
@@ -74,8 +73,8 @@ bool TextEditCtrlTRAVWatermark::InitializeCtrlFormat() {
     if (textEditFilterDataPtr == nullptr || textEditIniDataPtr == nullptr || field == nullptr) {
         return true;
     }
-    auto made = std::make_unique<TextEditFormatterTRAVWatermark>(
-        textEditFilterDataPtr, textEditIniDataPtr->maximumWidth);
+    auto made = std::make_unique<TextEditFormatterTRAVWatermark>(textEditFilterDataPtr,
+                                                                 textEditIniDataPtr->maximumWidth);
     field->setFormatter(made.get());
     formatter_ = std::move(made);
     return true;
@@ -117,9 +116,10 @@ bool TextEditCtrlTRAVWatermark::SetControlValueToDefault() {
     if (block == nullptr) return true;
     std::memset(block, 0, kTextBlockSize);
     const std::string_view fallback =
-        textEditIniDataPtr ? std::string_view(textEditIniDataPtr->defaultText,
-                                              ::strnlen(textEditIniDataPtr->defaultText, kTextLimit))
-                           : std::string_view();
+        textEditIniDataPtr
+            ? std::string_view(textEditIniDataPtr->defaultText,
+                               ::strnlen(textEditIniDataPtr->defaultText, kTextLimit))
+            : std::string_view();
     std::memcpy(block, fallback.data(), fallback.size());
     setDataBlkSize(static_cast<std::uint32_t>(fallback.size()));
     return true;

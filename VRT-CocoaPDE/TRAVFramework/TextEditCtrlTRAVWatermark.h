@@ -38,8 +38,7 @@ class TextEditCtrlTRAVWatermark : public BaseControlTRAVWatermark {
 public:
     void CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData(
         QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user,
-        const TextEditFilterData* filter);
+        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter);
 
     bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
     // The formatter only; the blocks keep their texts.

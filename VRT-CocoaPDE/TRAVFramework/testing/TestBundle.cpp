@@ -19,12 +19,11 @@ TestBundle::TestBundle(const std::string& version,
     info["CFBundleIdentifier"] = platform::PlistValue::string(info_.identifier);
     info["CFBundleVersion"] = platform::PlistValue::string(version);
     platform::PlistValue::dictionary(info).writeFile(info_.path + "/Contents/Info.plist",
-                                                platform::PlistFormat::Xml);
+                                                     platform::PlistFormat::Xml);
     platform::PlistValue::Dictionary table;
     for (const auto& [key, text] : strings) table[key] = platform::PlistValue::string(text);
-    platform::PlistValue::dictionary(table).writeFile(info_.path +
-                                                      "/Contents/Resources/Localizable.strings",
-                                                      platform::PlistFormat::Xml);
+    platform::PlistValue::dictionary(table).writeFile(
+        info_.path + "/Contents/Resources/Localizable.strings", platform::PlistFormat::Xml);
     platform::resetStringTablesForTesting();
 }
 

@@ -115,14 +115,19 @@ QLineEdit* taggedField(QLineEdit* field, int tag) { return tagged(field, tag); }
 void addKinds(platform::ui::Layout& layout, QFormLayout& form) {
     form.addRow(layout.addOutlet("check", tagged(new QCheckBox, kCheckTag)));
     form.addRow(layout.addOutlet("label", tagged(new QLabel, kLabelTag)));
-    form.addRow("Kind", layout.addOutlet("popup", tagged(new platform::ui::PopUpButton, kPopupTag)));
+    form.addRow("Kind",
+                layout.addOutlet("popup", tagged(new platform::ui::PopUpButton, kPopupTag)));
     auto* group = layout.addOutlet("group", tagged(new QGroupBox, kGroupTag));
     auto* radios = new QVBoxLayout(group);
-    radios->addWidget(layout.addOutlet("radioOne", tagged(new platform::ui::RadioButton, kFirstRadioTag)));
-    radios->addWidget(layout.addOutlet("radioTwo", tagged(new platform::ui::RadioButton, kSecondRadioTag)));
+    radios->addWidget(
+        layout.addOutlet("radioOne", tagged(new platform::ui::RadioButton, kFirstRadioTag)));
+    radios->addWidget(
+        layout.addOutlet("radioTwo", tagged(new platform::ui::RadioButton, kSecondRadioTag)));
     form.addRow(group);
-    form.addRow("Steps", layout.addOutlet("stepper", tagged(new platform::ui::Stepper, kStepperTag)));
-    form.addRow("Short", layout.addOutlet("shortText", tagged(new platform::ui::TextField, kShortTextTag)));
+    form.addRow("Steps",
+                layout.addOutlet("stepper", tagged(new platform::ui::Stepper, kStepperTag)));
+    form.addRow("Short",
+                layout.addOutlet("shortText", tagged(new platform::ui::TextField, kShortTextTag)));
     // The panel keeps its size whether the version text is shown or not.
     auto* versionRow = new QWidget;
     auto* version = layout.addOutlet("version", tagged(new QLabel("Ver."), kVersionTag));
@@ -259,8 +264,8 @@ public:
     void addRadio(const std::string& name, const RadioButtonIniData* ini,
                   const ConstrainArray* tables, const AccessInfo* info) {
         auto radio = std::make_unique<RadioButtonTRAVWatermark>();
-        radio->RadioButton_IniData_Constrain_AccessInfo_usernamein(outlet(name), ini, tables,
-                                                                  info, std::nullopt);
+        radio->RadioButton_IniData_Constrain_AccessInfo_usernamein(outlet(name), ini, tables, info,
+                                                                   std::nullopt);
         radios_.RunTimeAddNewControl(radio.get());
         RunTimeAddNewControl(std::move(radio));
     }

@@ -1,12 +1,13 @@
 // Button states, the owner-driven radio button, pop-up items with objects and enabling, label
 // colours, and what the scripted user hears of alerts and beeps.
+#include "platform/ui/controls/ButtonState.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/ui/window/Alert.h"

@@ -8,7 +8,7 @@ namespace platform::ui {
 namespace {
 constexpr char kIdentifierProperty[] = "mfpTabIdentifier";
 constexpr int kRepresentedObjectRole = Qt::UserRole + 1;
-}
+}  // namespace
 
 PopUpButton::PopUpButton(QWidget* parent) : QComboBox(parent) {
     QObject::connect(this, &QComboBox::activated, [this](int index) {
@@ -34,7 +34,7 @@ int PopUpButton::selectedTag() const {
 }
 
 void PopUpButton::addItemWithTitle_representedObject(const std::string& title,
-                                                      const std::string& object) {
+                                                     const std::string& object) {
     addItem(QString::fromStdString(title));
     setItemData(count() - 1, QString::fromStdString(object), kRepresentedObjectRole);
 }
