@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 
-#include "VRT-CocoaPDE/TRAVFramework/NumberValueBlocks.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 
 namespace trav::TRAV_BUILD {
 

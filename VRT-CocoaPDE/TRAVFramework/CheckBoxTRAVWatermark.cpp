@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-#include "VRT-CocoaPDE/TRAVFramework/NumberValueBlocks.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/ControlAction.h"
 
@@ -43,13 +43,6 @@ bool CheckBoxTRAVWatermark::InitializeTitle(const platform::BundleInfo* bundle) 
     return true;
 }
 
-void CheckBoxTRAVWatermark::SetValueFromUIToControl() { CopyUIBlockToControl(*this); }
-
-std::uint8_t* CheckBoxTRAVWatermark::GetValueFromUI() {
-    return ReadIntoUIBlock(*this,
-                           ControlPtr ? platform::ui::buttonState(*ControlPtr) : std::nullopt);
-}
-
 bool CheckBoxTRAVWatermark::GetValueToPreset() { return NumberFromTicket(*this); }
 
 bool CheckBoxTRAVWatermark::SetControlValueToUI() {
@@ -63,52 +56,6 @@ bool CheckBoxTRAVWatermark::SetExternalValueToUI_size(const void* value, std::si
     }
     return platform::ui::setButtonState(*ControlPtr,
                                         BlockNumber(static_cast<const std::uint8_t*>(value)));
-}
-
-const void* CheckBoxTRAVWatermark::GetDefaultDataBlk() const {
-    return checkboxctrlIniDataPtr ? &checkboxctrlIniDataPtr->head.defaultValue : nullptr;
-}
-
-std::size_t CheckBoxTRAVWatermark::GetDefaultDataSize() const { return kNumberBlockSize; }
-
-const void* CheckBoxTRAVWatermark::GetIniDataBlk() const {
-    return checkboxctrlIniDataPtr ? &checkboxctrlIniDataPtr->head.initialValue : nullptr;
-}
-
-std::size_t CheckBoxTRAVWatermark::GetIniDataSize() const { return kNumberBlockSize; }
-
-bool CheckBoxTRAVWatermark::ConvertToTickectData(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool CheckBoxTRAVWatermark::ConvertToPreferenceString(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool CheckBoxTRAVWatermark::ConvertFromPreferenceString(const char* text) {
-    return NumberFromText(*this, text);
-}
-
-std::int32_t CheckBoxTRAVWatermark::NewState() const {
-    return ControlPtr ? platform::ui::buttonState(*ControlPtr).value_or(0) : 0;
-}
-
-std::int32_t CheckBoxTRAVWatermark::OldState() { return BlockNumber(GetValueFromUIDataBlk()); }
-
-int CheckBoxTRAVWatermark::DoControlUpdateConstrain() {
-    if (GetValueFromUIDataBlk() == nullptr || !HasUpdateTable(*this)) return 0;
-    if (NewState() != OldState()) BaseControlTRAVWatermark::DoControlUpdateConstrain();
-    return 0;
-}
-
-int CheckBoxTRAVWatermark::DoControlHideConstrain() {
-    if (GetValueFromUIDataBlk() != nullptr) HideByState(*this, NewState(), OldState());
-    return 0;
-}
-
-int CheckBoxTRAVWatermark::DoControlConstrain() {
-    if (GetValueFromUIDataBlk() != nullptr) DisableByState(*this, NewState(), OldState());
-    return 0;
 }
 
 bool CheckBoxTRAVWatermark::SimulationUIEventHandler() {

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "VRT-CocoaPDE/TRAVFramework/BaseControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/IniDataRecords.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 
 namespace trav::TRAV_BUILD {
 
-class CheckBoxTRAVWatermark : public BaseControlTRAVWatermark {
+class CheckBoxTRAVWatermark : public TwoStateControlTRAVWatermark {
 public:
     void CheckBox_IniData_Constrain_AccessInfo_usernamein(QWidget* box, const CheckBoxIniData* ini,
                                                           const ConstrainArray* constrain,
@@ -22,29 +22,16 @@ public:
     // YES without IniData; NO without a bundle or a title.
     bool InitializeTitle(const platform::BundleInfo* bundle);
 
-    void SetValueFromUIToControl() override;
-    std::uint8_t* GetValueFromUI() override;
-    std::uint8_t* GetValueFromControl() override { return GetControlBlkPtr(); }
     bool GetValueToPreset() override;
     bool SetControlValueToUI() override;
     bool SetExternalValueToUI_size(const void* value, std::size_t size) override;
-    const void* GetDefaultDataBlk() const override;
-    std::size_t GetDefaultDataSize() const override;
-    const void* GetIniDataBlk() const override;
-    std::size_t GetIniDataSize() const override;
-    bool ConvertToTickectData(TextBuffer text) override;
-    bool ConvertToPreferenceString(TextBuffer text) override;
-    bool ConvertFromPreferenceString(const char* text) override;
 
-    int DoControlUpdateConstrain() override;
-    int DoControlHideConstrain() override;
-    int DoControlConstrain() override;
     bool SimulationUIEventHandler() override;
 
 protected:
-    // The box's state now, and the one in the UI block (the state before the change).
-    std::int32_t NewState() const;
-    std::int32_t OldState();
+    const NumberIniDataHead* NumberIniHead() const override {
+        return checkboxctrlIniDataPtr ? &checkboxctrlIniDataPtr->head : nullptr;
+    }
 
     const CheckBoxIniData* checkboxctrlIniDataPtr = nullptr;
 };

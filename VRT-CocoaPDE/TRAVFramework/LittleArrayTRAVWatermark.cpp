@@ -3,8 +3,8 @@
 #include <QSpinBox>
 #include <array>
 
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberText.h"
-#include "VRT-CocoaPDE/TRAVFramework/NumberValueBlocks.h"
 
 namespace trav::TRAV_BUILD {
 namespace {
@@ -48,8 +48,6 @@ bool LittleArrayTRAVWatermark::ReInitializeCtrl_withPPD(const platform::BundleIn
     return done;
 }
 
-void LittleArrayTRAVWatermark::SetValueFromUIToControl() { CopyUIBlockToControl(*this); }
-
 std::uint8_t* LittleArrayTRAVWatermark::GetValueFromUI() {
     QSpinBox* stepper = stepperOf(GetControlPtr());
     return ReadIntoUIBlock(*this, stepper ? std::optional<int>(stepper->value()) : std::nullopt);
@@ -74,30 +72,6 @@ bool LittleArrayTRAVWatermark::SetExternalValueToUI_size(const void* value, std:
     if (stepper == nullptr || value == nullptr) return false;
     stepper->setValue(BlockNumber(static_cast<const std::uint8_t*>(value)));
     return true;
-}
-
-const void* LittleArrayTRAVWatermark::GetDefaultDataBlk() const {
-    return littleArrayIniDataPtr ? &littleArrayIniDataPtr->head.defaultValue : nullptr;
-}
-
-std::size_t LittleArrayTRAVWatermark::GetDefaultDataSize() const { return kNumberBlockSize; }
-
-const void* LittleArrayTRAVWatermark::GetIniDataBlk() const {
-    return littleArrayIniDataPtr ? &littleArrayIniDataPtr->head.initialValue : nullptr;
-}
-
-std::size_t LittleArrayTRAVWatermark::GetIniDataSize() const { return kNumberBlockSize; }
-
-bool LittleArrayTRAVWatermark::ConvertToTickectData(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool LittleArrayTRAVWatermark::ConvertToPreferenceString(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool LittleArrayTRAVWatermark::ConvertFromPreferenceString(const char* text) {
-    return NumberFromText(*this, text);
 }
 
 bool LittleArrayTRAVWatermark::SetValueToTicket_withParam(platform::print::PMPrintSettings settings,

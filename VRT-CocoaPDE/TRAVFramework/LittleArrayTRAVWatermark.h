@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "VRT-CocoaPDE/TRAVFramework/BaseControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/IniDataRecords.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 
 namespace trav::TRAV_BUILD {
 
-class LittleArrayTRAVWatermark : public BaseControlTRAVWatermark {
+class LittleArrayTRAVWatermark : public NumberControlTRAVWatermark {
 public:
     void LittleArrayControl_IniData_Constrain_AccessInfo_usernamein_titleStr(
         QWidget* stepper, const LittleArrayIniData* ini, const ConstrainArray* constrain,
@@ -20,19 +20,10 @@ public:
     // Both value blocks are made anew, set to 0.
     bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
 
-    void SetValueFromUIToControl() override;
     std::uint8_t* GetValueFromUI() override;
-    std::uint8_t* GetValueFromControl() override { return GetControlBlkPtr(); }
     bool GetValueToPreset() override;
     bool SetControlValueToUI() override;
     bool SetExternalValueToUI_size(const void* value, std::size_t size) override;
-    const void* GetDefaultDataBlk() const override;
-    std::size_t GetDefaultDataSize() const override;
-    const void* GetIniDataBlk() const override;
-    std::size_t GetIniDataSize() const override;
-    bool ConvertToTickectData(TextBuffer text) override;
-    bool ConvertToPreferenceString(TextBuffer text) override;
-    bool ConvertFromPreferenceString(const char* text) override;
     // Writes nothing (NO) while the value lies outside the range.
     bool SetValueToTicket_withParam(platform::print::PMPrintSettings settings, bool lock) override;
     virtual bool ToGetSummaryText() { return true; }
@@ -45,6 +36,10 @@ public:
     std::int32_t LastValue() const { return lastValue; }
 
 protected:
+    const NumberIniDataHead* NumberIniHead() const override {
+        return littleArrayIniDataPtr ? &littleArrayIniDataPtr->head : nullptr;
+    }
+
     const LittleArrayIniData* littleArrayIniDataPtr = nullptr;
     std::optional<std::string> titleTextRef;
     std::int32_t lastValue = 0;

@@ -1,7 +1,7 @@
 #include "VRT-CocoaPDE/TRAVFramework/PopupControlTRAVWatermark.h"
 
 #include "VRT-CocoaPDE/TRAVFramework/BasePrintPanelTRAVWatermark.h"
-#include "VRT-CocoaPDE/TRAVFramework/NumberValueBlocks.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDConstraints.h"
 #include "platform/ui/controls/PopUpButton.h"
 
@@ -57,8 +57,6 @@ bool PopupControlTRAVWatermark::InitializeMenu_withPPD(const platform::BundleInf
     return true;
 }
 
-void PopupControlTRAVWatermark::SetValueFromUIToControl() { CopyUIBlockToControl(*this); }
-
 std::uint8_t* PopupControlTRAVWatermark::GetValueFromUI() {
     platform::ui::PopUpButton* popup = popUpOf(GetControlPtr());
     return ReadIntoUIBlock(*this,
@@ -88,30 +86,6 @@ bool PopupControlTRAVWatermark::SetExternalValueToUI_size(const void* value, std
 int PopupControlTRAVWatermark::GetCurrentControlArrayNumber() {
     platform::ui::PopUpButton* popup = popUpOf(GetControlPtr());
     return popup ? popup->currentIndex() : -1;
-}
-
-const void* PopupControlTRAVWatermark::GetDefaultDataBlk() const {
-    return listctrlIniDataPtr ? &listctrlIniDataPtr->head.defaultValue : nullptr;
-}
-
-std::size_t PopupControlTRAVWatermark::GetDefaultDataSize() const { return kNumberBlockSize; }
-
-const void* PopupControlTRAVWatermark::GetIniDataBlk() const {
-    return listctrlIniDataPtr ? &listctrlIniDataPtr->head.initialValue : nullptr;
-}
-
-std::size_t PopupControlTRAVWatermark::GetIniDataSize() const { return kNumberBlockSize; }
-
-bool PopupControlTRAVWatermark::ConvertToTickectData(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool PopupControlTRAVWatermark::ConvertToPreferenceString(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool PopupControlTRAVWatermark::ConvertFromPreferenceString(const char* text) {
-    return NumberFromText(*this, text);
 }
 
 std::int32_t PopupControlTRAVWatermark::NewItem() {

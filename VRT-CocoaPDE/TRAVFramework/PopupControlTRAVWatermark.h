@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "VRT-CocoaPDE/TRAVFramework/BaseControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/IniDataRecords.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 
 namespace trav::TRAV_BUILD {
 
-class PopupControlTRAVWatermark : public BaseControlTRAVWatermark {
+class PopupControlTRAVWatermark : public NumberControlTRAVWatermark {
 public:
     // Switches the pop-up's automatic enabling of items off: constraints enable them.
     void CreateControl_IniData_ConstrainArray_AccessInfo_usernamein(
@@ -24,20 +24,11 @@ public:
     // object; YES without IniData, NO without a pop-up.
     virtual bool InitializeMenu_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd);
 
-    void SetValueFromUIToControl() override;
     std::uint8_t* GetValueFromUI() override;
-    std::uint8_t* GetValueFromControl() override { return GetControlBlkPtr(); }
     bool GetValueToPreset() override;
     bool SetControlValueToUI() override;
     bool SetExternalValueToUI_size(const void* value, std::size_t size) override;
     int GetCurrentControlArrayNumber() override;
-    const void* GetDefaultDataBlk() const override;
-    std::size_t GetDefaultDataSize() const override;
-    const void* GetIniDataBlk() const override;
-    std::size_t GetIniDataSize() const override;
-    bool ConvertToTickectData(TextBuffer text) override;
-    bool ConvertToPreferenceString(TextBuffer text) override;
-    bool ConvertFromPreferenceString(const char* text) override;
 
     int DoControlUpdateConstrain() override;
     int DoControlHideConstrain() override;
@@ -51,6 +42,10 @@ public:
                                                   std::string_view choice, ppd_file_s* ppd);
 
 protected:
+    const NumberIniDataHead* NumberIniHead() const override {
+        return listctrlIniDataPtr ? &listctrlIniDataPtr->head : nullptr;
+    }
+
     // The selected item's number (1 when nothing is selected), and the one in the UI block.
     std::int32_t NewItem();
     std::int32_t OldItem();

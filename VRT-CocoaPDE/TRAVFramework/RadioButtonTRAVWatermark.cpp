@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-#include "VRT-CocoaPDE/TRAVFramework/NumberValueBlocks.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/ControlAction.h"
@@ -56,13 +56,6 @@ bool RadioButtonTRAVWatermark::InitializeTitle(const platform::BundleInfo* bundl
     return true;
 }
 
-void RadioButtonTRAVWatermark::SetValueFromUIToControl() { CopyUIBlockToControl(*this); }
-
-std::uint8_t* RadioButtonTRAVWatermark::GetValueFromUI() {
-    return ReadIntoUIBlock(*this,
-                           ControlPtr ? platform::ui::buttonState(*ControlPtr) : std::nullopt);
-}
-
 bool RadioButtonTRAVWatermark::GetValueToPreset() {
     if (!NumberFromTicket(*this)) return false;
     if (ControlPtr) platform::ui::setButtonState(*ControlPtr, BlockNumber(GetControlBlkPtr()));
@@ -93,36 +86,6 @@ bool RadioButtonTRAVWatermark::setExternalValueToData_size_valueType(const void*
     return true;
 }
 
-const void* RadioButtonTRAVWatermark::GetDefaultDataBlk() const {
-    return radiobuttonIniDataPtr ? &radiobuttonIniDataPtr->head.defaultValue : nullptr;
-}
-
-std::size_t RadioButtonTRAVWatermark::GetDefaultDataSize() const { return kNumberBlockSize; }
-
-const void* RadioButtonTRAVWatermark::GetIniDataBlk() const {
-    return radiobuttonIniDataPtr ? &radiobuttonIniDataPtr->head.initialValue : nullptr;
-}
-
-std::size_t RadioButtonTRAVWatermark::GetIniDataSize() const { return kNumberBlockSize; }
-
-bool RadioButtonTRAVWatermark::ConvertToTickectData(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool RadioButtonTRAVWatermark::ConvertToPreferenceString(TextBuffer text) {
-    return NumberToText(*this, text);
-}
-
-bool RadioButtonTRAVWatermark::ConvertFromPreferenceString(const char* text) {
-    return NumberFromText(*this, text);
-}
-
-std::int32_t RadioButtonTRAVWatermark::NewState() const {
-    return ControlPtr ? platform::ui::buttonState(*ControlPtr).value_or(0) : 0;
-}
-
-std::int32_t RadioButtonTRAVWatermark::OldState() { return BlockNumber(GetValueFromUIDataBlk()); }
-
 bool RadioButtonTRAVWatermark::UIEventHandler() {
     SetGrpcurRadio();
     BaseControlTRAVWatermark::UIEventHandler();
@@ -135,22 +98,6 @@ bool RadioButtonTRAVWatermark::SimulationUIEventHandler() {
     BaseControlTRAVWatermark::SimulationUIEventHandler();
     GetValueFromUI();
     return true;
-}
-
-int RadioButtonTRAVWatermark::DoControlUpdateConstrain() {
-    if (GetValueFromUIDataBlk() == nullptr || !HasUpdateTable(*this)) return 0;
-    if (NewState() != OldState()) BaseControlTRAVWatermark::DoControlUpdateConstrain();
-    return 0;
-}
-
-int RadioButtonTRAVWatermark::DoControlHideConstrain() {
-    if (GetValueFromUIDataBlk() != nullptr) HideByState(*this, NewState(), OldState());
-    return 0;
-}
-
-int RadioButtonTRAVWatermark::DoControlConstrain() {
-    if (GetValueFromUIDataBlk() != nullptr) DisableByState(*this, NewState(), OldState());
-    return 0;
 }
 
 void RadioButtonTRAVWatermark::SetGrpcurRadio() {

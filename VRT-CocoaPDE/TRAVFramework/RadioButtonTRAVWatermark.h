@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "VRT-CocoaPDE/TRAVFramework/BaseControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/IniDataRecords.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 
 namespace trav::TRAV_BUILD {
 
 class RadioGroupTRAVWatermark;
 
-class RadioButtonTRAVWatermark : public BaseControlTRAVWatermark {
+class RadioButtonTRAVWatermark : public TwoStateControlTRAVWatermark {
 public:
     void RadioButton_IniData_Constrain_AccessInfo_usernamein(QWidget* button,
                                                              const RadioButtonIniData* ini,
@@ -28,28 +28,15 @@ public:
     // YES without IniData; NO without a bundle or a title.
     bool InitializeTitle(const platform::BundleInfo* bundle);
 
-    void SetValueFromUIToControl() override;
-    std::uint8_t* GetValueFromUI() override;
-    std::uint8_t* GetValueFromControl() override { return GetControlBlkPtr(); }
     bool GetValueToPreset() override;
     bool SetControlValueToUI() override;
     bool SetExternalValueToUI_size(const void* value, std::size_t size) override;
     bool setExternalValueToData_size_valueType(const void* value, std::size_t size,
                                                int type) override;
     std::uint32_t GetCtrlDataSize() const { return kNumberBlockSize; }
-    const void* GetDefaultDataBlk() const override;
-    std::size_t GetDefaultDataSize() const override;
-    const void* GetIniDataBlk() const override;
-    std::size_t GetIniDataSize() const override;
-    bool ConvertToTickectData(TextBuffer text) override;
-    bool ConvertToPreferenceString(TextBuffer text) override;
-    bool ConvertFromPreferenceString(const char* text) override;
 
     bool UIEventHandler() override;
     bool SimulationUIEventHandler() override;
-    int DoControlUpdateConstrain() override;
-    int DoControlConstrain() override;
-    int DoControlHideConstrain() override;
 
     // Makes this button's position the group's selection.
     void SetGrpcurRadio();
@@ -61,8 +48,9 @@ public:
     int Update() override;
 
 protected:
-    std::int32_t NewState() const;
-    std::int32_t OldState();
+    const NumberIniDataHead* NumberIniHead() const override {
+        return radiobuttonIniDataPtr ? &radiobuttonIniDataPtr->head : nullptr;
+    }
 
     RadioGroupTRAVWatermark* RadioGrpPtr = nullptr;
     const RadioButtonIniData* radiobuttonIniDataPtr = nullptr;

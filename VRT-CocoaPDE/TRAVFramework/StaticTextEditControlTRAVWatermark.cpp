@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <cstring>
 
-#include "VRT-CocoaPDE/TRAVFramework/NumberValueBlocks.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/ui/controls/ButtonState.h"

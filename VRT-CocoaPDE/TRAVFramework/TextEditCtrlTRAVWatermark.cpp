@@ -7,7 +7,7 @@
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "VRT-CocoaPDE/TRAVFramework/BasePrintPanelTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/InputFilters.h"
-#include "VRT-CocoaPDE/TRAVFramework/NumberValueBlocks.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextWidth.h"
 #include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/controls/TextField.h"

@@ -21,7 +21,7 @@ function(trav_add_framework name)
         ${TRAV_FRAMEWORK_DIR}/BaseControlStores.cpp
         ${TRAV_FRAMEWORK_DIR}/BasePrintPanelTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/PopupWinInPanelTRAVWatermark.cpp
-        ${TRAV_FRAMEWORK_DIR}/NumberValueBlocks.cpp
+        ${TRAV_FRAMEWORK_DIR}/NumberControlTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/CheckBoxTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/RadioButtonTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/PopupControlTRAVWatermark.cpp
