@@ -16,12 +16,8 @@ QSpinBox* stepperOf(QWidget* control) { return qobject_cast<QSpinBox*>(control);
 void LittleArrayTRAVWatermark::LittleArrayControl_IniData_Constrain_AccessInfo_usernamein_titleStr(
     QWidget* stepper, const LittleArrayIniData* ini, const ConstrainArray* constrain,
     const AccessInfo* info, std::optional<std::string> user, std::optional<std::string> title) {
-    CreateControl(stepper);
+    CreateNumberControl(stepper, constrain, info, std::move(user));
     littleArrayIniDataPtr = ini;
-    setConstrainArray(constrain);
-    setAccessInfo(info);
-    setDataBlkSize(kNumberBlockSize);
-    if (user) setPreferenceUser(std::move(*user));
     titleTextRef = std::move(title);
     lastValue = ini != nullptr ? ini->head.defaultValue : 0;
 }

@@ -1,5 +1,6 @@
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 
+#include <QAbstractButton>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,17 @@ std::string LocalizedControlText(const platform::BundleInfo& bundle, const char*
     return platform::localizedStringForKey_value_table(bundle, key, kNoTranslation, table);
 }
 
+void NumberControlTRAVWatermark::CreateNumberControl(QWidget* control,
+                                                     const ConstrainArray* constrain,
+                                                     const AccessInfo* info,
+                                                     std::optional<std::string> user) {
+    CreateControl(control);
+    setConstrainArray(constrain);
+    setAccessInfo(info);
+    if (user) setPreferenceUser(std::move(*user));
+    setDataBlkSize(kNumberBlockSize);
+}
+
 void NumberControlTRAVWatermark::SetValueFromUIToControl() {
     std::uint8_t* ui = GetValueFromUIDataBlk();
     std::uint8_t* committed = GetControlBlkPtr();
@@ -97,6 +109,28 @@ bool NumberControlTRAVWatermark::ConvertFromPreferenceString(const char* text) {
     if (block == nullptr || text == nullptr) return false;
     std::memset(block, 0, kNumberBlockSize);
     SetBlockNumber(block, std::atoi(text));
+    return true;
+}
+
+bool TwoStateControlTRAVWatermark::InitializeCtrl_withPPD(const platform::BundleInfo* bundle,
+                                                          ppd_file_s* ppd) {
+    BaseControlTRAVWatermark::InitializeCtrl_withPPD(bundle, ppd);
+    if (!InitializeTitle(bundle)) return false;
+    AllocateValueBlocks(kNumberBlockSize);
+    return true;
+}
+
+bool TwoStateControlTRAVWatermark::ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle,
+                                                            ppd_file_s*) {
+    return InitializeTitle(bundle);
+}
+
+bool TwoStateControlTRAVWatermark::InitializeTitle(const platform::BundleInfo* bundle) {
+    if (NumberIniHead() == nullptr) return true;
+    auto* button = qobject_cast<QAbstractButton*>(GetControlPtr());
+    if (bundle == nullptr || TitleKey() == nullptr || button == nullptr) return false;
+    button->setText(
+        QString::fromStdString(LocalizedControlText(*bundle, TitleKey(), TitleTable())));
     return true;
 }
 

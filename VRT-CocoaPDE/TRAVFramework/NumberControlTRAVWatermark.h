@@ -53,12 +53,22 @@ public:
     bool ConvertFromPreferenceString(const char* text) override;
 
 protected:
+    // What every kind's initialiser does: binds the control, keeps the records and, when one is
+    // given, a copy of the preference user.
+    void CreateNumberControl(QWidget* control, const ConstrainArray* constrain,
+                             const AccessInfo* info, std::optional<std::string> user);
     // The kind's IniData head; none without IniData.
     virtual const NumberIniDataHead* NumberIniHead() const = 0;
 };
 
 class TwoStateControlTRAVWatermark : public NumberControlTRAVWatermark {
 public:
+    // The base operation, the title (NO when that fails), then the blocks.
+    bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
+    // The title only.
+    bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
+    // The title key's text; YES without IniData, NO without a bundle, a key or a button.
+    bool InitializeTitle(const platform::BundleInfo* bundle);
     std::uint8_t* GetValueFromUI() override;
     // From the state in the UI block (the state before the change) to the window's, and
     // nothing without a change or a UI block: the update list at 0 gets Update; with a second
@@ -71,6 +81,9 @@ public:
 protected:
     std::int32_t NewState() const;
     std::int32_t OldState();
+    virtual const char* TitleKey() const = 0;
+    // The string table of the title; empty: the bundle's default one.
+    virtual std::string TitleTable() const = 0;
 };
 
 }  // namespace trav::TRAV_BUILD

@@ -17,11 +17,8 @@ platform::ui::PopUpButton* popUpOf(QWidget* control) {
 void PopupControlTRAVWatermark::CreateControl_IniData_ConstrainArray_AccessInfo_usernamein(
     QWidget* popup, const ListCtrlIniData* ini, const ConstrainArray* constrain,
     const AccessInfo* info, std::optional<std::string> user) {
-    CreateControl(popup);
+    CreateNumberControl(popup, constrain, info, std::move(user));
     listctrlIniDataPtr = ini;
-    setConstrainArray(constrain);
-    setAccessInfo(info);
-    if (user) setPreferenceUser(std::move(*user));
     if (auto* button = popUpOf(popup)) button->setAutoenablesItems(false);
 }
 

@@ -1,7 +1,5 @@
 #include "VRT-CocoaPDE/TRAVFramework/RadioButtonTRAVWatermark.h"
 
-#include <QAbstractButton>
-
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "platform/ui/controls/ButtonState.h"
@@ -24,36 +22,8 @@ std::optional<int> tagOf(const BaseControlTRAVWatermark& control) {
 void RadioButtonTRAVWatermark::RadioButton_IniData_Constrain_AccessInfo_usernamein(
     QWidget* button, const RadioButtonIniData* ini, const ConstrainArray* constrain,
     const AccessInfo* info, std::optional<std::string> user) {
-    CreateControl(button);
+    CreateNumberControl(button, constrain, info, std::move(user));
     radiobuttonIniDataPtr = ini;
-    setConstrainArray(constrain);
-    setAccessInfo(info);
-    if (user) setPreferenceUser(std::move(*user));
-    setDataBlkSize(kNumberBlockSize);
-}
-
-bool RadioButtonTRAVWatermark::InitializeCtrl_withPPD(const platform::BundleInfo* bundle,
-                                                      ppd_file_s* ppd) {
-    BaseControlTRAVWatermark::InitializeCtrl_withPPD(bundle, ppd);
-    if (!InitializeTitle(bundle)) return false;
-    AllocateValueBlocks(kNumberBlockSize);
-    return true;
-}
-
-bool RadioButtonTRAVWatermark::ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle,
-                                                        ppd_file_s*) {
-    return InitializeTitle(bundle);
-}
-
-bool RadioButtonTRAVWatermark::InitializeTitle(const platform::BundleInfo* bundle) {
-    if (radiobuttonIniDataPtr == nullptr) return true;
-    auto* button = qobject_cast<QAbstractButton*>(GetControlPtr());
-    if (bundle == nullptr || radiobuttonIniDataPtr->titleKey == nullptr || button == nullptr) {
-        return false;
-    }
-    button->setText(
-        QString::fromStdString(LocalizedControlText(*bundle, radiobuttonIniDataPtr->titleKey, "")));
-    return true;
 }
 
 bool RadioButtonTRAVWatermark::GetValueToPreset() {

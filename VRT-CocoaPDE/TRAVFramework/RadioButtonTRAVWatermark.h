@@ -23,11 +23,6 @@ public:
                                                              const AccessInfo* info,
                                                              std::optional<std::string> user);
 
-    bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
-    bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
-    // YES without IniData; NO without a bundle or a title.
-    bool InitializeTitle(const platform::BundleInfo* bundle);
-
     bool GetValueToPreset() override;
     bool SetControlValueToUI() override;
     bool SetExternalValueToUI_size(const void* value, std::size_t size) override;
@@ -48,6 +43,10 @@ public:
     int Update() override;
 
 protected:
+    const char* TitleKey() const override {
+        return radiobuttonIniDataPtr ? radiobuttonIniDataPtr->titleKey : nullptr;
+    }
+    std::string TitleTable() const override { return ""; }
     const NumberIniDataHead* NumberIniHead() const override {
         return radiobuttonIniDataPtr ? &radiobuttonIniDataPtr->head : nullptr;
     }

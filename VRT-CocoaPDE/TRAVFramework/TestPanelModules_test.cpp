@@ -45,6 +45,22 @@ protected:
         folder_ = ::mkdtemp(pattern);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Runs the dialog on the test PPD with the folder's script and one more setting, prints
+    // to a file, and answers the job's options as dumped.
+    std::string printWithScript(const std::string& setting) {
+        std::ofstream(folder_ + "/doc.pdf") << "%PDF-1.4\n";
+        const std::string ppd =
+            std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
+        run("/usr/bin/env",
+            {"XDG_DATA_HOME=" + folder_ + "/user", setting, "UI_SCRIPT=" + folder_ + "/script",
+             std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd, "--printer-id", "T",
+             "--device-uri", "socket://127.0.0.1", "--destination", "file", "--output",
+             folder_ + "/out.pdf", "--dump-options", folder_ + "/o.txt", "--document",
+             folder_ + "/doc.pdf"});
+        return read(folder_ + "/o.txt");
+    }
+
     std::string folder_;
 };
 
@@ -72,16 +88,7 @@ TEST_F(TestPanelModules, TypedValuesReachTheJobEscapedScrambledAndKeptPerPrinter
                                           "type \"Test Options\" #201 chosen\n"
                                           "click \"Test Options\" #202\n"
                                           "click Print print\n";
-    std::ofstream(folder_ + "/doc.pdf") << "%PDF-1.4\n";
-    const std::string ppd =
-        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
-    run("/usr/bin/env",
-        {"XDG_DATA_HOME=" + folder_ + "/user", std::string("MFP_QTR_KEY=") + kQtrKey,
-         "UI_SCRIPT=" + folder_ + "/script", std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd,
-         "--printer-id", "T", "--device-uri", "socket://127.0.0.1", "--destination", "file",
-         "--output", folder_ + "/out.pdf", "--dump-options", folder_ + "/o.txt", "--document",
-         folder_ + "/doc.pdf"});
-    const std::string dump = read(folder_ + "/o.txt");
+    const std::string dump = printWithScript(std::string("MFP_QTR_KEY=") + kQtrKey);
     EXPECT_EQ(dumped(dump, kPrefix + "AccountNameTicket"), "/79/39/78/101/105/108/44/47/120");
     EXPECT_EQ(dumped(dump, kPrefix + "AccountOptionTicket"), "chosen");
     // Each module wrote with its own bundle; the other panel kept its defaults.
@@ -128,16 +135,7 @@ TEST_F(TestPanelModules, EveryKindOnThePanelReachesTheJobAndTheDisabledLabelIsGr
                                           "click Print #104\n"
                                           "screenshot Print\n"
                                           "click Print print\n";
-    std::ofstream(folder_ + "/doc.pdf") << "%PDF-1.4\n";
-    const std::string ppd =
-        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
-    run("/usr/bin/env",
-        {"XDG_DATA_HOME=" + folder_ + "/user", "UI_SCREENSHOT_DIR=" + folder_ + "/shots",
-         "UI_SCRIPT=" + folder_ + "/script", std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd,
-         "--printer-id", "T", "--device-uri", "socket://127.0.0.1", "--destination", "file",
-         "--output", folder_ + "/out.pdf", "--dump-options", folder_ + "/o.txt", "--document",
-         folder_ + "/doc.pdf"});
-    const std::string dump = read(folder_ + "/o.txt");
+    const std::string dump = printWithScript("UI_SCREENSHOT_DIR=" + folder_ + "/shots");
     EXPECT_EQ(dumped(dump, kPrefix + "AccountCheck"), "1");
     EXPECT_EQ(dumped(dump, kPrefix + "AccountPopup"), "2");
     EXPECT_EQ(dumped(dump, kPrefix + "AccountRadioOne"), "0");
