@@ -4,6 +4,8 @@
 // and error alert, and the version text.
 #include <gtest/gtest.h>
 
+#include <cups/ppd.h>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include "VRT-CocoaPDE/TRAVFramework/StaticTextEditControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/TRAVBuildNames.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextEditCtrlTRAVWatermark.h"
+#include "VRT-CocoaPDE/TRAVFramework/testing/PPDFixture.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/RecordingControl.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/TestBundle.h"
 #include "platform/ui/controls/ButtonState.h"
@@ -217,6 +220,49 @@ TEST(ControlKindValues, PopupItemsComeInKeyOrderWithTheKeyForAMissingText) {
     // Re-filling keeps three items, not six.
     popup->ReInitializeCtrl_withPPD(&kinds.bundle.info(), nullptr);
     EXPECT_EQ(widget->count(), 3);
+}
+
+TEST(ControlKindValues, PopupFindsAChoiceListedUnderAConstraintKey) {
+    trav::testing::PPDFixture fixture(trav::testing::PPDHeader() +
+                                      "*OpenGroup: G/G\n*OpenUI *A/A: PickOne\n*DefaultA: Off\n"
+                                      "*A Off/Off: \"\"\n*A On/On: \"\"\n*CloseUI: *A\n"
+                                      "*CloseGroup: G\n");
+    ppd_file_s* ppd = fixture.ppd();
+    ASSERT_NE(ppd, nullptr);
+    // The indices of A's choice "On", wherever libcups put the group.
+    x_constraints on{};
+    for (int g = 0; g < ppd->num_groups; ++g) {
+        for (int o = 0; o < ppd->groups[g].num_options; ++o) {
+            if (std::string(ppd->groups[g].options[o].keyword) == "A") {
+                on = {static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(o), 1};
+            }
+        }
+    }
+    ConstraintMultimap table;
+    table.insert("B:Y", on);
+    table.insert("B:Z", {99, 0, 0});  // names nothing in this PPD
+
+    KindsPanel kinds;
+    PopupControlTRAVImageOptions* popup = addPopup(kinds, nullptr);
+    kinds.initialize();
+    EXPECT_FALSE(popup->isChoiceConflicted_option_choice_withPPD("B:Y", "A", "On", ppd));
+    kinds.panel.SetxppdPtr(&table);
+    struct Case {
+        const char* key;
+        const char* option;
+        const char* choice;
+        bool listed;
+    } const cases[] = {
+        {"B:Y", "A", "On", true},   {"B:Y", "A", "Off", false}, {"B:Y", "B", "On", false},
+        {"B:X", "A", "On", false},  {"B:Z", "A", "On", false},  {"BY", "A", "On", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(popup->isChoiceConflicted_option_choice_withPPD(c.key, c.option, c.choice, ppd),
+                  c.listed)
+            << c.key << " " << c.option << " " << c.choice;
+    }
+    EXPECT_FALSE(popup->isChoiceConflicted_option_choice_withPPD("B:Y", "A", "On", nullptr));
+    kinds.panel.SetxppdPtr(nullptr);
 }
 
 TEST(ControlKindValues, StepperWritesOnlyWithinItsRangeAndShowsTenths) {
