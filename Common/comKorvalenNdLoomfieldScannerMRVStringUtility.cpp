@@ -228,10 +228,32 @@ comKorvalenNdLoomfieldScannerMRVStringUtility::stringByLimitString_numberOfUtf8B
     if (text->size() <= maxBytes) return std::string(*text);
     icu::BreakIterator* it = iterateUtf8(*text);
     if (it == nullptr) return std::nullopt;
-    // maxBytes < size <= INT32_MAX here, so the offset fits.
-    auto cut = it->preceding(static_cast<std::int32_t>(maxBytes) + 1);
+    // maxBytes < size <= INT32_MAX here, so the offset fits. The iterator moves an offset
+    // inside a character back to its start, so the boundary after maxBytes is found first and
+    // the one before it is the last that fits.
+    auto cut = it->following(static_cast<std::int32_t>(maxBytes));
+    if (cut != icu::BreakIterator::DONE) cut = it->previous();
     if (cut == icu::BreakIterator::DONE) cut = 0;
     return std::string(text->substr(0, static_cast<std::size_t>(cut)));
+}
+
+std::vector<std::uint64_t> comKorvalenNdLoomfieldScannerMRVStringUtility::realCharBoundariesOfUtf16(
+    std::u16string_view text) {
+    std::vector<std::uint64_t> boundaries{0};
+    if (text.empty()) return boundaries;
+    icu::BreakIterator* it = characterIterator();
+    // Without the break rules every unit stands alone.
+    if (it == nullptr || text.size() > static_cast<std::size_t>(INT32_MAX)) {
+        for (std::size_t i = 1; i <= text.size(); ++i) boundaries.push_back(i);
+        return boundaries;
+    }
+    const icu::UnicodeString alias(false, text.data(), static_cast<std::int32_t>(text.size()));
+    it->setText(alias);
+    it->first();
+    for (auto at = it->next(); at != icu::BreakIterator::DONE; at = it->next()) {
+        boundaries.push_back(static_cast<std::uint64_t>(at));
+    }
+    return boundaries;
 }
 
 bool comKorvalenNdLoomfieldScannerMRVStringUtility::isHostFreeOfURLDelimiters(

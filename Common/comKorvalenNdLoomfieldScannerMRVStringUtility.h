@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool isValidUtf8(std::string_view text);
@@ -37,6 +38,10 @@ public:
     // The longest run of whole real characters from the start whose UTF-8 form fits maxBytes.
     static std::optional<std::string> stringByLimitString_numberOfUtf8ByteMaxLength(
         std::optional<std::string_view> text, std::uint64_t maxBytes);
+
+    // Where the real characters of UTF-16 text begin, and its length last: {0, 1, 3} for "a"
+    // followed by a letter with a combining mark; {0} for the empty text.
+    static std::vector<std::uint64_t> realCharBoundariesOfUtf16(std::u16string_view text);
 
     // True unless the host holds a URL delimiter ("/", "?", "#", "@", "\\", a bracket other than
     // those around an IPv6 literal that a port suffix follows, a ":" that is neither inside an

@@ -139,6 +139,10 @@ TEST(StringUtilityLimit, NeverSplitsACharacter) {
         {"a" + kFamily + "b", 19, "a" + kFamily},
         {kFlagJP + kFlagFR, 12, kFlagJP},
         {"abc", 100, "abc"},
+        // The limit ends exactly after a character: that character is kept.
+        {kEAcute + kEAcute, 2, kEAcute},
+        {"\u65E5\u65E5\u65E5", 6, "\u65E5\u65E5"},
+        {"\u65E5\u65E5\u65E5", 5, "\u65E5"},
         {kInvalid + "xyz", 2, std::nullopt},
     };
     for (const auto& c : cases) {

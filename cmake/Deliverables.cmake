@@ -24,14 +24,19 @@ endfunction()
 # installed under "<install root>/PDEs". Resources are copied from RESOURCES when given.
 #
 #   mfp_add_pde_plugin(<target> PRINCIPAL_CLASS <class> IDENTIFIER <bundle id>
-#                      SOURCES <files...> [LIBS <targets...>] [RESOURCES <folder>] [TESTING])
+#                      SOURCES <files...> [LIBS <targets...>] [RESOURCES <folder>]
+#                      [VERSION <bundle version>] [TESTING])
 #
 # TESTING: a plug-in of the tests, neither installed nor built without the tests.
 function(mfp_add_pde_plugin target)
-    cmake_parse_arguments(ARG "TESTING" "PRINCIPAL_CLASS;IDENTIFIER;RESOURCES" "SOURCES;LIBS"
-                          ${ARGN})
+    cmake_parse_arguments(ARG "TESTING" "PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION"
+                          "SOURCES;LIBS" ${ARGN})
     if(ARG_TESTING AND NOT MFP_BUILD_TESTS)
         return()
+    endif()
+    set(version_entry "")
+    if(ARG_VERSION)
+        set(version_entry "\t<key>CFBundleVersion</key>\n\t<string>${ARG_VERSION}</string>\n")
     endif()
     set(bundle "${CMAKE_BINARY_DIR}/PDEs/${target}.plugin")
     set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
@@ -44,7 +49,7 @@ function(mfp_add_pde_plugin target)
 \t<key>CFBundleIdentifier</key>\n\t<string>${ARG_IDENTIFIER}</string>
 \t<key>CFBundleExecutable</key>\n\t<string>${target}</string>
 \t<key>NSPrincipalClass</key>\n\t<string>${ARG_PRINCIPAL_CLASS}</string>
-</dict>
+${version_entry}</dict>
 </plist>
 ")
     add_library(${target} MODULE ${ARG_SOURCES})

@@ -95,6 +95,8 @@ PACKAGES=(
     qt6-image-formats-plugins libgif-dev libopenjp2-7-dev python3-cups libopenjp2-tools
     # libqpdf: the linearizing reference of the linearized PDF writer benchmark
     libqpdf-dev
+    # the grapheme oracle of the input-filter tests
+    python3-regex
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace trav {
@@ -187,17 +188,43 @@ int SetXppdForKeywords(ppd_file_s* ppd, ConstraintMultimap* table,
     return 0;
 }
 
+namespace {
+
+// The option and choice an entry's indices designate in this PPD; none past its groups,
+// options or choices.
+std::optional<std::pair<const ppd_option_t*, const ppd_choice_t*>> designated(
+    const ppd_file_s* ppd, const x_constraints& value) {
+    if (value.groupIndex >= ppd->num_groups) return std::nullopt;
+    const ppd_group_t& group = ppd->groups[value.groupIndex];
+    if (value.optionIndex >= group.num_options) return std::nullopt;
+    const ppd_option_t& named = group.options[value.optionIndex];
+    if (value.choiceIndex >= named.num_choices) return std::nullopt;
+    return std::pair{&named, &named.choices[value.choiceIndex]};
+}
+
+}  // namespace
+
 bool IsPPDChoiceConflicted(ppd_file_s* ppd, const ConstraintMultimap* table,
                            std::string_view option, std::string_view choice) {
     if (ppd == nullptr || table == nullptr || ppd->groups == nullptr) return false;
     return table->anyValue(option, choice, [&](const x_constraints& value) {
-        if (value.groupIndex >= ppd->num_groups) return false;
-        const ppd_group_t& group = ppd->groups[value.groupIndex];
-        if (value.optionIndex >= group.num_options) return false;
-        const ppd_option_t& named = group.options[value.optionIndex];
-        return value.choiceIndex < named.num_choices &&
-               named.choices[value.choiceIndex].marked != 0;
+        const auto at = designated(ppd, value);
+        return at && at->second->marked != 0;
     });
+}
+
+bool IsChoiceListedUnderKey(ppd_file_s* ppd, const ConstraintMultimap* table, std::string_view key,
+                            std::string_view option, std::string_view choice) {
+    const auto colon = key.find(':');
+    if (ppd == nullptr || table == nullptr || ppd->groups == nullptr ||
+        colon == std::string_view::npos) {
+        return false;
+    }
+    return table->anyValue(
+        key.substr(0, colon), key.substr(colon + 1), [&](const x_constraints& value) {
+            const auto at = designated(ppd, value);
+            return at && option == at->first->keyword && choice == at->second->choice;
+        });
 }
 
 }  // namespace trav

@@ -29,4 +29,9 @@ int SetXppdForKeywords(ppd_file_s* ppd, ConstraintMultimap* table,
 bool IsPPDChoiceConflicted(ppd_file_s* ppd, const ConstraintMultimap* table,
                            std::string_view option, std::string_view choice);
 
+// True when the table holds, under the key "<option>:<choice>", an entry designating in this
+// PPD the option `option` with its choice `choice`.
+bool IsChoiceListedUnderKey(ppd_file_s* ppd, const ConstraintMultimap* table, std::string_view key,
+                            std::string_view option, std::string_view choice);
+
 }  // namespace trav

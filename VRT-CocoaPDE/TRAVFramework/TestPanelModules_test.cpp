@@ -2,6 +2,7 @@
 // its window as a user would: each keeps its own values, each exports only its factory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,22 @@ protected:
         folder_ = ::mkdtemp(pattern);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Runs the dialog on the test PPD with the folder's script and one more setting, prints
+    // to a file, and answers the job's options as dumped.
+    std::string printWithScript(const std::string& setting) {
+        std::ofstream(folder_ + "/doc.pdf") << "%PDF-1.4\n";
+        const std::string ppd =
+            std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
+        run("/usr/bin/env",
+            {"XDG_DATA_HOME=" + folder_ + "/user", setting, "UI_SCRIPT=" + folder_ + "/script",
+             std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd, "--printer-id", "T",
+             "--device-uri", "socket://127.0.0.1", "--destination", "file", "--output",
+             folder_ + "/out.pdf", "--dump-options", folder_ + "/o.txt", "--document",
+             folder_ + "/doc.pdf"});
+        return read(folder_ + "/o.txt");
+    }
+
     std::string folder_;
 };
 
@@ -71,16 +88,7 @@ TEST_F(TestPanelModules, TypedValuesReachTheJobEscapedScrambledAndKeptPerPrinter
                                           "type \"Test Options\" #201 chosen\n"
                                           "click \"Test Options\" #202\n"
                                           "click Print print\n";
-    std::ofstream(folder_ + "/doc.pdf") << "%PDF-1.4\n";
-    const std::string ppd =
-        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/test-panel.ppd";
-    run("/usr/bin/env",
-        {"XDG_DATA_HOME=" + folder_ + "/user", std::string("MFP_QTR_KEY=") + kQtrKey,
-         "UI_SCRIPT=" + folder_ + "/script", std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd,
-         "--printer-id", "T", "--device-uri", "socket://127.0.0.1", "--destination", "file",
-         "--output", folder_ + "/out.pdf", "--dump-options", folder_ + "/o.txt", "--document",
-         folder_ + "/doc.pdf"});
-    const std::string dump = read(folder_ + "/o.txt");
+    const std::string dump = printWithScript(std::string("MFP_QTR_KEY=") + kQtrKey);
     EXPECT_EQ(dumped(dump, kPrefix + "AccountNameTicket"), "/79/39/78/101/105/108/44/47/120");
     EXPECT_EQ(dumped(dump, kPrefix + "AccountOptionTicket"), "chosen");
     // Each module wrote with its own bundle; the other panel kept its defaults.
@@ -105,6 +113,53 @@ TEST_F(TestPanelModules, TypedValuesReachTheJobEscapedScrambledAndKeptPerPrinter
         << xml;
     EXPECT_EQ(xml.find("Password"), std::string::npos) << xml;
     EXPECT_EQ(xml.find(scrambled), std::string::npos) << xml;
+}
+
+// The dialog's screenshots taken by the script, in order.
+std::vector<std::string> scriptShots(const std::string& folder) {
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().string().ends_with("-script.png")) shots.push_back(entry.path());
+    }
+    std::sort(shots.begin(), shots.end());
+    return shots;
+}
+
+TEST_F(TestPanelModules, EveryKindOnThePanelReachesTheJobAndTheDisabledLabelIsGrey) {
+    std::filesystem::create_directories(folder_ + "/shots");
+    std::ofstream(folder_ + "/script") << "wait Print\n"
+                                          "select Print panelMenu \"Test Panel Account\"\n"
+                                          "select Print #106 \"Test Item Two\"\n"
+                                          "click Print #108\n"
+                                          "screenshot Print\n"
+                                          "click Print #104\n"
+                                          "screenshot Print\n"
+                                          "click Print print\n";
+    const std::string dump = printWithScript("UI_SCREENSHOT_DIR=" + folder_ + "/shots");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountCheck"), "1");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountPopup"), "2");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountRadioOne"), "0");
+    EXPECT_EQ(dumped(dump, kPrefix + "AccountRadioTwo"), "1");
+
+    // The label's text pixels, black before the box was checked, are the layer's light grey
+    // after: the pixels fully covered by a glyph before (near black) and changed since.
+    const std::vector<std::string> shots = scriptShots(folder_ + "/shots");
+    ASSERT_EQ(shots.size(), 2u);
+    const char* grey =
+        "import sys\n"
+        "from PIL import Image\n"
+        "before=Image.open(sys.argv[1]).convert('RGB')\n"
+        "after=Image.open(sys.argv[2]).convert('RGB')\n"
+        "assert before.size==after.size\n"
+        "core=[a for b,a in zip(before.getdata(),after.getdata()) if max(b)<15 and a!=b]\n"
+        "off=[a for a in core if any(abs(c-170)>8 for c in a)]\n"
+        "print(len(core),len(off),off[:5])\n";
+    const std::string counted = run(std::getenv("MFP_PYTHON3"), {"-c", grey, shots[0], shots[1]});
+    std::istringstream numbers(counted);
+    std::size_t core = 0, off = 0;
+    numbers >> core >> off;
+    EXPECT_GE(core, 20u) << counted;
+    EXPECT_EQ(off, 0u) << counted;
 }
 
 }  // namespace

@@ -20,7 +20,15 @@ function(trav_add_framework name)
         ${TRAV_FRAMEWORK_DIR}/BaseControlTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/BaseControlStores.cpp
         ${TRAV_FRAMEWORK_DIR}/BasePrintPanelTRAVWatermark.cpp
-        ${TRAV_FRAMEWORK_DIR}/PopupWinInPanelTRAVWatermark.cpp)
+        ${TRAV_FRAMEWORK_DIR}/PopupWinInPanelTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/NumberControlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/CheckBoxTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/RadioButtonTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/PopupControlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/LittleArrayTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/TextEditCtrlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/StaticTextEditControlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/ButtonControlsTRAVWatermark.cpp)
     target_compile_definitions(${name}
         PRIVATE TRAV_PLUGIN_KIND=${ARG_KIND}
         PUBLIC TRAV_BUILD=${build} TRAV_BUILD_SUFFIX=${ARG_SUFFIX} TRAV_BUILD_ALIASES=${aliases})
@@ -31,14 +39,14 @@ endfunction()
 
 # trav_add_plugin_module(<target> KIND <k> SUFFIX <suffix> PRINCIPAL_CLASS <class>
 #                        IDENTIFIER <bundle id> SOURCES <files...> [LIBS <targets...>]
-#                        [RESOURCES <folder>] [TESTING])
+#                        [RESOURCES <folder>] [VERSION <bundle version>] [TESTING])
 #
 # A print-dialog plug-in module (mfp_add_pde_plugin: hidden visibility, a version script that
 # exports only the factory, every static library linked with --exclude-libs,ALL) with its own
 # build of the framework, the PPD helpers and the QTR scrambler, whose extern "C" functions are
 # thus kept inside: plug-ins in one process never interpose each other's framework or QTR.
 function(trav_add_plugin_module target)
-    cmake_parse_arguments(ARG "TESTING" "KIND;SUFFIX;PRINCIPAL_CLASS;IDENTIFIER;RESOURCES"
+    cmake_parse_arguments(ARG "TESTING" "KIND;SUFFIX;PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION"
                           "SOURCES;LIBS" ${ARGN})
     if(ARG_TESTING AND NOT MFP_BUILD_TESTS)
         return()
@@ -50,6 +58,9 @@ function(trav_add_plugin_module target)
     endif()
     if(ARG_RESOURCES)
         list(APPEND options RESOURCES ${ARG_RESOURCES})
+    endif()
+    if(ARG_VERSION)
+        list(APPEND options VERSION ${ARG_VERSION})
     endif()
     mfp_add_pde_plugin(${target} ${options}
         PRINCIPAL_CLASS ${ARG_PRINCIPAL_CLASS} IDENTIFIER ${ARG_IDENTIFIER}

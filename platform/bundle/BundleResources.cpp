@@ -124,3 +124,15 @@ void resetStringTablesForTesting() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<std::string> infoDictionaryText(const BundleInfo& bundle, std::string_view key) {
+    const auto info = PlistValue::readFile(bundle.path + "/Contents/Info.plist");
+    if (!info) return std::nullopt;
+    const PlistValue* value = info->find(key);
+    if (value == nullptr || value->asString() == nullptr) return std::nullopt;
+    return *value->asString();
+}
+
+}  // namespace platform

@@ -27,6 +27,10 @@ std::optional<std::string> pathForResource_ofType(const BundleInfo& bundle, std:
 std::string localizedStringForKey_value_table(const BundleInfo& bundle, std::string_view key,
                                               std::string_view value, std::string_view table);
 
+// A text of the bundle's "Contents/Info.plist" ("CFBundleVersion"); none when the file, the key
+// or a text under it is missing.
+std::optional<std::string> infoDictionaryText(const BundleInfo& bundle, std::string_view key);
+
 // An image resource by name: the name and the file it resolved to.
 struct BundleImage {
     std::string name;

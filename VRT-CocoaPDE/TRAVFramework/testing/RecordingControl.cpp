@@ -61,6 +61,26 @@ int RecordingControl::Update() {
     return 0;
 }
 
+void RecordingControl::Enable() {
+    if (recordStates) record("enable");
+    BaseControlTRAVWatermark::Enable();
+}
+
+void RecordingControl::Disable() {
+    if (recordStates) record("disable");
+    BaseControlTRAVWatermark::Disable();
+}
+
+void RecordingControl::Show() {
+    if (recordStates) record("show");
+    BaseControlTRAVWatermark::Show();
+}
+
+void RecordingControl::Hide() {
+    if (recordStates) record("hide");
+    BaseControlTRAVWatermark::Hide();
+}
+
 std::int32_t RecordingControl::value() const {
     std::int32_t number = 0;
     if (const std::uint8_t* block = GetControlBlkPtr()) std::memcpy(&number, block, sizeof number);

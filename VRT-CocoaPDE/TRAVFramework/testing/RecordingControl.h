@@ -33,6 +33,11 @@ public:
     bool GetValueFromPreference() override;
     std::uint8_t* GetValueFromUI() override;
     int Update() override;
+    // With recordStates, each counted enable, disable, show and hide is journalled too.
+    void Enable() override;
+    void Disable() override;
+    void Show() override;
+    void Hide() override;
     // The value index of the table-driven operations is the committed value.
     int GetCurrentControlArrayNumber() override { return value(); }
     const void* GetDefaultDataBlk() const override { return &ini_.defaultValue; }
@@ -46,6 +51,7 @@ public:
 
     bool presetAnswer = true;
     bool storeAnswer = true;
+    bool recordStates = false;
 
 private:
     void record(const std::string& call) const;

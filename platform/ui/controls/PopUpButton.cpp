@@ -1,12 +1,14 @@
 #include "platform/ui/controls/PopUpButton.h"
 
 #include <QLineEdit>
+#include <QStandardItemModel>
 
 namespace platform::ui {
 
 namespace {
 constexpr char kIdentifierProperty[] = "mfpTabIdentifier";
-}
+constexpr int kRepresentedObjectRole = Qt::UserRole + 1;
+}  // namespace
 
 PopUpButton::PopUpButton(QWidget* parent) : QComboBox(parent) {
     QObject::connect(this, &QComboBox::activated, [this](int index) {
@@ -29,6 +31,39 @@ bool PopUpButton::selectItemWithTag(int tag) {
 
 int PopUpButton::selectedTag() const {
     return currentIndex() < 0 ? -1 : itemData(currentIndex()).toInt();
+}
+
+void PopUpButton::addItemWithTitle_representedObject(const std::string& title,
+                                                     const std::string& object) {
+    addItem(QString::fromStdString(title));
+    setItemData(count() - 1, QString::fromStdString(object), kRepresentedObjectRole);
+}
+
+std::optional<std::string> PopUpButton::representedObjectAtIndex(int index) const {
+    if (index < 0 || index >= count()) return std::nullopt;
+    const QVariant object = itemData(index, kRepresentedObjectRole);
+    if (!object.isValid()) return std::nullopt;
+    return object.toString().toStdString();
+}
+
+void PopUpButton::setAutoenablesItems(bool on) {
+    autoenables_ = on;
+    auto* items = qobject_cast<QStandardItemModel*>(model());
+    if (!on || items == nullptr) return;
+    for (int i = 0; i < count(); ++i) items->item(i)->setEnabled(true);
+}
+
+bool PopUpButton::setItemEnabled_atIndex(bool enabled, int index) {
+    auto* items = qobject_cast<QStandardItemModel*>(model());
+    if (autoenables_ || items == nullptr || index < 0 || index >= count()) return false;
+    items->item(index)->setEnabled(enabled);
+    return true;
+}
+
+bool PopUpButton::isItemEnabledAtIndex(int index) const {
+    const auto* items = qobject_cast<const QStandardItemModel*>(model());
+    if (items == nullptr || index < 0 || index >= count()) return false;
+    return items->item(index)->isEnabled();
 }
 
 PullDownButton::PullDownButton(const std::string& title, QWidget* parent)

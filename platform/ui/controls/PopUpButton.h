@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/controls/TextField.h"
@@ -26,11 +27,22 @@ public:
     // -1 when nothing is selected.
     int selectedTag() const;
     std::string titleOfSelectedItem() const { return currentText().toStdString(); }
+    // An item that carries an object of its own (a localisation key, a choice keyword).
+    void addItemWithTitle_representedObject(const std::string& title, const std::string& object);
+    // None past the items or for an item without one.
+    std::optional<std::string> representedObjectAtIndex(int index) const;
+    // With automatic enabling on (the default) every item is enabled and stays so; off, each
+    // item is enabled or not as set. False past the items or while it is on.
+    void setAutoenablesItems(bool on);
+    bool autoenablesItems() const { return autoenables_; }
+    bool setItemEnabled_atIndex(bool enabled, int index);
+    bool isItemEnabledAtIndex(int index) const;
     // Called with the tag when the user chooses an item.
     void setAction(std::function<void(int)> action) { action_ = std::move(action); }
 
 private:
     std::function<void(int)> action_;
+    bool autoenables_ = true;
 };
 
 class PullDownButton : public QPushButton {

@@ -70,4 +70,9 @@ std::optional<ModalResponse> ScriptedUser::answerModalWindow(QWidget& window) {
     return answer.code;
 }
 
+bool ScriptedUser::answerBeep() {
+    ++beeps_;
+    return true;
+}
+
 }  // namespace platform::ui::testing

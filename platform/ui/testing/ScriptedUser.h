@@ -34,10 +34,12 @@ public:
     const std::vector<ShownPanel>& shownPanels() const { return panels_; }
     std::size_t modalRuns() const { return modalRuns_; }
     std::size_t unexpected() const { return unexpected_; }
+    std::size_t beeps() const { return beeps_; }
 
     std::optional<ModalResponse> answerAlert(const ShownAlert& alert) override;
     std::optional<PanelAnswer> answerPanel(const ShownPanel& panel) override;
     std::optional<ModalResponse> answerModalWindow(QWidget& window) override;
+    bool answerBeep() override;
 
 private:
     struct AlertAnswer {
@@ -58,6 +60,7 @@ private:
     std::vector<ShownPanel> panels_;
     std::size_t modalRuns_ = 0;
     std::size_t unexpected_ = 0;
+    std::size_t beeps_ = 0;
 };
 
 }  // namespace platform::ui::testing

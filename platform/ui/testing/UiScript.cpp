@@ -207,7 +207,9 @@ struct UiScript::Player {
             if (item < 0) {
                 fail("no item \"" + w[3] + "\" in \"" + w[2] + "\"");
             } else {
+                // As the user's choice: the pop-up's action hears of it.
                 popup->setCurrentIndex(item);
+                Q_EMIT popup->activated(item);
             }
         } else if (verb == "step") {
             auto* stepper = qobject_cast<QAbstractSpinBox*>(target);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
@@ -22,6 +23,8 @@ ShownAlert describe(const Alert& alert, bool asSheet) {
     shown.message = alert.messageText();
     shown.informativeText = alert.informativeText();
     shown.buttons = alert.buttonTitles();
+    shown.iconPath = alert.iconPath();
+    shown.warningStyle = alert.alertStyle() == AlertStyle::Warning;
     if (shown.buttons.empty()) shown.buttons.emplace_back("OK");
     return shown;
 }
@@ -43,6 +46,10 @@ QMessageBox* makeBox(const ShownAlert& shown, AlertStyle style, QWidget* parent,
                      std::function<void(ModalResponse)> pressed) {
     auto* box = new QMessageBox(parent);
     box->setIcon(iconOf(style));
+    if (QPixmap icon(QString::fromStdString(shown.iconPath));
+        !shown.iconPath.empty() && !icon.isNull()) {
+        box->setIconPixmap(icon);
+    }
     box->setWindowTitle(QString::fromStdString(shown.message));
     box->setText(QString::fromStdString(shown.message));
     box->setInformativeText(QString::fromStdString(shown.informativeText));

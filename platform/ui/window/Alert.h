@@ -22,6 +22,9 @@ public:
     const std::string& informativeText() const { return informative_; }
     void setAlertStyle(AlertStyle style) { style_ = style; }
     AlertStyle alertStyle() const { return style_; }
+    // An image file shown in place of the style's icon; empty for the style's.
+    void setIconPath(std::string path) { iconPath_ = std::move(path); }
+    const std::string& iconPath() const { return iconPath_; }
     // A fourth and later button is refused (false).
     bool addButtonWithTitle(std::string title);
     const std::vector<std::string>& buttonTitles() const { return buttons_; }
@@ -38,6 +41,7 @@ private:
     std::string informative_;
     std::vector<std::string> buttons_;
     AlertStyle style_ = AlertStyle::Warning;
+    std::string iconPath_;
 };
 
 }  // namespace platform::ui

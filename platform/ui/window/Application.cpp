@@ -241,7 +241,15 @@ QWidget* Application::modalWindow() const {
     return modalSessions_.empty() ? nullptr : modalSessions_.back()->window.data();
 }
 
-void beep() { QApplication::beep(); }
+void beep() {
+    if (Application::exists()) {
+        if (auto* responder = Application::sharedApplication().modalResponder();
+            responder != nullptr && responder->answerBeep()) {
+            return;
+        }
+    }
+    QApplication::beep();
+}
 
 int ApplicationMain(int argc, char** argv) {
     if (argc > 0 && argv != nullptr) {

@@ -108,7 +108,8 @@ private:
     int exitStatus_ = 0;
 };
 
-// Alerts the user with the system's sound.
+// Alerts the user with the system's sound, or tells the modal responder, which may hear it in
+// the user's place.
 void beep();
 
 // The program entry of an application on this layer: makes the application, builds the layout

@@ -17,6 +17,8 @@ struct ShownAlert {
     std::string message;
     std::string informativeText;
     std::vector<std::string> buttons;
+    std::string iconPath;
+    bool warningStyle = true;
 };
 
 struct ShownPanel {
@@ -40,6 +42,8 @@ public:
     virtual std::optional<ModalResponse> answerAlert(const ShownAlert& alert) = 0;
     virtual std::optional<PanelAnswer> answerPanel(const ShownPanel& panel) = 0;
     virtual std::optional<ModalResponse> answerModalWindow(QWidget& window) = 0;
+    // True: the responder heard the beep in place of the user, and no sound is made.
+    virtual bool answerBeep() { return false; }
 };
 
 }  // namespace platform::ui
