@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ public:
     // The file as a "file:" URL ending in "#<anchor>", so the viewer scrolls to the anchor; the
     // plain path for an empty anchor. False as openFile.
     bool openFile(const std::string& path, const std::string& anchor) const;
+
+    // Identifiers of the user's running applications (RunningApplications.h), in name order.
+    std::vector<std::string> runningApplicationIdentifiers() const;
+    // The running application with the identifier comes to the front; otherwise its installed
+    // executable starts with `args`. False when neither happens.
+    bool launchApplicationWithBundleIdentifier(const std::string& identifier,
+                                               const std::vector<std::string>& args) const;
+    // The installed application bundle ("<Name>.app" with that CFBundleIdentifier in its
+    // Info.plist) under the applications folders of the install root; none when there is none.
+    static std::optional<std::string> applicationPathForBundleIdentifier(
+        const std::string& identifier);
+    // "<bundle>/Contents/MacOS/<CFBundleExecutable>"; none without a plain executable name.
+    static std::optional<std::string> executablePathOfApplication(const std::string& bundlePath);
 
 private:
     std::string opener_;
