@@ -1,7 +1,9 @@
 // A stand-in for the address-book editor: an application on the window layer under the
-// editor's bundle identifier that appends "start" and its arguments, and "activate" for each
-// request to come to the front, to the file $MFP_FAKE_EDITOR_LOG, one line each. It ends after
-// $MFP_FAKE_EDITOR_SECONDS (default 30).
+// editor's bundle identifier that appends "pid N", then "start" and its arguments, and
+// "activate" for each request to come to the front, to the file $MFP_FAKE_EDITOR_LOG, one
+// line each. It ends after $MFP_FAKE_EDITOR_SECONDS (default 30).
+#include <unistd.h>
+
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +24,7 @@ class Recorder final : public platform::ui::ApplicationDelegate {
 public:
     explicit Recorder(std::vector<std::string> args) : args_(std::move(args)) {}
     void applicationDidFinishLaunching(platform::ui::Application&) override {
+        record("pid " + std::to_string(::getpid()));
         std::string line = "start";
         for (const auto& arg : args_) line += " " + arg;
         record(line);
