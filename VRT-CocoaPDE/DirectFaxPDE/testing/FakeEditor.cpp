@@ -2,6 +2,7 @@
 // editor's bundle identifier that appends "pid N", then "start" and its arguments, and
 // "activate" for each request to come to the front, to the file $MFP_FAKE_EDITOR_LOG, one
 // line each. It ends after $MFP_FAKE_EDITOR_SECONDS (default 30).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QTimer>
@@ -42,6 +43,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The starter may be reading its own output to the end: this child must not hold it open.
+    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
     platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", ""});
     auto& app = platform::ui::Application::sharedApplication();
     Recorder recorder(std::vector<std::string>(argv + 1, argv + argc));
