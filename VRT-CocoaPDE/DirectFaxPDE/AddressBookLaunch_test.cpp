@@ -34,7 +34,8 @@ std::string read(const std::string& path) {
 
 void writeInfo(const std::string& path, const std::string& entries) {
     std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
-                           "<dict>" << entries << "</dict></plist>\n";
+                           "<dict>"
+                        << entries << "</dict></plist>\n";
 }
 
 class AddressBookLaunch : public ::testing::Test {

@@ -37,7 +37,8 @@ std::string fixture(const std::string& name) {
     return std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/fax/" + name;
 }
 
-void writeTable(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void writeTable(const std::string& path,
+                const std::vector<std::pair<std::string, std::string>>& entries) {
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n";
     for (const auto& [key, value] : entries) {
@@ -114,8 +115,8 @@ TEST_F(FaxPanel, FeaturesPreferTheMarkedChoiceElseTheLastPrefixOfTheDefault) {
     EXPECT_EQ(missing.curChoice(), std::nullopt);
     platform::PlistValue::Dictionary summary;
     platform::PlistValue::Array order;
-    for (const char* keyword : {"ZRFaxTransmissionReport", "ZRFaxNoSuchOption", "ZRFaxCoverPageMode",
-                                "ZRFaxImageQuality"}) {
+    for (const char* keyword : {"ZRFaxTransmissionReport", "ZRFaxNoSuchOption",
+                                "ZRFaxCoverPageMode", "ZRFaxImageQuality"}) {
         PpdFeature(unmarked.ppdFile(), keyword).setSummaryInfo_andOrder(summary, order);
     }
     ASSERT_EQ(order.size(), 3u);
@@ -142,12 +143,13 @@ TEST_F(FaxPanel, PopUpsShowThePpdChoicesAndChangesGoThroughTheDialog) {
     EXPECT_EQ(quality->itemText(1), "Fine");
     EXPECT_EQ(quality->itemData(1).toString(), "StandardFine");
     EXPECT_EQ(quality->currentText(), "Standard");
-    EXPECT_EQ(qobject_cast<QLabel*>(platform::ui::findViewWithTag(*view, 1))->text(), "Image Quality");
+    EXPECT_EQ(qobject_cast<QLabel*>(platform::ui::findViewWithTag(*view, 1))->text(),
+              "Image Quality");
 
     choose(quality, "SuperFine");
     panel->uiValueDidChange(*quality);
-    EXPECT_EQ(host.askedChanges.back(), std::make_pair(std::string("ZRFaxImageQuality"),
-                                                       std::string("SuperFine")));
+    EXPECT_EQ(host.askedChanges.back(),
+              std::make_pair(std::string("ZRFaxImageQuality"), std::string("SuperFine")));
     EXPECT_EQ(panel->features()[0].curChoice(), "SuperFine");
 
     host.refuseChanges = true;
@@ -319,7 +321,7 @@ TEST_F(FaxPanel, TheWalkTranslatesLabelsAndTitlesAndKeepsWhatIsTyped) {
     EXPECT_EQ(label->text(), "Office Sender");  // per-printer table
     EXPECT_EQ(editable->text(), "Sender Name");
     EXPECT_EQ(secure->text(), "Sender Name");
-    EXPECT_EQ(box->title(), "Cover Sheet");     // default table, the per-printer one lacks it
+    EXPECT_EQ(box->title(), "Cover Sheet");  // default table, the per-printer one lacks it
     EXPECT_EQ(inBox->text(), "Reset");
     EXPECT_EQ(tabs->tabText(0), "Reset");
     EXPECT_EQ(onPage->text(), "Office Sender");
@@ -333,7 +335,8 @@ TEST_F(FaxPanel, ThePlugInOffersOnePanelForTheDialogTypeOnly) {
     DirectFaxPdePlugin plugin;
     ASSERT_TRUE(plugin.initWithBundle(bundle_));
     EXPECT_TRUE(plugin.PDEPanelsForType_withHostInfo("other", &host)->empty());
-    auto panels = plugin.PDEPanelsForType_withHostInfo(std::string(platform::print::kPDEDialogType), &host);
+    auto panels =
+        plugin.PDEPanelsForType_withHostInfo(std::string(platform::print::kPDEDialogType), &host);
     ASSERT_EQ(panels->size(), 1u);
     EXPECT_EQ((*panels)[0]->panelKind(), "com.korvalen.nd.o.pde.tsrk730cdirectfax");
 }

@@ -59,7 +59,8 @@ DirectFaxPdeInterface::DirectFaxPdeInterface(platform::print::PDEPluginCallback*
         }
     }
     if (UtilityService::isSandboxed() == 0) resolveTargetDevice();
-    if (getOSMinorVersion() == 6) UtilityService::removeHelpCacheForBundleID(pluginBundle.identifier);
+    if (getOSMinorVersion() == 6)
+        UtilityService::removeHelpCacheForBundleID(pluginBundle.identifier);
     RegisterHelpBook(&pluginBundle);
 }
 
@@ -171,7 +172,8 @@ void DirectFaxPdeInterface::connectOutlet(const std::string& name, QObject& obje
 
 void DirectFaxPdeInterface::wireActions() {
     for (const auto& popup : popups_) {
-        if (popup) platform::ui::setTargetAndAction(*popup, [this](QWidget& s) { uiValueDidChange(s); });
+        if (popup)
+            platform::ui::setTargetAndAction(*popup, [this](QWidget& s) { uiValueDidChange(s); });
     }
     if (senderNameTextField) {
         platform::ui::setTargetAndAction(*senderNameTextField,
@@ -204,7 +206,8 @@ QWidget* DirectFaxPdeInterface::panelView() {
                 senderNameFieldFormatter = std::make_unique<InputStringChecker>();
                 senderNameFieldFormatter->setMaxLength(kSenderNameMaxLength);
                 senderNameFieldFormatter->setAcceptableCodeRange(kSenderNameAcceptableRange);
-                if (senderNameTextField) senderNameTextField->setFormatter(senderNameFieldFormatter.get());
+                if (senderNameTextField)
+                    senderNameTextField->setFormatter(senderNameFieldFormatter.get());
                 wireActions();
                 if (UtilityService::isSandboxed() == 1) resolveTargetDevice();
             }
@@ -258,9 +261,9 @@ bool DirectFaxPdeInterface::restoreValuesAndReturnError(PDEError*) {
             if (pdePluginCallbackObject != nullptr) {
                 if (auto* settings = pdePluginCallbackObject->printSettings()) {
                     std::string name;
-                    const bool found = platform::print::PMPrintSettingsGetValue(
-                                           settings, faxPrintSettingsKey("DFaxCoverSenderName"),
-                                           &name) == 0;
+                    const bool found =
+                        platform::print::PMPrintSettingsGetValue(
+                            settings, faxPrintSettingsKey("DFaxCoverSenderName"), &name) == 0;
                     senderName_ = found ? name : std::string();
                 }
             }
@@ -282,12 +285,12 @@ void DirectFaxPdeInterface::uiValueDidChange(QWidget& sender) {
     guarded(
         [&] {
             if (auto* popup = qobject_cast<QComboBox*>(&sender)) {
-                const auto keyword = directFaxView ? directFaxView->ppdKeywordForObject(*popup)
-                                                   : std::nullopt;
+                const auto keyword =
+                    directFaxView ? directFaxView->ppdKeywordForObject(*popup) : std::nullopt;
                 const std::string choice = popup->currentData().toString().toStdString();
                 if (!keyword || choice.empty() || pdePluginCallbackObject == nullptr) return true;
                 if (!pdePluginCallbackObject->willChangePPDOptionKeyValue_ppdChoice(*keyword,
-                                                                                   choice)) {
+                                                                                    choice)) {
                     return true;
                 }
                 if (PpdFeature* feature = featureWithKeyword(*keyword); feature && ppd) {
@@ -365,7 +368,8 @@ std::optional<platform::PlistValue::Dictionary> DirectFaxPdeInterface::summaryIn
         [&]() -> std::optional<platform::PlistValue::Dictionary> {
             platform::PlistValue::Dictionary summary;
             platform::PlistValue::Array order;
-            for (const PpdFeature& feature : ppdFeatures) feature.setSummaryInfo_andOrder(summary, order);
+            for (const PpdFeature& feature : ppdFeatures)
+                feature.setSummaryInfo_andOrder(summary, order);
             const std::string sender = localizedString("Sender Name");
             summary[sender] = platform::PlistValue::string(senderName_.value_or(""));
             order.push_back(platform::PlistValue::string(sender));
@@ -380,7 +384,8 @@ void DirectFaxPdeInterface::showContavelNotFound() const {
     platform::ui::Alert alert;
     alert.setMessageText(
         platform::localizedStringForKey_value_table(pluginBundle, "Contavel not found.", "", ""));
-    alert.addButtonWithTitle(platform::localizedStringForKey_value_table(pluginBundle, "OK", "", ""));
+    alert.addButtonWithTitle(
+        platform::localizedStringForKey_value_table(pluginBundle, "OK", "", ""));
     alert.runModal();
 }
 
@@ -394,16 +399,19 @@ void DirectFaxPdeInterface::launchAddressBook() {
         return;
     }
     if (!contavelPath) {
-        const auto bundle = platform::workspace::Workspace::applicationPathForBundleIdentifier(*identifier);
-        auto executable = bundle ? platform::workspace::Workspace::executablePathOfApplication(*bundle)
-                                 : std::nullopt;
+        const auto bundle =
+            platform::workspace::Workspace::applicationPathForBundleIdentifier(*identifier);
+        auto executable = bundle
+                              ? platform::workspace::Workspace::executablePathOfApplication(*bundle)
+                              : std::nullopt;
         if (!executable || executable->empty()) return showContavelNotFound();
         contavelPath = std::move(executable);
     }
     std::vector<std::string> args;
     if (!printerAddress_) {
         logLine("Failed to resolve the current printer URI!");
-        if (!workspace.launchApplicationWithBundleIdentifier(*identifier, {})) showContavelNotFound();
+        if (!workspace.launchApplicationWithBundleIdentifier(*identifier, {}))
+            showContavelNotFound();
         return;
     }
     if (printerAddress_->empty()) {

@@ -15,8 +15,8 @@ DirectFaxPdePlugin::PDEPanelsForType_withHostInfo(const std::string& type,
     std::vector<std::unique_ptr<platform::print::PDEPanel>> panels;
     if (type != platform::print::kPDEDialogType) return panels;
     try {
-        panels.push_back(
-            std::make_unique<DirectFaxPdeInterface>(host, theBundle.value_or(platform::BundleInfo{})));
+        panels.push_back(std::make_unique<DirectFaxPdeInterface>(
+            host, theBundle.value_or(platform::BundleInfo{})));
     } catch (...) {
         return std::nullopt;
     }

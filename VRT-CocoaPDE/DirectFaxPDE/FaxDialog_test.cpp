@@ -61,15 +61,24 @@ protected:
     void runDialog(const std::string& script, const std::vector<std::string>& options) {
         std::ofstream(root_ + "/script") << script;
         std::vector<std::string> args = {
-            "MFP_INSTALL_ROOT=" + root_, "TMPDIR=" + root_ + "/tmp",
-            "XDG_DATA_HOME=" + root_ + "/user", "MFP_FAKE_EDITOR_LOG=" + root_ + "/editor.log",
-            "MFP_FAKE_EDITOR_SECONDS=60", "UI_SCRIPT=" + root_ + "/script",
-            std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd",
-            std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/fax/fax.ppd", "--printer-id",
-            "F", "--device-uri", "socket://127.0.0.1:9100", "--document", root_ + "/doc.pdf"};
+            "MFP_INSTALL_ROOT=" + root_,
+            "TMPDIR=" + root_ + "/tmp",
+            "XDG_DATA_HOME=" + root_ + "/user",
+            "MFP_FAKE_EDITOR_LOG=" + root_ + "/editor.log",
+            "MFP_FAKE_EDITOR_SECONDS=60",
+            "UI_SCRIPT=" + root_ + "/script",
+            std::getenv("MFP_PRINT_DIALOG_HOST"),
+            "--ppd",
+            std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/fax/fax.ppd",
+            "--printer-id",
+            "F",
+            "--device-uri",
+            "socket://127.0.0.1:9100",
+            "--document",
+            root_ + "/doc.pdf"};
         args.insert(args.end(), options.begin(), options.end());
-        const auto ran =
-            platform::spawn::runCapturingOutput("/usr/bin/env", args, std::chrono::seconds(90), 1 << 20);
+        const auto ran = platform::spawn::runCapturingOutput("/usr/bin/env", args,
+                                                             std::chrono::seconds(90), 1 << 20);
         EXPECT_EQ(ran.exitStatus, 0);
     }
 
@@ -77,11 +86,12 @@ protected:
 };
 
 TEST_F(FaxDialog, TheAddressBookButtonStartsTheEditorForThePrintersAddress) {
-    runDialog("wait Print\n"
-              "select Print panelMenu \"Fax Settings\"\n"
-              "click Print #12\n"
-              "click Print cancel\n",
-              {});
+    runDialog(
+        "wait Print\n"
+        "select Print panelMenu \"Fax Settings\"\n"
+        "click Print #12\n"
+        "click Print cancel\n",
+        {});
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string log;
     while (std::chrono::steady_clock::now() < until &&
@@ -94,12 +104,15 @@ TEST_F(FaxDialog, TheAddressBookButtonStartsTheEditorForThePrintersAddress) {
 }
 
 TEST_F(FaxDialog, APrintToAFileCarriesTheSenderNameAndTheFourFaxChoices) {
-    runDialog("wait Print\n"
-              "select Print panelMenu \"Fax Settings\"\n"
-              "type Print #13 ACME\n"
-              "save " + root_ + "/out.pdf\n"
-              "click Print pdf\n",
-              {"--destination", "file", "--dump-options", root_ + "/o.txt"});
+    runDialog(
+        "wait Print\n"
+        "select Print panelMenu \"Fax Settings\"\n"
+        "type Print #13 ACME\n"
+        "save " +
+            root_ +
+            "/out.pdf\n"
+            "click Print pdf\n",
+        {"--destination", "file", "--dump-options", root_ + "/o.txt"});
     const std::string dump = read(root_ + "/o.txt");
     EXPECT_EQ(dumped(dump, "com.korvalen.nd.o.print.printsettings.DFaxCoverSenderName"), "ACME");
     EXPECT_EQ(dumped(dump, "ZRFaxImageQuality"), "Standard");

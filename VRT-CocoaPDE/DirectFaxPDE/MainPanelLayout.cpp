@@ -1,5 +1,7 @@
 // The layout "MainPanel": the fax panel's view and its controls. Odd tags are the labels, even
 // tags the pop-ups of the PPD options; the texts are the keys of the string tables.
+#include "VRT-CocoaPDE/DirectFaxPDE/MainPanelLayout.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,7 +11,6 @@
 #include <memory>
 
 #include "VRT-CocoaPDE/DirectFaxPDE/DirectFaxPdeView.h"
-#include "VRT-CocoaPDE/DirectFaxPDE/MainPanelLayout.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/window/Layout.h"

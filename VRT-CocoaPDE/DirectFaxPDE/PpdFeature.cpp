@@ -24,7 +24,8 @@ PpdFeature::PpdFeature(ppd_file_s* ppd, const std::string& keyword)
             curChoice_ = choice;
             break;
         }
-        if (std::strncmp(choice->choice, option->defchoice, defaultLength) == 0) curChoice_ = choice;
+        if (std::strncmp(choice->choice, option->defchoice, defaultLength) == 0)
+            curChoice_ = choice;
     }
 }
 

@@ -49,7 +49,8 @@ std::optional<SplitURI> splitURI(const std::string& uri) {
     if (uri.compare(colon, 3, "://") != 0) return split;
     const std::size_t from = colon + 3;
     const std::size_t end = uri.find_first_of("/?#", from);
-    std::string authority = uri.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    std::string authority =
+        uri.substr(from, end == std::string::npos ? std::string::npos : end - from);
     if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
         authority.erase(0, at + 1);
     }

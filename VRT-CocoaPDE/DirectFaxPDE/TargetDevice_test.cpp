@@ -15,7 +15,8 @@ TEST(FaxTargetDevice, DeviceURIsNameAServiceAHostUsbOrNothing) {
     const std::pair<std::string, DeviceTarget> cases[] = {
         {"dnssd://My%20Fax._pdl-datastream._tcp.local./?uuid=4e5f",
          BonjourTarget{"My Fax", "_pdl-datastream._tcp.", "local."}},
-        {"mdns://Office.Fax.2._ipp._tcp.local./", BonjourTarget{"Office.Fax.2", "_ipp._tcp.", "local."}},
+        {"mdns://Office.Fax.2._ipp._tcp.local./",
+         BonjourTarget{"Office.Fax.2", "_ipp._tcp.", "local."}},
         {"DNSSD://Plain._printer._tcp.local.", BonjourTarget{"Plain", "_printer._tcp.", "local."}},
         {"dnssd://NoType/", NoTarget{}},
         {"dnssd://Bad%zzName._ipp._tcp.local./", NoTarget{}},

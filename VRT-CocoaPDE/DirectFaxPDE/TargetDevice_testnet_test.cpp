@@ -43,8 +43,8 @@ std::string escaped(const std::string& text) {
 
 // The addresses avahi-browse resolves for the service type, which only the emulator announces.
 std::set<std::string> browsedAddresses(const std::string& type) {
-    const auto ran = platform::spawn::runCapturingOutput("/usr/bin/avahi-browse",
-                                                         {"-rpt", type}, 20s, 1 << 20);
+    const auto ran =
+        platform::spawn::runCapturingOutput("/usr/bin/avahi-browse", {"-rpt", type}, 20s, 1 << 20);
     std::set<std::string> addresses;
     std::istringstream lines(ran.output);
     for (std::string line; std::getline(lines, line);) {
@@ -61,9 +61,9 @@ TEST(FaxTargetDeviceTestnet, ABonjourURIResolvesToAnAddressTheDaemonReports) {
     std::string error;
     auto model = device_emulator::loadEmulatorModel(device_emulator::emulatedModelPath(), &error);
     ASSERT_TRUE(model) << error;
-    testnet::ServerProcess emulator(
-        DEVICE_EMULATOR_PATH, {"--listen", kDeviceIPv4, "--port", "80", "--mdns", "--log",
-                               ::testing::TempDir() + "/fax_testnet_emulator.log"});
+    testnet::ServerProcess emulator(DEVICE_EMULATOR_PATH,
+                                    {"--listen", kDeviceIPv4, "--port", "80", "--mdns", "--log",
+                                     ::testing::TempDir() + "/fax_testnet_emulator.log"});
     ASSERT_TRUE(emulator.started());
     EXPECT_EQ(emulator.readLine(10s), std::string("listening on ") + kDeviceIPv4 + " port 80");
     ASSERT_EQ(emulator.readLine(10s), "announced as " + model->bonjourServiceName);

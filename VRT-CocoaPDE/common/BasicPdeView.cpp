@@ -97,8 +97,7 @@ void BasicPdeView::localizeGeneralControl(QWidget& control) {
 void BasicPdeView::localizeWindowTitle(QWidget& view) {
     QWidget* window = view.window();
     if (window == nullptr || window == &view) return;
-    window->setWindowTitle(
-        QString::fromStdString(translated(window->windowTitle().toStdString())));
+    window->setWindowTitle(QString::fromStdString(translated(window->windowTitle().toStdString())));
 }
 
 void BasicPdeView::localizeAllControls() {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "Common/MRVSecureWipe.h"
 #include "QTRLib/library/qtrenclib.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDTextEncoding.h"
 #include "VRT-CocoaPDE/common/FaxUtilities.h"
-#include "Common/MRVSecureWipe.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
 
@@ -20,11 +20,16 @@ constexpr std::size_t kMaxEncoded = 1023;
 
 const char* iconvNameOf(TextEncoding encoding) {
     switch (encoding) {
-        case kTextEncodingUTF8: return "UTF-8";
-        case kTextEncodingShiftJIS_X0213: return "SHIFT_JISX0213";
-        case kTextEncodingISOLatin1: return "ISO-8859-1";
-        case kTextEncodingWindowsLatin1: return "WINDOWS-1252";
-        default: return nullptr;
+        case kTextEncodingUTF8:
+            return "UTF-8";
+        case kTextEncodingShiftJIS_X0213:
+            return "SHIFT_JISX0213";
+        case kTextEncodingISOLatin1:
+            return "ISO-8859-1";
+        case kTextEncodingWindowsLatin1:
+            return "WINDOWS-1252";
+        default:
+            return nullptr;
     }
 }
 

@@ -1,6 +1,8 @@
 // The fax plug-in's plain functions and its checker, as tables; scrambled passcodes are read
 // back by Python's base64 and the XOR key, addresses compared with getent.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include "VRT-CocoaPDE/common/FaxUtilities.h"
+
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "VRT-CocoaPDE/common/FaxUtilities.h"
 #include "VRT-CocoaPDE/common/InputStringChecker.h"
 #include "VRT-CocoaPDE/common/UtilityService.h"
 #include "platform/identity/testing/FakeGroupDatabase.h"
@@ -87,7 +88,9 @@ TEST(FaxPasscode, ScrambledFormIsBase64OfTheXorAndComesBack) {
         const char* python;
     } cases[] = {
         {"1234", kTextEncodingUTF8, "utf-8"},
-        {"\xE3\x81\x82\xE3\x81\x84" "12", kTextEncodingShiftJIS_X0213, "shift_jisx0213"},
+        {"\xE3\x81\x82\xE3\x81\x84"
+         "12",
+         kTextEncodingShiftJIS_X0213, "shift_jisx0213"},
         {"caf\xC3\xA9", kTextEncodingISOLatin1, "latin-1"},
     };
     for (const auto& c : cases) {
@@ -131,11 +134,17 @@ TEST(FaxInputStringChecker, EachRangeListWithItsLength) {
         std::uint64_t maxLength;
         std::vector<std::string> accepted, refused;
     } cases[] = {
-        {kSenderNameAcceptableRange, 30, {"", "ACME Ltd.", std::string(30, '~')},
+        {kSenderNameAcceptableRange,
+         30,
+         {"", "ACME Ltd.", std::string(30, '~')},
          {std::string(31, 'a'), "caf\xC3\xA9", "tab\t"}},
-        {kAddressNameAcceptableRange, 32, {" ", std::string(32, 'x')},
+        {kAddressNameAcceptableRange,
+         32,
+         {" ", std::string(32, 'x')},
          {std::string(33, 'x'), "\xE3\x81\x82"}},
-        {kPhoneNumberAcceptableRange, 50, {"0123456789#*-:=", std::string(50, '9')},
+        {kPhoneNumberAcceptableRange,
+         50,
+         {"0123456789#*-:=", std::string(50, '9')},
          {"+81", "12a", std::string(51, '1')}},
         {kPasswordAcceptableRange, 4, {"1234", ""}, {"12345", "12a"}},
     };
@@ -244,12 +253,16 @@ protected:
         std::ofstream(registry_)
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>RegisteredBooks</key><dict><key>com.korvalen.fax</key><array><dict>"
-               "<key>url</key><string>" << url << "</string></dict></array>"
+               "<key>url</key><string>"
+            << url
+            << "</string></dict></array>"
                "<key>other.book</key><array/></dict>"
                "<key>RegistrationOrder</key><array><string>other.book</string>"
                "<string>com.korvalen.fax</string></array></dict></plist>\n";
     }
-    std::string xml() { return run("/usr/bin/plistutil", {"-i", registry_, "-f", "xml", "-o", "-"}); }
+    std::string xml() {
+        return run("/usr/bin/plistutil", {"-i", registry_, "-f", "xml", "-o", "-"});
+    }
     std::string folder_, registry_;
 };
 

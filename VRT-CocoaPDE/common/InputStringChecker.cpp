@@ -11,11 +11,13 @@ const std::uint16_t kPhoneNumberAcceptableRange[] = {'0', '9', '#', '#', '*', '*
 const std::uint16_t kPasswordAcceptableRange[] = {'0', '9', 0};
 
 void InputStringChecker::setAcceptableCodeRange(const std::uint16_t* ranges) {
-    if (!acceptableCodeRange_) acceptableCodeRange_ = std::make_unique<std::array<std::uint8_t, 65536>>();
+    if (!acceptableCodeRange_)
+        acceptableCodeRange_ = std::make_unique<std::array<std::uint8_t, 65536>>();
     acceptableCodeRange_->fill(0);
     if (ranges == nullptr) return;
     for (const std::uint16_t* pair = ranges; pair[0] != 0; pair += 2) {
-        for (std::uint32_t unit = pair[0]; unit <= pair[1]; ++unit) (*acceptableCodeRange_)[unit] = 1;
+        for (std::uint32_t unit = pair[0]; unit <= pair[1]; ++unit)
+            (*acceptableCodeRange_)[unit] = 1;
     }
 }
 

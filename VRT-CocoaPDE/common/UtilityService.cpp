@@ -16,8 +16,7 @@ namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
 int UtilityService::isSandboxed() {
     static int sandboxed = -1;
     if (sandboxed == -1) {
-        sandboxed =
-            platform::paths::homeFolder().find("Containers") != std::string::npos ? 1 : 0;
+        sandboxed = platform::paths::homeFolder().find("Containers") != std::string::npos ? 1 : 0;
     }
     return sandboxed;
 }

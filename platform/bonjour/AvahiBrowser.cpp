@@ -150,17 +150,17 @@ private:
     }
 
     void startResolvers() {
-            for (AvahiProtocol family : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
-                const Sighting where = sightingFor(family);
-                AvahiServiceResolver* r = avahi_service_resolver_new(
-                    context_->client(), where.interface, where.protocol, name_.c_str(),
-                    type_.c_str(), domain_.empty() ? nullptr : domain_.c_str(), family,
-                    AvahiLookupFlags(0), &AvahiService::resolved, this);
-                if (r != nullptr) {
-                    resolvers_[pending_] = r;
-                    ++pending_;
-                }
+        for (AvahiProtocol family : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
+            const Sighting where = sightingFor(family);
+            AvahiServiceResolver* r = avahi_service_resolver_new(
+                context_->client(), where.interface, where.protocol, name_.c_str(), type_.c_str(),
+                domain_.empty() ? nullptr : domain_.c_str(), family, AvahiLookupFlags(0),
+                &AvahiService::resolved, this);
+            if (r != nullptr) {
+                resolvers_[pending_] = r;
+                ++pending_;
             }
+        }
     }
 
     // Address records are announced over their own protocol (an A record over IPv4 mDNS), so

@@ -59,7 +59,8 @@ std::optional<std::string> runningApplicationsFolder() {
 
 bool isUsableBundleIdentifier(const std::string& identifier) {
     return !identifier.empty() && identifier.size() <= 64 && identifier != "." &&
-           identifier != ".." && identifier.find_first_of(std::string("/\0", 2)) == std::string::npos;
+           identifier != ".." &&
+           identifier.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 std::vector<std::string> runningApplicationIdentifiers() {

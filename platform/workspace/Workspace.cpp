@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-
 #include <filesystem>
 
 #include "platform/paths/InstallPaths.h"

@@ -16,7 +16,7 @@ FakeFaxHost::~FakeFaxHost() {
 }
 
 bool FakeFaxHost::willChangePPDOptionKeyValue_ppdChoice(const std::string& option,
-                                                       const std::string& choice) {
+                                                        const std::string& choice) {
     askedChanges.emplace_back(option, choice);
     if (refuseChanges || ppd_ == nullptr) return false;
     ppdMarkOption(ppd_, option.c_str(), choice.c_str());
@@ -24,7 +24,8 @@ bool FakeFaxHost::willChangePPDOptionKeyValue_ppdChoice(const std::string& optio
 }
 
 std::string FakeFaxHost::markedChoice(const std::string& option) const {
-    const ppd_choice_t* marked = ppd_ != nullptr ? ppdFindMarkedChoice(ppd_, option.c_str()) : nullptr;
+    const ppd_choice_t* marked =
+        ppd_ != nullptr ? ppdFindMarkedChoice(ppd_, option.c_str()) : nullptr;
     return marked != nullptr ? marked->choice : "";
 }
 
