@@ -13,6 +13,7 @@
 
 #include "VRT-CocoaPDE/DirectFaxPDE/DirectFaxPdeInterface.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/testing/FakeFaxHost.h"
+#include "VRT-CocoaPDE/DirectFaxPDE/testing/FaxTestSupport.h"
 #include "platform/syslog/SystemLog.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/ui/window/Application.h"
@@ -24,13 +25,6 @@ namespace fs = std::filesystem;
 using testing::FakeFaxHost;
 
 constexpr char kEditorIdentifier[] = "com.korvalen.nd.loomfield.app.ContavelZU";
-
-std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeInfo(const std::string& path, const std::string& entries) {
     std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
@@ -58,7 +52,7 @@ protected:
         platform::ui::Application::sharedApplication().setModalResponder(nullptr);
         platform::setSystemLogForTesting(nullptr);
         // The fake editor this test started, by the pid it wrote.
-        std::istringstream lines(read(log()));
+        std::istringstream lines(testing::readFile(log()));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("pid ", 0) == 0) ::kill(std::atoi(line.c_str() + 4), SIGTERM);
         }
@@ -84,7 +78,7 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string text;
         while (std::chrono::steady_clock::now() < until) {
-            text = read(log());
+            text = testing::readFile(log());
             if (("\n" + text).find("\n" + line + "\n") != std::string::npos) return text;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -98,12 +92,7 @@ protected:
         panel.launchAddressBook();
         return root_;
     }
-    bool logged(const std::string& line) const {
-        for (const auto& entry : syslog_.entries()) {
-            if (entry.text == line) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string& line) const { return testing::hasLogLine(syslog_, line); }
 
     std::string root_;
     platform::BundleInfo bundle_;

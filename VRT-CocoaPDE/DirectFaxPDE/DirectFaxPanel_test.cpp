@@ -21,6 +21,7 @@
 #include "VRT-CocoaPDE/DirectFaxPDE/MainPanelLayout.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/PpdFeature.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/testing/FakeFaxHost.h"
+#include "VRT-CocoaPDE/DirectFaxPDE/testing/FaxTestSupport.h"
 #include "platform/bonjour/BonjourDouble.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/syslog/SystemLog.h"
@@ -85,12 +86,7 @@ protected:
     static void choose(QComboBox* box, const std::string& choice) {
         box->setCurrentIndex(box->findData(QString::fromStdString(choice)));
     }
-    bool logged(const std::string& line) const {
-        for (const auto& entry : log_.entries()) {
-            if (entry.text == line) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string& line) const { return testing::hasLogLine(log_, line); }
 
     std::string folder_;
     platform::BundleInfo bundle_;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/print/testing/PrintTestSupport.h"
 #include "platform/spawn/ChildProcess.h"
 
 namespace {
@@ -24,14 +25,7 @@ std::string read(const std::string& path) {
     return text.str();
 }
 
-// The value of `key` in the dump's "key<TAB>value" lines; "<none>" when it has none.
-std::string dumped(const std::string& dump, const std::string& key) {
-    const std::string line = "\n" + key + "\t";
-    const auto at = ("\n" + dump).find(line);
-    if (at == std::string::npos) return "<none>";
-    const auto from = at + line.size() - 1;
-    return dump.substr(from, dump.find('\n', from) - from);
-}
+using platform::print::testsupport::dumpedOption;
 
 class FaxDialog : public ::testing::Test {
 protected:
@@ -114,11 +108,11 @@ TEST_F(FaxDialog, APrintToAFileCarriesTheSenderNameAndTheFourFaxChoices) {
             "click Print pdf\n",
         {"--destination", "file", "--dump-options", root_ + "/o.txt"});
     const std::string dump = read(root_ + "/o.txt");
-    EXPECT_EQ(dumped(dump, "com.korvalen.nd.o.print.printsettings.DFaxCoverSenderName"), "ACME");
-    EXPECT_EQ(dumped(dump, "ZRFaxImageQuality"), "Standard");
-    EXPECT_EQ(dumped(dump, "ZRFaxTransmissionReport"), "OnError");
-    EXPECT_EQ(dumped(dump, "ZRFaxCoverPageMode"), "Standard");
-    EXPECT_EQ(dumped(dump, "ZRFaxSenderMode"), "EnterName");
+    EXPECT_EQ(dumpedOption(dump, "com.korvalen.nd.o.print.printsettings.DFaxCoverSenderName"), "ACME");
+    EXPECT_EQ(dumpedOption(dump, "ZRFaxImageQuality"), "Standard");
+    EXPECT_EQ(dumpedOption(dump, "ZRFaxTransmissionReport"), "OnError");
+    EXPECT_EQ(dumpedOption(dump, "ZRFaxCoverPageMode"), "Standard");
+    EXPECT_EQ(dumpedOption(dump, "ZRFaxSenderMode"), "EnterName");
     std::istringstream lines(dump);
     int faxKeys = 0;
     for (std::string line; std::getline(lines, line);) {

@@ -4,18 +4,13 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <charconv>
+
 #include "platform/text/Text.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // None for a malformed escape.
 std::optional<std::string> removePercentEscapes(const std::string& text) {
@@ -25,10 +20,13 @@ std::optional<std::string> removePercentEscapes(const std::string& text) {
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
+        unsigned value = 0;
+        const char* digits = text.data() + i + 1;
+        if (i + 2 >= text.size() ||
+            std::from_chars(digits, digits + 2, value, 16).ptr != digits + 2) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(value);
         i += 2;
     }
     if (!platform::text::isValidUtf8(out)) return std::nullopt;
