@@ -88,6 +88,7 @@ void DirectFaxPdeInterface::resolveBonjourService(const std::string& name, const
     resolvingService_ = platform::bonjour::makeService(name, type, domain);
     if (!resolvingService_) return;
     resolvingService_->setDelegate(this);
+    resolvePump_.start();
     resolvingService_->resolveWithTimeout(kBonjourTimeout);
 }
 
@@ -116,6 +117,7 @@ void DirectFaxPdeInterface::netService_didNotResolve(platform::bonjour::Service&
 }
 
 void DirectFaxPdeInterface::releaseService() {
+    resolvePump_.stop();
     if (!resolvingService_) return;
     auto service = std::move(resolvingService_);
     service->setDelegate(nullptr);

@@ -16,6 +16,7 @@
 #include "VRT-CocoaPDE/common/InputStringChecker.h"
 #include "platform/bonjour/Bonjour.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/window/HostedLoopPump.h"
 #include "platform/ui/window/NibLoading.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
@@ -87,6 +88,8 @@ private:
     platform::ui::TopLevelObjects mainPanelTopLevelObjs;
     bool mainPanelLoaded_ = false;
     std::shared_ptr<platform::bonjour::Service> resolvingService_;
+    // Inside the print dialog this module's run loop is served only while a resolve runs.
+    platform::ui::HostedLoopPump resolvePump_;
 };
 
 }  // namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_

@@ -108,7 +108,8 @@ TEST_F(FaxDialog, APrintToAFileCarriesTheSenderNameAndTheFourFaxChoices) {
             "click Print pdf\n",
         {"--destination", "file", "--dump-options", root_ + "/o.txt"});
     const std::string dump = read(root_ + "/o.txt");
-    EXPECT_EQ(dumpedOption(dump, "com.korvalen.nd.o.print.printsettings.DFaxCoverSenderName"), "ACME");
+    EXPECT_EQ(dumpedOption(dump, "com.korvalen.nd.o.print.printsettings.DFaxCoverSenderName"),
+              "ACME");
     EXPECT_EQ(dumpedOption(dump, "ZRFaxImageQuality"), "Standard");
     EXPECT_EQ(dumpedOption(dump, "ZRFaxTransmissionReport"), "OnError");
     EXPECT_EQ(dumpedOption(dump, "ZRFaxCoverPageMode"), "Standard");
