@@ -58,6 +58,9 @@ std::set<std::string> browsedAddresses(const std::string& type) {
 
 TEST(FaxTargetDeviceTestnet, ABonjourURIResolvesToAnAddressTheDaemonReports) {
     if (!testnet::runInside({RUN_IN_TESTNET_PATH}, kInside)) return;
+    // The panel registers its help book in the user's library: a fresh one.
+    const std::string user = ::testing::TempDir() + "/fax_testnet_user";
+    ::setenv("XDG_DATA_HOME", user.c_str(), 1);
     std::string error;
     auto model = device_emulator::loadEmulatorModel(device_emulator::emulatedModelPath(), &error);
     ASSERT_TRUE(model) << error;
