@@ -134,9 +134,10 @@ std::optional<std::string> CopyEncodedString(const std::optional<std::string>& t
     if (bytes->find_first_of(",'\\/") == std::string::npos) return text;
     std::string encoded;
     for (char byte : *bytes) {
-        const std::string field = "/" + std::to_string(static_cast<signed char>(byte));
-        if (encoded.size() + field.size() > kMaxEncoded) break;
-        encoded += field;
+        const std::string value = std::to_string(static_cast<signed char>(byte));
+        if (encoded.size() + 1 + value.size() > kMaxEncoded) break;
+        encoded += '/';
+        encoded += value;
     }
     return encoded;
 }
