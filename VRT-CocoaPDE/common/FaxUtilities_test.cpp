@@ -167,6 +167,14 @@ TEST(FaxInputStringChecker, EachRangeListWithItsLength) {
     EXPECT_FALSE(unlimited.accepts("\xF0\x9F\x98\x80!"));
 }
 
+TEST(FaxPpdHelpers, TheFixturesPassCupstestppd) {
+    // -I filters: the fixtures name the test filter of the print tests, not an installed one.
+    for (const char* name : {"fax.ppd", "fax-no-sender-mode.ppd"}) {
+        const std::string verdict = run("/usr/bin/cupstestppd", {"-I", "filters", fixture(name)});
+        EXPECT_NE(verdict.find(": PASS"), std::string::npos) << verdict;
+    }
+}
+
 TEST(FaxPpdHelpers, AttributesByPrefixAndTheExactEncodingName) {
     ppd_file_t* fax = ppdOpenFile(fixture("fax.ppd").c_str());
     ppd_file_t* lower = ppdOpenFile(fixture("fax-no-sender-mode.ppd").c_str());
