@@ -25,11 +25,12 @@ endfunction()
 #
 #   mfp_add_pde_plugin(<target> PRINCIPAL_CLASS <class> IDENTIFIER <bundle id>
 #                      SOURCES <files...> [LIBS <targets...>] [RESOURCES <folder>]
-#                      [VERSION <bundle version>] [TESTING])
+#                      [VERSION <bundle version>] [INFO_KEYS <file>] [TESTING])
 #
+# INFO_KEYS: a file of further "<key>...</key><value>" entries of the bundle's Info.plist.
 # TESTING: a plug-in of the tests, neither installed nor built without the tests.
 function(mfp_add_pde_plugin target)
-    cmake_parse_arguments(ARG "TESTING" "PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION"
+    cmake_parse_arguments(ARG "TESTING" "PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION;INFO_KEYS"
                           "SOURCES;LIBS" ${ARGN})
     if(ARG_TESTING AND NOT MFP_BUILD_TESTS)
         return()
@@ -40,6 +41,11 @@ function(mfp_add_pde_plugin target)
     endif()
     set(bundle "${CMAKE_BINARY_DIR}/PDEs/${target}.plugin")
     set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+    set(info_keys "")
+    if(ARG_INFO_KEYS)
+        file(READ "${ARG_INFO_KEYS}" info_keys)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ARG_INFO_KEYS}")
+    endif()
     file(WRITE "${map}" "{\n  global: ${ARG_PRINCIPAL_CLASS};\n  local: *;\n};\n")
     file(WRITE "${bundle}/Contents/Info.plist"
 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
@@ -49,7 +55,7 @@ function(mfp_add_pde_plugin target)
 \t<key>CFBundleIdentifier</key>\n\t<string>${ARG_IDENTIFIER}</string>
 \t<key>CFBundleExecutable</key>\n\t<string>${target}</string>
 \t<key>NSPrincipalClass</key>\n\t<string>${ARG_PRINCIPAL_CLASS}</string>
-${version_entry}</dict>
+${version_entry}${info_keys}</dict>
 </plist>
 ")
     add_library(${target} MODULE ${ARG_SOURCES})

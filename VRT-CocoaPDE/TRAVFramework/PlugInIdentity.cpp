@@ -16,8 +16,11 @@ constexpr Identity kIdentities[] = {
     {"com.korvalen.nd.trav15.WaterMarkKind", "com.korvalen.nd.trav15.pde.WatermarkRSLW"},
     {"com.korvalen.nd.trav15.AccountKind", "com.korvalen.nd.trav15.pde.AccountRSLW"},
     {"com.korvalen.nd.trav15.ImageOptionsKind", "com.korvalen.nd.trav15.pde.ImageOptionsRSLW"},
+    // The direct-fax plug-in carries only the PPD and help helpers; its panel kind is its
+    // bundle identifier.
+    {"com.korvalen.nd.o.pde.tsrk730cdirectfax", "com.korvalen.nd.o.pde.tsrk730cdirectfax"},
 };
-static_assert(TRAV_PLUGIN_KIND >= 1 && TRAV_PLUGIN_KIND <= 3);
+static_assert(TRAV_PLUGIN_KIND >= 1 && TRAV_PLUGIN_KIND <= 4);
 constexpr const Identity& kThisPlugIn = kIdentities[TRAV_PLUGIN_KIND - 1];
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Which plug-in this build of the framework serves. Each plug-in compiles PlugInIdentity.cpp
-// with TRAV_PLUGIN_KIND set to 1 (watermark), 2 (account) or 3 (image options).
+// with TRAV_PLUGIN_KIND set to 1 (watermark), 2 (account), 3 (image options) or 4 (direct fax).
 #pragma once
 
 #include <optional>

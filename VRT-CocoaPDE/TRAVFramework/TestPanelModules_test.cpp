@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/print/testing/PrintTestSupport.h"
 #include "platform/spawn/ChildProcess.h"
 
 namespace {
@@ -29,14 +30,7 @@ std::string run(const std::string& program, const std::vector<std::string>& args
     return ran.output;
 }
 
-// The value of `key` in the dump's "key<TAB>value" lines; "<none>" when it has none.
-std::string dumped(const std::string& dump, const std::string& key) {
-    const std::string line = "\n" + key + "\t";
-    const auto at = ("\n" + dump).find(line);
-    if (at == std::string::npos) return "<none>";
-    const auto from = at + line.size() - 1;
-    return dump.substr(from, dump.find('\n', from) - from);
-}
+using platform::print::testsupport::dumpedOption;
 
 class TestPanelModules : public ::testing::Test {
 protected:
@@ -89,15 +83,15 @@ TEST_F(TestPanelModules, TypedValuesReachTheJobEscapedScrambledAndKeptPerPrinter
                                           "click \"Test Options\" #202\n"
                                           "click Print print\n";
     const std::string dump = printWithScript(std::string("MFP_QTR_KEY=") + kQtrKey);
-    EXPECT_EQ(dumped(dump, kPrefix + "AccountNameTicket"), "/79/39/78/101/105/108/44/47/120");
-    EXPECT_EQ(dumped(dump, kPrefix + "AccountOptionTicket"), "chosen");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "AccountNameTicket"), "/79/39/78/101/105/108/44/47/120");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "AccountOptionTicket"), "chosen");
     // Each module wrote with its own bundle; the other panel kept its defaults.
-    EXPECT_EQ(dumped(dump, kPrefix + "AccountBundle"), "com.korvalen.nd.test.TRAVTestPanelA");
-    EXPECT_EQ(dumped(dump, kPrefix + "ImageOptionsBundle"), "com.korvalen.nd.test.TRAVTestPanelB");
-    EXPECT_EQ(dumped(dump, kPrefix + "ImageOptionsNameTicket"), "");
-    EXPECT_EQ(dumped(dump, "T" + kPrefix + "AccountNameReference"), "O'Neil,/x");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "AccountBundle"), "com.korvalen.nd.test.TRAVTestPanelA");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "ImageOptionsBundle"), "com.korvalen.nd.test.TRAVTestPanelB");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "ImageOptionsNameTicket"), "");
+    EXPECT_EQ(dumpedOption(dump, "T" + kPrefix + "AccountNameReference"), "O'Neil,/x");
 
-    const std::string scrambled = dumped(dump, kPrefix + "AccountPasswordTicket");
+    const std::string scrambled = dumpedOption(dump, kPrefix + "AccountPasswordTicket");
     const char* decode =
         "import base64,sys\n"
         "key=sys.argv[1].encode()\n"
@@ -136,10 +130,10 @@ TEST_F(TestPanelModules, EveryKindOnThePanelReachesTheJobAndTheDisabledLabelIsGr
                                           "screenshot Print\n"
                                           "click Print print\n";
     const std::string dump = printWithScript("UI_SCREENSHOT_DIR=" + folder_ + "/shots");
-    EXPECT_EQ(dumped(dump, kPrefix + "AccountCheck"), "1");
-    EXPECT_EQ(dumped(dump, kPrefix + "AccountPopup"), "2");
-    EXPECT_EQ(dumped(dump, kPrefix + "AccountRadioOne"), "0");
-    EXPECT_EQ(dumped(dump, kPrefix + "AccountRadioTwo"), "1");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "AccountCheck"), "1");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "AccountPopup"), "2");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "AccountRadioOne"), "0");
+    EXPECT_EQ(dumpedOption(dump, kPrefix + "AccountRadioTwo"), "1");
 
     // The label's text pixels, black before the box was checked, are the layer's light grey
     // after: the pixels fully covered by a glyph before (near black) and changed since.

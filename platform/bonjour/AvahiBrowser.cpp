@@ -83,28 +83,38 @@ public:
         addresses_.clear();
         txt_.reset();
         pending_ = 0;
+        awaitingClient_ = false;
         if (context_->running()) {
-            for (AvahiProtocol family : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
-                const Sighting where = sightingFor(family);
-                AvahiServiceResolver* r = avahi_service_resolver_new(
-                    context_->client(), where.interface, where.protocol, name_.c_str(),
-                    type_.c_str(), domain_.empty() ? nullptr : domain_.c_str(), family,
-                    AvahiLookupFlags(0), &AvahiService::resolved, this);
-                if (r != nullptr) {
-                    resolvers_[pending_] = r;
-                    ++pending_;
-                }
-            }
+            startResolvers();
+        } else if (ownsClient_) {
+            // A service made by name waits for its own client to reach the daemon.
+            awaitingClient_ = true;
         }
         // Without a resolver the time-out ends it at once, on the loop, never inside this call.
-        const auto wait = pending_ == 0 ? std::chrono::duration<double>(0)
-                                        : std::chrono::duration<double>(seconds);
+        const auto wait = pending_ == 0 && !awaitingClient_
+                              ? std::chrono::duration<double>(0)
+                              : std::chrono::duration<double>(seconds);
         timer_ = context_->loop().addTimer(
             RunLoop::Clock::now() + std::chrono::duration_cast<RunLoop::Clock::duration>(wait),
             runloop::kDefaultMode, [this] {
                 timer_ = 0;
                 finish();
             });
+    }
+
+    // A service of its own client (made by name): resolves once the client runs.
+    static std::shared_ptr<AvahiService> byName(const std::string& name, const std::string& type,
+                                                const std::string& domain) {
+        auto context = std::make_shared<ClientContext>(RunLoop::current());
+        auto service = std::make_shared<AvahiService>(context, name, type, domain);
+        service->ownsClient_ = true;
+        std::weak_ptr<AvahiService> weak = service;
+        // Without a daemon the service resolves to nothing and its time-out reports that.
+        context->connect([weak](AvahiClientState state) {
+            auto self = weak.lock();
+            if (self && state == AVAHI_CLIENT_S_RUNNING) self->clientRunning();
+        });
+        return service;
     }
 
     void stop() override {
@@ -132,6 +142,27 @@ public:
     }
 
 private:
+    void clientRunning() {
+        if (!resolving_ || !awaitingClient_) return;
+        awaitingClient_ = false;
+        startResolvers();
+        if (pending_ == 0) finish();
+    }
+
+    void startResolvers() {
+        for (AvahiProtocol family : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
+            const Sighting where = sightingFor(family);
+            AvahiServiceResolver* r = avahi_service_resolver_new(
+                context_->client(), where.interface, where.protocol, name_.c_str(), type_.c_str(),
+                domain_.empty() ? nullptr : domain_.c_str(), family, AvahiLookupFlags(0),
+                &AvahiService::resolved, this);
+            if (r != nullptr) {
+                resolvers_[pending_] = r;
+                ++pending_;
+            }
+        }
+    }
+
     // Address records are announced over their own protocol (an A record over IPv4 mDNS), so
     // each family is looked up over that protocol, on an interface where the service was seen
     // over it when there is one. Left to Avahi, the IPv4 lookup may go over IPv6 and find no
@@ -228,6 +259,8 @@ private:
     std::string name_, type_, domain_;
     ServiceDelegate* delegate_ = nullptr;
     bool resolving_ = false;
+    bool ownsClient_ = false;
+    bool awaitingClient_ = false;
     AvahiServiceResolver* resolvers_[2] = {nullptr, nullptr};
     int pending_ = 0;
     RunLoop::SourceId timer_ = 0;
@@ -344,6 +377,29 @@ std::unique_ptr<Browser> makeBrowser() {
 void setBrowserFactoryForTesting(std::function<std::unique_ptr<Browser>()> factory) {
     std::lock_guard lock(factoryMutex());
     installedFactory() = std::move(factory);
+}
+
+namespace {
+ServiceFactory& installedServiceFactory() {
+    static ServiceFactory f;
+    return f;
+}
+}  // namespace
+
+std::shared_ptr<Service> makeService(const std::string& name, const std::string& type,
+                                     const std::string& domain) {
+    ServiceFactory factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = installedServiceFactory();
+    }
+    if (factory) return factory(name, type, domain);
+    return AvahiService::byName(name, type, domain);
+}
+
+void setServiceFactoryForTesting(ServiceFactory factory) {
+    std::lock_guard lock(factoryMutex());
+    installedServiceFactory() = std::move(factory);
 }
 
 }  // namespace platform::bonjour

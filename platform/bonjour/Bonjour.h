@@ -77,4 +77,14 @@ std::unique_ptr<Browser> makeBrowser();
 // Installs a factory for tests; an empty one restores Avahi.
 void setBrowserFactoryForTesting(std::function<std::unique_ptr<Browser>()> factory);
 
+// A service known by its name, type ("_ipp._tcp.") and domain ("local."), to be resolved
+// without browsing for it first: Avahi unless a test has installed a factory. Its events
+// arrive on the run loop of the thread that made it.
+std::shared_ptr<Service> makeService(const std::string& name, const std::string& type,
+                                     const std::string& domain);
+using ServiceFactory = std::function<std::shared_ptr<Service>(
+    const std::string& name, const std::string& type, const std::string& domain)>;
+// Installs a factory for tests; an empty one restores Avahi.
+void setServiceFactoryForTesting(ServiceFactory factory);
+
 }  // namespace platform::bonjour

@@ -62,7 +62,16 @@ void FakeBrowser::remove(const std::shared_ptr<FakeService>& service, bool moreC
     }
 }
 
-FakeBonjour::FakeBonjour() : browsers_(std::make_shared<std::vector<FakeBrowser*>>()) {
+FakeBonjour::FakeBonjour()
+    : browsers_(std::make_shared<std::vector<FakeBrowser*>>()),
+      services_(std::make_shared<std::vector<std::shared_ptr<FakeService>>>()) {
+    auto services = services_;
+    setServiceFactoryForTesting(
+        [services](const std::string& name, const std::string& type, const std::string& domain) {
+            auto service = std::make_shared<FakeService>(name, type, domain);
+            services->push_back(service);
+            return service;
+        });
     auto browsers = browsers_;
     setBrowserFactoryForTesting([browsers]() -> std::unique_ptr<Browser> {
         auto browser = std::make_unique<FakeBrowser>();
@@ -71,7 +80,10 @@ FakeBonjour::FakeBonjour() : browsers_(std::make_shared<std::vector<FakeBrowser*
     });
 }
 
-FakeBonjour::~FakeBonjour() { setBrowserFactoryForTesting(nullptr); }
+FakeBonjour::~FakeBonjour() {
+    setBrowserFactoryForTesting(nullptr);
+    setServiceFactoryForTesting(nullptr);
+}
 
 sockaddr_storage socketAddress(const std::string& numeric, unsigned scopeId) {
     sockaddr_storage storage{};

@@ -73,7 +73,8 @@ private:
     int stopCount_ = 0;
 };
 
-// Installs a factory whose browsers are recorded here; uninstalls on destruction.
+// Installs factories whose browsers and services are recorded here; uninstalls them on
+// destruction.
 class FakeBonjour {
 public:
     FakeBonjour();
@@ -84,9 +85,15 @@ public:
     // Browsers made so far (owned by their users; valid while those keep them).
     const std::vector<FakeBrowser*>& browsers() const { return *browsers_; }
     FakeBrowser* lastBrowser() const { return browsers_->empty() ? nullptr : browsers_->back(); }
+    // Services made by name so far, kept alive here too.
+    const std::vector<std::shared_ptr<FakeService>>& services() const { return *services_; }
+    FakeService* lastService() const {
+        return services_->empty() ? nullptr : services_->back().get();
+    }
 
 private:
     std::shared_ptr<std::vector<FakeBrowser*>> browsers_;
+    std::shared_ptr<std::vector<std::shared_ptr<FakeService>>> services_;
 };
 
 // A sockaddr_storage of a numeric address ("192.0.2.1", "fe80::1"), with an IPv6 scope id.

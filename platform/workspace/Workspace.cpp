@@ -6,9 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
+#include "platform/paths/InstallPaths.h"
+#include "platform/plist/PlistValue.h"
 #include "platform/spawn/ChildProcess.h"
+#include "platform/workspace/RunningApplications.h"
 
 namespace platform::workspace {
 
@@ -96,6 +100,65 @@ bool Workspace::openFile(const std::string& path, const std::string& anchor) con
         return false;
     }
     return launcher_(opener_, {"file://" + encodeForURL(path) + "#" + encodeForURL(anchor)});
+}
+
+namespace {
+
+// Where installed applications live: the original's applications and utilities folders.
+constexpr const char* kApplicationFolders[] = {"/Library/Printers/KORVALEN/Applications",
+                                               "/Library/Printers/KORVALEN/Utilities"};
+
+std::optional<std::string> infoText(const std::string& bundlePath, std::string_view key) {
+    auto info = PlistValue::readFile(bundlePath + "/Contents/Info.plist");
+    const PlistValue* value = info ? info->find(key) : nullptr;
+    const std::string* text = value != nullptr ? value->asString() : nullptr;
+    return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> Workspace::runningApplicationIdentifiers() const {
+    return workspace::runningApplicationIdentifiers();
+}
+
+bool Workspace::launchApplicationWithBundleIdentifier(const std::string& identifier,
+                                                      const std::vector<std::string>& args) const {
+    if (!isUsableBundleIdentifier(identifier)) return false;
+    if (isApplicationRunning(identifier) && activateRunningApplication(identifier)) return true;
+    auto bundle = applicationPathForBundleIdentifier(identifier);
+    auto executable = bundle ? executablePathOfApplication(*bundle) : std::nullopt;
+    return executable && launcher_(*executable, args);
+}
+
+std::optional<std::string> Workspace::applicationPathForBundleIdentifier(
+    const std::string& identifier) {
+    if (identifier.empty()) return std::nullopt;
+    for (const char* original : kApplicationFolders) {
+        auto folder = paths::mapInstallPath(original);
+        if (!folder) continue;
+        std::error_code error;
+        std::vector<std::string> bundles;
+        for (const auto& entry : std::filesystem::directory_iterator(*folder, error)) {
+            if (entry.path().extension() == ".app") bundles.push_back(entry.path().string());
+        }
+        std::sort(bundles.begin(), bundles.end());
+        for (const auto& bundle : bundles) {
+            if (infoText(bundle, "CFBundleIdentifier") == identifier) return bundle;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Workspace::executablePathOfApplication(const std::string& bundlePath) {
+    auto name = infoText(bundlePath, "CFBundleExecutable");
+    if (!name || name->empty() || *name == "." || *name == ".." ||
+        name->find('/') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string path = bundlePath + "/Contents/MacOS/" + *name;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return path;
 }
 
 }  // namespace platform::workspace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ public:
     // Only "http:" and "https:" URLs (any case) with a host, free of spaces and control
     // characters, are passed on; false for any other or when the opener cannot be started.
     bool openURL(const std::string& url) const;
+    // Identifiers of the user's running applications (RunningApplications.h), in name order.
+    std::vector<std::string> runningApplicationIdentifiers() const;
+    // The running application with the identifier comes to the front; otherwise its installed
+    // executable starts with `args`. False when neither happens.
+    bool launchApplicationWithBundleIdentifier(const std::string& identifier,
+                                               const std::vector<std::string>& args) const;
+    // The installed application bundle ("<Name>.app" with that CFBundleIdentifier in its
+    // Info.plist) under the applications folders of the install root; none when there is none.
+    static std::optional<std::string> applicationPathForBundleIdentifier(
+        const std::string& identifier);
+    // "<bundle>/Contents/MacOS/<CFBundleExecutable>"; none without a plain executable name.
+    static std::optional<std::string> executablePathOfApplication(const std::string& bundlePath);
 
 private:
     std::string opener_;

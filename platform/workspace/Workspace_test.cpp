@@ -105,3 +105,50 @@ TEST_F(WorkspaceTest, SharedWorkspaceRunsTheConfiguredOpener) {
 }
 
 }  // namespace
+
+namespace {
+
+void writeApp(const std::string& bundle, const std::string& identifier,
+              const std::string& executable, bool withProgram = true) {
+    std::filesystem::create_directories(bundle + "/Contents/MacOS");
+    std::ofstream(bundle + "/Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>" << identifier << "</string>"
+           "<key>CFBundleExecutable</key><string>" << executable << "</string></dict></plist>\n";
+    if (withProgram) std::ofstream(bundle + "/Contents/MacOS/" + executable) << "#!/bin/sh\n";
+}
+
+TEST_F(WorkspaceTest, InstalledApplicationsAreFoundByIdentifierAndStartedWithTheirArguments) {
+    ::setenv("MFP_INSTALL_ROOT", folder_.c_str(), 1);
+    ::setenv("TMPDIR", folder_.c_str(), 1);
+    writeApp(folder_ + "/Utilities/Editor.app", "com.example.editor", "Editor");
+    writeApp(folder_ + "/Applications/Escape.app", "com.example.escape", "../../x");
+    writeApp(folder_ + "/Applications/NoProgram.app", "com.example.none", "None", false);
+    EXPECT_EQ(Workspace::applicationPathForBundleIdentifier("com.example.editor"),
+              folder_ + "/Utilities/Editor.app");
+    EXPECT_EQ(Workspace::applicationPathForBundleIdentifier("com.example.missing"), std::nullopt);
+    EXPECT_EQ(Workspace::executablePathOfApplication(folder_ + "/Utilities/Editor.app"),
+              folder_ + "/Utilities/Editor.app/Contents/MacOS/Editor");
+    EXPECT_EQ(Workspace::executablePathOfApplication(folder_ + "/Applications/Escape.app"),
+              std::nullopt);
+    EXPECT_EQ(Workspace::executablePathOfApplication(folder_ + "/Applications/NoProgram.app"),
+              std::nullopt);
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    Workspace workspace("/bin/true", [&](const std::string& program,
+                                          const std::vector<std::string>& args) {
+        started.emplace_back(program, args);
+        return true;
+    });
+    EXPECT_TRUE(workspace.launchApplicationWithBundleIdentifier("com.example.editor", {"-a", "b"}));
+    EXPECT_FALSE(workspace.launchApplicationWithBundleIdentifier("com.example.none", {}));
+    EXPECT_FALSE(workspace.launchApplicationWithBundleIdentifier("../com.example.editor", {}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, folder_ + "/Utilities/Editor.app/Contents/MacOS/Editor");
+    EXPECT_EQ(started[0].second, (std::vector<std::string>{"-a", "b"}));
+    EXPECT_TRUE(workspace.runningApplicationIdentifiers().empty());
+    ::unsetenv("MFP_INSTALL_ROOT");
+    ::unsetenv("TMPDIR");
+}
+
+}  // namespace

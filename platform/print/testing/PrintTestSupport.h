@@ -7,6 +7,15 @@
 
 namespace platform::print::testsupport {
 
+// The value of `key` in an option dump's "key<TAB>value" lines; "<none>" when it has none.
+inline std::string dumpedOption(const std::string& dump, const std::string& key) {
+    const std::string line = "\n" + key + "\t";
+    const auto at = ("\n" + dump).find(line);
+    if (at == std::string::npos) return "<none>";
+    const auto from = at + line.size() - 1;
+    return dump.substr(from, dump.find('\n', from) - from);
+}
+
 inline std::string basicPPD() {
     return std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/print/basic.ppd";
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/window/Alert.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 
 #include "platform/ui/window/Application.h"
 #include "platform/ui/window/CloseWatch.h"
+#include "platform/ui/window/ModalRun.h"
 #include "platform/ui/window/Screenshot.h"
 
 namespace platform::ui {
@@ -75,6 +77,14 @@ bool Alert::addButtonWithTitle(std::string title) {
 
 ModalResponse Alert::runModal() {
     const ShownAlert shown = describe(*this, false);
+    if (!Application::exists() && QCoreApplication::instance() != nullptr) {
+        // This copy of the layer lives in a module inside a host: the host's loop runs it.
+        std::unique_ptr<QMessageBox> box(
+            makeBox(shown, style_, nullptr, [](ModalResponse code) { stopModalOfHost(code); }));
+        const ModalResponse code = runModalForWindowOfHost(*box);
+        box->hide();
+        return code;
+    }
     auto& app = Application::sharedApplication();
     if (auto* responder = app.modalResponder()) {
         if (auto answer = responder->answerAlert(shown)) return *answer;

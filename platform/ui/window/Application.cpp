@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/bundle/Bundle.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/clipboard/SystemClipboard.h"
 #include "platform/ui/window/CloseWatch.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/window/LoopHost.h"
 #include "platform/ui/window/ModalRun.h"
 #include "platform/ui/window/Screenshot.h"
+#include "platform/ui/window/SingleInstance.h"
 
 namespace platform::ui {
 
@@ -80,6 +82,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    instance_.reset();
     qt_->removeEventFilter(lastWindowWatch_.get());
     detachGeneralPasteboardFromSystemClipboard();
     host_.reset();
@@ -107,7 +110,18 @@ void Application::addLaunchHook(std::function<void(Application&)> hook) {
     launchHooks().push_back(std::move(hook));
 }
 
+bool Application::claimSingleInstance() {
+    const auto bundle = mainBundle();
+    if (!bundle || bundle->identifier.empty()) return true;
+    instance_ = std::make_unique<SingleInstance>();
+    return instance_->claim(bundle->identifier, [this] {
+        activateApplicationWindows();
+        reopen();
+    });
+}
+
 int Application::run() {
+    if (!claimSingleInstance()) return 0;
     running_ = true;
     if (delegate_ != nullptr) delegate_->applicationDidFinishLaunching(*this);
     for (auto& hook : launchHooks()) hook(*this);

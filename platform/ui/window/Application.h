@@ -20,6 +20,7 @@ class QWidget;
 namespace platform::ui {
 
 class Application;
+class SingleInstance;
 
 class ApplicationDelegate {
 public:
@@ -53,6 +54,8 @@ public:
     void setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
 
     // Finishes launching and serves the main loop until terminate(); answers the exit status.
+    // With a main bundle, only one instance per user runs: a later one brings the first to the
+    // front (a reopen) and answers 0 at once.
     int run();
     void terminate();
     // What run() answers; 0 unless set.
@@ -97,7 +100,11 @@ private:
     void lastWindowClosed();
     static bool hasVisibleWindows();
 
+    // Claims the main bundle's identifier; false when another instance runs.
+    bool claimSingleInstance();
+
     std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<LoopHost> host_;
     std::unique_ptr<QObject> lastWindowWatch_;
     ApplicationDelegate* delegate_ = nullptr;
