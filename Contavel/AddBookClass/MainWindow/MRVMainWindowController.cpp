@@ -1,12 +1,14 @@
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
 
 #include <QMainWindow>
+#include <QPainter>
 #include <algorithm>
 
 #include "Contavel/AddBookClass/MRVRecordKeyValue.h"
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowLayout.h"
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowRules.h"
 #include "Contavel/Common/MRVEditorUI.h"
+#include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "Logger/Logger.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/BundleResources.h"
@@ -46,7 +48,7 @@ std::unique_ptr<MRVMainWindowController> MRVMainWindowController::init(
 MRVMainWindowController::MRVMainWindowController(MRVMainWindowControllerDelegate& document,
                                                  platform::ui::UndoManager* undoManager)
     : WindowController("MainWindow"), delegate_(&document), undoManager_(undoManager) {
-    auto& center = platform::NotificationCenter::defaultCenter();
+    auto& center = platform::notification::NotificationCenter::defaultCenter();
     center.addObserver(this, kMRVPreferencesDidChangeNotification,
                        [this](const auto&) { onPreferencesDidChange(); });
     center.addObserver(this, kPopulateBeMemberMenuNotification,
@@ -56,7 +58,7 @@ MRVMainWindowController::MRVMainWindowController(MRVMainWindowControllerDelegate
 }
 
 MRVMainWindowController::~MRVMainWindowController() {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    platform::notification::NotificationCenter::defaultCenter().removeObserver(this);
     if (undoManager_ != nullptr) undoManager_->removeAllActionsWithTarget(this);
     if (listView_ != nullptr) {
         listView_->setDataSource(nullptr);

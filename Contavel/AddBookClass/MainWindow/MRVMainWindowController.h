@@ -24,6 +24,7 @@
 #include "platform/ui/controls/StyledTextView.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/toolbar/Toolbar.h"
+#include "platform/ui/window/ModalResponse.h"
 #include "platform/ui/window/WindowController.h"
 
 namespace platform::ui {
@@ -214,6 +215,8 @@ private:
     void fillDeviceNewSubmenu(QMenu& menu);
     void fillMyFaxNewSubmenu(QMenu& menu);
     QMenu* toolbarMenuForm(int index);
+    // A toolbar or menu action by its selector name, with the sender's tag.
+    void performAction(const std::string& action, int tag);
 
     const platform::ui::TableColumn* columnByTag(int tag) const;
     void addColumnOfTag(int tag);
