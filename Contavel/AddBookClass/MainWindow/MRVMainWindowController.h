@@ -95,6 +95,7 @@ public:
     platform::ui::TextField* searchField() const { return searchField_; }
     QLabel* statusField() const { return statusField_; }
     QWidget* messageView() const { return messageView_; }
+    QLabel* messageField() const { return messageField_; }
     platform::ui::StyledTextView* detailView() const { return detailView_; }
     QAction* beMemberMenuItem() const { return beMemberMenuItem_; }
     QMenu* menuForListView() const { return menuForListView_; }
