@@ -119,6 +119,8 @@ void MRVMainWindowController::setUpTree() {
     treeView_->addTableColumn({"label", "", 180, std::nullopt});
     treeIconCell_.setImageSize({32, 32});
     treeView_->setIconSize(QSize(32, 32));
+    // Rows tall enough for the 32-point images the cell draws.
+    treeView_->setStyleSheet("QTreeView::item { min-height: 36px; }");
     treeView_->setHeaderHidden(true);
     treeView_->setItemsExpandable(false);
     treeView_->setRootIsDecorated(false);
@@ -287,6 +289,7 @@ void MRVMainWindowController::removeMessageView() {
 }
 
 void MRVMainWindowController::selectTypes(int mask) {
+    if (treeView_ == nullptr) return;
     for (int row = 0; row < treeView_->numberOfRows(); ++row) {
         const MRVTreeItem* item = treeItemAtRow(row);
         if (item && item->mask == mask) {
