@@ -83,9 +83,9 @@ void mrvSortRecords(std::vector<MRVAddressRecordPointer>& records,
         if (!records[i]) continue;
         for (std::size_t k = 0; k < getters.size(); ++k) {
             keys[i].numbers.push_back(byNumber[k] ? records[i]->number() : 0);
-            keys[i].texts.push_back(byNumber[k] || !getters[k] ? std::u16string()
-                                                               : platform::text::utf16FromUtf8(
-                                                                     getters[k](*records[i])));
+            keys[i].texts.push_back(byNumber[k] || !getters[k]
+                                        ? std::u16string()
+                                        : platform::text::utf16FromUtf8(getters[k](*records[i])));
         }
     }
     std::vector<std::size_t> order(records.size());

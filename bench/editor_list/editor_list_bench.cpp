@@ -54,8 +54,7 @@ void BM_RebuildRecordsInListView(benchmark::State& state) {
         shown += b.document.getRecordsInListView().size();
     }
     benchmark::DoNotOptimize(shown);
-    state.counters["records"] =
-        static_cast<double>(b.document.recordsOfTypes(31).size());
+    state.counters["records"] = static_cast<double>(b.document.recordsOfTypes(31).size());
 }
 
 // The same filter and sort, written plainly over ICU.
@@ -72,8 +71,7 @@ void BM_ReferenceFilterAndSort(benchmark::State& state) {
     std::size_t stroke = 0;
     std::size_t shown = 0;
     for (auto _ : state) {
-        const std::u16string prefix =
-            platform::text::utf16FromUtf8(kKeystrokes[stroke++ % 3]);
+        const std::u16string prefix = platform::text::utf16FromUtf8(kKeystrokes[stroke++ % 3]);
         const auto all = b.document.recordsOfTypes(31);
         struct Row {
             MRVAddressRecordPointer record;
@@ -86,24 +84,25 @@ void BM_ReferenceFilterAndSort(benchmark::State& state) {
             for (const auto getter : getters) {
                 const std::u16string value = platform::text::utf16FromUtf8(getter(*record));
                 if (value.size() >= prefix.size() &&
-                    u_strncasecmp(value.data(), prefix.data(),
-                                  static_cast<int32_t>(prefix.size()), U_FOLD_CASE_DEFAULT) == 0) {
+                    u_strncasecmp(value.data(), prefix.data(), static_cast<int32_t>(prefix.size()),
+                                  U_FOLD_CASE_DEFAULT) == 0) {
                     keep = true;
                     break;
                 }
             }
             if (keep) {
-                rows.push_back({record,
-                                platform::text::utf16FromUtf8(record->typeString().value_or("")),
-                                platform::text::utf16FromUtf8(record->groupString()),
-                                record->number()});
+                rows.push_back(
+                    {record, platform::text::utf16FromUtf8(record->typeString().value_or("")),
+                     platform::text::utf16FromUtf8(record->groupString()), record->number()});
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-            if (const auto c = numericCompareUnits(a.type, b.type); c != MRVComparisonResult::OrderedSame) {
+            if (const auto c = numericCompareUnits(a.type, b.type);
+                c != MRVComparisonResult::OrderedSame) {
                 return c == MRVComparisonResult::OrderedAscending;
             }
-            if (const auto c = numericCompareUnits(a.group, b.group); c != MRVComparisonResult::OrderedSame) {
+            if (const auto c = numericCompareUnits(a.group, b.group);
+                c != MRVComparisonResult::OrderedSame) {
                 return c == MRVComparisonResult::OrderedAscending;
             }
             return a.number < b.number;

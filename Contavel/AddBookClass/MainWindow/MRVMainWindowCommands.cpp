@@ -7,10 +7,10 @@
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "FWKCTVCommon/Model/MRVRecordArchive.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup.h"
-#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceServerAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVGroupRecord.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
@@ -28,14 +28,22 @@ constexpr int kMaskMyFax = 16;
 
 const MRVRecordKind* newRecordClassOfTag(int tag) {
     switch (tag) {
-        case 102: return &comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress::classKind();
-        case 1: return &comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup::classKind();
-        case 302: return &comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::classKind();
-        case 3: return &comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup::classKind();
-        case 4: return &comKorvalenNdLoomfieldScannerMRVDeviceServerAddress::classKind();
-        case 5: return &comKorvalenNdLoomfieldScannerMRVMyFaxAddress::classKind();
-        case 6: return &comKorvalenNdLoomfieldScannerMRVMyFaxGroup::classKind();
-        default: return nullptr;
+        case 102:
+            return &comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress::classKind();
+        case 1:
+            return &comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup::classKind();
+        case 302:
+            return &comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::classKind();
+        case 3:
+            return &comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup::classKind();
+        case 4:
+            return &comKorvalenNdLoomfieldScannerMRVDeviceServerAddress::classKind();
+        case 5:
+            return &comKorvalenNdLoomfieldScannerMRVMyFaxAddress::classKind();
+        case 6:
+            return &comKorvalenNdLoomfieldScannerMRVMyFaxGroup::classKind();
+        default:
+            return nullptr;
     }
 }
 
@@ -150,9 +158,8 @@ DragOperation MRVMainWindowController::outlineView_validateDrop_proposedItem_pro
 bool MRVMainWindowController::outlineView_acceptDrop_item_childIndex(
     platform::ui::OutlineView& outline, const platform::ui::Pasteboard& pasteboard,
     platform::ui::OutlineItem item, int childIndex) {
-    if (outlineView_validateDrop_proposedItem_proposedChildIndex(outline, pasteboard, item,
-                                                                 childIndex) ==
-        DragOperation::None) {
+    if (outlineView_validateDrop_proposedItem_proposedChildIndex(
+            outline, pasteboard, item, childIndex) == DragOperation::None) {
         return false;
     }
     const int mask = static_cast<const MRVTreeItem*>(item)->mask;
@@ -268,8 +275,7 @@ void MRVMainWindowController::setCurrentRecordInDetailView(const Pointer& record
 bool MRVMainWindowController::validatePasteRecords(int mask) {
     return delegate_->validatePasteRecords(mask);
 }
-void MRVMainWindowController::newAddressRecord_andType(const MRVRecordKind* recordClass,
-                                                       int mask) {
+void MRVMainWindowController::newAddressRecord_andType(const MRVRecordKind* recordClass, int mask) {
     delegate_->newAddressRecord_andType(recordClass, mask);
 }
 const MRVRecordKind* MRVMainWindowController::newRecordByTreeWithType(int) {

@@ -68,6 +68,11 @@ MRVMainWindowController::~MRVMainWindowController() {
         treeView_->setDataSource(nullptr);
         treeView_->setDelegate(nullptr);
     }
+    // A pull-down the toolbar never took is still ours.
+    for (QWidget* popUp :
+         {static_cast<QWidget*>(newDevicesPopUp_), static_cast<QWidget*>(newMinePopUp_)}) {
+        if (popUp != nullptr && popUp->parent() == nullptr) delete popUp;
+    }
 }
 
 void MRVMainWindowController::windowDidLoad() {
@@ -232,7 +237,7 @@ int MRVMainWindowController::selectedMask() const {
 }
 
 int MRVMainWindowController::outlineView_numberOfChildrenOfItem(platform::ui::OutlineView&,
-                                                                 platform::ui::OutlineItem item) {
+                                                                platform::ui::OutlineItem item) {
     const auto* tree = static_cast<const MRVTreeItem*>(item);
     return static_cast<int>(tree ? tree->children.size() : treeItems_.size());
 }
@@ -432,8 +437,7 @@ bool MRVMainWindowController::tableView_drawCell(platform::ui::TableView&,
     cell.setImage(icon ? std::make_shared<const QImage>(QString::fromStdString(icon->path))
                        : nullptr);
     if (selected) painter.fillRect(rect, listView_->palette().highlight());
-    cell.drawInteriorWithFrame(painter, rect, std::string(),
-                               listView_->palette().text().color());
+    cell.drawInteriorWithFrame(painter, rect, std::string(), listView_->palette().text().color());
     return true;
 }
 

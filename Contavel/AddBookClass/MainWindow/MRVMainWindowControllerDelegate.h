@@ -32,8 +32,7 @@ public:
     virtual void editRecord(const Pointer& record) = 0;
     virtual void removeRecordsInArray(const Records& records) = 0;
     virtual Records sortedMembershipByNameOfAddress(const Pointer& record) = 0;
-    virtual Pointer recordOfClass_number(const MRVRecordKind& recordClass,
-                                         std::int32_t number) = 0;
+    virtual Pointer recordOfClass_number(const MRVRecordKind& recordClass, std::int32_t number) = 0;
     // No type does nothing.
     virtual void copyRecords_andBoardType(const Records& records,
                                           const std::optional<std::string>& boardType) = 0;

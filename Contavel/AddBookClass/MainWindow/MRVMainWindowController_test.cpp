@@ -19,6 +19,7 @@
 #include "platform/notification/NotificationCenter.h"
 #include "platform/ui/pasteboard/Pasteboard.h"
 #include "platform/ui/testing/ScriptedUser.h"
+#include "platform/ui/undo/UndoManager.h"
 
 namespace {
 
@@ -279,8 +280,8 @@ TEST_F(MainWindow, DragsOfMixedKindsAreRefusedAtTheStart) {
     auto& w = open();
     EXPECT_FALSE(w.tableView_writeRowsWithIndexes_toPasteboard(
         *w.listView(), {rowOf(fax), rowOf(pc)}, pasteboard));
-    EXPECT_TRUE(w.tableView_writeRowsWithIndexes_toPasteboard(*w.listView(), {rowOf(fax)},
-                                                              pasteboard));
+    EXPECT_TRUE(
+        w.tableView_writeRowsWithIndexes_toPasteboard(*w.listView(), {rowOf(fax)}, pasteboard));
     EXPECT_EQ(pasteboard.types(), (std::vector<std::string>{listViewIndexesPboardType()}));
 }
 
@@ -301,7 +302,8 @@ TEST_F(MainWindow, TreeDropCopiesIntoTheTargetKind) {
 }
 
 TEST_F(MainWindow, DragDataOutsideTheListOrNotParsingChangesNothing) {
-    for (int i = 1; i <= 5; ++i) document.adopt(record<FaxAddress>(i, "F" + std::to_string(i), "1"));
+    for (int i = 1; i <= 5; ++i)
+        document.adopt(record<FaxAddress>(i, "F" + std::to_string(i), "1"));
     auto group = document.adopt(record<FaxGroup>(1, "G"));
     auto& w = open();
     w.selectTypes(2);
@@ -314,7 +316,8 @@ TEST_F(MainWindow, DragDataOutsideTheListOrNotParsingChangesNothing) {
     };
     for (const auto& payload : payloads) {
         writeIndexes(payload);
-        EXPECT_FALSE(w.outlineView_acceptDrop_item_childIndex(*w.treeView(), pasteboard, pcItem, -1));
+        EXPECT_FALSE(
+            w.outlineView_acceptDrop_item_childIndex(*w.treeView(), pasteboard, pcItem, -1));
         EXPECT_FALSE(w.tableView_acceptDrop_row_dropOperation(*w.listView(), pasteboard,
                                                               rowOf(group), DropPosition::On));
     }
@@ -437,6 +440,36 @@ TEST_F(MainWindow, DeleteAsksThenMarksTheBooksOfTheDeletedKinds) {
     EXPECT_TRUE(document.myFaxDataDeleted);
 }
 
+TEST_F(MainWindow, UndoAndRedoSelectTheAffectedRecordsAgain) {
+    auto a = document.adopt(record<FaxAddress>(1, "A", "1"));
+    auto b = document.adopt(record<FaxAddress>(2, "B", "2"));
+    document.adopt(record<FaxAddress>(3, "C", "3"));
+    platform::ui::UndoManager undo;
+    window = MRVMainWindowController::init(&document, &undo);
+    window->window()->show();
+    window->selectTypes(2);
+    window->selectAndScrollToRecords(Records{a, b});
+    EXPECT_EQ(window->selectedRecords(), (Records{a, b}));
+    window->listView()->selectRowIndexes_byExtendingSelection({2}, false);
+    undo.undo();
+    EXPECT_EQ(window->selectedRecords(), (Records{a, b}));
+    window->listView()->selectRowIndexes_byExtendingSelection({2}, false);
+    undo.redo();
+    EXPECT_EQ(window->selectedRecords(), (Records{a, b}));
+    window.reset();
+}
+
+TEST_F(MainWindow, PreferencesDecideWhetherDeviceDataIsShown) {
+    auto& w = open();
+    (void)w;
+    for (const auto& [method, shown] : {std::pair{0, true}, {1, true}, {2, false}, {3, false}}) {
+        defaults().setInteger_forKey(method, "ConnectPrinterKey");
+        platform::notification::NotificationCenter::defaultCenter().post(
+            kMRVPreferencesDidChangeNotification);
+        EXPECT_EQ(document.deviceDataShown, shown) << method;
+    }
+}
+
 // The screen.
 
 QRgb pixelLeftOfRow(MRVMainWindowController& w, int row) {
@@ -472,9 +505,11 @@ TEST_F(MainWindow, ChangedRowsStandOutAndHiddenDeviceDataShowsTheOverlay) {
     QApplication::processEvents();
     EXPECT_TRUE(w.messageView()->isVisible());
     // The overlay's text is drawn: dark pixels on its light background.
-    const QImage overlay = w.window()->grab(w.messageView()->geometry().translated(
-                               w.messageView()->mapTo(w.window(), QPoint(0, 0)) -
-                               w.messageView()->pos())).toImage();
+    const QImage overlay =
+        w.window()
+            ->grab(w.messageView()->geometry().translated(
+                w.messageView()->mapTo(w.window(), QPoint(0, 0)) - w.messageView()->pos()))
+            .toImage();
     int dark = 0;
     for (int y = 0; y < overlay.height(); ++y) {
         for (int x = 0; x < overlay.width(); ++x) dark += qGray(overlay.pixel(x, y)) < 96;

@@ -28,9 +28,9 @@ std::string folded(std::string_view text) {
         ucasemap_open(nullptr, U_FOLD_CASE_DEFAULT, &status), ucasemap_close);
     if (U_FAILURE(status)) return std::string(text);
     std::string out(text.size() * 3 + 4, '\0');
-    const auto length = ucasemap_utf8FoldCase(map.get(), out.data(),
-                                              static_cast<int32_t>(out.size()), text.data(),
-                                              static_cast<int32_t>(text.size()), &status);
+    const auto length =
+        ucasemap_utf8FoldCase(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+                              static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status)) return std::string(text);
     out.resize(static_cast<std::size_t>(length));
     return out;
@@ -47,12 +47,18 @@ char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32
 
 std::optional<std::string> mrvPboardTypeOfRecordType(std::int32_t type) {
     switch (type) {
-        case 0: return deviceContactPboardType();
-        case 1: return deviceFaxPboardType();
-        case 2: return deviceEmailPboardType();
-        case 3: return deviceServerPboardType();
-        case 4: return myFaxPboardType();
-        default: return std::nullopt;
+        case 0:
+            return deviceContactPboardType();
+        case 1:
+            return deviceFaxPboardType();
+        case 2:
+            return deviceEmailPboardType();
+        case 3:
+            return deviceServerPboardType();
+        case 4:
+            return myFaxPboardType();
+        default:
+            return std::nullopt;
     }
 }
 

@@ -105,9 +105,8 @@ void MRVMainWindowController::toolbarWillAddItem(platform::ui::Toolbar&, Toolbar
     searchField_ = dynamic_cast<platform::ui::TextField*>(item.view);
     if (searchField_ == nullptr) return;
     searchField_->setDelegate(this);
-    wholeSearchStrings_ =
-        platform::defaults::UserDefaults::standardUserDefaults().boolForKey(
-            "ToolbarSendsWholeSearchString");
+    wholeSearchStrings_ = platform::defaults::UserDefaults::standardUserDefaults().boolForKey(
+        "ToolbarSendsWholeSearchString");
     QObject::connect(searchField_, &QLineEdit::returnPressed, [this] { search(); });
 }
 
@@ -137,13 +136,11 @@ void MRVMainWindowController::fillDeviceNewSubmenu(QMenu& menu) {
     QMenu* fax = platform::ui::addSubmenu(menu, mrvUIString("Common.New.Fax", "Fax"), 101);
     QMenu* email = platform::ui::addSubmenu(menu, mrvUIString("Common.New.E-Mail", "Email"), 301);
     const auto newByTag = [this](QAction& item) { newRecordByTag(platform::ui::tagOf(item)); };
-    platform::ui::addMenuItem(*fax, mrvUIString("Common.New.Entry", "New Entry..."), 102,
-                              newByTag);
+    platform::ui::addMenuItem(*fax, mrvUIString("Common.New.Entry", "New Entry..."), 102, newByTag);
     platform::ui::addMenuItem(*fax, mrvUIString("Common.New.Group", "New Group..."), 1, newByTag);
     platform::ui::addMenuItem(*email, mrvUIString("Common.New.Entry", "New Entry..."), 302,
                               newByTag);
-    platform::ui::addMenuItem(*email, mrvUIString("Common.New.Group", "New Group..."), 3,
-                              newByTag);
+    platform::ui::addMenuItem(*email, mrvUIString("Common.New.Group", "New Group..."), 3, newByTag);
     platform::ui::addMenuItem(menu, mrvUIString("Common.New.Server", "Server..."), 4, newByTag);
     platform::ui::setMenuValidator(menu, [this](QAction& item) {
         const int tag = platform::ui::tagOf(item);
@@ -153,9 +150,7 @@ void MRVMainWindowController::fillDeviceNewSubmenu(QMenu& menu) {
 
 void MRVMainWindowController::fillMyFaxNewSubmenu(QMenu& menu) {
     menu.clear();
-    const auto newByTag = [this](QAction& item) {
-        newMyFaxRecordByTag(platform::ui::tagOf(item));
-    };
+    const auto newByTag = [this](QAction& item) { newMyFaxRecordByTag(platform::ui::tagOf(item)); };
     platform::ui::addMenuItem(menu, mrvUIString("Common.New.Entry", "New Entry..."), 5, newByTag);
     platform::ui::addMenuItem(menu, mrvUIString("Common.New.Group", "New Group..."), 6, newByTag);
 }
@@ -165,8 +160,8 @@ QMenu* MRVMainWindowController::toolbarMenuForm(int index) {
     if (index < 0 || index >= actions.size() || actions[index]->menu() == nullptr) return nullptr;
     QMenu* form = actions[index]->menu();
     if (index == 0) {
-        actions[index]->setText(QString::fromStdString(
-            mrvUIString("MainMenu.Tool.New", "New (Printer Address Book)")));
+        actions[index]->setText(
+            QString::fromStdString(mrvUIString("MainMenu.Tool.New", "New (Printer Address Book)")));
         fillDeviceNewSubmenu(*form);
     } else {
         actions[index]->setText(QString::fromStdString(
@@ -177,9 +172,9 @@ QMenu* MRVMainWindowController::toolbarMenuForm(int index) {
 }
 
 void MRVMainWindowController::setControlTitles() {
-    messageField_->setText(QString::fromStdString(mrvUIString(
-        "ListViewTable.DisconnectMessage",
-        "Communication failure. Please check USB cable connection to Device.")));
+    messageField_->setText(QString::fromStdString(
+        mrvUIString("ListViewTable.DisconnectMessage",
+                    "Communication failure. Please check USB cable connection to Device.")));
     setListMenuTitles();
     setTreeMenuTitles();
     toolbarMenuForm(0);
@@ -194,13 +189,13 @@ void MRVMainWindowController::setControlTitles() {
     for (int i = 0; i < devicePullDown.size() && i < 5; ++i) {
         devicePullDown[i]->setText(
             QString::fromStdString(mrvUIString(deviceItems[i].first, deviceItems[i].second)));
-        QObject::connect(devicePullDown[i], &QAction::triggered, [this, action = devicePullDown[i]] {
-            newRecordByTag(platform::ui::tagOf(*action));
-        });
+        QObject::connect(
+            devicePullDown[i], &QAction::triggered,
+            [this, action = devicePullDown[i]] { newRecordByTag(platform::ui::tagOf(*action)); });
     }
     const auto minePullDown = newMinePopUp_->menu().actions();
-    const std::pair<const char*, const char*> mineItems[] = {
-        {"Common.New.Entry", "New Entry..."}, {"Common.New.Group", "New Group..."}};
+    const std::pair<const char*, const char*> mineItems[] = {{"Common.New.Entry", "New Entry..."},
+                                                             {"Common.New.Group", "New Group..."}};
     for (int i = 0; i < minePullDown.size() && i < 2; ++i) {
         minePullDown[i]->setText(
             QString::fromStdString(mrvUIString(mineItems[i].first, mineItems[i].second)));
@@ -266,8 +261,8 @@ void MRVMainWindowController::setTreeMenuTitles() {
         } else if (row == 2 || row == 3) {
             QMenu* news = newTitle(*menu, 1);
             const int entry = row == 2 ? 102 : 302;
-            platform::ui::addMenuItem(*news, mrvUIString("Common.New.Entry", "New Entry..."),
-                                      entry, newByTag);
+            platform::ui::addMenuItem(*news, mrvUIString("Common.New.Entry", "New Entry..."), entry,
+                                      newByTag);
             platform::ui::addMenuItem(*news, mrvUIString("Common.New.Group", "New Group..."),
                                       row == 2 ? 1 : 3, newByTag);
             if (row == 3) {

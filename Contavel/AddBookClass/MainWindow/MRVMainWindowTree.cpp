@@ -13,7 +13,8 @@ std::string textIn(const platform::PlistValue& entry, std::string_view key) {
 MRVTreeItem itemFrom(const platform::PlistValue& entry) {
     MRVTreeItem item;
     item.labelKey = textIn(entry, "LabelKey");
-    if (const auto* mask = entry.find("Mask")) item.mask = static_cast<int>(mask->asInteger().value_or(0));
+    if (const auto* mask = entry.find("Mask"))
+        item.mask = static_cast<int>(mask->asInteger().value_or(0));
     item.imageName = textIn(entry, "ImageName");
     item.disableImageName = textIn(entry, "DisableImageName");
     if (const auto* children = entry.find("Children")) {
@@ -26,10 +27,14 @@ MRVTreeItem itemFrom(const platform::PlistValue& entry) {
 std::string connectionName() {
     auto& defaults = platform::defaults::UserDefaults::standardUserDefaults();
     switch (defaults.integerForKey("ConnectPrinterKey")) {
-        case 0: return mrvMessageText("IDADDRESSBOOK_CONNECTION_USB");
-        case 1: return defaults.stringForKey("Address").value_or("");
-        case 2: return mrvMessageText("IDADDRESSBOOK_CONNECTION_OFFLINE");
-        default: return {};
+        case 0:
+            return mrvMessageText("IDADDRESSBOOK_CONNECTION_USB");
+        case 1:
+            return defaults.stringForKey("Address").value_or("");
+        case 2:
+            return mrvMessageText("IDADDRESSBOOK_CONNECTION_OFFLINE");
+        default:
+            return {};
     }
 }
 

@@ -53,7 +53,8 @@ public:
     }
     Records sortedMembershipByNameOfAddress(const Pointer& record) override {
         Records groups;
-        for (const auto& group : controller.getMembershipOfAddress(record).value_or(MRVRecordSet{})) {
+        for (const auto& group :
+             controller.getMembershipOfAddress(record).value_or(MRVRecordSet{})) {
             groups.push_back(group);
         }
         std::sort(groups.begin(), groups.end(),
