@@ -66,6 +66,10 @@ public:
     virtual void set_signature_param();
 
     int state() const { return state_; }
+    // Pages started so far: a sink ends its page only while that page is still the current one.
+    unsigned page_serial() const { return page_serial_; }
+    // Ended pages, counting one whose data is complete and whose sink has not let go yet.
+    unsigned finished_pages() const { return n_pages() + (state_ == page_data_ended ? 1u : 0u); }
     const Option& option() const { return option_; }
     // The folder of this task's work files inside the option's temporary folder.
     const KEL_BasicString<char>& task_folder() const { return task_folder_; }
@@ -85,6 +89,10 @@ protected:
     // Creator, attributes, time, security and signature of the file record; false (status
     // recorded) when one is refused.
     bool fill_file_param(FMTLIBPdfFileParam& file, const char* where);
+    // Before a page starts: ends the previous page when its sink is still alive.
+    void close_previous_page();
+    // After the library started the page: state, block size and the base's page count.
+    bool page_started_with(std::uint32_t input_size, int& block_size);
 
     int mode_ = 0;
     int state_ = no_task;
@@ -99,6 +107,7 @@ private:
     FMTLIBPdfSecParam security_{};
     FMTLIBPdfSigParam signature_{};
     KEL_BasicString<char> task_folder_;
+    unsigned page_serial_ = 0;
     int custom_count_ = 0;
     FMTLIBPdfCustomMeta custom_[Option::max_attributes]{};
     const void* custom_list_[Option::max_attributes + 1]{};

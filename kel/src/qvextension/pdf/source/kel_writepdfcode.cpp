@@ -15,8 +15,11 @@
 #include "kel/src/qvextension/amf/public/kel_writeamfoption.h"
 #include "kel/src/qvextension/mltimage/public/kel_mltimage.h"
 #include "kel/src/qvextension/mltimage/public/kel_mltmaskedcolor.h"
+#include "kel/src/qvextension/mltimage/public/kel_mltmaskedimage.h"
+#include "kel/src/qvextension/mltimage/public/kel_mltunmaskedcolor.h"
 #include "kel/src/qvextension/mltimage/public/kel_mltunmaskedimage.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfcodeengine.h"
+#include "kel/src/qvextension/pdf/public/kel_writepdfstorageimplcore.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfstorageimpllinear.h"
 
 namespace kel {
@@ -120,7 +123,8 @@ KEL_Engine* KEL_WritePDFCode::engine(KEL_Engine* upstream, KEL_WritePDFStorage* 
         manager().status(KEL_ERROR_INVALID_PARAM, kEngine, __FILE__, __LINE__);
         return nullptr;
     }
-    if (storage->n_pages() > kMaxEndedPages) {
+    const auto* core = static_cast<const KEL_WritePDFStorageImplCore*>(storage);
+    if (core->finished_pages() > kMaxEndedPages) {
         manager().status(KEL_WARNING_INVALID_OPERATION, kEngine, __FILE__, __LINE__);
         return nullptr;
     }
@@ -131,7 +135,7 @@ KEL_Engine* KEL_WritePDFCode::engine(KEL_Engine* upstream, KEL_WritePDFStorage* 
             manager().status(KEL_ERROR_NOT_SUPPORTED, kEngine, __FILE__, __LINE__);
             return nullptr;
         }
-        if (linear->is_first_page()) {
+        if (linear->page_serial() == 0) {
             linear->first_page_layers(1);
             if (header->encode_type() == KEL_EncodeType::qv_mrcs()) {
                 reader = count_first_page_layers(upstream, *linear);

@@ -62,6 +62,7 @@ bool KEL_WritePDFCodeEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* s
     attributes_ = attributes;
     int block = 0;
     if (!storage_->start_page(header, &attributes_, block)) return false;
+    page_ = storage_->page_serial();
     return block > 0 && src->block_bytes(static_cast<unsigned long>(block));
 }
 
@@ -111,7 +112,8 @@ bool KEL_WritePDFCodeEngine::terminate() {
     bool ok = true;
     if (holds_block_) ok = src()->release();
     holds_block_ = false;
-    if (storage_ != nullptr) ok = storage_->end_page() && ok;
+    // A later page may have ended this one already.
+    if (storage_ != nullptr && storage_->page_serial() == page_) ok = storage_->end_page() && ok;
     storage_ = nullptr;
     return KEL_WriteEngine::terminate() && ok;
 }

@@ -144,6 +144,18 @@ bool KEL_WritePDFStorageImplCore::set_security_param() {
 
 void KEL_WritePDFStorageImplCore::set_signature_param() { signature_ = FMTLIBPdfSigParam{}; }
 
+void KEL_WritePDFStorageImplCore::close_previous_page() {
+    if (state_ == page_data_ended) end_page();
+}
+
+bool KEL_WritePDFStorageImplCore::page_started_with(std::uint32_t input_size, int& block_size) {
+    input_block_size_ = static_cast<int>(input_size);
+    block_size = input_block_size_;
+    state_ = page_started;
+    ++page_serial_;
+    return KEL_WritePDFStorage::start_page();
+}
+
 int KEL_WritePDFStorageImplCore::get_data() {
     pending_ = nullptr;
     pending_length_ = 0;

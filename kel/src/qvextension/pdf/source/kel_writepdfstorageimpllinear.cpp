@@ -86,6 +86,7 @@ bool KEL_WritePDFStorageImplLinear::start_page(const KEL_Header* header,
     if (header == nullptr || attributes == nullptr) {
         return fail(KEL_ERROR_INVALID_PARAM, kStartPage);
     }
+    close_previous_page();
     page_ = L_PDF_PageParam{};
     page_.image_num = &first_page_layers_;
     page_.page_no = ++page_counter_;
@@ -125,10 +126,7 @@ bool KEL_WritePDFStorageImplLinear::start_page(const KEL_Header* header,
                                      &g_scratch[1]))) {
         return fail(KEL_ERROR_INVALID_PARAM, kStartPage);
     }
-    input_block_size_ = static_cast<int>(input);
-    block_size = input_block_size_;
-    state_ = page_started;
-    return KEL_WritePDFStorageImplCore::start_page();
+    return page_started_with(input, block_size);
 }
 
 int KEL_WritePDFStorageImplLinear::put_data(void* block, int length) {

@@ -107,6 +107,7 @@ bool KEL_WritePDFStorageImplNonLinear::start_page(const KEL_Header* header,
     if (header == nullptr || attributes == nullptr) {
         return fail(KEL_ERROR_INVALID_PARAM, kStartPage);
     }
+    close_previous_page();
     const KEL_EncodeType* code = header->encode_type();
     const bool mrc = code == KEL_EncodeType::qv_mrcs();
     if (!mrc && code != KEL_EncodeType::mh() && code != KEL_EncodeType::mmr() &&
@@ -140,10 +141,7 @@ bool KEL_WritePDFStorageImplNonLinear::start_page(const KEL_Header* header,
             FmtLibPdfPageInit(mode_, task_, &page_, &input, &g_scratch[0], &g_scratch[1])))) {
         return fail(KEL_ERROR_INVALID_PARAM, kStartPage);
     }
-    input_block_size_ = static_cast<int>(input);
-    block_size = input_block_size_;
-    state_ = page_started;
-    return KEL_WritePDFStorageImplCore::start_page();
+    return page_started_with(input, block_size);
 }
 
 int KEL_WritePDFStorageImplNonLinear::put_data(void* block, int length) {
