@@ -33,6 +33,7 @@ private:
     void* block_ = nullptr;
     int length_ = 0;
     bool holds_block_ = false;
+    bool failed_ = false;
     unsigned page_ = 0;
 };
 

@@ -34,7 +34,7 @@ bool raw_layout_is_carried(const KEL_Header& h) {
 
 // The CCITT flags a PDF CCITT filter can read.
 bool encoder_is_carried(const KEL_Encode* encode) {
-    if (encode == nullptr) return false;
+    if (encode == nullptr) return true;
     if (encode->type() == KEL_EncodeType::mh()) {
         const auto* o = dynamic_cast<const KEL_EncodeMHOption*>(encode->option());
         return o != nullptr && o->end_marker && o->eol_codes && !o->byte_aligned;

@@ -67,13 +67,14 @@ bool KEL_WritePDFCodeEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* s
 }
 
 bool KEL_WritePDFCodeEngine::failure(unsigned int code) {
+    failed_ = true;
     manager().status(code, kExecute, __FILE__, __LINE__);
     return false;
 }
 
 bool KEL_WritePDFCodeEngine::execute() {
     using Core = KEL_WritePDFStorageImplCore;
-    if (storage_ == nullptr || storage_->state() == Core::page_data_ended) return false;
+    if (failed_ || storage_ == nullptr || storage_->state() == Core::page_data_ended) return false;
     int r = storage_->get_data();
     if (Core::failed(r)) return failure(KEL_ERROR);
     for (;;) {
