@@ -107,7 +107,8 @@ void timed(benchmark::State& state, Result& r, int count, Body&& body) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!body()) state.SkipWithError("write failed");
-        r.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r.seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         r.pages += count;
     }
 }
@@ -181,7 +182,8 @@ void BM_WritePerPage(benchmark::State& state) {
 
 void BM_StorageJpeg(benchmark::State& state) {
     const int count = pages().count;
-    timed(state, g_jpeg_ours, count, [&] { return write_storage(false, true, count, g_jpeg_ours); });
+    timed(state, g_jpeg_ours, count,
+          [&] { return write_storage(false, true, count, g_jpeg_ours); });
 }
 
 void BM_HpdfJpeg(benchmark::State& state) {
@@ -233,15 +235,16 @@ int main(int argc, char** argv) {
                 p.height, p.jpeg.size(), p.mmr.size());
     std::printf("%-28s %12s %10s %12s\n", "writer", "ms a page", "pages/s", "peak bytes");
     const std::pair<const char*, const Result*> rows[] = {
-        {"storage, plain", &g_plain},          {"storage, linearized", &g_linear},
-        {"write(2) per page", &g_write},       {"storage, plain, JPEG only", &g_jpeg_ours},
-        {"libhpdf, JPEG only", &g_hpdf},       {"storage, plain, 1/4 pages", &g_peak_small}};
+        {"storage, plain", &g_plain},    {"storage, linearized", &g_linear},
+        {"write(2) per page", &g_write}, {"storage, plain, JPEG only", &g_jpeg_ours},
+        {"libhpdf, JPEG only", &g_hpdf}, {"storage, plain, 1/4 pages", &g_peak_small}};
     for (const auto& [name, r] : rows) {
         std::printf("%-28s %12.3f %10.1f %12lu\n", name, per_page(*r) * 1e3, pages_per_second(*r),
                     r->peak);
     }
     if (per_page(g_write) > 0) {
-        std::printf("plain storage time / write time: %.2f\n", per_page(g_plain) / per_page(g_write));
+        std::printf("plain storage time / write time: %.2f\n",
+                    per_page(g_plain) / per_page(g_write));
         std::printf("linearized storage time / write time: %.2f\n",
                     per_page(g_linear) / per_page(g_write));
     }

@@ -13,10 +13,10 @@
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
+#include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
-#include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
@@ -122,7 +122,7 @@ kel::KEL_Engine* raw_page(kel::KEL_Manager& job, kel_image::Image& image,
     header.bits = static_cast<std::uint16_t>(image.bits);
     header.channels = static_cast<std::uint16_t>(image.channels);
     const bool rgb = image.channels == 3;
-    header.color_type(image.bits == 1 ? kel::KEL_ColorType::gray_reverse()
+    header.color_type(image.bits == 1                   ? kel::KEL_ColorType::gray_reverse()
                       : rgb || !palette_entries.empty() ? kel::KEL_ColorType::s_rgb()
                                                         : kel::KEL_ColorType::gray());
     if (!palette_entries.empty()) {
@@ -136,8 +136,8 @@ kel::KEL_Engine* raw_page(kel::KEL_Manager& job, kel_image::Image& image,
             return nullptr;
         }
     }
-    kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(
-        header, image.samples.data(), image.samples.size(), nullptr);
+    kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(header, image.samples.data(),
+                                                                 image.samples.size(), nullptr);
     if (source != nullptr && rgb) {
         source = kel::KEL_ColorSpace(job).engine(source, kel::KEL_ColorType::ycbcr());
     }
@@ -162,8 +162,8 @@ kel::KEL_Engine* page_sink(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* stor
         header.color_type(coded.channels == 3 ? kel::KEL_ColorType::ycbcr()
                                               : kel::KEL_ColorType::gray());
         header.encode_type(kel::KEL_EncodeType::jpeg());
-        kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(
-            header, coded.bytes.data(), coded.bytes.size(), nullptr);
+        kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(header, coded.bytes.data(),
+                                                                     coded.bytes.size(), nullptr);
         return kel::KEL_WritePDFCode(job).engine(source, storage, kel::KEL_PDFAttributes());
     }
     if (!kel_image::read_pnm(path, image)) return nullptr;
@@ -175,8 +175,7 @@ kel::KEL_Engine* page_sink(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* stor
     return source != nullptr ? kel::KEL_WritePDF(job).engine(source, storage) : nullptr;
 }
 
-bool write_page(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* storage,
-                const std::string& spec) {
+bool write_page(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* storage, const std::string& spec) {
     kel_image::Image image;
     CodedPage coded;
     std::vector<std::uint8_t> entries;
@@ -200,7 +199,8 @@ int pdf_command(int argc, char** argv) {
     Job job;
     Option option(job);
     if (!make_option(a, job, option)) return 1;
-    kel::KEL_WritePDFStorage* storage = kel::KEL_WritePDFStorage::create(job, a.out.c_str(), option);
+    kel::KEL_WritePDFStorage* storage =
+        kel::KEL_WritePDFStorage::create(job, a.out.c_str(), option);
     if (storage == nullptr) {
         std::cerr << "kel-doc: cannot start " << a.out << ": " << job.status().message() << "\n";
         return 1;

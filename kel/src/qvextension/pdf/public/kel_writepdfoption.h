@@ -69,9 +69,7 @@ public:
     public:
         explicit EncodeMMR(KEL_Manager& manager);
         ~EncodeMMR() override = default;
-        static EncodeMMR* create(KEL_Manager& manager) {
-            return kel_construct<EncodeMMR>(manager);
-        }
+        static EncodeMMR* create(KEL_Manager& manager) { return kel_construct<EncodeMMR>(manager); }
     };
 
     KEL_WritePDFOption() = default;

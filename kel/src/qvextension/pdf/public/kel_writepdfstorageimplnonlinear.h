@@ -14,9 +14,8 @@ public:
         : KEL_WritePDFStorageImplCore(manager) {}
     ~KEL_WritePDFStorageImplNonLinear() override = default;
 
-    static KEL_WritePDFStorageImplNonLinear* create(KEL_Manager& manager,
-                                                    KEL_OutputStorage* output, const Option& option,
-                                                    bool owns);
+    static KEL_WritePDFStorageImplNonLinear* create(KEL_Manager& manager, KEL_OutputStorage* output,
+                                                    const Option& option, bool owns);
 
     bool terminate() override;
     using KEL_WritePDFStorageImplCore::start_page;

@@ -185,7 +185,8 @@ TEST_F(PdfStorage, PageWidthLimit) {
     for (std::uint64_t width : {65535u, 65536u}) {
         Job job;
         KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(job, 4096);
-        auto* pdf = static_cast<KEL_WritePDFStorageImplCore*>(KEL_WritePDFStorage::create(job, memory));
+        auto* pdf =
+            static_cast<KEL_WritePDFStorageImplCore*>(KEL_WritePDFStorage::create(job, memory));
         ASSERT_NE(pdf, nullptr);
         EXPECT_EQ(start_wide_page(*pdf, job, width), width == 65535) << width;
         if (width == 65536) {
@@ -283,7 +284,8 @@ TEST_F(PdfStorage, CreationDateCarriesTheZone) {
         ASSERT_TRUE(testing::write_raw_page(job, pdf, page));
         pdf->destroy();
         job.clear();
-        const std::string info = run_command("pdfinfo -isodates " + quoted(file("date.pdf"))).output;
+        const std::string info =
+            run_command("pdfinfo -isodates " + quoted(file("date.pdf"))).output;
         EXPECT_NE(info.find(std::string("CreationDate:    ") + c.date), std::string::npos)
             << c.tz << "\n"
             << info;

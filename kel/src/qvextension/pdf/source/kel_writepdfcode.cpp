@@ -101,8 +101,8 @@ KEL_Engine* KEL_WritePDFCode::count_first_page_layers(KEL_Engine* upstream,
         }
         writer->destroy();
         KEL_InputStorage* input = memory->create_input();
-        KEL_MLTImage* image = input != nullptr ? KEL_AMFToMLTImage(manager()).mlt_image(input)
-                                               : nullptr;
+        KEL_MLTImage* image =
+            input != nullptr ? KEL_AMFToMLTImage(manager()).mlt_image(input) : nullptr;
         if (image != nullptr) {
             std::int32_t layers = 1;
             for (KEL_MLTIterator at = image->begin(); at != image->end(); ++at) ++layers;

@@ -139,7 +139,8 @@ struct SecondCreator {
 TEST_F(PdfStorage, SecondLinearizedStorageWaitsForTheFirst) {
     Job job;
     KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(job, 4096);
-    KEL_WritePDFStorage* first = KEL_WritePDFStorage::create(job, memory, linearized_option(job, 1));
+    KEL_WritePDFStorage* first =
+        KEL_WritePDFStorage::create(job, memory, linearized_option(job, 1));
     ASSERT_NE(first, nullptr);
     SecondCreator second;
     second.start();

@@ -42,8 +42,8 @@ void KEL_WritePDFStorageImplCore::clock(Clock source) { g_clock = source; }
 
 KEL_WritePDFStorageImplCore::KEL_WritePDFStorageImplCore(KEL_Manager& manager)
     : KEL_WritePDFStorage(manager), option_(manager), task_folder_(manager) {
-    allocator_ = FMTLIBPdfAllocator{&pdflib_kel_malloc, &pdflib_kel_calloc, &pdflib_kel_free,
-                                    &manager};
+    allocator_ =
+        FMTLIBPdfAllocator{&pdflib_kel_malloc, &pdflib_kel_calloc, &pdflib_kel_free, &manager};
 }
 
 bool KEL_WritePDFStorageImplCore::fail(unsigned int code, const char* where) {

@@ -122,8 +122,7 @@ bool KEL_WritePDFStorageImplLinear::start_page(const KEL_Header* header,
     page_.xres = attributes->x_resolution();
     page_.yres = attributes->y_resolution();
     std::uint32_t input = 0;
-    if (failed(FmtLib_L_PDF_PageInit(mode_, task_, &page_, &input, &g_scratch[0],
-                                     &g_scratch[1]))) {
+    if (failed(FmtLib_L_PDF_PageInit(mode_, task_, &page_, &input, &g_scratch[0], &g_scratch[1]))) {
         return fail(KEL_ERROR_INVALID_PARAM, kStartPage);
     }
     return page_started_with(input, block_size);

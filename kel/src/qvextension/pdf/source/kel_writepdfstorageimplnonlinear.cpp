@@ -32,7 +32,8 @@ KEL_WritePDFStorageImplNonLinear* KEL_WritePDFStorageImplNonLinear::create(
 
 bool KEL_WritePDFStorageImplNonLinear::start_file() {
     const FMTLIBPdfTaskParam task{&handle_place_, max_pages, 0, &allocator_, 0xFFFFFFFFu};
-    if (failed(static_cast<int>(FmtLibPdfTaskInit(mode_, &task)))) return fail(KEL_ERROR, kStartFile);
+    if (failed(static_cast<int>(FmtLibPdfTaskInit(mode_, &task))))
+        return fail(KEL_ERROR, kStartFile);
     task_ = handle_place_;
     if (!make_task_folder(kStartFile)) return false;
     const char* folder = task_folder().c_str();
@@ -93,9 +94,9 @@ bool KEL_WritePDFStorageImplNonLinear::page_layout(const KEL_Header& header, con
         return fail(KEL_ERROR_NOT_SUPPORTED, where);
     }
     const KEL_EncodeType* code = header.encode_type();
-    page_.comp = code == KEL_EncodeType::mh()     ? 3
-                 : code == KEL_EncodeType::mmr()  ? 4
-                 : code == KEL_EncodeType::jpeg() ? 7
+    page_.comp = code == KEL_EncodeType::mh()      ? 3
+                 : code == KEL_EncodeType::mmr()   ? 4
+                 : code == KEL_EncodeType::jpeg()  ? 7
                  : code == KEL_EncodeType::flate() ? 12
                                                    : 100;
     return true;
@@ -145,9 +146,9 @@ bool KEL_WritePDFStorageImplNonLinear::start_page(const KEL_Header* header,
 }
 
 int KEL_WritePDFStorageImplNonLinear::put_data(void* block, int length) {
-    return static_cast<int>(FmtLibPdfPutOriginalData(
-        mode_, task_, static_cast<const std::uint8_t*>(block), length, &g_scratch[0],
-        &g_scratch[1]));
+    return static_cast<int>(FmtLibPdfPutOriginalData(mode_, task_,
+                                                     static_cast<const std::uint8_t*>(block),
+                                                     length, &g_scratch[0], &g_scratch[1]));
 }
 
 int KEL_WritePDFStorageImplNonLinear::convert_data(void** output, int* length) {
@@ -177,8 +178,7 @@ int KEL_WritePDFStorageImplNonLinear::library_buffer_end(void* output, void* len
 
 int KEL_WritePDFStorageImplNonLinear::library_page_end() {
     std::uint32_t count = 0;
-    return static_cast<int>(
-        FmtLibPdfPageEnd(mode_, task_, &g_scratch[0], &g_scratch[1], &count));
+    return static_cast<int>(FmtLibPdfPageEnd(mode_, task_, &g_scratch[0], &g_scratch[1], &count));
 }
 
 int KEL_WritePDFStorageImplNonLinear::library_file_end(const std::uint8_t**, std::uint32_t*) {
