@@ -23,6 +23,7 @@
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
+#include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdf.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfcode.h"
@@ -41,7 +42,7 @@ using Option = KEL_WritePDFStorage::Option;
 using testing::PdfStorage;
 using testing::quoted;
 
-Option linearized_option(Job& job, unsigned pages) {
+Option linearized_option(KEL_Manager& job, unsigned pages) {
     Option option(job);
     option.is_linearized(true);
     option.total_page_num(pages);
@@ -109,13 +110,17 @@ TEST_F(PdfStorage, LinearizedRefusals) {
     memory->destroy();
 }
 
+// The other thread's job: the tracking memory of the tests counts in one global unguarded.
+using ThreadJob =
+    KEL_ManagerImpl<KEL_MallocMemoryManager, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
+
 // Creates a linearized storage on another thread; whether it was made, and when.
 struct SecondCreator {
     std::atomic<bool> made{false};
     std::thread thread;
     void start() {
         thread = std::thread([this] {
-            Job job;
+            ThreadJob job;
             KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(job, 4096);
             KEL_WritePDFStorage* pdf =
                 KEL_WritePDFStorage::create(job, memory, linearized_option(job, 1));
