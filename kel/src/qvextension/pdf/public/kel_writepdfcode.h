@@ -35,9 +35,8 @@ public:
                                const KEL_PDFAttributes& attributes);
 
 private:
-    // The reader of a linearized file's first layered page, its layers counted on the way.
-    KEL_Engine* count_first_page_layers(KEL_Engine* upstream,
-                                        KEL_WritePDFStorageImplLinear& storage);
+    // The reader of a layered page of a linearized file, its layers counted on the way.
+    KEL_Engine* count_layers(KEL_Engine* upstream, KEL_WritePDFStorageImplLinear& storage);
 };
 
 }  // namespace kel

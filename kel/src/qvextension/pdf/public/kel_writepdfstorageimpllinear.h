@@ -25,8 +25,8 @@ public:
     int convert_data(void** output, int* length) override;
     bool start_file() override;
 
-    // The number of layers of the first page, read by the library when that page's data ends.
-    void first_page_layers(std::int32_t count) { first_page_layers_ = count; }
+    // The number of layers of the page about to start, read by the library when its data ends.
+    void first_page_layers(std::int32_t count) { next_page_layers_ = count; }
 
 protected:
     bool has_task() const override { return task_ != nullptr; }
@@ -50,7 +50,8 @@ private:
     FileParam file_{};
     L_PDF_PageParam page_{};
     std::uint32_t page_counter_ = 0;
-    std::int32_t first_page_layers_ = 1;
+    std::int32_t next_page_layers_ = 1;
+    std::int32_t page_layers_ = 1;  // the current page's, as the library leaves it
     bool holds_turn_ = false;
 };
 

@@ -87,8 +87,8 @@ KEL_Engine* KEL_WritePDFCode::engine(KEL_MLTImage* image, KEL_WritePDFStorage* s
     return engine(KEL_MLTImageToAMF(manager()).engine(image, amf), storage, attributes);
 }
 
-KEL_Engine* KEL_WritePDFCode::count_first_page_layers(KEL_Engine* upstream,
-                                                      KEL_WritePDFStorageImplLinear& storage) {
+KEL_Engine* KEL_WritePDFCode::count_layers(KEL_Engine* upstream,
+                                           KEL_WritePDFStorageImplLinear& storage) {
     KEL_Vector<KEL_Engine*> readers = upstream->branch(2);
     if (readers.size() != 2) return nullptr;
     KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(manager(), 4096);
@@ -135,13 +135,13 @@ KEL_Engine* KEL_WritePDFCode::engine(KEL_Engine* upstream, KEL_WritePDFStorage* 
             manager().status(KEL_ERROR_NOT_SUPPORTED, kEngine, __FILE__, __LINE__);
             return nullptr;
         }
-        if (linear->page_serial() == 0) {
-            linear->first_page_layers(1);
-            if (header->encode_type() == KEL_EncodeType::qv_mrcs()) {
-                reader = count_first_page_layers(upstream, *linear);
-                if (reader == nullptr) return nullptr;
-                header = reader->header();
-            }
+        // The library reads the layer count of every page it is handed, and takes one off
+        // for each layered page, so each page gets its own.
+        linear->first_page_layers(1);
+        if (header->encode_type() == KEL_EncodeType::qv_mrcs()) {
+            reader = count_layers(upstream, *linear);
+            if (reader == nullptr) return nullptr;
+            header = reader->header();
         }
     }
     KEL_SrcBuffer* src = reader->src_buffer();

@@ -87,8 +87,10 @@ bool KEL_WritePDFStorageImplLinear::start_page(const KEL_Header* header,
         return fail(KEL_ERROR_INVALID_PARAM, kStartPage);
     }
     close_previous_page();
+    page_layers_ = next_page_layers_;
+    next_page_layers_ = 1;
     page_ = L_PDF_PageParam{};
-    page_.image_num = &first_page_layers_;
+    page_.image_num = &page_layers_;
     page_.page_no = ++page_counter_;
     page_.rotate = static_cast<std::int32_t>(attributes->rotate_angle());
     page_.page_xdim = attributes->page_xdim();

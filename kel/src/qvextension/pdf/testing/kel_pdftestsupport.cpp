@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "kel/src/core/codec/public/kel_encode.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/storage/public/kel_writestorage.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
@@ -43,6 +45,30 @@ KEL_Engine* raw_source(KEL_Manager& job, RawPage& page) {
         }
     }
     return KEL_ReadByteArray(job).engine(header, page.rows.data(), page.rows.size(), nullptr);
+}
+
+std::vector<std::uint8_t> coded_bytes(KEL_Manager& job, RawPage& page, KEL_Encode& encoder) {
+    KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(job, 4096);
+    if (memory == nullptr) return {};
+    KEL_Engine* writer = KEL_WriteStorage(job).engine(encoder.engine(raw_source(job, page)), memory,
+                                                      0, 0, 0, KEL_Endian::little);
+    std::vector<std::uint8_t> bytes;
+    if (writer != nullptr) {
+        while (writer->execute()) {
+        }
+        writer->destroy();
+        KEL_InputStorage* in = memory->create_input();
+        if (in != nullptr) {
+            bytes.resize(static_cast<std::size_t>(in->size()));
+            if (in->read(bytes.data(), static_cast<long>(bytes.size())) !=
+                static_cast<long>(bytes.size())) {
+                bytes.clear();
+            }
+            in->destroy();
+        }
+    }
+    memory->destroy();
+    return bytes;
 }
 
 bool write_raw_page(KEL_Manager& job, KEL_WritePDFStorage* storage, RawPage& page) {

@@ -10,6 +10,7 @@
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 
 namespace kel {
+class KEL_Encode;
 class KEL_Engine;
 class KEL_Manager;
 class KEL_WritePDFStorage;
@@ -40,6 +41,9 @@ struct RawPage {
     std::vector<std::uint8_t> rows;
 };
 KEL_Engine* raw_source(KEL_Manager& job, RawPage& page);
+
+// The page's bytes as the encoder codes them; empty when the chain fails.
+std::vector<std::uint8_t> coded_bytes(KEL_Manager& job, RawPage& page, KEL_Encode& encoder);
 
 // The page through KEL_WritePDF, its sink run to the end and let go; false when refused.
 bool write_raw_page(KEL_Manager& job, KEL_WritePDFStorage* storage, RawPage& page);
