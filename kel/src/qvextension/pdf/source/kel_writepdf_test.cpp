@@ -140,6 +140,25 @@ TEST_F(PdfStorage, CreatorLength) {
     EXPECT_FALSE(task_folder_left());
 }
 
+// The task is made before its folder; a folder that cannot be made must not leave it behind.
+TEST_F(PdfStorage, MissingTemporaryFolder) {
+    for (bool linearized : {false, true}) {
+        Job job;
+        Option option(job);
+        KEL_BasicString<char> missing(job);
+        ASSERT_TRUE(missing.assign(file("no/such/folder").c_str()) && option.temp_dir(missing));
+        option.is_linearized(linearized);
+        option.total_page_num(1);
+        const long blocks = pipeline_test::MemoryStats::global().blocks;
+        KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(job, 4096);
+        EXPECT_EQ(KEL_WritePDFStorage::create(job, memory, option), nullptr);
+        EXPECT_EQ(job.status().ext_code(), KEL_ERROR);
+        job.clear();
+        memory->destroy();
+        EXPECT_EQ(pipeline_test::MemoryStats::global().blocks, blocks) << linearized;
+    }
+}
+
 Attribute attribute(std::size_t name_units, std::size_t value_units, char16_t first = u'n') {
     Attribute a;
     for (std::size_t i = 0; i < name_units && i < Attribute::name_units; ++i) {
