@@ -6,8 +6,13 @@
 
 namespace kel_doc {
 
-// kel-doc kvd: the arguments after the command name; answers the exit status.
+// kel-doc kvd and kel-doc pdf: the arguments after the command name; the exit status.
 int kvd_command(int argc, char** argv);
+int pdf_command(int argc, char** argv);
+
+// UTF-8 as UTF-16 code units into a zero-filled field of units; false for malformed text or
+// more than units - 1 units.
+bool to_utf16(const std::string& text, std::uint16_t* out, std::size_t units);
 
 // One page of a document as the storages take it: coded bytes and what they describe.
 struct CodedPage {

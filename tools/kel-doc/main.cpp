@@ -9,7 +9,13 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "kvd") == 0) {
         return kel_doc::kvd_command(argc - 2, argv + 2);
     }
-    std::cerr << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
-                 "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE[,THUMB.pnm]...\n";
+    if (argc >= 2 && std::strcmp(argv[1], "pdf") == 0) {
+        return kel_doc::pdf_command(argc - 2, argv + 2);
+    }
+    std::cerr
+        << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
+           "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE[,THUMB.pnm]...\n"
+           "       kel-doc pdf -o OUT [--linearized] [--creator TEXT] [--attr NAME=VALUE]...\n"
+           "           [--temp-dir DIR] PAGE...\n";
     return 2;
 }
