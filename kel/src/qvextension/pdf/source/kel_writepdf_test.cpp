@@ -1,5 +1,6 @@
 // The PDF write operation's refusals and the storage's limits, the sink's stop on a short
-// write, two plain storages sharing the default folder, and the creation date's zone.
+// write, a page the library cannot end, two plain storages sharing the default folder, and the
+// creation date's zone.
 
 #include "kel/src/qvextension/pdf/public/kel_writepdf.h"
 
@@ -17,9 +18,11 @@
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/io/public/kel_objectcreator.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfcodeengine.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfstorageimplcore.h"
+#include "kel/src/qvextension/pdf/public/kel_writepdfstorageimplnonlinear.h"
 #include "kel/src/qvextension/pdf/testing/kel_pdftestfolder.h"
 #include "kel/src/qvextension/pdf/testing/kel_pdftestsupport.h"
 
@@ -249,6 +252,30 @@ TEST_F(PdfStorage, ShortWriteStopsTheSink) {
     pdf->destroy();
     job.clear();
     output->destroy();
+}
+
+// A plain storage whose library refuses to end a page.
+class PageEndRefusingStorage : public KEL_WritePDFStorageImplNonLinear {
+public:
+    using KEL_WritePDFStorageImplNonLinear::KEL_WritePDFStorageImplNonLinear;
+
+protected:
+    int library_page_end() override { return 0x10001000; }
+};
+
+TEST_F(PdfStorage, PageTheLibraryCannotEndFailsTheFile) {
+    Job job;
+    KEL_MemoryOutputStorage* memory = KEL_MemoryOutputStorage::create(job, 4096);
+    KEL_WritePDFStorage* pdf =
+        KEL_ObjectCreator<PageEndRefusingStorage>::create(job, memory, Option(job), false);
+    ASSERT_NE(pdf, nullptr) << job.status().message();
+    RawPage page;
+    testing::write_raw_page(job, pdf, page);
+    // The cancelled file is no PDF, and closing the storage says so.
+    EXPECT_FALSE(pdf->destroy());
+    EXPECT_NE(job.status().ext_code(), KEL_SUCCESS);
+    job.clear();
+    memory->destroy();
 }
 
 TEST_F(PdfStorage, TwoPlainStoragesShareTheDefaultFolder) {

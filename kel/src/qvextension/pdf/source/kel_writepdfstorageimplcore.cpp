@@ -229,8 +229,10 @@ bool KEL_WritePDFStorageImplCore::end_file() {
             ok = false;
         }
     } else if (state_ != no_task) {
-        // No page ended, a page still open or an earlier failure: no complete file.
-        ok = !failed(library_cancel());
+        // No page ended, a page still open or an earlier failure: no complete file. A file that
+        // a failure cancelled stays a failure however its task ends.
+        const bool cancelled_by_failure = state_ == cancelled;
+        ok = !failed(library_cancel()) && !cancelled_by_failure;
         state_ = cancelled;
     }
     if (has_task() && failed(library_task_end())) ok = false;
