@@ -83,7 +83,7 @@ int JBAListCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictionary&
     const std::string title = JBALocalized(*this, summarytextRef);
     const std::string value = JBALocalized(*this, itemKey);
     if (itemKey == nullptr || title.empty() || value.empty()) return 0;
-    summary[title] = platform::PlistValue::string(value);
+    SetSummaryEntry(summary, title, platform::PlistValue::string(value));
     order.push_back(platform::PlistValue::string(title));
     return 0;
 }

@@ -304,7 +304,7 @@ platform::PlistValue::Dictionary JBARSLWTRAVPDEmrdak15::summaryInfo() {
     platform::PlistValue::Dictionary summary;
     platform::PlistValue::Array order;
     GetSummaryText_orderArray(summary, order);
-    summary[std::string(print::kSummaryDisplayOrder)] = platform::PlistValue::array(std::move(order));
+    SetSummaryEntry(summary, std::string(print::kSummaryDisplayOrder), platform::PlistValue::array(std::move(order)));
     return summary;
 }
 

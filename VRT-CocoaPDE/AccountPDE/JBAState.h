@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "VRT-CocoaPDE/TRAVFramework/TRAVBuildNames.h"
 
@@ -41,6 +43,14 @@ inline JBAWindowState* WindowStateOf(const BaseControlTRAVWatermark& control) {
 inline JBAPanelState* PanelStateOf(const BaseControlTRAVWatermark& control) {
     if (JBAWindowState* window = WindowStateOf(control)) return window->jbaPanel();
     return dynamic_cast<JBAPanelState*>(control.GetParentPanel());
+}
+
+// Sets a summary entry without the map's piecewise insertion, whose standard-library symbol
+// would otherwise be exported by the module.
+inline void SetSummaryEntry(platform::PlistValue::Dictionary& summary, const std::string& title,
+                            platform::PlistValue value) {
+    summary.erase(title);
+    summary.emplace(title, std::move(value));
 }
 
 inline constexpr std::int32_t kJobStatusProceed = 2001;

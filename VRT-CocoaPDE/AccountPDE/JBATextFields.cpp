@@ -282,7 +282,7 @@ int JBAWndTextEditCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dict
     } else {
         shown = value;
     }
-    summary[title] = platform::PlistValue::string(shown);
+    SetSummaryEntry(summary, title, platform::PlistValue::string(shown));
     order.push_back(platform::PlistValue::string(title));
     return 0;
 }

@@ -156,7 +156,7 @@ int JBAWndRadioButtonTRAV::GetSummaryText_orderArray(platform::PlistValue::Dicti
         ini_->titleKey == nullptr || ini_->secondText == nullptr)
         return 0;
     const std::string title = JBALocalized(*this, ini_->secondText);
-    summary[title] = platform::PlistValue::string(JBALocalized(*this, ini_->titleKey));
+    SetSummaryEntry(summary, title, platform::PlistValue::string(JBALocalized(*this, ini_->titleKey)));
     order.push_back(platform::PlistValue::string(title));
     return 0;
 }
@@ -203,7 +203,7 @@ int JBAWndListCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictiona
     }
     if (itemKey == nullptr) return 0;
     const std::string title = JBALocalized(*this, "JBA Specify Name");
-    summary[title] = platform::PlistValue::string(JBALocalized(*this, itemKey));
+    SetSummaryEntry(summary, title, platform::PlistValue::string(JBALocalized(*this, itemKey)));
     order.push_back(platform::PlistValue::string(title));
     return 0;
 }
