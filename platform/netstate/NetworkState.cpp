@@ -164,8 +164,14 @@ std::optional<PlistValue> SystemNetworkState::copyValue(std::string_view key) co
 
 const NetworkStateSource& networkState() {
     static const SystemNetworkState system;
-    const NetworkStateSource* source = installed.load();
-    return source != nullptr ? *source : system;
+    if (const NetworkStateSource* source = installed.load()) return *source;
+    // Each plug-in module carries its own copy of this store, so a host names its fixture in
+    // the environment, where every copy finds it.
+    if (const char* path = std::getenv(kNetworkStateFileVariable); path != nullptr && *path != '\0') {
+        static const std::unique_ptr<FixtureNetworkState> fixture = FixtureNetworkState::fromFile(path);
+        if (fixture) return *fixture;
+    }
+    return system;
 }
 
 void setNetworkState(const NetworkStateSource* source) { installed.store(source); }

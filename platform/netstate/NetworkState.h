@@ -55,7 +55,11 @@ private:
     KernelTables tables_;
 };
 
-// The process store: the system one unless a host or test has installed another.
+// Names a fixture file that replaces the system store in every copy of this library.
+inline constexpr char kNetworkStateFileVariable[] = "MFP_NETSTATE_FILE";
+
+// The process store: one a test has installed, else the fixture file the environment names,
+// else the system store.
 const NetworkStateSource& networkState();
 // Installs a store (not owned; nullptr restores the system store).
 void setNetworkState(const NetworkStateSource* source);

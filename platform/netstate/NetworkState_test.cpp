@@ -54,6 +54,10 @@ TEST(NetworkState, FixtureFileAndInstalledStore) {
               "en0");
     EXPECT_FALSE(networkState().copyValue("State:/Network/Global/IPv6").has_value());
     setNetworkState(nullptr);
+    // Without an installed store, the file the environment names stands for the system.
+    ::setenv(kNetworkStateFileVariable, path.c_str(), 1);
+    EXPECT_TRUE(networkState().copyValue("State:/Network/Global/IPv4").has_value());
+    ::unsetenv(kNetworkStateFileVariable);
 }
 
 TEST(MachineName, PrettyNameElseHostName) {
