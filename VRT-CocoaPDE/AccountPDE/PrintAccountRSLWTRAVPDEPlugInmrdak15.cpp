@@ -57,6 +57,14 @@ private:
     JBARSLWTRAVPDEmrdak15 panel_;
 };
 
+// The bundle of this plug-in's identifier: a loaded one, else the one the dialog handed over.
+std::optional<platform::BundleInfo> accountBundle() {
+    if (auto loaded = trav::BundleWithIdentifier(kAccountBundleIdentifier)) return loaded;
+    if (pluginBundle() && pluginBundle()->identifier == kAccountBundleIdentifier)
+        return pluginBundle();
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<platform::BundleInfo>& pluginBundle() {
@@ -76,8 +84,7 @@ PrintAccountRSLWTRAVPDEPlugInmrdak15::PDEPanelsForType_withHostInfo(
         if (type != print::kPDEDialogType || host == nullptr || host->ppdFile() == nullptr)
             return std::nullopt;
         std::vector<std::unique_ptr<print::PDEPanel>> panels;
-        const auto choice =
-            ChooseJobAccountingPanel(host->ppdFile(), trav::BundleWithIdentifier(kAccountBundleIdentifier));
+        const auto choice = ChooseJobAccountingPanel(host->ppdFile(), accountBundle());
         if (choice) {
             auto panel = std::make_unique<JobAccountingPanel>(host);
             panel->panel().setFirstInitialize(true);

@@ -89,6 +89,14 @@ TEST(AccountFactory, PanelChoiceFollowsThePPDAndTheBundle) {
         }
         EXPECT_FALSE(factory.PDEPanelsForType_withHostInfo("other type", &host).has_value());
     }
+    // The fixture PPDs of the black box.
+    for (const char* name : {"jba.ppd", "selvane.ppd"}) {
+        ppd_file_s* ppd = ppdOpenFile(
+            (std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/account/" + name).c_str());
+        ASSERT_NE(ppd, nullptr);
+        EXPECT_TRUE(::account::ChooseJobAccountingPanel(ppd, bundle.info()).has_value()) << name;
+        ppdClose(ppd);
+    }
 }
 
 TEST(InstallableControl, MarkedChoicePrefixDisablesItsControls) {
