@@ -29,7 +29,8 @@ const PlistValue::Array* activeAddresses(const std::optional<PlistValue>& global
     const std::string* interface = textOf(global, "PrimaryInterface");
     const std::string* serviceName = textOf(global, "PrimaryService");
     if (interface == nullptr || serviceName == nullptr) return nullptr;
-    const std::optional<PlistValue> link = storeValue("State:/Network/Interface/" + *interface + "/Link");
+    const std::optional<PlistValue> link =
+        storeValue("State:/Network/Interface/" + *interface + "/Link");
     const PlistValue* active = link ? link->find("Active") : nullptr;
     if (active == nullptr || active->asBoolean() != true) return nullptr;
     *service = storeValue("State:/Network/Service/" + *serviceName + "/" + family);

@@ -29,8 +29,9 @@ std::string limitedName(const std::optional<std::string>& string, int limit) {
     std::string text = *string;
     if (text.size() > kFilteredNameBytes) {
         // Cut at the last whole character, so the value stays UTF-8 and can be written.
-        text = StringUtility::stringByLimitString_numberOfUtf8ByteMaxLength(text, kFilteredNameBytes)
-                   .value_or("");
+        text =
+            StringUtility::stringByLimitString_numberOfUtf8ByteMaxLength(text, kFilteredNameBytes)
+                .value_or("");
     }
     if (text.find_first_not_of(' ') == std::string::npos) return {};
     return text;
@@ -59,7 +60,8 @@ bool SetCFStringToTicketWithByteFilter(platform::print::PMPrintSettings settings
     try {
         std::string value = limitedName(string, limit);
         filterBytes(value, lowest, highest);
-        return trav::SetValueToSettingsWithTicketKeyAndLock(value.c_str(), settings, key, lock) == 0;
+        return trav::SetValueToSettingsWithTicketKeyAndLock(value.c_str(), settings, key, lock) ==
+               0;
     } catch (...) {
         return false;
     }
@@ -69,9 +71,11 @@ bool SetCStringToTicket(platform::print::PMPrintSettings settings, const char* t
                         std::string_view key, bool lock) {
     try {
         char buffer[256] = {};
-        if (text != nullptr && platform::text::isValidUtf8(text) && std::strlen(text) < sizeof buffer)
+        if (text != nullptr && platform::text::isValidUtf8(text) &&
+            std::strlen(text) < sizeof buffer)
             std::memcpy(buffer, text, std::strlen(text));
-        if (settings != nullptr) platform::print::PMPrintSettingsSetValue(settings, key, buffer, lock);
+        if (settings != nullptr)
+            platform::print::PMPrintSettingsSetValue(settings, key, buffer, lock);
         return trav::SetValueToSettingsWithTicketKeyAndLock(buffer, settings, key, lock) == 0;
     } catch (...) {
         return false;

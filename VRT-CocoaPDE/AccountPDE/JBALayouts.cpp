@@ -55,7 +55,8 @@ std::shared_ptr<QWidget> inputWindow() {
     auto* column = new QVBoxLayout(window.get());
     auto* form = new QFormLayout;
     form->addRow(tagged(new QLabel, 4005), tagged(new platform::ui::TextField, 4006));
-    form->addRow(tagged(new QLabel, 4007), tagged(new platform::ui::TextField(nullptr, true), 4008));
+    form->addRow(tagged(new QLabel, 4007),
+                 tagged(new platform::ui::TextField(nullptr, true), 4008));
     column->addLayout(form);
     addButtons(*column, {4003, 4002, 4001});
     return window;

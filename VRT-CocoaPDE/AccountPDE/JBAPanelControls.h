@@ -12,7 +12,8 @@ namespace trav::TRAV_BUILD {
 
 class JBAListCtrlTRAV final : public PopupControlTRAVWatermark {
 public:
-    void CJBAListCtrl_theIniDataBlock_theConstrainArray_theAccessInfo_theConstriansArray_theSummaryRef_usernamein(
+    void
+    CJBAListCtrl_theIniDataBlock_theConstrainArray_theAccessInfo_theConstriansArray_theSummaryRef_usernamein(
         QWidget* popup, const ListCtrlIniData* ini, const ConstrainArray* constrain,
         const AccessInfo* info, ControlIdList paneConstrains, const char* summaryKey,
         std::optional<std::string> user);

@@ -33,8 +33,9 @@ constexpr std::int32_t kAdminRestore = 2003, kAdminCommon = 2005, kAdminSourceTi
                        kAdminLogin = 2008, kAdminPasswordTitle = 2012, kAdminPassword = 2009,
                        kAdminInput = 2017;
 const std::int32_t* const kPaneConstrains[] = {
-    &kAdminRestore, &kAdminCommon, &kAdminSourceTitle, &kAdminSource, &kAdminUserIDTitle,
-    &kAdminLogin,   &kAdminUserID, &kAdminPasswordTitle, &kAdminPassword, &kAdminInput, nullptr};
+    &kAdminRestore, &kAdminCommon, &kAdminSourceTitle,   &kAdminSource,   &kAdminUserIDTitle,
+    &kAdminLogin,   &kAdminUserID, &kAdminPasswordTitle, &kAdminPassword, &kAdminInput,
+    nullptr};
 
 const char* const kModeItems[] = {"Job Authentication Type User Mode",
                                   "Job Authentication Type Administration Mode", nullptr};
@@ -55,7 +56,8 @@ bool systemPreferencesInUse() { return SystemVersion() <= kLastSystemPreferences
 
 // False when the PPD names a constraint cache file that cannot be read.
 bool constraintCacheReadable(ppd_file_s* ppd) {
-    const ppd_attr_s* attribute = ppd != nullptr ? ppdFindAttr_ALT(ppd, "ZRXCDFSetting", nullptr) : nullptr;
+    const ppd_attr_s* attribute =
+        ppd != nullptr ? ppdFindAttr_ALT(ppd, "ZRXCDFSetting", nullptr) : nullptr;
     if (attribute == nullptr || attribute->value == nullptr) return true;
     return std::ifstream(attribute->value).good();
 }
@@ -139,9 +141,10 @@ void JBARSLWTRAVPDEmrdak15::AddControls() {
     RunTimeAddNewControl(std::move(title));
     if (!bIsVRTPDFDriver && Tagged(kModeListTag) != nullptr) {
         auto modes = std::make_unique<JBAListCtrlTRAV>();
-        modes->CJBAListCtrl_theIniDataBlock_theConstrainArray_theAccessInfo_theConstriansArray_theSummaryRef_usernamein(
-            Tagged(kModeListTag), &kModeIni, nullptr, &modeKeys().info, kPaneConstrains,
-            "JBA Account Mode", std::string(platform::kCFPreferencesAnyUser));
+        modes
+            ->CJBAListCtrl_theIniDataBlock_theConstrainArray_theAccessInfo_theConstriansArray_theSummaryRef_usernamein(
+                Tagged(kModeListTag), &kModeIni, nullptr, &modeKeys().info, kPaneConstrains,
+                "JBA Account Mode", std::string(platform::kCFPreferencesAnyUser));
         jobAcctTypeListCtrl = modes.get();
         RunTimeAddNewControl(std::move(modes));
     }
@@ -164,14 +167,14 @@ void JBARSLWTRAVPDEmrdak15::AddWindows() {
     ppd_file_s* ppd = getPPDFile();
     auto admin = std::make_unique<JBAInfoAdminWndTRAV>();
     admin->JBAInfoAdminWnd_theWinTitleStr_theqtrControlIDArray_VRTPDFDriver_PPDFile(
-        Outlet("jbaAdminInfoWnd"), "Admin Window Title String", &qtrControlIDArray,
-        bIsVRTPDFDriver, ppd);
+        Outlet("jbaAdminInfoWnd"), "Admin Window Title String", &qtrControlIDArray, bIsVRTPDFDriver,
+        ppd);
     jbaInfoAdminWnd = admin.get();
     RunTimeAddNewWindow(std::move(admin));
     auto user = std::make_unique<JBAInfoWndTRAV>();
     user->JBAInfoWnd_theWinTitleStr_theqtrControlIDArray_VRTPDFDriver_PPDFile(
-        Outlet("jbaUserInfoWnd"), "User Window Title String", &qtrControlIDArray,
-        bIsVRTPDFDriver, ppd);
+        Outlet("jbaUserInfoWnd"), "User Window Title String", &qtrControlIDArray, bIsVRTPDFDriver,
+        ppd);
     jbaInfoWnd = user.get();
     RunTimeAddNewWindow(std::move(user));
     auto input = std::make_unique<JBAInputWindowTRAV>();
@@ -189,15 +192,19 @@ int JBARSLWTRAVPDEmrdak15::InitializeUserPane_withPPD(const platform::BundleInfo
 }
 
 int JBARSLWTRAVPDEmrdak15::getAccountMode() const {
-    return jobAcctTypeListCtrl != nullptr ? static_cast<int>(jobAcctTypeListCtrl->getwhichPreferenceKey())
-                                          : -1;
+    return jobAcctTypeListCtrl != nullptr
+               ? static_cast<int>(jobAcctTypeListCtrl->getwhichPreferenceKey())
+               : -1;
 }
 
 JBAWindowState* JBARSLWTRAVPDEmrdak15::settingsWindowOfMode() {
     switch (getAccountMode()) {
-        case 0: return jbaInfoAdminWnd;
-        case 1: return jbaInfoWnd;
-        default: return nullptr;
+        case 0:
+            return jbaInfoAdminWnd;
+        case 1:
+            return jbaInfoWnd;
+        default:
+            return nullptr;
     }
 }
 
@@ -304,7 +311,8 @@ platform::PlistValue::Dictionary JBARSLWTRAVPDEmrdak15::summaryInfo() {
     platform::PlistValue::Dictionary summary;
     platform::PlistValue::Array order;
     GetSummaryText_orderArray(summary, order);
-    SetSummaryEntry(summary, std::string(print::kSummaryDisplayOrder), platform::PlistValue::array(std::move(order)));
+    SetSummaryEntry(summary, std::string(print::kSummaryDisplayOrder),
+                    platform::PlistValue::array(std::move(order)));
     return summary;
 }
 

@@ -53,7 +53,8 @@ std::optional<std::string> processLoginName() {
     std::array<char, 4096> buffer{};
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr)
         return std::nullopt;
     return std::string(found->pw_name);
 }
@@ -195,9 +196,9 @@ std::optional<std::string> takeClearValue(const PasswordItem& item, print::PMPri
         print::PMPrintSettingsSetValue(settings, item.service, std::nullopt, false);
         return clear;
     }
-    const auto stored = platform::CFPreferencesCopyValue(
-        item.service, platform::kCFPreferencesAnyApplication, item.account,
-        platform::kCFPreferencesCurrentHost);
+    const auto stored =
+        platform::CFPreferencesCopyValue(item.service, platform::kCFPreferencesAnyApplication,
+                                         item.account, platform::kCFPreferencesCurrentHost);
     if (!stored || stored->asString() == nullptr) return std::nullopt;
     std::string clear = *stored->asString();
     platform::CFPreferencesSetValue(item.service, std::nullopt,
@@ -239,8 +240,8 @@ bool JBAWndTextEditCtrlTRAV::ReadPassword(bool withPrinterSettings) {
     keychain::SecretText password;
     const std::int32_t status =
         keychain::defaultKeychain().findGenericPassword(item->service, item->account, &password);
-    std::optional<std::string> clear = takeClearValue(
-        *item, GetParentPanel()->GetCurrentPMPrintSettings(), withPrinterSettings);
+    std::optional<std::string> clear =
+        takeClearValue(*item, GetParentPanel()->GetCurrentPMPrintSettings(), withPrinterSettings);
     bool read = false;
     if (status == keychain::errSecSuccess) {
         read = ConvertFromPreferenceString(password.c_str());
@@ -270,8 +271,8 @@ int JBAWndTextEditCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dict
     if (!ToGetSummaryText() || GetControlBlkPtr() == nullptr) return 0;
     const BasePrintPanelTRAVWatermark* window = GetParentPanel();
     if (window == nullptr || !window->GetPDEBundleRef()) return 0;
-    const std::string title =
-        LocalizedControlText(*window->GetPDEBundleRef(), titletextRef, LocalizeTableName.value_or(""));
+    const std::string title = LocalizedControlText(*window->GetPDEBundleRef(), titletextRef,
+                                                   LocalizeTableName.value_or(""));
     const std::string_view value = BlockText(GetControlBlkPtr());
     std::string shown;
     if (IsPassword()) {
@@ -317,7 +318,8 @@ void JBAWndLoginTECtrlTRAV::SetLoginName(const std::optional<std::string>& login
     }
     std::memset(limits_.firstText, 0, sizeof limits_.firstText);
     std::memset(limits_.defaultText, 0, sizeof limits_.defaultText);
-    std::memcpy(limits_.firstText, name.data(), std::min(name.size(), sizeof limits_.firstText - 1));
+    std::memcpy(limits_.firstText, name.data(),
+                std::min(name.size(), sizeof limits_.firstText - 1));
     std::memcpy(limits_.defaultText, name.data(),
                 std::min(name.size(), sizeof limits_.defaultText - 1));
 }
@@ -346,8 +348,9 @@ bool JBAInputWndTextEditCtrlTRAV::StoreInputValue(bool withPrinterSettings) {
     if (GetControlBlkPtr() == nullptr) return false;
     if (IsPassword()) return StorePassword(withPrinterSettings);
     // The current user's store, without the administrator test.
-    return withPrinterSettings ? TextEditCtrlTRAVWatermark::SetValueToPreferenceWithPrinterSettings()
-                               : TextEditCtrlTRAVWatermark::SetValueToPreference();
+    return withPrinterSettings
+               ? TextEditCtrlTRAVWatermark::SetValueToPreferenceWithPrinterSettings()
+               : TextEditCtrlTRAVWatermark::SetValueToPreference();
 }
 
 bool JBAInputWndTextEditCtrlExtTRAV::PreInvalidateData() {

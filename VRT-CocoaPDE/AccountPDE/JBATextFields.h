@@ -12,7 +12,8 @@ namespace trav::TRAV_BUILD {
 
 class JBAWndTextEditCtrlTRAV : public TextEditCtrlTRAVWatermark {
 public:
-    void JBAWndTextEditCtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
+    void
+    JBAWndTextEditCtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
         QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
         const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
         const char* titleKey, bool canAllSpace);
@@ -56,7 +57,8 @@ public:
 class JBAWndLoginTECtrlTRAV final : public JBAWndTextEditCtrlTRAV {
 public:
     // Creates the field, then takes the login name as its default and initial text.
-    void JBAWndLoginTECtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
+    void
+    JBAWndLoginTECtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
         QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
         const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
         const char* titleKey, bool canAllSpace);

@@ -3,8 +3,9 @@
 
 #include "VRT-CocoaPDE/AccountPDE/JBAWindowControls.h"
 
-#include <QLineEdit>
 #include <cups/ppd.h>
+
+#include <QLineEdit>
 
 #include "VRT-CocoaPDE/AccountPDE/JBATextFields.h"
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
@@ -52,8 +53,8 @@ std::string JBALocalized(const BaseControlTRAVWatermark& control, const char* ke
 JBAWindowButtonTRAV::JBAWindowButtonTRAV(QWidget* button, const char* titleKey,
                                          PopupWinInPanelTRAVWatermark* window)
     : window_(window) {
-    CreateControl_withTitle(button, titleKey != nullptr ? std::optional<std::string>(titleKey)
-                                                        : std::nullopt);
+    CreateControl_withTitle(
+        button, titleKey != nullptr ? std::optional<std::string>(titleKey) : std::nullopt);
 }
 
 bool JBAWndOKButtonTRAV::UIEventHandler() {
@@ -156,7 +157,8 @@ int JBAWndRadioButtonTRAV::GetSummaryText_orderArray(platform::PlistValue::Dicti
         ini_->titleKey == nullptr || ini_->secondText == nullptr)
         return 0;
     const std::string title = JBALocalized(*this, ini_->secondText);
-    SetSummaryEntry(summary, title, platform::PlistValue::string(JBALocalized(*this, ini_->titleKey)));
+    SetSummaryEntry(summary, title,
+                    platform::PlistValue::string(JBALocalized(*this, ini_->titleKey)));
     order.push_back(platform::PlistValue::string(title));
     return 0;
 }

@@ -15,9 +15,8 @@ struct JBAWindowTags {
                                   userID = Base + 7, login = Base + 8, password = Base + 9,
                                   sourceTitle = Base + 10, userIDTitle = Base + 11,
                                   passwordTitle = Base + 12, inputRadio = Base + 17;
-    static constexpr const std::int32_t* inputs[] = {&sourceTitle, &source,        &userIDTitle,
-                                                     &userID,      &passwordTitle, &password,
-                                                     nullptr};
+    static constexpr const std::int32_t* inputs[] = {
+        &sourceTitle, &source, &userIDTitle, &userID, &passwordTitle, &password, nullptr};
     static constexpr const std::int32_t* none[] = {nullptr};
     static constexpr const std::int32_t* inputRadioList[] = {&inputRadio, nullptr};
     static constexpr const std::int32_t* commonRadioList[] = {&commonRadio, nullptr};
@@ -41,10 +40,10 @@ struct JBAWindowTags {
 namespace {
 
 constexpr char kKeyPrefix[] = "com.korvalen.nd.kqm.printsettings.";
-constexpr RadioButtonIniData kCommonRadioIni = {{0, 1, -1}, "JBA Common User Info Type",
-                                                "Detailed User Settings"};
-constexpr RadioButtonIniData kInputRadioIni = {{1, 0, -1}, "JBA Job User Type",
-                                               "Detailed User Settings"};
+constexpr RadioButtonIniData kCommonRadioIni = {
+    {0, 1, -1}, "JBA Common User Info Type", "Detailed User Settings"};
+constexpr RadioButtonIniData kInputRadioIni = {
+    {1, 0, -1}, "JBA Job User Type", "Detailed User Settings"};
 const char* const kSourceItems[] = {"JBA Login Name", "JBA Input Name", nullptr};
 constexpr ListCtrlIniData kSourceIni = {{1, 1, -1}, kSourceItems};
 
@@ -162,14 +161,17 @@ std::unique_ptr<Field> textField(QWidget* widget, const TextEditIniData* ini,
                                  const TextEditFilterData* filter, const char* title,
                                  bool canAllSpace) {
     auto field = std::make_unique<Field>();
-    field->JBAWndTextEditCtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
-        widget, ini, nullptr, info, user, filter, title, canAllSpace);
+    field
+        ->JBAWndTextEditCtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
+            widget, ini, nullptr, info, user, filter, title, canAllSpace);
     return field;
 }
 
 }  // namespace
 
-QWidget* JBASettingsWindowTRAV::Tagged(int tag) const { return taggedIn(GetPanelControlPtr(), tag); }
+QWidget* JBASettingsWindowTRAV::Tagged(int tag) const {
+    return taggedIn(GetPanelControlPtr(), tag);
+}
 
 void JBASettingsWindowTRAV::Initialize(QWidget* window, const char* titleKey,
                                        std::vector<QWidget*>* qtrControls, bool vrt,
@@ -223,19 +225,19 @@ void JBASettingsWindowTRAV::AddInputs(const JBASettingsRecords& records) {
         user);
     jbaWndUserIDLboxCtrlPtr = addTo(*this, std::move(source));
     addTitle(*this, Tagged(base + 11), "User ID text");
-    addTo(*this, textField<JBAWndUserIDTextEditCtrlTRAV>(bound(7), &kJBAUserIDIni,
-                                                         &records.userID, user, &kJBAUserIDFilter,
-                                                         "User ID", false));
+    addTo(*this,
+          textField<JBAWndUserIDTextEditCtrlTRAV>(bound(7), &kJBAUserIDIni, &records.userID, user,
+                                                  &kJBAUserIDFilter, "User ID", false));
     auto login = std::make_unique<JBAWndLoginTECtrlTRAV>();
-    login->JBAWndLoginTECtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
-        bound(8), &kJBALoginIni, nullptr, &records.login, user, &kJBAUserIDFilter, "User ID",
-        false);
+    login
+        ->JBAWndLoginTECtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
+            bound(8), &kJBALoginIni, nullptr, &records.login, user, &kJBAUserIDFilter, "User ID",
+            false);
     addTo(*this, std::move(login));
     addTitle(*this, Tagged(base + 12), "User ID Password text");
-    addTo(*this, textField<JBAWndTextEditCtrlExtPwdTRAV>(bound(9), &kJBAPasswordIni,
-                                                         &records.password, user,
-                                                         &kJBAPasswordFilter, "User ID Password",
-                                                         true));
+    addTo(*this, textField<JBAWndTextEditCtrlExtPwdTRAV>(
+                     bound(9), &kJBAPasswordIni, &records.password, user, &kJBAPasswordFilter,
+                     "User ID Password", true));
     auto input = std::make_unique<JBAWndRadioButtonTRAV>();
     input->JBAWndRadioButton_IniData_Constrain_AccessInfo_usernamein_Validate(
         bound(17), &kInputRadioIni, records.inputTables, &records.input, user, records.checked);
@@ -314,10 +316,10 @@ void JBAInputWindowTRAV::JBAInputWindow_theWinTitleStr_theqtrControlIDArray_VRTP
                                                                "JBA Input CANCEL Btn", this));
     addTo(*this, std::make_unique<JBAWndHelpButtonTRAV>(tagged(kJBAInputHelpTag), "EnterUD.htm"));
     addTitle(*this, tagged(kJBAInputUserIDTitleTag), "User ID text");
-    jbaInputWndUserIDEtxtCtrlPtr = addTo(
-        *this, textField<JBAInputWndTextEditCtrlExtTRAV>(bound(kJBAInputUserIDTag), &kJBAUserIDIni,
-                                                         &inputKeys().userID, user,
-                                                         &kJBAUserIDFilter, nullptr, false));
+    jbaInputWndUserIDEtxtCtrlPtr =
+        addTo(*this, textField<JBAInputWndTextEditCtrlExtTRAV>(
+                         bound(kJBAInputUserIDTag), &kJBAUserIDIni, &inputKeys().userID, user,
+                         &kJBAUserIDFilter, nullptr, false));
     addTitle(*this, tagged(kJBAInputPasswordTitleTag), "User ID Password text");
     addTo(*this, textField<JBAInputWndTextEditCtrlTRAV>(bound(kJBAInputPasswordTag),
                                                         &kJBAPasswordIni, &inputKeys().password,

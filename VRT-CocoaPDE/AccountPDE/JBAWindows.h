@@ -28,7 +28,8 @@ public:
 
 protected:
     void Initialize(QWidget* window, const char* titleKey, std::vector<QWidget*>* qtrControls,
-                    bool vrt, ppd_file_s* ppd, const JBASettingsRecords& records, bool buttonsFirst);
+                    bool vrt, ppd_file_s* ppd, const JBASettingsRecords& records,
+                    bool buttonsFirst);
     virtual int OwnMode() const = 0;
 
 private:

@@ -16,7 +16,8 @@ namespace account {
 namespace {
 
 const char* attributeValue(ppd_file_s* ppd, const char* keyword) {
-    const ppd_attr_s* attribute = ppd != nullptr ? trav::ppdFindAttr_ALT(ppd, keyword, nullptr) : nullptr;
+    const ppd_attr_s* attribute =
+        ppd != nullptr ? trav::ppdFindAttr_ALT(ppd, keyword, nullptr) : nullptr;
     return attribute != nullptr ? attribute->value : nullptr;
 }
 

@@ -21,8 +21,8 @@ bool CheckDeviceModelFromPPD(ppd_file_s* ppd, const char* keyword);
 struct JobAccountingPanelChoice {
     std::int32_t panelType = 0;  // of the product row; 0 for a product the table lacks
     bool otherDriverFamily = false;
-    std::string nibName;         // the layout the PPD names
-    std::string helpPage;        // its help page, without ".htm"
+    std::string nibName;   // the layout the PPD names
+    std::string helpPage;  // its help page, without ".htm"
 };
 
 // None when accounting is switched off, the PPD lacks "ZRXAccountingSettings", or the bundle

@@ -8,6 +8,7 @@
 namespace platform {
 
 // None when neither can be read.
-std::optional<std::string> CSCopyMachineName(const std::string& machineInfoPath = "/etc/machine-info");
+std::optional<std::string> CSCopyMachineName(
+    const std::string& machineInfoPath = "/etc/machine-info");
 
 }  // namespace platform

@@ -130,8 +130,7 @@ std::optional<std::string> SystemNetworkState::defaultRouteInterfaceV6(std::stri
         if (row.size() < 10 || row[0] != std::string(32, '0') || row[1] != "00" ||
             !parseHex(row[8], &flags))
             continue;
-        if ((flags & kRouteUp) != 0 && (flags & kRouteReject) == 0 && row[9] != "lo")
-            return row[9];
+        if ((flags & kRouteUp) != 0 && (flags & kRouteReject) == 0 && row[9] != "lo") return row[9];
     }
     return std::nullopt;
 }
@@ -167,8 +166,10 @@ const NetworkStateSource& networkState() {
     if (const NetworkStateSource* source = installed.load()) return *source;
     // Each plug-in module carries its own copy of this store, so a host names its fixture in
     // the environment, where every copy finds it.
-    if (const char* path = std::getenv(kNetworkStateFileVariable); path != nullptr && *path != '\0') {
-        static const std::unique_ptr<FixtureNetworkState> fixture = FixtureNetworkState::fromFile(path);
+    if (const char* path = std::getenv(kNetworkStateFileVariable);
+        path != nullptr && *path != '\0') {
+        static const std::unique_ptr<FixtureNetworkState> fixture =
+            FixtureNetworkState::fromFile(path);
         if (fixture) return *fixture;
     }
     return system;

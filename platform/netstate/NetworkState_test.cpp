@@ -1,10 +1,10 @@
 #include "platform/netstate/NetworkState.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/netstate/MachineName.h"
 
@@ -21,7 +21,8 @@ TEST(NetworkState, DefaultRoutesNameTheirInterface) {
     const std::string zero(32, '0');
     const std::string v6 = zero + " 00 " + zero + " 00 " + zero +
                            " ffffffff 00000001 00000001 00200200       lo\n" + zero + " 00 " +
-                           zero + " 00 fe800000000000000000000000000001 00000400 00000001 "
+                           zero +
+                           " 00 fe800000000000000000000000000001 00000400 00000001 "
                            "00000000 00450003     wlan0\n";
     EXPECT_EQ(SystemNetworkState::defaultRouteInterfaceV6(v6), "wlan0");
     EXPECT_EQ(SystemNetworkState::defaultRouteInterfaceV6("garbage line\n"), std::nullopt);
@@ -49,7 +50,9 @@ TEST(NetworkState, FixtureFileAndInstalledStore) {
     auto fixture = FixtureNetworkState::fromFile(path);
     ASSERT_NE(fixture, nullptr);
     setNetworkState(fixture.get());
-    EXPECT_EQ(*networkState().copyValue("State:/Network/Global/IPv4")->find("PrimaryInterface")
+    EXPECT_EQ(*networkState()
+                   .copyValue("State:/Network/Global/IPv4")
+                   ->find("PrimaryInterface")
                    ->asString(),
               "en0");
     EXPECT_FALSE(networkState().copyValue("State:/Network/Global/IPv6").has_value());

@@ -3,12 +3,12 @@
 
 // The factory's choice of panels, the installable-option control, and the job-accounting panel
 // with its windows and fields through a scripted user, on the in-memory keychain.
-#include <QComboBox>
 #include <cups/ppd.h>
-#include <QLineEdit>
-#include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -61,7 +61,8 @@ TEST(AccountFactory, PanelChoiceFollowsThePPDAndTheBundle) {
         {"*ZRXEnableAccounting: \"false\"\n*ZRXAccountingSettings: \"Printer00-Main\"\n", true, 4,
          false},
         {"*ZRXAccountingSettings: \"Selvane00-Main\"\n", true, 3, false},
-        {"*ZRXAccountingSettings: \"Selvane00-Main\"\n*ZRDeviceModel: \"Selvane\"\n", true, 3, true},
+        {"*ZRXAccountingSettings: \"Selvane00-Main\"\n*ZRDeviceModel: \"Selvane\"\n", true, 3,
+         true},
         {"*ZRXAccountingSettings: \"Other-Main\"\n", true, 0, false},
         {"*ZRXAccountingSettings: \"Other-Other\"\n", true, 0, false},
         {"*ZRXAccountingSettings: \"Missing-Main\"\n", false, 0, false},
@@ -100,12 +101,13 @@ TEST(AccountFactory, PanelChoiceFollowsThePPDAndTheBundle) {
 }
 
 TEST(InstallableControl, MarkedChoicePrefixDisablesItsControls) {
-    const std::string option = "*OpenUI *ZRHardDisk/Hard Disk: PickOne\n"
-                               "*OrderDependency: 30 AnySetup *ZRHardDisk\n"
-                               "*DefaultZRHardDisk: %s\n"
-                               "*ZRHardDisk HardDiskInstalled/Installed: \"\"\n"
-                               "*ZRHardDisk HardDis/Short: \"\"\n"
-                               "*CloseUI: *ZRHardDisk\n";
+    const std::string option =
+        "*OpenUI *ZRHardDisk/Hard Disk: PickOne\n"
+        "*OrderDependency: 30 AnySetup *ZRHardDisk\n"
+        "*DefaultZRHardDisk: %s\n"
+        "*ZRHardDisk HardDiskInstalled/Installed: \"\"\n"
+        "*ZRHardDisk HardDis/Short: \"\"\n"
+        "*CloseUI: *ZRHardDisk\n";
     static constexpr std::int32_t kTarget = 9001;
     static const std::int32_t* const kTargets[] = {&kTarget, nullptr};
     const InstallableOptionEntry withTags[] = {{"HardDisk", kTargets}, {nullptr, nullptr}};
@@ -257,10 +259,10 @@ TEST_F(PanelFixture, TypedNameAndPasswordReachTheJobAndTheKeychainOnly) {
     EXPECT_NE(ticket("JBALdraPrintTimeTicketKey"), nullptr);
     EXPECT_FALSE(anyClearValue("secret1"));
     platform::keychain::SecretText kept;
-    EXPECT_EQ(keychain.findGenericPassword(
-                  std::string("T") + key("JBAUserPasswordTextEditReference"),
-                  platform::kCFPreferencesCurrentUser, &kept),
-              0);
+    EXPECT_EQ(
+        keychain.findGenericPassword(std::string("T") + key("JBAUserPasswordTextEditReference"),
+                                     platform::kCFPreferencesCurrentUser, &kept),
+        0);
     EXPECT_EQ(kept.view(), "secret1");
     // The summary masks the password, one middle dot a character.
     const auto summary = panel->summaryInfo();
@@ -388,13 +390,12 @@ public:
 
 TEST_F(PanelFixture, ClearPasswordOfAnEarlierVersionMovesToTheKeychain) {
     const std::string perPrinter = std::string("T") + key("JBAUserPasswordTextEditReference");
-    const struct {
-        bool reachable;
-    } cases[] = {{true}, {false}};
+    const struct { bool reachable; } cases[] = {{true}, {false}};
     for (const auto& c : cases) {
         UnreachableKeychain unreachable;
         if (!c.reachable) platform::keychain::setDefaultKeychainForTesting(&unreachable);
-        ppd = ppdOpenFile((std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/account/jba.ppd").c_str());
+        ppd = ppdOpenFile(
+            (std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/account/jba.ppd").c_str());
         host = std::make_unique<AccountTestHost>(ppd);
         host->settings().set(perPrinter, "old1pw", false);
         panel = std::make_unique<JBARSLWTRAVPDEmrdak15>(host.get());

@@ -59,8 +59,8 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
     ASSERT_NE(scheduler, nullptr) << failure;
     const std::string source = std::getenv("MFP_SOURCE_DIR");
     std::string output;
-    ASSERT_TRUE(scheduler->addQueue("T", "file:///dev/null", source + "/testdata/account/jba.ppd",
-                                    &output))
+    ASSERT_TRUE(
+        scheduler->addQueue("T", "file:///dev/null", source + "/testdata/account/jba.ppd", &output))
         << output;
 
     char pattern[] = "/tmp/mfp-account-print-XXXXXX";
@@ -80,9 +80,11 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
         << "set -eu\n"
            "eval \"$(printf pw | gnome-keyring-daemon --unlock --components=secrets)\"\n"
            "export GNOME_KEYRING_CONTROL\n"
-           "\"$MFP_PRINT_DIALOG_HOST\" --queue T --netstate \"$MFP_SOURCE_DIR/testdata/account/net.plist\""
+           "\"$MFP_PRINT_DIALOG_HOST\" --queue T --netstate "
+           "\"$MFP_SOURCE_DIR/testdata/account/net.plist\""
            " > \"$F/job\"\n"
-           "secret-tool search service '" << reference << "' > \"$F/search\" 2>&1\n";
+           "secret-tool search service '"
+        << reference << "' > \"$F/search\" 2>&1\n";
     const std::string today = [] {
         char text[16];
         const std::time_t now = std::time(nullptr);
@@ -92,8 +94,8 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
     run("/usr/bin/env",
         {"F=" + folder, "HOME=" + folder + "/home", "XDG_DATA_HOME=" + folder + "/user",
          "XDG_RUNTIME_DIR=" + folder + "/home", "CUPS_SERVER=" + scheduler->server(),
-         "MFP_QTR_KEY=" + std::string(kQtrKey), "UI_SCRIPT=" + folder + "/script", "timeout",
-         "100", "dbus-run-session", "--", "bash", folder + "/session.sh"});
+         "MFP_QTR_KEY=" + std::string(kQtrKey), "UI_SCRIPT=" + folder + "/script", "timeout", "100",
+         "dbus-run-session", "--", "bash", folder + "/session.sh"});
 
     const int job = std::atoi(read(folder + "/job").c_str());
     ASSERT_GT(job, 0) << read(folder + "/job");
@@ -120,6 +122,16 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
         EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(AccountPrint, ModuleExportsOnlyItsFactory) {
+    const std::string symbols =
+        run("/usr/bin/nm", {"-D", "--defined-only", std::getenv("MFP_ACCOUNT_MODULE")});
+    std::istringstream lines(symbols);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(names, std::vector<std::string>{"PrintAccountRSLWTRAVPDEPlugInmrdak15"}) << symbols;
 }
 
 }  // namespace

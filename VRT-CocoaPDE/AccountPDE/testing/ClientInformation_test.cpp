@@ -67,14 +67,21 @@ TEST(ClientAddress, TextOfTheGivenAndMalformedAddresses) {
 }
 
 TEST(ClientAddress, IPv6DigitsAgreeWithPython) {
-    const char* addresses[] = {"::",         "::1",         "1::",          "fe80::1%en0",
-                               "2001:db8::1", "a:b:c:d:e:f:1:2", "2001:db8:0:0:1::1",
-                               "ff02::fb",   "fd00:1:2:3::ab%wlan0"};
+    const char* addresses[] = {"::",
+                               "::1",
+                               "1::",
+                               "fe80::1%en0",
+                               "2001:db8::1",
+                               "a:b:c:d:e:f:1:2",
+                               "2001:db8:0:0:1::1",
+                               "ff02::fb",
+                               "fd00:1:2:3::ab%wlan0"};
     for (const char* address : addresses) {
-        const std::string oracle = commandOutput(
-            python() + " -c \"import ipaddress,sys; a=sys.argv[1].split('%')[0]; "
-                       "print('6'+ipaddress.IPv6Address(a).exploded.replace(':',''))\" '" +
-            address + "'");
+        const std::string oracle =
+            commandOutput(python() +
+                          " -c \"import ipaddress,sys; a=sys.argv[1].split('%')[0]; "
+                          "print('6'+ipaddress.IPv6Address(a).exploded.replace(':',''))\" '" +
+                          address + "'");
         ASSERT_EQ(oracle.size(), 33u) << address;
         EXPECT_EQ(addressText(address), oracle) << address;
     }
@@ -153,12 +160,13 @@ private:
 
 TEST_F(NetworkStore, AddressSelection) {
     const auto ipv6Store = [](bool v4Active, std::initializer_list<const char*> v6) {
-        return dictionaryOf({{"State:/Network/Global/IPv4", primary("en0", "S1")},
-                             {"State:/Network/Global/IPv6", primary("en1", "S2")},
-                             {"State:/Network/Interface/en0/Link", link(v4Active)},
-                             {"State:/Network/Interface/en1/Link", link(true)},
-                             {"State:/Network/Service/S1/IPv4", addresses({"192.168.1.10", "10.1.1.1"})},
-                             {"State:/Network/Service/S2/IPv6", addresses(v6)}});
+        return dictionaryOf(
+            {{"State:/Network/Global/IPv4", primary("en0", "S1")},
+             {"State:/Network/Global/IPv6", primary("en1", "S2")},
+             {"State:/Network/Interface/en0/Link", link(v4Active)},
+             {"State:/Network/Interface/en1/Link", link(true)},
+             {"State:/Network/Service/S1/IPv4", addresses({"192.168.1.10", "10.1.1.1"})},
+             {"State:/Network/Service/S2/IPv6", addresses(v6)}});
     };
     EXPECT_EQ(addressFrom(ipv6Store(true, {"fe80::1"})), "192.168.1.10");
     EXPECT_EQ(addressFrom(ipv6Store(false, {"fe80::1", "2001:db8::1"})), "2001:db8::1");
@@ -168,11 +176,11 @@ TEST_F(NetworkStore, AddressSelection) {
     EXPECT_EQ(addressFrom(ipv6Store(false, {})), std::nullopt);
     EXPECT_EQ(addressFrom(PlistValue::dictionary()), std::nullopt);
     // A primary dictionary without its service, or an inactive link, gives nothing.
-    EXPECT_EQ(addressFrom(dictionaryOf(
-                  {{"State:/Network/Global/IPv4",
-                    dictionaryOf({{"PrimaryInterface", PlistValue::string("en0")}})},
-                   {"State:/Network/Interface/en0/Link", link(true)}})),
-              std::nullopt);
+    EXPECT_EQ(
+        addressFrom(dictionaryOf({{"State:/Network/Global/IPv4",
+                                   dictionaryOf({{"PrimaryInterface", PlistValue::string("en0")}})},
+                                  {"State:/Network/Interface/en0/Link", link(true)}})),
+        std::nullopt);
 }
 
 // The system's local time of an instant that this test fixes.
@@ -212,8 +220,9 @@ TEST(ClientInformation, DateAndTimeAgreeWithDate) {
         platform::setClockForTesting(nullptr);
         EXPECT_STREQ(date, c.date);
         EXPECT_STREQ(time, c.clock);
-        const std::string reference = commandOutput(std::string("TZ=") + zone + " date -d @" +
-                                                    std::to_string(c.shown) + " +%m/%d/%Y_%H:%M:%S");
+        const std::string reference =
+            commandOutput(std::string("TZ=") + zone + " date -d @" + std::to_string(c.shown) +
+                          " +%m/%d/%Y_%H:%M:%S");
         EXPECT_EQ(reference, std::string(date) + "_" + time);
     }
     ::unsetenv("TZ");
