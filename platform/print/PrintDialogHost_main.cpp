@@ -40,7 +40,7 @@ struct CommandLine {
 
 constexpr const char* kValued[] = {
     "--queue",    "--ppd",   "--device-uri",  "--printer-id",   "--destination", "--output",
-    "--document", "--paper", "--orientation", "--dump-options", "--summary", "--netstate"};
+    "--document", "--paper", "--orientation", "--dump-options", "--summary",     "--netstate"};
 
 int usage(const std::string& why) {
     std::fprintf(stderr,
@@ -138,7 +138,8 @@ int runDialog(const CommandLine& line) {
     if (line.has("--netstate")) {
         if (!platform::netstate::FixtureNetworkState::fromFile(line.value("--netstate")))
             return usage("cannot read the network state " + line.value("--netstate"));
-        ::setenv(platform::netstate::kNetworkStateFileVariable, line.value("--netstate").c_str(), 1);
+        ::setenv(platform::netstate::kNetworkStateFileVariable, line.value("--netstate").c_str(),
+                 1);
     }
     if (request.document.empty()) {
         const auto blank = writeBlankDocument();
