@@ -25,9 +25,14 @@ Widget* tagged(Widget* widget, int tag) {
 }
 
 QWidget* button(int tag) { return tagged(new QPushButton, tag); }
+// A help button has no title of its own.
+QWidget* helpButton(int tag) { return tagged(new QPushButton("?"), tag); }
 
-void addButtons(QVBoxLayout& column, std::initializer_list<int> tags) {
+// The help button first, then the others.
+void addButtons(QVBoxLayout& column, int help, std::initializer_list<int> tags) {
     auto* row = new QHBoxLayout;
+    row->addWidget(helpButton(help));
+    row->addStretch();
     for (int tag : tags) row->addWidget(button(tag));
     column.addLayout(row);
 }
@@ -46,7 +51,7 @@ std::shared_ptr<QWidget> settingsWindow(int base) {
                  tagged(new platform::ui::TextField(nullptr, true), base + 9));
     column->addLayout(form);
     column->addWidget(tagged(new platform::ui::RadioButton, base + 17));
-    addButtons(*column, {base + 4, base + 3, base + 2, base + 1});
+    addButtons(*column, base + 4, {base + 3, base + 2, base + 1});
     return window;
 }
 
@@ -58,7 +63,7 @@ std::shared_ptr<QWidget> inputWindow() {
     form->addRow(tagged(new QLabel, 4007),
                  tagged(new platform::ui::TextField(nullptr, true), 4008));
     column->addLayout(form);
-    addButtons(*column, {4003, 4002, 4001});
+    addButtons(*column, 4003, {4002, 4001});
     return window;
 }
 
@@ -70,7 +75,7 @@ void buildPanel(Layout& layout) {
     column->addLayout(form);
     column->addWidget(button(1002));
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(tagged(new QPushButton("?"), 1003));
+    bottom->addWidget(helpButton(1003));
     bottom->addStretch();
     bottom->addWidget(tagged(new QLabel, 1005));
     column->addLayout(bottom);
