@@ -3,7 +3,7 @@
 //   PrintDialogHost (--queue NAME | --ppd PATH --device-uri URI --printer-id ID)
 //                   [--destination printer|file|preview] [--output PATH] [--document PDF]
 //                   [--paper NAME|Custom.WxH] [--orientation 1-4] [--dump-options FILE]
-//                   [--summary FILE] [--no-window] [--refuse-marks]
+//                   [--summary FILE] [--no-window] [--refuse-marks] [--netstate PLIST]
 //
 // With --no-window the printer is opened and printed at once; otherwise the dialog window runs
 // (UI_SCRIPT drives it). A job given to the scheduler prints its id on standard output. Exit
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/netstate/NetworkState.h"
 #include "platform/print/BlankDocument.h"
 #include "platform/print/PrintDialog.h"
 #include "platform/print/PrintDialogWindow.h"
@@ -39,14 +40,15 @@ struct CommandLine {
 
 constexpr const char* kValued[] = {
     "--queue",    "--ppd",   "--device-uri",  "--printer-id",   "--destination", "--output",
-    "--document", "--paper", "--orientation", "--dump-options", "--summary"};
+    "--document", "--paper", "--orientation", "--dump-options", "--summary",     "--netstate"};
 
 int usage(const std::string& why) {
     std::fprintf(stderr,
                  "PrintDialogHost: %s\nusage: PrintDialogHost (--queue NAME | --ppd PATH "
                  "--device-uri URI --printer-id ID) [--destination printer|file|preview] "
                  "[--output PATH] [--document PDF] [--paper NAME] [--orientation 1-4] "
-                 "[--dump-options FILE] [--summary FILE] [--no-window] [--refuse-marks]\n",
+                 "[--dump-options FILE] [--summary FILE] [--no-window] [--refuse-marks] "
+                 "[--netstate PLIST]\n",
                  why.c_str());
     return 2;
 }
@@ -133,6 +135,12 @@ int runDialog(const CommandLine& line) {
     request.outputPath = line.value("--output");
     request.dumpPath = line.value("--dump-options");
     request.document = line.value("--document");
+    if (line.has("--netstate")) {
+        if (!platform::netstate::FixtureNetworkState::fromFile(line.value("--netstate")))
+            return usage("cannot read the network state " + line.value("--netstate"));
+        ::setenv(platform::netstate::kNetworkStateFileVariable, line.value("--netstate").c_str(),
+                 1);
+    }
     if (request.document.empty()) {
         const auto blank = writeBlankDocument();
         if (!blank) return usage("cannot write a blank document");

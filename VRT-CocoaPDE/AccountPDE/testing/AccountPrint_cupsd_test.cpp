@@ -1,0 +1,137 @@
+// A print from the dialog through the account plug-in to a private scheduler, under a private
+// Secret Service: the job carries the accounting and client entries, the password lives in
+// the keychain only.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/print/testing/PrivateScheduler.h"
+#include "platform/spawn/ChildProcess.h"
+
+namespace {
+
+using platform::print::testing::PrivateScheduler;
+
+constexpr char kQtrKey[] = "Jb4#";
+const std::string kPrefix = "com.korvalen.nd.kqm.printsettings.";
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The value of an attribute in ipptool's "name (type) = value" lines; "<none>" without it.
+std::string attribute(const std::string& listing, const std::string& name) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, name.size() + 2, name + " (") != 0)
+            continue;
+        const auto equals = line.find(" = ");
+        return equals == std::string::npos ? "" : line.substr(equals + 3);
+    }
+    return "<none>";
+}
+
+std::string run(const std::string& program, const std::vector<std::string>& args) {
+    const auto ran =
+        platform::spawn::runCapturingOutput(program, args, std::chrono::seconds(120), 1 << 20);
+    EXPECT_EQ(ran.exitStatus, 0) << program << ": " << ran.output;
+    return ran.output;
+}
+
+TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychain) {
+    std::string failure;
+    PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
+    ASSERT_NE(scheduler, nullptr) << failure;
+    const std::string source = std::getenv("MFP_SOURCE_DIR");
+    std::string output;
+    ASSERT_TRUE(
+        scheduler->addQueue("T", "file:///dev/null", source + "/testdata/account/jba.ppd", &output))
+        << output;
+
+    char pattern[] = "/tmp/mfp-account-print-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/home");
+    std::ofstream(folder + "/script") << "wait Print\n"
+                                         "select Print panelMenu \"Job Accounting\"\n"
+                                         "click Print #1002\n"
+                                         "wait \"User Settings\"\n"
+                                         "select \"User Settings\" #3006 \"Input Name\"\n"
+                                         "type \"User Settings\" #3007 ann\n"
+                                         "type \"User Settings\" #3009 secret1\n"
+                                         "click \"User Settings\" #3001\n"
+                                         "click Print print\n";
+    const std::string reference = "T" + kPrefix + "JBAUserPasswordTextEditReference";
+    std::ofstream(folder + "/session.sh")
+        << "set -eu\n"
+           "eval \"$(printf pw | gnome-keyring-daemon --unlock --components=secrets)\"\n"
+           "export GNOME_KEYRING_CONTROL\n"
+           "\"$MFP_PRINT_DIALOG_HOST\" --queue T --netstate "
+           "\"$MFP_SOURCE_DIR/testdata/account/net.plist\""
+           " > \"$F/job\"\n"
+           "secret-tool search service '"
+        << reference << "' > \"$F/search\" 2>&1\n";
+    const std::string today = [] {
+        char text[16];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(text, sizeof text, "%m/%d/%Y", std::localtime(&now));
+        return std::string(text);
+    }();
+    run("/usr/bin/env",
+        {"F=" + folder, "HOME=" + folder + "/home", "XDG_DATA_HOME=" + folder + "/user",
+         "XDG_RUNTIME_DIR=" + folder + "/home", "CUPS_SERVER=" + scheduler->server(),
+         "MFP_QTR_KEY=" + std::string(kQtrKey), "UI_SCRIPT=" + folder + "/script", "timeout", "100",
+         "dbus-run-session", "--", "bash", folder + "/session.sh"});
+
+    const int job = std::atoi(read(folder + "/job").c_str());
+    ASSERT_GT(job, 0) << read(folder + "/job");
+    const auto listing = scheduler->jobAttributes(job);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(attribute(*listing, kPrefix + "JBAIPAddressStringTicket"), "IC0A8010A") << *listing;
+    EXPECT_EQ(attribute(*listing, kPrefix + "JBAUserIDTextEditTicket"), "ann");
+    EXPECT_EQ(attribute(*listing, kPrefix + "JBAHostNameStringTicket"),
+              trimmed(run("/bin/hostname", {})));
+    EXPECT_EQ(attribute(*listing, kPrefix + "JBALdraPrintDateTicketKey"), today);
+    const std::string scrambled = attribute(*listing, kPrefix + "JBAUserPasswordTextEditTicket");
+    const char* decode =
+        "import base64,sys\n"
+        "key=sys.argv[1].encode()\n"
+        "data=base64.b64decode(sys.argv[2],validate=True)\n"
+        "sys.stdout.buffer.write(bytes(b^key[i%4] for i,b in enumerate(data)))\n";
+    EXPECT_EQ(run(std::getenv("MFP_PYTHON3"), {"-c", decode, kQtrKey, scrambled}), "secret1");
+    EXPECT_NE(read(folder + "/search").find("secret = secret1"), std::string::npos)
+        << read(folder + "/search");
+    // Nowhere in the clear: the kept settings, the preferences, the scheduler's spool.
+    for (const std::string& where : {folder + "/user/Preferences", scheduler->folder()}) {
+        const auto found = platform::spawn::runCapturingOutput(
+            "/bin/grep", {"-r", "-l", "secret1", where}, std::chrono::seconds(30), 1 << 16);
+        EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AccountPrint, ModuleExportsOnlyItsFactory) {
+    const std::string symbols =
+        run("/usr/bin/nm", {"-D", "--defined-only", std::getenv("MFP_ACCOUNT_MODULE")});
+    std::istringstream lines(symbols);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(names, std::vector<std::string>{"PrintAccountRSLWTRAVPDEPlugInmrdak15"}) << symbols;
+}
+
+}  // namespace
