@@ -291,6 +291,8 @@ bool ImageOptionsRSLWTRAVPDEmrdak15::SimulationOpenPDE() {
     if (first) {
         CreatePanel(view);
         help = RegisterMyHelpBook();
+        // A dialog that never asked for the option keywords gets the table made here.
+        if (!table_) supportedPPDOptionKeys();
         SetxppdPtr(Getxppd());
         InitializeUserPane_withPPD(bundle_ ? &*bundle_ : nullptr, ppd);
     }
