@@ -8,33 +8,98 @@ namespace imageoptions {
 namespace {
 
 // Each type's keywords in the master list's order, without those the type lacks.
-const char* const kType00_1Keys[] = {
-    kColorMode, kOutputMode, kBrightness, kRGBImageType, kEngineScreen, kRGBGammaCorrection,
-    kColorBalanceAdjustment, kColorDensityBlackLow, kColorDensityCyanLow, kColorDensityMagentaLow,
-    kColorDensityYellowLow, kColorDensityBlackMid, kColorDensityCyanMid, kColorDensityMagentaMid,
-    kColorDensityYellowMid, kColorDensityBlackHigh, kColorDensityCyanHigh,
-    kColorDensityMagentaHigh, kColorDensityYellowHigh, nullptr};
-const char* const kType00_2Keys[] = {
-    kColorMode, kOutputMode, kBrightness, kRGBImageType, kRGBCorrection, kEngineScreen,
-    kRGBInputProfile, kRGBGammaCorrection, kColorTemperature, kColorBalanceAdjustment,
-    kColorDensityBlackLow, kColorDensityCyanLow, kColorDensityMagentaLow, kColorDensityYellowLow,
-    kColorDensityBlackMid, kColorDensityCyanMid, kColorDensityMagentaMid, kColorDensityYellowMid,
-    kColorDensityBlackHigh, kColorDensityCyanHigh, kColorDensityMagentaHigh,
-    kColorDensityYellowHigh, nullptr};
-const char* const kType02Keys[] = {
-    kColorMode, kOutputMode, kBrightness, kRGBImageType, kRGBCorrection, kCMYKCorrectionSTD,
-    kEngineScreen, kRGBInputProfile, kRGBGammaCorrection, kColorTemperature,
-    kColorBalanceAdjustment, kColorDensityBlackLow, kColorDensityCyanLow, kColorDensityMagentaLow,
-    kColorDensityYellowLow, kColorDensityBlackMid, kColorDensityCyanMid, kColorDensityMagentaMid,
-    kColorDensityYellowMid, kColorDensityBlackHigh, kColorDensityCyanHigh,
-    kColorDensityMagentaHigh, kColorDensityYellowHigh, nullptr};
-const char* const kType03Keys[] = {
-    kColorMode, kOutputMode, kBrightness, kRGBImageType, kRGBCorrection, kCMYKCorrectionSTD,
-    kEngineScreen, kRGBInputProfile, kRGBGammaCorrection, kColorTemperature,
-    kCMYKCorrectionTarget, kColorBalanceAdjustment, kColorDensityBlackLow, kColorDensityCyanLow,
-    kColorDensityMagentaLow, kColorDensityYellowLow, kColorDensityBlackMid, kColorDensityCyanMid,
-    kColorDensityMagentaMid, kColorDensityYellowMid, kColorDensityBlackHigh,
-    kColorDensityCyanHigh, kColorDensityMagentaHigh, kColorDensityYellowHigh, nullptr};
+const char* const kType00_1Keys[] = {kColorMode,
+                                     kOutputMode,
+                                     kBrightness,
+                                     kRGBImageType,
+                                     kEngineScreen,
+                                     kRGBGammaCorrection,
+                                     kColorBalanceAdjustment,
+                                     kColorDensityBlackLow,
+                                     kColorDensityCyanLow,
+                                     kColorDensityMagentaLow,
+                                     kColorDensityYellowLow,
+                                     kColorDensityBlackMid,
+                                     kColorDensityCyanMid,
+                                     kColorDensityMagentaMid,
+                                     kColorDensityYellowMid,
+                                     kColorDensityBlackHigh,
+                                     kColorDensityCyanHigh,
+                                     kColorDensityMagentaHigh,
+                                     kColorDensityYellowHigh,
+                                     nullptr};
+const char* const kType00_2Keys[] = {kColorMode,
+                                     kOutputMode,
+                                     kBrightness,
+                                     kRGBImageType,
+                                     kRGBCorrection,
+                                     kEngineScreen,
+                                     kRGBInputProfile,
+                                     kRGBGammaCorrection,
+                                     kColorTemperature,
+                                     kColorBalanceAdjustment,
+                                     kColorDensityBlackLow,
+                                     kColorDensityCyanLow,
+                                     kColorDensityMagentaLow,
+                                     kColorDensityYellowLow,
+                                     kColorDensityBlackMid,
+                                     kColorDensityCyanMid,
+                                     kColorDensityMagentaMid,
+                                     kColorDensityYellowMid,
+                                     kColorDensityBlackHigh,
+                                     kColorDensityCyanHigh,
+                                     kColorDensityMagentaHigh,
+                                     kColorDensityYellowHigh,
+                                     nullptr};
+const char* const kType02Keys[] = {kColorMode,
+                                   kOutputMode,
+                                   kBrightness,
+                                   kRGBImageType,
+                                   kRGBCorrection,
+                                   kCMYKCorrectionSTD,
+                                   kEngineScreen,
+                                   kRGBInputProfile,
+                                   kRGBGammaCorrection,
+                                   kColorTemperature,
+                                   kColorBalanceAdjustment,
+                                   kColorDensityBlackLow,
+                                   kColorDensityCyanLow,
+                                   kColorDensityMagentaLow,
+                                   kColorDensityYellowLow,
+                                   kColorDensityBlackMid,
+                                   kColorDensityCyanMid,
+                                   kColorDensityMagentaMid,
+                                   kColorDensityYellowMid,
+                                   kColorDensityBlackHigh,
+                                   kColorDensityCyanHigh,
+                                   kColorDensityMagentaHigh,
+                                   kColorDensityYellowHigh,
+                                   nullptr};
+const char* const kType03Keys[] = {kColorMode,
+                                   kOutputMode,
+                                   kBrightness,
+                                   kRGBImageType,
+                                   kRGBCorrection,
+                                   kCMYKCorrectionSTD,
+                                   kEngineScreen,
+                                   kRGBInputProfile,
+                                   kRGBGammaCorrection,
+                                   kColorTemperature,
+                                   kCMYKCorrectionTarget,
+                                   kColorBalanceAdjustment,
+                                   kColorDensityBlackLow,
+                                   kColorDensityCyanLow,
+                                   kColorDensityMagentaLow,
+                                   kColorDensityYellowLow,
+                                   kColorDensityBlackMid,
+                                   kColorDensityCyanMid,
+                                   kColorDensityMagentaMid,
+                                   kColorDensityYellowMid,
+                                   kColorDensityBlackHigh,
+                                   kColorDensityCyanHigh,
+                                   kColorDensityMagentaHigh,
+                                   kColorDensityYellowHigh,
+                                   nullptr};
 
 const ProductTypeEntry kGraphicsPTList[] = {
     {kType00_1Keys, 1}, {kType00_2Keys, 2}, {kType02Keys, 4}, {kType03Keys, 5}, {nullptr, 0}};
@@ -81,11 +146,9 @@ bool CPPDChecker::RunCheck() {
 }
 
 void CPPDChecker::Set(KeyMap& map, const std::string& keyword, bool value, bool addMissing) {
-    const auto at = std::lower_bound(
-        map.begin(), map.end(), keyword,
-        [](const std::pair<std::string, bool>& entry, const std::string& key) {
-            return entry.first < key;
-        });
+    const auto at = std::lower_bound(map.begin(), map.end(), keyword,
+                                     [](const std::pair<std::string, bool>& entry,
+                                        const std::string& key) { return entry.first < key; });
     if (at != map.end() && at->first == keyword) {
         at->second = value;
     } else if (addMissing) {

@@ -14,9 +14,9 @@ namespace {
 TEST(CPPDChecker, FindsTheProductTypeOfTheReportedOptions) {
     struct Case {
         const char* name;
-        std::set<std::string> absent;       // reported absent
-        std::set<std::string> unreported;   // never reported
-        std::set<std::string> extra;        // reported present, outside the master list
+        std::set<std::string> absent;      // reported absent
+        std::set<std::string> unreported;  // never reported
+        std::set<std::string> extra;       // reported present, outside the master list
         bool matches;
         int result;
     } const cases[] = {

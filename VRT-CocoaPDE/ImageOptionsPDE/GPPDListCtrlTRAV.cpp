@@ -4,8 +4,7 @@
 
 namespace trav::TRAV_BUILD {
 
-bool GPPDListCtrlTRAV::InitializeMenu_withPPD(const platform::BundleInfo* bundle,
-                                              ppd_file_s* ppd) {
+bool GPPDListCtrlTRAV::InitializeMenu_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) {
     if (ppd != nullptr && kPPDMainKey() != nullptr) {
         PPDKeyIsExist_ = CheckPPDKeyIsExist(ppd, kPPDMainKey());
         if (PPDKeyIsExist_ && !GBasePPDPopupListTRAV::InitializeMenu_withPPD(bundle, ppd)) {
@@ -14,7 +13,7 @@ bool GPPDListCtrlTRAV::InitializeMenu_withPPD(const platform::BundleInfo* bundle
     }
     if (kPPDMainKey() != nullptr) {
         ::imageoptions::CPPDChecker::Instance().AddCheck(kPPDMainKey(),
-                                                       !ctrlPPDInfoArrayRef().empty());
+                                                         !ctrlPPDInfoArrayRef().empty());
     }
     return true;
 }

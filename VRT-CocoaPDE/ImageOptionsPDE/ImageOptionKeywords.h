@@ -34,22 +34,57 @@ inline constexpr char kBlackOverprint[] = "ZRBlackOverprint";
 inline constexpr char kInvalidateColorProfile[] = "ZRInvalidateColorProfile";
 
 // The product-type keywords (arrayAllKeys), in this order.
-inline constexpr std::array<const char*, 24> kProductTypeKeywords = {
-    kColorMode, kOutputMode, kBrightness, kRGBImageType, kRGBCorrection, kCMYKCorrectionSTD,
-    kEngineScreen, kRGBInputProfile, kRGBGammaCorrection, kColorTemperature,
-    kCMYKCorrectionTarget, kColorBalanceAdjustment, kColorDensityBlackLow, kColorDensityCyanLow,
-    kColorDensityMagentaLow, kColorDensityYellowLow, kColorDensityBlackMid, kColorDensityCyanMid,
-    kColorDensityMagentaMid, kColorDensityYellowMid, kColorDensityBlackHigh,
-    kColorDensityCyanHigh, kColorDensityMagentaHigh, kColorDensityYellowHigh};
+inline constexpr std::array<const char*, 24> kProductTypeKeywords = {kColorMode,
+                                                                     kOutputMode,
+                                                                     kBrightness,
+                                                                     kRGBImageType,
+                                                                     kRGBCorrection,
+                                                                     kCMYKCorrectionSTD,
+                                                                     kEngineScreen,
+                                                                     kRGBInputProfile,
+                                                                     kRGBGammaCorrection,
+                                                                     kColorTemperature,
+                                                                     kCMYKCorrectionTarget,
+                                                                     kColorBalanceAdjustment,
+                                                                     kColorDensityBlackLow,
+                                                                     kColorDensityCyanLow,
+                                                                     kColorDensityMagentaLow,
+                                                                     kColorDensityYellowLow,
+                                                                     kColorDensityBlackMid,
+                                                                     kColorDensityCyanMid,
+                                                                     kColorDensityMagentaMid,
+                                                                     kColorDensityYellowMid,
+                                                                     kColorDensityBlackHigh,
+                                                                     kColorDensityCyanHigh,
+                                                                     kColorDensityMagentaHigh,
+                                                                     kColorDensityYellowHigh};
 
 // The panel's keywords (supportedPPDOptionKeys, xSetxppd): those and two more.
-inline constexpr std::array<const char*, 26> kImageOptionKeywords = {
-    kColorMode, kOutputMode, kBrightness, kRGBImageType, kRGBCorrection, kCMYKCorrectionSTD,
-    kEngineScreen, kRGBInputProfile, kRGBGammaCorrection, kColorTemperature,
-    kCMYKCorrectionTarget, kColorBalanceAdjustment, kColorDensityBlackLow, kColorDensityCyanLow,
-    kColorDensityMagentaLow, kColorDensityYellowLow, kColorDensityBlackMid, kColorDensityCyanMid,
-    kColorDensityMagentaMid, kColorDensityYellowMid, kColorDensityBlackHigh,
-    kColorDensityCyanHigh, kColorDensityMagentaHigh, kColorDensityYellowHigh, kBlackOverprint,
-    kInvalidateColorProfile};
+inline constexpr std::array<const char*, 26> kImageOptionKeywords = {kColorMode,
+                                                                     kOutputMode,
+                                                                     kBrightness,
+                                                                     kRGBImageType,
+                                                                     kRGBCorrection,
+                                                                     kCMYKCorrectionSTD,
+                                                                     kEngineScreen,
+                                                                     kRGBInputProfile,
+                                                                     kRGBGammaCorrection,
+                                                                     kColorTemperature,
+                                                                     kCMYKCorrectionTarget,
+                                                                     kColorBalanceAdjustment,
+                                                                     kColorDensityBlackLow,
+                                                                     kColorDensityCyanLow,
+                                                                     kColorDensityMagentaLow,
+                                                                     kColorDensityYellowLow,
+                                                                     kColorDensityBlackMid,
+                                                                     kColorDensityCyanMid,
+                                                                     kColorDensityMagentaMid,
+                                                                     kColorDensityYellowMid,
+                                                                     kColorDensityBlackHigh,
+                                                                     kColorDensityCyanHigh,
+                                                                     kColorDensityMagentaHigh,
+                                                                     kColorDensityYellowHigh,
+                                                                     kBlackOverprint,
+                                                                     kInvalidateColorProfile};
 
 }  // namespace imageoptions

@@ -34,8 +34,8 @@ void buildPanel(platform::ui::Layout& layout) {
     form->addRow(tagged(layout, "BrightnessStaticText", new QLabel, kBrightnessTitleTag));
     addListRow(layout, *form, "OutputModeStaticText", kOutputModeTitleTag, "OutputModeList",
                kOutputModeListTag);
-    form->addRow(tagged(layout, "graphicsbasicSetRdioBtn", new platform::ui::RadioButton,
-                        kBasicRadioTag));
+    form->addRow(
+        tagged(layout, "graphicsbasicSetRdioBtn", new platform::ui::RadioButton, kBasicRadioTag));
     form->addRow(tagged(layout, "graphicsadvanceSetRdioBtn", new platform::ui::RadioButton,
                         kAdvancedRadioTag));
     addListRow(layout, *form, "ImageTypeStaticText", kImageTypeTitleTag, "ImageTypeList",
@@ -43,8 +43,8 @@ void buildPanel(platform::ui::Layout& layout) {
     addListRow(layout, *form, "RGBColorCorrectionStaticText", kRGBCorrectionTitleTag,
                "RGBColorCorrectionList", kRGBCorrectionListTag);
     addListRow(layout, *form, "ScreenStaticText", kScreenTitleTag, "ScreenList", kScreenListTag);
-    form->addRow(tagged(layout, "imageAdjustmentButtonCtrl", new QPushButton,
-                        kImageSettingsButtonTag));
+    form->addRow(
+        tagged(layout, "imageAdjustmentButtonCtrl", new QPushButton, kImageSettingsButtonTag));
     form->addRow(tagged(layout, "imageOptionsVerStringSTextCtrl", new QLabel, kVersionTextTag));
     layout.setWindow(std::move(view));
 }
@@ -52,9 +52,9 @@ void buildPanel(platform::ui::Layout& layout) {
 }  // namespace
 
 bool RegisterImageOptionsLayouts() {
-    for (const char* name : {"ZRImageOptions_Default00", "ZRImageOptions_Default01",
-                             "ZRImageOptions_Default02", "ZRImageOptions_Default03",
-                             "ZRImageOptions_Selvane00", "ZRImageOptions_Custom00"}) {
+    for (const char* name :
+         {"ZRImageOptions_Default00", "ZRImageOptions_Default01", "ZRImageOptions_Default02",
+          "ZRImageOptions_Default03", "ZRImageOptions_Selvane00", "ZRImageOptions_Custom00"}) {
         platform::ui::registerLayout(name, buildPanel);
     }
     return true;

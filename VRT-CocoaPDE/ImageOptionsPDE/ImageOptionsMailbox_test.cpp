@@ -29,15 +29,14 @@ TEST(ImageOptionsMailbox, PrintTypeFiveStoredForThePrinterMeansAMailbox) {
     ImageOptionsRSLWTRAVPDEPluginmrdak15 plugIn;
     plugIn.initWithBundle({ImageOptionsRSLWTRAVPDEPluginmrdak15::kBundleIdentifier,
                            std::getenv("MFP_IMAGEOPTIONS_BUNDLE")});
-    for (const std::optional<std::string>& stored : {std::optional<std::string>("5"),
-                                                     std::optional<std::string>("4"),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string>& stored :
+         {std::optional<std::string>("5"), std::optional<std::string>("4"),
+          std::optional<std::string>()}) {
         platform::CFPreferencesResetForTesting();
         trav::testing::FixtureDialogCallback host;
         std::string why;
-        ASSERT_TRUE(host.open(std::string(std::getenv("MFP_SOURCE_DIR")) +
-                                  "/testdata/imageoptions/io.ppd",
-                              &why))
+        ASSERT_TRUE(host.open(
+            std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/io.ppd", &why))
             << why;
         auto panels = plugIn.PDEPanelsForType_withHostInfo(
             std::string(platform::print::kPDEDialogType), &host);

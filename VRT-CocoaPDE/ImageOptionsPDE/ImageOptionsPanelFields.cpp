@@ -3,19 +3,18 @@
 namespace imageoptions {
 namespace {
 
-const std::int32_t* const kBlackDisables[] = {
-    &kBasicRadioTag,       &kAdvancedRadioTag,       &kImageTypeListTag,
-    &kRGBCorrectionListTag, &kCMYKCorrectionListTag, &kImageTypeTitleTag,
-    &kRGBCorrectionTitleTag, &kCMYKCorrectionTitleTag, &kImageSettingsButtonTag, nullptr};
+const std::int32_t* const kBlackDisables[] = {&kBasicRadioTag,          &kAdvancedRadioTag,
+                                              &kImageTypeListTag,       &kRGBCorrectionListTag,
+                                              &kCMYKCorrectionListTag,  &kImageTypeTitleTag,
+                                              &kRGBCorrectionTitleTag,  &kCMYKCorrectionTitleTag,
+                                              &kImageSettingsButtonTag, nullptr};
 const std::int32_t* const kScreenList[] = {&kScreenListTag, nullptr};
 
 const trav::ControlIdList kColorModeDisable[] = {nullptr, kBlackDisables};
 const trav::ControlIdList kColorModeUpdate[] = {kScreenList, kScreenList};
-const trav::ControlIdList kImageTypeUpdate[] = {kScreenList, kScreenList, kScreenList,
-                                                kScreenList, kScreenList, kScreenList,
-                                                kScreenList, kScreenList, kScreenList,
-                                                kScreenList, kScreenList, kScreenList,
-                                                kScreenList};
+const trav::ControlIdList kImageTypeUpdate[] = {
+    kScreenList, kScreenList, kScreenList, kScreenList, kScreenList, kScreenList, kScreenList,
+    kScreenList, kScreenList, kScreenList, kScreenList, kScreenList, kScreenList};
 
 }  // namespace
 

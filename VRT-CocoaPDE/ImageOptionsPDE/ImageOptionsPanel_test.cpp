@@ -2,9 +2,8 @@
 // host's dialog opened on a fixture printer: when a panel is offered, the product table, the
 // constraint table from the PPD or its cache file, the colour mode's constraints, a list whose
 // option the PPD lacks, and the settings written once per print.
-#include <gtest/gtest.h>
-
 #include <cups/ppd.h>
+#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <cstdlib>
@@ -105,7 +104,7 @@ protected:
 
 // Every entry of the table, as (key, group, option, choice), over the PPD's choices.
 std::multiset<std::tuple<std::string, int, int, int>> entriesOf(ppd_file_t* ppd,
-                                                               const ConstraintMultimap& table) {
+                                                                const ConstraintMultimap& table) {
     std::multiset<std::tuple<std::string, int, int, int>> entries;
     for (ppd_option_t* o = ppdFirstOption(ppd); o != nullptr; o = ppdNextOption(ppd)) {
         for (int c = 0; c < o->num_choices; ++c) {
@@ -138,14 +137,13 @@ TEST_F(ImageOptionsPanel, FactoryOffersThePanelOnlyForItsDialogAPPDAndPresentRes
     } const cases[] = {
         {"default", "Default00-Default00", std::string(platform::print::kPDEDialogType), "", true,
          0, "ZRImageOptions_Default00"},
-        {"selvane", "Selvane00-Selvane00", std::string(platform::print::kPDEDialogType), "",
-         true, 4, "ZRImageOptions_Selvane00"},
-        {"other dialog", "Default00-Default00", "6E8B9E6F-0000-0000-0000-000000000000", "",
+        {"selvane", "Selvane00-Selvane00", std::string(platform::print::kPDEDialogType), "", true,
+         4, "ZRImageOptions_Selvane00"},
+        {"other dialog", "Default00-Default00", "6E8B9E6F-0000-0000-0000-000000000000", "", false,
+         0, ""},
+        {"no attribute", nullptr, std::string(platform::print::kPDEDialogType), "", false, 0, ""},
+        {"unknown layout", "Default07-Default00", std::string(platform::print::kPDEDialogType), "",
          false, 0, ""},
-        {"no attribute", nullptr, std::string(platform::print::kPDEDialogType), "", false, 0,
-         ""},
-        {"unknown layout", "Default07-Default00", std::string(platform::print::kPDEDialogType),
-         "", false, 0, ""},
         {"no help page", "Default00-Default00", std::string(platform::print::kPDEDialogType),
          noHelp.string(), false, 0, ""},
         {"no layout file", "Default00-Default00", std::string(platform::print::kPDEDialogType),
@@ -177,8 +175,8 @@ TEST_F(ImageOptionsPanel, FactoryOffersThePanelOnlyForItsDialogAPPDAndPresentRes
         EXPECT_EQ(panel->panelName(), "Image Options");
     }
     trav::testing::FixtureDialogCallback withoutPPD;
-    EXPECT_FALSE(plugIn_.PDEPanelsForType_withHostInfo(
-        std::string(platform::print::kPDEDialogType), &withoutPPD));
+    EXPECT_FALSE(plugIn_.PDEPanelsForType_withHostInfo(std::string(platform::print::kPDEDialogType),
+                                                       &withoutPPD));
 }
 
 TEST_F(ImageOptionsPanel, PanelTypeOutsideTheProductTableIsTheFirstRow) {
@@ -209,8 +207,8 @@ TEST_F(ImageOptionsPanel, TableFromTheKeywordsEqualsTheCacheSectionWrittenForThe
     }
     trav::testing::FixtureDialogCallback fromPPD, fromCache;
     auto built = openedPanel(fromPPD, plain);
-    auto read = openedPanel(
-        fromCache, variant("cached", "Default00-Default00", "", "*ZRXCDFSetting: \"" + cache + "\"\n"));
+    auto read = openedPanel(fromCache, variant("cached", "Default00-Default00", "",
+                                               "*ZRXCDFSetting: \"" + cache + "\"\n"));
     ASSERT_TRUE(built && read);
     const auto entries = entriesOf(fromPPD.ppdFile(), *built->Getxppd());
     EXPECT_FALSE(entries.empty());
@@ -220,9 +218,9 @@ TEST_F(ImageOptionsPanel, TableFromTheKeywordsEqualsTheCacheSectionWrittenForThe
 
 TEST_F(ImageOptionsPanel, MissingCacheFileGivesAnEmptyTableAndNoCacheSupport) {
     trav::testing::FixtureDialogCallback host;
-    auto panel = openedPanel(
-        host, variant("missing", "Default00-Default00", "",
-                      "*ZRXCDFSetting: \"" + (folder_ / "none.cdf").string() + "\"\n"));
+    auto panel =
+        openedPanel(host, variant("missing", "Default00-Default00", "",
+                                  "*ZRXCDFSetting: \"" + (folder_ / "none.cdf").string() + "\"\n"));
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->Getxppd()->empty());
     EXPECT_FALSE(panel->constraintCacheSupported());
@@ -253,8 +251,8 @@ TEST_F(ImageOptionsPanel, BlackDisablesTheSettingsTheCorrectionsAndTheirTitles) 
     }
     EXPECT_FALSE(panel->IsColorModeAvailable());
     // Smooth screening conflicts with black: its item is disabled without a rebuild.
-    auto& screen = *dynamic_cast<platform::ui::PopUpButton*>(
-        panel->getscreenList()->GetControlPtr());
+    auto& screen =
+        *dynamic_cast<platform::ui::PopUpButton*>(panel->getscreenList()->GetControlPtr());
     EXPECT_FALSE(screen.isItemEnabledAtIndex(1));
     items.setCurrentIndex(0);
     colorMode->RequestControlAction(&items);

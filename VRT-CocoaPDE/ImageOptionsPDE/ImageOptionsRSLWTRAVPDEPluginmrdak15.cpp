@@ -63,8 +63,8 @@ ImageOptionsRSLWTRAVPDEPluginmrdak15::PDEPanelsForType_withHostInfo(
         const std::optional<std::string> value = settingsValue(ppd);
         if (!value) return std::nullopt;
         const std::string interfacePart = GetAppResourceName(*value, 0);
-        const auto help = GetAppFullResourceName(GetAppResourceName(*value, 1), 1,
-                                                 kInterfacePrefix, kHelpPrefix);
+        const auto help =
+            GetAppFullResourceName(GetAppResourceName(*value, 1), 1, kInterfacePrefix, kHelpPrefix);
         const auto interface =
             GetAppFullResourceName(interfacePart, 0, kInterfacePrefix, kHelpPrefix);
         if (!help || !interface || !helpPageExists(*bundle, *help) ||

@@ -36,7 +36,8 @@ constexpr int kMailboxPrintType = 5;
 constexpr std::size_t kPrintTypeTextLimit = 254;
 
 std::vector<std::string> imageOptionKeywords() {
-    return {::imageoptions::kImageOptionKeywords.begin(), ::imageoptions::kImageOptionKeywords.end()};
+    return {::imageoptions::kImageOptionKeywords.begin(),
+            ::imageoptions::kImageOptionKeywords.end()};
 }
 
 // The constraint cache file the PPD names cannot be read.
@@ -87,8 +88,8 @@ QWidget* ImageOptionsRSLWTRAVPDEmrdak15::panelView() {
 std::string ImageOptionsRSLWTRAVPDEmrdak15::panelName() {
     try {
         ppd_file_s* ppd = host_ ? host_->ppdFile() : nullptr;
-        if (ppd_attr_t* index = ppd ? ppdFindAttr_ALT(ppd, kLocalizableIndexKeyword, nullptr)
-                                    : nullptr;
+        if (ppd_attr_t* index =
+                ppd ? ppdFindAttr_ALT(ppd, kLocalizableIndexKeyword, nullptr) : nullptr;
             index != nullptr && index->value != nullptr) {
             LocalizeTableName = std::string("Localizable") + index->value;
         }
@@ -183,7 +184,8 @@ std::optional<platform::PlistValue::Dictionary> ImageOptionsRSLWTRAVPDEmrdak15::
         platform::PlistValue::Dictionary summary;
         platform::PlistValue::Array order;
         GetSummaryText_orderArray(summary, order);
-        summary["Summary Display Order"] = platform::PlistValue::array(std::move(order));
+        summary.insert_or_assign("Summary Display Order",
+                                 platform::PlistValue::array(std::move(order)));
         return summary;
     } catch (...) {
         return std::nullopt;
@@ -296,8 +298,8 @@ bool ImageOptionsRSLWTRAVPDEmrdak15::SimulationOpenPDE() {
         SetxppdPtr(Getxppd());
         InitializeUserPane_withPPD(bundle_ ? &*bundle_ : nullptr, ppd);
     }
-    SetCurrentPrintSettings_andPPD_andCallbackObj_withPrintSession(
-        host_->printSettings(), ppd, host_, host_->printSession());
+    SetCurrentPrintSettings_andPPD_andCallbackObj_withPrintSession(host_->printSettings(), ppd,
+                                                                   host_, host_->printSession());
     if (first) SetUIDataToIniData();
     GetValueFromPreset();
     SetCurrentValueToUI();

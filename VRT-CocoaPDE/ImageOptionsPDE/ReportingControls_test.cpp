@@ -1,9 +1,8 @@
 // The image-options PPD controls report their choice to the print dialog when the panel writes
 // its state: the stepper every time, from the highest choice down; the pop-up and the check
 // box only after a change.
-#include <gtest/gtest.h>
-
 #include <cups/ppd.h>
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <cstdlib>
@@ -29,9 +28,8 @@ constexpr LittleArrayIniData kDensityIni = {{0, 0, 0}, -3, 3, 0};
 struct ReportingPanel {
     ReportingPanel() {
         std::string why;
-        EXPECT_TRUE(host.open(std::string(std::getenv("MFP_SOURCE_DIR")) +
-                                  "/testdata/imageoptions/io.ppd",
-                              &why))
+        EXPECT_TRUE(host.open(
+            std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/io.ppd", &why))
             << why;
         panel.CreatePanel(&window);
         panel.SetxppdPtr(&table);

@@ -12,8 +12,7 @@
 
 namespace trav::TRAV_BUILD {
 
-bool PPDBindingTRAVWatermark::BuildRows(const BaseControlTRAVWatermark& control,
-                                        ppd_file_s* ppd) {
+bool PPDBindingTRAVWatermark::BuildRows(const BaseControlTRAVWatermark& control, ppd_file_s* ppd) {
     ctrlPPDInfoArrayRef.clear();
     const BasePrintPanelTRAVWatermark* panel = control.GetParentPanel();
     const ConstraintMultimap* table = panel ? panel->Getxppd() : nullptr;
@@ -22,12 +21,12 @@ bool PPDBindingTRAVWatermark::BuildRows(const BaseControlTRAVWatermark& control,
     return true;
 }
 
-void PPDBindingTRAVWatermark::FillOption(BaseControlTRAVWatermark& control,
-                                         ppd_file_s* ppd) const {
+void PPDBindingTRAVWatermark::FillOption(BaseControlTRAVWatermark& control, ppd_file_s* ppd) const {
     ppd_option_t* option =
         ppd != nullptr && kPPDMainKey != nullptr ? ppdFindOption(ppd, kPPDMainKey) : nullptr;
     control.setPPDOptions(option);
-    control.setPPDChoices(ArrayFromPPDOption(option).value_or(std::vector<PDEChoiceTRAVWatermark>{}));
+    control.setPPDChoices(
+        ArrayFromPPDOption(option).value_or(std::vector<PDEChoiceTRAVWatermark>{}));
 }
 
 bool PPDBindingTRAVWatermark::AskToMark(BaseControlTRAVWatermark& control, ppd_file_s* ppd,
@@ -74,9 +73,9 @@ std::optional<std::string> PPDBindingTRAVWatermark::MarkedKeyword(
 
 std::string CutToUtf8Bytes(const std::string& text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
-    return comKorvalenNdLoomfieldScannerMRVStringUtility::stringByLimitString_numberOfUtf8ByteMaxLength(
-               text, maxBytes)
-        .value_or(std::string());
+    return comKorvalenNdLoomfieldScannerMRVStringUtility::
+        stringByLimitString_numberOfUtf8ByteMaxLength(text, maxBytes)
+            .value_or(std::string());
 }
 
 std::int32_t ChoiceKeywordNumber(const std::string& keyword) {

@@ -3,9 +3,8 @@
 // again without a rebuild (libcups' ppdConflicts on a copy is the oracle), refused choices, the
 // True/False mapping in both orders, the PPD default restored, the stepper's limit and the
 // summary entries.
-#include <gtest/gtest.h>
-
 #include <cups/ppd.h>
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -153,8 +152,8 @@ struct PPDPanel {
     BasePrintPanelTRAVImageOptions panel;
     Journal journal;
     RecordingControl* target = nullptr;
-    PPDPopupControlTRAVImageOptions *colorMode = nullptr, *screen = nullptr,
-                                    *imageType = nullptr, *correction = nullptr;
+    PPDPopupControlTRAVImageOptions *colorMode = nullptr, *screen = nullptr, *imageType = nullptr,
+                                    *correction = nullptr;
     PPDCheckBoxTRAVImageOptions *balance = nullptr, *overprint = nullptr;
     PPDLittleArrayControlTRAVImageOptions* cyanLow = nullptr;
 };
@@ -184,7 +183,8 @@ TEST(PPDPopup, ListsTheChoicesInPPDOrderAndTitlesItsTitleControl) {
         EXPECT_EQ(items.representedObjectAtIndex(i).value_or(""), expected[i]);
         EXPECT_EQ(items.itemText(i).toStdString(), expected[i]);
     }
-    auto* title = dynamic_cast<QLabel*>(p.panel.GetPanelControl(&kImageTypeTitleTag)->GetControlPtr());
+    auto* title =
+        dynamic_cast<QLabel*>(p.panel.GetPanelControl(&kImageTypeTitleTag)->GetControlPtr());
     EXPECT_EQ(title->text().toStdString(), "Image Type:");
     // The marked (default) choice is shown on opening.
     EXPECT_EQ(items.currentIndex(), 2);
@@ -326,7 +326,8 @@ TEST(PPDSummaries, CutOnACharacterBoundaryExceptThePopUpsAndSkipADisabledPopUp) 
     }
     auto text = [&](const std::string& key) {
         auto at = summary.find(key);
-        return at == summary.end() || !at->second.asString() ? std::string("(none)") : *at->second.asString();
+        return at == summary.end() || !at->second.asString() ? std::string("(none)")
+                                                             : *at->second.asString();
     };
     EXPECT_EQ(text("RGB Color Correction"), "Très élégant écran déjà vu");
     EXPECT_EQ(text("Black Overprint"), "Oui, très épaisse no");

@@ -29,7 +29,9 @@ public:
     virtual bool PPDMarkOptionByIndex_withIndex(ppd_file_s* ppd, int state);
     bool UIEventHandler() override;
     bool SetPPD(ppd_file_s* ppd);
-    bool SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) override { return true; }
+    bool SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) override {
+        return true;
+    }
     bool BaseSetValueToTicket_withParam(platform::print::PMPrintSettings settings, bool lock);
     bool GetDefaultValueFromPPD_withValue(const char* choice, std::int32_t* value) const;
     bool GetValueToPreset() override;

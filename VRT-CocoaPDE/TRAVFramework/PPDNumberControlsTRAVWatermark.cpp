@@ -19,9 +19,10 @@ QSpinBox* stepperOf(QWidget* control) { return qobject_cast<QSpinBox*>(control);
 
 }  // namespace
 
-void PPDSliderBarControlTRAVWatermark::CreateControl_ppdKey_IniData_ConstrainArray_AccessInfo_usernamein(
-    QWidget* slider, const char* ppdKey, const SliderBarIniData* ini,
-    const ConstrainArray* constrain, const AccessInfo* info, std::optional<std::string> user) {
+void PPDSliderBarControlTRAVWatermark::
+    CreateControl_ppdKey_IniData_ConstrainArray_AccessInfo_usernamein(
+        QWidget* slider, const char* ppdKey, const SliderBarIniData* ini,
+        const ConstrainArray* constrain, const AccessInfo* info, std::optional<std::string> user) {
     CreateNumberControl(slider, constrain, info, std::move(user));
     sliderBarIniDataPtr = ini;
     setDataBlkSize(kNumberBlockSize);
@@ -128,7 +129,8 @@ int PPDLittleArrayControlTRAVWatermark::GetSummaryText_orderArray(
     for (const PPDChoiceEntry& row : binding.Rows()) {
         if (ChoiceKeywordNumber(row[1]) != value) continue;
         const std::string title = CutToUtf8Bytes(*titleTextRef, kSummaryTextLimit);
-        summary[title] = platform::PlistValue::string(CutToUtf8Bytes(row[2], kSummaryTextLimit));
+        summary.insert_or_assign(
+            title, platform::PlistValue::string(CutToUtf8Bytes(row[2], kSummaryTextLimit)));
         order.push_back(platform::PlistValue::string(title));
         break;
     }

@@ -24,7 +24,9 @@ public:
     // Only while the slider is enabled.
     bool SetExternalValueToUI_size(const void* value, std::size_t size) override;
     std::uint8_t* GetValueFromUI() override;
-    bool SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) override { return true; }
+    bool SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) override {
+        return true;
+    }
 
     const PPDChoiceList& ctrlPPDInfoArrayRef() const { return binding.Rows(); }
     const char* kPPDMainKey() const { return binding.Keyword(); }

@@ -22,7 +22,9 @@ public:
 
     bool InitializeMenu_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
     bool ReInitializeMenu(const platform::BundleInfo* bundle);
-    bool SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) override { return true; }
+    bool SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) override {
+        return true;
+    }
     bool BaseSetValueToTicket_withParam(platform::print::PMPrintSettings settings, bool lock);
     bool SetTitleWithCFStringEx(const std::optional<std::string>& title);
     void HideTitleCtrl();

@@ -5,8 +5,8 @@
 namespace trav::testing {
 
 bool FixtureDialogCallback::open(const std::string& ppdPath, std::string* error) {
-    return dialog_.openPrinter(platform::print::printerFromFixture(ppdPath, "file:///dev/null", "T"),
-                               error);
+    return dialog_.openPrinter(
+        platform::print::printerFromFixture(ppdPath, "file:///dev/null", "T"), error);
 }
 
 bool FixtureDialogCallback::willChangePPDOptionKeyValue_ppdChoice(const std::string& option,
