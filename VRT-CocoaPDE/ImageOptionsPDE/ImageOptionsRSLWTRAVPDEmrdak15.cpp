@@ -2,7 +2,8 @@
 
 #include <cups/ppd.h>
 
-#include <cstdio>
+#include <syslog.h>
+
 #include <fstream>
 #include <span>
 
@@ -17,6 +18,7 @@
 #include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/defaults/CFPreferences.h"
+#include "platform/syslog/SystemLog.h"
 
 namespace trav::TRAV_BUILD {
 namespace {
@@ -71,7 +73,8 @@ QWidget* ImageOptionsRSLWTRAVPDEmrdak15::LoadView(const char* logName) {
         const auto& objects = topLevelObjects();
         const int count =
             objects ? static_cast<int>(objects->kept.size()) + (objects->window ? 1 : 0) : 0;
-        std::fprintf(stderr, "ImageOptionsPDE : %s - %d\n", logName, count);
+        platform::systemLog().send(
+            LOG_INFO, std::string("ImageOptionsPDE : ") + logName + " - " + std::to_string(count));
     }
     const auto& objects = topLevelObjects();
     return objects ? objects->window.get() : nullptr;
