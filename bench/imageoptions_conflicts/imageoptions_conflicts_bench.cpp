@@ -22,7 +22,7 @@ namespace {
 using namespace trav::imageoptions;
 
 constexpr int kOptions = 30, kChoices = 10, kConstraints = 2000;
-constexpr ListCtrlIniData kListIni = {{0, 1, 1}, nullptr};
+constexpr trav::ListCtrlIniData kListIni = {{0, 1, 1}, nullptr};
 
 QApplication& application() {
     static int argc = 1;
@@ -94,3 +94,5 @@ void BM_LibcupsPpdConflicts(benchmark::State& state) {
 BENCHMARK(BM_LibcupsPpdConflicts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
