@@ -110,3 +110,21 @@ TEST(ImageOptionsFixture, PassesCupstestppd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageOptionsModule, ExportsOnlyItsFactory) {
+    const auto ran = platform::spawn::runCapturingOutput(
+        "/usr/bin/nm", {"-D", "--defined-only", std::getenv("MFP_IMAGEOPTIONS_MODULE")},
+        std::chrono::seconds(30), 1 << 20);
+    ASSERT_EQ(ran.exitStatus, 0) << ran.output;
+    std::istringstream lines(ran.output);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        names.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"ImageOptionsRSLWTRAVPDEPluginmrdak15"})
+        << ran.output;
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsRSLWTRAVPDEmrdak15.h"
 
 #include <cups/ppd.h>
-
 #include <syslog.h>
 
 #include <fstream>
@@ -187,8 +186,8 @@ std::optional<platform::PlistValue::Dictionary> ImageOptionsRSLWTRAVPDEmrdak15::
         platform::PlistValue::Dictionary summary;
         platform::PlistValue::Array order;
         GetSummaryText_orderArray(summary, order);
-        summary.insert_or_assign("Summary Display Order",
-                                 platform::PlistValue::array(std::move(order)));
+        SetSummaryEntry(summary, "Summary Display Order",
+                        platform::PlistValue::array(std::move(order)));
         return summary;
     } catch (...) {
         return std::nullopt;

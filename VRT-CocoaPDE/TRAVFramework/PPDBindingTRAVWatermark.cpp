@@ -78,6 +78,11 @@ std::string CutToUtf8Bytes(const std::string& text, std::size_t maxBytes) {
             .value_or(std::string());
 }
 
+void SetSummaryEntry(platform::PlistValue::Dictionary& summary, const std::string& key,
+                     platform::PlistValue value) {
+    if (auto [at, added] = summary.emplace(key, value); !added) at->second = std::move(value);
+}
+
 std::int32_t ChoiceKeywordNumber(const std::string& keyword) {
     std::int32_t value = 0;
     const char* begin = keyword.data();

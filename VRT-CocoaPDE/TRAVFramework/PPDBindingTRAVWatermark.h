@@ -41,6 +41,11 @@ private:
 // The text cut to at most `maxBytes` of UTF-8 on a character boundary.
 std::string CutToUtf8Bytes(const std::string& text, std::size_t maxBytes);
 
+// Sets the summary's entry. Not operator[] or insert_or_assign: their piecewise construction
+// would leave a standard library symbol in a plug-in module's dynamic symbols.
+void SetSummaryEntry(platform::PlistValue::Dictionary& summary, const std::string& key,
+                     platform::PlistValue value);
+
 // The integer value of an ASCII choice keyword ("-3" is -3); 0 when it is not a number.
 std::int32_t ChoiceKeywordNumber(const std::string& keyword);
 

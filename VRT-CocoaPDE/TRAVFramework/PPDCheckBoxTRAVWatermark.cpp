@@ -158,8 +158,9 @@ int PPDCheckBoxTRAVWatermark::GetSummaryText_orderArray(platform::PlistValue::Di
     if (!titleTextRef || GetControlBlkPtr() == nullptr) return 0;
     const int position = ChoicePositionOfState(BlockNumber(GetControlBlkPtr()));
     if (position < 0 || static_cast<std::size_t>(position) >= binding.Rows().size()) return 0;
-    summary.insert_or_assign(*titleTextRef, platform::PlistValue::string(CutToUtf8Bytes(
-                                                binding.Rows()[position][2], kSummaryTextLimit)));
+    SetSummaryEntry(summary, *titleTextRef,
+                    platform::PlistValue::string(
+                        CutToUtf8Bytes(binding.Rows()[position][2], kSummaryTextLimit)));
     order.push_back(platform::PlistValue::string(*titleTextRef));
     return 0;
 }

@@ -129,8 +129,8 @@ int PPDLittleArrayControlTRAVWatermark::GetSummaryText_orderArray(
     for (const PPDChoiceEntry& row : binding.Rows()) {
         if (ChoiceKeywordNumber(row[1]) != value) continue;
         const std::string title = CutToUtf8Bytes(*titleTextRef, kSummaryTextLimit);
-        summary.insert_or_assign(
-            title, platform::PlistValue::string(CutToUtf8Bytes(row[2], kSummaryTextLimit)));
+        SetSummaryEntry(summary, title,
+                        platform::PlistValue::string(CutToUtf8Bytes(row[2], kSummaryTextLimit)));
         order.push_back(platform::PlistValue::string(title));
         break;
     }

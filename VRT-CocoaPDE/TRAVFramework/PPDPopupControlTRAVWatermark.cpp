@@ -102,8 +102,8 @@ int PPDPopupControlTRAVWatermark::GetSummaryText_orderArray(
     }
     const int position = GetIndexByControl(BlockNumber(GetControlBlkPtr()) - 1);
     if (position < 0 || static_cast<std::size_t>(position) >= binding.Rows().size()) return 0;
-    summary.insert_or_assign(*titleTextRef,
-                             platform::PlistValue::string(binding.Rows()[position][2]));
+    SetSummaryEntry(summary, *titleTextRef,
+                    platform::PlistValue::string(binding.Rows()[position][2]));
     order.push_back(platform::PlistValue::string(*titleTextRef));
     return 0;
 }
