@@ -57,4 +57,10 @@ struct LittleArrayIniData {
     std::int32_t unused;  // not read by the framework
 };
 
+struct SliderBarIniData {
+    NumberIniDataHead head;
+    std::int32_t minimum;
+    std::int32_t maximum;
+};
+
 }  // namespace trav

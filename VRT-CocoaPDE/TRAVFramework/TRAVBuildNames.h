@@ -8,6 +8,9 @@
 #include "VRT-CocoaPDE/TRAVFramework/CheckBoxTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/LittleArrayTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/PDEChoiceTRAVWatermark.h"
+#include "VRT-CocoaPDE/TRAVFramework/PPDCheckBoxTRAVWatermark.h"
+#include "VRT-CocoaPDE/TRAVFramework/PPDNumberControlsTRAVWatermark.h"
+#include "VRT-CocoaPDE/TRAVFramework/PPDPopupControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/PopupControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/PopupWinInPanelTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/RadioButtonTRAVWatermark.h"
@@ -37,6 +40,11 @@ using TRAV_SUFFIXED(RadioGroupTRAV, TRAV_BUILD_SUFFIX) = RadioGroupTRAVWatermark
 using TRAV_SUFFIXED(CheckBoxTRAV, TRAV_BUILD_SUFFIX) = CheckBoxTRAVWatermark;
 using TRAV_SUFFIXED(PopupControlTRAV, TRAV_BUILD_SUFFIX) = PopupControlTRAVWatermark;
 using TRAV_SUFFIXED(LittleArrayTRAV, TRAV_BUILD_SUFFIX) = LittleArrayTRAVWatermark;
+using TRAV_SUFFIXED(PPDPopupControlTRAV, TRAV_BUILD_SUFFIX) = PPDPopupControlTRAVWatermark;
+using TRAV_SUFFIXED(PPDCheckBoxTRAV, TRAV_BUILD_SUFFIX) = PPDCheckBoxTRAVWatermark;
+using TRAV_SUFFIXED(PPDSliderBarControlTRAV, TRAV_BUILD_SUFFIX) = PPDSliderBarControlTRAVWatermark;
+using TRAV_SUFFIXED(PPDLittleArrayControlTRAV,
+                    TRAV_BUILD_SUFFIX) = PPDLittleArrayControlTRAVWatermark;
 
 }  // namespace trav::TRAV_BUILD
 

@@ -28,7 +28,11 @@ function(trav_add_framework name)
         ${TRAV_FRAMEWORK_DIR}/LittleArrayTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/TextEditCtrlTRAVWatermark.cpp
         ${TRAV_FRAMEWORK_DIR}/StaticTextEditControlTRAVWatermark.cpp
-        ${TRAV_FRAMEWORK_DIR}/ButtonControlsTRAVWatermark.cpp)
+        ${TRAV_FRAMEWORK_DIR}/ButtonControlsTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/PPDBindingTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/PPDPopupControlTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/PPDCheckBoxTRAVWatermark.cpp
+        ${TRAV_FRAMEWORK_DIR}/PPDNumberControlsTRAVWatermark.cpp)
     target_compile_definitions(${name}
         PRIVATE TRAV_PLUGIN_KIND=${ARG_KIND}
         PUBLIC TRAV_BUILD=${build} TRAV_BUILD_SUFFIX=${ARG_SUFFIX} TRAV_BUILD_ALIASES=${aliases})
