@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VRT-CocoaPDE/common/UtilityService.h"
+#include "platform/cf/CFText.h"
 #include "platform/syslog/SystemLog.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
@@ -141,8 +142,7 @@ std::uint32_t readDeviceAddressBook(const std::optional<std::string>& address,
     return 0;
 }
 
-CFText::CFText(const std::string& text)
-    : ref_(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8)) {}
+CFText::CFText(const std::string& text) : ref_(platform::cf::createString(std::string_view(text))) {}
 
 CFText::~CFText() {
     if (ref_ != nullptr) CFRelease(ref_);
@@ -150,13 +150,9 @@ CFText::~CFText() {
 
 std::optional<std::string> takeCFText(CFStringRef text) {
     if (text == nullptr) return std::nullopt;
-    const CFIndex size =
-        CFStringGetMaximumSizeForEncoding(CFStringGetLength(text), kCFStringEncodingUTF8) + 1;
-    std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
-    const bool ok = CFStringGetCString(text, buffer.data(), size, kCFStringEncodingUTF8);
+    std::optional<std::string> taken = platform::cf::toText(text);
     CFRelease(text);
-    if (!ok) return std::nullopt;
-    return std::string(buffer.data());
+    return taken;
 }
 
 }  // namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_

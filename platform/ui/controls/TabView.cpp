@@ -5,6 +5,10 @@
 
 namespace platform::ui {
 
+namespace {
+constexpr char kIdentifierProperty[] = "mfpTabIdentifier";
+}  // namespace
+
 TabView::TabView(QWidget* parent) : QTabWidget(parent) {
     // Clicks go through the delegate; keyboard changes are left out for the same reason.
     tabBar()->installEventFilter(this);
@@ -28,6 +32,28 @@ bool TabView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == tabBar() && event->type() == QEvent::Wheel) return true;
     return QTabWidget::eventFilter(watched, event);
+}
+
+void TabView::addTabViewItem(const std::string& identifier, const std::string& label,
+                             QWidget* view) {
+    view->setProperty(kIdentifierProperty, QString::fromStdString(identifier));
+    addTab(view, QString::fromStdString(label));
+}
+
+bool TabView::selectTabViewItemWithIdentifier(const std::string& identifier) {
+    for (int i = 0; i < count(); ++i) {
+        if (widget(i)->property(kIdentifierProperty).toString().toStdString() == identifier) {
+            selectTabViewItemAtIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TabView::selectedTabViewItemIdentifier() const {
+    QWidget* view = currentWidget();
+    return view == nullptr ? std::string()
+                           : view->property(kIdentifierProperty).toString().toStdString();
 }
 
 }  // namespace platform::ui

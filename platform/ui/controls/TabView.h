@@ -1,8 +1,9 @@
-// A tab view whose delegate is asked before a tab is selected (should-select may refuse it)
+// A tab view with tabs found by identifier, whose delegate is asked before a tab is selected (should-select may refuse it)
 // and told before it is shown (will-select), for clicks and for selection from code alike.
 #pragma once
 
 #include <QTabWidget>
+#include <string>
 
 namespace platform::ui {
 
@@ -18,6 +19,11 @@ public:
 class TabView : public QTabWidget {
 public:
     explicit TabView(QWidget* parent = nullptr);
+    void addTabViewItem(const std::string& identifier, const std::string& label, QWidget* view);
+    // False when no tab has the identifier.
+    bool selectTabViewItemWithIdentifier(const std::string& identifier);
+    // Empty when there is no tab.
+    std::string selectedTabViewItemIdentifier() const;
     // Not owned.
     void setDelegate(TabViewDelegate* delegate) { delegate_ = delegate; }
     // Selecting the selected tab again asks nothing.
