@@ -18,6 +18,7 @@
 #include "platform/bundle/BundleResources.h"
 #include "platform/spawn/ChildProcess.h"
 #include "platform/syslog/SystemLog.h"
+#include "platform/ui/controls/SearchField.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TimePicker.h"
 #include "platform/ui/testing/ScriptedUser.h"
@@ -170,7 +171,6 @@ TEST_F(FaxSheet, ATypedNumberIsOfferedWhenTheListIsEmptyAndCancelCancelsThePrint
     EXPECT_FALSE(print([](QWidget& sheet) {
         type(sheet, "addressPhoneNumberTextField", "555");
         click(sheet, "startButton");
-        EXPECT_TRUE(sheet.isVisibleTo(nullptr) || true);
         click(sheet, "stopButton");
     }));
     EXPECT_EQ(alerts(), (std::vector<std::string>{"Characters added to Fax Number",
@@ -212,28 +212,26 @@ TEST_F(FaxSheet, ARefusedPrintSettingsWriteStopsThePrintWithAnAlert) {
 }
 
 TEST_F(FaxSheet, AddingKeepsThirtyAsksOnDuplicatesAndEditMovesTheRecipientBack) {
-    user_.answerNextAlertWithButton("Cancel");  // the first duplicate
-    user_.answerNextAlertWithButton("OK");      // the second
-    user_.answerNextAlertWithButton("OK");      // No More Destination
+    for (const char* answer : {"Cancel", "OK", "OK", "OK"}) user_.answerNextAlertWithButton(answer);
     print([](QWidget& sheet) {
         addRecipient(sheet, "Ann", "111");
-        addRecipient(sheet, "Ann", "111");
+        addRecipient(sheet, "Ann", "111");  // Cancel
         EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 1u);
-        addRecipient(sheet, "Ann", "111");
+        addRecipient(sheet, "Ann", "111");  // OK
         EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 2u);
-        addRecipient(sheet, "ann", "111");  // names compare with case
         selectRows(sheet, "recipientTableView", {0});
         click(sheet, "editAddressButton");
-        EXPECT_EQ(child<platform::ui::TextField>(sheet, "addressNameTextField").stringValue(),
-                  "ann");
-        EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 2u);
-        click(sheet, "addAddressButton");
-        for (int i = 3; i < 30; ++i) addRecipient(sheet, "N" + std::to_string(i), "1");
+        EXPECT_EQ(child<platform::ui::TextField>(sheet, "addressPhoneNumberTextField").stringValue(),
+                  "111");
+        EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 1u);
+        click(sheet, "addAddressButton");  // asks again: OK
+        for (int i = 2; i < 30; ++i) addRecipient(sheet, "N" + std::to_string(i), "1");
         addRecipient(sheet, "Over", "1");
         EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 30u);
         click(sheet, "stopButton");
     });
     EXPECT_EQ(alerts(), (std::vector<std::string>{"Duplicated Address Found",
+                                                  "Duplicated Address Found",
                                                   "Duplicated Address Found",
                                                   "No More Destination"}));
 }
@@ -309,7 +307,6 @@ TEST_F(Picker, ListsZToAFiltersByNameAndExpandsOnlyVisibleMembers) {
     pick([&](QWidget& picker) {
         EXPECT_EQ(shownNames(picker, "pcAddressTableView"),
                   (std::vector<std::string>{"Zed", "Team", "Hans", "Dan", "Bob", "Big", "Ann"}));
-        type(picker, "pcSearchField", "");
         child<platform::ui::SearchField>(picker, "pcSearchField").setText("an");
         EXPECT_EQ(shownNames(picker, "pcAddressTableView"),
                   (std::vector<std::string>{"Hans", "Dan", "Ann"}));

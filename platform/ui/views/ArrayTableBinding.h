@@ -2,6 +2,8 @@
 // the table's selection and the controller's kept alike in both directions.
 #pragma once
 
+#include <QPointer>
+
 #include "platform/ui/views/ArrayController.h"
 #include "platform/ui/views/TableView.h"
 
@@ -10,19 +12,24 @@ namespace platform::ui {
 template <class T>
 class ArrayTableBinding final : public TableViewDataSource, public TableViewDelegate {
 public:
-    ArrayTableBinding(ArrayController<T>& rows, TableView& table) : rows_(rows), table_(table) {
-        table_.setDataSource(this);
-        table_.setDelegate(this);
-        table_.setAllowsMultipleSelection(true);
-        contentToken_ = rows_.addContentObserver([this] { table_.reloadData(); });
+    // The table may go first (with its window); the binding then only stops observing.
+    ArrayTableBinding(ArrayController<T>& rows, TableView& table) : rows_(rows), table_(&table) {
+        table.setDataSource(this);
+        table.setDelegate(this);
+        table.setAllowsMultipleSelection(true);
+        contentToken_ = rows_.addContentObserver([this] {
+            if (table_) table_->reloadData();
+        });
         selectionToken_ = rows_.addSelectionObserver([this] { showSelection(); });
-        table_.reloadData();
+        table.reloadData();
     }
     ~ArrayTableBinding() override {
         rows_.removeObserver(contentToken_);
         rows_.removeObserver(selectionToken_);
-        table_.setDataSource(nullptr);
-        table_.setDelegate(nullptr);
+        if (table_) {
+            table_->setDataSource(nullptr);
+            table_->setDelegate(nullptr);
+        }
     }
     ArrayTableBinding(const ArrayTableBinding&) = delete;
     ArrayTableBinding& operator=(const ArrayTableBinding&) = delete;
@@ -37,18 +44,19 @@ public:
     }
     void tableViewSelectionDidChange(TableView&) override {
         if (showing_) return;
-        rows_.setSelectionIndexes(table_.selectedRowIndexes());
+        rows_.setSelectionIndexes(table_->selectedRowIndexes());
     }
 
 private:
     void showSelection() {
+        if (!table_) return;
         showing_ = true;
-        table_.selectRowIndexes_byExtendingSelection(rows_.selectionIndexes(), false);
+        table_->selectRowIndexes_byExtendingSelection(rows_.selectionIndexes(), false);
         showing_ = false;
     }
 
     ArrayController<T>& rows_;
-    TableView& table_;
+    QPointer<TableView> table_;
     int contentToken_ = 0;
     int selectionToken_ = 0;
     bool showing_ = false;
