@@ -128,19 +128,21 @@ protected:
 TEST_F(DevicePicker, TheRightPasscodeReadsTheFaxBookZToA) {
     EXPECT_EQ(lookUp("1234"), (std::vector<std::string>{"Office", "Home", "All"}));
     EXPECT_TRUE(user_.shownAlerts().empty());
+    // Over the network, to the resolved address.
+    EXPECT_NE(testing::readFile(trace()).find("net 0xD0 GetPAB path=aio-svc/abook"),
+              std::string::npos);
 }
 
 TEST_F(DevicePicker, NoPasscodeOrAWrongOneIsAnInvalidPassword) {
     user_.answerNextAlertWithButton("OK");
     EXPECT_TRUE(lookUp(std::nullopt).empty());
     EXPECT_EQ(informative(), "Invalid Password");
-    const std::string statusOnly = testing::readFile(trace());
-    EXPECT_FALSE(statusOnly.empty());
+    EXPECT_EQ(testing::readFile(trace()).find("GetPAB"), std::string::npos);  // no read
 
     user_.answerNextAlertWithButton("OK");
     EXPECT_TRUE(lookUp("9999").empty());
     EXPECT_EQ(informative(), "Invalid Password");
-    EXPECT_GT(testing::readFile(trace()).size(), statusOnly.size());
+    EXPECT_NE(testing::readFile(trace()).find("GetPAB"), std::string::npos);
 }
 
 TEST_F(DevicePicker, AStoppedDeviceFailsToRetrieveData) {

@@ -64,7 +64,16 @@ struct Application::ModalSession {
 
 Application::Application() {
     chooseOffscreenWithoutDisplay();
-    qt_ = std::make_unique<QApplication>(gArgc, gArgv);
+    // A library carrying its own copy of this layer (the interface library inside the print
+    // dialog) finds the host's Qt application: a second one is not allowed, so it is borrowed,
+    // and the host's published modal run stays the host's.
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qt_.reset(existing);
+        borrowedQt_ = existing;
+        borrowing_ = true;
+    } else {
+        qt_ = std::make_unique<QApplication>(gArgc, gArgv);
+    }
     qt_->setQuitOnLastWindowClosed(false);
     // Qt tells of the last window only inside its own exec(), which this loop never runs.
     lastWindowWatch_ = std::make_unique<CloseWatch>([this](QObject& closing) {
@@ -78,14 +87,17 @@ Application::Application() {
     host_ = std::make_unique<LoopHost>(RunLoop::main());
     attachGeneralPasteboardToSystemClipboard();
     installFirstShowScreenshots();
-    publishModalRun();
+    if (!borrowing_) publishModalRun();
 }
 
 Application::~Application() {
     instance_.reset();
-    qt_->removeEventFilter(lastWindowWatch_.get());
+    // A borrowed application may have gone with its host's layer before this one.
+    const bool alive = !borrowing_ || !borrowedQt_.isNull();
+    if (alive) qt_->removeEventFilter(lastWindowWatch_.get());
     detachGeneralPasteboardFromSystemClipboard();
     host_.reset();
+    if (borrowing_) static_cast<void>(qt_.release());
     qt_.reset();
 }
 
