@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "Common/MRVSecureWipe.h"
 #include "VRT-CocoaPDE/common/FaxUtilities.h"
 #include "VRT-CocoaPDE/common/UtilityService.h"
 #include "platform/syslog/SystemLog.h"
-#include "Common/MRVSecureWipe.h"
 #include "platform/ui/window/Alert.h"
 #include "platform/ui/window/ModalRun.h"
 

@@ -86,7 +86,7 @@ public:
     void initDeviceAddressTab();
     // The members of the group among the rows the list shows now, in its order.
     AddressRows getAddressListFrom_ofAddressBook(const AddressBookEntry& group,
-                                                  const AddressBookList& list) const;
+                                                 const AddressBookList& list) const;
     void addAddressesFromAddressBook(const AddressBookList& list);
 
     bool tabView_shouldSelectTabViewItem(platform::ui::TabView&, int) override { return true; }

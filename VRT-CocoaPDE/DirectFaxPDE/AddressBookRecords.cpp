@@ -51,7 +51,8 @@ bool appendPCAddresses(const LSTKDATA* data, AddressRows& rows) {
         auto name = text(record.name, kNameBytes);
         if (!name) return logLine("initPCAdressBookTab: Individual - Invalid name"), false;
         auto number = text(record.faxNumber, kNumberBytes);
-        if (!number) return logLine("initPCAdressBookTab: Individual - Invalid Phone Number"), false;
+        if (!number)
+            return logLine("initPCAdressBookTab: Individual - Invalid Phone Number"), false;
         auto entry = std::make_shared<AddressBookEntry>();
         entry->id = record.id;
         entry->name = std::move(*name);
@@ -77,7 +78,8 @@ bool appendDeviceAddresses(const LSTKDATA* data, AddressRows& rows) {
         auto name = text(record.name, kNameBytes);
         if (!name) return logLine("initDeviceAddressTab: Individual - Invalid name"), false;
         auto number = text(record.faxNumber, kNumberBytes);
-        if (!number) return logLine("initDeviceAddressTab: Individual - Invalid phone number"), false;
+        if (!number)
+            return logLine("initDeviceAddressTab: Individual - Invalid phone number"), false;
         auto entry = std::make_shared<AddressBookEntry>();
         entry->id = record.id;
         entry->name = std::move(*name);
@@ -114,8 +116,7 @@ void readPCAddressFile(const std::string& path, AddressRows& rows) {
 }
 
 std::uint32_t readDeviceAddressBook(const std::optional<std::string>& address,
-                                    const std::optional<std::string>& password,
-                                    AddressRows& rows) {
+                                    const std::optional<std::string>& password, AddressRows& rows) {
     if (const std::uint32_t status = Lstk_Initialize(); status != 0) return status;
     if (!address) {
         logLine("initDeviceAddressTab - Device type cannot be resolved.");
@@ -142,7 +143,8 @@ std::uint32_t readDeviceAddressBook(const std::optional<std::string>& address,
     return 0;
 }
 
-CFText::CFText(const std::string& text) : ref_(platform::cf::createString(std::string_view(text))) {}
+CFText::CFText(const std::string& text)
+    : ref_(platform::cf::createString(std::string_view(text))) {}
 
 CFText::~CFText() {
     if (ref_ != nullptr) CFRelease(ref_);

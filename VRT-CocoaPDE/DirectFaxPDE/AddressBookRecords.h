@@ -26,8 +26,7 @@ void readPCAddressFile(const std::string& path, AddressRows& rows);
 // The device load: the library's result (0 when read), the rows read so far in `rows`.
 // `address` none: not resolved; empty: USB; else the network address.
 std::uint32_t readDeviceAddressBook(const std::optional<std::string>& address,
-                                    const std::optional<std::string>& password,
-                                    AddressRows& rows);
+                                    const std::optional<std::string>& password, AddressRows& rows);
 
 // A text for the library's calls; released by the holder.
 class CFText {

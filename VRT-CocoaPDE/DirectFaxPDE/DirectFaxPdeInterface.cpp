@@ -416,7 +416,8 @@ void DirectFaxPdeInterface::showContavelNotFound() const {
 }
 
 void DirectFaxPdeInterface::launchAddressBook() {
-    const auto identifier = platform::infoDictionaryText(pluginBundle, "AddressBookBundleIdentifier");
+    const auto identifier =
+        platform::infoDictionaryText(pluginBundle, "AddressBookBundleIdentifier");
     if (!identifier || identifier->empty()) return showContavelNotFound();
     const auto& workspace = platform::workspace::Workspace::sharedWorkspace();
     const auto running = workspace.runningApplicationIdentifiers();

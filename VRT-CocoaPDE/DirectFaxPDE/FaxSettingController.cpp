@@ -181,8 +181,8 @@ void FaxSettingController::fillAddressFileList() {
         if (end == std::string::npos) end = names->size();
         if (end > start) {
             const std::string name = names->substr(start, end - start);
-            files.push_back(std::make_shared<PCFaxFileEntry>(
-                PCFaxFileEntry{name, *folder + "/" + name}));
+            files.push_back(
+                std::make_shared<PCFaxFileEntry>(PCFaxFileEntry{name, *folder + "/" + name}));
         }
         start = end + 1;
     }
@@ -246,8 +246,8 @@ std::uint32_t FaxSettingController::storeSelectedRecipients() {
         records[i].timestamp = static_cast<std::int64_t>(std::time(nullptr));
     }
     if (status == 0)
-        status = LSTKData_Add_MyFax(data, static_cast<std::int32_t>(records.size()),
-                                    records.data());
+        status =
+            LSTKData_Add_MyFax(data, static_cast<std::int32_t>(records.size()), records.data());
     if (status == 0) {
         const CFText path(files.front()->path);
         status = LstkGADFile_Add(path.get(), data);
@@ -258,7 +258,7 @@ std::uint32_t FaxSettingController::storeSelectedRecipients() {
 
 void FaxSettingController::addToAddressBook() {
     const std::uint32_t status = storeSelectedRecipients();
-    const char* message = status == 0                  ? "Added to Address Book."
+    const char* message = status == 0                 ? "Added to Address Book."
                           : status == kDuplicateEntry ? "Address already exists."
                           : status == kBadRecord      ? "No name specified."
                                                       : "Cannot add to the file.";
@@ -277,8 +277,7 @@ bool FaxSettingController::chooseSandboxedFiles() {
     panel->setCanChooseDirectories(false);
     panel->setAllowsMultipleSelection(true);
     panel->setDirectory(start.string());
-    if (panel->runModal() != platform::ui::ModalResponseOK || panel->paths().empty())
-        return false;
+    if (panel->runModal() != platform::ui::ModalResponseOK || panel->paths().empty()) return false;
     std::vector<std::shared_ptr<PCFaxFileEntry>> files;
     for (const std::string& path : panel->paths()) {
         files.push_back(std::make_shared<PCFaxFileEntry>(
@@ -309,8 +308,7 @@ void FaxSettingController::lookupDeviceData() {
 void FaxSettingController::startSending() {
     if (addressArrayController->count() == 0) {
         if (!addressPhoneNumber_.empty() &&
-            ask("Characters added to Fax Number", "Current number is automatically added",
-                true)) {
+            ask("Characters added to Fax Number", "Current number is automatically added", true)) {
             auto added = std::make_shared<AddressInformation>();
             added->phoneNumber = addressPhoneNumber_;
             addressArrayController->addObject(std::move(added));

@@ -20,8 +20,8 @@ namespace {
 
 using platform::ui::Layout;
 
-QPushButton* button(Layout& layout, QBoxLayout& row, const std::string& outlet,
-                    const char* title, std::function<void()> action) {
+QPushButton* button(Layout& layout, QBoxLayout& row, const std::string& outlet, const char* title,
+                    std::function<void()> action) {
     auto* made = layout.addOutlet(outlet, new QPushButton(title));
     QObject::connect(made, &QPushButton::clicked, made, [action] { action(); });
     row.addWidget(made);
@@ -56,8 +56,8 @@ platform::ui::PopUpButton* filePopup(Layout& layout, FaxSettingController& c) {
 void buildFaxSetting(Layout& layout) {
     auto controller = std::make_shared<FaxSettingController>();
     FaxSettingController& c = *controller;
-    auto picker = std::make_shared<AddressBookController>(c.addressArrayController,
-                                                          c.addressFileList);
+    auto picker =
+        std::make_shared<AddressBookController>(c.addressArrayController, c.addressFileList);
     buildAddressBookWindows(layout, *picker);
 
     auto window = std::make_unique<QWidget>();
@@ -75,7 +75,8 @@ void buildFaxSetting(Layout& layout) {
                                                 "destPhoneNumberLabel", "Fax Number", false);
     column->addLayout(entry);
     auto* editing = new QHBoxLayout;
-    QPushButton* add = button(layout, *editing, "addAddressButton", "Add", [&c] { c.addAddressInfo(); });
+    QPushButton* add =
+        button(layout, *editing, "addAddressButton", "Add", [&c] { c.addAddressInfo(); });
     QPushButton* edit =
         button(layout, *editing, "editAddressButton", "Edit", [&c] { c.editAddressInfo(); });
     QPushButton* remove =
@@ -98,8 +99,7 @@ void buildFaxSetting(Layout& layout) {
            [&c] { c.lookupDeviceData(); });
     column->addLayout(lookups);
 
-    auto* authorization =
-        layout.addOutlet("authorizationGroupBox", new QGroupBox("Authorization"));
+    auto* authorization = layout.addOutlet("authorizationGroupBox", new QGroupBox("Authorization"));
     auto* passcodeForm = new QFormLayout(authorization);
     outlets.passwordTextField =
         field(layout, *passcodeForm, "passwordTextField", "passwordLabel", "Passcode", true);

@@ -70,8 +70,8 @@ void addRecipient(QWidget& sheet, const std::string& name, const std::string& nu
 }
 
 void selectRows(QWidget& window, const char* table, const std::vector<int>& rows) {
-    child<platform::ui::TableView>(window, table).selectRowIndexes_byExtendingSelection(rows,
-                                                                                        false);
+    child<platform::ui::TableView>(window, table)
+        .selectRowIndexes_byExtendingSelection(rows, false);
 }
 
 // The names the table shows, top to bottom.
@@ -173,8 +173,8 @@ TEST_F(FaxSheet, ATypedNumberIsOfferedWhenTheListIsEmptyAndCancelCancelsThePrint
         click(sheet, "startButton");
         click(sheet, "stopButton");
     }));
-    EXPECT_EQ(alerts(), (std::vector<std::string>{"Characters added to Fax Number",
-                                                  "No Sender Specified"}));
+    EXPECT_EQ(alerts(),
+              (std::vector<std::string>{"Characters added to Fax Number", "No Sender Specified"}));
     EXPECT_EQ(job("DFaxDestinationNumber"), "<none>");
 
     user_.answerNextAlertWithButton("OK");
@@ -221,8 +221,9 @@ TEST_F(FaxSheet, AddingKeepsThirtyAsksOnDuplicatesAndEditMovesTheRecipientBack) 
         EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 2u);
         selectRows(sheet, "recipientTableView", {0});
         click(sheet, "editAddressButton");
-        EXPECT_EQ(child<platform::ui::TextField>(sheet, "addressPhoneNumberTextField").stringValue(),
-                  "111");
+        EXPECT_EQ(
+            child<platform::ui::TextField>(sheet, "addressPhoneNumberTextField").stringValue(),
+            "111");
         EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 1u);
         click(sheet, "addAddressButton");  // asks again: OK
         for (int i = 2; i < 30; ++i) addRecipient(sheet, "N" + std::to_string(i), "1");
@@ -230,10 +231,9 @@ TEST_F(FaxSheet, AddingKeepsThirtyAsksOnDuplicatesAndEditMovesTheRecipientBack) 
         EXPECT_EQ(shownNames(sheet, "recipientTableView").size(), 30u);
         click(sheet, "stopButton");
     });
-    EXPECT_EQ(alerts(), (std::vector<std::string>{"Duplicated Address Found",
-                                                  "Duplicated Address Found",
-                                                  "Duplicated Address Found",
-                                                  "No More Destination"}));
+    EXPECT_EQ(alerts(),
+              (std::vector<std::string>{"Duplicated Address Found", "Duplicated Address Found",
+                                        "Duplicated Address Found", "No More Destination"}));
 }
 
 std::string fileBytes(const std::string& path) { return testing::readFile(path); }
@@ -253,11 +253,10 @@ TEST_F(FaxSheet, AddToFileStoresTheSelectedRecipientsThroughTheLibrary) {
         click(sheet, "addToAddressBookButton");
         click(sheet, "stopButton");
     });
-    EXPECT_EQ(alerts(), (std::vector<std::string>{"Added to Address Book.",
-                                                  "Address already exists.",
-                                                  "No name specified."}));
-    EXPECT_EQ(book({"parse", bookPath()}),
-              "entry 1 Ann 111\nentry 2 Bob 222\nentry 3 Cy 333\n");
+    EXPECT_EQ(alerts(),
+              (std::vector<std::string>{"Added to Address Book.", "Address already exists.",
+                                        "No name specified."}));
+    EXPECT_EQ(book({"parse", bookPath()}), "entry 1 Ann 111\nentry 2 Bob 222\nentry 3 Cy 333\n");
     EXPECT_EQ(fileBytes(bookPath()), afterAdd);
 
     AddressRows rows;
@@ -287,9 +286,10 @@ protected:
         FaxSheet::SetUp();
         std::string big;
         for (int id = 1; id <= 40; ++id) big += std::to_string(id) + ",";
-        book({"write", bookPath(), "--entry", "1", "Ann", "111", "--entry", "2", "Bob", "222",
-              "--entry", "4", "Dan", "444", "--entry", "5", "Zed", "555", "--group", "1", "Team",
-              "1,2", "--group", "2", "Hans", "1,2", "--group", "3", "Big", big});
+        book({"write", bookPath(), "--entry", "1", "Ann",  "111", "--entry", "2",
+              "Bob",   "222",      "--entry", "4", "Dan",  "444", "--entry", "5",
+              "Zed",   "555",      "--group", "1", "Team", "1,2", "--group", "2",
+              "Hans",  "1,2",      "--group", "3", "Big",  big});
     }
     // A print whose sheet opens the picker on the PC-fax tab, works it with `act`, then Cancel.
     void pick(std::function<void(QWidget&)> act, std::function<void(QWidget&)> before = {}) {
@@ -326,14 +326,13 @@ TEST_F(Picker, AGroupAndOneOfItsMembersAskOnce) {
             selectRows(picker, "pcAddressTableView", {1, 6});
             click(picker, "pcAddButton");
             EXPECT_EQ(shownNames(picker, "destinationTableView"),
-                      std::string(answer) == "OK"
-                          ? (std::vector<std::string>{"Bob", "Ann", "Ann"})
-                          : (std::vector<std::string>{"Bob", "Ann"}));
+                      std::string(answer) == "OK" ? (std::vector<std::string>{"Bob", "Ann", "Ann"})
+                                                  : (std::vector<std::string>{"Bob", "Ann"}));
             click(picker, "cancelButton");
         });
     }
-    EXPECT_EQ(alerts(), (std::vector<std::string>{"Duplicated Address Found",
-                                                  "Duplicated Address Found"}));
+    EXPECT_EQ(alerts(),
+              (std::vector<std::string>{"Duplicated Address Found", "Duplicated Address Found"}));
 }
 
 TEST_F(Picker, ThirtyIsKeptAndCancelRestoresTheListExactly) {

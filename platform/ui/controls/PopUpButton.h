@@ -71,5 +71,4 @@ private:
     std::unique_ptr<FormatterValidator> gate_;
 };
 
-
 }  // namespace platform::ui

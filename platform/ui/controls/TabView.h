@@ -1,5 +1,6 @@
-// A tab view with tabs found by identifier, whose delegate is asked before a tab is selected (should-select may refuse it)
-// and told before it is shown (will-select), for clicks and for selection from code alike.
+// A tab view with tabs found by identifier, whose delegate is asked before a tab is selected
+// (should-select may refuse it) and told before it is shown (will-select), for clicks and for
+// selection from code alike.
 #pragma once
 
 #include <QTabWidget>
