@@ -32,12 +32,11 @@ TEST(ArrayController, KeepsItsOrderSelectionAndObserversAcrossInsertionAndRemova
     people.setSortDescriptors({{"name", false, true}, {"number", false, true}});
     int selectionChanges = 0;
     const int token = people.addSelectionObserver([&] { ++selectionChanges; });
-    for (auto row : {person("bob", "1"), person("Zoe", "1"), person("ann", "2"),
-                     person("Ann", "1"), person("Bob", "2")})
+    for (auto row : {person("bob", "1"), person("Zoe", "1"), person("ann", "2"), person("Ann", "1"),
+                     person("Bob", "2")})
         people.addObject(row);
     // Z to A without regard to case; equal keys stay in insertion order.
-    EXPECT_EQ(names(people),
-              (std::vector<std::string>{"Zoe1", "Bob2", "bob1", "ann2", "Ann1"}));
+    EXPECT_EQ(names(people), (std::vector<std::string>{"Zoe1", "Bob2", "bob1", "ann2", "Ann1"}));
 
     const auto rows = people.arrangedObjects();
     people.setSelectionIndexes({3, 0, 99});
