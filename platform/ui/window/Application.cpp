@@ -41,6 +41,10 @@ bool hasEnvironment(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+// The host's Qt application when this copy of the layer borrowed it (one Application a copy).
+QPointer<QObject> gBorrowedQt;
+bool gBorrowing = false;
+
 // A headless machine (the scanner module serving clients) must not abort for want of a display.
 void chooseOffscreenWithoutDisplay() {
     if (hasEnvironment("DISPLAY") || hasEnvironment("WAYLAND_DISPLAY") ||
@@ -69,8 +73,8 @@ Application::Application() {
     // and the host's published modal run stays the host's.
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qt_.reset(existing);
-        borrowedQt_ = existing;
-        borrowing_ = true;
+        gBorrowedQt = existing;
+        gBorrowing = true;
     } else {
         qt_ = std::make_unique<QApplication>(gArgc, gArgv);
     }
@@ -87,18 +91,19 @@ Application::Application() {
     host_ = std::make_unique<LoopHost>(RunLoop::main());
     attachGeneralPasteboardToSystemClipboard();
     installFirstShowScreenshots();
-    if (!borrowing_) publishModalRun();
+    if (!gBorrowing) publishModalRun();
 }
 
 Application::~Application() {
     instance_.reset();
     // A borrowed application may have gone with its host's layer before this one.
-    const bool alive = !borrowing_ || !borrowedQt_.isNull();
+    const bool alive = !gBorrowing || !gBorrowedQt.isNull();
     if (alive) qt_->removeEventFilter(lastWindowWatch_.get());
     detachGeneralPasteboardFromSystemClipboard();
     host_.reset();
-    if (borrowing_) static_cast<void>(qt_.release());
+    if (gBorrowing) static_cast<void>(qt_.release());
     qt_.reset();
+    gBorrowing = false;
 }
 
 namespace {

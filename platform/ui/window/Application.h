@@ -5,7 +5,6 @@
 // with performOnMainThread.
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,9 +104,6 @@ private:
     bool claimSingleInstance();
 
     std::unique_ptr<QApplication> qt_;
-    // The host's application, not deleted here; borrowing_ stays set after it is gone.
-    QPointer<QObject> borrowedQt_;
-    bool borrowing_ = false;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<LoopHost> host_;
     std::unique_ptr<QObject> lastWindowWatch_;
