@@ -123,8 +123,8 @@ TEST_F(FaxDialog, APrintToAFileCarriesTheSenderNameAndTheFourFaxChoices) {
     EXPECT_EQ(faxKeys, 1) << dump;
 }
 
-// The whole print through the host: the picker's PC-fax tab on a python-written file, its
-// group added, the passcode typed and Send; the job's fax keys in the host's dump.
+// The whole print through the host: the picker's PC-fax tab (Both, Bob, Ann) on a python-written
+// file, its group added, the passcode typed and Send; the job's fax keys in the host's dump.
 TEST_F(FaxDialog, APrintToTheFaxPrinterCarriesTheRecipientsPickedAndThePasscode) {
     const std::string models = root_ + "/user/Application Support/KORVALEN/Tessaline RK730 tq";
     fs::create_directories(models);
@@ -141,7 +141,7 @@ TEST_F(FaxDialog, APrintToTheFaxPrinterCarriesTheRecipientsPickedAndThePasscode)
         "wait \"Fax Setting\"\n"
         "click \"Fax Setting\" lookUpAddressBookButton\n"
         "wait \"Address Book\"\n"
-        "select \"Address Book\" pcAddressTableView 1\n"
+        "select \"Address Book\" pcAddressTableView 0\n"
         "click \"Address Book\" pcAddButton\n"
         "click \"Address Book\" okButton\n"
         "type \"Fax Setting\" passwordTextField 1234\n"
