@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "Common/MRVSecureWipe.h"
+#include "VRT-CocoaPDE/DirectFaxPDE/FaxAlert.h"
 #include "VRT-CocoaPDE/common/FaxUtilities.h"
 #include "VRT-CocoaPDE/common/UtilityService.h"
 #include "platform/syslog/SystemLog.h"
-#include "platform/ui/window/Alert.h"
 #include "platform/ui/window/ModalRun.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
@@ -17,13 +17,6 @@ namespace {
 
 constexpr std::size_t kMaxRecipients = 30;
 constexpr std::uint32_t kInvalidPassword = 0x20000003;
-
-std::string folded(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -77,17 +70,8 @@ void AddressBookController::refresh() {
     if (refreshControls) refreshControls();
 }
 
-std::string AddressBookController::text(const std::string& key) const {
-    if (!bundle_) return key;
-    return qvldraLocalizedStringForKey_value_table(*bundle_, key, key, std::nullopt);
-}
-
 void AddressBookController::alert(const std::string& message, const std::string& informative) {
-    platform::ui::Alert shown;
-    shown.setMessageText(text(message));
-    if (!informative.empty()) shown.setInformativeText(text(informative));
-    shown.addButtonWithTitle(text("OK"));
-    shown.runModal();
+    runFaxAlert(bundle_, message, informative, false);
 }
 
 void AddressBookController::createDialogWithTabSelection(int tab) {
@@ -147,10 +131,11 @@ void AddressBookController::initDeviceAddressTab() {
 
 void AddressBookController::filter(AddressBookList& list, const AddressRows& all,
                                    const std::string& searched) {
-    const std::string needle = folded(searched);
+    const std::string needle = platform::ui::asciiLowercase(searched);
     AddressRows shown;
     for (const auto& row : all) {
-        if (needle.empty() || folded(row->name).find(needle) != std::string::npos)
+        if (needle.empty() ||
+            platform::ui::asciiLowercase(row->name).find(needle) != std::string::npos)
             shown.push_back(row);
     }
     list.setContent(std::move(shown));
@@ -205,12 +190,8 @@ void AddressBookController::addAddressesFromAddressBook(const AddressBookList& l
                        recipient->phoneNumber == candidate->phoneNumber;
             });
         if (duplicate && decision == Decision::NotAsked) {
-            platform::ui::Alert question;
-            question.setMessageText(text("Duplicated Address Found"));
-            question.setInformativeText(text("Add the same address to destinations?"));
-            question.addButtonWithTitle(text("OK"));
-            question.addButtonWithTitle(text("Cancel"));
-            decision = question.runModal() == platform::ui::AlertFirstButtonReturn
+            decision = runFaxAlert(bundle_, "Duplicated Address Found",
+                                   "Add the same address to destinations?", true)
                            ? Decision::Allow
                            : Decision::Refuse;
         }

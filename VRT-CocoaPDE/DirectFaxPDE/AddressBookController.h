@@ -121,7 +121,6 @@ private:
     void filter(AddressBookList& list, const AddressRows& all, const std::string& text);
     void showProperty(const AddressBookList& list);
     void closeWindow(QWidget* window);
-    std::string text(const std::string& key) const;
     void alert(const std::string& message, const std::string& informative);
     void refresh();
 

@@ -5,9 +5,9 @@
 
 #include "Common/MRVSecureWipe.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/DirectFaxPdeInterface.h"
+#include "VRT-CocoaPDE/DirectFaxPDE/FaxAlert.h"
 #include "VRT-CocoaPDE/common/FaxUtilities.h"
 #include "VRT-CocoaPDE/common/UtilityService.h"
-#include "platform/ui/window/Alert.h"
 #include "platform/ui/window/ModalRun.h"
 #include "platform/ui/window/SavePanel.h"
 
@@ -95,19 +95,9 @@ void FaxSettingController::wipePassword() {
     password.reset();
 }
 
-std::string FaxSettingController::text(const std::string& key) const {
-    if (!bundle_) return key;
-    return qvldraLocalizedStringForKey_value_table(*bundle_, key, key, std::nullopt);
-}
-
 bool FaxSettingController::ask(const std::string& message, const std::string& informative,
                                bool withCancel) {
-    platform::ui::Alert shown;
-    shown.setMessageText(text(message));
-    if (!informative.empty()) shown.setInformativeText(text(informative));
-    shown.addButtonWithTitle(text("OK"));
-    if (withCancel) shown.addButtonWithTitle(text("Cancel"));
-    return shown.runModal() == platform::ui::AlertFirstButtonReturn;
+    return runFaxAlert(bundle_, message, informative, withCancel);
 }
 
 void FaxSettingController::setAddressName(std::string name) {

@@ -89,7 +89,6 @@ private:
     std::uint32_t storeSelectedRecipients();
     void openPicker(int tab);
     bool ask(const std::string& message, const std::string& informative, bool withCancel);
-    std::string text(const std::string& key) const;
     void refresh();
     void wipePassword();
 

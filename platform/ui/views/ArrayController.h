@@ -13,6 +13,14 @@
 
 namespace platform::ui {
 
+// ASCII letters in lower case; other bytes as they are.
+inline std::string asciiLowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 struct ArraySortDescriptor {
     std::string key;
     bool ascending = true;
@@ -98,19 +106,13 @@ public:
     }
 
 private:
-    static std::string folded(std::string text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    }
     bool before(const T& a, const T& b) const {
         for (const ArraySortDescriptor& d : sort_) {
             std::string x = a.valueForKey(d.key);
             std::string y = b.valueForKey(d.key);
             if (d.caseInsensitive) {
-                x = folded(std::move(x));
-                y = folded(std::move(y));
+                x = asciiLowercase(std::move(x));
+                y = asciiLowercase(std::move(y));
             }
             if (x != y) return d.ascending ? x < y : y < x;
         }
