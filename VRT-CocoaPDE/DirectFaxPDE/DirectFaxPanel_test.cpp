@@ -26,6 +26,7 @@
 #include "platform/bundle/BundleResources.h"
 #include "platform/syslog/SystemLog.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/testing/ScriptedUser.h"
 #include "platform/ui/window/Layout.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
@@ -246,13 +247,16 @@ TEST_F(FaxPanel, PrintingToAFileGoesOnPrintingToThePrinterWaitsForTheSheet) {
     FakeFaxHost host(fixture("fax.ppd"));
     auto panel = panelFor(host);
     panel->panelView();
+    platform::ui::testing::ScriptedUser user;
     host.session.setDestinationType(platform::print::kPMDestinationFile);
     EXPECT_TRUE(panel->shouldPrint());
     host.session.setDestinationType(platform::print::kPMDestinationPreview);
     EXPECT_TRUE(panel->shouldPrint());
+    EXPECT_EQ(user.modalRuns(), 0u);
     host.session.setDestinationType(platform::print::kPMDestinationPrinter);
+    user.answerNextModalRun(platform::ui::ModalResponseAbort);  // the sheet, closed
     EXPECT_FALSE(panel->shouldPrint());
-    EXPECT_TRUE(logged("The fax settings sheet is not available; the fax is not sent."));
+    EXPECT_EQ(user.modalRuns(), 1u);
     EXPECT_FALSE(panel->shouldShowHelp());
 }
 

@@ -9,6 +9,8 @@
 #include <array>
 #include <map>
 
+#include "VRT-CocoaPDE/DirectFaxPDE/FaxSettingController.h"
+#include "VRT-CocoaPDE/DirectFaxPDE/FaxSettingLayout.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/MainPanelLayout.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/TargetDevice.h"
 #include "VRT-CocoaPDE/common/FaxUtilities.h"
@@ -159,6 +161,10 @@ std::string DirectFaxPdeInterface::panelName() {
 }
 
 void DirectFaxPdeInterface::connectOutlet(const std::string& name, QObject& object) {
+    if (name == "detailedFaxSettingContoller") {
+        detailedFaxSettingContoller = dynamic_cast<FaxSettingController*>(&object);
+        return;
+    }
     auto* widget = qobject_cast<QWidget*>(&object);
     if (widget == nullptr) return;
     if (name == "directFaxView") directFaxView = dynamic_cast<DirectFaxPdeView*>(widget);
@@ -355,7 +361,25 @@ bool DirectFaxPdeInterface::shouldPrint() {
 }
 
 bool DirectFaxPdeInterface::runFaxSettingSheet() {
-    logLine("The fax settings sheet is not available; the fax is not sent.");
+    if (!faxSettingLoaded_) {
+        registerFaxSettingLayout();
+        faxSettingLoaded_ = platform::ui::loadNibNamed_owner_topLevelObjects(
+            kFaxSettingLayout, this, &faxSettingTopLevelObjs);
+    }
+    if (detailedFaxSettingContoller == nullptr) return false;
+    FaxSettingController& sheet = *detailedFaxSettingContoller;
+    sheet.setBundle(pluginBundle);
+    sheet.setPPD(ppd);
+    sheet.setIPAddress(printerAddress_);
+    sheet.createDialog();
+    if (!sheet.isSending()) return false;
+    auto* settings = pdePluginCallbackObject->printSettings();
+    if (settings == nullptr || sheet.setPrintSettings(settings)) return true;
+    // A job without its recipients or passcode must not go out as if it were whole.
+    platform::ui::Alert alert;
+    alert.setMessageText(localizedString("The fax job could not be written; the fax is not sent."));
+    alert.addButtonWithTitle(localizedString("OK"));
+    alert.runModal();
     return false;
 }
 
@@ -392,7 +416,8 @@ void DirectFaxPdeInterface::showContavelNotFound() const {
 }
 
 void DirectFaxPdeInterface::launchAddressBook() {
-    const auto identifier = infoDictionaryText(pluginBundle, "AddressBookBundleIdentifier");
+    const auto identifier =
+        platform::infoDictionaryText(pluginBundle, "AddressBookBundleIdentifier");
     if (!identifier || identifier->empty()) return showContavelNotFound();
     const auto& workspace = platform::workspace::Workspace::sharedWorkspace();
     const auto running = workspace.runningApplicationIdentifiers();

@@ -21,6 +21,8 @@
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
 
+class FaxSettingController;
+
 // The print-settings key of a fax job value: the prefix followed by the name.
 std::string faxPrintSettingsKey(const std::string& name);
 
@@ -87,6 +89,10 @@ private:
     std::optional<std::string> senderName_;
     platform::ui::TopLevelObjects mainPanelTopLevelObjs;
     bool mainPanelLoaded_ = false;
+    // Loaded on the first print to the printer and kept for later prints.
+    platform::ui::TopLevelObjects faxSettingTopLevelObjs;
+    FaxSettingController* detailedFaxSettingContoller = nullptr;
+    bool faxSettingLoaded_ = false;
     std::shared_ptr<platform::bonjour::Service> resolvingService_;
     // Inside the print dialog this module's run loop is served only while a resolve runs.
     platform::ui::HostedLoopPump resolvePump_;

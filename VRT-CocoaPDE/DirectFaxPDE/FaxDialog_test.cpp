@@ -61,6 +61,7 @@ protected:
             "MFP_FAKE_EDITOR_LOG=" + root_ + "/editor.log",
             "MFP_FAKE_EDITOR_SECONDS=60",
             "UI_SCRIPT=" + root_ + "/script",
+            "MFP_QTR_KEY=Fx9#",
             std::getenv("MFP_PRINT_DIALOG_HOST"),
             "--ppd",
             std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/fax/fax.ppd",
@@ -120,6 +121,48 @@ TEST_F(FaxDialog, APrintToAFileCarriesTheSenderNameAndTheFourFaxChoices) {
         if (line.find("DFax") != std::string::npos) ++faxKeys;
     }
     EXPECT_EQ(faxKeys, 1) << dump;
+}
+
+// The whole print through the host: the picker's PC-fax tab (Both, Bob, Ann) on a python-written
+// file, its group added, the passcode typed and Send; the job's fax keys in the host's dump.
+TEST_F(FaxDialog, APrintToTheFaxPrinterCarriesTheRecipientsPickedAndThePasscode) {
+    const std::string models = root_ + "/user/Application Support/KORVALEN/Tessaline RK730 tq";
+    fs::create_directories(models);
+    const auto wrote = platform::spawn::runCapturingOutput(
+        std::getenv("MFP_PYTHON3"),
+        {std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/fax/pcfax_book.py", "write",
+         models + "/Book.pxd", "--entry", "1", "Ann", "111", "--entry", "2", "Bob", "222",
+         "--group", "1", "Both", "1,2"},
+        std::chrono::seconds(30), 1 << 16);
+    ASSERT_EQ(wrote.exitStatus, 0);
+    runDialog(
+        "wait Print\n"
+        "click Print print\n"
+        "wait \"Fax Setting\"\n"
+        "click \"Fax Setting\" lookUpAddressBookButton\n"
+        "wait \"Address Book\"\n"
+        "select \"Address Book\" pcAddressTableView 0\n"
+        "click \"Address Book\" pcAddButton\n"
+        "click \"Address Book\" okButton\n"
+        "type \"Fax Setting\" passwordTextField 1234\n"
+        "click \"Fax Setting\" startButton\n",
+        {"--dump-options", root_ + "/o.txt"});
+    const std::string dump = read(root_ + "/o.txt");
+    const std::string key = "com.korvalen.nd.o.print.printsettings.";
+    EXPECT_EQ(dumpedOption(dump, key + "DFaxDestinationNumber"), "2") << dump;
+    EXPECT_EQ(dumpedOption(dump, key + "DFaxDestinationName1"), "Bob");
+    EXPECT_EQ(dumpedOption(dump, key + "DFaxDestinationPhoneNumber1"), "222");
+    EXPECT_EQ(dumpedOption(dump, key + "DFaxDestinationName2"), "Ann");
+    EXPECT_EQ(dumpedOption(dump, key + "DFaxDestinationPhoneNumber2"), "111");
+    EXPECT_EQ(dumpedOption(dump, key + "DFaxDelayedPrint"), "0");
+    const auto decoded = platform::spawn::runCapturingOutput(
+        std::getenv("MFP_PYTHON3"),
+        {"-c",
+         "import base64,sys\nkey=b'Fx9#'\ndata=base64.b64decode(sys.argv[1],validate=True)\n"
+         "sys.stdout.write(bytes(b^key[i%4] for i,b in enumerate(data)).decode())\n",
+         dumpedOption(dump, key + "DFaxPassword")},
+        std::chrono::seconds(30), 1 << 16);
+    EXPECT_EQ(decoded.output, "1234");
 }
 
 }  // namespace

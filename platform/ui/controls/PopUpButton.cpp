@@ -6,7 +6,6 @@
 namespace platform::ui {
 
 namespace {
-constexpr char kIdentifierProperty[] = "mfpTabIdentifier";
 constexpr int kRepresentedObjectRole = Qt::UserRole + 1;
 }  // namespace
 
@@ -91,28 +90,6 @@ void ComboBox::setStringValue(const std::string& value) {
 void ComboBox::setFormatter(const Formatter* formatter) {
     gate_->setFormatter(formatter);
     lineEdit()->setValidator(formatter != nullptr ? gate_.get() : nullptr);
-}
-
-void TabView::addTabViewItem(const std::string& identifier, const std::string& label,
-                             QWidget* view) {
-    view->setProperty(kIdentifierProperty, QString::fromStdString(identifier));
-    addTab(view, QString::fromStdString(label));
-}
-
-bool TabView::selectTabViewItemWithIdentifier(const std::string& identifier) {
-    for (int i = 0; i < count(); ++i) {
-        if (widget(i)->property(kIdentifierProperty).toString().toStdString() == identifier) {
-            setCurrentIndex(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string TabView::selectedTabViewItemIdentifier() const {
-    QWidget* view = currentWidget();
-    return view == nullptr ? std::string()
-                           : view->property(kIdentifierProperty).toString().toStdString();
 }
 
 }  // namespace platform::ui

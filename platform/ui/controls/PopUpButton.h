@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/controls/TabView.h"
 #include "platform/ui/controls/TextField.h"
 
 namespace platform::ui {
@@ -68,16 +69,6 @@ public:
 private:
     FormatterValidator::Refused refused_;
     std::unique_ptr<FormatterValidator> gate_;
-};
-
-class TabView : public QTabWidget {
-public:
-    explicit TabView(QWidget* parent = nullptr) : QTabWidget(parent) {}
-    void addTabViewItem(const std::string& identifier, const std::string& label, QWidget* view);
-    // False when no tab has the identifier.
-    bool selectTabViewItemWithIdentifier(const std::string& identifier);
-    // Empty when there is no tab.
-    std::string selectedTabViewItemIdentifier() const;
 };
 
 }  // namespace platform::ui

@@ -41,6 +41,10 @@ bool hasEnvironment(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+// The host's Qt application when this copy of the layer borrowed it (one Application a copy).
+QPointer<QObject> gBorrowedQt;
+bool gBorrowing = false;
+
 // A headless machine (the scanner module serving clients) must not abort for want of a display.
 void chooseOffscreenWithoutDisplay() {
     if (hasEnvironment("DISPLAY") || hasEnvironment("WAYLAND_DISPLAY") ||
@@ -64,7 +68,16 @@ struct Application::ModalSession {
 
 Application::Application() {
     chooseOffscreenWithoutDisplay();
-    qt_ = std::make_unique<QApplication>(gArgc, gArgv);
+    // A library carrying its own copy of this layer (the interface library inside the print
+    // dialog) finds the host's Qt application: a second one is not allowed, so it is borrowed,
+    // and the host's published modal run stays the host's.
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qt_.reset(existing);
+        gBorrowedQt = existing;
+        gBorrowing = true;
+    } else {
+        qt_ = std::make_unique<QApplication>(gArgc, gArgv);
+    }
     qt_->setQuitOnLastWindowClosed(false);
     // Qt tells of the last window only inside its own exec(), which this loop never runs.
     lastWindowWatch_ = std::make_unique<CloseWatch>([this](QObject& closing) {
@@ -78,15 +91,19 @@ Application::Application() {
     host_ = std::make_unique<LoopHost>(RunLoop::main());
     attachGeneralPasteboardToSystemClipboard();
     installFirstShowScreenshots();
-    publishModalRun();
+    if (!gBorrowing) publishModalRun();
 }
 
 Application::~Application() {
     instance_.reset();
-    qt_->removeEventFilter(lastWindowWatch_.get());
+    // A borrowed application may have gone with its host's layer before this one.
+    const bool alive = !gBorrowing || !gBorrowedQt.isNull();
+    if (alive) qt_->removeEventFilter(lastWindowWatch_.get());
     detachGeneralPasteboardFromSystemClipboard();
     host_.reset();
+    if (gBorrowing) static_cast<void>(qt_.release());
     qt_.reset();
+    gBorrowing = false;
 }
 
 namespace {
