@@ -25,11 +25,14 @@ endfunction()
 #
 #   mfp_add_pde_plugin(<target> PRINCIPAL_CLASS <class> IDENTIFIER <bundle id>
 #                      SOURCES <files...> [LIBS <targets...>] [RESOURCES <folder>]
-#                      [VERSION <bundle version>] [TESTING])
+#                      [VERSION <bundle version>] [HELP_BOOK <name>] [HELP_FOLDER <folder>]
+#                      [TESTING])
 #
+# HELP_BOOK and HELP_FOLDER: the help book the bundle registers, in its resources' folder.
 # TESTING: a plug-in of the tests, neither installed nor built without the tests.
 function(mfp_add_pde_plugin target)
-    cmake_parse_arguments(ARG "TESTING" "PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION"
+    cmake_parse_arguments(ARG "TESTING"
+                          "PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION;HELP_BOOK;HELP_FOLDER"
                           "SOURCES;LIBS" ${ARGN})
     if(ARG_TESTING AND NOT MFP_BUILD_TESTS)
         return()
@@ -37,6 +40,11 @@ function(mfp_add_pde_plugin target)
     set(version_entry "")
     if(ARG_VERSION)
         set(version_entry "\t<key>CFBundleVersion</key>\n\t<string>${ARG_VERSION}</string>\n")
+    endif()
+    if(ARG_HELP_BOOK)
+        string(APPEND version_entry
+            "\t<key>CFBundleHelpBookName</key>\n\t<string>${ARG_HELP_BOOK}</string>\n"
+            "\t<key>CFBundleHelpBookFolder</key>\n\t<string>${ARG_HELP_FOLDER}</string>\n")
     endif()
     set(bundle "${CMAKE_BINARY_DIR}/PDEs/${target}.plugin")
     set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")

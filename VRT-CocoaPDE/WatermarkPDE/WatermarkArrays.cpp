@@ -10,21 +10,20 @@ namespace trav::watermark {
 namespace {
 
 constexpr std::array<const char*, kWatermarkArrayCount> kKeys = {
-    "WMARKNAMEARRAYReference",     "WMARKTEXTARRAYReference",      "WMARKPATHARRAYReference",
-    "WMARKTYPEARRAYReference",     "WMARKREDARRAYReference",       "WMARKGREENARRAYReference",
-    "WMARKBLUEARRAYReference",     "WMARKALPHAARRAYReference",     "WMARKFONTNAMEARRAYReference",
-    "WMARKSIZEARRAYReference",     "WMARKANGELARRAYReference",     "WMARKDENSITYARRAYReference",
-    "WMARKSCALEARRAYReference",    "WMARKSIZERADIOARRAYReference", "WMARKHOFFSETARRAYReference",
-    "WMARKVOFFSETARRAYReference",  "WMARKHMMOFFSETARRAYReference", "WMARKVMMOFFSETARRAYReference",
+    "WMARKNAMEARRAYReference",    "WMARKTEXTARRAYReference",      "WMARKPATHARRAYReference",
+    "WMARKTYPEARRAYReference",    "WMARKREDARRAYReference",       "WMARKGREENARRAYReference",
+    "WMARKBLUEARRAYReference",    "WMARKALPHAARRAYReference",     "WMARKFONTNAMEARRAYReference",
+    "WMARKSIZEARRAYReference",    "WMARKANGELARRAYReference",     "WMARKDENSITYARRAYReference",
+    "WMARKSCALEARRAYReference",   "WMARKSIZERADIOARRAYReference", "WMARKHOFFSETARRAYReference",
+    "WMARKVOFFSETARRAYReference", "WMARKHMMOFFSETARRAYReference", "WMARKVMMOFFSETARRAYReference",
 };
 
 std::optional<std::string> perPrinterKey(const std::optional<std::string>& printer,
                                          std::size_t array) {
     std::string key;
-    if (!CreateKeyWithCurrentPrinter(std::string_view(kKeys[array]),
-                                     printer ? std::optional<std::string_view>(*printer)
-                                             : std::nullopt,
-                                     &key)) {
+    if (!CreateKeyWithCurrentPrinter(
+            std::string_view(kKeys[array]),
+            printer ? std::optional<std::string_view>(*printer) : std::nullopt, &key)) {
         return std::nullopt;
     }
     return key;
@@ -32,10 +31,9 @@ std::optional<std::string> perPrinterKey(const std::optional<std::string>& print
 
 // The stored strings up to the first element that is not one; `cut` tells whether any was.
 StringArray readArray(const std::string& key, bool* cut) {
-    const auto value =
-        platform::CFPreferencesCopyValue(key, platform::kCFPreferencesAnyApplication,
-                                         platform::kCFPreferencesCurrentUser,
-                                         platform::kCFPreferencesCurrentHost);
+    const auto value = platform::CFPreferencesCopyValue(key, platform::kCFPreferencesAnyApplication,
+                                                        platform::kCFPreferencesCurrentUser,
+                                                        platform::kCFPreferencesCurrentHost);
     StringArray strings;
     if (!value) return strings;
     const auto* array = value->asArray();
@@ -142,8 +140,7 @@ WatermarkArrays GetWMArrayValue(const std::optional<std::string>& printer) {
         }
     }
     if (cut) {
-        std::fprintf(stderr, "WaterMarkPDE : stored watermark list cut to %zu entries\n",
-                     shortest);
+        std::fprintf(stderr, "WaterMarkPDE : stored watermark list cut to %zu entries\n", shortest);
     }
     return arrays;
 }

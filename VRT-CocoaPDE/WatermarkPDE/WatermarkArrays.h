@@ -23,7 +23,7 @@ struct WatermarkRecord {
     std::string fontName;
     float fontSize = 0;
     std::int32_t angle = 0, density = 0, scale = 0;
-    std::int32_t sizeRadio = 0;  // position unit: 0 inches, 1 millimetres
+    std::int32_t sizeRadio = 0;                 // position unit: 0 inches, 1 millimetres
     std::int32_t hOffset = 0, vOffset = 0;      // tenths of an inch
     std::int32_t hMMOffset = 0, vMMOffset = 0;  // millimetres
 };

@@ -1,7 +1,8 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkControls.h"
 
-#include <QImageReader>
 #include <cups/ppd.h>
+
+#include <QImageReader>
 #include <cstring>
 
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
@@ -92,8 +93,7 @@ platform::ui::PopUpButton* WMOptionListCtrlTRAV::popup() const {
     return dynamic_cast<platform::ui::PopUpButton*>(GetControlPtr());
 }
 
-bool WMOptionListCtrlTRAV::InitializeMenu_withPPD(const platform::BundleInfo* bundle,
-                                                  ppd_file_s*) {
+bool WMOptionListCtrlTRAV::InitializeMenu_withPPD(const platform::BundleInfo* bundle, ppd_file_s*) {
     platform::ui::PopUpButton* items = popup();
     if (items == nullptr) return false;
     items->clear();
@@ -136,6 +136,8 @@ void WMOptionListCtrlTRAV::deleteCurrentItem() {
     const int chosen = items->currentIndex() + 1;
     if (chosen < 1 || items->count() < chosen) return;
     items->removeItem(chosen - 1);
+    // The deleted watermark's place goes back to None.
+    items->setCurrentIndex(0);
     SimulationUIEventHandler();
 }
 
@@ -177,9 +179,8 @@ bool WMOptionListCtrlTRAV::GetValueToPreset() {
         return false;
     }
     std::string stored;
-    const auto status =
-        platform::print::PMPrintSettingsGetValue(owner->GetCurrentPMPrintSettings(),
-                                                 info->ticketKey, &stored);
+    const auto status = platform::print::PMPrintSettingsGetValue(owner->GetCurrentPMPrintSettings(),
+                                                                 info->ticketKey, &stored);
     std::int32_t value = 1;
     const StringArray& names = owner->getWaterMarkNameArrayRef();
     if (status == 0 && !stored.empty()) {
@@ -299,8 +300,7 @@ void WMHelpButtonTRAV::CreateControl_withHelpName(QWidget* button, const std::st
     if (!helpfilename) helpfilename = helpName;
 }
 
-bool WMHelpButtonTRAV::InitializeCtrl_withPPD(const platform::BundleInfo* bundle,
-                                             ppd_file_s* ppd) {
+bool WMHelpButtonTRAV::InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) {
     BaseButtonTRAVWatermark::InitializeCtrl_withPPD(bundle, ppd);
     char keyword[64] = {};
     FixPPDKeywordAccordingToType(ppd, kSettingsKeyword, keyword, sizeof keyword);

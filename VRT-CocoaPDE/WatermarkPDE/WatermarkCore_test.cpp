@@ -1,7 +1,6 @@
 // The printer font table, the printer's text forms, the per-printer store of the eighteen
 // arrays and the picture's BMP copy.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -75,10 +74,8 @@ TEST(WatermarkText, NameAndTextForms) {
         std::string bytes, fontType, wrapped;
     };
     const Case cases[] = {
-        {"It's", "0", "(It's)"},
-        {"(A)", "0", "(\\(A\\))"},
-        {"a\\b", "0", "(a\\\\b)"},
-        {"\x93\xfa\x96\x7b", "1", "<93fa967b>"},
+        {"It's", "0", "(It's)"},   {"(A)", "0", "(\\(A\\))"},
+        {"a\\b", "0", "(a\\\\b)"}, {"\x93\xfa\x96\x7b", "1", "<93fa967b>"},
         {"", "0", "()"},
     };
     for (const Case& c : cases) EXPECT_EQ(wrapPrinterText(c.bytes, c.fontType), c.wrapped);
@@ -108,7 +105,9 @@ TEST(WatermarkText, PrinterBytesAreShiftJisX0213ButBackslashAndTilde) {
     EXPECT_EQ(hex.str(), expected);
     EXPECT_NE(bytes.find("\\~"), std::string::npos);
     // A character without a Shift_JIS X0213 form is left out.
-    EXPECT_EQ(printerTextBytes("A\xF0\x9F\x98\x80" "B"), "AB");
+    EXPECT_EQ(printerTextBytes("A\xF0\x9F\x98\x80"
+                               "B"),
+              "AB");
     EXPECT_EQ(printerTextBytes(std::string(600, 'a')).size(), 511u);
 }
 
@@ -118,13 +117,12 @@ TEST(WatermarkText, PositionsStayOnThePaper) {
         const char* text;
     };
     const Case cases[] = {
-        {tenthsOfInchToPoints(15), 306, "108.00"},
-        {tenthsOfInchToPoints(60), 306, "305.00"},
-        {millimetresToPoints(-500), 396, "-395.00"},
-        {-306, 306, "-305.00"},
+        {tenthsOfInchToPoints(15), 306, "108.00"},   {tenthsOfInchToPoints(60), 306, "305.00"},
+        {millimetresToPoints(-500), 396, "-395.00"}, {-306, 306, "-305.00"},
         {millimetresToPoints(10), 396, "28.35"},
     };
-    for (const Case& c : cases) EXPECT_EQ(formatTwoDecimals(clampToPaper(c.points, c.half)), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(formatTwoDecimals(clampToPaper(c.points, c.half)), c.text);
 }
 
 TEST(WatermarkText, PaperSizes) {
@@ -223,9 +221,10 @@ TEST_F(WatermarkStore, UnequalOrForeignStoredArraysAreCut) {
     for (const StringArray& array : read) EXPECT_EQ(array.size(), 2u);
     EXPECT_EQ(read[kNameArray], (StringArray{"W0", "W1"}));
 
-    python("import plistlib,sys\np=sys.argv[1]\nd=plistlib.load(open(p,'rb'))\n"
-           "d['TWMARKTYPEARRAYReference']='0'\nplistlib.dump(d,open(p,'wb'))\n",
-           {hostFile()});
+    python(
+        "import plistlib,sys\np=sys.argv[1]\nd=plistlib.load(open(p,'rb'))\n"
+        "d['TWMARKTYPEARRAYReference']='0'\nplistlib.dump(d,open(p,'wb'))\n",
+        {hostFile()});
     platform::CFPreferencesResetForTesting();
     for (const StringArray& array : GetWMArrayValue(std::string("T"))) EXPECT_TRUE(array.empty());
 }
@@ -235,13 +234,13 @@ TEST(WatermarkPicture, BmpCopyIsReadableByOthersAndSizedInPoints) {
     const std::string folder = ::mkdtemp(pattern);
     ::chmod(folder.c_str(), 01777);
     ::setenv("TMPDIR", folder.c_str(), 1);
-    const std::string photo = std::string(std::getenv("MFP_SOURCE_DIR")) +
-                              "/testdata/watermark/photo.jpg";
+    const std::string photo =
+        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/watermark/photo.jpg";
     const auto size = pictureSizeInPoints(photo);
     ASSERT_TRUE(size);
     // 90 x 60 pixels at 144 dots an inch.
-    EXPECT_NEAR(size->width, 45, 0.01);
-    EXPECT_NEAR(size->height, 30, 0.01);
+    EXPECT_DOUBLE_EQ(size->width, 45);
+    EXPECT_DOUBLE_EQ(size->height, 30);
 
     const auto copy = writePictureBmpCopy(photo);
     ASSERT_TRUE(copy);

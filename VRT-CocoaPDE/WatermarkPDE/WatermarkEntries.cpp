@@ -24,10 +24,10 @@ struct PlainEntry {
 };
 // Written unchanged, in this order.
 constexpr PlainEntry kPlainEntries[] = {
-    {"WMARKTypeTicket", kTypeArray},       {"WMARKColorRTicket", kRedArray},
-    {"WMARKColorGTicket", kGreenArray},    {"WMARKColorBTicket", kBlueArray},
-    {"WMARKColorATicket", kAlphaArray},    {"WMARKFontSizeTicket", kSizeArray},
-    {"WMARKAngleTicket", kAngelArray},     {"WMARKDensityTicket", kDensityArray},
+    {"WMARKTypeTicket", kTypeArray},    {"WMARKColorRTicket", kRedArray},
+    {"WMARKColorGTicket", kGreenArray}, {"WMARKColorBTicket", kBlueArray},
+    {"WMARKColorATicket", kAlphaArray}, {"WMARKFontSizeTicket", kSizeArray},
+    {"WMARKAngleTicket", kAngelArray},  {"WMARKDensityTicket", kDensityArray},
     {"WMARKScaleTicket", kScaleArray},
 };
 
@@ -98,7 +98,8 @@ void WatermarkRSLWTRAVPDEmrdak15::WriteFontEntries(PMPrintSettings settings, boo
     const PrinterFontRow& row = fontRowForStoredName(arrays_[kFontNameArray][k]);
     if (!WriteEntry(settings, "WMARKFontTicket", row.printName, lock)) return;
     if (!WriteEntry(settings, "WMARKFontTypeTicket", row.fontType, lock)) return;
-    const std::string text = wrapPrinterText(printerTextBytes(arrays_[kTextArray][k]), row.fontType);
+    const std::string text =
+        wrapPrinterText(printerTextBytes(arrays_[kTextArray][k]), row.fontType);
     WriteEntry(settings, "WMARKTextTicket", text, lock);
 }
 
@@ -116,20 +117,20 @@ bool WatermarkRSLWTRAVPDEmrdak15::WritePositionEntries(PMPrintSettings settings,
         height = formatSixDecimals(size->height);
     } else {
         const bool millimetres = arrays_[kSizeRadioArray][k] == "1";
-        const float hPoints =
-            millimetres ? millimetresToPoints(elementNumber(arrays_[kHMMOffsetArray][k]))
-                        : tenthsOfInchToPoints(elementNumber(arrays_[kHOffsetArray][k]));
-        const float vPoints =
-            millimetres ? millimetresToPoints(elementNumber(arrays_[kVMMOffsetArray][k]))
-                        : tenthsOfInchToPoints(elementNumber(arrays_[kVOffsetArray][k]));
+        const float hPoints = millimetres
+                                  ? millimetresToPoints(elementNumber(arrays_[kHMMOffsetArray][k]))
+                                  : tenthsOfInchToPoints(elementNumber(arrays_[kHOffsetArray][k]));
+        const float vPoints = millimetres
+                                  ? millimetresToPoints(elementNumber(arrays_[kVMMOffsetArray][k]))
+                                  : tenthsOfInchToPoints(elementNumber(arrays_[kVOffsetArray][k]));
         h = formatTwoDecimals(clampToPaper(hPoints, hHalf));
         v = formatTwoDecimals(clampToPaper(vPoints, vHalf));
         const PrinterFontRow& row = fontRowForStoredName(arrays_[kFontNameArray][k]);
         const QFontMetricsF metrics(
             measuringFont(row, std::strtof(arrays_[kSizeArray][k].c_str(), nullptr)));
         const QString text = QString::fromStdString(arrays_[kTextArray][k]);
-        width = formatTwoDecimals(static_cast<float>(metrics.horizontalAdvance(text) /
-                                                     row.horizontalRate));
+        width = formatTwoDecimals(
+            static_cast<float>(metrics.horizontalAdvance(text) / row.horizontalRate));
         height = formatTwoDecimals(static_cast<float>(metrics.height() / row.verticalRate));
     }
     return WriteEntry(settings, "WMARKhOffsetTicket", h, lock) &&

@@ -3,13 +3,13 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
 
 #include <cups/ppd.h>
+
 #include <cstdio>
 #include <fstream>
 
-#include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
+#include "platform/help/HelpViewer.h"
 #include "platform/print/PDEPlugIn.h"
-#include "platform/print/PpdChoices.h"
 
 namespace trav::watermark {
 namespace {
@@ -84,9 +84,8 @@ QWidget* WatermarkRSLWTRAVPDEmrdak15::panelView() {
 
 std::string WatermarkRSLWTRAVPDEmrdak15::panelName() {
     if (!panelName_) {
-        panelName_ = pluginBundle()
-                         ? LocalizedControlText(*pluginBundle(), "PDE Title", "")
-                         : std::string(kNoTranslation);
+        panelName_ = pluginBundle() ? LocalizedControlText(*pluginBundle(), "PDE Title", "")
+                                    : std::string(kNoTranslation);
     }
     return *panelName_;
 }
@@ -124,7 +123,8 @@ bool WatermarkRSLWTRAVPDEmrdak15::SimulationOpenPDE() {
     const platform::BundleInfo* bundle = pluginBundle() ? &*pluginBundle() : nullptr;
     if (first) {
         CreatePanel(waterMarkView);
-        registered = RegisterMyHelpBook() == 0;
+        registered =
+            bundle != nullptr && platform::help::AHRegisterHelpBookWithURL(bundle->path) == 0;
         SetCurrentPrintSettings_andPPD_andCallbackObj_withPrintSession(
             host->printSettings(), host->ppdFile(), host, host->printSession());
         GetWMArrayValue();
@@ -135,6 +135,10 @@ bool WatermarkRSLWTRAVPDEmrdak15::SimulationOpenPDE() {
     if (first) SetUIDataToIniData();
     GetValueFromPreset();
     SetCurrentValueToUI();
+    // The list's constraint follows changes of its value; None shown at the start holds too.
+    if (first && watermarkListPtr != nullptr && committedNumber(*watermarkListPtr) == 1) {
+        watermarkListPtr->DisableControlConstrains();
+    }
     if (!first) UpdateConflictsPanelControlFromPPD(host->ppdFile());
     bFirstInitialzePDE = false;
     return registered;
@@ -216,12 +220,10 @@ void WatermarkRSLWTRAVPDEmrdak15::CreateWatermarkControls() {
     });
     add(std::make_unique<StaticTextEditControlTRAVWatermark>(), "watermarkOptionListTitle",
         title("WM Option List Title Text"));
-    add(std::make_unique<WMListCtrlTRAV>(), "watermarkOptionList",
-        [](WMListCtrlTRAV& c, QWidget* w) {
-            c.WMListCtrlTRAV_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
-                w, &kOptionIni, nullptr, &kOptionInfo, "WM Option List Summary String",
-                std::nullopt);
-        });
+    add(std::make_unique<WMListCtrlTRAV>(), "watermarkOptionList", [](WMListCtrlTRAV& c, QWidget* w) {
+        c.WMListCtrlTRAV_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
+            w, &kOptionIni, nullptr, &kOptionInfo, "WM Option List Summary String", std::nullopt);
+    });
     add(std::make_unique<WMCheckBoxTRAV>(), "printToFirstPageCBox",
         [](WMCheckBoxTRAV& c, QWidget* w) {
             c.CheckBox_IniData_Constrain_AccessInfo_usernamein(w, &kFirstPageIni, nullptr,
@@ -246,15 +248,17 @@ std::uint16_t WatermarkRSLWTRAVPDEmrdak15::getOrientation() {
 PaperSize WatermarkRSLWTRAVPDEmrdak15::PMGetPhysicalPaperSize() {
     platform::print::PDEPluginCallback* host = GetCurrentPDECallbackObj();
     ppd_file_s* ppd = host != nullptr ? host->ppdFile() : nullptr;
-    const auto marked = platform::print::markedPPDChoice(ppd, "PageSize");
-    const ppd_size_t* size = marked ? ppdPageSize(ppd, marked->c_str()) : nullptr;
+    const ppd_choice_t* marked = ppd != nullptr ? ppdFindMarkedChoice(ppd, "PageSize") : nullptr;
+    const ppd_size_t* size = marked != nullptr ? ppdPageSize(ppd, marked->choice) : nullptr;
     if (size == nullptr) return paperOfPageFormat(host);
-    PaperSize paper{size->top + size->bottom, size->left + size->right};
+    // The paper itself: top + bottom of the imageable area is its height only where the
+    // margins are equal.
+    PaperSize paper{size->length, size->width};
     std::string mapping;
-    if (*marked == "Custom" && GetCurrentPMPrintSettings() != nullptr &&
-        platform::print::PMPrintSettingsGetValue(
-            GetCurrentPMPrintSettings(), platform::print::kPageToPaperMappingMediaName,
-            &mapping) == 0) {
+    if (std::string_view(marked->choice) == "Custom" && GetCurrentPMPrintSettings() != nullptr &&
+        platform::print::PMPrintSettingsGetValue(GetCurrentPMPrintSettings(),
+                                                 "com.apple.print.PageToPaperMappingMediaName",
+                                                 &mapping) == 0) {
         if (const auto custom = customPaperSize(mapping)) paper = *custom;
     }
     return paper;

@@ -72,8 +72,7 @@ private:
     QWidget* outlet(const std::string& name) const;
     // The entries of watermark k, in their groups.
     void WriteFontEntries(platform::print::PMPrintSettings settings, bool lock, std::size_t k);
-    bool WritePositionEntries(platform::print::PMPrintSettings settings, bool lock,
-                              std::size_t k);
+    bool WritePositionEntries(platform::print::PMPrintSettings settings, bool lock, std::size_t k);
     bool WriteEntry(platform::print::PMPrintSettings settings, const char* name,
                     const std::string& value, bool lock);
 

@@ -1,10 +1,13 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPicture.h"
 
-#include <QImage>
-#include <QImageReader>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QImage>
+#include <QImageReader>
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "VRT-CocoaPDE/TRAVFramework/ImageConversion.h"
@@ -17,13 +20,17 @@ constexpr double kMetresPerInch = 0.0254;
 
 double toPoints(int pixels, int dotsPerMetre) {
     if (dotsPerMetre <= 0) return pixels;
-    return pixels * kPointsPerInch / (dotsPerMetre * kMetresPerInch);
+    // Dots a metre are whole numbers: a resolution given in whole dots an inch comes back.
+    double dotsPerInch = dotsPerMetre * kMetresPerInch;
+    if (std::abs(dotsPerInch - std::round(dotsPerInch)) < 0.01)
+        dotsPerInch = std::round(dotsPerInch);
+    return pixels * kPointsPerInch / dotsPerInch;
 }
 
 bool isPassableFolder(const char* path) {
     struct stat info {};
-    return path != nullptr && path[0] == '/' && ::stat(path, &info) == 0 &&
-           S_ISDIR(info.st_mode) && (info.st_mode & S_IXOTH) != 0;
+    return path != nullptr && path[0] == '/' && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_mode & S_IXOTH) != 0;
 }
 
 }  // namespace
@@ -44,7 +51,12 @@ std::string pictureTemporaryFolder() {
 std::optional<std::string> writePictureBmpCopy(const std::string& picture) {
     std::string pattern = pictureTemporaryFolder();
     if (pattern.back() != '/') pattern += '/';
-    pattern += "XXXXXXXXXXXX";
+    // mkstemp draws the last six characters; the first six of the twelve are drawn here.
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int i = 0; i < 6; ++i) pattern += kLetters[random() % (sizeof kLetters - 1)];
+    pattern += "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

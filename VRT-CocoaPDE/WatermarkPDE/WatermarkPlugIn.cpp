@@ -1,8 +1,11 @@
 // The plug-in's principal class, the panel as the print dialog calls it, and the panel layouts.
+#include <cups/ppd.h>
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
@@ -11,8 +14,6 @@
 #include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/window/Layout.h"
-
-#include <cups/ppd.h>
 
 namespace trav::watermark {
 namespace {
@@ -128,6 +129,13 @@ std::optional<std::pair<std::string, std::string>> settingParts(ppd_file_s* ppd)
     return std::pair(GetAppResourceName(attr->value, 0), GetAppResourceName(attr->value, 1));
 }
 
+// The page in the bundle's help folder; a part from the PPD never leaves that folder.
+bool helpPageExists(const platform::BundleInfo& bundle, const std::string& page) {
+    if (page.find('/') != std::string::npos) return false;
+    const auto folder = platform::pathForResource_ofType(bundle, "Help", "");
+    return folder && std::filesystem::is_regular_file(*folder + "/" + page);
+}
+
 class WatermarkRSLWTRAVPDEPluginmrdak15 final : public platform::print::PDEPlugIn {
 public:
     bool initWithBundle(const platform::BundleInfo& bundle) override {
@@ -152,8 +160,7 @@ private:
         const auto parts = settingParts(host->ppdFile());
         if (!parts) return std::nullopt;
         const std::string nib = kNibPrefix + parts->first;
-        if (!platform::pathForResource_ofType(*pluginBundle(),
-                                              "Help/WatermarkMain_" + parts->second, "htm") ||
+        if (!helpPageExists(*pluginBundle(), "WatermarkMain_" + parts->second + ".htm") ||
             !platform::pathForResource_ofType(*pluginBundle(), nib, "nib") ||
             !platform::ui::hasLayout(nib)) {
             return std::nullopt;
