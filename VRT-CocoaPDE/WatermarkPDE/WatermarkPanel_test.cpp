@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkArrays.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkFontList.h"
 #include "platform/defaults/CFPreferences.h"
 #include "platform/print/PDEPlugIn.h"
 #include "platform/ui/controls/ButtonState.h"
@@ -309,6 +310,60 @@ TEST_F(WatermarkPanelTest, LargePaperIsClampedWithoutAMarkedPageSize) {
     const std::string prefix = "com.korvalen.nd.kqm.printsettings.";
     EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperHeightTicket"), "1383");
     EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperWidthTicket"), "935");
+}
+
+TEST_F(WatermarkPanelTest, FontPopupListsThePPDFontsByTheirPrinterNames) {
+    struct Case {
+        std::string from, to;  // a change of the PPD's font lines
+        std::vector<std::string> items;
+        std::int32_t defaultValue;
+    };
+    const std::vector<std::string> all = {"Courier", "Helvetica", "Times-Roman",
+                                          "HeiseiMin-W3-78-RKSJ-H"};
+    const Case cases[] = {
+        {"", "", all, 1},
+        {"*DefaultFont: Courier", "*DefaultFont: Helvetica", all, 2},
+        {"*DefaultFont: Courier", "*DefaultFont: Palatino", all, 1},
+        {"*Font Courier",
+         "*Font Foo-Oblique",
+         {"Foo", "Helvetica", "Times-Roman", "HeiseiMin-W3-78-RKSJ-H"},
+         1},
+    };
+    const platform::BundleInfo bundle{"com.korvalen.nd.trav15.pde.WatermarkRSLW", bundle_};
+    for (const Case& c : cases) {
+        std::string text = read(ppdWithSetting("Default01-WM"));
+        if (!c.from.empty()) text.replace(text.find(c.from), c.from.size(), c.to);
+        const std::string path = folder_ + "/fonts.ppd";
+        std::ofstream(path) << text;
+        Host host(path);
+        platform::ui::PopUpButton popup;
+        WMFontListCtrlTRAV fonts;
+        fonts
+            .CreateControl_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
+                &popup, nullptr, nullptr, nullptr, "", std::nullopt);
+        ASSERT_TRUE(fonts.InitializeCtrl_withPPD(&bundle, host.ppdFile()));
+        EXPECT_EQ(fonts.getFontListArray(), c.items) << c.to;
+        ASSERT_EQ(popup.count(), static_cast<int>(c.items.size()));
+        EXPECT_EQ(*static_cast<const std::int32_t*>(fonts.GetDefaultDataBlk()), c.defaultValue)
+            << c.to;
+        popup.setCurrentIndex(3);
+        EXPECT_EQ(fonts.getFontType(), 2);
+        popup.setCurrentIndex(1);
+        EXPECT_EQ(fonts.getFontType(), 1);
+        popup.setCurrentIndex(0);
+        EXPECT_EQ(fonts.getFontType(), c.items[0] == "Foo" ? 0 : 1);
+    }
+    // Without a font list: Courier alone.
+    std::string text = read(ppdWithSetting("Default01-WM"));
+    text.erase(text.find("*DefaultFont:"));
+    std::ofstream(folder_ + "/nofonts.ppd") << text;
+    Host host(folder_ + "/nofonts.ppd");
+    platform::ui::PopUpButton popup;
+    WMFontListCtrlTRAV fonts;
+    fonts.CreateControl_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
+        &popup, nullptr, nullptr, nullptr, "", std::nullopt);
+    ASSERT_TRUE(fonts.InitializeCtrl_withPPD(&bundle, host.ppdFile()));
+    EXPECT_EQ(fonts.getFontListArray(), std::vector<std::string>{"Courier"});
 }
 
 }  // namespace
