@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WMAboutWindow.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/print/PDEPlugIn.h"
 
@@ -229,6 +230,11 @@ void WatermarkRSLWTRAVPDEmrdak15::CreateWatermarkControls() {
             c.CheckBox_IniData_Constrain_AccessInfo_usernamein(w, &kFirstPageIni, nullptr,
                                                                &kFirstPageInfo, std::nullopt);
         });
+    // The edit window object joins here once it has a window of its own.
+    auto about = std::make_unique<WMAboutWindow>();
+    about->CreatePanel_theWinTitleStr("Watermark About Windows Title String");
+    wmAboutWindowPtr = about.get();
+    RunTimeAddNewWindow(std::move(about));
 }
 
 void WatermarkRSLWTRAVPDEmrdak15::openEditWindow(int status) {

@@ -21,6 +21,8 @@ namespace trav::watermark {
 // The plug-in bundle, kept by the principal class for every lookup of the plug-in.
 std::optional<platform::BundleInfo>& pluginBundle();
 
+class WMAboutWindow;
+
 class WatermarkRSLWTRAVPDEmrdak15 final : public BasePrintPanelTRAVWatermark,
                                           public platform::ui::NibOwner {
 public:
@@ -50,6 +52,7 @@ public:
     // The edit window is not part of this panel yet: New and Edit open nothing.
     BasePrintPanelTRAVWatermark* getWatermarkEditWnd() const { return nullptr; }
     void openEditWindow(int status);
+    WMAboutWindow* getAboutWindow() const { return wmAboutWindowPtr; }
     QWidget* getWaterMarkView() const { return waterMarkView; }
 
     const WatermarkArrays& watermarkArrays() const { return arrays_; }
@@ -85,6 +88,7 @@ private:
     std::uint16_t orientation = 1;
     WatermarkArrays arrays_;
     WMOptionListCtrlTRAV* watermarkListPtr = nullptr;
+    WMAboutWindow* wmAboutWindowPtr = nullptr;
     std::int32_t iProductsType = 0;
     std::vector<std::pair<std::string, QWidget*>> outlets_;
 };

@@ -6,10 +6,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "VRT-CocoaPDE/WatermarkPDE/WMAboutWindow.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkArrays.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkFontList.h"
 #include "platform/defaults/CFPreferences.h"
@@ -310,6 +312,30 @@ TEST_F(WatermarkPanelTest, LargePaperIsClampedWithoutAMarkedPageSize) {
     const std::string prefix = "com.korvalen.nd.kqm.printsettings.";
     EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperHeightTicket"), "1383");
     EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperWidthTicket"), "935");
+}
+
+TEST_F(WatermarkPanelTest, ConfirmationWindowAnswersByItsButtons) {
+    const platform::BundleInfo bundle{"com.korvalen.nd.trav15.pde.WatermarkRSLW", bundle_};
+    for (const auto& [button, answer] : {std::pair{"OK", 1}, std::pair{"Cancel", 0}}) {
+        WMAboutWindow about;
+        about.CreatePanel_theWinTitleStr("Watermark About Windows Title String");
+        about.InitializeUserPane_withPPD(&bundle, nullptr);
+        ASSERT_NE(about.window(), nullptr);
+        EXPECT_EQ(about.window()->windowTitle().toStdString(), "Watermark");
+        platform::ui::testing::ScriptedUser user;
+        std::string message;
+        user.answerNextModalRun(platform::ui::ModalResponseStop, [&](QWidget& window) {
+            for (auto* label : window.findChildren<QLabel*>()) {
+                if (label->pixmap().isNull()) message = label->text().toStdString();
+            }
+            for (auto* push : window.findChildren<QAbstractButton*>()) {
+                if (push->text() == button) push->click();
+            }
+        });
+        about.RunModel();
+        EXPECT_EQ(message, "A watermark of this name exists. Replace it?");
+        EXPECT_EQ(about.duplicateAnswer(), answer) << button;
+    }
 }
 
 TEST_F(WatermarkPanelTest, FontPopupListsThePPDFontsByTheirPrinterNames) {
