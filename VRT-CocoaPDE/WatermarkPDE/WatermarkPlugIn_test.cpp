@@ -1,6 +1,7 @@
 // The watermark plug-in loaded by the print dialog and driven through its window: the stored
 // list of printer T, written by another program, offered in the panel and carried by the job.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "platform/defaults/CFPreferences.h"
+#include "platform/print/testing/PrivateScheduler.h"
 #include "platform/spawn/ChildProcess.h"
 
 namespace {
@@ -139,6 +141,28 @@ protected:
             count += entry.is_regular_file() ? 1 : 0;
         }
         return count;
+    }
+
+    // The same through the private scheduler's queue T: the options its filter was given.
+    std::string printToQueue(platform::print::testing::PrivateScheduler& scheduler,
+                             const std::string& lines) {
+        std::ofstream(folder_ + "/script") << "wait Print\nselect Print panelMenu Watermark\n"
+                                           << lines << "click Print print\n";
+        const std::string output =
+            run("/usr/bin/env",
+                {"XDG_DATA_HOME=" + folder_ + "/user", "TMPDIR=" + folder_ + "/tmp",
+                 "CUPS_SERVER=" + scheduler.server(), "UI_SCRIPT=" + folder_ + "/script",
+                 std::getenv("MFP_PRINT_DIALOG_HOST"), "--queue", "T"});
+        // The job id is the line of digits the host prints.
+        int job = 0;
+        std::istringstream lines_(output);
+        for (std::string line; std::getline(lines_, line);) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+                job = std::stoi(line);
+            }
+        }
+        EXPECT_GT(job, 0) << output;
+        return scheduler.jobOptions(job, std::chrono::seconds(30)).value_or("");
     }
 
     std::string storedXml() {
@@ -288,6 +312,30 @@ TEST_F(WatermarkPlugIn, DeleteRemovesTheChosenRecordFromAllArrays) {
                        "</string>\n\t\t<string>60</string>\n\t</array>"),
               std::string::npos)
         << xml;
+}
+
+TEST_F(WatermarkPlugIn, FilterOfAPrivateQueueReceivesTheEntriesAndCanReadThePicture) {
+    std::string error;
+    auto* scheduler = platform::print::testing::PrivateScheduler::shared(&error);
+    ASSERT_NE(scheduler, nullptr) << error;
+    std::string output;
+    ASSERT_TRUE(scheduler->addQueue("T", "file:///dev/null", ppd_, &output)) << output;
+    storeList(
+        {kItIs, {"Photo", "photo.jpg", folder_ + "/photo.jpg", "1", "", "0", "0", "0", "0", "0"}});
+    const std::string text = printToQueue(*scheduler, "select Print #1003 \"It's\"\n");
+    EXPECT_EQ(entry(text, "WMARKNameTicket"), "49742773") << text;
+    EXPECT_EQ(entry(text, "WMARKTextTicket"), "/40/73/116/39/115/41");
+    EXPECT_EQ(entry(text, "WMARKhOffsetTicket"), "108.00");
+
+    const std::string picture = printToQueue(*scheduler, "select Print #1003 Photo\n");
+    const std::string bmp = unescaped(entry(picture, "WMARKFilePathTicket"));
+    ASSERT_EQ(std::filesystem::path(bmp).parent_path(), folder_ + "/tmp") << picture;
+    EXPECT_EQ(run("/usr/bin/stat", {"-c", "%a", bmp}), "644\n");
+    // The filter's user, not the one who printed, reads it.
+    if (::geteuid() == 0) {
+        EXPECT_EQ(run("/usr/sbin/runuser", {"-u", "lp", "--", "/usr/bin/head", "-c", "2", bmp}),
+                  "BM");
+    }
 }
 
 }  // namespace
