@@ -12,6 +12,7 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkArrays.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPicture.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkText.h"
+#include "VRT-CocoaPDE/WatermarkPDE/testing/BmpCheck.h"
 #include "platform/defaults/CFPreferences.h"
 #include "platform/spawn/ChildProcess.h"
 
@@ -247,14 +248,7 @@ TEST(WatermarkPicture, BmpCopyIsReadableByOthersAndSizedInPoints) {
     EXPECT_EQ(std::filesystem::path(*copy).parent_path(), folder);
     EXPECT_EQ(std::filesystem::path(*copy).filename().string().size(), 12u);
     EXPECT_EQ(run("/usr/bin/stat", {"-c", "%a", *copy}), "644\n");
-    const std::string check =
-        "import struct,sys\nfrom PIL import Image\n"
-        "im=Image.open(sys.argv[1]); im.load()\n"
-        "b=open(sys.argv[1],'rb').read()\n"
-        "w,h,planes,bits=struct.unpack('<iiHH',b[18:30])\n"
-        "xp,yp=struct.unpack('<ii',b[38:46])\n"
-        "print(im.format,im.size,w,h,bits,xp,yp)\n";
-    EXPECT_EQ(python(check, {*copy}), "BMP (90, 60) 90 60 24 2835 2835\n");
+    EXPECT_EQ(python(testing::kBmpCheckScript, {*copy}), testing::kPhotoBmpCheck);
 
     EXPECT_FALSE(writePictureBmpCopy(folder + "/missing.jpg"));
     EXPECT_FALSE(pictureSizeInPoints(folder + "/missing.jpg"));

@@ -134,6 +134,20 @@ protected:
         platform::CFPreferencesResetForTesting();
     }
 
+    // Opens the panel, chooses the first watermark and saves: the paper height and width
+    // entries.
+    std::pair<std::string, std::string> paperEntries(PDEPanel& panel) {
+        if (!panel.restoreValuesAndReturnError(nullptr)) return {};
+        auto* list = tagged<platform::ui::PopUpButton>(panel.panelView(), 1003);
+        list->setCurrentIndex(1);
+        list->activated(1);
+        if (!panel.saveValuesAndReturnError(nullptr)) return {};
+        const std::string prefix = "com.korvalen.nd.kqm.printsettings.";
+        const std::string* height = host_->settings().find(prefix + "WMARKPaperHeightTicket");
+        const std::string* width = host_->settings().find(prefix + "WMARKPaperWidthTicket");
+        return {height ? *height : "", width ? *width : ""};
+    }
+
     template <class Widget>
     static Widget* tagged(QWidget* view, int tag) {
         for (Widget* widget : view->findChildren<Widget*>()) {
@@ -287,15 +301,7 @@ TEST_F(WatermarkPanelTest, CustomPaperComesFromTheMappingNameWhenWellFormed) {
         PDEPanel* panel = panelFor("Default01-WM");
         ppdMarkOption(host_->ppdFile(), "PageSize", "Custom.500x700");
         host_->settings().set("com.apple.print.PageToPaperMappingMediaName", c.mapping, false);
-        ASSERT_TRUE(panel->restoreValuesAndReturnError(nullptr));
-        auto* list = tagged<platform::ui::PopUpButton>(panel->panelView(), 1003);
-        list->setCurrentIndex(1);
-        list->activated(1);
-        ASSERT_TRUE(panel->saveValuesAndReturnError(nullptr));
-        const std::string prefix = "com.korvalen.nd.kqm.printsettings.";
-        EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperHeightTicket"), c.height)
-            << c.mapping;
-        EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperWidthTicket"), c.width) << c.mapping;
+        EXPECT_EQ(paperEntries(*panel), std::make_pair(c.height, c.width)) << c.mapping;
     }
 }
 
@@ -304,14 +310,8 @@ TEST_F(WatermarkPanelTest, LargePaperIsClampedWithoutAMarkedPageSize) {
     PDEPanel* panel = panelFor("Default01-WM", std::string(platform::print::kPDEDialogType), false);
     ASSERT_EQ(ppdFindMarkedChoice(host_->ppdFile(), "PageSize"), nullptr);
     host_->format().setPaper(1000, 1400, 0, 0, 1000, 1400);
-    ASSERT_TRUE(panel->restoreValuesAndReturnError(nullptr));
-    auto* list = tagged<platform::ui::PopUpButton>(panel->panelView(), 1003);
-    list->setCurrentIndex(1);
-    list->activated(1);
-    ASSERT_TRUE(panel->saveValuesAndReturnError(nullptr));
-    const std::string prefix = "com.korvalen.nd.kqm.printsettings.";
-    EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperHeightTicket"), "1383");
-    EXPECT_EQ(*host_->settings().find(prefix + "WMARKPaperWidthTicket"), "935");
+    const std::pair<std::string, std::string> clamped("1383", "935");
+    EXPECT_EQ(paperEntries(*panel), clamped);
 }
 
 TEST_F(WatermarkPanelTest, ConfirmationWindowAnswersByItsButtons) {

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "VRT-CocoaPDE/WatermarkPDE/testing/BmpCheck.h"
 #include "platform/defaults/CFPreferences.h"
 #include "platform/print/testing/PrivateScheduler.h"
 #include "platform/spawn/ChildProcess.h"
 
 namespace {
 
+namespace testing = trav::watermark::testing;
 const std::string kPrefix = "com.korvalen.nd.kqm.printsettings.";
 
 std::string read(const std::string& path) {
@@ -249,14 +251,7 @@ TEST_F(WatermarkPlugIn, PictureWatermarkGoesAsABmpOthersCanRead) {
     const std::string bmp = unescaped(entry(dump, "WMARKFilePathTicket"));
     ASSERT_EQ(std::filesystem::path(bmp).parent_path(), folder_ + "/tmp") << dump;
     EXPECT_EQ(run("/usr/bin/stat", {"-c", "%a", bmp}), "644\n");
-    const std::string check =
-        "import struct,sys\nfrom PIL import Image\n"
-        "im=Image.open(sys.argv[1]); im.load()\n"
-        "b=open(sys.argv[1],'rb').read()\n"
-        "w,h,planes,bits=struct.unpack('<iiHH',b[18:30])\n"
-        "xp,yp=struct.unpack('<ii',b[38:46])\n"
-        "print(im.format,h>0,bits,xp,yp)\n";
-    EXPECT_EQ(python(check, {bmp}), "BMP True 24 2835 2835\n");
+    EXPECT_EQ(python(testing::kBmpCheckScript, {bmp}), testing::kPhotoBmpCheck);
     // 90 x 60 pixels at 144 dots an inch.
     EXPECT_EQ(entry(dump, "WMARKWidthTicket"), "45.000000");
     EXPECT_EQ(entry(dump, "WMARKHeightTicket"), "30.000000");
