@@ -60,6 +60,20 @@ public:
     const StringArray& getWaterMarkTextArrayRef() const { return arrays_[kTextArray]; }
     const StringArray& getWaterMarkImagePathArrayRef() const { return arrays_[kImagePathArray]; }
     const StringArray& getWaterMarkTypeArrayRef() const { return arrays_[kTypeArray]; }
+    const StringArray& getWaterMarkRedArrayRef() const { return arrays_[kRedArray]; }
+    const StringArray& getWaterMarkGreenArrayRef() const { return arrays_[kGreenArray]; }
+    const StringArray& getWaterMarkBlueArrayRef() const { return arrays_[kBlueArray]; }
+    const StringArray& getWaterMarkAlphaArrayRef() const { return arrays_[kAlphaArray]; }
+    const StringArray& getWaterMarkFontNameArrayRef() const { return arrays_[kFontNameArray]; }
+    const StringArray& getWaterMarkSizeArrayRef() const { return arrays_[kSizeArray]; }
+    const StringArray& getWaterMarkAngelArrayRef() const { return arrays_[kAngelArray]; }
+    const StringArray& getWaterMarkDensityArrayRef() const { return arrays_[kDensityArray]; }
+    const StringArray& getWaterMarkScaleArrayRef() const { return arrays_[kScaleArray]; }
+    const StringArray& getWaterMarksizeRadioArrayRef() const { return arrays_[kSizeRadioArray]; }
+    const StringArray& getWaterMarkhOffsetArrayRef() const { return arrays_[kHOffsetArray]; }
+    const StringArray& getWaterMarkvOffsetArrayRef() const { return arrays_[kVOffsetArray]; }
+    const StringArray& getWaterMarkhMMOffsetArrayRef() const { return arrays_[kHMMOffsetArray]; }
+    const StringArray& getWaterMarkvMMOffsetArrayRef() const { return arrays_[kVMMOffsetArray]; }
     void GetWMArrayValue();
     bool SetWMArrayValue();
     void setWMArrayFromData(const WatermarkRecord& record);
