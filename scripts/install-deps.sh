@@ -97,6 +97,8 @@ PACKAGES=(
     libqpdf-dev
     # the grapheme oracle of the input-filter tests
     python3-regex
+    # the watermark panel measures text with metric-compatible faces found through fontconfig
+    fonts-urw-base35 fontconfig
 )
 
 missing=()

@@ -43,15 +43,17 @@ endfunction()
 
 # trav_add_plugin_module(<target> KIND <k> SUFFIX <suffix> PRINCIPAL_CLASS <class>
 #                        IDENTIFIER <bundle id> SOURCES <files...> [LIBS <targets...>]
-#                        [RESOURCES <folder>] [VERSION <bundle version>] [TESTING])
+#                        [RESOURCES <folder>] [VERSION <bundle version>]
+#                        [INFO_KEYS <file>] [TESTING])
 #
 # A print-dialog plug-in module (mfp_add_pde_plugin: hidden visibility, a version script that
 # exports only the factory, every static library linked with --exclude-libs,ALL) with its own
 # build of the framework, the PPD helpers and the QTR scrambler, whose extern "C" functions are
 # thus kept inside: plug-ins in one process never interpose each other's framework or QTR.
 function(trav_add_plugin_module target)
-    cmake_parse_arguments(ARG "TESTING" "KIND;SUFFIX;PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION"
-                          "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "TESTING"
+        "KIND;SUFFIX;PRINCIPAL_CLASS;IDENTIFIER;RESOURCES;VERSION;INFO_KEYS"
+        "SOURCES;LIBS" ${ARGN})
     if(ARG_TESTING AND NOT MFP_BUILD_TESTS)
         return()
     endif()
@@ -65,6 +67,9 @@ function(trav_add_plugin_module target)
     endif()
     if(ARG_VERSION)
         list(APPEND options VERSION ${ARG_VERSION})
+    endif()
+    if(ARG_INFO_KEYS)
+        list(APPEND options INFO_KEYS ${ARG_INFO_KEYS})
     endif()
     mfp_add_pde_plugin(${target} ${options}
         PRINCIPAL_CLASS ${ARG_PRINCIPAL_CLASS} IDENTIFIER ${ARG_IDENTIFIER}
