@@ -97,8 +97,8 @@ PACKAGES=(
     libqpdf-dev
     # the grapheme oracle of the input-filter tests
     python3-regex
-    # the watermark panel measures text with metric-compatible faces found through fontconfig
-    fonts-urw-base35 fontconfig
+    # the watermark panel finds its metric-compatible faces (fonts-urw-base35) through fontconfig
+    fontconfig
 )
 
 missing=()
