@@ -62,19 +62,4 @@ ppd_attr_s* ppdFindAttr_ALT(ppd_file_s* ppd, const char* keyword) {
     return nullptr;
 }
 
-std::optional<platform::PlistValue> infoDictionaryValue(const platform::BundleInfo& bundle,
-                                                        std::string_view key) {
-    const auto info = platform::PlistValue::readFile(bundle.path + "/Contents/Info.plist");
-    const platform::PlistValue* value = info ? info->find(key) : nullptr;
-    if (value == nullptr) return std::nullopt;
-    return *value;
-}
-
-std::optional<std::string> infoDictionaryText(const platform::BundleInfo& bundle,
-                                              std::string_view key) {
-    const auto value = infoDictionaryValue(bundle, key);
-    if (!value || value->asString() == nullptr) return std::nullopt;
-    return *value->asString();
-}
-
 }  // namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/bundle/Bundle.h"
+#include "platform/bundle/BundleResources.h"
 #include "platform/plist/PlistValue.h"
 
 struct ppd_attr_s;
@@ -39,11 +40,7 @@ std::string qvldraLocalizedStringForKey_value_table(const platform::BundleInfo& 
 // PPD, a missing or empty keyword, or a PPD without attributes.
 ppd_attr_s* ppdFindAttr_ALT(ppd_file_s* ppd, const char* keyword);
 
-// The value under `key` of the bundle's information dictionary; none when it has none.
-std::optional<platform::PlistValue> infoDictionaryValue(const platform::BundleInfo& bundle,
-                                                        std::string_view key);
-// The same when it is a text.
-std::optional<std::string> infoDictionaryText(const platform::BundleInfo& bundle,
-                                              std::string_view key);
+using platform::infoDictionaryText;
+using platform::infoDictionaryValue;
 
 }  // namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_

@@ -127,11 +127,16 @@ void resetStringTablesForTesting() {
 
 namespace platform {
 
-std::optional<std::string> infoDictionaryText(const BundleInfo& bundle, std::string_view key) {
+std::optional<PlistValue> infoDictionaryValue(const BundleInfo& bundle, std::string_view key) {
     const auto info = PlistValue::readFile(bundle.path + "/Contents/Info.plist");
-    if (!info) return std::nullopt;
-    const PlistValue* value = info->find(key);
-    if (value == nullptr || value->asString() == nullptr) return std::nullopt;
+    const PlistValue* value = info ? info->find(key) : nullptr;
+    if (value == nullptr) return std::nullopt;
+    return *value;
+}
+
+std::optional<std::string> infoDictionaryText(const BundleInfo& bundle, std::string_view key) {
+    const auto value = infoDictionaryValue(bundle, key);
+    if (!value || value->asString() == nullptr) return std::nullopt;
     return *value->asString();
 }
 

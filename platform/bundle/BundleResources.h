@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bundle/Bundle.h"
+#include "platform/plist/PlistValue.h"
 
 namespace platform {
 
@@ -27,8 +28,10 @@ std::optional<std::string> pathForResource_ofType(const BundleInfo& bundle, std:
 std::string localizedStringForKey_value_table(const BundleInfo& bundle, std::string_view key,
                                               std::string_view value, std::string_view table);
 
-// A text of the bundle's "Contents/Info.plist" ("CFBundleVersion"); none when the file, the key
-// or a text under it is missing.
+// The value under `key` of the bundle's "Contents/Info.plist"; none when the file or the key is
+// missing.
+std::optional<PlistValue> infoDictionaryValue(const BundleInfo& bundle, std::string_view key);
+// The same when it is a text ("CFBundleVersion"); none for any other value.
 std::optional<std::string> infoDictionaryText(const BundleInfo& bundle, std::string_view key);
 
 // An image resource by name: the name and the file it resolved to.
