@@ -9,8 +9,15 @@
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVAddressRecord.h"
 #include "platform/ui/views/TableColumn.h"
 
+// Reads one key's text of a record; resolved once per key so that loops over many records do
+// not look the key up again.
+using MRVRecordValueGetter = std::string (*)(const comKorvalenNdLoomfieldScannerMRVAddressRecord&);
+// None for a key no record has a value for.
+MRVRecordValueGetter mrvRecordValueGetterForKey(std::string_view key);
+
 // The record's text for a key ("number", "name", "faxNumber", "mailAddress", "server",
-// "information", ...); the empty text for a key it has no value for.
+// "information", the list columns' identifiers ...); the empty text for a key it has no value
+// for.
 std::string mrvRecordValueForKey(const comKorvalenNdLoomfieldScannerMRVAddressRecord& record,
                                  std::string_view key);
 

@@ -97,8 +97,11 @@ std::optional<std::string> initWithEncryptedData_key(std::span<const std::uint8_
 }
 
 MRVComparisonResult numericCompare(const std::string& text, const std::string& other) {
-    const std::u16string a = platform::text::utf16FromUtf8(text);
-    const std::u16string b = platform::text::utf16FromUtf8(other);
+    return numericCompareUnits(platform::text::utf16FromUtf8(text),
+                               platform::text::utf16FromUtf8(other));
+}
+
+MRVComparisonResult numericCompareUnits(std::u16string_view a, std::u16string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (isDigit(a[i]) && isDigit(b[j])) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVAddressRecord.h"
@@ -35,3 +36,5 @@ std::optional<std::string> initWithEncryptedData_key(std::span<const std::uint8_
 
 // Literal order, but runs of decimal digits compare by their value: "9" before "10".
 MRVComparisonResult numericCompare(const std::string& text, const std::string& other);
+// The same on UTF-16 units, for callers that convert their keys once.
+MRVComparisonResult numericCompareUnits(std::u16string_view a, std::u16string_view b);

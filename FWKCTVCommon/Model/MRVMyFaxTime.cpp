@@ -10,12 +10,18 @@ std::string formatWith(const std::optional<platform::text::DateFormatter>& forma
 
 }  // namespace
 
+// Making an ICU formatter costs far more than formatting one date, and lists format every
+// record's time: one formatter per thread serves them all.
 std::string mrvMyFaxTimestampString(const std::optional<platform::text::Date>& time) {
-    return formatWith(platform::text::DateFormatter::withStyles(platform::text::DateStyle::Short,
-                                                                platform::text::DateStyle::Short),
-                      time);
+    if (!time) return {};
+    thread_local const auto formatter = platform::text::DateFormatter::withStyles(
+        platform::text::DateStyle::Short, platform::text::DateStyle::Short);
+    return formatWith(formatter, time);
 }
 
 std::string mrvMyFaxTimestampStringForSorting(const std::optional<platform::text::Date>& time) {
-    return formatWith(platform::text::DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss.SSS"), time);
+    if (!time) return {};
+    thread_local const auto formatter =
+        platform::text::DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss.SSS");
+    return formatWith(formatter, time);
 }

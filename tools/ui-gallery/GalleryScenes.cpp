@@ -252,9 +252,12 @@ const std::vector<Scene>& scenes() {
         {"record-panels", showRecordPanels},
         {"device-window", showDeviceWindow},
         {"panels", showSettingsPanels},
+        {"main-window", showMainWindow},
     };
     return all;
 }
+
+void keepUntilQuit(std::shared_ptr<void> object) { keptObjects().push_back(std::move(object)); }
 
 // Newest first: a window goes before the objects it was given.
 void closeKeptWindows() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ const std::vector<Scene>& scenes();
 namespace gallery {
 // Closes what scenes left open; before the application goes.
 void closeKeptWindows();
+// Keeps a scene's objects until closeKeptWindows.
+void keepUntilQuit(std::shared_ptr<void> object);
+// The address-book editor's main window over a sample book (MainWindowScene.cpp).
+void showMainWindow(bool stay);
 // The address-book editor's record panels and membership sheet (RecordPanelScenes.cpp).
 void showRecordPanels(bool stay);
 // The editor's device selection window and its settings panels (EditorPanelScenes.cpp); the
