@@ -36,7 +36,8 @@ bool contains(const std::vector<MRVAddressRecordPointer>& records, const void* r
 
 MRVAddressDocument::MRVAddressDocument()
     : dataController_(std::make_unique<comKorvalenNdLoomfieldScannerMRVDataController>()),
-      connectingDeviceInfor_(std::make_unique<comKorvalenNdLoomfieldScannerMRVDeviceInformation>()) {
+      connectingDeviceInfor_(
+          std::make_unique<comKorvalenNdLoomfieldScannerMRVDeviceInformation>()) {
     dataController_->initDataController();
 }
 
@@ -341,7 +342,8 @@ void MRVAddressDocument::forEachMainWindow(
 }
 
 void MRVAddressDocument::refreshAfterAdding() {
-    forEachMainWindow([](MRVMainWindowController& w) { w.rebuildRecordsInListViewWithScroll(false); });
+    forEachMainWindow(
+        [](MRVMainWindowController& w) { w.rebuildRecordsInListViewWithScroll(false); });
 }
 
 void MRVAddressDocument::refreshAfterRemoving(const Records& removed) {

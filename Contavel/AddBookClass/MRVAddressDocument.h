@@ -73,8 +73,7 @@ public:
                                                               const Text& faxNumber,
                                                               const Record* excluded) override;
     Pointer recordOfClass_name_server_excludes(const MRVRecordKind& kind, const Text& name,
-                                               const Text& server,
-                                               const Record* excluded) override;
+                                               const Text& server, const Record* excluded) override;
     std::optional<MRVRecordSet> membershipOfAddress(const Pointer& record) override;
     Records sortedMembershipByNameOfAddress(const Pointer& record) override;
 

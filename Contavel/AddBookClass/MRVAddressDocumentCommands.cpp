@@ -85,8 +85,9 @@ void MRVAddressDocument::editRecord(const Pointer& record) {
     panel->setDeviceInformation(connectingDeviceInfor_.get());
     if (panel->runModalWithRecord_allowMemberShip_withDelegate(record, nullptr, this) == 1 &&
         record->changeCount() > countBefore) {
-        forEachMainWindow(
-            [&](MRVMainWindowController& w) { w.selectAndScrollToRecordsOnUndoRedo(Records{record}); });
+        forEachMainWindow([&](MRVMainWindowController& w) {
+            w.selectAndScrollToRecordsOnUndoRedo(Records{record});
+        });
     }
 }
 
@@ -116,7 +117,8 @@ bool MRVAddressDocument::pasteRecordsFromArchive_drop_andType(std::span<const st
     // Data that is no record list is nothing to paste, not an overflow.
     if (!records) return false;
     if (addRecordsFromArray_renumber_rename(&*records, true, true)) {
-        forEachMainWindow([&](MRVMainWindowController& w) { w.selectAndScrollToRecords(*records); });
+        forEachMainWindow(
+            [&](MRVMainWindowController& w) { w.selectAndScrollToRecords(*records); });
         return true;
     }
     showAddMultiSheet();

@@ -117,7 +117,8 @@ protected:
     Records fill(int count, int skip = 0) {
         Records records;
         for (int n = 1; records.size() < static_cast<std::size_t>(count); ++n) {
-            if (n != skip) records.push_back(make<T>(n, "R" + std::to_string(n), "55" + std::to_string(n)));
+            if (n != skip)
+                records.push_back(make<T>(n, "R" + std::to_string(n), "55" + std::to_string(n)));
         }
         document->addRecordsFromArray(records);
         document->undoManager().removeAllActions();
@@ -213,8 +214,8 @@ TEST_F(AddressDocument, RemovalCleansUpGroupsAndOneUndoRestoresAll) {
         endEvent();
         const Records addresses = pool(FaxAddress::classKind());
         for (const auto& address : {ann, bob}) {
-            const bool removed = std::find(c.removed.begin(), c.removed.end(), address) !=
-                                 c.removed.end();
+            const bool removed =
+                std::find(c.removed.begin(), c.removed.end(), address) != c.removed.end();
             EXPECT_EQ(std::find(addresses.begin(), addresses.end(), address) != addresses.end(),
                       !removed)
                 << c.what;
@@ -261,9 +262,11 @@ TEST_F(AddressDocument, DeviceFaxPastedIntoThePCFaxListBecomesPCFaxUnderCopyName
     auto kim = make<FaxAddress>(1, "Kim", "111");
     kim->setFavorite(true);
     // 30 bytes of name: the copy name must be cut inside the Japanese text.
-    auto longName = make<FaxAddress>(2, "x\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE"
-                                        "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99"
-                                        "abcdef", "222");
+    auto longName = make<FaxAddress>(2,
+                                     "x\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE"
+                                     "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99"
+                                     "abcdef",
+                                     "222");
     auto group = make<FaxGroup>(1, "Team");
     document->copyRecords_andBoardType({kim, longName, group}, deviceFaxPboardType());
     EXPECT_TRUE(document->validatePasteRecords(16));
@@ -327,8 +330,8 @@ TEST_F(AddressDocument, AnOverflowingPasteShowsTheSheetAndAddsNothing) {
     fill<FaxAddress>(199);
     platform::ui::testing::ScriptedUser user;
     user.answerNextAlertWithCode(1000);
-    document->copyRecords_andBoardType({make<FaxAddress>(1, "A", "1"), make<FaxAddress>(2, "B", "2")},
-                                       deviceFaxPboardType());
+    document->copyRecords_andBoardType(
+        {make<FaxAddress>(1, "A", "1"), make<FaxAddress>(2, "B", "2")}, deviceFaxPboardType());
     document->pasteRecords(2);
     QApplication::processEvents();
     EXPECT_EQ(pool(FaxAddress::classKind()).size(), 199u);
@@ -350,9 +353,9 @@ TEST_F(AddressDocument, PasteValidationFollowsWhetherDeviceDataIsShown) {
         int mask;
         bool shown, hidden;
     } const cases[] = {
-        {deviceFaxPboardType(), 2, true, false},  {deviceFaxPboardType(), 16, true, false},
-        {myFaxPboardType(), 2, true, false},      {myFaxPboardType(), 16, true, true},
-        {myFaxPboardType(), 4, false, false},     {deviceEmailPboardType(), 4, true, false},
+        {deviceFaxPboardType(), 2, true, false},    {deviceFaxPboardType(), 16, true, false},
+        {myFaxPboardType(), 2, true, false},        {myFaxPboardType(), 16, true, true},
+        {myFaxPboardType(), 4, false, false},       {deviceEmailPboardType(), 4, true, false},
         {deviceServerPboardType(), 8, true, false}, {deviceContactPboardType(), 1, false, false},
     };
     for (const Case& c : cases) {
@@ -377,8 +380,10 @@ class NewAndEdit : public AddressDocument {
 protected:
     static std::function<void(QWidget&)> type(std::string name, std::string fax) {
         return [name, fax](QWidget& panel) {
-            panel.findChild<platform::ui::TextField*>("txtName")->setText(QString::fromStdString(name));
-            panel.findChild<platform::ui::TextField*>("txtFaxNumber")->setText(QString::fromStdString(fax));
+            panel.findChild<platform::ui::TextField*>("txtName")->setText(
+                QString::fromStdString(name));
+            panel.findChild<platform::ui::TextField*>("txtFaxNumber")
+                ->setText(QString::fromStdString(fax));
         };
     }
     platform::ui::testing::ScriptedUser user;
