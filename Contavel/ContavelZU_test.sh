@@ -7,8 +7,8 @@ program=$1 abook=$2 python=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/shots"
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$work/shots"
 chmod 700 "$XDG_RUNTIME_DIR"
 domain=com.korvalen.nd.loomfield.app.ContavelZU
 "$abook" --domain "$domain" defaults set ConnectPrinterKey 2 --int

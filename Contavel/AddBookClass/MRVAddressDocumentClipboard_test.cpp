@@ -2,9 +2,11 @@
 // server: device fax addresses pasted into the PC-fax list arrive as PC-fax copies.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
@@ -29,6 +31,10 @@ std::string readLine(int fd, int seconds) {
 }
 
 TEST(AddressDocumentClipboard, RecordsCopiedInAnotherEditorPasteAsPCFax) {
+    // The copying editor claims its one instance in a temporary folder of its own.
+    char pattern[] = "/tmp/contavel_clipboard_test.XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("TMPDIR", folder.c_str(), 1);
     installEditorTestBundle();
     platform::ui::Application::sharedApplication();
     const char* childPath = std::getenv("MFP_CLIPBOARD_COPY_CHILD");
@@ -54,6 +60,7 @@ TEST(AddressDocumentClipboard, RecordsCopiedInAnotherEditorPasteAsPCFax) {
     ASSERT_EQ(::write(child.socket, "x", 1), 1);
     ::close(child.socket);
     EXPECT_EQ(platform::spawn::waitForKeptChild(child.pid, std::chrono::seconds(60)), 0);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/contavel_startup_test.XXXXXX";
         folder = ::mkdtemp(pattern);
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        // TMPDIR too: the one-instance claim of each child lives there, apart from other tests.
+        for (const char* name :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
             ::setenv(name, folder.c_str(), 1);
         }
     }
