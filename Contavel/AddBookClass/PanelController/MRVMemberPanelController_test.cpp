@@ -57,7 +57,8 @@ TEST_F(MemberPanel, GroupLimitAlerts) {
     };
     const Case cases[] = {
         {"an e-mail group with room for one", EmailGroup::create(), 9, 3,
-         "The group cannot hold that many members.", "Add fewer entries to the group."},
+         "The maximum number of entries would be exceeded.",
+         "Delete unused entries, or add fewer, and try again."},
         {"a full fax group", FaxGroup::create(), 200, 1, "The group is full.",
          "No more entries can be added to this group."},
     };
