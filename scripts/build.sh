@@ -6,6 +6,7 @@
 #   scripts/build.sh fuzz     -> build-fuzz/  clang, libFuzzer targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ccache-env.sh
 
 kind="${1:-test}"
 jobs="$(nproc)"

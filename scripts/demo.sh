@@ -6,6 +6,7 @@
 # argument names another output file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ccache-env.sh
 
 build="${MFP_BUILD_DIR:-build}"
 out="${1:-$build/scan.pdf}"

@@ -3,6 +3,7 @@
 # (build-tsan/) and runs those tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ccache-env.sh
 
 targets=(platform_notification_test platform_runloop_test platform_usb_test Logger_test
          ConnectionUSB_test ConnectionNET_test kel_framework_test fwk_imageprocess_test
