@@ -54,7 +54,10 @@ QWidget* ImageAdjustmentWindowTRAV::Named(const char* name) const {
 }
 
 void ImageAdjustmentWindowTRAV::CreateRGBControls(QWidget* window, std::string titleKey) {
+    // The panel made itself the parent before creating the window; creation clears it.
+    BasePrintPanelTRAVWatermark* panel = GetParentWnd();
     PopupWinInPanel_theWinTitleStr(window, std::move(titleKey));
+    SetParenetPane(panel);
     AddTitle(*this, Tagged(kIARGBCorrectionTitleTag), kRGBCorrection);
     AddTitle(*this, Tagged(kIARGBInputProfileTitleTag), kRGBInputProfile);
     AddTitle(*this, Tagged(kIARGBGammaTitleTag), kRGBGammaCorrection);

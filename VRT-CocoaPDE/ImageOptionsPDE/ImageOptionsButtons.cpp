@@ -133,11 +133,8 @@ bool GRestoreDefaultButtonTRAV::UIEventHandler() {
     BasePrintPanelTRAVWatermark* panel = GetParentPanel();
     if (panel == nullptr) return false;
     panel->SetDefaultValueToUI();
-    if (panel->GetCurrentPrintSession() != nullptr) {
-        if (ppd_file_s* ppd = panel->GetPPDRefFromCurrentPrintSession()) {
-            panel->UpdateConflictsPanelControlFromPPD(ppd);
-        }
-    }
+    // The PPD the print dialog handed the panel with its session's settings.
+    if (ppd_file_s* ppd = panel->GetCurrentPPD()) panel->UpdateConflictsPanelControlFromPPD(ppd);
     return true;
 }
 
