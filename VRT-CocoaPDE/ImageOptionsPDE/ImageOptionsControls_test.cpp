@@ -272,5 +272,26 @@ TEST_F(ImageOptionsControls, MailboxJobsTakeTheOutputModeTheAttributeNames) {
     }
 }
 
+TEST_F(ImageOptionsControls, OutputModeSummaryIsCutAtAWholeCharacter) {
+    // In the PPD's Latin-1: the 23rd byte of the text's UTF-8 form is inside its last accent.
+    std::string text = fixtureText("adjust.ppd");
+    const std::string photo = "*ZROutputMode Photo/Photo: \"\"";
+    text.replace(text.find(photo), photo.size(),
+                 "*ZROutputMode Photo/Tr\xE8s \xE9l\xE9gant \xE9"
+                 "cran\xE9 fin: \"\"");
+    trav::testing::FixtureDialogCallback host;
+    auto panel = openedPanel(host, write("long", text));
+    ASSERT_TRUE(panel);
+    choose(*panel->getoutputmodePopupList(), 2);
+    panel->SetValueFromUIToControl();
+    const auto summary = panel->summaryInfo();
+    ASSERT_TRUE(summary);
+    const auto entry = summary->find("Output Mode");
+    ASSERT_NE(entry, summary->end());
+    EXPECT_EQ(*entry->second.asString(),
+              "Tr\xC3\xA8s \xC3\xA9l\xC3\xA9gant \xC3\xA9"
+              "cran");
+}
+
 }  // namespace
 }  // namespace trav::imageoptions
