@@ -228,14 +228,17 @@ TEST_F(ImageOptionsControls, MailboxJobsTakeTheOutputModeTheAttributeNames) {
         const char* name;
         const char* attribute;  // none: absent
         bool mailbox;
+        bool late;  // the print type chosen after the panel was shown
         bool disabled;
-        std::int32_t data;    // after a UI copy with "Photo" shown
-        const char* summary;  // none: no entry
+        std::int32_t data;     // after a UI copy with "Photo" shown
+        const char* summary;   // none: no entry
+        const char* reported;  // the output mode the print asks to mark; none: none
     } cases[] = {
-        {"plain", nullptr, true, false, 3, "Photo"},
-        {"not a mailbox job", "MBX:Fine", false, false, 3, "Photo"},
-        {"mailbox", "MBX:Fine", true, true, 2, "Fine"},
-        {"unknown choice", "MBX:Gone", true, true, 0, nullptr},
+        {"plain", nullptr, true, false, false, 3, "Photo", nullptr},
+        {"not a mailbox job", "MBX:Fine", false, false, false, 3, "Photo", nullptr},
+        {"mailbox", "MBX:Fine", true, false, true, 2, "Fine", "Fine"},
+        {"mailbox chosen later", "MBX:Fine", true, true, false, 2, "Fine", "Fine"},
+        {"unknown choice", "MBX:Gone", true, false, true, 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         trav::testing::FixtureDialogCallback host;
@@ -244,13 +247,16 @@ TEST_F(ImageOptionsControls, MailboxJobsTakeTheOutputModeTheAttributeNames) {
         auto panel =
             panelFor(host, variant(c.name, "Default00-Default00", "", extra, "adjust.ppd"));
         ASSERT_TRUE(panel) << c.name;
-        if (c.mailbox) {
+        auto chooseMailbox = [&] {
             platform::print::PMPrintSettingsSetValue(&host.dialog().settings(),
                                                      Panel::kPrintTypeTicketKey, "5", false);
-        }
+        };
+        if (c.mailbox && !c.late) chooseMailbox();
         panel->supportedPPDOptionKeys();
         panel->restoreValuesAndReturnError(nullptr);
         panel->willShow();
+        // Taken at the next copy of the panel's values.
+        if (c.late) chooseMailbox();
         GOutputModeListCtrlTRAV* list = panel->getoutputmodePopupList();
         list->UpdateConflictsPanelControlFromPPD(host.ppdFile());
         EXPECT_EQ(list->GetControlPtr()->isEnabled(), !c.disabled) << c.name;
@@ -269,6 +275,17 @@ TEST_F(ImageOptionsControls, MailboxJobsTakeTheOutputModeTheAttributeNames) {
             ASSERT_NE(entry, summary->end()) << c.name;
             EXPECT_EQ(*entry->second.asString(), c.summary) << c.name;
         }
+        // The forced choice is told to the dialog, which carries it into the job.
+        host.requests().clear();
+        panel->shouldPrint();
+        std::vector<std::string> outputModes;
+        for (const std::string& request : host.requests()) {
+            if (request.rfind("ZROutputMode=", 0) == 0) outputModes.push_back(request);
+        }
+        EXPECT_EQ(outputModes,
+                  c.reported ? std::vector<std::string>{std::string("ZROutputMode=") + c.reported}
+                             : std::vector<std::string>{})
+            << c.name;
     }
 }
 
