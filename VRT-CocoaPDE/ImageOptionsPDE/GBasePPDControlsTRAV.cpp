@@ -5,11 +5,9 @@
 #include <string>
 
 namespace trav::TRAV_BUILD {
-namespace {
 
-// Asks the dialog of the control's panel to mark the choice object at the index.
-bool ReportChoice(const BaseControlTRAVWatermark& control, const char* keyword,
-                  std::int64_t index) {
+bool ReportPPDChoice(const BaseControlTRAVWatermark& control, const char* keyword,
+                     std::int64_t index) {
     const auto& choices = control.getPPDChoices();
     platform::print::PDEPluginCallback* callback =
         control.GetParentPanel()->GetCurrentPDECallbackObj();
@@ -26,15 +24,13 @@ bool ReportChoice(const BaseControlTRAVWatermark& control, const char* keyword,
     }
 }
 
-}  // namespace
-
 bool GBasePPDPopupListTRAV::SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) {
     if (GetControlBlkPtr() == nullptr || GetParentPanel() == nullptr ||
         ctrlPPDInfoArrayRef().empty() || !didValueChange()) {
         return false;
     }
     const std::int32_t value = BlockNumber(GetControlBlkPtr());
-    if (value < 1 || !ReportChoice(*this, kPPDMainKey(), value - 1)) return false;
+    if (value < 1 || !ReportPPDChoice(*this, kPPDMainKey(), value - 1)) return false;
     setValueDidChange(false);
     return true;
 }
@@ -47,14 +43,14 @@ bool GBasePPDLittleArrowTRAV::SetValueToTicket_withParam(platform::print::PMPrin
     }
     const std::int32_t value = BlockNumber(GetControlBlkPtr());
     if (value < range->minimum || value > range->maximum) return false;
-    return ReportChoice(*this, kPPDMainKey(), std::int64_t{range->maximum} - value);
+    return ReportPPDChoice(*this, kPPDMainKey(), std::int64_t{range->maximum} - value);
 }
 
 bool GBasePPDCheckBoxTRAV::SetValueToTicket_withParam(platform::print::PMPrintSettings, bool) {
     if (GetControlBlkPtr() == nullptr || GetParentPanel() == nullptr || !didValueChange()) {
         return false;
     }
-    if (!ReportChoice(*this, kPPDMainKey(), BlockNumber(GetControlBlkPtr()))) return false;
+    if (!ReportPPDChoice(*this, kPPDMainKey(), BlockNumber(GetControlBlkPtr()))) return false;
     setValueDidChange(false);
     return true;
 }

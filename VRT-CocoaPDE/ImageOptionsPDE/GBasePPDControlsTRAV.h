@@ -3,9 +3,16 @@
 // under a print-settings key of their own.
 #pragma once
 
+#include <cstdint>
+
 #include "VRT-CocoaPDE/TRAVFramework/TRAVBuildNames.h"
 
 namespace trav::TRAV_BUILD {
+
+// Asks the print dialog of the control's panel to mark the choice object at the index; false
+// without a keyword, a dialog or such a choice, or when the dialog refuses.
+bool ReportPPDChoice(const BaseControlTRAVWatermark& control, const char* keyword,
+                     std::int64_t index);
 
 // Reports the selected choice once after each change.
 class GBasePPDPopupListTRAV : public PPDPopupControlTRAVWatermark {

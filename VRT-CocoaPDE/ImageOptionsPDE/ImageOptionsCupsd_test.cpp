@@ -1,7 +1,8 @@
-// End to end through a private scheduler: the dialog host prints to a queue of the fixture PPD
-// with the image-options panel loaded; a script chooses Black, tries the Smooth screen that
-// Black forbids, and prints. The job as the scheduler keeps it holds the panel's choices, and
-// libcups (python3-cups) finds them free of conflicts, until Smooth is marked too.
+// End to end through a private scheduler: the dialog host prints to a queue of a fixture PPD
+// with the image-options panel loaded. A script chooses Black, tries the Smooth screen that
+// Black forbids, and prints; another moves the brightness and changes the image settings
+// window's input profile before Cancel or OK. The job as the scheduler keeps it holds the panel's
+// choices, and libcups (python3-cups) finds them free of conflicts, until Smooth is marked too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,6 +37,64 @@ std::map<std::string, std::string> attributesOf(const std::string& listing) {
     return found;
 }
 
+// Prints through the dialog host to the queue with the script as the user; the job's
+// attributes.
+std::map<std::string, std::string> printWithScript(PrivateScheduler& scheduler,
+                                                   const std::string& queue,
+                                                   const std::string& script) {
+    const fs::path folder = fs::path(scheduler.folder()) / ("imageoptions-" + queue);
+    fs::create_directories(folder);
+    std::ofstream(folder / "script") << script;
+    const auto ran = platform::spawn::runCapturingOutput(
+        "/usr/bin/env",
+        {"CUPS_SERVER=" + scheduler.server(), "XDG_DATA_HOME=" + (folder / "user").string(),
+         "UI_SCRIPT=" + (folder / "script").string(), std::getenv("MFP_PRINT_DIALOG_HOST"),
+         "--queue", queue},
+        std::chrono::seconds(90), 1 << 20);
+    EXPECT_EQ(ran.exitStatus, 0) << ran.output;
+    const int job = std::atoi(ran.output.c_str());
+    EXPECT_GT(job, 0) << ran.output;
+    std::optional<std::string> listing;
+    for (int i = 0; i < 100 && !listing && job > 0; ++i) {
+        listing = scheduler.jobAttributes(job);
+        if (!listing) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(listing);
+    return listing ? attributesOf(*listing) : std::map<std::string, std::string>{};
+}
+
+// The brightness at +3 is the PPD's first choice; the image settings window's input profile
+// reaches the job only through OK.
+TEST(ImageOptionsCupsd, BrightnessAndTheAdjustmentWindowsChoicesReachTheJob) {
+    std::string why;
+    PrivateScheduler* scheduler = PrivateScheduler::shared(&why);
+    ASSERT_NE(scheduler, nullptr) << why;
+    const std::string ppd =
+        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/adjust.ppd";
+    ASSERT_TRUE(scheduler->addQueue("IA", "file:///dev/null", ppd, &why)) << why;
+    const struct Case {
+        const char* button;
+        const char* profile;
+    } cases[] = {{"cancelButtonIA", "sRGB"}, {"OKButtonIA", "AdobeRGB"}};
+    for (const Case& c : cases) {
+        const auto attributes =
+            printWithScript(*scheduler, "IA",
+                            std::string("wait Print\n"
+                                        "select Print panelMenu \"Image Options\"\n"
+                                        "state Print #102 3\n"
+                                        "click Print #1042\n"
+                                        "click Print #105\n"
+                                        "wait \"Image Settings\"\n"
+                                        "select \"Image Settings\" #502 \"Adobe RGB\"\n"
+                                        "click \"Image Settings\" ") +
+                                c.button + "\nclick Print print\n");
+        ASSERT_TRUE(attributes.count("ZRBrightness")) << c.button;
+        EXPECT_EQ(attributes.at("ZRBrightness"), "3") << c.button;
+        ASSERT_TRUE(attributes.count("ZRRGBInputProfile")) << c.button;
+        EXPECT_EQ(attributes.at("ZRRGBInputProfile"), c.profile) << c.button;
+    }
+}
+
 TEST(ImageOptionsCupsd, PrintedChoicesReachTheSchedulerFreeOfConflicts) {
     std::string why;
     PrivateScheduler* scheduler = PrivateScheduler::shared(&why);
@@ -44,33 +103,15 @@ TEST(ImageOptionsCupsd, PrintedChoicesReachTheSchedulerFreeOfConflicts) {
         std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/io.ppd";
     ASSERT_TRUE(scheduler->addQueue("T", "file:///dev/null", ppd, &why)) << why;
 
-    const fs::path folder = fs::path(scheduler->folder()) / "imageoptions";
-    fs::create_directories(folder);
-    std::ofstream(folder / "script") << "wait Print\n"
-                                        "select Print panelMenu \"Image Options\"\n"
-                                        "select Print #101 Black\n"
-                                        "select Print #109 Smooth\n"
-                                        "click Print print\n";
-    const auto ran = platform::spawn::runCapturingOutput(
-        "/usr/bin/env",
-        {"CUPS_SERVER=" + scheduler->server(), "XDG_DATA_HOME=" + (folder / "user").string(),
-         "UI_SCRIPT=" + (folder / "script").string(), std::getenv("MFP_PRINT_DIALOG_HOST"),
-         "--queue", "T"},
-        std::chrono::seconds(90), 1 << 20);
-    ASSERT_EQ(ran.exitStatus, 0) << ran.output;
-    const int job = std::atoi(ran.output.c_str());
-    ASSERT_GT(job, 0) << ran.output;
-
-    std::optional<std::string> listing;
-    for (int i = 0; i < 100 && !listing; ++i) {
-        listing = scheduler->jobAttributes(job);
-        if (!listing) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(listing);
-    const auto attributes = attributesOf(*listing);
-    ASSERT_TRUE(attributes.count("ZRColorMode")) << *listing;
+    const auto attributes = printWithScript(*scheduler, "T",
+                                            "wait Print\n"
+                                            "select Print panelMenu \"Image Options\"\n"
+                                            "select Print #101 Black\n"
+                                            "select Print #109 Smooth\n"
+                                            "click Print print\n");
+    ASSERT_TRUE(attributes.count("ZRColorMode"));
     EXPECT_EQ(attributes.at("ZRColorMode"), "Black");
-    ASSERT_TRUE(attributes.count("ZREngineScreen")) << *listing;
+    ASSERT_TRUE(attributes.count("ZREngineScreen"));
     EXPECT_EQ(attributes.at("ZREngineScreen"), "Auto");
 
     // Every attribute that names an option of the PPD, marked by libcups.
@@ -102,11 +143,13 @@ namespace {
 // The fixture is a sound PPD; its filter is the private scheduler's own, so filters are not
 // looked up.
 TEST(ImageOptionsFixture, PassesCupstestppd) {
-    const std::string ppd =
-        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/io.ppd";
-    const auto ran = platform::spawn::runCapturingOutput(
-        "/usr/bin/cupstestppd", {"-I", "filters", ppd}, std::chrono::seconds(30), 1 << 16);
-    EXPECT_EQ(ran.exitStatus, 0) << ran.output;
+    for (const char* name : {"io.ppd", "adjust.ppd"}) {
+        const std::string ppd =
+            std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/" + name;
+        const auto ran = platform::spawn::runCapturingOutput(
+            "/usr/bin/cupstestppd", {"-I", "filters", ppd}, std::chrono::seconds(30), 1 << 16);
+        EXPECT_EQ(ran.exitStatus, 0) << name << ran.output;
+    }
 }
 
 }  // namespace

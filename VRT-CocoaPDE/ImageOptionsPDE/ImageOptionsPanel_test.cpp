@@ -20,6 +20,7 @@
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsPanelFields.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsRSLWTRAVPDEPluginmrdak15.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsRSLWTRAVPDEmrdak15.h"
+#include "VRT-CocoaPDE/ImageOptionsPDE/testing/ImageOptionsPanelFixture.h"
 #include "VRT-CocoaPDE/TRAVFramework/CQuickXPPD.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/FixtureDialogCallback.h"
 #include "platform/ui/controls/PopUpButton.h"
@@ -31,76 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Panel = ImageOptionsRSLWTRAVPDEmrdak15;
-
-std::string fixtureText() {
-    std::ifstream in(std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/io.ppd",
-                     std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A folder of the test's own: fixture PPD variants and bundle copies.
-class ImageOptionsPanel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("io-panel-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        bundle_ = {ImageOptionsRSLWTRAVPDEPluginmrdak15::kBundleIdentifier,
-                   std::getenv("MFP_IMAGEOPTIONS_BUNDLE")};
-        plugIn_.initWithBundle(bundle_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    // The fixture with the settings attribute's value replaced (none: removed), lines naming
-    // `drop` removed and `extra` added after the header.
-    std::string variant(const std::string& name, const char* settings, const std::string& drop = "",
-                        const std::string& extra = "") {
-        std::istringstream lines(fixtureText());
-        std::string out;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("*ZRXImageOptionsSettings:", 0) == 0) {
-                if (settings != nullptr) {
-                    out += std::string("*ZRXImageOptionsSettings: \"") + settings + "\"\n";
-                }
-                out += extra;
-                continue;
-            }
-            if (!drop.empty() && line.find(drop) != std::string::npos) continue;
-            out += line + "\n";
-        }
-        const std::string path = (folder_ / (name + ".ppd")).string();
-        std::ofstream(path, std::ios::binary) << out;
-        return path;
-    }
-
-    std::unique_ptr<Panel> panelFor(trav::testing::FixtureDialogCallback& host,
-                                    const std::string& ppd) {
-        std::string why;
-        EXPECT_TRUE(host.open(ppd, &why)) << why;
-        auto panels = plugIn_.PDEPanelsForType_withHostInfo(
-            std::string(platform::print::kPDEDialogType), &host);
-        if (!panels || panels->size() != 1) return nullptr;
-        return std::unique_ptr<Panel>(static_cast<Panel*>(panels->front().release()));
-    }
-
-    // The panel as the dialog opens it: option keywords, then the first restore.
-    std::unique_ptr<Panel> openedPanel(trav::testing::FixtureDialogCallback& host,
-                                       const std::string& ppd) {
-        auto panel = panelFor(host, ppd);
-        if (panel) {
-            panel->supportedPPDOptionKeys();
-            panel->restoreValuesAndReturnError(nullptr);
-            panel->willShow();
-            host.requests().clear();
-        }
-        return panel;
-    }
-
-    fs::path folder_;
-    platform::BundleInfo bundle_;
-    ImageOptionsRSLWTRAVPDEPluginmrdak15 plugIn_;
-};
+using ImageOptionsPanel = ImageOptionsPanelFixture;
 
 // Every entry of the table, as (key, group, option, choice), over the PPD's choices.
 std::multiset<std::tuple<std::string, int, int, int>> entriesOf(ppd_file_t* ppd,
@@ -245,7 +177,9 @@ TEST_F(ImageOptionsPanel, BlackDisablesTheSettingsTheCorrectionsAndTheirTitles) 
     EXPECT_TRUE(panel->IsColorModeAvailable());
     items.setCurrentIndex(1);
     colorMode->RequestControlAction(&items);
-    EXPECT_EQ(host.requests(), std::vector<std::string>{"ZRColorMode=Black"});
+    // The colour mode's change also puts the screen back to its default.
+    EXPECT_EQ(host.requests(),
+              (std::vector<std::string>{"ZRColorMode=Black", "ZREngineScreen=Auto"}));
     for (std::int32_t tag : {kImageTypeListTag, kImageTypeTitleTag, kRGBCorrectionTitleTag}) {
         EXPECT_TRUE(disabled(tag)) << tag;
     }
@@ -298,16 +232,18 @@ TEST_F(ImageOptionsPanel, PrintThenSaveWritesTheSettingsOnce) {
     host.requests().clear();
     EXPECT_TRUE(panel->shouldPrint());
     // Every list whose value changed since it was filled: also the image type, whose marked
-    // default was shown on opening.
+    // default was shown on opening; the RGB correction reports on every write.
     EXPECT_EQ(host.requests(),
-              (std::vector<std::string>{"ZRColorMode=Black", "ZRRGBImageType=Mixed"}));
+              (std::vector<std::string>{"ZRColorMode=Black", "ZRRGBImageType=Mixed",
+                                        "ZRRGBCorrection=Auto"}));
     host.requests().clear();
     colorMode->setValueDidChange(true);
     EXPECT_TRUE(panel->saveValuesAndReturnError(nullptr));
     EXPECT_TRUE(host.requests().empty());
     // The next save, without a print before it, writes them.
     EXPECT_TRUE(panel->saveValuesAndReturnError(nullptr));
-    EXPECT_EQ(host.requests(), std::vector<std::string>{"ZRColorMode=Black"});
+    EXPECT_EQ(host.requests(),
+              (std::vector<std::string>{"ZRColorMode=Black", "ZRRGBCorrection=Auto"}));
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <span>
 
 #include "VRT-CocoaPDE/ImageOptionsPDE/CPPDChecker.h"
+#include "VRT-CocoaPDE/ImageOptionsPDE/ImageAdjustmentWindows.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionKeywords.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsPanelFields.h"
 #include "VRT-CocoaPDE/TRAVFramework/CQuickXPPD.h"
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
+#include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDConstraints.h"
+#include "VRT-CocoaPDE/TRAVFramework/PPDOptions.h"
 #include "VRT-CocoaPDE/TRAVFramework/PrintSettingsHelpers.h"
 #include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "platform/bundle/BundleResources.h"
@@ -152,8 +155,12 @@ bool ImageOptionsRSLWTRAVPDEmrdak15::shouldPrint() {
 }
 
 bool ImageOptionsRSLWTRAVPDEmrdak15::shouldShowHelp() {
-    // The help button joins with the panel's buttons; without it the dialog shows help.
-    return true;
+    try {
+        // The dialog shows its own help unless the panel's button opened the page.
+        return helpButtonCtrl == nullptr || !helpButtonCtrl->UIEventHandler();
+    } catch (...) {
+        return true;
+    }
 }
 
 bool ImageOptionsRSLWTRAVPDEmrdak15::restoreValuesAndReturnError(platform::print::PDEError*) {
@@ -212,19 +219,85 @@ void ImageOptionsRSLWTRAVPDEmrdak15::AddOptionTitle(const char* outletName, cons
     RunTimeAddNewControl(std::move(title));
 }
 
-GPPDListCtrlTRAV* ImageOptionsRSLWTRAVPDEmrdak15::AddList(const char* outletName,
-                                                          const char* keyword,
-                                                          const ConstrainArray* constraints,
-                                                          const std::int32_t* titleTag) {
+template <class List>
+List* ImageOptionsRSLWTRAVPDEmrdak15::AddList(const char* outletName, const char* keyword,
+                                              const ConstrainArray* constraints,
+                                              const std::int32_t* titleTag) {
     QWidget* widget = outlet(outletName);
     if (widget == nullptr) return nullptr;
-    auto list = std::make_unique<GPPDListCtrlTRAV>();
+    auto list = std::make_unique<List>();
     list->CreateControl_ppdKey_IniData_ConstrainArray_AccessInfo_usernamein_titleControl(
         widget, keyword, &::imageoptions::kFirstItemListIni, constraints, nullptr,
         std::string(platform::kCFPreferencesCurrentUser), titleTag);
-    GPPDListCtrlTRAV* kept = list.get();
+    List* kept = list.get();
     RunTimeAddNewControl(std::move(list));
     return kept;
+}
+
+void ImageOptionsRSLWTRAVPDEmrdak15::AddBrightness() {
+    using namespace ::imageoptions;
+    if (QWidget* widget = outlet("BrightnessSlider")) {
+        auto slider = std::make_unique<GPPDSliderBarControlTRAV>();
+        slider->CreateControl_ppdKey_IniData_ConstrainArray_AccessInfo_usernamein_titleControl(
+            widget, kBrightness, &kBrightnessSliderIni, nullptr, nullptr,
+            std::string(platform::kCFPreferencesCurrentUser), &kBrightnessTitleTag);
+        brightnessSliderCtrl = slider.get();
+        RunTimeAddNewControl(std::move(slider));
+    }
+    auto minimum = std::make_unique<BrightMiniSTextCtrlTRAV>();
+    minimum->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
+        outlet("BrightnessMiniStaticText"), nullptr, nullptr, nullptr, std::nullopt, nullptr,
+        "Brightness Mini Value Statics Text");
+    RunTimeAddNewControl(std::move(minimum));
+    auto maximum = std::make_unique<BrightMaxSTextCtrlTRAV>();
+    maximum->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
+        outlet("BrightnessMaxStaticText"), nullptr, nullptr, nullptr, std::nullopt, nullptr,
+        "Brightness Max Value Statics Text");
+    RunTimeAddNewControl(std::move(maximum));
+}
+
+void ImageOptionsRSLWTRAVPDEmrdak15::AddRadioButtons() {
+    using namespace ::imageoptions;
+    const struct {
+        const char* outletName;
+        const RadioButtonIniData* ini;
+        const ConstrainArray* constraints;
+        const AccessInfo* access;
+        GRadioButtonTRAV** kept;
+    } buttons[] = {{"graphicsbasicSetRdioBtn", &kBasicRadioIni, &kBasicRadioConstraints,
+                    &kBasicRadioAccess, &graphicsbasicSetRdioBtnCtrl},
+                   {"graphicsadvanceSetRdioBtn", &kAdvancedRadioIni, &kAdvancedRadioConstraints,
+                    &kAdvancedRadioAccess, &graphicsadvanceSetRdioBtnCtrl}};
+    for (const auto& b : buttons) {
+        QWidget* widget = outlet(b.outletName);
+        if (widget == nullptr) continue;
+        auto button = std::make_unique<GRadioButtonTRAV>();
+        button->RadioButton_IniData_Constrain_AccessInfo_usernamein(
+            widget, b.ini, b.constraints, b.access,
+            std::string(platform::kCFPreferencesCurrentUser));
+        graphicsWndRgrpCtrl.RunTimeAddNewControl(button.get());
+        *b.kept = button.get();
+        RunTimeAddNewControl(std::move(button));
+    }
+}
+
+void ImageOptionsRSLWTRAVPDEmrdak15::AddButtons() {
+    // The colour balance button does nothing until the panel has the colour balance window.
+    auto balance = std::make_unique<GColorBalanceButtonTRAV>();
+    balance->CreateControl_withTitle(outlet("colorbalanceButtonCtrl"), "Color Balance Button Text");
+    RunTimeAddNewControl(std::move(balance));
+    auto settings = std::make_unique<GImageSettingsButtonTRAV>();
+    settings->GImageSettingsButton_withTitle(outlet("imageAdjustmentButtonCtrl"),
+                                             "Image Setting Button Text");
+    imageAdjustmentButtonCtrlPtr = settings->GetControlPtr() ? settings.get() : nullptr;
+    RunTimeAddNewControl(std::move(settings));
+    auto restore = std::make_unique<GRestoreDefaultButtonTRAV>();
+    restore->CreateControl_withTitle(outlet("restoredefaButton"), "Restore Default Button Text");
+    RunTimeAddNewControl(std::move(restore));
+    auto help = std::make_unique<GHelpButtonTRAV>();
+    help->CreateControl_withHelpName(outlet("helpButton"), "Graphics.htm");
+    helpButtonCtrl = help->GetControlPtr() ? help.get() : nullptr;
+    RunTimeAddNewControl(std::move(help));
 }
 
 void ImageOptionsRSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
@@ -240,14 +313,25 @@ void ImageOptionsRSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
     AddOptionTitle("ScreenStaticText", kEngineScreen);
     colormodePopupListCtrl =
         AddList("ColorModeList", kColorMode, &kColorModeConstraints, &kColorModeTitleTag);
-    // The brightness slider and its labels, the output mode list and the settings radio
-    // buttons come here.
+    AddBrightness();
+    outputmodePopupListCtrl = AddList<GOutputModeListCtrlTRAV>(
+        "OutputModeList", kOutputMode, &kOutputModeConstraints, &kOutputModeTitleTag);
+    AddRadioButtons();
     imageTypePopupListCtrl =
         AddList("ImageTypeList", kRGBImageType, &kImageTypeConstraints, &kImageTypeTitleTag);
-    // The RGB correction list comes here. The screen list is the plain PPD list until its own
-    // class (updated by the lists above) takes this place.
-    screenListConctrl = AddList("ScreenList", kEngineScreen, nullptr, &kScreenTitleTag);
-    // The plug-in type list and the four buttons come here.
+    RGBColorCorrectionListCtrl =
+        AddList<RGBCorrectionListCtrlTRAV>("RGBColorCorrectionList", kRGBCorrection,
+                                           &kRGBCorrectionConstraints, &kRGBCorrectionTitleTag);
+    screenListConctrl =
+        AddList<ScreenListCtrlTRAV>("ScreenList", kEngineScreen, nullptr, &kScreenTitleTag);
+    if (QWidget* widget = outlet("plugintypeList")) {
+        auto pluginType = std::make_unique<PluginTypeListCtrlTRAV>();
+        pluginType->CreateControl_IniData_usernamein(
+            widget, &pluginTypeIni_, std::string(platform::kCFPreferencesCurrentUser));
+        pluginTypeListCtrl = pluginType.get();
+        RunTimeAddNewControl(std::move(pluginType));
+    }
+    AddButtons();
     auto version = std::make_unique<VersionStringSTextTRAVWatermark>();
     version->CreateControl_withTitle_CDFSupport(outlet("imageOptionsVerStringSTextCtrl"),
                                                 std::nullopt, cdfSupported_);
@@ -257,9 +341,32 @@ void ImageOptionsRSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
     isPrintTypeSavetoMailbox = false;
 }
 
+void ImageOptionsRSLWTRAVPDEmrdak15::AddAdjustmentWindow(ppd_file_s* ppd) {
+    using namespace ::imageoptions;
+    constexpr char kTitleKey[] = "Image Type Window Title String";
+    if (ppd != nullptr && (CheckPPDKeyIsExist(ppd, kBlackOverprint) ||
+                           CheckPPDKeyIsExist(ppd, kInvalidateColorProfile))) {
+        QWidget* window = outlet("imageAdjustmentBlackOverWnd");
+        if (window == nullptr) return;
+        auto blackOver = std::make_unique<ImageAdjustmentBlackOverWndTRAV>();
+        blackOver->SetParenetPane(this);
+        blackOver->CreatePanel_theWinTitleStr(window, kTitleKey);
+        imageAdjustmentBlackOverWndPtr = blackOver.get();
+        RunTimeAddNewWindow(std::move(blackOver));
+    } else {
+        QWidget* window = outlet("imageAdjustmentWnd");
+        if (window == nullptr) return;
+        auto adjustment = std::make_unique<ImageAdjustmentWndTRAV>();
+        adjustment->SetParenetPane(this);
+        adjustment->CreatePanel_theWinTitleStr(window, kTitleKey);
+        imageAdjustmentWndPtr = adjustment.get();
+        RunTimeAddNewWindow(std::move(adjustment));
+    }
+}
+
 int ImageOptionsRSLWTRAVPDEmrdak15::InitializeUserPane_withPPD(const platform::BundleInfo* bundle,
                                                                ppd_file_s* ppd) {
-    // The image adjustment or black-overprint window is added here as a child window.
+    AddAdjustmentWindow(ppd);
     ::imageoptions::CPPDChecker& checker = ::imageoptions::CPPDChecker::Instance();
     checker.Init();
     if (const int failed = BasePrintPanelTRAVWatermark::InitializeUserPane_withPPD(bundle, ppd)) {
@@ -312,8 +419,9 @@ bool ImageOptionsRSLWTRAVPDEmrdak15::SimulationOpenPDE() {
 }
 
 bool ImageOptionsRSLWTRAVPDEmrdak15::IsAdvancedSettingAvailable() {
-    // The advanced settings radio button joins with the panel's radio buttons.
-    return getgraphicsadvanceSetRdioCtrl() != nullptr;
+    if (graphicsadvanceSetRdioBtnCtrl == nullptr) return false;
+    const std::uint8_t* value = graphicsadvanceSetRdioBtnCtrl->GetControlBlkPtr();
+    return value == nullptr || BlockNumber(value) == 1;
 }
 
 bool ImageOptionsRSLWTRAVPDEmrdak15::IsColorModeAvailable() {
@@ -357,8 +465,8 @@ bool ImageOptionsRSLWTRAVPDEmrdak15::IsJobTypeMailbox() {
 }
 
 void ImageOptionsRSLWTRAVPDEmrdak15::SetPrintTypeToPanel() {
-    // The plug-in type list, which shows the product type found, joins with the panel's
-    // controls; the type stays with the checker until then.
+    const int type = ::imageoptions::CPPDChecker::Instance().result();
+    if (type >= 1 && pluginTypeListCtrl != nullptr) pluginTypeListCtrl->SetPluginType(type);
 }
 
 const char* ImageOptionsRSLWTRAVPDEmrdak15::getPDENibFileNamePrintType() const {

@@ -4,10 +4,8 @@
 // names, or from the PPD's constraints on the image-option keywords), finds the product type
 // with the PPD checker and answers its controls' availability questions.
 //
-// The controls of the image-options controls and colour balance work (the brightness slider
-// and its labels, the output mode list, the settings radio buttons, the RGB correction and
-// plug-in type lists, the four buttons and the child windows) join CreatePanel at their places
-// in the order below; until then those places are empty and answer as absent.
+// The colour balance window joins CreatePanel as its first child window with the colour
+// balance work; until then the panel has none and its button does nothing.
 #pragma once
 
 #include <array>
@@ -18,7 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "VRT-CocoaPDE/ImageOptionsPDE/GOutputModeListCtrlTRAV.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/GPPDListCtrlTRAV.h"
+#include "VRT-CocoaPDE/ImageOptionsPDE/GPPDSliderBarControlTRAV.h"
+#include "VRT-CocoaPDE/ImageOptionsPDE/GRadioButtonTRAV.h"
+#include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsButtons.h"
+#include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsPanelFields.h"
+#include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsPanelLists.h"
 #include "VRT-CocoaPDE/TRAVFramework/TRAVBuildNames.h"
 #include "platform/print/PDEPlugIn.h"
 #include "platform/ui/window/NibLoading.h"
@@ -78,11 +82,32 @@ public:
     void SetPrintTypeToPanel();
     GPPDListCtrlTRAV* getcolormodePopupList() const { return colormodePopupListCtrl; }
     GPPDListCtrlTRAV* getimageTypePopupList() const { return imageTypePopupListCtrl; }
-    GPPDListCtrlTRAV* getscreenList() const { return screenListConctrl; }
-    BaseControlTRAVWatermark* getrgbccPopupList() const { return nullptr; }
-    BaseControlTRAVWatermark* getcmykccPopupList() const { return nullptr; }
-    BaseControlTRAVWatermark* getgraphicsadvanceSetRdioCtrl() const { return nullptr; }
-    BaseControlTRAVWatermark* getbrightnessSlider() const { return nullptr; }
+    ScreenListCtrlTRAV* getscreenList() const { return screenListConctrl; }
+    GOutputModeListCtrlTRAV* getoutputmodePopupList() const { return outputmodePopupListCtrl; }
+    RGBCorrectionListCtrlTRAV* getrgbccPopupList() const { return RGBColorCorrectionListCtrl; }
+    // The panel has no CMYK correction list.
+    GPPDListCtrlTRAV* getcmykccPopupList() const { return nullptr; }
+    GRadioButtonTRAV* getgraphicsbasicSetRdioCtrl() const { return graphicsbasicSetRdioBtnCtrl; }
+    GRadioButtonTRAV* getgraphicsadvanceSetRdioCtrl() const {
+        return graphicsadvanceSetRdioBtnCtrl;
+    }
+    GPPDSliderBarControlTRAV* getbrightnessSlider() const { return brightnessSliderCtrl; }
+    PluginTypeListCtrlTRAV* getpluginTypeList() const { return pluginTypeListCtrl; }
+    // The record the plug-in type lists of the panel and the adjustment window share.
+    ListCtrlIniData* pluginTypeIniData() { return &pluginTypeIni_; }
+    // None until the colour balance work adds the window.
+    PopupWinInPanelTRAVWatermark* getColorBalanceWnd() const { return colorBalanceWndPtr; }
+    PopupWinInPanelTRAVWatermark* getImageAdjustmentWnd() const { return imageAdjustmentWndPtr; }
+    PopupWinInPanelTRAVWatermark* getImageAdjustmentBlackOverWnd() const {
+        return imageAdjustmentBlackOverWndPtr;
+    }
+    GHelpButtonTRAV* getHelpButton() const { return helpButtonCtrl; }
+    GImageSettingsButtonTRAV* getImageSettingsButton() const {
+        return imageAdjustmentButtonCtrlPtr;
+    }
+    const platform::BundleInfo* pluginBundle() const { return bundle_ ? &*bundle_ : nullptr; }
+    // The dialog has saved or is printing.
+    bool IsPrinting() const { return gbIsPrint; }
     const char* getPDENibFileNamePrintType() const;
     void setPDEType(std::int32_t type);
     std::int32_t getPDEType() const { return pdeType; }
@@ -102,8 +127,15 @@ private:
     QWidget* LoadView(const char* logName);
     QWidget* outlet(const std::string& name) const;
     void AddOptionTitle(const char* outletName, const char* keyword);
-    GPPDListCtrlTRAV* AddList(const char* outletName, const char* keyword,
-                              const ConstrainArray* constraints, const std::int32_t* titleTag);
+    template <class List = GPPDListCtrlTRAV>
+    List* AddList(const char* outletName, const char* keyword, const ConstrainArray* constraints,
+                  const std::int32_t* titleTag);
+    void AddBrightness();
+    void AddRadioButtons();
+    void AddButtons();
+    // The black-overprint window for a PPD with either of its options, else the image
+    // adjustment window.
+    void AddAdjustmentWindow(ppd_file_s* ppd);
     int WriteSettings();
 
     platform::print::PDEPluginCallback* host_;
@@ -113,7 +145,20 @@ private:
     std::optional<std::string> title_;
     GPPDListCtrlTRAV* colormodePopupListCtrl = nullptr;
     GPPDListCtrlTRAV* imageTypePopupListCtrl = nullptr;
-    GPPDListCtrlTRAV* screenListConctrl = nullptr;
+    ScreenListCtrlTRAV* screenListConctrl = nullptr;
+    GOutputModeListCtrlTRAV* outputmodePopupListCtrl = nullptr;
+    GPPDSliderBarControlTRAV* brightnessSliderCtrl = nullptr;
+    RadioGroupTRAVWatermark graphicsWndRgrpCtrl;
+    GRadioButtonTRAV* graphicsbasicSetRdioBtnCtrl = nullptr;
+    GRadioButtonTRAV* graphicsadvanceSetRdioBtnCtrl = nullptr;
+    RGBCorrectionListCtrlTRAV* RGBColorCorrectionListCtrl = nullptr;
+    PluginTypeListCtrlTRAV* pluginTypeListCtrl = nullptr;
+    GImageSettingsButtonTRAV* imageAdjustmentButtonCtrlPtr = nullptr;
+    GHelpButtonTRAV* helpButtonCtrl = nullptr;
+    PopupWinInPanelTRAVWatermark* colorBalanceWndPtr = nullptr;
+    PopupWinInPanelTRAVWatermark* imageAdjustmentWndPtr = nullptr;
+    PopupWinInPanelTRAVWatermark* imageAdjustmentBlackOverWndPtr = nullptr;
+    ListCtrlIniData pluginTypeIni_{{0, 1, 1}, ::imageoptions::kPluginTypeItems};
     VersionStringSTextTRAVWatermark* versionTextCtrl = nullptr;
     bool cdfSupported_ = true;
     bool viewLoaded_ = false;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -81,6 +82,12 @@ bool setState(QWidget& control, int value) {
     if (auto* combo = qobject_cast<QComboBox*>(&control)) {
         if (value < 0 || value >= combo->count()) return false;
         combo->setCurrentIndex(value);
+        return true;
+    }
+    // A slider moves as under the user's drag, so that its action sees the new value.
+    if (auto* slider = qobject_cast<QAbstractSlider*>(&control)) {
+        if (value < slider->minimum() || value > slider->maximum()) return false;
+        slider->setSliderPosition(value);
         return true;
     }
     // A matrix: its cells carry tags.

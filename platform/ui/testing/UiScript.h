@@ -9,7 +9,8 @@
 //   select TITLE TARGET ROW       select a row of a table or outline
 //   select TITLE TARGET ITEM      choose the item of a pop-up by its title
 //   step TITLE TARGET COUNT       step a stepper COUNT times up (negative: down)
-//   state TITLE TARGET VALUE      set a check box, radio cell, matrix (by tag), pop-up (index)
+//   state TITLE TARGET VALUE      set a check box, radio cell, matrix (by tag), pop-up (index),
+//                                 slider (value)
 //   alert BUTTON                  answer the next alert by its button title
 //   panel BUTTON                  answer the next open or save panel: "Cancel" or confirm
 //   open PATH / save PATH         confirm the next open or save panel with the path
