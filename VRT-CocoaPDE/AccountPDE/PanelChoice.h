@@ -29,5 +29,9 @@ struct JobAccountingPanelChoice {
 // lacks its layout or help page ("Help/<page>.htm" in the bundle's resources).
 std::optional<JobAccountingPanelChoice> ChooseJobAccountingPanel(
     ppd_file_s* ppd, const std::optional<platform::BundleInfo>& bundle);
+// The same for the print-type panel: "ZRXEnablePrintType", "ZRXPrintTypeSettings", layouts
+// "ZRPrintType_<product>", help pages "SelectJobType_<help>", product types of PTProductInfo.
+std::optional<JobAccountingPanelChoice> ChoosePrintTypePanel(
+    ppd_file_s* ppd, const std::optional<platform::BundleInfo>& bundle);
 
 }  // namespace account
