@@ -38,6 +38,13 @@ public:
     virtual std::int32_t ShownJobType() const = 0;
 };
 
+// The document-name type a new set-up window starts with: 2 (entered name) for product types
+// 2 and 4, else 1 (automatic).
+std::int32_t DefaultDocumentNameType(std::int32_t productType);
+// Whether the PPD's "ZRXPrintTypeSettings" begins with "Default04": the login-name variant of
+// the secure window's user field.
+bool& bKeywordSupported();
+
 // The print-type panel of a control: its window's parent, or the panel it sits on.
 inline PTPanelState* PTPanelOf(const BaseControlTRAVWatermark& control) {
     BasePrintPanelTRAVWatermark* parent = control.GetParentPanel();

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "VRT-CocoaPDE/AccountPDE/PTPasscode.h"
 #include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
+#include "VRT-CocoaPDE/AccountPDE/PTWindows.h"
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
@@ -202,15 +204,54 @@ void PrintTypeRSLWTRAVPDEmrdak15::AddPanelControls() {
     RunTimeAddNewControl(std::move(setup));
 }
 
-void PrintTypeRSLWTRAVPDEmrdak15::AddSetupWindows() {}
-
-void PrintTypeRSLWTRAVPDEmrdak15::AddMessageWindows() {}
-
-std::optional<std::string> PrintTypeRSLWTRAVPDEmrdak15::LoginNameDefault() const {
-    return std::nullopt;
+void PrintTypeRSLWTRAVPDEmrdak15::AddSetupWindows() {
+    constexpr char kTitle[] = "Job Type Setup Window Title";
+    auto sample = std::make_unique<SamplePrintWindowTRAV>();
+    sample->SamplePrintWindow_theWinTitleStr_VRTPDFDriver(Outlet("PrintTypeSamplePrintWindow"),
+                                                          kTitle, bIsVRTPDFDriver);
+    auto secure = std::make_unique<SecurePrintWindowTRAV>();
+    secure->SecurePrintWindow_theWinTitleStr_theqtrControlIDArray_VRTPDFDriver(
+        Outlet("PrintTypeSecurePrintWindow"), kTitle, &qtrControlIDArray, bIsVRTPDFDriver);
+    auto delayed = std::make_unique<DelayedPrintWindowTRAV>();
+    delayed->DelayedPrintWindow_theWinTitleStr(Outlet("PrintTypeDelayedPrintWindow"), kTitle);
+    auto mailBox = std::make_unique<MailBoxPrintWindowTRAV>();
+    mailBox->MailBoxPrintWindow_theWinTitleStr_theqtrControlIDArray(
+        Outlet("PrintTypeMailBoxPrintWindow"), kTitle, &qtrControlIDArray);
+    ptSecurePrintWindow = secure.get();
+    setupWindows = {secure.get(), sample.get(), delayed.get(), mailBox.get()};
+    RunTimeAddNewWindow(std::move(sample));
+    RunTimeAddNewWindow(std::move(secure));
+    RunTimeAddNewWindow(std::move(delayed));
+    RunTimeAddNewWindow(std::move(mailBox));
 }
 
-void PrintTypeRSLWTRAVPDEmrdak15::CheckPasscodeOnPrint() {}
+void PrintTypeRSLWTRAVPDEmrdak15::AddMessageWindows() {
+    ErrWindow = Outlet("ErrWindow");
+    auto message = std::make_unique<ErrMsgWindow>();
+    message->CreatePanel(ErrWindow);
+    ErrMsgWndCtrl = message.get();
+    RunTimeAddNewWindow(std::move(message));
+    auto note = std::make_unique<AboutWindow>();
+    note->CreatePanel(Outlet("PrintTypePopUpWindow"));
+    passCodeAboutWnd = note.get();
+    RunTimeAddNewWindow(std::move(note));
+}
+
+std::optional<std::string> PrintTypeRSLWTRAVPDEmrdak15::LoginNameDefault() const {
+    if (!bKeywordSupported() || ptSecurePrintWindow == nullptr) return std::nullopt;
+    return ptSecurePrintWindow->getLoginName();
+}
+
+void PrintTypeRSLWTRAVPDEmrdak15::CheckPasscodeOnPrint() {
+    PTPWTextEditCtrlTRAV* passcode =
+        ptSecurePrintWindow != nullptr ? ptSecurePrintWindow->getSecurePasscodePtr() : nullptr;
+    if (passcode == nullptr) return;
+    bool noteWindowRan = false;
+    // A refused passcode cancels the print unless the note window took the user's answer: the
+    // job must not go out held under a passcode the user was just told is wrong.
+    if (!passcode->InvalidateDataOnPrintCommand(&noteWindowRan) && !noteWindowRan)
+        JobStatus = kJobStatusCancelled;
+}
 
 void PrintTypeRSLWTRAVPDEmrdak15::ResetSharedValues() {
     printTypeusernameDataBlkPtr.fill(0);

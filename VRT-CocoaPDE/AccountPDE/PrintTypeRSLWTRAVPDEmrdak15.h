@@ -132,11 +132,4 @@ private:
     std::vector<std::pair<std::string, QWidget*>> outlets_;
 };
 
-// The document-name type a new set-up window starts with: 2 (entered name) for product types
-// 2 and 4, else 1 (automatic).
-std::int32_t DefaultDocumentNameType(std::int32_t productType);
-// Whether the PPD's "ZRXPrintTypeSettings" begins with "Default04": the login-name variant of
-// the secure window's user field.
-bool& bKeywordSupported();
-
 }  // namespace trav::TRAV_BUILD
