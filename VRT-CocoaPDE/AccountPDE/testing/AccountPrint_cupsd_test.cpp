@@ -124,6 +124,71 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
     std::filesystem::remove_all(folder);
 }
 
+// The scrambled text as the printer side reads it: Base64, then the QTR key.
+std::string unscrambled(const std::string& scrambled) {
+    const char* decode =
+        "import base64,sys\n"
+        "key=sys.argv[1].encode()\n"
+        "data=base64.b64decode(sys.argv[2],validate=True)\n"
+        "sys.stdout.buffer.write(bytes(b^key[i%4] for i,b in enumerate(data)))\n";
+    return run(std::getenv("MFP_PYTHON3"), {"-c", decode, kQtrKey, scrambled});
+}
+
+TEST(AccountPrint, SecurePrintCarriesItsEntriesAndThePasscodeStaysInTheKeychain) {
+    std::string failure;
+    PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
+    ASSERT_NE(scheduler, nullptr) << failure;
+    const std::string source = std::getenv("MFP_SOURCE_DIR");
+    std::string output;
+    ASSERT_TRUE(scheduler->addQueue("P", "file:///dev/null",
+                                    source + "/testdata/account/printtype.ppd", &output))
+        << output;
+
+    char pattern[] = "/tmp/mfp-printtype-print-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/home");
+    // Choosing secure print opens its set-up window.
+    std::ofstream(folder + "/script") << "wait Print\n"
+                                         "select Print panelMenu \"Print Type\"\n"
+                                         "select Print #101 \"Secure Print\"\n"
+                                         "wait \"Job Type Setup\"\n"
+                                         "type \"Job Type Setup\" #1022 O'Neil\n"
+                                         "type \"Job Type Setup\" #1026 1234\n"
+                                         "click \"Job Type Setup\" #3023\n"
+                                         "click Print print\n";
+    const std::string reference = "P" + kPrefix + "PrintTypePasswordReference";
+    std::ofstream(folder + "/session.sh")
+        << "set -eu\n"
+           "eval \"$(printf pw | gnome-keyring-daemon --unlock --components=secrets)\"\n"
+           "export GNOME_KEYRING_CONTROL\n"
+           "\"$MFP_PRINT_DIALOG_HOST\" --queue P > \"$F/job\"\n"
+           "secret-tool search service '"
+        << reference << "' > \"$F/search\" 2>&1\n";
+    run("/usr/bin/env",
+        {"F=" + folder, "HOME=" + folder + "/home", "XDG_DATA_HOME=" + folder + "/user",
+         "XDG_RUNTIME_DIR=" + folder + "/home", "CUPS_SERVER=" + scheduler->server(),
+         "MFP_QTR_KEY=" + std::string(kQtrKey), "UI_SCRIPT=" + folder + "/script", "timeout", "100",
+         "dbus-run-session", "--", "bash", folder + "/session.sh"});
+
+    const int job = std::atoi(read(folder + "/job").c_str());
+    ASSERT_GT(job, 0) << read(folder + "/job");
+    const auto listing = scheduler->jobAttributes(job);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeTicketKey"), "2") << *listing;
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeProductTypeTicketKey"), "1");
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeUserNameTicketKey"), "/79/39/78/101/105/108");
+    EXPECT_EQ(unscrambled(attribute(*listing, kPrefix + "PrintTypePasswordTicketKey")), "1234");
+    EXPECT_NE(read(folder + "/search").find("secret = 1234"), std::string::npos)
+        << read(folder + "/search");
+    // Nowhere in the clear: the kept settings, the preferences, the scheduler's spool.
+    for (const std::string& where : {folder + "/user", scheduler->folder()}) {
+        const auto found = platform::spawn::runCapturingOutput(
+            "/bin/grep", {"-r", "-l", "-w", "1234", where}, std::chrono::seconds(30), 1 << 16);
+        EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(AccountPrint, ModuleExportsOnlyItsFactory) {
     const std::string symbols =
         run("/usr/bin/nm", {"-D", "--defined-only", std::getenv("MFP_ACCOUNT_MODULE")});
