@@ -63,6 +63,28 @@ bool openSetupWindow(PTPanelState* panel, std::int32_t jobType) {
 
 }  // namespace
 
+void AddPopupSummary(QWidget* control, const char* summaryKey,
+                     platform::PlistValue::Dictionary& summary,
+                     platform::PlistValue::Array& order) {
+    platform::ui::PopUpButton* popup = popUpOf(control);
+    if (popup == nullptr || summaryKey == nullptr) return;
+    const auto key = popup->representedObjectAtIndex(popup->currentIndex());
+    if (!key) return;
+    const std::string title = PTLocalized(summaryKey);
+    SetSummaryEntry(summary, title, platform::PlistValue::string(PTLocalized(key->c_str())));
+    order.push_back(platform::PlistValue::string(title));
+}
+
+bool ShowPanelDefaults(PTPanelState* panel, ControlIdList list) {
+    if (panel == nullptr || list == nullptr) return false;
+    for (ControlIdList id = list; *id != nullptr; ++id) {
+        BaseControlTRAVWatermark* control = panel->printTypePanel().GetPanelControl(*id);
+        if (control == nullptr || !control->SetDefaultValueToUI()) return false;
+        control->SimulationUIEventHandler();
+    }
+    return true;
+}
+
 std::string PTLocalized(const char* key) {
     const platform::BundleInfo* bundle = ::account::pluginBundlePtr();
     if (bundle == nullptr || key == nullptr) return key != nullptr ? key : "";
@@ -156,15 +178,8 @@ bool PTListCtrlTRAV::ToGetSummaryText() const { return constrainCount() <= 0 && 
 
 int PTListCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictionary& summary,
                                               platform::PlistValue::Array& order) {
-    platform::ui::PopUpButton* popup = popUpOf(GetControlPtr());
-    if (listctrlIniDataPtr == nullptr || popup == nullptr || summarytextRef == nullptr ||
-        !ToGetSummaryText())
-        return 0;
-    const auto key = popup->representedObjectAtIndex(popup->currentIndex());
-    if (!key) return 0;
-    const std::string title = PTLocalized(summarytextRef);
-    SetSummaryEntry(summary, title, platform::PlistValue::string(PTLocalized(key->c_str())));
-    order.push_back(platform::PlistValue::string(title));
+    if (listctrlIniDataPtr != nullptr && ToGetSummaryText())
+        AddPopupSummary(GetControlPtr(), summarytextRef, summary, order);
     return 0;
 }
 

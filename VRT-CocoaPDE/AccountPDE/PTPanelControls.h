@@ -81,6 +81,15 @@ inline constexpr std::int32_t kPTListTag = ::account::print_type_tags::kList,
                               kPTHelpButtonTag = ::account::print_type_tags::kHelp,
                               kPTVersionTag = ::account::print_type_tags::kVersion;
 
+// The summary entry of a pop-up: the localised summary key and the localised key of the
+// selected item; nothing without a pop-up, a key or a selection.
+void AddPopupSummary(QWidget* popup, const char* summaryKey,
+                     platform::PlistValue::Dictionary& summary, platform::PlistValue::Array& order);
+
+// Each control of the list, looked up in the panel, shows its default and runs its constraint
+// handler; false at the first that is missing or cannot show its default.
+bool ShowPanelDefaults(PTPanelState* panel, ControlIdList list);
+
 // The localised text of a key in the plug-in bundle's default table; the key itself when it
 // has no translation.
 std::string PTLocalized(const char* key);

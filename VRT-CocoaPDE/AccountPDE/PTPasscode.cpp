@@ -51,6 +51,13 @@ std::optional<int> optionMinimum(ppd_file_s* ppd) {
     return value == -1 ? std::nullopt : std::optional<int>(value);
 }
 
+// Ends the window's modal run and closes it.
+void closeModal(BasePrintPanelTRAVWatermark* window) {
+    platform::ui::stopModalOfHost(platform::ui::ModalResponseStop);
+    if (window != nullptr && window->GetPanelControlPtr() != nullptr)
+        window->GetPanelControlPtr()->hide();
+}
+
 QWidget* taggedIn(QWidget* window, int tag) {
     return window != nullptr ? platform::ui::findViewWithTag(*window, tag) : nullptr;
 }
@@ -221,22 +228,14 @@ void AboutWndOKButtonTRAV::CreateControl_withTitle_withDefaultArray(
 }
 
 bool AboutWndOKButtonTRAV::AboutWndSetDefaultValueToUI() {
-    PTPanelState* panel = window_ != nullptr ? PTPanelOfWindow(*window_) : nullptr;
-    if (panel == nullptr || aboutWndOkButtonDefaultArray == nullptr) return false;
-    for (ControlIdList id = aboutWndOkButtonDefaultArray; *id != nullptr; ++id) {
-        BaseControlTRAVWatermark* control = panel->printTypePanel().GetPanelControl(*id);
-        if (control == nullptr || !control->SetDefaultValueToUI()) return false;
-        control->SimulationUIEventHandler();
-    }
-    return true;
+    return window_ != nullptr &&
+           ShowPanelDefaults(PTPanelOfWindow(*window_), aboutWndOkButtonDefaultArray);
 }
 
 bool AboutWndOKButtonTRAV::UIEventHandler() {
     // The job goes out as a normal one.
     AboutWndSetDefaultValueToUI();
-    platform::ui::stopModalOfHost(platform::ui::ModalResponseStop);
-    if (window_ != nullptr && window_->GetPanelControlPtr() != nullptr)
-        window_->GetPanelControlPtr()->hide();
+    closeModal(window_);
     if (PTPanelState* panel = window_ != nullptr ? PTPanelOfWindow(*window_) : nullptr)
         panel->setJobStatus(kJobStatusProceed);
     return true;
@@ -251,10 +250,22 @@ bool AboutWndCancelButtonTRAV::UIEventHandler() {
             platform::ui::makeFirstResponder(*setup->GetControlPtr());
         panel->setJobStatus(kJobStatusCancelled);
     }
-    platform::ui::stopModalOfHost(platform::ui::ModalResponseStop);
-    if (window_ != nullptr && window_->GetPanelControlPtr() != nullptr)
-        window_->GetPanelControlPtr()->hide();
+    closeModal(window_);
     return true;
+}
+
+void PTModalWindowTRAV::SetPanelControlPtr(QWidget* window) {
+    BasePrintPanelTRAVWatermark::SetPanelControlPtr(window);
+    for (const auto& control : getCtrlGroupArrayRef()) {
+        if (QWidget* bound = control->GetControlPtr())
+            control->SetControlPtr(taggedIn(window, platform::ui::tagOf(*bound)));
+    }
+}
+
+int PTModalWindowTRAV::RunModel() {
+    if (GetPanelControlPtr() == nullptr) return 0;
+    platform::ui::runModalForWindowOfHost(*GetPanelControlPtr());
+    return 0;
 }
 
 void AboutWindow::CreatePanel(QWidget* window) {
@@ -278,25 +289,8 @@ void AboutWindow::CreatePanel(QWidget* window) {
     RunTimeAddNewControl(std::move(cancel));
 }
 
-void AboutWindow::SetPanelControlPtr(QWidget* window) {
-    BasePrintPanelTRAVWatermark::SetPanelControlPtr(window);
-    for (const auto& control : getCtrlGroupArrayRef()) {
-        if (QWidget* bound = control->GetControlPtr())
-            control->SetControlPtr(taggedIn(window, platform::ui::tagOf(*bound)));
-    }
-}
-
-int AboutWindow::RunModel() {
-    if (GetPanelControlPtr() == nullptr) return 0;
-    platform::ui::runModalForWindowOfHost(*GetPanelControlPtr());
-    return 0;
-}
-
 bool ErrWndOKButtonTRAV::UIEventHandler() {
-    platform::ui::stopModalOfHost(platform::ui::ModalResponseStop);
-    if (BasePrintPanelTRAVWatermark* window = GetParentPanel();
-        window != nullptr && window->GetPanelControlPtr() != nullptr)
-        window->GetPanelControlPtr()->hide();
+    closeModal(GetParentPanel());
     return true;
 }
 
@@ -305,20 +299,6 @@ void ErrMsgWindow::CreatePanel(QWidget* window) {
     auto ok = std::make_unique<ErrWndOKButtonTRAV>();
     ok->CreateControl_withTitle(taggedIn(window, tags::kErrOK), "PT Message OK Btn");
     RunTimeAddNewControl(std::move(ok));
-}
-
-void ErrMsgWindow::SetPanelControlPtr(QWidget* window) {
-    BasePrintPanelTRAVWatermark::SetPanelControlPtr(window);
-    for (const auto& control : getCtrlGroupArrayRef()) {
-        if (QWidget* bound = control->GetControlPtr())
-            control->SetControlPtr(taggedIn(window, platform::ui::tagOf(*bound)));
-    }
-}
-
-int ErrMsgWindow::RunModel() {
-    if (GetPanelControlPtr() == nullptr) return 0;
-    platform::ui::runModalForWindowOfHost(*GetPanelControlPtr());
-    return 0;
 }
 
 int ErrMsgWindow::Present_withErrMsg(const platform::BundleInfo* bundle, const char* messageKey) {

@@ -81,11 +81,17 @@ private:
     BasePrintPanelTRAVWatermark* window_;
 };
 
-class AboutWindow final : public BasePrintPanelTRAVWatermark {
+// A small window of the panel run modally: the note window and the message window.
+class PTModalWindowTRAV : public BasePrintPanelTRAVWatermark {
 public:
-    void CreatePanel(QWidget* window) override;
+    // Binds the window and rebinds every control to the control of its tag there.
     void SetPanelControlPtr(QWidget* window);
     int RunModel();
+};
+
+class AboutWindow final : public PTModalWindowTRAV {
+public:
+    void CreatePanel(QWidget* window) override;
 };
 
 class ErrWndOKButtonTRAV final : public BaseButtonTRAVWatermark {
@@ -93,11 +99,9 @@ public:
     bool UIEventHandler() override;
 };
 
-class ErrMsgWindow final : public BasePrintPanelTRAVWatermark {
+class ErrMsgWindow final : public PTModalWindowTRAV {
 public:
     void CreatePanel(QWidget* window) override;
-    void SetPanelControlPtr(QWidget* window);
-    int RunModel();
     // The message key's text in the window, then the window modally.
     int Present_withErrMsg(const platform::BundleInfo* bundle, const char* messageKey);
 };

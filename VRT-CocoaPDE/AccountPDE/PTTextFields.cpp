@@ -271,6 +271,26 @@ void PTSharedTextEditCtrlTRAV::SetValueFromUIToControl() {
     if (std::uint8_t* shared = SharedBlock()) std::memcpy(shared, committed, kTextBlockSize);
 }
 
+void PTSharedTextEditCtrlTRAV::
+    CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_VRTPDFDriver(
+        QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
+        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
+        const char* summaryKey, bool vrt) {
+    CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
+        field, ini, constrain, info, std::move(user), filter, summaryKey);
+    IsVRTPDFDriver = vrt;
+}
+
+bool PTSharedTextEditCtrlTRAV::InitializeCtrl_withPPD(const platform::BundleInfo* bundle,
+                                                      ppd_file_s* ppd) {
+    TextEditCtrlTRAVWatermark::InitializeCtrl_withPPD(bundle, ppd);
+    return InitializeCtrlFormat();
+}
+
+bool PTSharedTextEditCtrlTRAV::ReInitializeCtrl_withPPD(const platform::BundleInfo*, ppd_file_s*) {
+    return InitializeCtrlFormat();
+}
+
 void PTSharedTextEditCtrlTRAV::InstallFormat(const TextEditIniData* ini,
                                              const TextEditFilterData* filter) {
     textEditIniDataPtr = ini;
@@ -280,16 +300,6 @@ void PTSharedTextEditCtrlTRAV::InstallFormat(const TextEditIniData* ini,
     auto made = std::make_unique<PTTextEditFormatterTRAVAccount>(filter, ini->maximumWidth);
     field->setFormatter(made.get());
     formatter_ = std::move(made);
-}
-
-void PTUITextEditCtrlTRAV::
-    CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_VRTPDFDriver(
-        QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
-        const char* summaryKey, bool vrt) {
-    CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
-        field, ini, constrain, info, std::move(user), filter, summaryKey);
-    IsVRTPDFDriver = vrt;
 }
 
 std::uint8_t* PTUITextEditCtrlTRAV::SharedBlock() const {
@@ -304,16 +314,6 @@ bool PTUITextEditCtrlTRAV::InitializeCtrlFormat() {
     NULLStringMsg = records.emptyMessage;
     InstallFormat(records.ini, records.filter);
     return true;
-}
-
-bool PTUITextEditCtrlTRAV::InitializeCtrl_withPPD(const platform::BundleInfo* bundle,
-                                                  ppd_file_s* ppd) {
-    TextEditCtrlTRAVWatermark::InitializeCtrl_withPPD(bundle, ppd);
-    return InitializeCtrlFormat();
-}
-
-bool PTUITextEditCtrlTRAV::ReInitializeCtrl_withPPD(const platform::BundleInfo*, ppd_file_s*) {
-    return InitializeCtrlFormat();
 }
 
 bool PTUITextEditCtrlTRAV::PreInvalidateData() {
@@ -360,16 +360,6 @@ void KPTWNDLOGINTECTRL::SetLoginName(const std::optional<std::string>& loginName
     std::memcpy(loginIni_.defaultText, name.data(), std::min(name.size(), kTextBlockSize - 1));
 }
 
-void PTDUTextEditCtrlTRAV::
-    CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_VRTPDFDriver(
-        QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
-        const char* summaryKey, bool vrt) {
-    CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
-        field, ini, constrain, info, std::move(user), filter, summaryKey);
-    IsVRTPDFDriver = vrt;
-}
-
 std::uint8_t* PTDUTextEditCtrlTRAV::SharedBlock() const {
     PTPanelState* panel = PTPanelOf(*this);
     return panel != nullptr ? panel->getPrintTypeDocumentNameDataBlk() : nullptr;
@@ -382,16 +372,6 @@ bool PTDUTextEditCtrlTRAV::InitializeCtrlFormat() {
         PTDocumentNameRecords(panel != nullptr ? panel->getPDEType() : 0, IsVRTPDFDriver, mailBox);
     InstallFormat(records.ini, records.filter);
     return true;
-}
-
-bool PTDUTextEditCtrlTRAV::InitializeCtrl_withPPD(const platform::BundleInfo* bundle,
-                                                  ppd_file_s* ppd) {
-    TextEditCtrlTRAVWatermark::InitializeCtrl_withPPD(bundle, ppd);
-    return InitializeCtrlFormat();
-}
-
-bool PTDUTextEditCtrlTRAV::ReInitializeCtrl_withPPD(const platform::BundleInfo*, ppd_file_s*) {
-    return InitializeCtrlFormat();
 }
 
 bool PTDUTextEditCtrlTRAV::InvalidateData() {

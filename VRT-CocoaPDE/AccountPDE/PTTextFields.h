@@ -69,6 +69,14 @@ protected:
 // A field whose value is one of the panel's shared text blocks.
 class PTSharedTextEditCtrlTRAV : public PTTextEditCtrlTRAV {
 public:
+    void CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_VRTPDFDriver(
+        QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
+        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
+        const char* summaryKey, bool vrt);
+    bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
+    bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
+    // The limits and filter of the product type.
+    virtual bool InitializeCtrlFormat() = 0;
     bool SetControlValueToUI() override;
     void SetValueFromUIToControl() override;
     bool SetValueToPreference() override { return true; }
@@ -96,13 +104,7 @@ protected:
 
 class PTUITextEditCtrlTRAV : public PTSharedTextEditCtrlTRAV {
 public:
-    void CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_VRTPDFDriver(
-        QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
-        const char* summaryKey, bool vrt);
-    bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
-    bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
-    bool InitializeCtrlFormat();
+    bool InitializeCtrlFormat() override;
     bool PreInvalidateData() override;
     bool InvalidateData() override;
     bool PreInvalidateDataOnCancel() override;
@@ -130,13 +132,7 @@ private:
 
 class PTDUTextEditCtrlTRAV final : public PTSharedTextEditCtrlTRAV {
 public:
-    void CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_VRTPDFDriver(
-        QWidget* field, const TextEditIniData* ini, const ConstrainArray* constrain,
-        const AccessInfo* info, std::optional<std::string> user, const TextEditFilterData* filter,
-        const char* summaryKey, bool vrt);
-    bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
-    bool ReInitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
-    bool InitializeCtrlFormat();
+    bool InitializeCtrlFormat() override;
     bool InvalidateData() override;
 
 protected:

@@ -62,10 +62,6 @@ using mailboxdocumentNameListConstrainInfoPtr = DocumentNameLists<tags::kMailBox
 constexpr std::int32_t kJobTypeListTag = tags::kList;
 constexpr const std::int32_t* setupWndCancelBtnDefaultArrays[] = {&kJobTypeListTag, nullptr};
 
-platform::ui::PopUpButton* popUpOf(QWidget* control) {
-    return dynamic_cast<platform::ui::PopUpButton*>(control);
-}
-
 const std::string& currentUser() {
     static const std::string user(platform::kCFPreferencesCurrentUser);
     return user;
@@ -103,14 +99,7 @@ SetupWndCancelButtonTRAV::SetupWndCancelButtonTRAV(QWidget* button, const char* 
     : PTWindowButtonTRAV(button, titleKey, window), defaultList_(defaults) {}
 
 bool SetupWndCancelButtonTRAV::SetupCancelSetDefaultValueToUI() {
-    PTPanelState* panel = PTPanelOfWindow(*window_);
-    if (panel == nullptr || defaultList_ == nullptr) return false;
-    for (ControlIdList id = defaultList_; *id != nullptr; ++id) {
-        BaseControlTRAVWatermark* control = panel->printTypePanel().GetPanelControl(*id);
-        if (control == nullptr || !control->SetDefaultValueToUI()) return false;
-        control->SimulationUIEventHandler();
-    }
-    return true;
+    return ShowPanelDefaults(PTPanelOfWindow(*window_), defaultList_);
 }
 
 bool SetupWndCancelButtonTRAV::UIEventHandler() {
@@ -207,13 +196,7 @@ void PTListCtrlExtTRAV::SetValueFromUIToControl() {
 
 int PTListCtrlExtTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictionary& summary,
                                                  platform::PlistValue::Array& order) {
-    platform::ui::PopUpButton* popup = popUpOf(GetControlPtr());
-    if (popup == nullptr || summarytextRef == nullptr || !ToGetSummaryText()) return 0;
-    const auto key = popup->representedObjectAtIndex(popup->currentIndex());
-    if (!key) return 0;
-    const std::string title = PTLocalized(summarytextRef);
-    SetSummaryEntry(summary, title, platform::PlistValue::string(PTLocalized(key->c_str())));
-    order.push_back(platform::PlistValue::string(title));
+    if (ToGetSummaryText()) AddPopupSummary(GetControlPtr(), summarytextRef, summary, order);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "VRT-CocoaPDE/AccountPDE/JBAProductInfo.h"
 #include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
@@ -29,6 +30,12 @@ bool bundleHasHelpPage(const platform::BundleInfo& bundle, const std::string& pa
 }
 
 }  // namespace
+
+bool ConstraintCacheReadable(ppd_file_s* ppd) {
+    const char* value = attributeValue(ppd, "ZRXCDFSetting");
+    if (value == nullptr || *value == '\0') return true;
+    return std::ifstream(value).good();
+}
 
 bool CheckLoadCondition(ppd_file_s* ppd, const char* keyword) {
     const char* value = attributeValue(ppd, keyword);

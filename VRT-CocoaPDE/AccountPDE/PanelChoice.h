@@ -18,6 +18,9 @@ bool CheckLoadCondition(ppd_file_s* ppd, const char* keyword);
 // True when the attribute the keyword finds has exactly the value "Selvane".
 bool CheckDeviceModelFromPPD(ppd_file_s* ppd, const char* keyword);
 
+// False only when the PPD names a constraint cache file ("ZRXCDFSetting") that cannot be read.
+bool ConstraintCacheReadable(ppd_file_s* ppd);
+
 struct JobAccountingPanelChoice {
     std::int32_t panelType = 0;  // of the product row; 0 for a product the table lacks
     bool otherDriverFamily = false;

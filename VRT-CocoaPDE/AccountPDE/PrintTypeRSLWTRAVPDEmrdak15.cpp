@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "VRT-CocoaPDE/AccountPDE/PTPasscode.h"
 #include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
 #include "VRT-CocoaPDE/AccountPDE/PTWindows.h"
+#include "VRT-CocoaPDE/AccountPDE/PanelChoice.h"
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
@@ -63,15 +63,6 @@ constexpr ConstrainArray printTypeConstrainInfoPtr{printTypeDisables, {}, {}, {}
 constexpr ControlIdList printTypeValidateArray = printTypeNormalConstrainArray;
 
 bool systemPreferencesInUse() { return SystemVersion() <= kLastSystemPreferencesVersion; }
-
-// False when the PPD names a constraint cache file that cannot be read.
-bool constraintCacheReadable(ppd_file_s* ppd) {
-    const ppd_attr_s* attribute =
-        ppd != nullptr ? ppdFindAttr_ALT(ppd, "ZRXCDFSetting", nullptr) : nullptr;
-    if (attribute == nullptr || attribute->value == nullptr || *attribute->value == '\0')
-        return true;
-    return std::ifstream(attribute->value).good();
-}
 
 std::string_view blockText(const std::uint8_t* block) {
     const char* text = reinterpret_cast<const char*>(block);
@@ -159,7 +150,7 @@ void PrintTypeRSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
     SetCurrentPDECallbackObj(host);
     bKeywordSupported() = false;
     ppd_file_s* ppd = getPPDFile();
-    const bool cacheReadable = ppd == nullptr || constraintCacheReadable(ppd);
+    const bool cacheReadable = ppd == nullptr || ::account::ConstraintCacheReadable(ppd);
     bKeywordSupported() = CheckIfPPDKeywordSupported(ppd, "ZRXPrintTypeSettings", "Default04");
     qtrControlIDArray.clear();
     AddPanelControls();
