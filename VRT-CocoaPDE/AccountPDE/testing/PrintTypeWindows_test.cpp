@@ -153,6 +153,53 @@ TEST_F(SecureWindow, PasscodeIsCheckedAtPrintTime) {
     }
 }
 
+// A keychain that cannot be reached.
+class UnreachableKeychain final : public platform::keychain::Keychain {
+public:
+    std::int32_t findGenericPassword(std::string_view, std::string_view,
+                                     platform::keychain::SecretText*) override {
+        return platform::keychain::errSecNotAvailable;
+    }
+    std::int32_t addGenericPassword(std::string_view, std::string_view, std::string_view) override {
+        return platform::keychain::errSecNotAvailable;
+    }
+    std::int32_t modifyGenericPassword(std::string_view, std::string_view,
+                                       std::string_view) override {
+        return platform::keychain::errSecNotAvailable;
+    }
+    std::int32_t deleteGenericPassword(std::string_view, std::string_view) override {
+        return platform::keychain::errSecNotAvailable;
+    }
+};
+
+TEST_F(SecureWindow, ClearPasscodeOfAnEarlierVersionMovesToTheKeychain) {
+    const std::string perPrinter = "T" + ptKey(kPasscodeReference);
+    for (const bool reachable : {true, false}) {
+        UnreachableKeychain unreachable;
+        if (!reachable) platform::keychain::setDefaultKeychainForTesting(&unreachable);
+        open(printTypePPD(kDisk + kPasscodeOption), 1, false,
+             [&](platform::print::PrintSettings& settings) {
+                 remember(settings, "PrintTypeReference", "2");
+                 remember(settings, "PrintTypeUserNameReference", "ann");
+                 settings.set(perPrinter, "97531", false);
+             });
+        EXPECT_EQ(host->settings().find(perPrinter), nullptr) << reachable;
+        // The print goes on, also when the keychain cannot be reached.
+        EXPECT_TRUE(panel->shouldPrint()) << reachable;
+        EXPECT_EQ(unscrambled("PrintTypePasswordTicketKey"), "97531") << reachable;
+        for (const auto& entry : host->settings().entries())
+            EXPECT_EQ(entry.value.find("97531"), std::string::npos) << entry.key;
+        platform::keychain::SecretText kept;
+        if (reachable) {
+            ASSERT_EQ(keychain.findGenericPassword(perPrinter, platform::kCFPreferencesCurrentUser,
+                                                   &kept),
+                      0);
+            EXPECT_EQ(kept.view(), "97531");
+        }
+        platform::keychain::setDefaultKeychainForTesting(&keychain);
+    }
+}
+
 TEST_F(SecureWindow, CancelWithATooShortRememberedPasscodeReturnsToNormalPrint) {
     openSecure(kPasscodeOption, "12");
     user.answerNextModalRun(ModalResponseStop, [&](QWidget& window) { press(window, 3024); });
