@@ -90,6 +90,26 @@ TEST_F(SecureWindow, ChosenSecurePrintCarriesUserAndPasscodeToTheJobAndTheKeycha
     EXPECT_EQ(*summary.at("Job Type").asString(), "Normal Print");
 }
 
+TEST_F(SecureWindow, PanelButtonsRestoreDefaultsAndHelpHidesOnReopening) {
+    openSecure(kPasscodeOption, "1234");
+    press(view(), 104);
+    EXPECT_EQ(list(view(), 101).currentIndex(), 0);
+    EXPECT_FALSE(tagged(view(), 103)->isEnabled());
+    EXPECT_FALSE(tagged(view(), 109)->isHidden());
+    // Kept as the panel has always done it: hidden for good from the first reopening.
+    panel->restoreValuesAndReturnError();
+    EXPECT_TRUE(tagged(view(), 109)->isHidden());
+    EXPECT_FALSE(panel->shouldShowHelp());
+    // The message window shows its key's text until OK.
+    user.answerNextModalRun(ModalResponseStop, [&](QWidget& window) {
+        EXPECT_EQ(static_cast<QLabel*>(tagged(window, 205))->text().toStdString(),
+                  "Enter a user ID.");
+        press(window, 206);
+    });
+    panel->getErrMsgWindow()->Present_withErrMsg(&bundle.info(), "Message42");
+    EXPECT_EQ(user.modalRuns(), 1u);
+}
+
 TEST_F(SecureWindow, SummaryMasksEveryDigit) {
     openSecure(kPasscodeOption, "12345");
     const auto summary = panel->summaryInfo();
