@@ -6,10 +6,10 @@
 #include <cups/ppd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "VRT-CocoaPDE/AccountPDE/ClientInformation.h"
 #include "VRT-CocoaPDE/AccountPDE/JBAProductInfo.h"
+#include "VRT-CocoaPDE/AccountPDE/PanelChoice.h"
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
@@ -53,14 +53,6 @@ const ModeKeys& modeKeys() {
 }
 
 bool systemPreferencesInUse() { return SystemVersion() <= kLastSystemPreferencesVersion; }
-
-// False when the PPD names a constraint cache file that cannot be read.
-bool constraintCacheReadable(ppd_file_s* ppd) {
-    const ppd_attr_s* attribute =
-        ppd != nullptr ? ppdFindAttr_ALT(ppd, "ZRXCDFSetting", nullptr) : nullptr;
-    if (attribute == nullptr || attribute->value == nullptr) return true;
-    return std::ifstream(attribute->value).good();
-}
 
 }  // namespace
 
@@ -133,7 +125,7 @@ void JBARSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
 }
 
 void JBARSLWTRAVPDEmrdak15::AddControls() {
-    const bool cacheReadable = constraintCacheReadable(getPPDFile());
+    const bool cacheReadable = ::account::ConstraintCacheReadable(getPPDFile());
     auto title = std::make_unique<StaticTextEditControlTRAVWatermark>();
     title->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
         Tagged(kModeTitleTag), nullptr, nullptr, nullptr, std::nullopt, nullptr,

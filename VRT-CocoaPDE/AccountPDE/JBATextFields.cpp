@@ -8,19 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/MRVSecureWipe.h"
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
+#include "VRT-CocoaPDE/AccountPDE/KeptPassword.h"
 #include "VRT-CocoaPDE/TRAVFramework/InputFilters.h"
-#include "VRT-CocoaPDE/TRAVFramework/PrintSettingsHelpers.h"
-#include "platform/defaults/CFPreferences.h"
-#include "platform/keychain/Keychain.h"
 #include "platform/ui/window/Layout.h"
 
 namespace trav::TRAV_BUILD {
 namespace {
-
-namespace keychain = platform::keychain;
-namespace print = platform::print;
 
 constexpr std::int32_t kLongPasswordMinimum = 1, kLongPasswordMaximum = 128;
 constexpr int kPasswordTags[] = {2009, 3009, 4008};
@@ -49,7 +43,9 @@ bool spacesOnly(std::string_view text) {
     return true;
 }
 
-std::optional<std::string> processLoginName() {
+}  // namespace
+
+std::optional<std::string> CurrentLoginName() {
     std::array<char, 4096> buffer{};
     passwd entry{};
     passwd* found = nullptr;
@@ -59,7 +55,14 @@ std::optional<std::string> processLoginName() {
     return std::string(found->pw_name);
 }
 
-}  // namespace
+std::string LoginNameWithinLimit(const std::optional<std::string>& loginName,
+                                 const TextEditFilterData& filter) {
+    if (!loginName || !validateInput(*loginName, filter)) return kUnknownUser;
+    // Cut at the last whole character within the byte limit.
+    return comKorvalenNdLoomfieldScannerMRVStringUtility::
+        stringByLimitString_numberOfUtf8ByteMaxLength(*loginName, kLoginNameBytes)
+            .value_or(kUnknownUser);
+}
 
 const TextEditIniData kJBAUserIDIni = {"", "", 1, 32};
 const TextEditIniData kJBALoginIni = {"", "", 1, 32};
@@ -151,107 +154,17 @@ bool JBAWndTextEditCtrlTRAV::GetValueFromPreferenceWithPrinterSettings() {
                         : TextEditCtrlTRAVWatermark::GetValueFromPreferenceWithPrinterSettings();
 }
 
-namespace {
-
-// The keychain item of a password field: service the per-printer key, account the field's
-// preference user.
-struct PasswordItem {
-    std::string service;
-    std::string account;
-};
-
-std::optional<PasswordItem> passwordItem(const BaseControlTRAVWatermark& field) {
-    const BasePrintPanelTRAVWatermark* window = field.GetParentPanel();
-    if (window == nullptr || field.accessInfo() == nullptr) return std::nullopt;
-    const std::string* printer = window->GetCurrentPrinterString();
-    std::string service;
-    if (!CreateKeyWithCurrentPrinter(
-            field.accessInfo()->preferenceKey,
-            printer != nullptr ? std::optional<std::string_view>(*printer) : std::nullopt,
-            &service))
-        return std::nullopt;
-    return PasswordItem{std::move(service), field.preferenceUser()};
-}
-
-// Adds or replaces the item; an empty password removes it.
-std::int32_t keepInKeychain(const PasswordItem& item, std::string_view password) {
-    keychain::Keychain& store = keychain::defaultKeychain();
-    if (password.empty()) {
-        const std::int32_t status = store.deleteGenericPassword(item.service, item.account);
-        return status == keychain::errSecItemNotFound ? keychain::errSecSuccess : status;
-    }
-    std::int32_t status = store.addGenericPassword(item.service, item.account, password);
-    if (status == keychain::errSecDuplicateItem)
-        status = store.modifyGenericPassword(item.service, item.account, password);
-    return status;
-}
-
-// A clear value an earlier version left under the per-printer key; removed from its store.
-std::optional<std::string> takeClearValue(const PasswordItem& item, print::PMPrintSettings settings,
-                                          bool withPrinterSettings) {
-    if (withPrinterSettings) {
-        const std::string* value = settings != nullptr ? settings->find(item.service) : nullptr;
-        if (value == nullptr) return std::nullopt;
-        std::string clear = *value;
-        print::PMPrintSettingsSetValue(settings, item.service, std::nullopt, false);
-        return clear;
-    }
-    const auto stored =
-        platform::CFPreferencesCopyValue(item.service, platform::kCFPreferencesAnyApplication,
-                                         item.account, platform::kCFPreferencesCurrentHost);
-    if (!stored || stored->asString() == nullptr) return std::nullopt;
-    std::string clear = *stored->asString();
-    platform::CFPreferencesSetValue(item.service, std::nullopt,
-                                    platform::kCFPreferencesAnyApplication, item.account,
-                                    platform::kCFPreferencesCurrentHost);
-    platform::CFPreferencesSynchronize(platform::kCFPreferencesAnyApplication, item.account,
-                                       platform::kCFPreferencesCurrentHost);
-    return clear;
-}
-
-void logUnremembered(const char* call, std::int32_t status) {
-    // Never the password; only that it was not remembered.
-    std::fprintf(stderr, "JBAPDE : password not remembered (%s %d)\n", call, status);
-}
-
-}  // namespace
-
 bool JBAWndTextEditCtrlTRAV::StorePassword(bool withPrinterSettings) {
     if (accessInfo() == nullptr || accessInfo()->preferenceKey == nullptr) return true;
     if (GetControlBlkPtr() == nullptr) return false;
-    const auto item = passwordItem(*this);
-    if (!item) return false;
-    // Any clear value of an earlier version goes in any case.
-    if (auto clear = takeClearValue(*item, GetParentPanel()->GetCurrentPMPrintSettings(),
-                                    withPrinterSettings)) {
-        mfp::secureWipe(clear->data(), clear->size());
-    }
-    const std::int32_t status = keepInKeychain(*item, BlockText(GetControlBlkPtr()));
-    // An unreachable keychain leaves the password unremembered; the print goes on.
-    if (status != keychain::errSecSuccess) logUnremembered("store", status);
-    return true;
+    return StoreFieldPassword(*this, BlockText(GetControlBlkPtr()), withPrinterSettings, "JBAPDE");
 }
 
 bool JBAWndTextEditCtrlTRAV::ReadPassword(bool withPrinterSettings) {
     if (accessInfo() == nullptr || accessInfo()->preferenceKey == nullptr) return true;
     if (GetControlBlkPtr() == nullptr) return false;
-    const auto item = passwordItem(*this);
-    if (!item) return false;
-    keychain::SecretText password;
-    const std::int32_t status =
-        keychain::defaultKeychain().findGenericPassword(item->service, item->account, &password);
-    std::optional<std::string> clear =
-        takeClearValue(*item, GetParentPanel()->GetCurrentPMPrintSettings(), withPrinterSettings);
-    bool read = false;
-    if (status == keychain::errSecSuccess) {
-        read = ConvertFromPreferenceString(password.c_str());
-    } else if (clear && clear->size() < kTextBlockSize) {
-        read = ConvertFromPreferenceString(clear->c_str());
-        const std::int32_t moved = keepInKeychain(*item, *clear);
-        if (moved != keychain::errSecSuccess) logUnremembered("move", moved);
-    }
-    if (clear) mfp::secureWipe(clear->data(), clear->size());
-    return read;
+    return ReadFieldPassword(*this, withPrinterSettings, "JBAPDE",
+                             [&](const char* value) { return ConvertFromPreferenceString(value); });
 }
 
 bool JBAWndTextEditCtrlTRAV::SummaryModeApplies() const {
@@ -305,17 +218,11 @@ void JBAWndLoginTECtrlTRAV::
         const char* titleKey, bool canAllSpace) {
     JBAWndTextEditCtrl_IniData_Constrain_AccessInfo_usernamein_FilterData_TitleTextRef_IsCanSpace(
         field, ini, constrain, info, std::move(user), filter, titleKey, canAllSpace);
-    SetLoginName(processLoginName());
+    SetLoginName(CurrentLoginName());
 }
 
 void JBAWndLoginTECtrlTRAV::SetLoginName(const std::optional<std::string>& loginName) {
-    std::string name = kUnknownUser;
-    if (loginName && validateInput(*loginName, filter_)) {
-        // Cut at the last whole character within the byte limit.
-        name = comKorvalenNdLoomfieldScannerMRVStringUtility::
-                   stringByLimitString_numberOfUtf8ByteMaxLength(*loginName, kLoginNameBytes)
-                       .value_or(kUnknownUser);
-    }
+    const std::string name = LoginNameWithinLimit(loginName, filter_);
     std::memset(limits_.firstText, 0, sizeof limits_.firstText);
     std::memset(limits_.defaultText, 0, sizeof limits_.defaultText);
     std::memcpy(limits_.firstText, name.data(),

@@ -94,4 +94,11 @@ extern const TextEditIniData kJBAUserIDIni, kJBALoginIni, kJBAPasswordIni;
 extern const TextEditFilterData kJBAUserIDFilter, kJBAPasswordFilter;
 inline constexpr char kUnknownUser[] = "UnknownUser";
 
+// The login name of the user the process runs as; none when it cannot be found.
+std::optional<std::string> CurrentLoginName();
+// The login name when every character passes the filter, cut at the last whole character
+// within 32 bytes; "UnknownUser" otherwise.
+std::string LoginNameWithinLimit(const std::optional<std::string>& loginName,
+                                 const TextEditFilterData& filter);
+
 }  // namespace trav::TRAV_BUILD

@@ -7,8 +7,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "VRT-CocoaPDE/AccountPDE/JBAProductInfo.h"
+#include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "platform/ui/window/Layout.h"
 
@@ -29,6 +31,12 @@ bool bundleHasHelpPage(const platform::BundleInfo& bundle, const std::string& pa
 
 }  // namespace
 
+bool ConstraintCacheReadable(ppd_file_s* ppd) {
+    const char* value = attributeValue(ppd, "ZRXCDFSetting");
+    if (value == nullptr || *value == '\0') return true;
+    return std::ifstream(value).good();
+}
+
 bool CheckLoadCondition(ppd_file_s* ppd, const char* keyword) {
     const char* value = attributeValue(ppd, keyword);
     return value == nullptr || std::strcmp(value, "False") != 0;
@@ -39,30 +47,70 @@ bool CheckDeviceModelFromPPD(ppd_file_s* ppd, const char* keyword) {
     return value != nullptr && std::strcmp(value, "Selvane") == 0;
 }
 
-std::optional<JobAccountingPanelChoice> ChooseJobAccountingPanel(
-    ppd_file_s* ppd, const std::optional<platform::BundleInfo>& bundle) {
-    if (ppd == nullptr || !CheckLoadCondition(ppd, "ZRXEnableAccounting")) return std::nullopt;
+namespace {
+
+// What tells one panel of the plug-in from the other.
+struct PanelKeys {
+    const char* enableKey;
+    const char* settingsKey;
+    const char* nibPrefix;
+    const char* helpPrefix;
+    // The product type of a product name; none for a name the panel's table lacks.
+    std::optional<std::int32_t> (*productType)(const std::string& product);
+};
+
+std::optional<std::int32_t> jobAccountingType(const std::string& product) {
+    const JBAProductInfo* rows = getJBAProductInfoPtr();
+    for (int row = 0; row < getJBAProductInfoCont(); ++row) {
+        if (product == rows[row].productName) return rows[row].panelType;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> printType(const std::string& product) {
+    const PTProductInfo* rows = getPTProductInfoPtr();
+    for (int row = 0; row < getPTProductInfoCont(); ++row) {
+        if (product == rows[row].productName) return rows[row].productType;
+    }
+    return std::nullopt;
+}
+
+std::optional<JobAccountingPanelChoice> ChoosePanel(
+    ppd_file_s* ppd, const std::optional<platform::BundleInfo>& bundle, const PanelKeys& keys) {
+    if (ppd == nullptr || !CheckLoadCondition(ppd, keys.enableKey)) return std::nullopt;
     char keyword[100] = {};
-    trav::FixPPDKeywordAccordingToType(ppd, "ZRXAccountingSettings", keyword, sizeof keyword);
+    trav::FixPPDKeywordAccordingToType(ppd, keys.settingsKey, keyword, sizeof keyword);
     const char* value = attributeValue(ppd, keyword);
     if (value == nullptr) return std::nullopt;
     const std::string product = trav::GetAppResourceName(value, 0);
-    const auto nib = trav::GetAppFullResourceName(product, 0, "ZRPrintJBA_", "JBA_");
-    const auto help =
-        trav::GetAppFullResourceName(trav::GetAppResourceName(value, 1), 1, "ZRPrintJBA_", "JBA_");
+    const auto nib = trav::GetAppFullResourceName(product, 0, keys.nibPrefix, keys.helpPrefix);
+    const auto help = trav::GetAppFullResourceName(trav::GetAppResourceName(value, 1), 1,
+                                                   keys.nibPrefix, keys.helpPrefix);
     if (!nib || !help || !bundle || !platform::ui::hasLayout(*nib) ||
         !bundleHasHelpPage(*bundle, *help))
         return std::nullopt;
     JobAccountingPanelChoice choice{0, false, *nib, *help};
-    const JBAProductInfo* rows = getJBAProductInfoPtr();
-    for (int row = 0; row < getJBAProductInfoCont(); ++row) {
-        if (product == rows[row].productName) {
-            choice.panelType = rows[row].panelType;
-            choice.otherDriverFamily = CheckDeviceModelFromPPD(ppd, "ZRDeviceModel");
-            break;
-        }
+    if (const auto type = keys.productType(product)) {
+        choice.panelType = *type;
+        choice.otherDriverFamily = CheckDeviceModelFromPPD(ppd, "ZRDeviceModel");
     }
     return choice;
+}
+
+}  // namespace
+
+std::optional<JobAccountingPanelChoice> ChooseJobAccountingPanel(
+    ppd_file_s* ppd, const std::optional<platform::BundleInfo>& bundle) {
+    return ChoosePanel(
+        ppd, bundle,
+        {"ZRXEnableAccounting", "ZRXAccountingSettings", "ZRPrintJBA_", "JBA_", jobAccountingType});
+}
+
+std::optional<JobAccountingPanelChoice> ChoosePrintTypePanel(
+    ppd_file_s* ppd, const std::optional<platform::BundleInfo>& bundle) {
+    return ChoosePanel(ppd, bundle,
+                       {"ZRXEnablePrintType", "ZRXPrintTypeSettings", "ZRPrintType_",
+                        "SelectJobType_", printType});
 }
 
 }  // namespace account

@@ -3,6 +3,7 @@
 #include "VRT-CocoaPDE/AccountPDE/JBARSLWTRAVPDEmrdak15.h"
 #include "VRT-CocoaPDE/AccountPDE/PanelChoice.h"
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
+#include "VRT-CocoaPDE/AccountPDE/PrintTypeRSLWTRAVPDEmrdak15.h"
 #include "VRT-CocoaPDE/TRAVFramework/PlugInIdentity.h"
 
 namespace account {
@@ -10,14 +11,17 @@ namespace {
 
 namespace print = platform::print;
 using trav::TRAV_BUILD::JBARSLWTRAVPDEmrdak15;
+using trav::TRAV_BUILD::PrintTypeRSLWTRAVPDEmrdak15;
 
 // What the print dialog calls; nothing is thrown back into the host.
-class JobAccountingPanel final : public print::PDEPanel {
+template <class Panel>
+class GuardedPanel final : public print::PDEPanel {
 public:
-    explicit JobAccountingPanel(print::PDEPluginCallback* host) : panel_(host) {}
-    ~JobAccountingPanel() override { panel_.terminate(); }
+    GuardedPanel(print::PDEPluginCallback* host, std::string kind)
+        : panel_(host), kind_(std::move(kind)) {}
+    ~GuardedPanel() override { panel_.terminate(); }
 
-    JBARSLWTRAVPDEmrdak15& panel() { return panel_; }
+    Panel& panel() { return panel_; }
 
     QWidget* panelView() override {
         return guarded([&] { return panel_.panelView(); }, static_cast<QWidget*>(nullptr));
@@ -25,9 +29,12 @@ public:
     std::string panelName() override {
         return guarded([&] { return panel_.panelName(); }, std::string("no translation"));
     }
-    std::string panelKind() override { return "com.korvalen.nd.trav15.pde.AccountKind"; }
+    std::string panelKind() override { return kind_; }
+    void willShow() override {
+        guarded([&] { return panel_.willShow(), true; }, false);
+    }
     bool shouldPrint() override {
-        // A panel that failed cannot confirm the accounting details: the print stops.
+        // A panel that failed cannot confirm its details: the print stops.
         return guarded([&] { return panel_.shouldPrint(); }, false);
     }
     bool shouldShowHelp() override {
@@ -54,8 +61,19 @@ private:
         }
     }
 
-    JBARSLWTRAVPDEmrdak15 panel_;
+    Panel panel_;
+    std::string kind_;
 };
+
+template <class Panel>
+std::unique_ptr<print::PDEPanel> makePanel(print::PDEPluginCallback* host, const char* kind,
+                                           const JobAccountingPanelChoice& choice) {
+    auto panel = std::make_unique<GuardedPanel<Panel>>(host, kind);
+    panel->panel().setFirstInitialize(true);
+    panel->panel().setPDEType(choice.panelType);
+    panel->panel().setIsVRTPDFDriver(choice.otherDriverFamily);
+    return panel;
+}
 
 // The bundle of this plug-in's identifier: a loaded one, else the one the dialog handed over.
 std::optional<platform::BundleInfo> accountBundle() {
@@ -84,15 +102,13 @@ PrintAccountRSLWTRAVPDEPlugInmrdak15::PDEPanelsForType_withHostInfo(
         if (type != print::kPDEDialogType || host == nullptr || host->ppdFile() == nullptr)
             return std::nullopt;
         std::vector<std::unique_ptr<print::PDEPanel>> panels;
-        const auto choice = ChooseJobAccountingPanel(host->ppdFile(), accountBundle());
-        if (choice) {
-            auto panel = std::make_unique<JobAccountingPanel>(host);
-            panel->panel().setFirstInitialize(true);
-            panel->panel().setPDEType(choice->panelType);
-            panel->panel().setIsVRTPDFDriver(choice->otherDriverFamily);
-            panels.push_back(std::move(panel));
-        }
-        // The print-type panel follows here once its class is part of the plug-in.
+        const auto bundle = accountBundle();
+        if (const auto choice = ChooseJobAccountingPanel(host->ppdFile(), bundle))
+            panels.push_back(makePanel<JBARSLWTRAVPDEmrdak15>(
+                host, "com.korvalen.nd.trav15.pde.AccountKind", *choice));
+        if (const auto choice = ChoosePrintTypePanel(host->ppdFile(), bundle))
+            panels.push_back(makePanel<PrintTypeRSLWTRAVPDEmrdak15>(
+                host, "com.korvalen.nd.trav15.pde.PrintTypeKind", *choice));
         if (panels.empty()) return std::nullopt;
         return panels;
     } catch (...) {

@@ -53,6 +53,43 @@ std::string run(const std::string& program, const std::vector<std::string>& args
     return ran.output;
 }
 
+// The scrambled text as the printer side reads it: Base64, then the QTR key.
+std::string unscrambled(const std::string& scrambled) {
+    const char* decode =
+        "import base64,sys\n"
+        "key=sys.argv[1].encode()\n"
+        "data=base64.b64decode(sys.argv[2],validate=True)\n"
+        "sys.stdout.buffer.write(bytes(b^key[i%4] for i,b in enumerate(data)))\n";
+    return run(std::getenv("MFP_PYTHON3"), {"-c", decode, kQtrKey, scrambled});
+}
+
+// One print from the dialog to a queue of the private scheduler, under a private Secret Service
+// with a temporary home: the dialog follows the script, then the keychain is searched for the
+// service. The folder holds "job" (the job id) and "search" (what secret-tool found).
+std::string printFromDialog(PrivateScheduler& scheduler, const std::string& queue,
+                            const std::string& dialogArgs, const std::string& script,
+                            const std::string& service) {
+    char pattern[] = "/tmp/mfp-account-print-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/home");
+    std::ofstream(folder + "/script") << script;
+    std::ofstream(folder + "/session.sh")
+        << "set -eu\n"
+           "eval \"$(printf pw | gnome-keyring-daemon --unlock --components=secrets)\"\n"
+           "export GNOME_KEYRING_CONTROL\n"
+           "\"$MFP_PRINT_DIALOG_HOST\" --queue "
+        << queue << " " << dialogArgs
+        << " > \"$F/job\"\n"
+           "secret-tool search service '"
+        << service << "' > \"$F/search\" 2>&1\n";
+    run("/usr/bin/env",
+        {"F=" + folder, "HOME=" + folder + "/home", "XDG_DATA_HOME=" + folder + "/user",
+         "XDG_RUNTIME_DIR=" + folder + "/home", "CUPS_SERVER=" + scheduler.server(),
+         "MFP_QTR_KEY=" + std::string(kQtrKey), "UI_SCRIPT=" + folder + "/script", "timeout", "100",
+         "dbus-run-session", "--", "bash", folder + "/session.sh"});
+    return folder;
+}
+
 TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychain) {
     std::string failure;
     PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
@@ -63,39 +100,24 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
         scheduler->addQueue("T", "file:///dev/null", source + "/testdata/account/jba.ppd", &output))
         << output;
 
-    char pattern[] = "/tmp/mfp-account-print-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    std::filesystem::create_directories(folder + "/home");
-    std::ofstream(folder + "/script") << "wait Print\n"
-                                         "select Print panelMenu \"Job Accounting\"\n"
-                                         "click Print #1002\n"
-                                         "wait \"User Settings\"\n"
-                                         "select \"User Settings\" #3006 \"Input Name\"\n"
-                                         "type \"User Settings\" #3007 ann\n"
-                                         "type \"User Settings\" #3009 secret1\n"
-                                         "click \"User Settings\" #3001\n"
-                                         "click Print print\n";
-    const std::string reference = "T" + kPrefix + "JBAUserPasswordTextEditReference";
-    std::ofstream(folder + "/session.sh")
-        << "set -eu\n"
-           "eval \"$(printf pw | gnome-keyring-daemon --unlock --components=secrets)\"\n"
-           "export GNOME_KEYRING_CONTROL\n"
-           "\"$MFP_PRINT_DIALOG_HOST\" --queue T --netstate "
-           "\"$MFP_SOURCE_DIR/testdata/account/net.plist\""
-           " > \"$F/job\"\n"
-           "secret-tool search service '"
-        << reference << "' > \"$F/search\" 2>&1\n";
+    const std::string folder = printFromDialog(
+        *scheduler, "T", "--netstate \"$MFP_SOURCE_DIR/testdata/account/net.plist\"",
+        "wait Print\n"
+        "select Print panelMenu \"Job Accounting\"\n"
+        "click Print #1002\n"
+        "wait \"User Settings\"\n"
+        "select \"User Settings\" #3006 \"Input Name\"\n"
+        "type \"User Settings\" #3007 ann\n"
+        "type \"User Settings\" #3009 secret1\n"
+        "click \"User Settings\" #3001\n"
+        "click Print print\n",
+        "T" + kPrefix + "JBAUserPasswordTextEditReference");
     const std::string today = [] {
         char text[16];
         const std::time_t now = std::time(nullptr);
         std::strftime(text, sizeof text, "%m/%d/%Y", std::localtime(&now));
         return std::string(text);
     }();
-    run("/usr/bin/env",
-        {"F=" + folder, "HOME=" + folder + "/home", "XDG_DATA_HOME=" + folder + "/user",
-         "XDG_RUNTIME_DIR=" + folder + "/home", "CUPS_SERVER=" + scheduler->server(),
-         "MFP_QTR_KEY=" + std::string(kQtrKey), "UI_SCRIPT=" + folder + "/script", "timeout", "100",
-         "dbus-run-session", "--", "bash", folder + "/session.sh"});
 
     const int job = std::atoi(read(folder + "/job").c_str());
     ASSERT_GT(job, 0) << read(folder + "/job");
@@ -107,18 +129,54 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
               trimmed(run("/bin/hostname", {})));
     EXPECT_EQ(attribute(*listing, kPrefix + "JBALdraPrintDateTicketKey"), today);
     const std::string scrambled = attribute(*listing, kPrefix + "JBAUserPasswordTextEditTicket");
-    const char* decode =
-        "import base64,sys\n"
-        "key=sys.argv[1].encode()\n"
-        "data=base64.b64decode(sys.argv[2],validate=True)\n"
-        "sys.stdout.buffer.write(bytes(b^key[i%4] for i,b in enumerate(data)))\n";
-    EXPECT_EQ(run(std::getenv("MFP_PYTHON3"), {"-c", decode, kQtrKey, scrambled}), "secret1");
+    EXPECT_EQ(unscrambled(scrambled), "secret1");
     EXPECT_NE(read(folder + "/search").find("secret = secret1"), std::string::npos)
         << read(folder + "/search");
     // Nowhere in the clear: the kept settings, the preferences, the scheduler's spool.
     for (const std::string& where : {folder + "/user/Preferences", scheduler->folder()}) {
         const auto found = platform::spawn::runCapturingOutput(
             "/bin/grep", {"-r", "-l", "secret1", where}, std::chrono::seconds(30), 1 << 16);
+        EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AccountPrint, SecurePrintCarriesItsEntriesAndThePasscodeStaysInTheKeychain) {
+    std::string failure;
+    PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
+    ASSERT_NE(scheduler, nullptr) << failure;
+    const std::string source = std::getenv("MFP_SOURCE_DIR");
+    std::string output;
+    ASSERT_TRUE(scheduler->addQueue("P", "file:///dev/null",
+                                    source + "/testdata/account/printtype.ppd", &output))
+        << output;
+
+    // Choosing secure print opens its set-up window.
+    const std::string folder = printFromDialog(*scheduler, "P", "",
+                                               "wait Print\n"
+                                               "select Print panelMenu \"Print Type\"\n"
+                                               "select Print #101 \"Secure Print\"\n"
+                                               "wait \"Job Type Setup\"\n"
+                                               "type \"Job Type Setup\" #1022 O'Neil\n"
+                                               "type \"Job Type Setup\" #1026 1234\n"
+                                               "click \"Job Type Setup\" #3023\n"
+                                               "click Print print\n",
+                                               "P" + kPrefix + "PrintTypePasswordReference");
+
+    const int job = std::atoi(read(folder + "/job").c_str());
+    ASSERT_GT(job, 0) << read(folder + "/job");
+    const auto listing = scheduler->jobAttributes(job);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeTicketKey"), "2") << *listing;
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeProductTypeTicketKey"), "1");
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeUserNameTicketKey"), "/79/39/78/101/105/108");
+    EXPECT_EQ(unscrambled(attribute(*listing, kPrefix + "PrintTypePasswordTicketKey")), "1234");
+    EXPECT_NE(read(folder + "/search").find("secret = 1234"), std::string::npos)
+        << read(folder + "/search");
+    // Nowhere in the clear: the kept settings, the preferences, the scheduler's spool.
+    for (const std::string& where : {folder + "/user", scheduler->folder()}) {
+        const auto found = platform::spawn::runCapturingOutput(
+            "/bin/grep", {"-r", "-l", "-w", "1234", where}, std::chrono::seconds(30), 1 << 16);
         EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
     }
     std::filesystem::remove_all(folder);

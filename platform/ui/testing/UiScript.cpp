@@ -216,12 +216,15 @@ struct UiScript::Player {
             } else if (!(popup->model()->flags(popup->model()->index(item, popup->modelColumn())) &
                          Qt::ItemIsEnabled)) {
                 // A user cannot choose a disabled item: the pop-up keeps its choice.
-                std::fprintf(stderr, "UI_SCRIPT: item \"%s\" of \"%s\" is disabled\n",
-                             w[3].c_str(), w[2].c_str());
+                std::fprintf(stderr, "UI_SCRIPT: item \"%s\" of \"%s\" is disabled\n", w[3].c_str(),
+                             w[2].c_str());
             } else {
-                // As the user's choice: the pop-up's action hears of it.
-                popup->setCurrentIndex(item);
-                Q_EMIT popup->activated(item);
+                // As the user's choice: the pop-up's action hears of it, in an event of its
+                // own, so that a modal run the choice opens serves the next lines.
+                QTimer::singleShot(0, popup, [popup, item] {
+                    popup->setCurrentIndex(item);
+                    Q_EMIT popup->activated(item);
+                });
             }
         } else if (verb == "step") {
             auto* stepper = qobject_cast<QAbstractSpinBox*>(target);
