@@ -1,0 +1,42 @@
+// The font size at which the preview draws a watermark text: the size whose width comes
+// nearest to the text's width on paper scaled down to the sheet.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace trav::watermark {
+
+// The integer part of a width; 0 for one that is not finite.
+inline std::int64_t WholeWidth(double width) {
+    return std::isfinite(width) ? static_cast<std::int64_t>(width) : 0;
+}
+
+// Page points a sheet point: the integer part of half the paper's extent across the sheet
+// (its width in portrait, its height in landscape) over half the sheet's width.
+inline std::int64_t PreviewPaperRatio(double across, bool landscape) {
+    return WholeWidth(across / (landscape ? 110.0 : 60.0) * 0.5);
+}
+
+// `width(s)` is the text's width at size s. Target J = width(F) / R, at least width(2); from
+// s = 2 the first s with width(s) <= J <= width(s + 1) (integer parts), F when s + 1 reaches F
+// first, 2 for F below 3. A ratio below 1 (a paper smaller than the sheet) counts as 1.
+template <class Width>
+int SearchPreviewFontSize(int F, std::int64_t R, Width&& width) {
+    const double ratio = static_cast<double>(std::max<std::int64_t>(R, 1));
+    const double atTwo = width(2);
+    const std::int64_t target = std::max(WholeWidth(width(F) / ratio), WholeWidth(atTwo));
+    int s = 2;
+    if (F < 3) return s;
+    double lower = atTwo;
+    for (;;) {
+        const double upper = width(s + 1);
+        if (WholeWidth(lower) <= target && target <= WholeWidth(upper)) return s;
+        lower = upper;
+        ++s;
+        if (s + 1 >= F) return F;
+    }
+}
+
+}  // namespace trav::watermark
