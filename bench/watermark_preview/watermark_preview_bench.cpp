@@ -1,11 +1,11 @@
 // The preview's size search on every keystroke: GetCtrlDataFromMapItems for a 600-point text
 // with the pinned font, beside 600 bare QFontMetricsF width measurements of the same text, in
-// the same run. Counters: milliseconds of each and their ratio; A4 (the search stops near a
-// quarter of the size) and a sheet-sized paper (ratio 1: the search runs through every size).
+// the same run, with the pinned font. Counters: milliseconds of each and their ratio; A4 (the
+// search stops near a quarter of the size) and a sheet-sized paper (ratio 1: the search runs
+// through every size).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <chrono>
@@ -18,7 +18,8 @@ namespace {
 using trav::watermark::testing::PreviewValues;
 using trav::watermark::testing::PreviewWindow;
 
-constexpr char kPinnedFont[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf";
+// "Courier" resolves through fontconfig to this face of fonts-urw-base35.
+constexpr char kPinnedFamily[] = "Nimbus Mono PS";
 constexpr char kText[] = "CONFIDENTIAL";
 
 QApplication& application() {
@@ -27,8 +28,6 @@ QApplication& application() {
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
-    static const int pinned = QFontDatabase::addApplicationFont(kPinnedFont);
-    (void)pinned;
     return app;
 }
 
@@ -63,6 +62,9 @@ void SizeSearchBesideBareMeasurements(benchmark::State& state, trav::watermark::
         bare += milliseconds(end - middle);
     }
     if (!drawn) state.SkipWithError("the preview drew nothing");
+    if (!QFontInfo(font).family().startsWith(QLatin1String(kPinnedFamily))) {
+        state.SkipWithError("the pinned font is not installed");
+    }
     const double n = static_cast<double>(state.iterations());
     state.counters["preview_ms"] = preview / n;
     state.counters["bare600_ms"] = bare / n;
