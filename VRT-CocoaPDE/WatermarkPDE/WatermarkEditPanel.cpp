@@ -85,7 +85,7 @@ void WatermarkEditPanelTRAV::CreateTitleAndFontControls() {
     AddTitle(wmEditWndFontTitleID, "WM Font Title String");
     auto fonts = std::make_unique<WMFontListCtrlTRAV>();
     fonts->CreateControl_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
-        item(wmEditWndFontListCtrlID), nullptr, nullptr, &kNumberAccess,
+        item(wmEditWndFontListCtrlID), nullptr, &records::kFontListLists, &kNumberAccess,
         "WM Font List Summary String", std::nullopt);
     RunTimeAddNewControl(std::move(fonts));
 }

@@ -1,5 +1,7 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditRecords.h"
 
+#include <array>
+
 namespace trav::watermark::records {
 namespace {
 
@@ -88,6 +90,14 @@ WM_ID_LIST(kHMMValidate, &wmEditWndMHorizontalEditCtrlID);
 WM_ID_LIST(kVInchValidate, &wmEditWndVirticalEditCtrlID);
 WM_ID_LIST(kVMMValidate, &wmEditWndMVirticalEditCtrlID);
 
+// Whichever font is chosen, the preview follows.
+WM_ID_LIST(kPreviewOnly, kPreview);
+constexpr auto kFontListTable = [] {
+    std::array<ControlIdList, kFontListItems> table{};
+    table.fill(kPreviewOnly);
+    return table;
+}();
+
 #undef WM_UPDATE_LIST
 #undef WM_ID_LIST
 
@@ -119,6 +129,8 @@ const NumberGroup kFontSizeGroup{wmEditWndFontSizeTitleID,
                                  nullptr,
                                  kFontSizeValidate,
                                  "WM Font Size Summary String"};
+
+const ConstrainArray kFontListLists{{}, {}, kFontListTable, {}};
 
 const PositionControl kPositionControls[4] = {
     {wmEditWndHorizontalEditCtrlID, wmEditWndHorizontalLittleArrowID, 0, true, &kInchText,

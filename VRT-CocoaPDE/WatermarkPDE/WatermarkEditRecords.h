@@ -46,6 +46,10 @@ struct PositionControl {
     const char* summaryKey;
 };
 
+// The font pop-up's update lists, one an item: the printer font table's rows at most.
+inline constexpr std::size_t kFontListItems = 64;
+extern const ConstrainArray kFontListLists;
+
 inline constexpr LittleArrayIniData kPositionStepper{{0, 0, 0}, 0, 0, 1};
 // In the window's order: horizontal inches, horizontal mm, vertical inches, vertical mm.
 extern const PositionControl kPositionControls[4];
