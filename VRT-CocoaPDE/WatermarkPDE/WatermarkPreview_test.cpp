@@ -2,11 +2,13 @@
 // turns or scales the watermark, and the sheet with the text blended at its density.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <cmath>
 
 #include "VRT-CocoaPDE/WatermarkPDE/ViewGeometry.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditIds.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkFonts.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkSizeSearch.h"
 #include "VRT-CocoaPDE/WatermarkPDE/testing/PreviewWindow.h"
 
@@ -15,6 +17,20 @@ namespace {
 
 using testing::PreviewValues;
 using testing::PreviewWindow;
+
+// The search step by step: the sizes in turn from 2 until one stops.
+template <class Width>
+int LinearSearch(int F, std::int64_t R, Width&& width) {
+    const double ratio = static_cast<double>(std::max<std::int64_t>(R, 1));
+    const std::int64_t target = std::max(WholeWidth(width(F) / ratio), WholeWidth(width(2)));
+    int s = 2;
+    if (F < 3) return s;
+    for (;;) {
+        if (WholeWidth(width(s)) <= target && target <= WholeWidth(width(s + 1))) return s;
+        ++s;
+        if (s + 1 >= F) return F;
+    }
+}
 
 TEST(WatermarkPreviewTest, PaperRatioAndSizeSearch) {
     EXPECT_EQ(PreviewPaperRatio(612, false), 5);
@@ -46,7 +62,26 @@ TEST(WatermarkPreviewTest, PaperRatioAndSizeSearch) {
             return c.perPoint * s;
         });
         EXPECT_EQ(size, c.expected) << c.F << " " << c.R << " " << c.perPoint;
-        EXPECT_LE(calls, std::max(c.F, 2) + 1);
+        EXPECT_LE(calls, 14);
+        const auto linear = [&](int s) { return c.perPoint * s; };
+        EXPECT_EQ(LinearSearch(c.F, c.R, linear), c.expected) << c.F << " " << c.R;
+    }
+}
+
+TEST(WatermarkPreviewTest, SizeSearchGivesTheStepwiseSizeWithRealFontWidths) {
+    QFont font = watermarkFont(QStringLiteral("Courier"), 12);
+    for (const QString& text :
+         {QStringLiteral("ABC"), QStringLiteral("CONFIDENTIAL"), QStringLiteral("i")}) {
+        const auto width = [&](int s) {
+            font.setPointSizeF(s);
+            return QFontMetricsF(font).horizontalAdvance(text);
+        };
+        for (const int F : {3, 4, 7, 20, 72, 150, 600}) {
+            for (const std::int64_t R : {1, 2, 3, 4, 5, 12}) {
+                EXPECT_EQ(SearchPreviewFontSize(F, R, width), LinearSearch(F, R, width))
+                    << text.toStdString() << " " << F << " " << R;
+            }
+        }
     }
 }
 

@@ -22,21 +22,27 @@ inline std::int64_t PreviewPaperRatio(double across, bool landscape) {
 // `width(s)` is the text's width at size s. Target J = width(F) / R, at least width(2); from
 // s = 2 the first s with width(s) <= J <= width(s + 1) (integer parts), F when s + 1 reaches F
 // first, 2 for F below 3. A ratio below 1 (a paper smaller than the sheet) counts as 1.
+//
+// Widths grow with the size, so the first such s is the first whose next width reaches J
+// (below it the next width falls short, so the width at s does too): found by halving the
+// sizes the steps would try, 2 to F - 2, in about ten measurements instead of up to 600.
 template <class Width>
 int SearchPreviewFontSize(int F, std::int64_t R, Width&& width) {
     const double ratio = static_cast<double>(std::max<std::int64_t>(R, 1));
-    const double atTwo = width(2);
-    const std::int64_t target = std::max(WholeWidth(width(F) / ratio), WholeWidth(atTwo));
-    int s = 2;
-    if (F < 3) return s;
-    double lower = atTwo;
-    for (;;) {
-        const double upper = width(s + 1);
-        if (WholeWidth(lower) <= target && target <= WholeWidth(upper)) return s;
-        lower = upper;
-        ++s;
-        if (s + 1 >= F) return F;
+    const std::int64_t target = std::max(WholeWidth(width(F) / ratio), WholeWidth(width(2)));
+    if (F < 3) return 2;
+    int low = 2, high = std::max(2, F - 2);
+    const auto reaches = [&](int s) { return WholeWidth(width(s + 1)) >= target; };
+    if (!reaches(high)) return F;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (reaches(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
     }
+    return low;
 }
 
 }  // namespace trav::watermark
