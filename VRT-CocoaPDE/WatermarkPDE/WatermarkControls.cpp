@@ -257,14 +257,19 @@ bool WMNewButtonTRAV::UIEventHandler() {
 void WMNewButtonTRAV::ShowErrMsg() {
     const platform::BundleInfo* bundle = panelBundle(*this);
     if (bundle == nullptr) return;
+    ShowWatermarkErrorAlert(*bundle, LocalizedControlText(*bundle, "Message115", ""), ControlPtr);
+}
+
+void ShowWatermarkErrorAlert(const platform::BundleInfo& bundle, const std::string& message,
+                             QWidget* responder) {
     platform::ui::Alert alert;
     alert.setMessageText("");
-    alert.setInformativeText(LocalizedControlText(*bundle, "Message115", ""));
-    alert.addButtonWithTitle(LocalizedControlText(*bundle, "Alert OK Btn", ""));
-    alert.setIconPath(bundle->path + "/Contents/Resources/AlertIcon.png");
+    alert.setInformativeText(message);
+    alert.addButtonWithTitle(LocalizedControlText(bundle, "Alert OK Btn", ""));
+    alert.setIconPath(bundle.path + "/Contents/Resources/AlertIcon.png");
     alert.setAlertStyle(platform::ui::AlertStyle::Warning);
     alert.runModal();
-    if (ControlPtr) platform::ui::makeFirstResponder(*ControlPtr);
+    if (responder != nullptr) platform::ui::makeFirstResponder(*responder);
 }
 
 bool WMEditButtonTRAV::UIEventHandler() {

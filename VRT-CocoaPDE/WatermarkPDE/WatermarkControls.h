@@ -17,6 +17,9 @@ class WatermarkRSLWTRAVPDEmrdak15;
 // The bundle of the panel the control sits on, and the control's committed number.
 const platform::BundleInfo* panelBundle(const BaseControlTRAVWatermark& control);
 std::int32_t committedNumber(const BaseControlTRAVWatermark& control);
+// The plug-in's error alert with the message; the responder takes the focus afterwards.
+void ShowWatermarkErrorAlert(const platform::BundleInfo& bundle, const std::string& message,
+                             QWidget* responder);
 
 class WMListCtrlTRAV : public PopupControlTRAVWatermark {
 public:

@@ -1,12 +1,12 @@
 // The print-settings entries of the chosen watermark.
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <cstdlib>
 
 #include "VRT-CocoaPDE/TRAVFramework/PrintSettingsHelpers.h"
 #include "VRT-CocoaPDE/TRAVFramework/TicketText.h"
 #include "VRT-CocoaPDE/WatermarkPDE/PrinterFontTable.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkFonts.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPicture.h"
 
@@ -37,18 +37,7 @@ int elementNumber(const std::string& element) {
 
 // The measuring font when the system has it, else the localised default font.
 QFont measuringFont(const PrinterFontRow& row, float size) {
-    QString family = QString::fromUtf8(row.measuringName);
-    if (!QFontDatabase::hasFamily(family)) {
-        family = QStringLiteral("Courier");
-        if (pluginBundle()) {
-            const std::string localized =
-                LocalizedControlText(*pluginBundle(), "DefaultFont String", "");
-            if (localized != kNoTranslation) family = QString::fromStdString(localized);
-        }
-    }
-    QFont font(family);
-    font.setPointSizeF(size > 0 ? size : 1);
-    return font;
+    return watermarkFont(QString::fromUtf8(row.measuringName), size);
 }
 
 }  // namespace

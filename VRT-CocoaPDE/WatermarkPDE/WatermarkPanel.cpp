@@ -9,6 +9,7 @@
 
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WMAboutWindow.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditPanel.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/print/PDEPlugIn.h"
 
@@ -230,7 +231,10 @@ void WatermarkRSLWTRAVPDEmrdak15::CreateWatermarkControls() {
             c.CheckBox_IniData_Constrain_AccessInfo_usernamein(w, &kFirstPageIni, nullptr,
                                                                &kFirstPageInfo, std::nullopt);
         });
-    // The edit window object joins here once it has a window of its own.
+    auto edit = std::make_unique<WatermarkEditPanelTRAV>();
+    edit->WatermarkEditPanelTRAV_theWinTitleStr("Watermark Edit Windows Title String");
+    wmEditPanelPtr = edit->window() != nullptr ? edit.get() : nullptr;
+    if (wmEditPanelPtr != nullptr) RunTimeAddNewWindow(std::move(edit));
     auto about = std::make_unique<WMAboutWindow>();
     about->CreatePanel_theWinTitleStr("Watermark About Windows Title String");
     wmAboutWindowPtr = about.get();
@@ -238,8 +242,9 @@ void WatermarkRSLWTRAVPDEmrdak15::CreateWatermarkControls() {
 }
 
 void WatermarkRSLWTRAVPDEmrdak15::openEditWindow(int status) {
-    // The edit window object comes with its own window; without it there is nothing to open.
-    (void)status;
+    if (wmEditPanelPtr == nullptr) return;
+    wmEditPanelPtr->setDlgStatus(status);
+    wmEditPanelPtr->ActivateWindow();
 }
 
 std::uint16_t WatermarkRSLWTRAVPDEmrdak15::getOrientation() {

@@ -22,6 +22,7 @@ namespace trav::watermark {
 std::optional<platform::BundleInfo>& pluginBundle();
 
 class WMAboutWindow;
+class WatermarkEditPanelTRAV;
 
 class WatermarkRSLWTRAVPDEmrdak15 final : public BasePrintPanelTRAVWatermark,
                                           public platform::ui::NibOwner {
@@ -49,8 +50,8 @@ public:
     void SetProductsType(std::int32_t type) { iProductsType = type; }
 
     WMOptionListCtrlTRAV* getOptionListCtrlPtr() const { return watermarkListPtr; }
-    // The edit window is not part of this panel yet: New and Edit open nothing.
-    BasePrintPanelTRAVWatermark* getWatermarkEditWnd() const { return nullptr; }
+    WatermarkEditPanelTRAV* getWatermarkEditWnd() const { return wmEditPanelPtr; }
+    // New (0) or Edit (1): the edit window opens modally.
     void openEditWindow(int status);
     WMAboutWindow* getAboutWindow() const { return wmAboutWindowPtr; }
     QWidget* getWaterMarkView() const { return waterMarkView; }
@@ -103,6 +104,7 @@ private:
     WatermarkArrays arrays_;
     WMOptionListCtrlTRAV* watermarkListPtr = nullptr;
     WMAboutWindow* wmAboutWindowPtr = nullptr;
+    WatermarkEditPanelTRAV* wmEditPanelPtr = nullptr;
     std::int32_t iProductsType = 0;
     std::vector<std::pair<std::string, QWidget*>> outlets_;
 };

@@ -309,6 +309,29 @@ TEST_F(WatermarkPlugIn, DeleteRemovesTheChosenRecordFromAllArrays) {
         << xml;
 }
 
+TEST_F(WatermarkPlugIn, NewAndEditOpenTheEditWindowInTheDialog) {
+    storeList({kABC});
+    for (const std::string press :
+         {"click Print #1006\n", "select Print #1003 ABC\nclick Print #1004\n"}) {
+        const std::string shots = folder_ + "/shots" + std::to_string(press.size());
+        std::filesystem::create_directories(shots);
+        std::ofstream(folder_ + "/script")
+            << "wait Print\nselect Print panelMenu Watermark\n"
+            << press << "wait \"Edit Watermark\"\nscreenshot \"Edit Watermark\"\nquit\n";
+        run("/usr/bin/env", {"XDG_DATA_HOME=" + folder_ + "/user", "TMPDIR=" + folder_ + "/tmp",
+                             "UI_SCRIPT=" + folder_ + "/script", "UI_SCREENSHOT_DIR=" + shots,
+                             std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd_, "--printer-id",
+                             "T", "--device-uri", "socket://127.0.0.1", "--destination", "file",
+                             "--output", folder_ + "/out.pdf"});
+        bool modal = false;
+        for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+            modal =
+                modal || entry.path().filename().string().ends_with("-Edit_Watermark-modal.png");
+        }
+        EXPECT_TRUE(modal) << press;
+    }
+}
+
 TEST_F(WatermarkPlugIn, FilterOfAPrivateQueueReceivesTheEntriesAndCanReadThePicture) {
     std::string error;
     auto* scheduler = platform::print::testing::PrivateScheduler::shared(&error);

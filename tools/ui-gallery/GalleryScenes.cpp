@@ -253,6 +253,7 @@ const std::vector<Scene>& scenes() {
         {"device-window", showDeviceWindow},
         {"panels", showSettingsPanels},
         {"main-window", showMainWindow},
+        {"watermark-preview", showWatermarkPreview},
     };
     return all;
 }

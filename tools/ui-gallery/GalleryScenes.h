@@ -35,4 +35,8 @@ void showRecordPanels(bool stay);
 void setDeviceListFile(std::string path);
 void showDeviceWindow(bool stay);
 void showSettingsPanels(bool stay);
+// The watermark preview (WatermarkPreviewScene.cpp); its options --text, --density,
+// --color R,G,B (0 to 1) and --orientation; false for another option or a bad value.
+bool setWatermarkPreviewOption(const std::string& option, const std::string& value);
+void showWatermarkPreview(bool stay);
 }  // namespace gallery

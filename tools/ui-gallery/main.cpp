@@ -1,7 +1,8 @@
-// ui-gallery [--stay] [--devices FILE] [NAME...]: shows one window of each kind the window layer
-// makes (or the named ones), each writing its screenshot under UI_SCREENSHOT_DIR, then exits.
-// With --stay the windows stay open until the application is ended (a UI_SCRIPT "quit", or
-// closing the last). --devices names the device list the device window's fake finder announces.
+// ui-gallery [--stay] [--devices FILE] [watermark-preview options] [NAME...]: shows one window of
+// each kind the window layer makes (or the named ones), each writing its screenshot under
+// UI_SCREENSHOT_DIR, then exits. With --stay the windows stay open until the application is ended
+// (a UI_SCRIPT "quit", or closing the last). --devices names the device list the device window's
+// fake finder announces.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
             stay = true;
         } else if (std::strcmp(argv[i], "--devices") == 0 && i + 1 < argc) {
             gallery::setDeviceListFile(argv[++i]);
+        } else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
+            if (!gallery::setWatermarkPreviewOption(argv[i], argv[i + 1])) {
+                std::fprintf(stderr, "ui-gallery: bad option %s %s\n", argv[i], argv[i + 1]);
+                return 2;
+            }
+            ++i;
         } else if (const auto* scene = sceneNamed(argv[i])) {
             chosen.push_back(scene);
         } else {
