@@ -11,6 +11,7 @@
 
 #include "Logger/Logger.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/imageio/kel/KelImageWriters.h"
 #include "platform/paths/InstallPaths.h"
 
 using Provider = comKorvalenNdLoomfieldScannerMRVImageFileProvider;
@@ -50,6 +51,7 @@ std::unique_ptr<Provider> Provider::
         const std::optional<platform::PlistValue>& scannedImageMetadata, std::uint64_t width,
         std::uint64_t height, std::uint64_t bitsPerComponent, std::uint64_t bitsPerPixel,
         std::uint64_t bytesPerRow, imageio::ColorSpace space) {
+    platform::imageio::registerKelImageWriters();
     std::unique_ptr<Provider> provider(new Provider());
     provider->savePath_ = savePath;
     provider->documentUTI_ = documentUTI;
