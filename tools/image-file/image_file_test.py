@@ -11,7 +11,7 @@ import tempfile
 from PIL import Image
 
 TOOL = sys.argv[1]
-W, H = 37, 11  # 1-bit rows end in padding bits
+W, H = 50, 25  # whole points at 300 dpi; 1-bit rows end in padding bits
 failures = []
 
 
@@ -35,7 +35,7 @@ def pnm(kind, w, h):
             rows += row
         return b"P4\n%d %d\n" % (w, h) + bytes(rows)
     channels = 1 if kind == 5 else 3
-    data = bytes((x * 7 + y * 13 + c * 50) & 255
+    data = bytes((x * 2 + y * 2 + c * 50) & 255
                  for y in range(h) for x in range(w) for c in range(channels))
     return b"P%d\n%d %d\n255\n" % (kind, w, h) + data
 
@@ -61,6 +61,32 @@ def psnr(a, b):
     return 99.0 if mse == 0 else 10 * math.log10(255 ** 2 / mse)
 
 
+def check_pdf(out, kind, want, tmp, name):
+    check(run(["qpdf", "--check", out]).returncode == 0, f"pdf {name}: qpdf --check")
+    listing = run(["pdfimages", "-list", out]).stdout.decode().splitlines()[2:]
+    colour, bpc, coding = {4: ("gray", "1", "ccitt"), 5: ("gray", "8", "jpeg"),
+                           6: ("rgb", "8", "jpeg")}[kind]
+    fields = listing[0].split() if len(listing) == 1 else []
+    check(fields[3:5] == [str(W), str(H)] and fields[5] == colour and fields[7] == bpc and
+          fields[8] == coding and fields[12:14] == ["300", "300"],
+          f"pdf {name}: pdfimages {listing}")
+    check("Page rot:        90" in run(["pdfinfo", out]).stdout.decode(), f"pdf {name}: /Rotate")
+    if kind == 4:
+        # Poppler smooths a 1-bit image as it renders it: the bits it decodes must be exact.
+        extracted = os.path.join(tmp, name + "-image")
+        run(["pdfimages", out, extracted])
+        got = list(Image.open(extracted + "-000.pbm").convert("L").tobytes())
+        check(got == want, f"pdf {name}: the 1-bit image differs")
+        return
+    render = os.path.join(tmp, name + "-render")
+    run(["pdftoppm", "-r", "300", "-singlefile"] + (["-gray"] if kind == 5 else []) +
+        [out, render])
+    img = Image.open(render + (".pgm" if kind == 5 else ".ppm")).rotate(90, expand=True)
+    got = list(img.tobytes())
+    check(img.size == (W, H), f"pdf {name}: rendered size {img.size}")
+    check(psnr(got, want) >= 28, f"pdf {name}: PSNR {psnr(got, want):.1f}")
+
+
 with tempfile.TemporaryDirectory() as tmp:
     env = dict(os.environ, TMPDIR=tmp)
     for kind, name in ((4, "bw"), (5, "gray"), (6, "rgb")):
@@ -69,7 +95,7 @@ with tempfile.TemporaryDirectory() as tmp:
             f.write(pnm(kind, W, H))
         _, _, want = samples(open(src, "rb").read())
         for uti, ext in (("public.png", "png"), ("com.microsoft.bmp", "bmp"),
-                         ("public.tiff", "tif"), ("public.jpeg", "jpg")):
+                         ("public.tiff", "tif"), ("public.jpeg", "jpg"), ("com.adobe.pdf", "pdf")):
             out = os.path.join(tmp, f"{name}.{ext}")
             r = run([TOOL, "--type", uti, "--dpi", "300", "--orientation", "6", src, out],
                     env=env, timeout=60)
@@ -98,6 +124,8 @@ with tempfile.TemporaryDirectory() as tmp:
                     subprocess.run(pnmtotiff + [src], stdout=f, check=True)
                 r = run(["tiffcmp", "-t", out, ref])
                 check(r.returncode == 0, f"{uti} {name}: tiffcmp {r.stdout[:300]}")
+            elif ext == "pdf":
+                check_pdf(out, kind, want, tmp, name)
             else:
                 verbose = run(["djpeg", "-verbose", "-outfile", os.devnull, out]).stderr.decode()
                 check(f"width={W}, height={H}" in verbose, f"{uti} {name}: size in {verbose}")
@@ -126,6 +154,13 @@ with tempfile.TemporaryDirectory() as tmp:
     check(run([TOOL, "--type", "public.png", "--dpi", "300", big, out], env=env).returncode == 0,
           "black box png")
     check(run(["pngtopnm", out]).stdout == open(big, "rb").read(), "black box png pixels")
+
+    out = os.path.join(tmp, "page.pdf")
+    check(run([TOOL, "--type", "com.adobe.pdf", "--dpi", "300", big, out], env=env).returncode
+          == 0 and run(["qpdf", "--check", out]).returncode == 0, "black box pdf")
+    listing = run(["pdfimages", "-list", out]).stdout.decode().splitlines()[2:]
+    check(len(listing) == 1 and listing[0].split()[3:8] == ["640", "480", "rgb", "3", "8"] and
+          listing[0].split()[12:14] == ["300", "300"], f"black box pdf: {listing}")
 
     # A BMP through the spool file: the private folder holds nothing afterwards.
     out = os.path.join(tmp, "spool.bmp")

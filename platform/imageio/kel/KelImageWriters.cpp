@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "kel/src/core/colorspace/public/kel_colorspace.h"
 #include "kel/src/core/convertdatatype/public/kel_convertdatatype.h"
@@ -17,6 +18,9 @@
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
+#include "kel/src/qvextension/pdf/public/kel_writepdf.h"
+#include "kel/src/qvextension/pdf/public/kel_writepdfoption.h"
+#include "kel/src/qvextension/pdf/public/kel_writepdfstorage.h"
 #include "platform/imageio/ImageIO.h"
 
 namespace platform::imageio {
@@ -105,6 +109,72 @@ bool writeTIFF(const std::string& path, ImageRows& rows) {
     return run(job, writer);
 }
 
+// 1-bit rows for the PDF's MMR image, whose set bit is black: each row inverted on its way.
+struct InvertedRows {
+    ImageRows* rows;
+    std::vector<std::uint8_t> row;
+
+    static bool next(void* data) {
+        auto* info = static_cast<kel::KEL_ReadMemoryCallbackInfo*>(data);
+        auto* self = static_cast<InvertedRows*>(info->user_data);
+        const auto row = self->rows->next();
+        if (!row) return false;
+        for (std::size_t i = 0; i < row->size(); ++i) {
+            self->row[i] = static_cast<std::uint8_t>(~(*row)[i]);
+        }
+        const std::size_t spare = row->size() * 8 - self->rows->width();
+        if (spare != 0) self->row[row->size() - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+        info->data = self->row.data();
+        info->size = row->size();
+        return true;
+    }
+};
+
+// The PDF page turn of an orientation: upright, upside down, or a quarter turn either way.
+unsigned rotateAngle(int orientation) {
+    switch (orientation) {
+        case 3: return 180;
+        case 6: return 90;
+        case 8: return 270;
+        default: return 0;
+    }
+}
+
+bool writePDF(const std::string& path, ImageRows& rows) {
+    if (!fitsLibrary(rows)) return false;
+    Job job;
+    kel::KEL_Header header(job);
+    InvertedRows inverted{&rows, std::vector<std::uint8_t>(rows.pixelBytes())};
+    kel::KEL_Engine* source = nullptr;
+    if (rows.layout() == RowLayout::gray1) {
+        header.width = rows.width();
+        header.height = rows.height();
+        header.bits = 1;
+        header.channels = 1;
+        header.color_type(kel::KEL_ColorType::gray_reverse());
+        source = kel::KEL_ReadMemory(job).engine(header, nullptr, 0, nullptr,
+                                                 &InvertedRows::next, &inverted);
+    } else {
+        source = rowSource(job, header, rows);
+        if (source != nullptr && rows.layout() == RowLayout::rgb24) {
+            source = kel::KEL_ColorSpace(job).engine(source, kel::KEL_ColorType::ycbcr());
+        }
+    }
+    kel::KEL_WritePDFOption option;
+    const std::uint16_t x = resolution(rows.dpiX()), y = resolution(rows.dpiY());
+    if (x != 0 && y != 0) {
+        option.x_resolution(x);
+        option.y_resolution(y);
+    }
+    option.rotate_angle(rotateAngle(rows.orientation()));
+    kel::KEL_WritePDFStorage* storage = kel::KEL_WritePDFStorage::create(job, path.c_str());
+    kel::KEL_Engine* writer = source == nullptr || storage == nullptr
+                                  ? nullptr
+                                  : kel::KEL_WritePDF(job).engine(source, storage, option);
+    if (storage != nullptr) storage->destroy();
+    return run(job, writer);
+}
+
 }  // namespace
 
 void registerKelImageWriters() {
@@ -112,6 +182,7 @@ void registerKelImageWriters() {
     std::call_once(once, [] {
         registerImageWriter("public.jpeg", &writeJPEG);
         registerImageWriter("public.tiff", &writeTIFF);
+        registerImageWriter("com.adobe.pdf", &writePDF);
     });
 }
 
