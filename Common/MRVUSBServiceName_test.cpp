@@ -37,8 +37,7 @@ TEST(USBServiceNameTest, NamesFromTheRegistryOrTheModel) {
         {0x14200000, "M", "M (337641472)"},  // not attached: the model name, decimal location
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MRVUSBServiceName_FromUSBLocation(c.location, c.model), c.expected)
-            << c.location;
+        EXPECT_EQ(MRVUSBServiceName_FromUSBLocation(c.location, c.model), c.expected) << c.location;
     }
     platform::usb::setHostForTesting(nullptr);
     EXPECT_EQ(MRVUSBServiceName("Printer", 5), "Printer (5)");

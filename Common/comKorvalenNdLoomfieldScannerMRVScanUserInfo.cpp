@@ -39,9 +39,8 @@ comKorvalenNdLoomfieldScannerMRVScanUserInfo::NameSource* gNames = &gSystemNames
 bool writeLimited(char* buffer, std::size_t size, const std::string& text) {
     if (buffer == nullptr) return false;
     std::memset(buffer, 0, size + 1);
-    const auto cut =
-        comKorvalenNdLoomfieldScannerMRVStringUtility::stringByLimitString_numberOfUtf8ByteMaxLength(
-            text, size);
+    const auto cut = comKorvalenNdLoomfieldScannerMRVStringUtility::
+        stringByLimitString_numberOfUtf8ByteMaxLength(text, size);
     if (!cut || cut->empty()) return false;
     std::memcpy(buffer, cut->data(), cut->size());
     return true;
@@ -59,7 +58,7 @@ bool comKorvalenNdLoomfieldScannerMRVScanUserInfo::GetCodeSet_withBufferSize(cha
 }
 
 bool comKorvalenNdLoomfieldScannerMRVScanUserInfo::GetHostName_withBufferSize(char* buffer,
-                                                                             std::size_t size) {
+                                                                              std::size_t size) {
     if (buffer == nullptr) return false;
     std::memset(buffer, 0, size + 1);
     const std::optional<std::string> host = gNames->hostName();
@@ -72,6 +71,6 @@ bool comKorvalenNdLoomfieldScannerMRVScanUserInfo::GetHostName_withBufferSize(ch
 }
 
 bool comKorvalenNdLoomfieldScannerMRVScanUserInfo::GetLoginName_withBufferSize(char* buffer,
-                                                                              std::size_t size) {
+                                                                               std::size_t size) {
     return writeLimited(buffer, size, gNames->loginName());
 }

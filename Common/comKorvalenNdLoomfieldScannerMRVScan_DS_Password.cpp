@@ -31,13 +31,15 @@ std::int32_t replaceOrDelete(const char* password, std::string_view service,
     comKorvalenNdLoomfieldScannerMRVAutoSecKeychainItem holder;
     std::int32_t status = findItem(service, account, holder);
     if (status != platform::keychain::errSecSuccess) {
-        if (password != nullptr) std::fprintf(stderr, "SecKeychainFindGenericPassword failed. %d\n", status);
+        if (password != nullptr)
+            std::fprintf(stderr, "SecKeychainFindGenericPassword failed. %d\n", status);
         return status;
     }
     const MRVKeychainItemRef& item = *holder.mRef();
     if (isPresent(password)) {
         status = keychain.modifyGenericPassword(item.service, item.account, password);
-        if (status != 0) std::fprintf(stderr, "SecKeychainItemModifyAttributesAndData failed. %d\n", status);
+        if (status != 0)
+            std::fprintf(stderr, "SecKeychainItemModifyAttributesAndData failed. %d\n", status);
     } else {
         status = keychain.deleteGenericPassword(item.service, item.account);
         if (status != 0) std::fprintf(stderr, "SecKeychainItemDelete failed. %d\n", status);
@@ -47,9 +49,10 @@ std::int32_t replaceOrDelete(const char* password, std::string_view service,
 
 }  // namespace
 
-std::int32_t
-comKorvalenNdLoomfieldScannerMRVScan_DS_Password::GetPassword_withBufferLen_withServiceName_withAccountName(
-    char* buffer, std::uint32_t bufferLen, const char* service, const char* account) {
+std::int32_t comKorvalenNdLoomfieldScannerMRVScan_DS_Password::
+    GetPassword_withBufferLen_withServiceName_withAccountName(char* buffer, std::uint32_t bufferLen,
+                                                              const char* service,
+                                                              const char* account) {
     if (buffer == nullptr || bufferLen == 0 || !isPresent(service) || !isPresent(account)) {
         return kIOErr;
     }
@@ -74,7 +77,8 @@ comKorvalenNdLoomfieldScannerMRVScan_DS_Password::StorePassword_withServiceName_
         const std::int32_t status =
             platform::keychain::defaultKeychain().addGenericPassword(service, account, password);
         if (status != platform::keychain::errSecDuplicateItem) {
-            if (status != 0) std::fprintf(stderr, "SecKeychainAddGenericPassword failed. %d\n", status);
+            if (status != 0)
+                std::fprintf(stderr, "SecKeychainAddGenericPassword failed. %d\n", status);
             return status;
         }
     }

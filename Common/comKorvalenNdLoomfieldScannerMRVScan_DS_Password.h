@@ -17,6 +17,6 @@ public:
 
     // Adds or replaces the item; an empty or null password deletes it.
     static std::int32_t StorePassword_withServiceName_withAccountName(const char* password,
-                                                                       const char* service,
-                                                                       const char* account);
+                                                                      const char* service,
+                                                                      const char* account);
 };

@@ -28,7 +28,7 @@ protected:
     }
     std::int32_t store(const char* password) {
         return Password::StorePassword_withServiceName_withAccountName(password, kService,
-                                                                        kMRVScanPasswordAccount);
+                                                                       kMRVScanPasswordAccount);
     }
 
     InMemoryKeychain keychain_;
@@ -65,18 +65,16 @@ TEST_F(ScanPasswordTest, MissingNamesAreRefused) {
         std::uint32_t length;
         const char* service;
         const char* account;
-    } cases[] = {{nullptr, 4, kService, "A"}, {buffer, 0, kService, "A"},
-                 {buffer, 4, nullptr, "A"},   {buffer, 4, "", "A"},
+    } cases[] = {{nullptr, 4, kService, "A"},    {buffer, 0, kService, "A"},
+                 {buffer, 4, nullptr, "A"},      {buffer, 4, "", "A"},
                  {buffer, 4, kService, nullptr}, {buffer, 4, kService, ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(Password::GetPassword_withBufferLen_withServiceName_withAccountName(
                       c.buffer, c.length, c.service, c.account),
                   -36);
-        EXPECT_EQ(Password::StorePassword_withServiceName_withAccountName("pw", c.service,
-                                                                          c.account),
-                  c.service == nullptr || c.account == nullptr || !*c.service || !*c.account
-                      ? -36
-                      : 0);
+        EXPECT_EQ(
+            Password::StorePassword_withServiceName_withAccountName("pw", c.service, c.account),
+            c.service == nullptr || c.account == nullptr || !*c.service || !*c.account ? -36 : 0);
     }
     EXPECT_EQ(buffer[0], 'x');
 }

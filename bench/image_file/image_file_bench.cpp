@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -112,8 +112,8 @@ kel::KEL_Engine* pageSource(Job& job, kel::KEL_Header& header) {
     header.bits = 8;
     header.channels = 3;
     header.color_type(kel::KEL_ColorType::s_rgb());
-    kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(header, page().data(),
-                                                                 page().size(), nullptr);
+    kel::KEL_Engine* source =
+        kel::KEL_ReadByteArray(job).engine(header, page().data(), page().size(), nullptr);
     return kel::KEL_ColorSpace(job).engine(source, kel::KEL_ColorType::ycbcr());
 }
 
@@ -153,9 +153,9 @@ bool turboJPEG(const std::string& path) {
     tjhandle h = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const bool ok = tjCompress2(h, page().data(), static_cast<int>(pageWidth()), 0,
-                                static_cast<int>(pageHeight()), TJPF_RGB, &out, &size,
-                                TJSAMP_422, 75, 0) == 0;
+    const bool ok =
+        tjCompress2(h, page().data(), static_cast<int>(pageWidth()), 0,
+                    static_cast<int>(pageHeight()), TJPF_RGB, &out, &size, TJSAMP_422, 75, 0) == 0;
     if (ok) {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (f != nullptr) {
@@ -225,8 +225,13 @@ BENCHMARK(BM_TurboJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriterPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePDF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriterPeakMemory)
-    ->Args({0, 1})->Args({0, 2})->Args({1, 1})->Args({1, 2})
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

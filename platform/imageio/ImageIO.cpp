@@ -55,8 +55,8 @@ struct Caseless {
 
 std::mutex gWritersMutex;
 std::map<std::string, ImageWriter, Caseless>& writers() {
-    static std::map<std::string, ImageWriter, Caseless> table{
-        {"public.png", &writePNG}, {"com.microsoft.bmp", &writeBMP}};
+    static std::map<std::string, ImageWriter, Caseless> table{{"public.png", &writePNG},
+                                                              {"com.microsoft.bmp", &writeBMP}};
     return table;
 }
 

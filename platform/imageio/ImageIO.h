@@ -98,7 +98,8 @@ void registerImageWriter(const std::string& typeIdentifier, ImageWriter writer);
 
 class ImageDestination {
 public:
-    ImageDestination(std::string path, ImageWriter writer) : path_(std::move(path)), writer_(writer) {}
+    ImageDestination(std::string path, ImageWriter writer)
+        : path_(std::move(path)), writer_(writer) {}
     // The one image and its properties (a dictionary, or null).
     void addImage(ImageRef image, const platform::PlistValue* properties);
     // Writes the file; false (and no file left) when there is no image or writing failed.

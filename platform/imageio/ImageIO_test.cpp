@@ -135,11 +135,16 @@ TEST_F(ImageIOTest, OnlyTheThreeRowLayoutsMakeAnImage) {
         ColorSpace space;
         bool made;
     } cases[] = {
-        {13, 5, 1, 1, 2, ColorSpace::gray, true},   {13, 5, 8, 8, 13, ColorSpace::gray, true},
-        {13, 5, 8, 24, 39, ColorSpace::rgb, true},  {13, 5, 8, 24, 38, ColorSpace::rgb, false},
-        {13, 5, 1, 1, 1, ColorSpace::gray, false},  {13, 5, 8, 8, 13, ColorSpace::rgb, false},
-        {13, 5, 16, 16, 26, ColorSpace::gray, false}, {13, 5, 8, 32, 52, ColorSpace::rgb, false},
-        {0, 5, 8, 8, 13, ColorSpace::gray, false},  {13, 0, 8, 8, 13, ColorSpace::gray, false},
+        {13, 5, 1, 1, 2, ColorSpace::gray, true},
+        {13, 5, 8, 8, 13, ColorSpace::gray, true},
+        {13, 5, 8, 24, 39, ColorSpace::rgb, true},
+        {13, 5, 8, 24, 38, ColorSpace::rgb, false},
+        {13, 5, 1, 1, 1, ColorSpace::gray, false},
+        {13, 5, 8, 8, 13, ColorSpace::rgb, false},
+        {13, 5, 16, 16, 26, ColorSpace::gray, false},
+        {13, 5, 8, 32, 52, ColorSpace::rgb, false},
+        {0, 5, 8, 8, 13, ColorSpace::gray, false},
+        {13, 0, 8, 8, 13, ColorSpace::gray, false},
         {13, SIZE_MAX / 8, 8, 8, 13, ColorSpace::gray, false},
     };
     for (const auto& c : cases) {
@@ -164,22 +169,22 @@ TEST_F(ImageIOTest, PNGAndBMPDecodeToTheInputPixels) {
             ASSERT_TRUE(destination);
             PlistValue properties = PlistValue::dictionary(
                 {{"DPIWidth", PlistValue::integer(300)}, {"DPIHeight", PlistValue::real(150)}});
-            destination->addImage(CGImageCreate(kWidth, kHeight, l.bpc, l.bpp, bytesPerRow,
-                                                l.space, arrayProvider(source)),
+            destination->addImage(CGImageCreate(kWidth, kHeight, l.bpc, l.bpp, bytesPerRow, l.space,
+                                                arrayProvider(source)),
                                   &properties);
             ASSERT_TRUE(destination->finalize()) << type << " " << l.name;
             EXPECT_EQ(source.releases, 1);
             const std::string decoder = type[0] == 'p' ? "pngtopnm" : "bmptopnm";
             std::size_t width = 0, height = 0;
-            const auto samples = pnmSamples(run(decoder + " '" + path + "' 2>/dev/null"), width,
-                                            height);
+            const auto samples =
+                pnmSamples(run(decoder + " '" + path + "' 2>/dev/null"), width, height);
             EXPECT_EQ(width, kWidth);
             EXPECT_EQ(height, kHeight);
             EXPECT_EQ(samples, expected) << type << " " << l.name;
-            const std::string dpi = run(
-                "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                "print(*[round(v) for v in Image.open(sys.argv[1]).info['dpi']])\" '" +
-                path + "'");
+            const std::string dpi =
+                run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                    "print(*[round(v) for v in Image.open(sys.argv[1]).info['dpi']])\" '" +
+                    path + "'");
             EXPECT_EQ(dpi, "300 150\n") << type << " " << l.name;
         }
     }
@@ -192,9 +197,8 @@ TEST_F(ImageIOTest, ShortDataFailsAndLeavesNoFile) {
         const std::string path = (folder_ / "short").string();
         auto destination = CGImageDestinationCreateWithURL(path, type, 1);
         ASSERT_TRUE(destination) << type;
-        destination->addImage(CGImageCreate(13, 5, 8, 8, 13, ColorSpace::gray,
-                                            arrayProvider(source)),
-                              nullptr);
+        destination->addImage(
+            CGImageCreate(13, 5, 8, 8, 13, ColorSpace::gray, arrayProvider(source)), nullptr);
         EXPECT_FALSE(destination->finalize()) << type;
         EXPECT_FALSE(std::filesystem::exists(path)) << type;
     }

@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     }
     toRows(image);
     if (o.appKit > 0) Provider::setAppKitVersionNumber(o.appKit);
-    platform::PlistValue metadata = platform::PlistValue::dictionary(
-        {{"DPIWidth", platform::PlistValue::integer(o.dpi)},
-         {"DPIHeight", platform::PlistValue::integer(o.dpi)}});
+    platform::PlistValue metadata =
+        platform::PlistValue::dictionary({{"DPIWidth", platform::PlistValue::integer(o.dpi)},
+                                          {"DPIHeight", platform::PlistValue::integer(o.dpi)}});
     if (o.orientation != 0) {
         metadata.set("Orientation", platform::PlistValue::integer(o.orientation));
     }

@@ -2,8 +2,8 @@
 
 #include <syslog.h>
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <limits>
 
 #include "Vantriel/ImageCapture/MRVModuleResources.h"
@@ -11,17 +11,30 @@
 
 namespace mrv_device_depend {
 
-const TableLayout kAutoExposure{
-    "AutoExposureLUTs",   "DevicesAutoExposureLUTData",          "AutoExposureLUTTables",
-    "AutoExposureType",   "LUT",
-    "ERROR table AutoExposure in resource", "LUT", "lutArray"};
-const TableLayout kBrightnessContrast{
-    "BrightnessContrastSTALUTTables", "DevicesBrightnessContracstSTALUTData",
-    "BrightnessContrastSTALUTTables", "BrightnessContrastSTAType", "LUT",
-    "ERROR table BrightnessContrast in resource", "LUT", "lutArray"};
-const TableLayout kSharpness{
-    "SharpnessFilterKernels", "DevicesSharpnessFilter", "SharpnessFilterTables", "FilterType",
-    "Kernel", "ERROR table SharpnessFilter in resource", "Kernel", "filterTable"};
+const TableLayout kAutoExposure{"AutoExposureLUTs",
+                                "DevicesAutoExposureLUTData",
+                                "AutoExposureLUTTables",
+                                "AutoExposureType",
+                                "LUT",
+                                "ERROR table AutoExposure in resource",
+                                "LUT",
+                                "lutArray"};
+const TableLayout kBrightnessContrast{"BrightnessContrastSTALUTTables",
+                                      "DevicesBrightnessContracstSTALUTData",
+                                      "BrightnessContrastSTALUTTables",
+                                      "BrightnessContrastSTAType",
+                                      "LUT",
+                                      "ERROR table BrightnessContrast in resource",
+                                      "LUT",
+                                      "lutArray"};
+const TableLayout kSharpness{"SharpnessFilterKernels",
+                             "DevicesSharpnessFilter",
+                             "SharpnessFilterTables",
+                             "FilterType",
+                             "Kernel",
+                             "ERROR table SharpnessFilter in resource",
+                             "Kernel",
+                             "filterTable"};
 
 void logLine(const std::string& text) { platform::systemLog().send(LOG_NOTICE, text); }
 
@@ -63,7 +76,8 @@ const PlistValue* modelEntry(const PlistValue& list, const char* topKey,
     const auto* models = arrayAt(list, topKey);
     if (models == nullptr) return nullptr;
     for (const PlistValue& entry : *models) {
-        if (entry.asDictionary() != nullptr && hasText(entry, "ModelName", modelName)) return &entry;
+        if (entry.asDictionary() != nullptr && hasText(entry, "ModelName", modelName))
+            return &entry;
     }
     return nullptr;
 }

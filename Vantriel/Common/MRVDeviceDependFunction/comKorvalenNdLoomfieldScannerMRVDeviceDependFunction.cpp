@@ -8,44 +8,65 @@ using namespace mrv_device_depend;
 
 const char* exposureKindName(std::int32_t kind) {
     switch (kind) {
-        case 0: return "None";
-        case 1: return "Normal";
-        case 2: return "High";
-        case 3: return "Higher";
-        default: return nullptr;
+        case 0:
+            return "None";
+        case 1:
+            return "Normal";
+        case 2:
+            return "High";
+        case 3:
+            return "Higher";
+        default:
+            return nullptr;
     }
 }
 
 // Image type names of the exposure and sharpness tables.
 const char* imageTypeName(std::int32_t type) {
     switch (type) {
-        case 1: return "24bitRGB";
-        case 3: return "8bitGrayscale";
-        case 5: return "1bitED";
-        case 6: return "1bitLA";
-        case 7: return "1bitEDHQ";
-        case 8: return "1bitLAHQ";
-        default: return nullptr;
+        case 1:
+            return "24bitRGB";
+        case 3:
+            return "8bitGrayscale";
+        case 5:
+            return "1bitED";
+        case 6:
+            return "1bitLA";
+        case 7:
+            return "1bitEDHQ";
+        case 8:
+            return "1bitLAHQ";
+        default:
+            return nullptr;
     }
 }
 
 const char* brightContrastImageTypeName(std::int32_t type) {
     switch (type) {
-        case 1: return "Full_Color";
-        case 3: return "Gray_Scale";
+        case 1:
+            return "Full_Color";
+        case 3:
+            return "Gray_Scale";
         case 5:
-        case 6: return "Black";
-        default: return nullptr;
+        case 6:
+            return "Black";
+        default:
+            return nullptr;
     }
 }
 
 const char* filterKindName(std::int32_t kind) {
     switch (kind) {
-        case 1: return "Normal";
-        case 2: return "Sharp";
-        case 3: return "Sharper";
-        case 4: return "Soft";
-        default: return nullptr;
+        case 1:
+            return "Normal";
+        case 2:
+            return "Sharp";
+        case 3:
+            return "Sharper";
+        case 4:
+            return "Soft";
+        default:
+            return nullptr;
     }
 }
 

@@ -24,9 +24,10 @@ PlistValue item(const char* kindKey, const char* kind, const char* type, std::in
 }
 
 PlistValue tables(const char* topKey, const char* perModelKey, PlistValue::Array items) {
-    return dict({{topKey, array({dict({{"ModelName", str("Other Model")}}),
-                                 dict({{"ModelName", str(kModel)},
-                                       {perModelKey, array(std::move(items))}})})}});
+    return dict(
+        {{topKey,
+          array({dict({{"ModelName", str("Other Model")}}),
+                 dict({{"ModelName", str(kModel)}, {perModelKey, array(std::move(items))}})})}});
 }
 
 PlistValue exposure(const char* kind, const char* type, std::int64_t min, std::int64_t max,
@@ -95,7 +96,8 @@ TEST_F(DeviceDependFunctionTest, ExposureAndBrightnessContrastTables) {
     } cases[] = {
         {Exposure, 1, 1, 1, 200, kModel, std::vector<std::uint8_t>{0x00, 0x80, 0xFF}, ""},
         {Exposure, 1, 0, 1, 200, kModel, std::vector<std::uint8_t>{1, 2, 3}, ""},  // sRGB off
-        {Exposure, 1, 1, 3, 100, kModel, std::vector<std::uint8_t>{0}, ""},  // "0,128,255": one part
+        {Exposure, 1, 1, 3, 100, kModel, std::vector<std::uint8_t>{0},
+         ""},  // "0,128,255": one part
         {Exposure, 1, 1, 3, 300, kModel, std::vector<std::uint8_t>{0}, ""},  // bounds included
         {Exposure, 1, 1, 3, 400, kModel, std::nullopt, "Error: intValue: 256"},
         {Exposure, 1, 1, 3, 601, kModel, std::nullopt, "Error: lutArray.count < 1"},
@@ -121,10 +123,12 @@ TEST_F(DeviceDependFunctionTest, ExposureAndBrightnessContrastTables) {
     for (const auto& c : cases) {
         const Bytes got =
             c.table == Exposure
-                ? Tables::getAutoExposureTable_withImageType_withResolution_withSRGBConversion_forModelName(
-                      c.a, c.type, c.resolution, c.b != 0, c.model)
-                : Tables::getBrightContrastTable_withContrastType_withImageType_withResolution_forModelName(
-                      c.a, c.b, c.type, c.resolution, c.model);
+                ? Tables::
+                      getAutoExposureTable_withImageType_withResolution_withSRGBConversion_forModelName(
+                          c.a, c.type, c.resolution, c.b != 0, c.model)
+                : Tables::
+                      getBrightContrastTable_withContrastType_withImageType_withResolution_forModelName(
+                          c.a, c.b, c.type, c.resolution, c.model);
         EXPECT_EQ(got, c.expected) << "case " << index;
         EXPECT_EQ(takeLog(), c.logged) << "case " << index;
         ++index;
@@ -164,8 +168,8 @@ TEST(DeviceDependFunctionResourceTest, MissingOrEmptyListsAnswerNone) {
     EXPECT_FALSE(
         Tables::getBrightContrastTable_withContrastType_withImageType_withResolution_forModelName(
             128, 0, 3, 200, kModel));
-    EXPECT_FALSE(Tables::getSharpnessTable_withImageType_withResolution_forModelName(1, 3, 200,
-                                                                                     kModel));
+    EXPECT_FALSE(
+        Tables::getSharpnessTable_withImageType_withResolution_forModelName(1, 3, 200, kModel));
     ASSERT_EQ(log.entries().size(), 3u);
     EXPECT_EQ(log.entries()[0].text, "ERROR table AutoExposure in resource");
     EXPECT_EQ(log.entries()[1].text, "ERROR table BrightnessContrast in resource");
@@ -184,8 +188,8 @@ TEST(DeviceDependFunctionShippedTest, ShippedListsCoverTheModel) {
     VantrielTestBundle bundle;
     for (const char* name :
          {"AutoExposureLUTs", "BrightnessContrastSTALUTTables", "SharpnessFilterKernels"}) {
-        auto list = PlistValue::readFile(std::string(source) + "/Vantriel/Resources/" + name +
-                                         ".plist");
+        auto list =
+            PlistValue::readFile(std::string(source) + "/Vantriel/Resources/" + name + ".plist");
         ASSERT_TRUE(list) << name;
         ASSERT_TRUE(bundle.addPropertyList(name, *list));
     }

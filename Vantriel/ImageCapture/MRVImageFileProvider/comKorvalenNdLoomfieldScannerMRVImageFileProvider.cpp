@@ -198,9 +198,9 @@ std::size_t Provider::takeLocked(std::uint8_t* destination, std::size_t count) {
         waitingForProcessData_.clear();
         waitingStart_ = 0;
     } else if (waitingStart_ > waitingForProcessData_.size() / 2) {
-        waitingForProcessData_.erase(waitingForProcessData_.begin(),
-                                     waitingForProcessData_.begin() +
-                                         static_cast<std::ptrdiff_t>(waitingStart_));
+        waitingForProcessData_.erase(
+            waitingForProcessData_.begin(),
+            waitingForProcessData_.begin() + static_cast<std::ptrdiff_t>(waitingStart_));
         waitingStart_ = 0;
     }
     return n;

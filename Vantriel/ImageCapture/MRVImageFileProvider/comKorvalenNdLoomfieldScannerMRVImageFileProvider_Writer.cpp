@@ -62,7 +62,8 @@ void Provider::writeImage(imageio::DataProviderRef provider) {
     }
     destination->addImage(std::move(image),
                           scannedImageMetadata_ ? &*scannedImageMetadata_ : nullptr);
-    if (!destination->finalize() || !comKorvalenNdLoomfieldScannerMRVUtility::FileExist(savePath_)) {
+    if (!destination->finalize() ||
+        !comKorvalenNdLoomfieldScannerMRVUtility::FileExist(savePath_)) {
         MRV_LOG_FATAL("    write file fail");
         setHasError(true);
     }

@@ -97,7 +97,8 @@ TEST_F(ImageFileProviderTest, ReadWaitsForTheRestOfTheRequest) {
     w->sendDataInToProcess_ofSize(bytes + 4, 6);
     reader.join();
     EXPECT_EQ(count, 10u);
-    EXPECT_EQ(std::vector<std::uint8_t>(got, got + 10), std::vector<std::uint8_t>(bytes, bytes + 10));
+    EXPECT_EQ(std::vector<std::uint8_t>(got, got + 10),
+              std::vector<std::uint8_t>(bytes, bytes + 10));
 }
 
 TEST_F(ImageFileProviderTest, WritesThePageAndKeepsTheFinishedFile) {
@@ -105,7 +106,8 @@ TEST_F(ImageFileProviderTest, WritesThePageAndKeepsTheFinishedFile) {
     w->activateBackGround();
     const auto bytes = page();
     for (std::size_t at = 0; at < bytes.size(); at += 40) {
-        w->sendDataInToProcess_ofSize(bytes.data() + at, std::min<std::size_t>(40, bytes.size() - at));
+        w->sendDataInToProcess_ofSize(bytes.data() + at,
+                                      std::min<std::size_t>(40, bytes.size() - at));
     }
     ASSERT_TRUE(finishesWithin(*w, 5s));
     EXPECT_FALSE(w->hasError());

@@ -17,11 +17,10 @@ namespace {
 const char* const kModel = "Password Model";
 
 PlistValue properties(bool supportsPassword) {
-    return dict({{"Scanners",
-                  array({dict({{"ModelName", str(kModel)},
-                               {"Scanner Properties",
-                                dict({{"supportPCScanPassword",
-                                       PlistValue::boolean(supportsPassword)}})}})})}});
+    return dict({{"Scanners", array({dict({{"ModelName", str(kModel)},
+                                           {"Scanner Properties",
+                                            dict({{"supportPCScanPassword",
+                                                   PlistValue::boolean(supportsPassword)}})}})})}});
 }
 
 class ScannerPasswordTest : public ::testing::Test {
@@ -30,8 +29,10 @@ protected:
         platform::usb::setHostForTesting(std::make_shared<platform::usb::testing::FakeHost>());
         platform::keychain::setDefaultKeychainForTesting(&keychain_);
         ASSERT_TRUE(bundle_.addPropertyList("DeviceInfo", dict({{"Devices", array({})}})));
-        ASSERT_EQ(keychain_.addGenericPassword("Printer (5)", kMRVScanPasswordAccount, "usb-pw"), 0);
-        ASSERT_EQ(keychain_.addGenericPassword("RK730 Office", kMRVScanPasswordAccount, "net-pw"), 0);
+        ASSERT_EQ(keychain_.addGenericPassword("Printer (5)", kMRVScanPasswordAccount, "usb-pw"),
+                  0);
+        ASSERT_EQ(keychain_.addGenericPassword("RK730 Office", kMRVScanPasswordAccount, "net-pw"),
+                  0);
     }
     void TearDown() override {
         platform::keychain::setDefaultKeychainForTesting(nullptr);
@@ -59,8 +60,7 @@ TEST_F(ScannerPasswordTest, ServiceIsTheDeviceIdentity) {
     EXPECT_EQ(passwordOf(*usb, 2), "us");
 
     auto network = VirtualScanner::initNetwork_WithParameters_withModelName(
-        dict({{"ipAddress", str("127.0.0.1:1")},
-              {kICABonjourServiceNameKey, str("RK730 Office")}}),
+        dict({{"ipAddress", str("127.0.0.1:1")}, {kICABonjourServiceNameKey, str("RK730 Office")}}),
         kModel);
     ASSERT_TRUE(network);
     EXPECT_EQ(passwordOf(*network), "net-pw");

@@ -51,15 +51,23 @@ std::uint16_t resolution(double dpi) {
     return dpi > 0 && dpi < 65535.5 ? static_cast<std::uint16_t>(std::lround(dpi)) : 0;
 }
 
-// The rows as the library's raw source: 1-bit gray (set bit white), 8-bit gray or RGB.
-kel::KEL_Engine* rowSource(Job& job, kel::KEL_Header& header, ImageRows& rows) {
+// The rows as the library's raw source, read through the callback: 1-bit gray (set bit white,
+// unless the colour says otherwise), 8-bit gray or RGB.
+kel::KEL_Engine* rawSource(Job& job, kel::KEL_Header& header, const ImageRows& rows,
+                           const kel::KEL_ColorType* oneBitColor, kel::KEL_CallbackFunction next,
+                           void* user) {
     header.width = rows.width();
     header.height = rows.height();
     header.bits = rows.layout() == RowLayout::gray1 ? 1 : 8;
     header.channels = rows.layout() == RowLayout::rgb24 ? 3 : 1;
-    header.color_type(rows.layout() == RowLayout::rgb24 ? kel::KEL_ColorType::s_rgb()
-                                                        : kel::KEL_ColorType::gray());
-    return kel::KEL_ReadMemory(job).engine(header, nullptr, 0, nullptr, &nextRow, &rows);
+    header.color_type(rows.layout() == RowLayout::rgb24   ? kel::KEL_ColorType::s_rgb()
+                      : rows.layout() == RowLayout::gray1 ? oneBitColor
+                                                          : kel::KEL_ColorType::gray());
+    return kel::KEL_ReadMemory(job).engine(header, nullptr, 0, nullptr, next, user);
+}
+
+kel::KEL_Engine* rowSource(Job& job, kel::KEL_Header& header, ImageRows& rows) {
+    return rawSource(job, header, rows, kel::KEL_ColorType::gray(), &nextRow, &rows);
 }
 
 bool run(Job& job, kel::KEL_Engine* last) {
@@ -78,8 +86,8 @@ bool writeJPEG(const std::string& path, ImageRows& rows) {
     kel::KEL_Engine* source = rowSource(job, header, rows);
     if (source != nullptr && rows.layout() == RowLayout::gray1) {
         // JFIF has no 1-bit form: set bits become 255.
-        source = kel::KEL_ConvertDataType(job).engine(
-            source, kel::KEL_DataType::u_integer_id, 8, 255, 0);
+        source = kel::KEL_ConvertDataType(job).engine(source, kel::KEL_DataType::u_integer_id, 8,
+                                                      255, 0);
     } else if (source != nullptr && rows.layout() == RowLayout::rgb24) {
         source = kel::KEL_ColorSpace(job).engine(source, kel::KEL_ColorType::ycbcr());
     }
@@ -98,8 +106,8 @@ bool writeTIFF(const std::string& path, ImageRows& rows) {
     Job job;
     kel::KEL_Header header(job);
     kel::KEL_Engine* source = rowSource(job, header, rows);
-    kel::KEL_WriteTIFFOption option(job, resolution(rows.dpiX()), resolution(rows.dpiY()),
-                                    nullptr, kel::KEL_TIFFImageFileHeader::little_endian);
+    kel::KEL_WriteTIFFOption option(job, resolution(rows.dpiX()), resolution(rows.dpiY()), nullptr,
+                                    kel::KEL_TIFFImageFileHeader::little_endian);
     option.orientation = static_cast<kel::KEL_TIFFAttributes::Orientation>(rows.orientation());
     kel::KEL_WriteTIFFStorage* tiff = kel::KEL_WriteTIFFStorage::create(job, path.c_str());
     kel::KEL_Engine* writer = source == nullptr || tiff == nullptr
@@ -133,10 +141,14 @@ struct InvertedRows {
 // The PDF page turn of an orientation: upright, upside down, or a quarter turn either way.
 unsigned rotateAngle(int orientation) {
     switch (orientation) {
-        case 3: return 180;
-        case 6: return 90;
-        case 8: return 270;
-        default: return 0;
+        case 3:
+            return 180;
+        case 6:
+            return 90;
+        case 8:
+            return 270;
+        default:
+            return 0;
     }
 }
 
@@ -145,20 +157,12 @@ bool writePDF(const std::string& path, ImageRows& rows) {
     Job job;
     kel::KEL_Header header(job);
     InvertedRows inverted{&rows, std::vector<std::uint8_t>(rows.pixelBytes())};
-    kel::KEL_Engine* source = nullptr;
-    if (rows.layout() == RowLayout::gray1) {
-        header.width = rows.width();
-        header.height = rows.height();
-        header.bits = 1;
-        header.channels = 1;
-        header.color_type(kel::KEL_ColorType::gray_reverse());
-        source = kel::KEL_ReadMemory(job).engine(header, nullptr, 0, nullptr,
-                                                 &InvertedRows::next, &inverted);
-    } else {
-        source = rowSource(job, header, rows);
-        if (source != nullptr && rows.layout() == RowLayout::rgb24) {
-            source = kel::KEL_ColorSpace(job).engine(source, kel::KEL_ColorType::ycbcr());
-        }
+    kel::KEL_Engine* source = rows.layout() == RowLayout::gray1
+                                  ? rawSource(job, header, rows, kel::KEL_ColorType::gray_reverse(),
+                                              &InvertedRows::next, &inverted)
+                                  : rowSource(job, header, rows);
+    if (source != nullptr && rows.layout() == RowLayout::rgb24) {
+        source = kel::KEL_ColorSpace(job).engine(source, kel::KEL_ColorType::ycbcr());
     }
     kel::KEL_WritePDFOption option;
     const std::uint16_t x = resolution(rows.dpiX()), y = resolution(rows.dpiY());
