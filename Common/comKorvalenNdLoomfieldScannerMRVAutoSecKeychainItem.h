@@ -1,7 +1,7 @@
 // Holds the reference of one found keychain item and lets it go when the holder goes.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 
 // What a keychain lookup hands back: the item's service and account.
@@ -19,12 +19,12 @@ public:
     comKorvalenNdLoomfieldScannerMRVAutoSecKeychainItem& operator=(
         const comKorvalenNdLoomfieldScannerMRVAutoSecKeychainItem&) = delete;
 
-    // Where a keychain call puts the reference; none while the holder is new.
-    std::optional<MRVKeychainItemRef>* ref() { return &mRef_; }
-    const std::optional<MRVKeychainItemRef>& mRef() const { return mRef_; }
+    // Where a keychain call puts the reference; null while the holder is new.
+    std::unique_ptr<MRVKeychainItemRef>* ref() { return &mRef_; }
+    const MRVKeychainItemRef* mRef() const { return mRef_.get(); }
     // Replaces the reference without releasing the old one first.
-    void setMRef(std::optional<MRVKeychainItemRef> ref) { mRef_ = std::move(ref); }
+    void setMRef(std::unique_ptr<MRVKeychainItemRef> ref) { mRef_ = std::move(ref); }
 
 private:
-    std::optional<MRVKeychainItemRef> mRef_;
+    std::unique_ptr<MRVKeychainItemRef> mRef_;
 };

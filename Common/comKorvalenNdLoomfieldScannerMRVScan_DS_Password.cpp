@@ -19,7 +19,8 @@ std::int32_t findItem(std::string_view service, std::string_view account,
     const std::int32_t status =
         platform::keychain::defaultKeychain().findGenericPassword(service, account, nullptr);
     if (status == platform::keychain::errSecSuccess) {
-        holder.setMRef(MRVKeychainItemRef{std::string(service), std::string(account)});
+        holder.setMRef(std::make_unique<MRVKeychainItemRef>(
+            MRVKeychainItemRef{std::string(service), std::string(account)}));
     }
     return status;
 }

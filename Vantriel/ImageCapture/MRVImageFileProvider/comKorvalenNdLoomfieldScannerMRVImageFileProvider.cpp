@@ -114,6 +114,7 @@ void Provider::sendDataInToProcess_ofSize(const std::uint8_t* data, std::size_t 
         mHasError_ = true;
         return;
     }
+    dataChanged_.notify_all();
     if (!tempDataFilePath_ || bTempDataFileCreateDone_) return;
     if (tempDataFileHandle_ == nullptr) {
         MRV_LOG_DEBUGF("tempDataFilePath:%s", tempDataFilePath_->c_str());
@@ -147,6 +148,7 @@ bool Provider::saveImageDone() {
         failed = mHasError_;
         done = mUserRequestCancel_ || !mThreadIsBusy_;
     }
+    dataChanged_.notify_all();
     if (failed) {
         MRV_LOG_FATAL("saveImageDone:MRVImageFileProvider has ERROR");
         return true;
@@ -172,6 +174,7 @@ void Provider::requestCancel() {
         wasBusy = mThreadIsBusy_;
         closeSpoolLocked();
     }
+    dataChanged_.notify_all();
     for (;;) {
         {
             std::lock_guard lock(lock_);
@@ -209,25 +212,20 @@ std::size_t Provider::takeLocked(std::uint8_t* destination, std::size_t count) {
 std::size_t Provider::getBytes_ofSize(void* destination, std::size_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     std::size_t done = 0;
+    std::unique_lock lock(lock_);
     for (;;) {
-        bool cancelled, ended = false;
-        {
-            std::lock_guard lock(lock_);
-            cancelled = mUserRequestCancel_;
-            done += takeLocked(out != nullptr ? out + done : nullptr, count - done);
-            // The page ended before the image's byte count: no more will come.
-            if (done < count && mDataEnded_ && waitingForProcessData_.empty()) {
-                mHasError_ = true;
-                ended = true;
-            }
-        }
-        if (cancelled) return 0;
+        if (mUserRequestCancel_) return 0;
+        done += takeLocked(out != nullptr ? out + done : nullptr, count - done);
         if (done == count) return count;
-        if (ended) {
+        // The page ended before the image's byte count: no more will come.
+        if (mDataEnded_ && waitingForProcessData_.empty()) {
+            mHasError_ = true;
+            lock.unlock();
             MRV_LOG_FATAL("getBytes: page data ended before the image was complete");
             return done;
         }
-        pauseOneStep();
+        // Steps of at most 0.05 seconds; new rows, the end of the data or a cancel wake it.
+        dataChanged_.wait_for(lock, std::chrono::milliseconds(50));
     }
 }
 

@@ -4,6 +4,7 @@
 // format. Errors and a cancel are flags the scanning side polls.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <future>
@@ -67,6 +68,8 @@ private:
     std::size_t takeLocked(std::uint8_t* destination, std::size_t count);
 
     std::mutex lock_;  // the object lock: every flag and the queue
+    // Wakes a data source waiting for rows early: new rows, the end of the data, a cancel.
+    std::condition_variable dataChanged_;
     std::vector<std::uint8_t> waitingForProcessData_;
     std::size_t waitingStart_ = 0;  // bytes at the front already consumed
     std::optional<std::string> tempDataFilePath_;
