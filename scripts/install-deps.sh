@@ -67,6 +67,8 @@ PACKAGES=(
     poppler-utils
     # pahole shows the interface library's record layouts as a C compiler lays them out
     dwarves
+    # libpng: the "public.png" image destination of the scanner module's image writer
+    libpng-dev
     # Qt 6 Widgets under the window layer; DejaVu gives offscreen screenshots their text;
     # xvfb-run (xvfb, xauth) for the cross-process clipboard test (Pillow, above, checks
     # screenshots)

@@ -99,6 +99,13 @@ public:
     std::uint32_t lastButtonPressed() const { return lastButtonPressed_; }
     void setLastButtonPressed(std::uint32_t value) { lastButtonPressed_ = value; }
 
+    // --- scan password ---
+    // This device's scan password from the keychain, or the buffer left empty; copies at most
+    // bufferLen bytes and adds no terminator.
+    void GetPassword_withBufferLen(char* buffer, std::uint32_t bufferLen) const;
+    // The keychain service naming this device: its Bonjour service name or its USB identity.
+    std::string keychainServiceName() const;
+
     // --- scan parameters ---
     static std::optional<Dictionary> getValueForKey_withDictionary(const std::string& key,
                                                                    const Dictionary* unit);

@@ -1,0 +1,252 @@
+#include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "Logger/Logger.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/imageio/kel/KelImageWriters.h"
+#include "platform/paths/InstallPaths.h"
+
+using Provider = comKorvalenNdLoomfieldScannerMRVImageFileProvider;
+namespace imageio = platform::imageio;
+
+namespace {
+
+std::atomic<double> gAppKitVersionNumber{2299};
+
+void pauseOneStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+bool usesSpoolFile(const std::string& documentUTI) {
+    return static_cast<long>(Provider::appKitVersionNumber()) >=
+               static_cast<long>(Provider::kBMPSpoolFromVersion) &&
+           ::strcasecmp(documentUTI.c_str(), "com.microsoft.bmp") == 0;
+}
+
+// A new spool file in the user's private temporary folder (exclusive, mode 0600).
+bool makeSpoolFile(std::string& path, int& descriptor) {
+    const std::optional<std::string> folder = platform::paths::privateTemporaryFolder();
+    if (!folder) return false;
+    std::string name = *folder + "/fInputRawImageXXXXXX.dat";
+    descriptor = ::mkstemps(name.data(), 4);
+    if (descriptor < 0) return false;
+    path = std::move(name);
+    return true;
+}
+
+}  // namespace
+
+double Provider::appKitVersionNumber() { return gAppKitVersionNumber.load(); }
+void Provider::setAppKitVersionNumber(double version) { gAppKitVersionNumber.store(version); }
+
+std::unique_ptr<Provider> Provider::
+    initWithImageInformation_with_documentUTI_with_scannedImageMetadata_with_width_with_height_with_bitsPerComponent_with_bitsPerPixel_with_bytesPerRow_with_space(
+        const std::string& savePath, const std::string& documentUTI,
+        const std::optional<platform::PlistValue>& scannedImageMetadata, std::uint64_t width,
+        std::uint64_t height, std::uint64_t bitsPerComponent, std::uint64_t bitsPerPixel,
+        std::uint64_t bytesPerRow, imageio::ColorSpace space) {
+    platform::imageio::registerKelImageWriters();
+    std::unique_ptr<Provider> provider(new Provider());
+    provider->savePath_ = savePath;
+    provider->documentUTI_ = documentUTI;
+    provider->scannedImageMetadata_ = scannedImageMetadata;
+    provider->width_ = width;
+    provider->height_ = height;
+    provider->bitsPerComponent_ = bitsPerComponent;
+    provider->bitsPerPixel_ = bitsPerPixel;
+    provider->bytesPerRow_ = bytesPerRow;
+    provider->space_ = space;
+    if (usesSpoolFile(documentUTI)) {
+        std::string path;
+        if (makeSpoolFile(path, provider->tempDataFileDescriptor_)) {
+            provider->tempDataFilePath_ = std::move(path);
+        } else {
+            MRV_LOG_FATAL("ERROR: can not open temp file for writing (disk full)");
+            provider->mHasError_ = true;
+        }
+    }
+    return provider;
+}
+
+Provider::~comKorvalenNdLoomfieldScannerMRVImageFileProvider() {
+    requestCancel();
+    if (writerEnded_.valid()) writerEnded_.wait();
+    std::lock_guard lock(lock_);
+    closeSpoolLocked();
+    removeSpoolLocked();
+}
+
+void Provider::activateBackGround() {
+    {
+        std::lock_guard lock(lock_);
+        mThreadIsBusy_ = true;
+    }
+    auto ended = std::make_shared<std::promise<void>>();
+    writerEnded_ = ended->get_future();
+    platform::dispatch::async([this, ended] {
+        Thread_BackGround();
+        ended->set_value();
+    });
+}
+
+bool Provider::isAllowToAddToWaitingData() {
+    std::lock_guard lock(lock_);
+    return waitingForProcessData_.size() - waitingStart_ <= kMaxWaitingData;
+}
+
+void Provider::sendDataInToProcess_ofSize(const std::uint8_t* data, std::size_t size) {
+    if (hasError()) {
+        MRV_LOG_FATAL("sendDataInToProcess: MRVImageFileProvider has ERROR");
+        return;
+    }
+    if (data == nullptr || size == 0) return;
+    std::lock_guard lock(lock_);
+    try {
+        waitingForProcessData_.insert(waitingForProcessData_.end(), data, data + size);
+    } catch (...) {
+        MRV_LOG_FATAL("sendDataInToProcess: out of memory");
+        mHasError_ = true;
+        return;
+    }
+    dataChanged_.notify_all();
+    if (!tempDataFilePath_ || bTempDataFileCreateDone_) return;
+    if (tempDataFileHandle_ == nullptr) {
+        MRV_LOG_DEBUGF("tempDataFilePath:%s", tempDataFilePath_->c_str());
+        tempDataFileHandle_ =
+            tempDataFileDescriptor_ >= 0 ? ::fdopen(tempDataFileDescriptor_, "w+") : nullptr;
+        if (tempDataFileHandle_ == nullptr) {
+            MRV_LOG_FATAL("ERROR: can not open temp file for writing (disk full)");
+            mHasError_ = true;
+            return;
+        }
+        tempDataFileDescriptor_ = -1;  // the stream owns it now
+    }
+    if (std::fwrite(data, 1, size, tempDataFileHandle_) != size ||
+        std::fflush(tempDataFileHandle_) != 0) {
+        MRV_LOG_FATAL("ERROR: fwrite fail (disk full)");
+        mHasError_ = true;
+        closeSpoolLocked();
+    }
+}
+
+bool Provider::saveImageDone() {
+    bool failed, done;
+    {
+        std::lock_guard lock(lock_);
+        mDataEnded_ = true;
+        if (tempDataFilePath_) {
+            // Complete also when no byte came: the writer then finds the page short.
+            bTempDataFileCreateDone_ = true;
+            closeSpoolLocked();
+        }
+        failed = mHasError_;
+        done = mUserRequestCancel_ || !mThreadIsBusy_;
+    }
+    dataChanged_.notify_all();
+    if (failed) {
+        MRV_LOG_FATAL("saveImageDone:MRVImageFileProvider has ERROR");
+        return true;
+    }
+    return done;
+}
+
+bool Provider::hasError() {
+    std::lock_guard lock(lock_);
+    return mHasError_;
+}
+
+void Provider::setHasError(bool value) {
+    std::lock_guard lock(lock_);
+    mHasError_ = value;
+}
+
+void Provider::requestCancel() {
+    bool wasBusy;
+    {
+        std::lock_guard lock(lock_);
+        mUserRequestCancel_ = true;
+        wasBusy = mThreadIsBusy_;
+        closeSpoolLocked();
+    }
+    dataChanged_.notify_all();
+    for (;;) {
+        {
+            std::lock_guard lock(lock_);
+            if (!mThreadIsBusy_) {
+                // A partial file is never left behind; a finished writer keeps its file.
+                if (wasBusy) std::remove(savePath_.c_str());
+                return;
+            }
+        }
+        pauseOneStep();
+    }
+}
+
+std::size_t Provider::takeLocked(std::uint8_t* destination, std::size_t count) {
+    const std::size_t available = waitingForProcessData_.size() - waitingStart_;
+    const std::size_t n = std::min(available, count);
+    if (destination != nullptr && n != 0) {
+        std::memcpy(destination, waitingForProcessData_.data() + waitingStart_, n);
+    }
+    waitingStart_ += n;
+    // Drop the consumed front once it is most of the buffer: each byte moves a bounded number
+    // of times.
+    if (waitingStart_ == waitingForProcessData_.size()) {
+        waitingForProcessData_.clear();
+        waitingStart_ = 0;
+    } else if (waitingStart_ > waitingForProcessData_.size() / 2) {
+        waitingForProcessData_.erase(
+            waitingForProcessData_.begin(),
+            waitingForProcessData_.begin() + static_cast<std::ptrdiff_t>(waitingStart_));
+        waitingStart_ = 0;
+    }
+    return n;
+}
+
+std::size_t Provider::getBytes_ofSize(void* destination, std::size_t count) {
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::size_t done = 0;
+    std::unique_lock lock(lock_);
+    for (;;) {
+        if (mUserRequestCancel_) return 0;
+        done += takeLocked(out != nullptr ? out + done : nullptr, count - done);
+        if (done == count) return count;
+        // The page ended before the image's byte count: no more will come.
+        if (mDataEnded_ && waitingForProcessData_.empty()) {
+            mHasError_ = true;
+            lock.unlock();
+            MRV_LOG_FATAL("getBytes: page data ended before the image was complete");
+            return done;
+        }
+        // Steps of at most 0.05 seconds; new rows, the end of the data or a cancel wake it.
+        dataChanged_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+}
+
+std::int64_t Provider::skipBytes(std::int64_t count) {
+    if (count <= 0) return 0;
+    return static_cast<std::int64_t>(getBytes_ofSize(nullptr, static_cast<std::size_t>(count)));
+}
+
+void Provider::closeSpoolLocked() {
+    if (tempDataFileHandle_ != nullptr) {
+        std::fclose(tempDataFileHandle_);
+        tempDataFileHandle_ = nullptr;
+    }
+    if (tempDataFileDescriptor_ >= 0) {
+        ::close(tempDataFileDescriptor_);
+        tempDataFileDescriptor_ = -1;
+    }
+}
+
+void Provider::removeSpoolLocked() {
+    if (!tempDataFilePath_) return;
+    std::remove(tempDataFilePath_->c_str());
+    tempDataFilePath_.reset();
+}
