@@ -60,9 +60,9 @@ std::optional<Dump> printFromHost(const testsupport::TemporaryUserLibrary& libra
         std::ofstream(folder + "/script") << script;
         args.push_back("UI_SCRIPT=" + folder + "/script");
     }
-    args.insert(args.end(), {std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd, "--device-uri",
-                             "file:///dev/null", "--printer-id", kPrinter, "--dump-options",
-                             folder + "/dump"});
+    args.insert(args.end(),
+                {std::getenv("MFP_PRINT_DIALOG_HOST"), "--ppd", ppd, "--device-uri",
+                 "file:///dev/null", "--printer-id", kPrinter, "--dump-options", folder + "/dump"});
     if (script.empty()) args.push_back("--no-window");
     const auto ran = platform::spawn::runCapturingOutput("/usr/bin/env", args,
                                                          std::chrono::seconds(90), 1 << 20);
@@ -142,15 +142,14 @@ TEST(AccountHostDump, RememberedDocumentNameTypeThatIsNoNumberReadsAsOne) {
         std::optional<std::string> kept;
         const char* written;
     } cases[] = {
-        {"Default01-Main", "0", "1"},           {"Default01-Main", "x", "1"},
-        {"Default01-Main", "2", "2"},           {"Default02-Main", "0", "1"},
-        {"Default02-Main", "x", "1"},           {"Default02-Main", std::nullopt, "2"},
+        {"Default01-Main", "0", "1"},          {"Default01-Main", "x", "1"},
+        {"Default01-Main", "2", "2"},          {"Default02-Main", "0", "1"},
+        {"Default02-Main", "x", "1"},          {"Default02-Main", std::nullopt, "2"},
         {"Default01-Main", std::nullopt, "1"},
     };
     for (const auto& c : cases) {
         testsupport::TemporaryUserLibrary library;
-        if (c.kept)
-            seedKeptSettings({{kPrinter + kPrefix + "DocumentNameTypeReference", *c.kept}});
+        if (c.kept) seedKeptSettings({{kPrinter + kPrefix + "DocumentNameTypeReference", *c.kept}});
         const auto dump = printFromHost(library, printTypePPDFor(library, c.settings));
         ASSERT_TRUE(dump) << c.settings;
         EXPECT_EQ(option(*dump, kPrefix + "DocumentNameTypeTicketKey"), c.written)
@@ -160,32 +159,49 @@ TEST(AccountHostDump, RememberedDocumentNameTypeThatIsNoNumberReadsAsOne) {
 
 // A mailbox print type (5) kept for the printer by an earlier run: the image-options panel,
 // shown first, takes the mailbox output mode and disables its choice. The account panel's list
-// has no mailbox item: once shown it takes normal print (1) and writes it, and the image-options
-// panel frees its output mode again, which keeps the mailbox choice it was given.
+// has no mailbox item: once shown it takes normal print (1) and writes it, or the secure print
+// the user chooses (2), and the image-options panel reads that and frees its output mode again,
+// which keeps the mailbox choice it was given.
 TEST(AccountHostDump, RememberedMailboxPrintTypeBindsTheOutputModeUntilTheListIsShown) {
-    testsupport::TemporaryUserLibrary library;
-    seedKeptSettings({{kPrinter + kPrefix + "PrintTypeReference", "5"},
-                      {kPrefix + "PrintTypeTicketKey", "5"}});
-    const auto dump = printFromHost(library, fixture("both.ppd"),
-                                    "wait Print\n"
-                                    "enabled Print #111 0\n"
-                                    "select Print panelMenu \"Print Type\"\n"
-                                    "enabled Print #103 0\n"
-                                    "select Print panelMenu \"Image Options\"\n"
-                                    "enabled Print #111 1\n"
-                                    "click Print print\n");
-    ASSERT_TRUE(dump);
-    EXPECT_EQ(option(*dump, kPrefix + "PrintTypeTicketKey"), "1");
-    EXPECT_EQ(option(*dump, kPrinter + kPrefix + "PrintTypeReference"), "1");
-    EXPECT_EQ(option(*dump, "ZROutputMode"), "Fine");
+    const struct {
+        const char* name;
+        const char* choice;  // script lines in the print-type panel
+        const char* written;
+    } cases[] = {
+        {"list shown", "enabled Print #103 0\n", "1"},
+        {"secure chosen",
+         "select Print #101 \"Secure Print\"\n"
+         "wait \"Job Type Setup\"\n"
+         "type \"Job Type Setup\" #1026 1234\n"
+         "click \"Job Type Setup\" #3023\n",
+         "2"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TemporaryUserLibrary library;
+        seedKeptSettings({{kPrinter + kPrefix + "PrintTypeReference", "5"},
+                          {kPrefix + "PrintTypeTicketKey", "5"}});
+        const auto dump = printFromHost(library, fixture("both.ppd"),
+                                        std::string("wait Print\n"
+                                                    "enabled Print #111 0\n"
+                                                    "select Print panelMenu \"Print Type\"\n") +
+                                            c.choice +
+                                            "select Print panelMenu \"Image Options\"\n"
+                                            "enabled Print #111 1\n"
+                                            "click Print print\n");
+        ASSERT_TRUE(dump) << c.name;
+        EXPECT_EQ(option(*dump, kPrefix + "PrintTypeTicketKey"), c.written) << c.name;
+        EXPECT_EQ(option(*dump, kPrinter + kPrefix + "PrintTypeReference"), c.written) << c.name;
+        EXPECT_EQ(option(*dump, "ZROutputMode"), "Fine") << c.name;
+    }
 
     // Printed at once, the list never shown: normal print all the same.
     testsupport::TemporaryUserLibrary unshown;
-    seedKeptSettings({{kPrinter + kPrefix + "PrintTypeReference", "5"},
-                      {kPrefix + "PrintTypeTicketKey", "5"}});
+    seedKeptSettings(
+        {{kPrinter + kPrefix + "PrintTypeReference", "5"}, {kPrefix + "PrintTypeTicketKey", "5"}});
     const auto atOnce = printFromHost(unshown, fixture("both.ppd"));
     ASSERT_TRUE(atOnce);
     EXPECT_EQ(option(*atOnce, kPrefix + "PrintTypeTicketKey"), "1");
+    EXPECT_EQ(option(*atOnce, "ZROutputMode"), "Fine");
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ TEST(UiScriptTest, StepsAStepperAndChoosesAPopUpItemByTitleInsideANestedView) {
         auto played = UiScript::start({line, "step \"Step Test\" #503 1"});
         playUntilFinished(*played);
         // The second line, a stepper step on a pop-up, fails only when the check passed.
-        EXPECT_EQ(played->failure(), *failure ? std::string(failure)
-                                              : "UI_SCRIPT line 2: \"#503\" is not a stepper")
+        EXPECT_EQ(played->failure(),
+                  *failure ? std::string(failure) : "UI_SCRIPT line 2: \"#503\" is not a stepper")
             << line;
     }
 }
