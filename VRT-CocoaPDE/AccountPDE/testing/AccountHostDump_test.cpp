@@ -89,6 +89,17 @@ std::string printTypePPDFor(const testsupport::TemporaryUserLibrary& library,
     return path;
 }
 
+// The fixture printers are sound PPDs (the filter is the tests' own).
+TEST(AccountHostDump, FixturePPDsPassTheChecker) {
+    for (const char* name :
+         {"jba.ppd", "selvane.ppd", "printtype.ppd", "printtype-selvane.ppd", "both.ppd"}) {
+        const auto ran = platform::spawn::runCapturingOutput("/usr/bin/cupstestppd",
+                                                             {"-I", "filters", fixture(name)},
+                                                             std::chrono::seconds(30), 1 << 16);
+        EXPECT_EQ(ran.exitStatus, 0) << name << ran.output;
+    }
+}
+
 TEST(AccountHostDump, PrinterOfThePDFDriverFamilyGetsTheProductTypeAlone) {
     const std::vector<std::string> listKeys = {"PrintTypeTicketKey", "DocumentNameTypeTicketKey",
                                                "DocumentNameTicketKey",
