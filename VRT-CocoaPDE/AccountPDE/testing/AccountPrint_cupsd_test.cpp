@@ -182,6 +182,67 @@ TEST(AccountPrint, SecurePrintCarriesItsEntriesAndThePasscodeStaysInTheKeychain)
     std::filesystem::remove_all(folder);
 }
 
+// Both plug-ins in one dialog. Each panel's view is in the window only while it is shown, so a
+// tag both panels use (101) names the control of the panel chosen last. Choosing secure print
+// leaves the image-options panel's output mode free (the print type read is 2, no mailbox job).
+TEST(AccountPrint, SecurePrintBesideTheImageOptionsPanelCarriesBothPanelsEntries) {
+    std::string failure;
+    PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
+    ASSERT_NE(scheduler, nullptr) << failure;
+    const std::string source = std::getenv("MFP_SOURCE_DIR");
+    std::string output;
+    ASSERT_TRUE(scheduler->addQueue("B", "file:///dev/null", source + "/testdata/account/both.ppd",
+                                    &output))
+        << output;
+
+    const std::string folder = printFromDialog(*scheduler, "B", "",
+                                               "wait Print\n"
+                                               "select Print panelMenu \"Print Type\"\n"
+                                               "select Print #101 \"Secure Print\"\n"
+                                               "wait \"Job Type Setup\"\n"
+                                               "type \"Job Type Setup\" #1022 O'Neil\n"
+                                               "type \"Job Type Setup\" #1026 1234\n"
+                                               "click \"Job Type Setup\" #3023\n"
+                                               "select Print panelMenu \"Image Options\"\n"
+                                               "enabled Print #111 1\n"
+                                               "select Print #101 Black\n"
+                                               "click Print print\n",
+                                               "B" + kPrefix + "PrintTypePasswordReference");
+
+    const int job = std::atoi(read(folder + "/job").c_str());
+    ASSERT_GT(job, 0) << read(folder + "/job");
+    const auto listing = scheduler->jobAttributes(job);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeTicketKey"), "2") << *listing;
+    EXPECT_EQ(attribute(*listing, kPrefix + "PrintTypeUserNameTicketKey"), "/79/39/78/101/105/108");
+    EXPECT_EQ(unscrambled(attribute(*listing, kPrefix + "PrintTypePasswordTicketKey")), "1234");
+    EXPECT_EQ(attribute(*listing, "ZRColorMode"), "Black");
+    EXPECT_EQ(attribute(*listing, "ZROutputMode"), "Normal");
+    EXPECT_EQ(attribute(*listing, kPrefix + "BasicSettingRadioBtnTicketKey"), "1");
+    std::filesystem::remove_all(folder);
+}
+
+// Each plug-in keeps its own build of the control framework: nothing of it is exported or
+// imported, so neither binds to the other's copy in one process.
+TEST(AccountPrint, EachModuleExportsOnlyItsFactory) {
+    const struct {
+        const char* module;
+        const char* factory;
+    } modules[] = {{"MFP_ACCOUNT_MODULE", "PrintAccountRSLWTRAVPDEPlugInmrdak15"},
+                   {"MFP_IMAGEOPTIONS_MODULE", "ImageOptionsRSLWTRAVPDEPluginmrdak15"}};
+    for (const auto& m : modules) {
+        const std::string symbols = run("/usr/bin/nm", {"-D", std::getenv(m.module)});
+        std::istringstream lines(symbols);
+        std::vector<std::string> framework;
+        for (std::string line; std::getline(lines, line);) {
+            const std::string name = line.substr(line.rfind(' ') + 1);
+            if (name.find("TRAV") != std::string::npos && name != m.factory)
+                framework.push_back(name);
+        }
+        EXPECT_EQ(framework, std::vector<std::string>{}) << m.module;
+    }
+}
+
 TEST(AccountPrint, ModuleExportsOnlyItsFactory) {
     const std::string symbols =
         run("/usr/bin/nm", {"-D", "--defined-only", std::getenv("MFP_ACCOUNT_MODULE")});

@@ -244,6 +244,10 @@ struct UiScript::Player {
                     view->model()->index(row, 0),
                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             }
+        } else if (verb == "enabled") {
+            const bool expected = std::atoi(w[3].c_str()) != 0;
+            if (target->isEnabled() != expected)
+                fail("\"" + w[2] + "\" is " + (expected ? "disabled" : "enabled"));
         } else if (verb == "state") {
             if (!setState(*target, std::atoi(w[3].c_str()))) fail("cannot set \"" + w[2] + "\"");
         } else {

@@ -11,6 +11,8 @@
 //   step TITLE TARGET COUNT       step a stepper COUNT times up (negative: down)
 //   state TITLE TARGET VALUE      set a check box, radio cell, matrix (by tag), pop-up (index),
 //                                 slider (value)
+//   enabled TITLE TARGET 0|1      check that the control is disabled (0) or enabled (1); the
+//                                 script fails at the line otherwise
 //   alert BUTTON                  answer the next alert by its button title
 //   panel BUTTON                  answer the next open or save panel: "Cancel" or confirm
 //   open PATH / save PATH         confirm the next open or save panel with the path

@@ -94,6 +94,23 @@ TEST(UiScriptTest, StepsAStepperAndChoosesAPopUpItemByTitleInsideANestedView) {
         playUntilFinished(*played);
         EXPECT_EQ(played->failure(), failure);
     }
+
+    // The enabled check: a pass goes on to the next line, a miss fails at its line.
+    controller.viewWithTag(502)->setEnabled(false);
+    const std::pair<const char*, const char*> checks[] = {
+        {"enabled \"Step Test\" #502 0", ""},
+        {"enabled \"Step Test\" #503 1", ""},
+        {"enabled \"Step Test\" #502 1", "UI_SCRIPT line 1: \"#502\" is disabled"},
+        {"enabled \"Step Test\" #503 0", "UI_SCRIPT line 1: \"#503\" is enabled"},
+    };
+    for (const auto& [line, failure] : checks) {
+        auto played = UiScript::start({line, "step \"Step Test\" #503 1"});
+        playUntilFinished(*played);
+        // The second line, a stepper step on a pop-up, fails only when the check passed.
+        EXPECT_EQ(played->failure(),
+                  *failure ? std::string(failure) : "UI_SCRIPT line 2: \"#503\" is not a stepper")
+            << line;
+    }
 }
 
 }  // namespace
