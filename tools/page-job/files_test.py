@@ -27,8 +27,9 @@ def path(name):
     return os.path.join(OUT, name)
 
 
-def run(args, cwd=None):
-    return subprocess.run(args, capture_output=True, text=True, cwd=cwd)
+def run(args, cwd=None, tmpdir=None):
+    env = dict(os.environ, TMPDIR=tmpdir) if tmpdir else None
+    return subprocess.run(args, capture_output=True, text=True, cwd=cwd, env=env)
 
 
 def colour_page(w, h):
@@ -208,11 +209,11 @@ def merging():
         check(code == 0, "page TIFF %d: %s" % (n, err))
         pages.append(path(name))
 
-    def merge(out, inputs, params, cwd=None):
+    def merge(out, inputs, params, cwd=None, tmpdir=None):
         args = [PAGE_JOB, "--merge", out] + inputs
         for p in params:
             args += ["--param", p]
-        return run(args, cwd=cwd)
+        return run(args, cwd=cwd, tmpdir=tmpdir)
 
     common = ["writeImage_PixelType=1", "writeImage_Quality=80"] + res(300)
     r = merge(path("m.tif"), pages, ["writeImage_FileType=2", "writeImage_MultiPage=YES"] + common)
@@ -257,13 +258,23 @@ def merging():
     ro = path("readonly")
     os.makedirs(ro, exist_ok=True)
     os.chmod(ro, 0o555)
-    tmp = os.environ.get("TMPDIR", "/tmp")
-    before = set(os.listdir(tmp))
-    r = merge(path("ro.pdf"), pages, ["writeImage_FileType=4"] + common, cwd=ro)
+    tmp = path("tmp")
+    os.makedirs(tmp)
+    r = merge(path("ro.pdf"), pages, ["writeImage_FileType=4"] + common, cwd=ro, tmpdir=tmp)
     os.chmod(ro, 0o755)
+    left = [os.path.join(d, n) for d, dirs, files in os.walk(tmp) for n in dirs + files]
     check(r.returncode == 0 and os.listdir(ro) == [] and
-          not [n for n in set(os.listdir(tmp)) - before if n.startswith("pdf-")] and
-          run(["qpdf", "--check", path("ro.pdf")]).returncode == 0, "read-only folder " + r.stderr)
+          left == [os.path.join(tmp, "mfp-%d" % os.getuid())] and
+          run(["qpdf", "--check", path("ro.pdf")]).returncode == 0,
+          "read-only folder %r %s" % (left, r.stderr))
+    # A private folder others can read is no private folder: no PDF, never a shared folder.
+    shared = path("shared")
+    os.makedirs(os.path.join(shared, "mfp-%d" % os.getuid()), mode=0o755)
+    os.chmod(os.path.join(shared, "mfp-%d" % os.getuid()), 0o755)
+    r = merge(path("shared.pdf"), pages, ["writeImage_FileType=4"] + common, tmpdir=shared)
+    check(r.returncode != 0 and "no private temporary folder" in r.stderr and
+          "error -50" in r.stderr and not os.path.exists(path("shared.pdf")),
+          "without a private folder " + r.stderr)
 
 
 def black_box():
