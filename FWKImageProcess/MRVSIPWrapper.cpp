@@ -403,3 +403,8 @@ void Job::logError(const std::string& text) { mrv_sip_log::errorLine(__LINE__, t
 std::optional<std::string> Job::getDumpFilePathForImageProcessing() {
     return mrv_sip_log::dumpFilePathBase();
 }
+
+bool comKorvalenNdLoomfieldScannerMRVSIPWrapper::mergeTiffFiles(
+    const std::vector<std::string>& paths) {
+    return mSipProcess && mSipProcess->mergeTiffFiles_withImageInfo(paths, mImageInfor_.get());
+}

@@ -54,6 +54,8 @@ public:
     std::int16_t hasError();
     void setHasError(std::int16_t code);
     void requestCancelSIP();
+    // For a job of its own, made with the merged file's parameters and never run.
+    bool mergeTiffFiles(const std::vector<std::string>& paths);
     // Not owned; set before the run.
     void setDelegateInSameThread(MRVSIPDelegateSource* source);
 

@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NoOutputStorage",
                 {},
                 [](Params& p) {
-                    p.setWriteImage_Path("/tmp/never-written.tiff");
+                    // No storage opens in a folder that is not there.
+                    p.setWriteImage_Path("/nonexistent-mfp-folder/never-written.tiff");
                     p.setWriteImage_FileType(7);
                 },
                 SIZE_MAX,

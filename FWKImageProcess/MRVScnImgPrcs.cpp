@@ -128,17 +128,6 @@ bool MRVScnImgPrcs::sourceCallback(void* record) {
     return false;
 }
 
-kel::KEL_OutputStorage* MRVScnImgPrcs::createOutputStorage_withImageInfo(const MRVLIPParams*,
-                                                                         kel::KEL_Manager*) {
-    return nullptr;
-}
-
-kel::KEL_Engine* MRVScnImgPrcs::
-    createEngineForWritingFile_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
-        const MRVLIPParams*, kel::KEL_Engine*, kel::KEL_OutputStorage*, kel::KEL_Manager*) {
-    return nullptr;
-}
-
 void MRVScnImgPrcs::Thread_SIP_BackGround_withImageInfo_withProcessActionList(
     const MRVLIPParams* imageInfo, const std::vector<std::int64_t>& actionList) {
     {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "FWKImageProcess/MRVLIPEngineAction.h"
@@ -17,6 +18,7 @@
 namespace kel {
 class KEL_Header;
 class KEL_OutputStorage;
+class KEL_InputStorage;
 class KEL_ColorType;
 }  // namespace kel
 
@@ -52,13 +54,40 @@ public:
     // The cancel flag alone, for a job that sets its own flag under the same lock.
     void markCancelled();
 
-    // File output; the writers land with the output-file issue, until then none is made.
+    // File output: the storage on writeImage_Path for the file type, and the writer appended
+    // to the chain's last engine (the page brought into the type's form and coded). Null after
+    // a logged refusal.
     kel::KEL_OutputStorage* createOutputStorage_withImageInfo(const MRVLIPParams* imageInfo,
                                                               kel::KEL_Manager* manager);
     kel::KEL_Engine*
     createEngineForWritingFile_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
         const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
         kel::KEL_Manager* manager);
+    kel::KEL_Engine*
+    createEngineForFile_Jpeg_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
+        const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
+        kel::KEL_Manager* manager);
+    kel::KEL_Engine*
+    createEngineForFile_TiffCompressed_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
+        const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
+        kel::KEL_Manager* manager);
+    kel::KEL_Engine*
+    createEngineForFile_TiffNoComp_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
+        const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
+        kel::KEL_Manager* manager);
+    kel::KEL_Engine*
+    createEngineForFile_Pdf_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
+        const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
+        kel::KEL_Manager* manager);
+    kel::KEL_Engine*
+    createEngineForFile_Kvd_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
+        const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
+        kel::KEL_Manager* manager);
+
+    // Page 0 of each TIFF file, in order, into one file of the parameters' type at
+    // writeImage_Path; that file is replaced only when every page went in.
+    bool mergeTiffFiles_withImageInfo(const std::vector<std::string>& paths,
+                                      const MRVLIPParams* imageInfo);
 
     std::recursive_mutex& monitorLock() { return monitor_; }
 
@@ -74,6 +103,12 @@ private:
     bool cancelled();
     void logError(const std::string& text);
     static bool sourceCallback(void* record);
+    // Pixel type 0 binarised (and for PDF and KVD turned into gray_reverse), 2 into YCbCr.
+    kel::KEL_Engine* pageForm(kel::KEL_Engine* engine, std::uint16_t pixelType, bool reverse,
+                              kel::KEL_Manager& manager);
+    bool mergePages(const std::vector<std::string>& paths, const MRVLIPParams& imageInfo,
+                    kel::KEL_Manager& manager, kel::KEL_OutputStorage*& output,
+                    kel::KEL_InputStorage*& input, std::string& part);
 
     std::recursive_mutex monitor_;
     bool mUserRequestCancel = false;

@@ -1,6 +1,7 @@
 // The KVD bulk-data compressor's measuring pass (no output) and writing pass (1024-byte blocks
 // handed to a sink, pausing after each) beside zlib's deflate at level 6, on text, an 8-bit
-// bitmap, 24-bit scan rows and random bytes. Ends with a table of speeds and sizes.
+// bitmap, 24-bit scan rows and random bytes. Ends with a table of speeds and sizes. Then the
+// KVD write operation on an A4 JPEG page with and without its thumbnail.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -16,6 +17,7 @@
 
 #include "bench/common/bench_size.h"
 #include "bench/kvd/kvd_storage_bench.h"
+#include "bench/kvd/kvd_write_bench.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
@@ -174,7 +176,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             if (r.error_occurred || r.real_accumulated_time <= 0) continue;
-            rate_[r.benchmark_name()] = r.counters.at("bytes_per_second") / 1e6;
+            kvd_bench::note_write_time(r.benchmark_name(),
+                                       r.real_accumulated_time / static_cast<double>(r.iterations));
+            const auto bytes = r.counters.find("bytes_per_second");
+            if (bytes != r.counters.end()) rate_[r.benchmark_name()] = bytes->second / 1e6;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -195,6 +200,7 @@ public:
         const double t = rate("kvd/measure/text"), r = rate("kvd/measure/random");
         if (t > 0 && r > 0) std::printf("random time / text time: %.2f\n", t / r);
         kvd_bench::print_storage_summary(rate_);
+        kvd_bench::print_write_summary();
     }
 
 private:
@@ -210,6 +216,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kvd_bench::run_write_child(argc, argv)) return 0;
     const std::size_t n = small_run() ? 64u << 10 : 1u << 20;
     g_inputs.push_back(std::make_unique<Input>(Input{"text", text(n)}));
     g_inputs.push_back(std::make_unique<Input>(Input{"bitmap8", bitmap8(n)}));
@@ -224,6 +231,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     kvd_bench::register_storage_benchmarks();
+    kvd_bench::register_write_benchmarks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

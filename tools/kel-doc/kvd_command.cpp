@@ -1,4 +1,5 @@
-// kel-doc kvd: a multi-page KVD document from JPEG and PBM pages with optional PNM thumbnails.
+// kel-doc kvd: a multi-page KVD document from JPEG, PBM, PGM and PPM pages, each with its
+// thumbnail, through the image library's KVD write operation.
 
 #include <cstdlib>
 #include <cstring>
@@ -6,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "kel/src/core/colorspace/public/kel_colorspace.h"
+#include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
+#include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
-#include "kel/src/qvextension/kvd/public/kel_writekvdstorageimpl.h"
-#include "kel/src/qvextension/kvd/testing/kel_kvdpagefeeder.h"
+#include "kel/src/qvextension/kvd/public/kel_writekvd.h"
+#include "kel/src/qvextension/kvd/public/kel_writekvdcode.h"
+#include "kel/src/qvextension/kvd/public/kel_writekvdstorage.h"
 #include "tools/kel-doc/kel_doc_commands.h"
 #include "tools/kel-image/Image.h"
 
@@ -98,34 +104,69 @@ bool make_option(const Arguments& a, Option& option) {
     return true;
 }
 
-// PAGE[,THUMB.pnm] through the storage.
-bool write_page(kel::KEL_WriteKVDStorageImpl& storage, kel::KEL_Manager& job,
-                const std::string& spec) {
-    const std::size_t comma = spec.find(',');
-    CodedPage page;
-    if (!load_page(spec.substr(0, comma), page)) return false;
-    kel::KEL_Header header(job), thumb_header(job);
+// A JPEG file as it is coded; the bytes must outlive the engine.
+kel::KEL_Engine* jpeg_page(kel::KEL_Manager& job, const std::vector<std::uint8_t>& jpeg,
+                           const CodedPage& page) {
+    kel::KEL_Header header(job);
     header.width = page.width;
     header.height = page.height;
-    header.bits = static_cast<std::uint16_t>(page.bits);
+    header.bits = 8;
     header.channels = static_cast<std::uint16_t>(page.channels);
-    header.encode_type(page.coding == CodedPage::Coding::jpeg ? kel::KEL_EncodeType::jpeg()
-                                                              : kel::KEL_EncodeType::mmr());
-    kel_image::Image thumb;
-    if (comma != std::string::npos) {
-        if (!kel_image::read_pnm(spec.substr(comma + 1), thumb) || thumb.bits != 8 ||
-            (thumb.channels != 1 && thumb.channels != 3)) {
-            std::cerr << "kel-doc: " << spec.substr(comma + 1) << ": a thumbnail is a PGM or PPM\n";
-            return false;
-        }
-        thumb_header.width = thumb.width;
-        thumb_header.height = thumb.height;
-        thumb_header.bits = 8;
-        thumb_header.channels = static_cast<std::uint16_t>(thumb.channels);
+    header.color_type(page.channels == 3 ? kel::KEL_ColorType::ycbcr()
+                                         : kel::KEL_ColorType::gray());
+    header.encode_type(kel::KEL_EncodeType::jpeg());
+    return kel::KEL_ReadByteArray(job).engine(header, const_cast<std::uint8_t*>(jpeg.data()),
+                                              jpeg.size(), nullptr);
+}
+
+// A PNM page's rows; colour pages in YCbCr, the form the write operation codes.
+kel::KEL_Engine* raw_page(kel::KEL_Manager& job, kel_image::Image& image) {
+    kel::KEL_Header header(job);
+    header.width = image.width;
+    header.height = image.height;
+    header.bits = static_cast<std::uint16_t>(image.bits);
+    header.channels = static_cast<std::uint16_t>(image.channels);
+    header.color_type(image.bits == 1       ? kel::KEL_ColorType::gray_reverse()
+                      : image.channels == 3 ? kel::KEL_ColorType::s_rgb()
+                                            : kel::KEL_ColorType::gray());
+    kel::KEL_Engine* rows = kel::KEL_ReadByteArray(job).engine(header, image.samples.data(),
+                                                               image.samples.size(), nullptr);
+    if (rows == nullptr || image.channels != 3) return rows;
+    return kel::KEL_ColorSpace(job).engine(rows, kel::KEL_ColorType::ycbcr());
+}
+
+// One page and its thumbnail through the write operation, its sink run to the end.
+bool write_page(kel::KEL_WriteKVDStorage* storage, kel::KEL_Manager& job, const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!kel_image::read_file(path, bytes)) {
+        std::cerr << "kel-doc: " << path << ": cannot be read\n";
+        return false;
     }
-    return kel::testing::feed_kvd_page(storage, header, kel::KEL_WriteKVDOption(), page.bytes,
-                                       comma != std::string::npos ? &thumb_header : nullptr,
-                                       thumb.samples);
+    kel_image::Image image;
+    kel::KEL_Engine* sink = nullptr;
+    if (bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        CodedPage page;
+        if (!load_page(path, page)) return false;
+        sink = kel::KEL_WriteKVDCode(job).engine(jpeg_page(job, page.bytes, page), storage,
+                                                 kel::KEL_WriteKVDOption(), true);
+        if (sink != nullptr) {
+            while (sink->execute()) {
+            }
+            sink->destroy();
+        }
+    } else if (kel_image::read_pnm(path, image) && image.bits <= 8) {
+        sink = kel::KEL_WriteKVD(job).engine(raw_page(job, image), storage, true);
+        if (sink != nullptr) {
+            while (sink->execute()) {
+            }
+            sink->destroy();
+        }
+    } else {
+        std::cerr << "kel-doc: " << path << ": a page is a JPEG, PBM, PGM or PPM file\n";
+        return false;
+    }
+    if (sink == nullptr) std::cerr << "kel-doc: " << path << ": page refused\n";
+    return sink != nullptr && (job.status().code() & kel::KEL_ERROR) == 0;
 }
 
 }  // namespace
@@ -133,9 +174,8 @@ bool write_page(kel::KEL_WriteKVDStorageImpl& storage, kel::KEL_Manager& job,
 int kvd_command(int argc, char** argv) {
     Arguments a;
     if (!parse(argc, argv, a)) {
-        std::cerr
-            << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
-               "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE[,THUMB.pnm]...\n";
+        std::cerr << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
+                     "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE...\n";
         return 2;
     }
     Job job;
@@ -148,8 +188,8 @@ int kvd_command(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (const std::string& spec : a.pages) {
-        ok = write_page(*static_cast<kel::KEL_WriteKVDStorageImpl*>(storage), job, spec);
+    for (const std::string& page : a.pages) {
+        ok = write_page(storage, job, page);
         if (!ok) {
             // The document is cancelled at termination.
             job.status(kel::KEL_ERROR_INVALID_DATA, "kel-doc kvd");

@@ -63,8 +63,11 @@ def make_inputs():
         r[-1] |= (1 << (8 * row - pw)) - 1
         bits += r
     write("b.pbm", b"P4\n%d %d\n" % (pw, ph) + bytes(bits))
-    write("ta.ppm", b"P6\n8 6\n255\n" + bytes((i * 13) % 256 for i in range(8 * 6 * 3)))
-    write("tb.pgm", b"P5\n3 2\n255\n" + bytes((10, 80, 160, 200, 250, 0)))
+    # Four flat quarters for the thumbnail's pixels.
+    qw, qh = 240, 192
+    write("q.pgm", b"P5\n%d %d\n255\n" % (qw, qh) + bytes(
+        (40, 200)[x >= qw // 2] if y < qh // 2 else (120, 250)[x >= qw // 2]
+        for y in range(qh) for x in range(qw)))
     return pw, ph, bits
 
 
@@ -119,21 +122,52 @@ def document_checks(doc, pbm_size, pbm_bits, version):
     pbm = pbm_bits_of_tiff(tiff_of_mmr(mmr, width, height), width, height)
     want = rows_of_pbm(b"P4\n" + bytes(pbm_bits), width, height)
     check(pbm != b"" and rows_of_pbm(pbm, width, height) == want, "MMR page gives the PBM's bits")
-    for n, pnm in ((1, "ta.ppm"), (3, "tb.pgm")):
-        name = os.path.join(dump, "object-%d" % n)
-        bmp = name + ".raw" if os.path.exists(name + ".raw") else name + ".bin"
-        got = run(["bmptopnm", bmp]).stdout
-        want_pnm = read(path(pnm))
-        check(got[-len(want_pnm.split(b"\n", 3)[3]):] == want_pnm.split(b"\n", 3)[3] and
-              got.split(b"\n")[1] == want_pnm.split(b"\n")[1], "thumbnail %d equals %s" % (n, pnm))
+    # Thumbnails at 12.5 dpi of the 300 dpi pages: 160 x 120 gives 6 x 5, 203 x 50 gives 8 x 2;
+    # bit 1 of the PBM page is black.
+    for n, size in ((1, (6, 5)), (3, (8, 2))):
+        got = thumbnail_of(dump, n)
+        check(got is not None and got[0] == size, "thumbnail %d is %r, not %r" % (n, got and got[0],
+                                                                                 size))
     return s
+
+
+def thumbnail_of(dump, n):
+    """((width, height), PNM bytes) of the thumbnail object n, or None."""
+    name = os.path.join(dump, "object-%d" % n)
+    bmp = name + ".raw" if os.path.exists(name + ".raw") else name + ".bin"
+    pnm = run(["bmptopnm", bmp]).stdout
+    head = pnm.split(b"\n", 3)
+    if len(head) < 4:
+        return None
+    w, h = (int(v) for v in head[1].split())
+    return (w, h), head[3]
+
+
+def quarter_checks():
+    """A gray page of four flat quarters: its 10 x 8 thumbnail keeps each quarter's level."""
+    r = run([KEL_DOC, "kvd", "-o", path("q.kvd"), path("q.pgm")])
+    check(r.returncode == 0, "quarters page: %s" % r.stderr)
+    dump = path("qdump")
+    shutil.rmtree(dump, ignore_errors=True)
+    os.makedirs(dump)
+    kvd_read.read_file(read(path("q.kvd")), dump)
+    got = thumbnail_of(dump, 1)
+    check(got is not None and got[0] == (10, 8), "quarters thumbnail size %r" % (got and got[0],))
+    if got is None or got[0] != (10, 8):
+        return
+    px = got[1]
+    channels = len(px) // 80
+    for (x, y), want in (((1, 1), 40), ((8, 1), 200), ((1, 6), 120), ((8, 6), 250)):
+        v = px[(y * 10 + x) * channels]
+        check(abs(v - want) <= 2, "quarter at %d,%d is %d, not %d" % (x, y, v, want))
 
 
 def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     pw, ph, bits = make_inputs()
-    pages = [path("a.jpg") + "," + path("ta.ppm"), path("b.pbm") + "," + path("tb.pgm")]
+    pages = [path("a.jpg"), path("b.pbm")]
+    quarter_checks()
     attrs = ["--attr", "1:Pages=2", "--attr", "2:Title=héllo"]
     for flags, version in (([], 10), (["--same-size"], 10)):
         doc = path("doc.kvd")

@@ -1,11 +1,14 @@
 // page-job: runs one page job on a PNM page and writes the processed rows as PNM.
 //   page-job IN.pnm OUT.pnm [--rotate A] [--actions 1,0,2] [--param NAME=VALUE]... [--in-thread]
 //   page-job IN.jpg OUT.pnm --jpeg W,H,RES,BPP [...]
+//   page-job --merge OUT IN.tif... [--param NAME=VALUE]...
 // The input is the page as the device delivers it; with --rotate 90 or 270 the job hands on
 // rows of the device page's height. --in-thread feeds the job from a data source on this
 // thread instead of running it on the global queue. --jpeg takes a device JPEG page expected
 // as W x H at RES dpi and BPP bytes per pixel: decoded block by block from inside the job's
-// requests for input, at its real size. The job's error lines go to stderr.
+// requests for input, at its real size. With --param writeImage_Path=FILE the job writes FILE
+// through the file writers and OUT.pnm is "-". --merge joins page 0 of each TIFF into OUT, of
+// the parameters' file type. The job's error lines go to stderr.
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -33,6 +36,8 @@ struct Options {
     std::vector<std::int64_t> actions;
     std::vector<std::string> params;
     bool inThread = false;
+    bool merge = false;
+    std::vector<std::string> mergeInputs;
     std::optional<page_job::JpegExpectation> jpeg;
 };
 
@@ -62,7 +67,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--in-thread") {
+        if (arg == "--merge" && i == 1) {
+            options.merge = true;
+        } else if (arg == "--in-thread") {
             options.inThread = true;
         } else if (arg == "--rotate" && hasValue) {
             options.rotate = std::atoi(argv[++i]);
@@ -78,6 +85,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else {
             positional.push_back(arg);
         }
+    }
+    if (options.merge) {
+        if (positional.empty()) return false;
+        options.out = positional[0];
+        options.mergeInputs.assign(positional.begin() + 1, positional.end());
+        return true;
     }
     if (positional.size() != 2) return false;
     options.in = positional[0];
@@ -171,17 +184,33 @@ kel_image::Image describeJpegPage(const page_job::JpegPage& jpeg, std::uint32_t 
     return page;
 }
 
+// A job of its own with the merged file's parameters, never run.
+int runMerge(const Options& options) {
+    auto params = std::make_shared<Params>();
+    for (const auto& assignment : options.params) {
+        if (!page_job::setParam(*params, assignment)) return 2;
+    }
+    params->setWriteImage_Path(options.out);
+    Job job(params, {});
+    const bool merged = job.mergeTiffFiles(options.mergeInputs);
+    const auto error = job.hasError();
+    if (!merged) std::cerr << "page-job: merge failed, error " << error << "\n";
+    return merged ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::cerr << "usage: page-job IN.pnm|IN.jpg OUT.pnm [--rotate A] [--actions 1,0,2] "
-                     "[--param NAME=VALUE]... [--in-thread] [--jpeg W,H,RES,BPP]\n";
+                     "[--param NAME=VALUE]... [--in-thread] [--jpeg W,H,RES,BPP]\n"
+                     "       page-job --merge OUT IN.tif... [--param NAME=VALUE]...\n";
         return 2;
     }
     StderrSystemLog log;
     platform::setSystemLogForTesting(&log);
+    if (options.merge) return runMerge(options);
     kel_image::Image page;
     std::unique_ptr<page_job::JpegPage> jpeg;
     if (options.jpeg) {
@@ -205,6 +234,11 @@ int main(int argc, char** argv) {
     const auto sizes = MRVSIPDerivedSizes::of(*params);
     // Asked once: the question itself can log, and that line must not split this one.
     const auto error = job.hasError();
+    if (!params->writeImage_Path().empty()) {
+        // The writers made the file; nothing comes back as rows.
+        if (error != 0) std::cerr << "page-job: error " << error << "\n";
+        return error == 0 ? 0 : 1;
+    }
     if (error != 0 || !sizes || out.size() < sizes->expectedOutputBytes) {
         std::cerr << "page-job: error " << error << ", " << out.size() << " bytes out\n";
         return 1;

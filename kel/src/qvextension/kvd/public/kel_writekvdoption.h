@@ -2,13 +2,18 @@
 
 #include <cstdint>
 
-namespace kel {
+#include "kel/src/qvextension/pdf/public/kel_writepdfoption.h"
 
-class KEL_Encode;
+namespace kel {
 
 // Page options of a KVD page: placement on the page and display zoom.
 class KEL_WriteKVDOption {
 public:
+    // A KVD page takes the same coders as a PDF page.
+    using EncodeMH = KEL_WritePDFOption::EncodeMH;
+    using EncodeMMR = KEL_WritePDFOption::EncodeMMR;
+    using EncodeAMF = KEL_WritePDFOption::EncodeAMF;
+
     KEL_WriteKVDOption() = default;
     KEL_WriteKVDOption(const KEL_WriteKVDOption&) = default;
     KEL_WriteKVDOption& operator=(const KEL_WriteKVDOption&) = default;

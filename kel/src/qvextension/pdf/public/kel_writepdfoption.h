@@ -4,10 +4,11 @@
 
 #include "kel/src/core/ccitt/public/kel_encodemh.h"
 #include "kel/src/core/ccitt/public/kel_encodemmr.h"
+#include "kel/src/core/codec/public/kel_encode.h"
 
 namespace kel {
 
-class KEL_Encode;
+class KEL_MRCCommand;
 
 // Placement of one PDF page, handed unchanged to the storage's page record.
 class KEL_PDFAttributes {
@@ -70,6 +71,26 @@ public:
         explicit EncodeMMR(KEL_Manager& manager);
         ~EncodeMMR() override = default;
         static EncodeMMR* create(KEL_Manager& manager) { return kel_construct<EncodeMMR>(manager); }
+    };
+
+    // A layered page: the command splits it into layers, which go out as one AMF stream.
+    class EncodeAMF : public KEL_Encode {
+    public:
+        EncodeAMF(KEL_Manager& manager, KEL_MRCCommand* command, unsigned x_resolution,
+                  unsigned y_resolution);
+        ~EncodeAMF() override = default;
+        static EncodeAMF* create(KEL_Manager& manager, KEL_MRCCommand& command,
+                                 unsigned x_resolution, unsigned y_resolution) {
+            return kel_construct<EncodeAMF>(manager, &command, x_resolution, y_resolution);
+        }
+
+        KEL_Engine* engine(KEL_Engine* upstream) override;
+        const KEL_EncodeType* type() const override;
+
+    private:
+        KEL_MRCCommand* command_;  // not owned; null leaves the choice unusable
+        unsigned x_resolution_;
+        unsigned y_resolution_;
     };
 
     KEL_WritePDFOption() = default;
