@@ -12,13 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "FWKCommunication/ScanExecute/MRVScanParams.h"
+#include "FWKCommunication/ScanExecute/ScannerUI.h"
 #include "platform/icahost/ICAHost.h"
 #include "platform/plist/PlistValue.h"
 
 class comKorvalenNdLoomfieldScannerMRVScanExecute;
 class comKorvalenNdLoomfieldScannerMRVDeviceCapacity;
 
-class comKorvalenNdLoomfieldScannerMRVVirtualScanner {
+// What the client asked for, in pixels at the requested resolution.
+struct _ScaleInformation {
+    std::uint8_t bNeedScale;
+    std::uint32_t resolution;
+    std::uint32_t originX;
+    std::uint32_t originY;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+class comKorvalenNdLoomfieldScannerMRVVirtualScanner : public ScannerUI {
 public:
     using Dictionary = platform::PlistValue;
     // Waits on the calling thread; replaced in tests.
@@ -33,7 +45,7 @@ public:
     // A FireWire scanner: identifier only, no model.
     static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner>
     initWithGUID_andIORegPath(std::uint64_t guid, const std::string& ioRegPath);
-    ~comKorvalenNdLoomfieldScannerMRVVirtualScanner();
+    ~comKorvalenNdLoomfieldScannerMRVVirtualScanner() override;
     comKorvalenNdLoomfieldScannerMRVVirtualScanner(
         const comKorvalenNdLoomfieldScannerMRVVirtualScanner&) = delete;
     comKorvalenNdLoomfieldScannerMRVVirtualScanner& operator=(
@@ -62,7 +74,7 @@ public:
     void addPropertiesToDictionary(Dictionary& dict) const;
     OSErr openSessionWithParams(const ICD_ScannerOpenSessionPB* pb);
     OSErr closeSessionWithParams(const ICD_ScannerCloseSessionPB* pb);
-    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> GetScanExecuteObject();
+    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> GetScanExecuteObject() override;
     bool getDeviceInformation_ForScanningProcess(
         comKorvalenNdLoomfieldScannerMRVScanExecute* scanExecuteObject);
     std::uint32_t numberOfScannedImages() const { return 0; }
@@ -128,6 +140,32 @@ public:
     static OSErr scanErrToOSErr(std::int32_t scanError);
     void setSleeperForTesting(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
 
+    // --- scan request ---
+    // Runs a whole scan on the calling thread with the stored parameters (the block is not
+    // read); 0 after a normal or user-cancelled scan, else the host status.
+    OSErr startScanningWithParams(const ICD_ScannerStartPB* pb);
+    // 0 when the size is within the model's "LimitSizeDefine", else -36.
+    OSErr CheckScanSizeMax(_ScaleInformation info) const;
+    const _ScaleInformation& uiScanReqInforParam() const { return uiScanReqInforParam_; }
+    const _MRVOutputImageInfor& scannerOutputImageInfor() const { return scannerOutputImageInfor_; }
+    bool scanBusyCommunication();
+
+    // --- notices and cancel ---
+    void showWarmUpMsg() override;
+    void doneWarmUpMsg() override;
+    void NotifyError(OSErr error);
+    void NotifyScanCanceled();
+    void feederNoPaperMsg();
+    bool CheckUserRequestCancel() override;
+    bool IsdeviceScanOutputIsJpeg() override;
+    std::uint32_t GetScanReadBandSize() override { return scanReadBandSize_; }
+    _MRVScanParams GetCurrentScanParams() override { return scanParam_; }
+
+    // --- page data ---
+    void ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
+        bool isPageFinish, bool* outNeedCancel) override;
+
     bool sendProgressNotificationsWithOverviewData() const {
         return sendProgressNotificationsWithOverviewData_;
     }
@@ -158,6 +196,17 @@ private:
     double currentNumber(const char* key) const;
     void selectFunctionalUnit(const Dictionary& area);
     void applyScanSettings(const Dictionary& area);
+    // Steps of startScanningWithParams; each answers the status to end with, or none to go on.
+    std::optional<OSErr> refuseBusyScan();
+    std::optional<OSErr> prepareScanRequest(comKorvalenNdLoomfieldScannerMRVScanExecute* job);
+    std::optional<OSErr> chooseImageComposition();
+    std::optional<OSErr> computeScanGeometry();
+    std::optional<OSErr> checkModelAndLimits();
+    OSErr finishScan(std::int32_t result);
+    void endScan();
+    void sendNotification(const char* type, const char* subType, const OSErr* error);
+    // Delivers cropped rows of a page to the host as progress bands.
+    void deliverRows(std::span<const std::uint8_t> rows, bool isPageFinish);
 
     std::string modelName_;
     std::string displayName_;
@@ -218,6 +267,18 @@ private:
     std::string documentUTI_;
     std::string documentExtension_;
     std::optional<Dictionary> scannedImageMetadata_;
+
+    _MRVScanParams scanParam_{};
+    _ScaleInformation uiScanReqInforParam_{};
+    _MRVOutputImageInfor scannerOutputImageInfor_{};
+    OSErr scanErrorCode_ = 0;
+    bool userRequestCancel_ = false;
+    bool scanProcessDone_ = false;
+    std::int32_t currentPageIndex_ = 0;
+    bool bNeedSwapPageSizeForRotate_ = false;
+    std::vector<std::uint8_t> pendingDataFromScanner_;
+    std::vector<std::uint8_t> currentPageProcessData_;
+    std::uint32_t currentPageProcessRow_ = 0;
 
     Sleeper sleeper_;
     std::mutex lock_;  // the object lock: busy flag, button flags, engine creation
