@@ -9,6 +9,7 @@
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKModelLookup.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKWeakLinks.h"
+#include "Vantriel/ImageCapture/MRVCreationDate.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
 #include "platform/notification/NotificationCenter.h"
 
@@ -27,16 +28,6 @@ const MRVVirtualScannerCoreFunctions* gCore = nullptr;
 void* scannerOf(const ScannerObjectInfo* info) { return info ? info->privateData : nullptr; }
 
 #define MRK_PARAMETER_ERROR() MRV_LOG_ERRORF("%s:%d : parameter ERROR", __FILE__, __LINE__)
-
-void fillCreationDate(ScannerObjectInfo& info) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char text[sizeof(info.creationDate)] = {};
-    if (!localtime_r(&now, &local) ||
-        std::strftime(text, sizeof(text), "%Y:%m:%d %H:%M:%S", &local) != sizeof(text) - 1)
-        std::strcpy(text, "0000:00:00 00:00:00");
-    std::memcpy(info.creationDate, text, sizeof(text));
-}
 
 // The display name cut to whole characters that fit the name field; the scanner's name when
 // nothing is left.
@@ -58,7 +49,7 @@ void fillRecord(ScannerObjectInfo& info, void* scanner, const std::string& displ
     }
     std::memset(info.name, 0, sizeof(info.name));
     std::memcpy(info.name, shortName->data(), shortName->size());
-    fillCreationDate(info);
+    MRVFillCreationDate(info);
     gCore->setDeviceObjectInfo(scanner, &info);
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@
 #include "platform/plist/PlistValue.h"
 
 class comKorvalenNdLoomfieldScannerMRVScanExecute;
+class comKorvalenNdLoomfieldScannerMRVScannedImage;
+class comKorvalenNdLoomfieldScannerMRVImageFileProvider;
 class comKorvalenNdLoomfieldScannerMRVDeviceCapacity;
 
 // What the client asked for, in pixels at the requested resolution.
@@ -77,7 +80,9 @@ public:
     std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> GetScanExecuteObject() override;
     bool getDeviceInformation_ForScanningProcess(
         comKorvalenNdLoomfieldScannerMRVScanExecute* scanExecuteObject);
-    std::uint32_t numberOfScannedImages() const { return 0; }
+    std::uint32_t numberOfScannedImages() const {
+        return static_cast<std::uint32_t>(scannedImages_.size());
+    }
     bool isDocumentUTI_ICA_RAW() const { return documentUTI_ == kICUTTypeRaw; }
     // Scan-button watch of a USB scanner.
     void startReceivingButtonPressesFromDevice();
@@ -161,6 +166,27 @@ public:
     std::uint32_t GetScanReadBandSize() override { return scanReadBandSize_; }
     _MRVScanParams GetCurrentScanParams() override { return scanParam_; }
 
+    // --- scanned-image objects ---
+    // 0 after copying the record at the index, -50 for an index out of range.
+    OSErr updateObjectInfo_forScannedImageAtIndex(ScannerObjectInfo* info, std::uint32_t index);
+    // Reads the object's file from the offset; *length becomes the bytes read (0 past the end,
+    // buffer untouched). -50 for an unknown object or a file that cannot be read.
+    OSErr readFileDataWithObjectInfo_intoBuffer_withOffset_andLength(const ScannerObjectInfo* info,
+                                                                     char* buffer,
+                                                                     std::uint32_t offset,
+                                                                     std::uint32_t* length);
+    // Deletes the object's file and drops its record; -50 for an unknown object.
+    OSErr removeObject(const ScannerObjectInfo* info);
+
+    // --- document files ---
+    // Chooses documentFilePath for the next page; false when the client's name or extension
+    // is "." or "..".
+    bool setOutputFilePath();
+    bool openRawFileForWriting();
+    bool writeRawFileWithBuffer_ofSize(const std::uint8_t* buffer, std::size_t size);
+    bool closeRawFile();
+    const std::string& documentFilePath() const { return documentFilePath_; }
+
     // --- page data ---
     void ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
         std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
@@ -205,8 +231,19 @@ private:
     OSErr finishScan(std::int32_t result);
     void endScan();
     void sendNotification(const char* type, const char* subType, const OSErr* error);
-    // Delivers cropped rows of a page to the host as progress bands.
-    void deliverRows(std::span<const std::uint8_t> rows, bool isPageFinish);
+    // Delivers cropped rows of a page to the host as progress bands or into the document file.
+    void deliverRows(std::span<const std::uint8_t> rows, bool isPageFirstData, bool isPageFinish);
+    bool startDocumentFile(std::uint32_t width, std::uint32_t height,
+                           std::uint32_t bitsPerComponent, std::uint32_t bitsPerPixel,
+                           std::uint32_t bytesPerRow, const std::optional<ICDColorSpace>& space);
+    void writeBandToDocument(const std::uint8_t* band, std::size_t bytes);
+    void finishDocumentFile();
+    void registerScannedImage(std::uint32_t width, std::uint32_t height);
+    std::vector<std::uint8_t> rawImageHeader(std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t bytesPerRow, std::uint32_t components,
+                                             std::uint32_t bitsPerComponent,
+                                             std::uint32_t bitsPerPixel,
+                                             const std::optional<ICDColorSpace>& space) const;
 
     std::string modelName_;
     std::string displayName_;
@@ -279,6 +316,11 @@ private:
     std::vector<std::uint8_t> pendingDataFromScanner_;
     std::vector<std::uint8_t> currentPageProcessData_;
     std::uint32_t currentPageProcessRow_ = 0;
+    std::string documentFilePath_;
+    std::FILE* rawFile_ = nullptr;
+    bool rawFileFailed_ = false;
+    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVImageFileProvider> finalScanImageFileGenerator_;
+    std::vector<std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScannedImage>> scannedImages_;
 
     Sleeper sleeper_;
     std::mutex lock_;  // the object lock: busy flag, button flags, engine creation

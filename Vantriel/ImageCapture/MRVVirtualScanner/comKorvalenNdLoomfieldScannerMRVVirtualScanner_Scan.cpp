@@ -7,6 +7,7 @@
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "Logger/Logger.h"
+#include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 
@@ -65,6 +66,11 @@ OSErr VirtualScanner::startScanningWithParams(const ICD_ScannerStartPB*) {
         mfp::secureWipe(request.sPassword, sizeof(request.sPassword));
     }
     job.reset();
+    if (finalScanImageFileGenerator_) {
+        finalScanImageFileGenerator_->requestCancel();
+        finalScanImageFileGenerator_.reset();
+    }
+    closeRawFile();
     const OSErr status = finishScan(result);
     endScan();
     return status;
