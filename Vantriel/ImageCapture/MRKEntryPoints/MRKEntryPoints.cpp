@@ -229,8 +229,9 @@ OSErr _ICD_ScannerGetObjectInfo(const ScannerObjectInfo* parent, std::uint32_t i
         MRV_LOG_DEBUG("_ICD_ScannerGetObjectInfo return kICAIndexOutOfRangeErr }}}");
         return kICAIndexOutOfRangeErr;
     }
-    MRK_PARAMETER_ERROR();
-    return kParamErr;
+    const OSErr err = gCore->updateObjectInfo(scanner, newInfo, index);
+    MRV_LOG_DEBUGF("_ICD_ScannerGetObjectInfo, err = 0x%x }}}", static_cast<unsigned>(err));
+    return err;
 }
 
 OSErr _ICD_ScannerCleanup(ScannerObjectInfo*) {
@@ -341,6 +342,17 @@ OSErr _ICD_ScannerSetParameters(const ScannerObjectInfo* info, ICD_ScannerSetPar
 
 OSErr _ICD_ScannerStatus(ICD_ScannerStatusPB*) { return 0; }
 
+OSErr _ICD_ScannerStart(const ScannerObjectInfo* info, ICD_ScannerStartPB* pb) {
+    return forward("_ICD_ScannerStart", info, [&](void* s) { return gCore->startScanning(s, pb); });
+}
+
+// The record is a scanned image's: its private data is the scanner that holds the file.
+OSErr _ICD_ScannerReadFileData(const ScannerObjectInfo* info, std::uint32_t, char* buffer,
+                               std::uint32_t offset, std::uint32_t* length) {
+    return forward("_ICD_ScannerReadFileData", info,
+                   [&](void* s) { return gCore->readFileData(s, info, buffer, offset, length); });
+}
+
 }  // namespace
 
 void MRKScannerRelease::operator()(void* scanner) const {
@@ -356,7 +368,7 @@ void MRKFillCallbackTable() {
     table.scannerCleanup = _ICD_ScannerCleanup;
     table.scannerGetPropertyData = nullptr;
     table.scannerSetPropertyData = nullptr;
-    table.scannerReadFileData = nullptr;
+    table.scannerReadFileData = _ICD_ScannerReadFileData;
     table.scannerWriteFileData = nullptr;
     table.scannerSendMessage = _ICD_ScannerSendMessage;
     table.scannerAddPropertiesToCFDictionary = _ICD_ScannerAddPropertiesToCFDictionary;
@@ -367,7 +379,7 @@ void MRKFillCallbackTable() {
     table.scannerGetParameters = _ICD_ScannerGetParameters;
     table.scannerSetParameters = _ICD_ScannerSetParameters;
     table.scannerStatus = _ICD_ScannerStatus;
-    table.scannerStart = nullptr;
+    table.scannerStart = _ICD_ScannerStart;
     table.scannerOpenTCPIPDevice = _ICD_ScannerOpenTCPIPDevice;
     table.scannerOpenMassStorageDevice = nullptr;
 }
