@@ -1,7 +1,7 @@
 """Scans across processes: the host program starts the module, which scans the emulator over
 loopback HTTP; a band-mode page saved by the host equals the emulator's page cut to the image
-area, and a raw document file copied through read-file-data holds its header and exactly its
-rows."""
+area, a raw document file copied through read-file-data holds its header and exactly its
+rows, and a PDF document is one JPEG page of the image area."""
 import os
 import plistlib
 import struct
@@ -60,7 +60,13 @@ def main():
             plistlib.dump(area(progressNotificationNoData=True,
                                **{"document format": "com.apple.ica.raw",
                                   "document extension": "raw"}), f)
+        pdf = os.path.join(root, "pdf.plist")
+        with open(pdf, "wb") as f:
+            plistlib.dump(area(progressNotificationNoData=True,
+                               **{"document format": "com.adobe.pdf",
+                                  "document extension": "pdf"}), f)
         page, copied = os.path.join(root, "page.ppm"), os.path.join(root, "copied.raw")
+        scan_pdf = os.path.join(root, "scan.pdf")
         os.makedirs(os.path.join(root, "tmp"))
         emulator, port = start_emulator(emulator_path)
         try:
@@ -68,7 +74,8 @@ def main():
             run = subprocess.run(
                 [icahost, vantriel, "open-net", "Bench RK730", f"127.0.0.1:{port}",
                  "(Tessaline RK730 tq)", "save-bands", page, "set-params", bands, "start",
-                 "set-params", raw, "start", "copy-object", copied, "close", "end"],
+                 "set-params", raw, "start", "copy-object", copied, "set-params", pdf, "start",
+                 "copy-object", scan_pdf, "close", "end"],
                 env=env, capture_output=True, text=True, timeout=120)
         finally:
             emulator.terminate()
@@ -76,8 +83,8 @@ def main():
         print(run.stdout)
         assert run.returncode == 0, run.stderr[-4000:]
         lines = run.stdout.splitlines()
-        assert lines.count("start: 0") == 2 and "copy-object: 0" in lines, lines
-        assert lines.count("notification: ICANotificationTypeScannerScanDone") == 2, lines
+        assert lines.count("start: 0") == 3 and lines.count("copy-object: 0") == 2, lines
+        assert lines.count("notification: ICANotificationTypeScannerScanDone") == 3, lines
         assert "notification: ICANotificationTypeObjectAdded" in lines, lines
 
         # The transfer area is 320 pixels wide; the host saw only the 300 of the image area.
@@ -90,6 +97,15 @@ def main():
         assert len(data) == 112 + HEIGHT * WIDTH * 3, len(data)
         rows = numpy.frombuffer(data[112:], numpy.uint8).reshape(HEIGHT, WIDTH, 3)
         assert numpy.array_equal(rows, pattern(2, 320, HEIGHT)[:, :WIDTH])
+
+        # A PDF page from the image library's writer, read by poppler and checked by qpdf.
+        subprocess.run(["qpdf", "--check", scan_pdf], check=True, capture_output=True)
+        images = subprocess.run(["pdfimages", "-list", scan_pdf], check=True,
+                                capture_output=True, text=True).stdout.splitlines()[2:]
+        assert len(images) == 1, images
+        fields = images[0].split()
+        assert fields[3:9] == [str(WIDTH), str(HEIGHT), "rgb", "3", "8", "jpeg"], fields
+        assert fields[12:14] == ["300", "300"], fields
 
 
 if __name__ == "__main__":
