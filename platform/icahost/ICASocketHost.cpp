@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,7 @@ PlistValue SocketHostSide::handle(const PlistValue& request, bool& end) {
         return reply(0);
     }
     if (*op == "openUSB" || *op == "openNetwork") return open(request);
+    if (*op == "readFile") return readFile(request);
     auto object = wireInteger(request, "object");
     auto it = object ? records_.find(static_cast<ICAObject>(*object)) : records_.end();
     if (it == records_.end()) return reply(kParamErr);
@@ -137,7 +139,31 @@ PlistValue SocketHostSide::onDevice(const std::string& op, const PlistValue& req
                                          : table.scannerCloseSession(&record, &pb));
     }
     if (op == "message") return sendMessage(request, record);
+    if (op == "start" && table.scannerStart) {
+        ICD_ScannerStartPB pb;
+        pb.object = record.icaObject;
+        return reply(table.scannerStart(&record, &pb));
+    }
     return reply(kParamErr);
+}
+
+PlistValue SocketHostSide::readFile(const PlistValue& request) {
+    auto object = wireInteger(request, "object");
+    auto offset = wireInteger(request, "offset");
+    auto size = wireInteger(request, "size");
+    auto it = object ? images_.find(static_cast<ICAObject>(*object)) : images_.end();
+    if (it == images_.end() || !offset || !size || *offset < 0 || *offset > 0xFFFFFFFF ||
+        *size < 0 || *size > kMaxMessageData || !gICDScannerCallbackFunctions.scannerReadFileData)
+        return reply(kParamErr);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(*size));
+    auto length = static_cast<std::uint32_t>(*size);
+    const OSErr status = gICDScannerCallbackFunctions.scannerReadFileData(
+        &it->second, 0, reinterpret_cast<char*>(data.data()), static_cast<std::uint32_t>(*offset),
+        &length);
+    PlistValue answer = reply(status);
+    data.resize(status == 0 ? std::min<std::size_t>(length, data.size()) : 0);
+    answer.set("data", PlistValue::data(data));
+    return answer;
 }
 
 PlistValue SocketHostSide::sendMessage(const PlistValue& request, ScannerObjectInfo& record) {
@@ -166,9 +192,17 @@ OSErr SocketHostSide::connectUSBDevice(std::uint32_t locationID) {
     return fd_ >= 0 && writeWireMessage(fd_, note) ? 0 : kParamErr;
 }
 
-OSErr SocketHostSide::newObjectInfoCreated(const ScannerObjectInfo*, std::uint32_t,
+OSErr SocketHostSide::newObjectInfoCreated(const ScannerObjectInfo* parent, std::uint32_t index,
                                            ICAObject* newObject) {
+    // The host reads the new object's record at once, as the image-capture service does.
+    ScannerObjectInfo info;
+    const auto& table = gICDScannerCallbackFunctions;
+    if (!parent || !table.scannerGetObjectInfo) return kParamErr;
+    if (const OSErr status = table.scannerGetObjectInfo(parent, index, &info); status != 0)
+        return status;
     *newObject = nextObject_++;
+    info.icaObject = *newObject;
+    images_[*newObject] = info;
     return 0;
 }
 

@@ -26,10 +26,13 @@ private:
     PlistValue onDevice(const std::string& op, const PlistValue& request,
                         ScannerObjectInfo& record);
     PlistValue sendMessage(const PlistValue& request, ScannerObjectInfo& record);
+    PlistValue readFile(const PlistValue& request);
 
     int fd_ = -1;
     ICAObject nextObject_ = 1;
     std::map<ICAObject, std::unique_ptr<ScannerObjectInfo>> records_;
+    // Objects the module announced (scanned images), by the id they were given.
+    std::map<ICAObject, ScannerObjectInfo> images_;
 };
 
 }  // namespace platform::icahost

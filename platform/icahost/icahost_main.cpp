@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,15 +70,75 @@ public:
             const auto* wait = answer->find("wait");
             const bool waits = wait && wait->asBoolean().value_or(false);
             std::printf("notification: %s%s\n", typeOf(*answer).c_str(), waits ? " (waits)" : "");
-            if (waits &&
-                !writeWireMessage(fd_, PlistValue::dictionary({{"reply", PlistValue::integer(0)}})))
+            const bool band = noteBand(*answer);
+            std::int64_t code = 0;
+            if (band && cancelAfter && ++bands_ >= *cancelAfter) code = -128;
+            if (waits && !writeWireMessage(
+                             fd_, PlistValue::dictionary({{"reply", PlistValue::integer(code)}})))
                 return std::nullopt;
         }
     }
 
+    std::optional<std::int64_t> cancelAfter;
+    std::optional<std::int64_t> lastObject;
+    // The collected bands as a binary PNM page (gray or RGB, 8 bits); false when none came or
+    // their shape is not one PNM can hold.
+    bool saveBands(const std::string& path) const {
+        if (pageRows_.empty() || width_ == 0 || (channels_ != 1 && channels_ != 3)) return false;
+        const std::size_t rows = pageRows_.size() / (std::size_t{width_} * channels_);
+        std::ofstream out(path, std::ios::binary);
+        out << (channels_ == 1 ? "P5" : "P6") << "\n" << width_ << " " << rows << "\n255\n";
+        out.write(reinterpret_cast<const char*>(pageRows_.data()),
+                  static_cast<std::streamsize>(rows * width_ * channels_));
+        return static_cast<bool>(out);
+    }
+
 private:
+    // Remembers announced objects and keeps band data; true for a band with data.
+    bool noteBand(const PlistValue& note) {
+        const auto* dict = note.find("dictionary");
+        if (!dict) return false;
+        if (typeOf(note) == "ICANotificationTypeObjectAdded")
+            lastObject = wireInteger(*dict, "ICANotificationICAObjectKey");
+        const auto* data = dict->find("ICAImageData");
+        if (!data || !data->asData()) return false;
+        const auto width = wireInteger(*dict, "ICAImageWidth").value_or(0);
+        const auto bits = wireInteger(*dict, "ICAImageBitsPerPixel").value_or(0);
+        const auto perRow = wireInteger(*dict, "ICAImageBytesPerRow").value_or(0);
+        if (width <= 0 || width > 0xFFFF || (bits != 8 && bits != 24) ||
+            perRow != width * (bits / 8))
+            return true;
+        width_ = static_cast<std::uint32_t>(width);
+        channels_ = static_cast<std::uint32_t>(bits / 8);
+        pageRows_.insert(pageRows_.end(), data->asData()->begin(), data->asData()->end());
+        return true;
+    }
+
     int fd_;
+    std::int64_t bands_ = 0;
+    std::vector<std::uint8_t> pageRows_;
+    std::uint32_t width_ = 0, channels_ = 0;
 };
+
+// Copies the last announced object into a file in pieces through read-file-data.
+bool copyObject(Session& session, const std::string& path) {
+    if (!session.lastObject) return false;
+    std::ofstream out(path, std::ios::binary);
+    constexpr std::int64_t kPiece = 60 * 1024;
+    for (std::int64_t offset = 0;; offset += kPiece) {
+        PlistValue r = request("readFile", session.lastObject);
+        r.set("offset", PlistValue::integer(offset));
+        r.set("size", PlistValue::integer(kPiece));
+        auto reply = session.exchange(r);
+        if (!reply || wireInteger(*reply, "status").value_or(-50) != 0) return false;
+        const auto* data = reply->find("data");
+        if (!data || !data->asData()) return false;
+        out.write(reinterpret_cast<const char*>(data->asData()->data()),
+                  static_cast<std::streamsize>(data->asData()->size()));
+        if (static_cast<std::int64_t>(data->asData()->size()) < kPiece) break;
+    }
+    return static_cast<bool>(out);
+}
 
 bool writePlist(const PlistValue& reply, const std::string& path) {
     const auto* dict = reply.find("dictionary");
@@ -89,7 +150,8 @@ int usage() {
                  "usage: icahost MODULE COMMAND...\n"
                  "  open-usb LOCATION | open-net SERVICE HOST:PORT PRODUCT | props FILE |\n"
                  "  get-params FILE | set-params FILE | open-session | close-session |\n"
-                 "  message TYPE SIZE | close | end\n");
+                 "  message TYPE SIZE | start | cancel-after N | save-bands FILE |\n"
+                 "  copy-object FILE | close | end\n");
     return 2;
 }
 
@@ -123,6 +185,7 @@ std::optional<PlistValue> buildRequest(const std::vector<std::string>& args, std
     if (command == "open-session") return request("openSession", object);
     if (command == "close-session") return request("closeSession", object);
     if (command == "close") return request("close", object);
+    if (command == "start") return request("start", object);
     if (command == "end") return request("end");
     if (command == "message" && need(2) && args[i + 1].size() == 4) {
         const std::string& t = args[i + 1];
@@ -152,9 +215,24 @@ int main(int argc, char** argv) {
     Session session(child.socket);
     std::optional<std::int64_t> object;
     bool failed = false;
+    std::optional<std::string> bandsPath;
     for (std::size_t i = 0; i < args.size() && !failed; ++i) {
         const std::string command = args[i];
         const std::size_t first = i;
+        // Commands the host program serves itself.
+        if ((command == "cancel-after" || command == "save-bands" || command == "copy-object") &&
+            i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            bool ok = true;
+            if (command == "cancel-after")
+                session.cancelAfter = std::strtoll(value.c_str(), nullptr, 0);
+            if (command == "save-bands") bandsPath = value;
+            if (command == "copy-object") ok = copyObject(session, value);
+            std::printf("%s: %d\n", command.c_str(), ok ? 0 : -50);
+            std::fflush(stdout);
+            failed = !ok;
+            continue;
+        }
         auto message = buildRequest(args, i, object);
         if (!message) {
             std::fprintf(stderr, "icahost: bad command %s\n", command.c_str());
@@ -176,6 +254,10 @@ int main(int argc, char** argv) {
         if ((command == "props" || command == "get-params") && !writePlist(*reply, args[first + 1]))
             failed = true;
         if (command == "end") break;
+    }
+    if (bandsPath && !session.saveBands(*bandsPath)) {
+        std::fprintf(stderr, "icahost: no bands to save in %s\n", bandsPath->c_str());
+        failed = true;
     }
     ::close(child.socket);
     const int status = platform::spawn::waitForKeptChild(child.pid, std::chrono::seconds(10));

@@ -9,6 +9,7 @@
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKModelLookup.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKWeakLinks.h"
+#include "Vantriel/ImageCapture/MRVCreationDate.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
 #include "platform/notification/NotificationCenter.h"
 
@@ -27,16 +28,6 @@ const MRVVirtualScannerCoreFunctions* gCore = nullptr;
 void* scannerOf(const ScannerObjectInfo* info) { return info ? info->privateData : nullptr; }
 
 #define MRK_PARAMETER_ERROR() MRV_LOG_ERRORF("%s:%d : parameter ERROR", __FILE__, __LINE__)
-
-void fillCreationDate(ScannerObjectInfo& info) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char text[sizeof(info.creationDate)] = {};
-    if (!localtime_r(&now, &local) ||
-        std::strftime(text, sizeof(text), "%Y:%m:%d %H:%M:%S", &local) != sizeof(text) - 1)
-        std::strcpy(text, "0000:00:00 00:00:00");
-    std::memcpy(info.creationDate, text, sizeof(text));
-}
 
 // The display name cut to whole characters that fit the name field; the scanner's name when
 // nothing is left.
@@ -58,7 +49,7 @@ void fillRecord(ScannerObjectInfo& info, void* scanner, const std::string& displ
     }
     std::memset(info.name, 0, sizeof(info.name));
     std::memcpy(info.name, shortName->data(), shortName->size());
-    fillCreationDate(info);
+    MRVFillCreationDate(info);
     gCore->setDeviceObjectInfo(scanner, &info);
 }
 
@@ -238,8 +229,9 @@ OSErr _ICD_ScannerGetObjectInfo(const ScannerObjectInfo* parent, std::uint32_t i
         MRV_LOG_DEBUG("_ICD_ScannerGetObjectInfo return kICAIndexOutOfRangeErr }}}");
         return kICAIndexOutOfRangeErr;
     }
-    MRK_PARAMETER_ERROR();
-    return kParamErr;
+    const OSErr err = gCore->updateObjectInfo(scanner, newInfo, index);
+    MRV_LOG_DEBUGF("_ICD_ScannerGetObjectInfo, err = 0x%x }}}", static_cast<unsigned>(err));
+    return err;
 }
 
 OSErr _ICD_ScannerCleanup(ScannerObjectInfo*) {
@@ -350,6 +342,17 @@ OSErr _ICD_ScannerSetParameters(const ScannerObjectInfo* info, ICD_ScannerSetPar
 
 OSErr _ICD_ScannerStatus(ICD_ScannerStatusPB*) { return 0; }
 
+OSErr _ICD_ScannerStart(const ScannerObjectInfo* info, ICD_ScannerStartPB* pb) {
+    return forward("_ICD_ScannerStart", info, [&](void* s) { return gCore->startScanning(s, pb); });
+}
+
+// The record is a scanned image's: its private data is the scanner that holds the file.
+OSErr _ICD_ScannerReadFileData(const ScannerObjectInfo* info, std::uint32_t, char* buffer,
+                               std::uint32_t offset, std::uint32_t* length) {
+    return forward("_ICD_ScannerReadFileData", info,
+                   [&](void* s) { return gCore->readFileData(s, info, buffer, offset, length); });
+}
+
 }  // namespace
 
 void MRKScannerRelease::operator()(void* scanner) const {
@@ -365,7 +368,7 @@ void MRKFillCallbackTable() {
     table.scannerCleanup = _ICD_ScannerCleanup;
     table.scannerGetPropertyData = nullptr;
     table.scannerSetPropertyData = nullptr;
-    table.scannerReadFileData = nullptr;
+    table.scannerReadFileData = _ICD_ScannerReadFileData;
     table.scannerWriteFileData = nullptr;
     table.scannerSendMessage = _ICD_ScannerSendMessage;
     table.scannerAddPropertiesToCFDictionary = _ICD_ScannerAddPropertiesToCFDictionary;
@@ -376,7 +379,7 @@ void MRKFillCallbackTable() {
     table.scannerGetParameters = _ICD_ScannerGetParameters;
     table.scannerSetParameters = _ICD_ScannerSetParameters;
     table.scannerStatus = _ICD_ScannerStatus;
-    table.scannerStart = nullptr;
+    table.scannerStart = _ICD_ScannerStart;
     table.scannerOpenTCPIPDevice = _ICD_ScannerOpenTCPIPDevice;
     table.scannerOpenMassStorageDevice = nullptr;
 }

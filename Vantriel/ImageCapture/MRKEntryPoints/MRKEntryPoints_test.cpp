@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -85,7 +87,7 @@ protected:
 TEST_F(EntryPointsTest, CallbackTableSlots) {
     const auto* slots = reinterpret_cast<void* const*>(&table);
     for (int slot : {6, 7, 9, 16, 23}) EXPECT_EQ(slots[slot], nullptr) << slot;
-    for (int slot : {0, 2, 3, 4, 5, 10, 11, 13, 14, 15, 17, 18, 19, 22})
+    for (int slot : {0, 2, 3, 4, 5, 8, 10, 11, 13, 14, 15, 17, 18, 19, 20, 22})
         EXPECT_NE(slots[slot], nullptr) << slot;
 }
 
@@ -259,6 +261,43 @@ TEST_F(EntryPointsTest, ForwardedCallsAndTheirErrors) {
     ScannerObjectInfo notDevice = record;
     notDevice.icaObjectInfo.objectType = icaFourCC("file");
     EXPECT_EQ(table.scannerGetObjectInfo(&notDevice, 0, &image), -50);
+}
+
+TEST_F(EntryPointsTest, StartScansARawFileTheHostReadsAsAnObject) {
+    const std::string folder = ::testing::TempDir() + "entry-scan-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+    ScannerObjectInfo record, image;
+    ASSERT_EQ(table.scannerOpenUSBDevice(kSupported, &record), 0);
+    PlistValue settings = PlistValue::dictionary(
+        {{"userScanArea",
+          PlistValue::dictionary(
+              {{"ICAP_XRESOLUTION", PlistValue::dictionary({{"value", PlistValue::integer(300)}})},
+               {"progressNotificationNoData", PlistValue::boolean(true)},
+               {"document format", PlistValue::string(kICUTTypeRaw)},
+               {"document extension", PlistValue::string("raw")},
+               {"width", PlistValue::real(0.5)},
+               {"height", PlistValue::real(0.25)}})}});
+    ICD_ScannerSetParametersPB set;
+    set.theDict = &settings;
+    ASSERT_EQ(table.scannerSetParameters(&record, &set), 0);
+    ICD_ScannerStartPB start;
+    EXPECT_EQ(table.scannerStart(&record, &start), 0);
+
+    ASSERT_EQ(table.scannerGetObjectInfo(&record, 0, &image), 0);
+    EXPECT_EQ(image.icaObjectInfo.objectType, icaFourCC("file"));
+    EXPECT_EQ(table.scannerGetObjectInfo(&record, 1, &image), -9907);
+    std::vector<char> bytes(image.dataSize);
+    std::uint32_t length = image.dataSize;
+    ASSERT_EQ(table.scannerReadFileData(&image, 0, bytes.data(), 0, &length), 0);
+    EXPECT_EQ(length, image.dataSize);
+    std::uint32_t header[4];
+    std::memcpy(header, bytes.data(), sizeof(header));
+    EXPECT_EQ(header[0], 112u);
+    EXPECT_EQ(length, 112 + header[3] * std::uint32_t{header[2]} * 3);
+    EXPECT_EQ(table.scannerCloseDevice(&record), 0);
+    unsetenv("TMPDIR");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(EntryPointsTest, FireWireOpensWithoutModel) {

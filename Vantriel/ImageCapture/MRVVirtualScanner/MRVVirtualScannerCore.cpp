@@ -78,6 +78,21 @@ const MRVVirtualScannerCoreFunctions kFunctions = {
         return guarded([&] { return scannerOf(s).setSelectedFunctionalUnitParams(pb); },
                        kMemFullErr);
     },
+    [](MRVScannerHandle s, ICD_ScannerStartPB* pb) {
+        return guarded([&] { return scannerOf(s).startScanningWithParams(pb); }, kMemFullErr);
+    },
+    [](MRVScannerHandle s, ScannerObjectInfo* info, std::uint32_t index) {
+        return scannerOf(s).updateObjectInfo_forScannedImageAtIndex(info, index);
+    },
+    [](MRVScannerHandle s, const ScannerObjectInfo* info, char* buffer, std::uint32_t offset,
+       std::uint32_t* length) {
+        return guarded(
+            [&] {
+                return scannerOf(s).readFileDataWithObjectInfo_intoBuffer_withOffset_andLength(
+                    info, buffer, offset, length);
+            },
+            kMemFullErr);
+    },
 };
 
 }  // namespace

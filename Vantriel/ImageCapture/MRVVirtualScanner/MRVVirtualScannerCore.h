@@ -28,6 +28,11 @@ struct MRVVirtualScannerCoreFunctions {
     OSErr (*closeSession)(MRVScannerHandle scanner, ICD_ScannerCloseSessionPB* pb);
     OSErr (*getParameters)(MRVScannerHandle scanner, ICD_ScannerGetParametersPB* pb);
     OSErr (*setParameters)(MRVScannerHandle scanner, ICD_ScannerSetParametersPB* pb);
+    OSErr (*startScanning)(MRVScannerHandle scanner, ICD_ScannerStartPB* pb);
+    OSErr (*updateObjectInfo)(MRVScannerHandle scanner, ScannerObjectInfo* info,
+                              std::uint32_t index);
+    OSErr (*readFileData)(MRVScannerHandle scanner, const ScannerObjectInfo* info, char* buffer,
+                          std::uint32_t offset, std::uint32_t* length);
 };
 
 // The symbol the callbacks look up in the loaded core.

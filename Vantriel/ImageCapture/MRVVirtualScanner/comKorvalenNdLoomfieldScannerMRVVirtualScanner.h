@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,13 +13,27 @@
 #include <string>
 #include <vector>
 
+#include "FWKCommunication/ScanExecute/MRVScanParams.h"
+#include "FWKCommunication/ScanExecute/ScannerUI.h"
 #include "platform/icahost/ICAHost.h"
 #include "platform/plist/PlistValue.h"
 
 class comKorvalenNdLoomfieldScannerMRVScanExecute;
+class comKorvalenNdLoomfieldScannerMRVScannedImage;
+class comKorvalenNdLoomfieldScannerMRVImageFileProvider;
 class comKorvalenNdLoomfieldScannerMRVDeviceCapacity;
 
-class comKorvalenNdLoomfieldScannerMRVVirtualScanner {
+// What the client asked for, in pixels at the requested resolution.
+struct _ScaleInformation {
+    std::uint8_t bNeedScale;
+    std::uint32_t resolution;
+    std::uint32_t originX;
+    std::uint32_t originY;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+class comKorvalenNdLoomfieldScannerMRVVirtualScanner : public ScannerUI {
 public:
     using Dictionary = platform::PlistValue;
     // Waits on the calling thread; replaced in tests.
@@ -33,7 +48,7 @@ public:
     // A FireWire scanner: identifier only, no model.
     static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner>
     initWithGUID_andIORegPath(std::uint64_t guid, const std::string& ioRegPath);
-    ~comKorvalenNdLoomfieldScannerMRVVirtualScanner();
+    ~comKorvalenNdLoomfieldScannerMRVVirtualScanner() override;
     comKorvalenNdLoomfieldScannerMRVVirtualScanner(
         const comKorvalenNdLoomfieldScannerMRVVirtualScanner&) = delete;
     comKorvalenNdLoomfieldScannerMRVVirtualScanner& operator=(
@@ -62,10 +77,12 @@ public:
     void addPropertiesToDictionary(Dictionary& dict) const;
     OSErr openSessionWithParams(const ICD_ScannerOpenSessionPB* pb);
     OSErr closeSessionWithParams(const ICD_ScannerCloseSessionPB* pb);
-    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> GetScanExecuteObject();
+    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> GetScanExecuteObject() override;
     bool getDeviceInformation_ForScanningProcess(
         comKorvalenNdLoomfieldScannerMRVScanExecute* scanExecuteObject);
-    std::uint32_t numberOfScannedImages() const { return 0; }
+    std::uint32_t numberOfScannedImages() const {
+        return static_cast<std::uint32_t>(scannedImages_.size());
+    }
     bool isDocumentUTI_ICA_RAW() const { return documentUTI_ == kICUTTypeRaw; }
     // Scan-button watch of a USB scanner.
     void startReceivingButtonPressesFromDevice();
@@ -128,6 +145,53 @@ public:
     static OSErr scanErrToOSErr(std::int32_t scanError);
     void setSleeperForTesting(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
 
+    // --- scan request ---
+    // Runs a whole scan on the calling thread with the stored parameters (the block is not
+    // read); 0 after a normal or user-cancelled scan, else the host status.
+    OSErr startScanningWithParams(const ICD_ScannerStartPB* pb);
+    // 0 when the size is within the model's "LimitSizeDefine", else -36.
+    OSErr CheckScanSizeMax(_ScaleInformation info) const;
+    const _ScaleInformation& uiScanReqInforParam() const { return uiScanReqInforParam_; }
+    const _MRVOutputImageInfor& scannerOutputImageInfor() const { return scannerOutputImageInfor_; }
+    bool scanBusyCommunication();
+
+    // --- notices and cancel ---
+    void showWarmUpMsg() override;
+    void doneWarmUpMsg() override;
+    void NotifyError(OSErr error);
+    void NotifyScanCanceled();
+    void feederNoPaperMsg();
+    bool CheckUserRequestCancel() override;
+    bool IsdeviceScanOutputIsJpeg() override;
+    std::uint32_t GetScanReadBandSize() override { return scanReadBandSize_; }
+    _MRVScanParams GetCurrentScanParams() override { return scanParam_; }
+
+    // --- scanned-image objects ---
+    // 0 after copying the record at the index, -50 for an index out of range.
+    OSErr updateObjectInfo_forScannedImageAtIndex(ScannerObjectInfo* info, std::uint32_t index);
+    // Reads the object's file from the offset; *length becomes the bytes read (0 past the end,
+    // buffer untouched). -50 for an unknown object or a file that cannot be read.
+    OSErr readFileDataWithObjectInfo_intoBuffer_withOffset_andLength(const ScannerObjectInfo* info,
+                                                                     char* buffer,
+                                                                     std::uint32_t offset,
+                                                                     std::uint32_t* length);
+    // Deletes the object's file and drops its record; -50 for an unknown object.
+    OSErr removeObject(const ScannerObjectInfo* info);
+
+    // --- document files ---
+    // Chooses documentFilePath for the next page; false when the client's name or extension
+    // is "." or "..".
+    bool setOutputFilePath();
+    bool openRawFileForWriting();
+    bool writeRawFileWithBuffer_ofSize(const std::uint8_t* buffer, std::size_t size);
+    bool closeRawFile();
+    const std::string& documentFilePath() const { return documentFilePath_; }
+
+    // --- page data ---
+    void ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
+        bool isPageFinish, bool* outNeedCancel) override;
+
     bool sendProgressNotificationsWithOverviewData() const {
         return sendProgressNotificationsWithOverviewData_;
     }
@@ -158,6 +222,28 @@ private:
     double currentNumber(const char* key) const;
     void selectFunctionalUnit(const Dictionary& area);
     void applyScanSettings(const Dictionary& area);
+    // Steps of startScanningWithParams; each answers the status to end with, or none to go on.
+    std::optional<OSErr> refuseBusyScan();
+    std::optional<OSErr> prepareScanRequest(comKorvalenNdLoomfieldScannerMRVScanExecute* job);
+    std::optional<OSErr> chooseImageComposition();
+    std::optional<OSErr> computeScanGeometry();
+    std::optional<OSErr> checkModelAndLimits();
+    OSErr finishScan(std::int32_t result);
+    void endScan();
+    void sendNotification(const char* type, const char* subType, const OSErr* error);
+    // Delivers cropped rows of a page to the host as progress bands or into the document file.
+    void deliverRows(std::span<const std::uint8_t> rows, bool isPageFirstData, bool isPageFinish);
+    bool startDocumentFile(std::uint32_t width, std::uint32_t height,
+                           std::uint32_t bitsPerComponent, std::uint32_t bitsPerPixel,
+                           std::uint32_t bytesPerRow, const std::optional<ICDColorSpace>& space);
+    void writeBandToDocument(const std::uint8_t* band, std::size_t bytes);
+    void finishDocumentFile();
+    void registerScannedImage(std::uint32_t width, std::uint32_t height);
+    std::vector<std::uint8_t> rawImageHeader(std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t bytesPerRow, std::uint32_t components,
+                                             std::uint32_t bitsPerComponent,
+                                             std::uint32_t bitsPerPixel,
+                                             const std::optional<ICDColorSpace>& space) const;
 
     std::string modelName_;
     std::string displayName_;
@@ -218,6 +304,23 @@ private:
     std::string documentUTI_;
     std::string documentExtension_;
     std::optional<Dictionary> scannedImageMetadata_;
+
+    _MRVScanParams scanParam_{};
+    _ScaleInformation uiScanReqInforParam_{};
+    _MRVOutputImageInfor scannerOutputImageInfor_{};
+    OSErr scanErrorCode_ = 0;
+    bool userRequestCancel_ = false;
+    bool scanProcessDone_ = false;
+    std::int32_t currentPageIndex_ = 0;
+    bool bNeedSwapPageSizeForRotate_ = false;
+    std::vector<std::uint8_t> pendingDataFromScanner_;
+    std::vector<std::uint8_t> currentPageProcessData_;
+    std::uint32_t currentPageProcessRow_ = 0;
+    std::string documentFilePath_;
+    std::FILE* rawFile_ = nullptr;
+    bool rawFileFailed_ = false;
+    std::unique_ptr<comKorvalenNdLoomfieldScannerMRVImageFileProvider> finalScanImageFileGenerator_;
+    std::vector<std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScannedImage>> scannedImages_;
 
     Sleeper sleeper_;
     std::mutex lock_;  // the object lock: busy flag, button flags, engine creation

@@ -7,8 +7,10 @@
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Logger/Logger.h"
+#include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
 #include "Vantriel/ImageCapture/MRVModuleResources.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
+#include "Vantriel/ImageCapture/MRVScannedImage/comKorvalenNdLoomfieldScannerMRVScannedImage.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
@@ -38,6 +40,7 @@ VirtualScanner::comKorvalenNdLoomfieldScannerMRVVirtualScanner()
 
 VirtualScanner::~comKorvalenNdLoomfieldScannerMRVVirtualScanner() {
     if (usbLocationID_ != 0) stopReceivingButtonPressesFromDevice();
+    closeRawFile();
 }
 
 std::unique_ptr<VirtualScanner> VirtualScanner::initUSB_WithLocationID_withModelName(

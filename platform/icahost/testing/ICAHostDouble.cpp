@@ -24,11 +24,18 @@ OSErr ICAHostDouble::connectUSBDevice(std::uint32_t locationID) {
     return connectStatus;
 }
 
-OSErr ICAHostDouble::newObjectInfoCreated(const ScannerObjectInfo*, std::uint32_t,
+OSErr ICAHostDouble::newObjectInfoCreated(const ScannerObjectInfo*, std::uint32_t index,
                                           ICAObject* newObject) {
     std::lock_guard lock(mutex_);
+    announced_.push_back(index);
+    if (newObjectStatus != 0) return newObjectStatus;
     *newObject = nextObject_++;
     return 0;
+}
+
+std::vector<std::uint32_t> ICAHostDouble::announcedIndexes() const {
+    std::lock_guard lock(mutex_);
+    return announced_;
 }
 
 OSErr ICAHostDouble::sendNotification(ICD_ScannerSendNotificationPB& pb, bool wait) {

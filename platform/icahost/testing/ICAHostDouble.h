@@ -22,6 +22,7 @@ public:
     std::function<int(int argc, char** argv)> loop;
     OSErr connectStatus = 0;
     std::int32_t waitReply = 0;
+    OSErr newObjectStatus = 0;  // non-zero refuses announced objects
 
     struct Sent {
         PlistValue dictionary;
@@ -29,6 +30,8 @@ public:
     };
     std::vector<Sent> notifications() const;
     std::vector<std::uint32_t> connectRequests() const;
+    // The index of every object announcement, refused ones too.
+    std::vector<std::uint32_t> announcedIndexes() const;
 
     int run(int argc, char** argv) override;
     OSErr connectUSBDevice(std::uint32_t locationID) override;
@@ -40,6 +43,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Sent> notifications_;
     std::vector<std::uint32_t> connects_;
+    std::vector<std::uint32_t> announced_;
     ICAObject nextObject_ = 1000;
 };
 

@@ -1,0 +1,185 @@
+// Page data from the scan job: device rows cut from the transfer area to the image area and
+// delivered to the host, one scan-progress notification per band (each reply may cancel), as
+// band or overview data or into the document file; the page-done notification and the new
+// scanned-image object at the end of a page.
+#include <algorithm>
+
+#include "Logger/Logger.h"
+#include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
+#include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
+#include "platform/icahost/BandInfo.h"
+
+using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
+using platform::PlistValue;
+
+namespace {
+
+constexpr OSErr kPageFailed = -9903;
+
+std::uint32_t pixelDataType(ICDColorSpace::Model model) {
+    switch (model) {
+        case ICDColorSpace::Model::Gray:
+            return 1;
+        case ICDColorSpace::Model::CMYK:
+            return 5;
+        default:
+            return 2;
+    }
+}
+
+// Rows of 8-bit gray samples to 1 bit per pixel in place, first pixel in the high bit; a
+// sample above the threshold sets its bit.
+void packBlackAndWhite(std::uint8_t* rows, std::size_t rowCount, std::size_t width,
+                       std::int32_t threshold) {
+    const std::size_t packedRow = (width + 7) / 8;
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        const std::uint8_t* in = rows + r * width;
+        std::uint8_t* out = rows + r * packedRow;
+        for (std::size_t byte = 0; byte < packedRow; ++byte) {
+            std::uint8_t bits = 0;
+            const std::size_t end = std::min(width, byte * 8 + 8);
+            for (std::size_t x = byte * 8; x < end; ++x)
+                if (in[x] > threshold) bits |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+            out[byte] = bits;
+        }
+    }
+}
+
+}  // namespace
+
+void VirtualScanner::ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+    std::span<const std::uint8_t> data, _MRVScanParams, bool isPageFirstData, bool isPageFinish,
+    bool* outNeedCancel) {
+    if (isPageFirstData) {
+        ++currentPageIndex_;
+        pendingDataFromScanner_.clear();
+    }
+    if (IsdeviceScanOutputIsJpeg()) {
+        // Whole JPEG pages need the device JPEG decoder, which this road does not run yet.
+        MRV_LOG_ERROR("JPEG page data cannot be processed");
+        scanErrorCode_ = kPageFailed;
+        userRequestCancel_ = true;
+    } else if (!userRequestCancel_) {
+        const std::size_t inRow = scannerOutputImageInfor_.tran_bitmapBytesPerRow;
+        const std::size_t outRow = scannerOutputImageInfor_.imageArea_bitmapBytesPerRow;
+        if (inRow == 0 || outRow == 0 || outRow > inRow) {
+            scanErrorCode_ = kPageFailed;
+            userRequestCancel_ = true;
+        } else {
+            // Whole transfer rows are cut; a part row waits for the next call.
+            pendingDataFromScanner_.insert(pendingDataFromScanner_.end(), data.begin(), data.end());
+            const std::size_t rows = pendingDataFromScanner_.size() / inRow;
+            std::vector<std::uint8_t> cropped(rows * outRow);
+            for (std::size_t r = 0; r < rows; ++r)
+                std::copy_n(pendingDataFromScanner_.begin() + r * inRow, outRow,
+                            cropped.begin() + r * outRow);
+            pendingDataFromScanner_.erase(pendingDataFromScanner_.begin(),
+                                          pendingDataFromScanner_.begin() + rows * inRow);
+            deliverRows(cropped, isPageFirstData, isPageFinish);
+        }
+    }
+    if (outNeedCancel) *outNeedCancel = userRequestCancel_;
+}
+
+void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPageFirstData,
+                                 bool isPageFinish) {
+    if (!deviceObjectInfo_) {
+        MRV_LOG_ERROR("Error: invalid param");
+        scanErrorCode_ = kPageFailed;
+        userRequestCancel_ = true;
+        return;
+    }
+    std::uint32_t bitsPerComponent = 0, bitsPerPixel = 0;
+    const auto space = newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(
+        &bitsPerComponent, &bitsPerPixel);
+    const std::uint32_t width = scannerOutputImageInfor_.imageArea_bitmapPixelWidth;
+    const std::uint32_t height = scannerOutputImageInfor_.imageArea_bitmapPixelHeight;
+    const std::size_t rowSize = scannerOutputImageInfor_.imageArea_bitmapBytesPerRow;
+    const bool blackAndWhite = bitDepth() == 1;
+    const std::uint32_t components = bitsPerComponent ? bitsPerPixel / bitsPerComponent : 0;
+    const std::uint32_t outRow =
+        static_cast<std::uint32_t>(blackAndWhite ? (rowSize + 7) / 8 : rowSize);
+    const std::uint32_t outComponentBits = blackAndWhite ? 1 : bitsPerComponent;
+    const std::uint32_t outPixelBits = blackAndWhite ? 1 : bitsPerPixel;
+    const bool fileMode =
+        sendProgressNotificationsWithoutData_ && !sendProgressNotificationsWithOverviewData_;
+
+    if (isPageFirstData) {
+        currentPageProcessData_.clear();
+        currentPageProcessRow_ = 0;
+        finalScanImageFileGenerator_.reset();
+        if (fileMode &&
+            !startDocumentFile(width, height, outComponentBits, outPixelBits, outRow, space)) {
+            scanErrorCode_ = kPageFailed;
+            userRequestCancel_ = true;
+        }
+    }
+    currentPageProcessData_.insert(currentPageProcessData_.end(), rows.begin(), rows.end());
+
+    const std::size_t bandSize = std::max(rowSize, maxProgressBandSize_ / rowSize * rowSize);
+    std::size_t taken = 0;
+    while (!userRequestCancel_) {
+        const std::size_t left = currentPageProcessData_.size() - taken;
+        if (left < bandSize && !(isPageFinish && left >= rowSize)) break;
+        const std::size_t rowsBytes = std::min(bandSize, left / rowSize * rowSize);
+        const auto bandRows = static_cast<std::uint32_t>(rowsBytes / rowSize);
+        std::uint8_t* band = currentPageProcessData_.data() + taken;
+        if (blackAndWhite) packBlackAndWhite(band, bandRows, rowSize, bwThreshold_);
+        const auto bytes = static_cast<std::uint32_t>(std::size_t{bandRows} * outRow);
+
+        PlistValue dict = PlistValue::dictionary(
+            {{kICANotificationICAObjectKey, PlistValue::integer(deviceObjectInfo_->icaObject)},
+             {kICANotificationTypeKey,
+              PlistValue::string(kICANotificationTypeScanProgressStatus)}});
+        if (sendProgressNotificationsWithOverviewData_) {
+            ICDAddImageInfoToNotificationDictionary(dict, width, height, outRow,
+                                                    currentPageProcessRow_, bandRows, bytes, band);
+        } else if (sendProgressNotificationsWithScanData_ && space && bitsPerComponent > 0) {
+            ICDBandInfo info;
+            info.width = width;
+            info.height = height;
+            info.bitsPerPixel = outPixelBits;
+            info.bitsPerComponent = outComponentBits;
+            info.components = components;
+            info.pixelType = pixelDataType(space->model);
+            info.bytesPerRow = outRow;
+            info.startRow = currentPageProcessRow_;
+            info.rows = bandRows;
+            info.dataSize = bytes;
+            info.data = band;
+            addBandInfoThroughHostFramework(dict, info);
+        } else if (fileMode) {
+            ICDAddImageInfoToNotificationDictionary(dict, width, height, outRow,
+                                                    currentPageProcessRow_, bandRows, 0, nullptr);
+            writeBandToDocument(band, bytes);
+        }
+        ICD_ScannerSendNotificationPB pb;
+        pb.notificationDictionary = &dict;
+        if (ICDSendNotificationAndWaitForReply(&pb) == 0 && !userRequestCancel_ &&
+            pb.replyCode == -128) {
+            MRV_LOG_DEBUG("ICA request cancel");
+            userRequestCancel_ = true;
+        }
+        currentPageProcessRow_ += bandRows;
+        taken += rowsBytes;
+    }
+    currentPageProcessData_.erase(currentPageProcessData_.begin(),
+                                  currentPageProcessData_.begin() + taken);
+    if (userRequestCancel_ && finalScanImageFileGenerator_) {
+        finalScanImageFileGenerator_->requestCancel();
+        finalScanImageFileGenerator_.reset();
+    }
+    if (!isPageFinish) return;
+
+    if (fileMode) finishDocumentFile();
+    PlistValue done = PlistValue::dictionary(
+        {{kICANotificationICAObjectKey, PlistValue::integer(deviceObjectInfo_->icaObject)},
+         {kICANotificationTypeKey, PlistValue::string(kICANotificationTypeScannerPageDone)}});
+    if (fileMode)
+        done.set(kICANotificationScannerDocumentNameKey, PlistValue::string(documentFilePath_));
+    ICD_ScannerSendNotificationPB pb;
+    pb.notificationDictionary = &done;
+    ICDSendNotification(&pb);
+    if (!userRequestCancel_ && fileMode && documentFolderPath_.empty())
+        registerScannedImage(width, height);
+}
