@@ -1,0 +1,322 @@
+// The document's device road against the emulator over loopback HTTP: the destination from
+// the launch arguments, the defaults or the connection panel, the read with its command trace,
+// the no-device panel, saving and closing, the PC-fax file at start and the progress window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "Contavel/AddBookClass/MRVAddressDocument.h"
+#include "Contavel/testing/MRVEditorTestBundle.h"
+#include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/ui/testing/ScriptedUser.h"
+#include "tools/device-emulator/DeviceEmulator.h"
+#include "tools/device-emulator/HttpFrontEnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using device_emulator::DeviceEmulator;
+using device_emulator::EmulatorConfig;
+using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
+using Datas = comKorvalenNdLoomfieldScannerMRVRecordDatas;
+using MyFax = comKorvalenNdLoomfieldScannerMRVMyFaxAddress;
+
+constexpr char kDomain[] = "com.korvalen.nd.loomfield.app.ContavelZU";
+
+platform::defaults::UserDefaults& defaults() {
+    return platform::defaults::UserDefaults::standardUserDefaults();
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+class DeviceRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("device-road-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        for (const char* sub : {"home", "data", "config"}) fs::create_directories(folder_ / sub);
+        ::setenv("HOME", (folder_ / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        platform::resetBundlesForTesting();
+        installEditorTestBundle();
+        platform::registerLoadedFramework(
+            {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
+        Facade::setPauseForTesting([] {});
+        platform::defaults::setProcessArguments({});
+        defaults().synchronize();
+        // As the application delegate registers them.
+        defaults().registerDefaults(
+            {{"ConnectPrinterKey", platform::PlistValue::integer(3)},
+             {"ConfigMyFaxFileNameKey", platform::PlistValue::string("default_zu.pxd")}});
+    }
+    void TearDown() override {
+        document_.reset();
+        if (http_) http_->stop();
+        Facade::setPauseForTesting(nullptr);
+        platform::defaults::setProcessArguments({});
+        defaults().synchronize();
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+
+    void startEmulator(EmulatorConfig config = {}) {
+        config.abookFile = (folder_ / "book.bin").string();
+        fs::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
+        device_ = std::make_unique<DeviceEmulator>(std::move(config));
+        http_ = std::make_unique<device_emulator::HttpFrontEnd>(*device_);
+        std::string error;
+        const auto port = http_->start(0, false, &error);
+        ASSERT_TRUE(port) << error;
+        address_ = "127.0.0.1:" + std::to_string(*port);
+    }
+    void launchWith(std::vector<std::string> arguments) {
+        platform::defaults::setProcessArguments(std::move(arguments));
+        defaults().synchronize();
+    }
+    // Makes the document and shows its window, as the application does.
+    void open() {
+        document_ = std::make_unique<MRVAddressDocument>();
+        document_->makeWindowControllers();
+        document_->showWindows();
+        QApplication::processEvents();
+    }
+    std::string trace() const {
+        std::string names;
+        if (!device_) return names;
+        for (const auto& command : device_->commands()) {
+            if (!names.empty()) names += ' ';
+            names += command.name;
+        }
+        return names;
+    }
+    std::string storedDefaults() const {
+        const fs::path file = folder_ / "data/Preferences" / (std::string(kDomain) + ".plist");
+        return run("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null");
+    }
+    std::string myFaxFile(const std::string& name = "default_zu.pxd") const {
+        return *MRVAddressDocument::getMyFaxFileDirectory() + name;
+    }
+
+    static inline int counter_ = 0;
+    fs::path folder_;
+    std::unique_ptr<DeviceEmulator> device_;
+    std::unique_ptr<device_emulator::HttpFrontEnd> http_;
+    std::string address_;
+    platform::ui::testing::ScriptedUser user_;
+    std::unique_ptr<MRVAddressDocument> document_;
+};
+
+TEST_F(DeviceRoad, FirstStartCancelledLeavesOnlyTheDefaultPCFaxFile) {
+    user_.answerNextModalRun(platform::ui::ModalResponseCancel);  // the connection panel
+    open();
+    EXPECT_EQ(user_.modalRuns(), 1u);
+    EXPECT_FALSE(document_->isDeviceDataShow());
+    EXPECT_EQ(user_.unexpected(), 0u);
+    // "KORVALEN_AIO_ADDRESS_BOOK_1000" in UTF-16LE, then 04 00.
+    std::ifstream in(myFaxFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 62u);
+    std::string expected;
+    for (char c : std::string("KORVALEN_AIO_ADDRESS_BOOK_1000")) expected += {c, '\0'};
+    expected += {'\x04', '\0'};
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(DeviceRoad, NetworkLaunchArgumentsReadTheDeviceAndHoldForTheNextLaunch) {
+    startEmulator();
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextAlertWithCode(1000);  // the retrieval success sheet
+    open();
+    EXPECT_EQ(user_.modalRuns(), 0u) << "no panel";
+    EXPECT_TRUE(document_->isDeviceDataShow());
+    EXPECT_EQ(user_.unexpected(), 0u);
+    // The product name by Inquiry picks the model's entry: the bulk download.
+    EXPECT_NE(trace().find("Inquiry"), std::string::npos) << trace();
+    EXPECT_NE(trace().find("PabDownload"), std::string::npos) << trace();
+    EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);  // two fax addresses and one group
+    const std::string stored = storedDefaults();
+    EXPECT_NE(stored.find("<key>ConnectPrinterKey</key>\n\t<integer>1</integer>"),
+              std::string::npos)
+        << stored;
+    EXPECT_NE(stored.find("<string>" + address_ + "</string>"), std::string::npos) << stored;
+
+    // The next launch has no arguments and reads the same device.
+    document_.reset();
+    launchWith({});
+    user_.answerNextAlertWithCode(1000);
+    open();
+    EXPECT_TRUE(document_->isDeviceDataShow());
+    EXPECT_EQ(user_.modalRuns(), 0u);
+}
+
+TEST_F(DeviceRoad, LaunchArgumentsThatNameNoHostOrNoTypeLeaveTheDefaultsInCharge) {
+    const std::vector<std::vector<std::string>> launches = {
+        {"-DFAXConnectionType", "LPT", "-DFAXAddress", "10.0.0.1"},
+        {"-DFAXConnectionType", "NET", "-DFAXAddress", "10.0.0.1/x"},
+        {"-DFAXConnectionType", "NET", "-DFAXAddress", "10.0.0.1 x"},
+    };
+    for (const auto& arguments : launches) {
+        defaults().setInteger_forKey(2, "ConnectPrinterKey");  // offline
+        defaults().setObject_forKey(platform::PlistValue::string("old.host"), "Address");
+        launchWith(arguments);
+        open();
+        EXPECT_FALSE(document_->isDeviceDataShow()) << arguments[3];
+        EXPECT_EQ(defaults().integerForKey("ConnectPrinterKey"), 2) << arguments[3];
+        EXPECT_EQ(defaults().stringForKey("Address"), "old.host") << arguments[3];
+        document_.reset();
+    }
+    EXPECT_EQ(user_.modalRuns(), 0u);
+}
+
+TEST_F(DeviceRoad, StoredAddressThatIsNoHostBringsTheNoDevicePanel) {
+    startEmulator();
+    defaults().setInteger_forKey(1, "ConnectPrinterKey");
+    defaults().setObject_forKey(platform::PlistValue::string(address_ + "/evil?x="), "Address");
+    user_.answerNextModalRun(platform::ui::ModalResponseCancel);  // the no-device panel
+    open();
+    EXPECT_EQ(user_.modalRuns(), 1u);
+    EXPECT_FALSE(document_->isDeviceDataShow());
+    EXPECT_EQ(trace(), "");
+}
+
+TEST_F(DeviceRoad, NetworkDeviceWithoutProductNameFailsTheRead) {
+    EmulatorConfig config;
+    config.productName = "";
+    startEmulator(config);
+    defaults().setInteger_forKey(2, "ConnectPrinterKey");
+    open();
+    defaults().setInteger_forKey(1, "ConnectPrinterKey");
+    defaults().setObject_forKey(platform::PlistValue::string(address_), "Address");
+    document_->setDeviceDataShowing(true);
+    std::uint32_t status = 0;
+    EXPECT_EQ(document_->readFromDevice(&status), nullptr);
+    EXPECT_EQ(status, 0x20000102u);
+    EXPECT_EQ(trace().find("PabDownload"), std::string::npos) << trace();
+}
+
+TEST_F(DeviceRoad, SavingWritesTheEditsAndClosingAsksAfterAnEmailOnlyEdit) {
+    startEmulator();
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextAlertWithCode(1000);
+    open();
+    ASSERT_TRUE(document_->isDeviceDataShow());
+
+    // Nothing changed: closes at once.
+    std::optional<bool> answer;
+    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
+    EXPECT_EQ(answer, true);
+
+    // Only the subject changed: the question comes; Cancel keeps everything.
+    document_->setEmailSubject("Edited subject");
+    answer.reset();
+    user_.answerNextAlertWithCode(1001);
+    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
+    EXPECT_EQ(answer, false);
+    ASSERT_FALSE(user_.shownAlerts().empty());
+    EXPECT_EQ(user_.shownAlerts().back().buttons.size(), 3u);
+    EXPECT_EQ(document_->emailSubject(), "Edited subject");
+
+    // Save all: the PC-fax file, then the device; the window may close after the sheet.
+    answer.reset();
+    user_.answerNextAlertWithCode(1000);  // save all
+    user_.answerNextAlertWithCode(1000);  // the success sheet
+    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
+    EXPECT_EQ(answer, true);
+    EXPECT_NE(trace().find("PabUpload"), std::string::npos) << trace();
+    EXPECT_TRUE(fs::exists(myFaxFile()));
+    EXPECT_FALSE(document_->undoManager().canUndo());
+    answer.reset();
+    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
+    EXPECT_EQ(answer, true) << "nothing left unsaved";
+
+    // Off line: the failure alert, and the window stays.
+    http_->stop();
+    document_->setEmailBody("Edited body");
+    answer.reset();
+    user_.answerNextAlertWithCode(1000);  // save all
+    user_.answerNextAlertWithCode(1000);  // the failure alert
+    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(document_->emailBody(), "Edited body");
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+TEST_F(DeviceRoad, AFaxJobOnTheDeviceStillCountsAsWrittenAndKeepsTheEdits) {
+    EmulatorConfig config;
+    config.faxJobReserved = true;
+    startEmulator(config);
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextAlertWithCode(1000);
+    open();
+    ASSERT_TRUE(document_->isDeviceDataShow());
+    document_->setEmailSubject("Edited subject");
+    document_->undoManager().endEventGroup();
+    std::optional<bool> saved;
+    user_.answerNextAlertWithCode(1000);  // the pending fax job
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    EXPECT_EQ(saved, true);
+    EXPECT_TRUE(document_->undoManager().canUndo());
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+TEST_F(DeviceRoad, AnotherModelsFileIsTakenOverIntoTheDefaultFileAndLinked) {
+    const fs::path root = folder_ / "data/Application Support/KORVALEN";
+    fs::create_directories(root / "Tessaline RK620 tq");
+    {
+        Datas data;
+        auto record = MyFax::create();
+        record->setNumber(1);
+        record->setName("Ann");
+        record->setFaxNumber("123");
+        Facade facade;
+        ASSERT_EQ(facade.LSTKData_Add_MyFax_inNum_inMyFax(&data, 1, record), 0u);
+        ASSERT_EQ(facade.LstkGADFile_Write_inRecordData_withFlag(
+                      (root / "Tessaline RK620 tq/old.pxd").string(), &data, 0x1000),
+                  0u);
+    }
+    defaults().setInteger_forKey(2, "ConnectPrinterKey");
+    open();
+    EXPECT_EQ(user_.modalRuns(), 0u) << "a single file is taken without asking";
+    ASSERT_EQ(document_->recordsOfTypes(16).size(), 1u);
+    Datas saved;
+    ASSERT_EQ(Facade().LstkGADFile_Read_outRecordData_withFlag(myFaxFile(), &saved, 1), 0u);
+    EXPECT_EQ(Facade().LSTKData_GetCount_MyFax(&saved), 1u);
+    // Every other model's folder sees the current file.
+    EXPECT_EQ(fs::read_symlink(root / "Orbanel LT8846/default_zu.pxd").string(), myFaxFile());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "Tessaline RK620 tq/old.pxd")));
+}
+
+TEST_F(DeviceRoad, ProgressStartThatShowsNothingDoesNotHangItsWorker) {
+    MRVAddressDocument document;
+    auto worker = std::async(std::launch::async, [&] {
+        document.waitTillProgressDialogShow();
+        document.progressShowUpdateWithPercent(50);
+        EXPECT_FALSE(document.progressShowIfHasReqCancel());
+        document.progressShowEnd();
+    });
+    document.progressShowStart_andBundle_enableCancel_isIndeterminate("Reading", {}, true, true);
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // Without a window the worker's calls do nothing, and a later end is harmless.
+    document.progressShowEnd();
+    EXPECT_FALSE(document.progressShowIfHasReqCancel());
+}
+
+}  // namespace
