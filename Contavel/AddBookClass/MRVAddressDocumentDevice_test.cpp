@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -165,6 +166,37 @@ TEST_F(DeviceRoad, NetworkLaunchArgumentsReadTheDeviceAndHoldForTheNextLaunch) {
     open();
     EXPECT_TRUE(document_->isDeviceDataShow());
     EXPECT_EQ(user_.modalRuns(), 0u);
+}
+
+TEST_F(DeviceRoad, ProtocolVersionTwoReadsEveryInfoIdByEntries) {
+    // A model list whose entry for the emulated model says version 2.
+    const fs::path bundle = folder_ / "Editor.app";
+    fs::create_directories(bundle / "Contents/Resources");
+    const auto list = platform::PlistValue::dictionary(
+        {{"devices",
+          platform::PlistValue::array({platform::PlistValue::dictionary(
+              {{"ProductNameIdentification", platform::PlistValue::string("Tessaline RK730 tq")},
+               {"PabVersion", platform::PlistValue::integer(2)},
+               {"isUseMethod_NS_ZU", platform::PlistValue::boolean(true)}})})}});
+    ASSERT_TRUE(list.writeFile((bundle / "Contents/Resources/DeviceMatching.plist").string(),
+                               platform::PlistFormat::Xml));
+    platform::setMainBundle({kDomain, bundle.string()});
+    startEmulator();
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextAlertWithCode(1000);
+    open();
+    ASSERT_TRUE(document_->isDeviceDataShow());
+    EXPECT_EQ(document_->connectingDeviceInfor().pabVersion(), 2u);
+    std::vector<int> ids;
+    for (const auto& command : device_->commands()) {
+        EXPECT_NE(command.name, "PabDownload");
+        const auto at = command.fields.find(" id=");
+        if (command.name != "GetPAB" || at == std::string::npos) continue;
+        const int id = std::stoi(command.fields.substr(at + 4));
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{7, 3, 4, 0, 1, 2, 5, 6})) << trace();
+    EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);
 }
 
 TEST_F(DeviceRoad, LaunchArgumentsThatNameNoHostOrNoTypeLeaveTheDefaultsInCharge) {
