@@ -336,6 +336,26 @@ TEST_F(DeviceRoad, AnotherModelsFileIsTakenOverIntoTheDefaultFileAndLinked) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "Tessaline RK620 tq/old.pxd")));
 }
 
+TEST_F(DeviceRoad, ACurrentFileDeletedOutsideIsWrittenAgainOnSave) {
+    defaults().setInteger_forKey(2, "ConnectPrinterKey");
+    open();
+    ASSERT_TRUE(fs::exists(myFaxFile()));
+    fs::remove(myFaxFile());
+    auto record = MyFax::create();
+    record->setNumber(1);
+    record->setName("Ann");
+    record->setFaxNumber("123");
+    document_->addRecord(record);
+    std::optional<bool> saved;
+    user_.answerNextAlertWithCode(1000);  // the success sheet
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    EXPECT_EQ(saved, true);
+    Datas written;
+    ASSERT_EQ(Facade().LstkGADFile_Read_outRecordData_withFlag(myFaxFile(), &written, 1), 0u);
+    EXPECT_EQ(Facade().LSTKData_GetCount_MyFax(&written), 1u);
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
 TEST_F(DeviceRoad, ProgressStartThatShowsNothingDoesNotHangItsWorker) {
     MRVAddressDocument document;
     auto worker = std::async(std::launch::async, [&] {
