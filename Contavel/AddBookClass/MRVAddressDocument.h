@@ -240,6 +240,7 @@ private:
     std::uint32_t certifyPassword();
     static bool storedAddressIsHost();
     void connectApplicationMenu(QMenuBar& bar);
+    void validateApplicationMenu(QMenuBar& bar);
     struct SaveCallback {
         std::function<void(bool)> answer;
         bool flag = false;

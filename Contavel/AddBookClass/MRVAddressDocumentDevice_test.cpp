@@ -131,6 +131,12 @@ TEST_F(DeviceRoad, FirstStartCancelledLeavesOnlyTheDefaultPCFaxFile) {
     EXPECT_EQ(user_.modalRuns(), 1u);
     EXPECT_FALSE(document_->isDeviceDataShow());
     EXPECT_EQ(user_.unexpected(), 0u);
+    // Device commands wait for device data; reload and save do not.
+    EXPECT_EQ(document_->validateUserInterfaceItem("backupDeviceAddrs:"), false);
+    EXPECT_EQ(document_->validateUserInterfaceItem("editEmailSettings:"), false);
+    EXPECT_EQ(document_->validateUserInterfaceItem("reloadFromDevice:"), true);
+    EXPECT_EQ(document_->validateUserInterfaceItem("saveDocument:"), true);
+    EXPECT_FALSE(document_->validateUserInterfaceItem("copy:").has_value());
     // "KORVALEN_AIO_ADDRESS_BOOK_1000" in UTF-16LE, then 04 00.
     std::ifstream in(myFaxFile(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});

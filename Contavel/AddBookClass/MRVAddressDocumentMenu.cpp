@@ -10,6 +10,7 @@
 #include "Contavel/AddBookClass/PanelController/MRVAboutPanelController.h"
 #include "Contavel/AddBookClass/PanelController/MRVPreferencesPanelController.h"
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVHelpUtils.h"
+#include "platform/ui/menu/Menu.h"
 #include "platform/ui/window/Application.h"
 #include "platform/ui/window/Layout.h"
 
@@ -55,8 +56,34 @@ void MRVAddressDocument::setupApplicationMenu() {
     if (bar.actions().isEmpty()) {
         mrvBuildApplicationMenu(bar);
         connectApplicationMenu(bar);
+        validateApplicationMenu(bar);
     }
     mrvSetApplicationMenuTitles(bar);
+}
+
+// The document's commands among the File and Tool items, by tag; items whose command is not
+// the document's stay enabled by the window layer's own rule.
+void MRVAddressDocument::validateApplicationMenu(QMenuBar& bar) {
+    const auto validator = [this](std::vector<std::pair<int, const char*>> actions) {
+        return [this, actions = std::move(actions)](QAction& item) {
+            const int tag = platform::ui::tagOf(item);
+            for (const auto& [itemTag, action] : actions) {
+                if (itemTag == tag) return validateUserInterfaceItem(action).value_or(true);
+            }
+            return true;
+        };
+    };
+    if (QMenu* file = menuWithTag(bar, 20)) {
+        platform::ui::setMenuValidator(*file, validator({{1, "reloadFromDevice:"},
+                                                         {2, "import:"},
+                                                         {3, "export:"},
+                                                         {4, "backupDeviceAddrs:"},
+                                                         {5, "restoreDeviceAddrs:"},
+                                                         {7, "saveDocument:"}}));
+    }
+    if (QMenu* tool = menuWithTag(bar, 50)) {
+        platform::ui::setMenuValidator(*tool, validator({{4, "editEmailSettings:"}}));
+    }
 }
 
 void MRVAddressDocument::connectApplicationMenu(QMenuBar& bar) {
