@@ -18,9 +18,13 @@
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/testing/ScriptedUser.h"
+#include "platform/usb/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
+#include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/HttpFrontEnd.h"
+#include "tools/device-emulator/UsbFrontEnd.h"
 
 namespace {
 
@@ -32,6 +36,11 @@ using Datas = comKorvalenNdLoomfieldScannerMRVRecordDatas;
 using MyFax = comKorvalenNdLoomfieldScannerMRVMyFaxAddress;
 
 constexpr char kDomain[] = "com.korvalen.nd.loomfield.app.ContavelZU";
+constexpr std::uint32_t kLocation = 0x14500000;
+// Controls that name the panels the scripted user answers.
+constexpr char kNoDevicePanel[] = "yesButton";
+constexpr char kMethodPanel[] = "selectPrinterMatrix";
+constexpr char kPasswordDialog[] = "passwordTextField";
 
 platform::defaults::UserDefaults& defaults() {
     return platform::defaults::UserDefaults::standardUserDefaults();
@@ -71,6 +80,7 @@ protected:
     void TearDown() override {
         document_.reset();
         if (http_) http_->stop();
+        if (host_) platform::usb::setHostForTesting(nullptr);
         Facade::setPauseForTesting(nullptr);
         platform::defaults::setProcessArguments({});
         defaults().synchronize();
@@ -87,6 +97,31 @@ protected:
         const auto port = http_->start(0, false, &error);
         ASSERT_TRUE(port) << error;
         address_ = "127.0.0.1:" + std::to_string(*port);
+    }
+    // The emulated device on the USB double; plugged in later by `plugIn`.
+    void startUsbEmulator(EmulatorConfig config = {}) {
+        config.abookFile = (folder_ / "book.bin").string();
+        fs::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
+        device_ = std::make_unique<DeviceEmulator>(std::move(config));
+        host_ = std::make_shared<platform::usb::testing::FakeHost>();
+        platform::usb::setHostForTesting(host_);
+        usb_ = std::make_unique<device_emulator::UsbFrontEnd>(*device_);
+    }
+    void plugIn() { usb_->attach(*host_, kLocation); }
+    // A model list whose entry for the emulated model says protocol version 2.
+    void useVersionTwoModelList() {
+        const fs::path bundle = folder_ / "Editor.app";
+        fs::create_directories(bundle / "Contents/Resources");
+        const auto list = platform::PlistValue::dictionary(
+            {{"devices",
+              platform::PlistValue::array({platform::PlistValue::dictionary(
+                  {{"ProductNameIdentification",
+                    platform::PlistValue::string("Tessaline RK730 tq")},
+                   {"PabVersion", platform::PlistValue::integer(2)},
+                   {"isUseMethod_NS_ZU", platform::PlistValue::boolean(true)}})})}});
+        ASSERT_TRUE(list.writeFile((bundle / "Contents/Resources/DeviceMatching.plist").string(),
+                                   platform::PlistFormat::Xml));
+        platform::setMainBundle({kDomain, bundle.string()});
     }
     void launchWith(std::vector<std::string> arguments) {
         platform::defaults::setProcessArguments(std::move(arguments));
@@ -120,6 +155,8 @@ protected:
     fs::path folder_;
     std::unique_ptr<DeviceEmulator> device_;
     std::unique_ptr<device_emulator::HttpFrontEnd> http_;
+    std::shared_ptr<platform::usb::testing::FakeHost> host_;
+    std::unique_ptr<device_emulator::UsbFrontEnd> usb_;
     std::string address_;
     platform::ui::testing::ScriptedUser user_;
     std::unique_ptr<MRVAddressDocument> document_;
@@ -175,18 +212,7 @@ TEST_F(DeviceRoad, NetworkLaunchArgumentsReadTheDeviceAndHoldForTheNextLaunch) {
 }
 
 TEST_F(DeviceRoad, ProtocolVersionTwoReadsEveryInfoIdByEntries) {
-    // A model list whose entry for the emulated model says version 2.
-    const fs::path bundle = folder_ / "Editor.app";
-    fs::create_directories(bundle / "Contents/Resources");
-    const auto list = platform::PlistValue::dictionary(
-        {{"devices",
-          platform::PlistValue::array({platform::PlistValue::dictionary(
-              {{"ProductNameIdentification", platform::PlistValue::string("Tessaline RK730 tq")},
-               {"PabVersion", platform::PlistValue::integer(2)},
-               {"isUseMethod_NS_ZU", platform::PlistValue::boolean(true)}})})}});
-    ASSERT_TRUE(list.writeFile((bundle / "Contents/Resources/DeviceMatching.plist").string(),
-                               platform::PlistFormat::Xml));
-    platform::setMainBundle({kDomain, bundle.string()});
+    useVersionTwoModelList();
     startEmulator();
     launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
     user_.answerNextAlertWithCode(1000);
@@ -203,6 +229,96 @@ TEST_F(DeviceRoad, ProtocolVersionTwoReadsEveryInfoIdByEntries) {
     }
     EXPECT_EQ(ids, (std::vector<int>{7, 3, 4, 0, 1, 2, 5, 6})) << trace();
     EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);
+}
+
+TEST_F(DeviceRoad, VersionTwoCertifiesThePasscodeAndReadsAgain) {
+    useVersionTwoModelList();
+    EmulatorConfig config;
+    config.lockInfo = {1, 0, 0, 0};
+    config.adminPassword = 1234;
+    startEmulator(config);
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextModalRunOfWindowHolding(
+        kPasswordDialog, platform::ui::ModalResponseOK, [](QWidget& dialog) {
+            dialog.findChild<platform::ui::TextField*>(kPasswordDialog)->setText("1234");
+        });
+    user_.answerNextAlertWithCode(1000);  // the retrieval success sheet
+    open();
+    EXPECT_EQ(user_.modalRuns(), 1u) << "the passcode dialog, no no-device panel";
+    ASSERT_TRUE(document_->isDeviceDataShow());
+    EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);
+    EXPECT_EQ(user_.unexpected(), 0u);
+    for (const auto& command : device_->commands()) {
+        EXPECT_EQ(command.fields.find("1234"), std::string::npos) << command.fields;
+    }
+}
+
+TEST_F(DeviceRoad, AChecksumErrorShowsItsSheetAndNoPanel) {
+    // The device refuses the download with the data checksum status.
+    EmulatorConfig config;
+    std::string error;
+    const auto fault = device_emulator::parseFaultRule("PabDownload status=0x86", &error);
+    ASSERT_TRUE(fault) << error;
+    config.faults.push_back(*fault);
+    startEmulator(config);
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextAlertWithCode(1000);  // the checksum sheet
+    open();
+    EXPECT_EQ(user_.modalRuns(), 0u);
+    EXPECT_EQ(user_.shownAlerts().size(), 1u);
+    EXPECT_FALSE(document_->isDeviceDataShow());
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+// A USB device off line at start: Yes finds the device again through the USB ids and retries,
+// No opens the connection method panel, Cancel gives up; without the device data in the last
+// two.
+TEST_F(DeviceRoad, UsbDeviceOffLineBringsTheNoDevicePanel) {
+    struct Case {
+        const char* name;
+        platform::ui::ModalResponse answer;
+        bool read;
+        std::size_t modalRuns;
+    };
+    const Case cases[] = {
+        {"Yes", platform::ui::ModalResponseOK, true, 1},
+        {"No", platform::ui::ModalResponseStop, false, 2},
+        {"Cancel", platform::ui::ModalResponseCancel, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ui::testing::ScriptedUser user;
+        startUsbEmulator();
+        defaults().setInteger_forKey(0, "ConnectPrinterKey");
+        // Yes: the user plugs the device in before answering.
+        user.answerNextModalRunOfWindowHolding(kNoDevicePanel, c.answer, [&](QWidget&) {
+            if (c.read) plugIn();
+        });
+        if (c.answer == platform::ui::ModalResponseStop) {
+            user.answerNextModalRunOfWindowHolding(kMethodPanel, platform::ui::ModalResponseCancel);
+        }
+        if (c.read) user.answerNextAlertWithCode(1000);  // the retrieval success sheet
+        open();
+        EXPECT_EQ(user.modalRuns(), c.modalRuns);
+        EXPECT_EQ(user.unexpected(), 0u);
+        EXPECT_EQ(document_->isDeviceDataShow(), c.read);
+        if (c.read) {
+            EXPECT_EQ(defaults().integerForKey("LocationID"), kLocation);
+            EXPECT_NE(trace().find("PabDownload"), std::string::npos) << trace();
+            EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);
+            for (const auto& command : device_->commands()) {
+                EXPECT_EQ(command.transport, device_emulator::Transport::Usb) << command.name;
+            }
+        } else {
+            EXPECT_EQ(trace(), "");
+        }
+        document_.reset();
+        platform::usb::setHostForTesting(nullptr);
+        usb_.reset();
+        host_.reset();
+        device_.reset();
+        fs::remove(folder_ / "book.bin");
+    }
 }
 
 TEST_F(DeviceRoad, LaunchArgumentsThatNameNoHostOrNoTypeLeaveTheDefaultsInCharge) {
