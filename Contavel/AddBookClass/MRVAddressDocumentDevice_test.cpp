@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/testing/ScriptedUser.h"
+#include "platform/ui/views/TableView.h"
 #include "platform/usb/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
@@ -475,6 +477,121 @@ TEST_F(DeviceRoad, ACurrentFileDeletedOutsideIsWrittenAgainOnSave) {
     Datas written;
     ASSERT_EQ(Facade().LstkGADFile_Read_outRecordData_withFlag(myFaxFile(), &written, 1), 0u);
     EXPECT_EQ(Facade().LSTKData_GetCount_MyFax(&written), 1u);
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+// Writes a PC-fax file holding one person, as another program would.
+void writeMyFaxFile(const std::string& path, const std::string& name) {
+    Datas data;
+    auto record = MyFax::create();
+    record->setNumber(1);
+    record->setName(name);
+    record->setFaxNumber("123");
+    Facade facade;
+    ASSERT_EQ(facade.LSTKData_Add_MyFax_inNum_inMyFax(&data, 1, record), 0u);
+    ASSERT_EQ(facade.LstkGADFile_Write_inRecordData_withFlag(path, &data, 0x1000), 0u);
+}
+
+std::vector<std::string> myFaxNames(const std::string& path) {
+    Datas data;
+    Facade facade;
+    std::vector<std::string> names;
+    if (facade.LstkGADFile_Read_outRecordData_withFlag(path, &data, 1) != 0) return names;
+    for (std::uint32_t i = 0, n = facade.LSTKData_GetCount_MyFax(&data); i < n; ++i) {
+        std::shared_ptr<MyFax> record;
+        if (facade.LSTKData_GetAt_MyFax_inIndex_outMyFax(&data, i, &record) == 0 && record) {
+            names.push_back(record->name().value_or(""));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file changed by another program since the editor read it: the save merges with the
+// force flag, so the editor's PC-fax edits are written over the change.
+TEST_F(DeviceRoad, AFileChangedByAnotherProgramSinceTheReadFollowsTheUpdateRule) {
+    defaults().setInteger_forKey(2, "ConnectPrinterKey");
+    open();
+    writeMyFaxFile(myFaxFile(), "Bob");  // after the editor read the empty file
+    auto record = MyFax::create();
+    record->setNumber(2);
+    record->setName("Ann");
+    record->setFaxNumber("456");
+    document_->addRecord(record);
+    std::optional<bool> saved;
+    user_.answerNextAlertWithCode(1000);  // the success sheet
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(myFaxNames(myFaxFile()), (std::vector<std::string>{"Ann"}));
+    const auto shown = document_->recordsOfTypes(16);
+    ASSERT_EQ(shown.size(), 1u) << "the document shows the file as written";
+    EXPECT_EQ(shown[0]->name(), "Ann");
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+TEST_F(DeviceRoad, OneUndoAfterOpeningAnotherFileReturnsToThePreviousName) {
+    defaults().setInteger_forKey(2, "ConnectPrinterKey");
+    open();
+    writeMyFaxFile(myFaxFile("abc.pxd"), "Bob");
+    document_->undoManager().removeAllActions();
+    user_.answerNextModalRunOfWindowHolding(
+        "openButton", platform::ui::ModalResponseStop, [](QWidget& panel) {
+            panel.findChild<platform::ui::TableView*>("myFaxView")
+                ->selectRowIndexes_byExtendingSelection({0}, false);
+            panel.findChild<QPushButton*>("openButton")->click();
+        });
+    document_->openMyFaxFile();
+    EXPECT_EQ(defaults().stringForKey("ConfigMyFaxFileNameKey"), "abc.pxd");
+    EXPECT_EQ(document_->recordsOfTypes(16).size(), 1u);
+    document_->undoManager().endEventGroup();
+    ASSERT_TRUE(document_->undoManager().canUndo());
+    document_->undoManager().undo();
+    EXPECT_EQ(defaults().stringForKey("ConfigMyFaxFileNameKey"), "default_zu.pxd");
+    EXPECT_EQ(user_.modalRuns(), 1u);
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+// A directory in place of the current file (the tests run as root, so no mode bits keep it
+// from being written): saving asks for a new file, and the device is written either way.
+TEST_F(DeviceRoad, AnUnwritablePCFaxFileBringsTheNewFilePanelAndTheDeviceIsStillWritten) {
+    startEmulator();
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextAlertWithCode(1000);
+    open();
+    ASSERT_TRUE(document_->isDeviceDataShow());
+    fs::remove(myFaxFile());
+    fs::create_directory(myFaxFile());
+    const auto uploads = [&] {
+        const auto commands = device_->commands();
+        return std::count_if(commands.begin(), commands.end(),
+                             [](const auto& command) { return command.name == "PabUpload"; });
+    };
+
+    // Cancelled: the PC-fax file is not written, the device is.
+    document_->setEmailSubject("Edited subject");
+    user_.answerNextModalRunOfWindowHolding("fileNameField", platform::ui::ModalResponseCancel);
+    user_.answerNextAlertWithCode(1000);  // the success sheet
+    std::optional<bool> saved;
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_EQ(user_.modalRuns(), 1u);
+
+    // A new name: the records go to the new current file.
+    document_->setEmailSubject("Second subject");
+    user_.answerNextModalRunOfWindowHolding(
+        "fileNameField", platform::ui::ModalResponseStop, [](QWidget& panel) {
+            panel.findChild<platform::ui::TextField*>("fileNameField")->setStringValue("Fresh");
+            panel.findChild<QPushButton*>("ok")->click();
+        });
+    user_.answerNextAlertWithCode(1000);
+    saved.reset();
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(defaults().stringForKey("ConfigMyFaxFileNameKey"), "Fresh.pxd");
+    EXPECT_TRUE(fs::is_regular_file(myFaxFile("Fresh.pxd")));
+    EXPECT_EQ(uploads(), 2);
+    EXPECT_EQ(user_.modalRuns(), 2u);
     EXPECT_EQ(user_.unexpected(), 0u);
 }
 
