@@ -323,6 +323,37 @@ TEST_F(DeviceRoad, UsbDeviceOffLineBringsTheNoDevicePanel) {
     }
 }
 
+TEST_F(DeviceRoad, UsbLaunchArgumentsReadAndSaveTheDeviceOverUsb) {
+    startUsbEmulator();
+    plugIn();
+    launchWith({"-DFAXConnectionType", "USB", "-DFAXLocationID", std::to_string(kLocation)});
+    user_.answerNextAlertWithCode(1000);  // the retrieval success sheet
+    open();
+    ASSERT_TRUE(document_->isDeviceDataShow());
+    EXPECT_EQ(defaults().integerForKey("ConnectPrinterKey"), 0);
+    EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);
+    document_->setEmailSubject("Edited over USB");
+    std::optional<bool> saved;
+    user_.answerNextAlertWithCode(1000);  // the success sheet
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    EXPECT_EQ(saved, true);
+    EXPECT_NE(trace().find("PabDownload"), std::string::npos) << trace();
+    EXPECT_NE(trace().find("PabUpload"), std::string::npos) << trace();
+    for (const auto& command : device_->commands()) {
+        EXPECT_EQ(command.transport, device_emulator::Transport::Usb) << command.name;
+    }
+    EXPECT_EQ(user_.modalRuns(), 0u);
+    EXPECT_EQ(user_.unexpected(), 0u);
+
+    // The device holds the edit: a new document reads it back.
+    document_.reset();
+    launchWith({});
+    user_.answerNextAlertWithCode(1000);
+    open();
+    ASSERT_TRUE(document_->isDeviceDataShow());
+    EXPECT_EQ(document_->emailSubject(), "Edited over USB");
+}
+
 TEST_F(DeviceRoad, LaunchArgumentsThatNameNoHostOrNoTypeLeaveTheDefaultsInCharge) {
     const std::vector<std::vector<std::string>> launches = {
         {"-DFAXConnectionType", "LPT", "-DFAXAddress", "10.0.0.1"},
