@@ -25,6 +25,7 @@
 
 class MRVMainWindowController;
 class QMenuBar;
+class QWidget;
 class MRVProgressDialogController;
 
 namespace platform::ui {
@@ -140,6 +141,12 @@ public:
     void aboutApp();
     void preferencesApp();
     void helpApp();
+    // The accessory controls of the import and export file panels (layout "OpenSave", loaded
+    // on first use): titled, and the fax and e-mail cells enabled only while device data are
+    // shown; while they are hidden the PC-fax cell is selected. Called before either panel
+    // shows.
+    void setupControlTitles();
+    QWidget* openSaveAccessory();
 
     // Destination device: the launch arguments of the direct-fax plug-in, the user defaults or
     // the connection method panel. Addresses from either may only name a host (and port).
@@ -265,6 +272,7 @@ private:
     std::vector<std::shared_ptr<SaveCallback>> saveCallbackArray_;
     // Late calls queued on the main loop check that the document still lives.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::unique_ptr<QWidget> openSaveAccessory_;
     // The progress window of the running device operation, under the dialog lock. A start
     // that could show no window is remembered until the operation ends it, so that its
     // worker does not wait for a window that never comes.

@@ -1,10 +1,16 @@
-// The menu bar's titles with an empty "UI" table: every item shows its fallback text.
+// The menu bar's titles with an empty "UI" table: every item shows its fallback text; the
+// import and export accessories follow the connection state.
 #include "Contavel/AddBookClass/MRVApplicationMenu.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
+
+#include "Contavel/AddBookClass/MRVAddressDocument.h"
+#include "platform/ui/controls/Matrix.h"
 
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/window/Layout.h"
@@ -65,6 +71,39 @@ TEST(ApplicationMenu, EmptyUITableGivesEveryFallback) {
     ASSERT_EQ(sort->actions().size(), 18);
     EXPECT_EQ(platform::ui::tagOf(*sort->actions()[4]), 18);
     EXPECT_EQ(direct(bar, 20)->menu()->title().toStdString(), "File");
+}
+
+// Offline the import and export accessories offer only the PC-fax book, selected; with device
+// data shown every cell is offered.
+TEST(ApplicationMenu, ImportAndExportAccessoriesFollowTheDeviceData) {
+    platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", "/nonexistent"});
+    MRVAddressDocument document;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "device data shown" : "offline");
+        document.setDeviceDataShowing(shown);
+        document.setupControlTitles();
+        QWidget* accessory = document.openSaveAccessory();
+        ASSERT_NE(accessory, nullptr);
+        for (const char* label : {"importLabel", "exportLabel"}) {
+            ASSERT_NE(accessory->findChild<QLabel*>(label), nullptr) << label;
+            EXPECT_EQ(accessory->findChild<QLabel*>(label)->text().toStdString(),
+                      "Select a Destination");
+        }
+        for (const char* name : {"importToMatrix", "exportFromMatrix"}) {
+            auto* matrix = accessory->findChild<platform::ui::Matrix*>(name);
+            ASSERT_NE(matrix, nullptr) << name;
+            const auto cells = matrix->findChildren<QRadioButton*>();
+            ASSERT_EQ(cells.size(), 3) << name;
+            const char* titles[] = {"Fax", "Email", "PC Fax Address Book"};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(cells[i]->text().toStdString(), titles[i]) << name;
+                EXPECT_EQ(cells[i]->isEnabled(), shown || i == 2) << name << " cell " << i;
+            }
+            if (!shown) {
+                EXPECT_EQ(matrix->selectedTag(), 2) << name;
+            }
+        }
+    }
 }
 
 }  // namespace
