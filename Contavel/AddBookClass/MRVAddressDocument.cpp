@@ -4,6 +4,7 @@
 
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
 #include "Contavel/AddBookClass/PanelController/MRVEmailSubjectSetting.h"
+#include "FWKCTVCommon/Classes/MRVProgressDialogController.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress.h"
@@ -61,7 +62,11 @@ void MRVAddressDocument::makeWindowControllers() {
 
 void MRVAddressDocument::showWindows() {
     Document::showWindows();
+    setupApplicationMenu();
+    setupDocumentAfterShowing();
+    if (undoManager().isUndoRegistrationEnabled()) undoManager().removeAllActions();
     gFirstDocumentOpened = true;
+    if (isDeviceDataShow()) showRetrievalSuccessSheet();
 }
 
 // Queries.

@@ -17,25 +17,35 @@
 #include "Contavel/AddBookClass/PanelController/MRVRecordChangeDelegate.h"
 #include "Contavel/AddBookClass/comKorvalenNdLoomfieldScannerMRVDataController.h"
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVDeviceInformation.h"
+#include "FWKCTVCommon/Controller/MRVPasswordAndProgressDelegate.h"
 #include "FWKCTVCommon/Model/MRVRecordDelegate.h"
+#include "platform/plist/PlistValue.h"
 #include "platform/ui/window/Document.h"
+#include "platform/ui/window/ModalResponse.h"
 
 class MRVMainWindowController;
+class QMenuBar;
+class QWidget;
+class MRVProgressDialogController;
 
 namespace platform::ui {
+class Alert;
 class Pasteboard;
-}
+}  // namespace platform::ui
 
 class MRVAddressDocument : public platform::ui::Document,
                            public MRVRecordChangeDelegate,
                            public MRVRecordDelegate,
                            public MRVMainWindowControllerDelegate,
-                           public MRVEmailSettingsDocument {
+                           public MRVEmailSettingsDocument,
+                           public MRVPasswordAndProgressDelegate {
 public:
     using Record = comKorvalenNdLoomfieldScannerMRVAddressRecord;
     using Pointer = MRVAddressRecordPointer;
     using Records = std::vector<Pointer>;
     using Text = Record::Text;
+    using DeviceInformation = comKorvalenNdLoomfieldScannerMRVDeviceInformation;
+    using Datas = comKorvalenNdLoomfieldScannerMRVRecordDatas;
 
     MRVAddressDocument();
     ~MRVAddressDocument() override;
@@ -125,6 +135,97 @@ public:
     bool validatePasteRecordsPCFaxSelected() override;
     void resetCliboardData();
 
+    // The application menu of the window, titled from the string table "UI", and the
+    // application commands the document answers.
+    void setupApplicationMenu();
+    void aboutApp();
+    void preferencesApp();
+    void helpApp();
+    // The accessory controls of the import and export file panels (layout "OpenSave", loaded
+    // on first use): titled, and the fax and e-mail cells enabled only while device data are
+    // shown; while they are hidden the PC-fax cell is selected. Called before either panel
+    // shows.
+    void setupControlTitles();
+    QWidget* openSaveAccessory();
+
+    // Destination device: the launch arguments of the direct-fax plug-in, the user defaults or
+    // the connection method panel. Addresses from either may only name a host (and port).
+    void setupDocumentAfterShowing();
+    std::uint32_t setDestinationDeviceFromDFAX();
+    void saveDefaultsFromDFAX();
+    std::uint32_t setDestinationDeviceFromUserDefaults();
+    bool connectionMethodPanel();
+
+    // Reading and updating the device; none on failure, its status through the pointer.
+    std::shared_ptr<Datas> connectionLoop(std::uint32_t* status);
+    std::shared_ptr<Datas> readFromDevice(std::uint32_t* status);
+    std::shared_ptr<Datas> updateDevice_error(const Datas* newData, std::uint32_t* status);
+    void addRecordsFrom_renumber(const Datas& data, bool renumber);
+    void writeRecordsTo(Datas& data);
+
+    // Commands: reload and change device, each asking first when device data changed.
+    void reloadFromDevice();
+    void reloadDataFromDevice();
+    void connectionMethod();
+    void selectConnectionDevice();
+    std::uint32_t reloadConnectionDevice();
+    void deviceDidChange();
+    // Whether a command of the given action may run now; none: the inherited rule decides.
+    std::optional<bool> validateUserInterfaceItem(std::string_view action);
+
+    // The message and informative texts of a device status.
+    static std::pair<std::string, std::string> DeviceAlertMessage(std::uint32_t status);
+    void showRetrievalSuccessSheet();
+
+    // The edited state follows the records: cleared (after the current event) only when
+    // neither side holds a change.
+    void clearDeviceUpdateChangedCount();
+    void clearMyFaxUpdateChangedCount();
+    void clearUpdateChangeCount();
+    // Closing and saving: the PC-fax file first, then the device while its data are shown.
+    void canCloseDocumentWithDelegate(std::function<void(bool)> answer) override;
+    void saveDocumentWithDelegate(std::function<void(bool)> answer) override;
+
+    // The current PC-fax address file, in the folder the facade names.
+    static std::string getInitMyFaxFileName();
+    static std::optional<std::string> getMyFaxFileDirectory();
+    static std::string getMyFaxFileNameFrom(const std::string& name);
+    std::string getMyFaxFileNameFromConfig();
+    // Undoable: each call registers the opposite step.
+    void saveMyFaxFileNameToConfigFrom(const std::string& name);
+    std::shared_ptr<Datas> readMyFaxFileFromLSTK(const std::string& path);
+    bool readMyFaxFile(const std::string& path);
+    void addMyFaxRecordsFrom_renumber(const Datas& data, bool renumber);
+    std::uint32_t writeMyFaxRecordsTo(Datas& data);
+    bool saveMyFaxData(bool interactive);
+    void initMyFax();
+    void newMyFaxFile();
+    void openMyFaxFile();
+
+    // Device model information: the model list entry of the device about to be read.
+    std::uint32_t getDeviceAnsiFlagAndPabVersionInfo();
+    std::optional<DeviceInformation>
+    getServerSMBAndFTPInfoWithUsbVendorID_UsbProductId_withBonjourName_WithProductName(
+        std::optional<std::uint32_t> vendorID, std::optional<std::uint32_t> productID,
+        const std::optional<std::string>& bonjourName,
+        const std::optional<std::string>& productName);
+    // The entries under "devices" of the main bundle's "DeviceMatching"; none when missing.
+    std::optional<platform::PlistValue::Array> deviceListFromDeviceMatching();
+    void saveServerSmbAnsiFtpAnsiPabVersionInformation(const DeviceInformation* information);
+    std::string getProductNameByIquiry();
+
+    // The facade's password prompt and progress window (any thread, as the facade calls them).
+    std::string requestCertificatePassword_andBundle_digitsModeOn_outCancel(
+        const std::string& prompt, const platform::BundleInfo& bundle, bool digitsModeOn,
+        bool* outCancel) override;
+    void progressShowStart_andBundle_enableCancel_isIndeterminate(
+        const std::string& caption, const platform::BundleInfo& bundle, bool enableCancel,
+        bool isIndeterminate) override;
+    void waitTillProgressDialogShow() override;
+    void progressShowUpdateWithPercent(float percent) override;
+    bool progressShowIfHasReqCancel() override;
+    void progressShowEnd() override;
+
     // The pasteboard copy and paste use (not owned; nullptr: the general one). For tests.
     void setPasteboardForTesting(platform::ui::Pasteboard* pasteboard);
 
@@ -135,11 +236,47 @@ private:
     void refreshChangedRecord(Record& record, bool rebuildList);
     void registerUndo(std::function<void()> action);
     bool fitsEveryKind(const Records& records);
+    void askBeforeDroppingDeviceEdits(void (MRVAddressDocument::*onYes)());
+    bool emailSettingsChangedSinceRead();
+    bool deviceEditsPending();
+    void showDeviceData();
+    // On the document window; application-modal when it has none.
+    void showSheet(platform::ui::Alert alert,
+                   std::function<void(platform::ui::ModalResponse)> completion);
+    void takeReadData(const std::shared_ptr<Datas>& data);
+    std::uint32_t certifyPassword();
+    static bool storedAddressIsHost();
+    void connectApplicationMenu(QMenuBar& bar);
+    void validateApplicationMenu(QMenuBar& bar);
+    struct SaveCallback {
+        std::function<void(bool)> answer;
+        bool flag = false;
+    };
+    std::shared_ptr<SaveCallback> makeCallback(std::function<void(bool)> answer);
+    void answerCallback(const std::shared_ptr<SaveCallback>& callback, bool flag);
+    void closeSheetDidEnd_returnCode(platform::ui::ModalResponse code,
+                                     const std::shared_ptr<SaveCallback>& callback);
+    void showSaveSuccessSheet(const std::shared_ptr<SaveCallback>& callback);
+    void savedSheetDidEnd(const std::shared_ptr<SaveCallback>& callback);
+    void scheduleClearUpdateChangeCount();
+    void changeMyFaxFileName(const std::string& name);
+    void replaceMyFaxRecords(const Datas& data);
+    std::uint32_t saveMyFaxAsNewFile(const Datas& data, Datas& result);
+    void showDeviceAlertSheet(std::uint32_t status);
     void showAddMultiSheet();
     platform::ui::Pasteboard& pasteboard();
 
     std::unique_ptr<comKorvalenNdLoomfieldScannerMRVDataController> dataController_;
     std::unique_ptr<comKorvalenNdLoomfieldScannerMRVDeviceInformation> connectingDeviceInfor_;
-    std::vector<std::function<void()>> saveCallbackArray_;
+    // Pending answers of the close question and of saves, kept until answered.
+    std::vector<std::shared_ptr<SaveCallback>> saveCallbackArray_;
+    // Late calls queued on the main loop check that the document still lives.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::unique_ptr<QWidget> openSaveAccessory_;
+    // The progress window of the running device operation, under the dialog lock. A start
+    // that could show no window is remembered until the operation ends it, so that its
+    // worker does not wait for a window that never comes.
+    std::shared_ptr<MRVProgressDialogController> processDialog_;
+    bool progressStartFailed_ = false;
     platform::ui::Pasteboard* pasteboard_ = nullptr;
 };

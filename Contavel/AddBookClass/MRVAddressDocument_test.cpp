@@ -94,6 +94,8 @@ protected:
         installEditorTestBundle();
         defaults().setObject_forKey(platform::PlistValue::boolean(false),
                                     "AllocateNumberFromLargest");
+        // Offline: showing the window reads no device.
+        defaults().setInteger_forKey(2, "ConnectPrinterKey");
         document = std::make_unique<MRVAddressDocument>();
         document->makeWindowControllers();
         window().window()->resize(900, 560);

@@ -83,6 +83,9 @@ TEST_F(Startup, AReopenIsRefusedOnlyWhileTheDocumentOpens) {
         return std::make_unique<MRVAddressDocument>();
     });
     MRVAddressDocument::setFirstDocumentOpened(false);
+    // Offline: the document reads no device and asks for no connection method.
+    auto& defaults = platform::defaults::UserDefaults::standardUserDefaults();
+    defaults.setInteger_forKey(2, "ConnectPrinterKey");
     EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed(app))
         << "no window was shown yet";
     EXPECT_TRUE(delegate.applicationOpenUntitledFile(app));
@@ -92,6 +95,7 @@ TEST_F(Startup, AReopenIsRefusedOnlyWhileTheDocumentOpens) {
     EXPECT_EQ(documents.documents().size(), 1u);
     // Gone before the static document controller: the window layer ends first.
     documents.removeDocument(*documents.documents().front());
+    defaults.removeObjectForKey("ConnectPrinterKey");
 }
 
 TEST_F(Startup, RegisteredDefaultsGiveWayToStoredOnes) {

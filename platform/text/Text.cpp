@@ -149,6 +149,10 @@ bool hasCaseInsensitivePrefix(std::string_view text, std::string_view prefix) {
     return folded(text).starts_with(folded(prefix));
 }
 
+bool hasCaseInsensitiveSuffix(std::string_view text, std::string_view suffix) {
+    return folded(text).ends_with(folded(suffix));
+}
+
 std::string trimWhitespace(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::int32_t length = static_cast<std::int32_t>(text.size());

@@ -34,6 +34,8 @@ int caseInsensitiveCompare(std::string_view a, std::string_view b);
 
 // True when `text` begins with `prefix` once both are case folded.
 bool hasCaseInsensitivePrefix(std::string_view text, std::string_view prefix);
+// True when `text` ends with `suffix` once both are case folded.
+bool hasCaseInsensitiveSuffix(std::string_view text, std::string_view suffix);
 
 // The text without leading and trailing white space and line ends (Unicode spaces included).
 std::string trimWhitespace(std::string_view text);

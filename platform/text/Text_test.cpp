@@ -80,6 +80,8 @@ TEST(TextTest, CaseInsensitiveOrderMatchesIcu) {
 TEST(TextTest, PrefixTrimLengthAndValidity) {
     EXPECT_TRUE(hasCaseInsensitivePrefix("Straße 5", "STRASS"));
     EXPECT_TRUE(hasCaseInsensitivePrefix("ÉCOLE", "éc"));
+    EXPECT_TRUE(hasCaseInsensitiveSuffix("KORVALEN Tessaline RK730 TQ", "rk730 tq"));
+    EXPECT_FALSE(hasCaseInsensitiveSuffix("RK730", "x RK730"));
     EXPECT_TRUE(hasCaseInsensitivePrefix("abc", ""));
     EXPECT_FALSE(hasCaseInsensitivePrefix("ab", "abc"));
 

@@ -25,5 +25,7 @@ void mrvRegisterMembershipLayout();
 void mrvRegisterRecordPanelLayouts();
 // "ConnectScanner": the device selection window.
 void mrvRegisterConnectScannerLayout();
+// "CVConnection" and "CVNoDevice": the connection method and no-device panels.
+void mrvRegisterConnectionPanelLayouts();
 // "EmailSubjectSetting", "Preferences" and "About2".
 void mrvRegisterSettingsPanelLayouts();

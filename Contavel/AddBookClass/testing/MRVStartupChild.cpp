@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     {
         platform::ui::testing::ScriptedUser user;
         user.answerNextAlertWithCode(1000);
+        // First start: the connection method panel is cancelled, only the PC-fax file opens.
+        user.answerNextModalRun(platform::ui::ModalResponseCancel);
         MRVAppDelegate delegate({[facade] { return facade; }, [libcom] { return libcom; }});
         app.setDelegate(&delegate);
         delegate.awakeFromNib();

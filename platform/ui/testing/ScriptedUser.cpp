@@ -1,5 +1,7 @@
 #include "platform/ui/testing/ScriptedUser.h"
 
+#include <QWidget>
+
 #include "platform/ui/window/Application.h"
 
 namespace platform::ui::testing {
@@ -26,7 +28,12 @@ void ScriptedUser::answerNextPanel(ModalResponse response, std::vector<std::stri
 }
 
 void ScriptedUser::answerNextModalRun(ModalResponse code, std::function<void(QWidget&)> act) {
-    modalAnswers_.push_back({code, std::move(act)});
+    modalAnswers_.push_back({code, std::move(act), {}});
+}
+
+void ScriptedUser::answerNextModalRunOfWindowHolding(std::string controlName, ModalResponse code,
+                                                     std::function<void(QWidget&)> act) {
+    modalAnswers_.push_back({code, std::move(act), std::move(controlName)});
 }
 
 std::optional<ModalResponse> ScriptedUser::answerAlert(const ShownAlert& alert) {
@@ -63,6 +70,10 @@ std::optional<PanelAnswer> ScriptedUser::answerPanel(const ShownPanel& panel) {
 std::optional<ModalResponse> ScriptedUser::answerModalWindow(QWidget& window) {
     // Alerts and panels run modally too; only windows of their own are answered here.
     if (modalAnswers_.empty()) return std::nullopt;
+    const std::string& name = modalAnswers_.front().controlName;
+    if (!name.empty() && window.findChild<QObject*>(QString::fromStdString(name)) == nullptr) {
+        return std::nullopt;
+    }
     ++modalRuns_;
     ModalAnswer answer = std::move(modalAnswers_.front());
     modalAnswers_.pop_front();

@@ -29,6 +29,10 @@ public:
     // The next modal run: `act` works on the window (typing, pressing), then the run answers
     // `code`.
     void answerNextModalRun(ModalResponse code, std::function<void(QWidget&)> act = {});
+    // The same for the next modal run of a window holding a control of this name; modal
+    // windows without one (a progress window a worker ends) run for real until it comes.
+    void answerNextModalRunOfWindowHolding(std::string controlName, ModalResponse code,
+                                           std::function<void(QWidget&)> act = {});
 
     const std::vector<ShownAlert>& shownAlerts() const { return alerts_; }
     const std::vector<ShownPanel>& shownPanels() const { return panels_; }
@@ -49,6 +53,7 @@ private:
     struct ModalAnswer {
         ModalResponse code;
         std::function<void(QWidget&)> act;
+        std::string controlName;  // empty: any window
     };
 
     bool strict_;

@@ -1,0 +1,109 @@
+// The menu bar's titles with an empty "UI" table: every item shows its fallback text; the
+// import and export accessories follow the connection state.
+#include "Contavel/AddBookClass/MRVApplicationMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+
+#include "Contavel/AddBookClass/MRVAddressDocument.h"
+#include "platform/ui/controls/Matrix.h"
+
+#include "platform/bundle/Bundle.h"
+#include "platform/ui/window/Layout.h"
+
+namespace {
+
+QAction* direct(const QWidget& menu, int tag) {
+    for (QAction* item : menu.actions()) {
+        if (platform::ui::tagOf(*item) == tag) return item;
+    }
+    return nullptr;
+}
+
+std::string title(const QWidget& bar, std::vector<int> path) {
+    const QWidget* menu = &bar;
+    QAction* item = nullptr;
+    for (int tag : path) {
+        if (menu == nullptr) return "<no menu>";
+        item = direct(*menu, tag);
+        if (item == nullptr) return "<no item>";
+        menu = item->menu();
+    }
+    return item->text().toStdString();
+}
+
+TEST(ApplicationMenu, EmptyUITableGivesEveryFallback) {
+    platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", "/nonexistent"});
+    QMenuBar bar;
+    mrvBuildApplicationMenu(bar);
+    mrvSetApplicationMenuTitles(bar);
+    const struct {
+        std::vector<int> path;
+        const char* text;
+    } cases[] = {
+        {{10, 1}, "About Contavel"},
+        {{10, 2}, "Environmental Settings..."},
+        {{10, 6}, "Quit Contavel"},
+        {{20}, "File"},
+        {{20, 1}, "Check for Updated Information"},
+        {{20, 10}, "Change Device to Connect..."},
+        {{20, 8}, "New PC Fax Address Book File..."},
+        {{20, 7}, "Save"},
+        {{30, 7}, "Select All"},
+        {{40, 3}, "Columns"},
+        {{40, 3, 2}, "ID"},
+        {{40, 4, 0}, "Type"},
+        {{40, 4, 17}, "Favorite"},
+        {{40, 4, 15}, "Note"},
+        {{50, 4}, "Email Message Settings..."},
+        {{60, 3}, "Bring All to Front:"},
+        {{70}, "Help"},
+        {{70, 1}, "Contavel Help"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(title(bar, c.path), c.text);
+    // The Columns menu lists only the columns that can be hidden; Sort keeps the table's order.
+    EXPECT_EQ(title(bar, {40, 3, 0}), "<no item>");
+    QMenu* sort = direct(*direct(bar, 40)->menu(), 4)->menu();
+    ASSERT_EQ(sort->actions().size(), 18);
+    EXPECT_EQ(platform::ui::tagOf(*sort->actions()[4]), 18);
+    EXPECT_EQ(direct(bar, 20)->menu()->title().toStdString(), "File");
+}
+
+// Offline the import and export accessories offer only the PC-fax book, selected; with device
+// data shown every cell is offered.
+TEST(ApplicationMenu, ImportAndExportAccessoriesFollowTheDeviceData) {
+    platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", "/nonexistent"});
+    MRVAddressDocument document;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "device data shown" : "offline");
+        document.setDeviceDataShowing(shown);
+        document.setupControlTitles();
+        QWidget* accessory = document.openSaveAccessory();
+        ASSERT_NE(accessory, nullptr);
+        for (const char* label : {"importLabel", "exportLabel"}) {
+            ASSERT_NE(accessory->findChild<QLabel*>(label), nullptr) << label;
+            EXPECT_EQ(accessory->findChild<QLabel*>(label)->text().toStdString(),
+                      "Select a Destination");
+        }
+        for (const char* name : {"importToMatrix", "exportFromMatrix"}) {
+            auto* matrix = accessory->findChild<platform::ui::Matrix*>(name);
+            ASSERT_NE(matrix, nullptr) << name;
+            const auto cells = matrix->findChildren<QRadioButton*>();
+            ASSERT_EQ(cells.size(), 3) << name;
+            const char* titles[] = {"Fax", "Email", "PC Fax Address Book"};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(cells[i]->text().toStdString(), titles[i]) << name;
+                EXPECT_EQ(cells[i]->isEnabled(), shown || i == 2) << name << " cell " << i;
+            }
+            if (!shown) {
+                EXPECT_EQ(matrix->selectedTag(), 2) << name;
+            }
+        }
+    }
+}
+
+}  // namespace
