@@ -7,6 +7,7 @@
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDOptions.h"
+#include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/controls/PopUpButton.h"
 
 namespace trav::TRAV_BUILD {
@@ -80,6 +81,8 @@ PopupWinInPanelTRAVWatermark* GOKButtonTRAV::Window() const {
 bool GOKButtonTRAV::UIEventHandler() {
     PopupWinInPanelTRAVWatermark* window = Window();
     if (window == nullptr) return false;
+    // The field being edited commits its text first, as when the click takes the focus.
+    if (QWidget* view = window->GetPanelControlPtr()) platform::ui::endEditingFor(*view);
     for (const auto& control : window->getCtrlGroupArrayRef()) {
         // The refusing control has shown its message; the window stays open.
         if (!control->InvalidateData()) return true;

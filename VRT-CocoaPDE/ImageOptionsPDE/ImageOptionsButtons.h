@@ -31,7 +31,8 @@ private:
     bool bIsInvalidateColorProfile = false;
 };
 
-// Takes the window's entries when every control accepts its own, and closes the window.
+// Ends the editing of a field, takes the window's entries when every control accepts its own, and
+// closes the window.
 class GOKButtonTRAV : public BaseButtonTRAVWatermark {
 public:
     bool UIEventHandler() override;

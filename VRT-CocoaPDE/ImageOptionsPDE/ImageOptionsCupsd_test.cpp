@@ -3,8 +3,11 @@
 // Black forbids, and prints; another moves the brightness and changes the image settings
 // window's input profile before Cancel or OK. The job as the scheduler keeps it holds the panel's
 // choices, and libcups (python3-cups) finds them free of conflicts, until Smooth is marked too.
+// A third opens the colour balance window, steps a cyan shift and takes the window's screenshot.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -41,16 +44,21 @@ std::map<std::string, std::string> attributesOf(const std::string& listing) {
 // attributes.
 std::map<std::string, std::string> printWithScript(PrivateScheduler& scheduler,
                                                    const std::string& queue,
-                                                   const std::string& script) {
+                                                   const std::string& script,
+                                                   const std::string& screenshots = "") {
     const fs::path folder = fs::path(scheduler.folder()) / ("imageoptions-" + queue);
     fs::create_directories(folder);
     std::ofstream(folder / "script") << script;
-    const auto ran = platform::spawn::runCapturingOutput(
-        "/usr/bin/env",
-        {"CUPS_SERVER=" + scheduler.server(), "XDG_DATA_HOME=" + (folder / "user").string(),
-         "UI_SCRIPT=" + (folder / "script").string(), std::getenv("MFP_PRINT_DIALOG_HOST"),
-         "--queue", queue},
-        std::chrono::seconds(90), 1 << 20);
+    std::vector<std::string> args = {"CUPS_SERVER=" + scheduler.server(),
+                                     "XDG_DATA_HOME=" + (folder / "user").string(),
+                                     "UI_SCRIPT=" + (folder / "script").string()};
+    if (!screenshots.empty()) args.push_back("UI_SCREENSHOT_DIR=" + screenshots);
+    for (std::string word :
+         {std::string(std::getenv("MFP_PRINT_DIALOG_HOST")), std::string("--queue"), queue}) {
+        args.push_back(std::move(word));
+    }
+    const auto ran = platform::spawn::runCapturingOutput("/usr/bin/env", args,
+                                                         std::chrono::seconds(90), 1 << 20);
     EXPECT_EQ(ran.exitStatus, 0) << ran.output;
     const int job = std::atoi(ran.output.c_str());
     EXPECT_GT(job, 0) << ran.output;
@@ -93,6 +101,58 @@ TEST(ImageOptionsCupsd, BrightnessAndTheAdjustmentWindowsChoicesReachTheJob) {
         ASSERT_TRUE(attributes.count("ZRRGBInputProfile")) << c.button;
         EXPECT_EQ(attributes.at("ZRRGBInputProfile"), c.profile) << c.button;
     }
+}
+
+// The cells of the shade in a screenshot: the pixels of the colour over a cell's inside.
+int cellsOfShade(const QImage& image, QRgb shade) {
+    constexpr int kCellInside = 51 * 14;
+    int pixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) pixels += (image.pixel(x, y) & 0xFFFFFF) == shade;
+    }
+    return (pixels + kCellInside / 2) / kCellInside;
+}
+
+// The adjustment on and a cyan mid shift of -2 reach the job; the window's screenshot shows two
+// cells in the cyan mid column.
+TEST(ImageOptionsCupsd, ColourBalanceWindowsShiftReachesTheJob) {
+    std::string why;
+    PrivateScheduler* scheduler = PrivateScheduler::shared(&why);
+    ASSERT_NE(scheduler, nullptr) << why;
+    const std::string ppd =
+        std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/balance.ppd";
+    ASSERT_TRUE(scheduler->addQueue("CB", "file:///dev/null", ppd, &why)) << why;
+    const fs::path shots = fs::path(scheduler->folder()) / "imageoptions-CB-screenshots";
+    fs::create_directories(shots);
+    const auto attributes = printWithScript(*scheduler, "CB",
+                                            "wait Print\n"
+                                            "select Print panelMenu \"Image Options\"\n"
+                                            "click Print #110\n"
+                                            "wait \"Color Balance\"\n"
+                                            "click \"Color Balance\" #3101\n"
+                                            "select \"Color Balance\" #3102 Cyan\n"
+                                            "step \"Color Balance\" #3611 -2\n"
+                                            "screenshot \"Color Balance\"\n"
+                                            "click \"Color Balance\" #3703\n"
+                                            "click Print print\n",
+                                            shots.string());
+    ASSERT_TRUE(attributes.count("ZRColorBalanceAdjustment"));
+    EXPECT_EQ(attributes.at("ZRColorBalanceAdjustment"), "true");
+    ASSERT_TRUE(attributes.count("ZRColorDensityCyanMid"));
+    EXPECT_EQ(attributes.at("ZRColorDensityCyanMid"), "-2");
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(shots)) {
+        if (entry.path().filename().string().find("script") != std::string::npos) {
+            pictures.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    const QImage shot(QString::fromStdString(pictures.front().string()));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(cellsOfShade(shot, qRgb(0, 255, 255) & 0xFFFFFF), 2);
+    // The low and high shifts are 0: four cells each.
+    EXPECT_EQ(cellsOfShade(shot, qRgb(164, 249, 249) & 0xFFFFFF), 4);
+    EXPECT_EQ(cellsOfShade(shot, qRgb(48, 205, 205) & 0xFFFFFF), 4);
 }
 
 TEST(ImageOptionsCupsd, PrintedChoicesReachTheSchedulerFreeOfConflicts) {
@@ -143,7 +203,7 @@ namespace {
 // The fixture is a sound PPD; its filter is the private scheduler's own, so filters are not
 // looked up.
 TEST(ImageOptionsFixture, PassesCupstestppd) {
-    for (const char* name : {"io.ppd", "adjust.ppd"}) {
+    for (const char* name : {"io.ppd", "adjust.ppd", "balance.ppd"}) {
         const std::string ppd =
             std::string(std::getenv("MFP_SOURCE_DIR")) + "/testdata/imageoptions/" + name;
         const auto ran = platform::spawn::runCapturingOutput(

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,9 +11,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "VRT-CocoaPDE/ImageOptionsPDE/ColorBalanceFields.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionsPanelFields.h"
 #include "platform/ui/controls/ButtonState.h"
+#include "platform/ui/controls/ControlAction.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/PopUpButton.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/window/Layout.h"
 
 namespace imageoptions {
@@ -98,6 +103,42 @@ std::shared_ptr<QWidget> blackOverWindow() {
     return window;
 }
 
+// The check box and target colour list above, one row a density range (title, scope text, then
+// the four colours' field and stepper), the gradation view and the buttons.
+std::shared_ptr<QWidget> colorBalanceWindow() {
+    auto window = std::make_shared<QWidget>();
+    auto* column = new QVBoxLayout(window.get());
+    column->addWidget(withTag(new QCheckBox, gAdjustClrBlncCboxID));
+    auto* target = new QHBoxLayout;
+    target->addWidget(withTag(new QLabel, gTrgtClrTitleID));
+    target->addWidget(withTag(new platform::ui::PopUpButton, gTrgtClrLboxID));
+    column->addLayout(target);
+    auto* grid = new QGridLayout;
+    for (int r = 0; r < kBalanceRanges; ++r) {
+        grid->addWidget(withTag(new QLabel, kDensityTitleTags[r]), r, 0);
+        grid->addWidget(withTag(new QLabel, kDensityScopeTags[r]), r, 1);
+        for (int c = 0; c < kBalanceColours; ++c) {
+            auto* field = withTag(new platform::ui::TextField, kDensityFieldTags[r][c]);
+            field->setFixedWidth(40);
+            grid->addWidget(field, r, 2 + 2 * c);
+            grid->addWidget(withTag(new platform::ui::Stepper, kDensityStepperTags[r][c]), r,
+                            3 + 2 * c);
+        }
+    }
+    column->addLayout(grid);
+    auto* view = withTag(new platform::ui::ImageView, gClrBlncImgHviewID);
+    view->setFixedSize(275, 152);
+    column->addWidget(view);
+    auto* row = new QHBoxLayout;
+    row->addWidget(withTag(new QPushButton("?"), gClrBlncHelpBtnID));
+    row->addWidget(withTag(new QPushButton, gClrBlncRestoreBtnID));
+    row->addStretch();
+    row->addWidget(withTag(new QPushButton, gClrBlncCancelBtnID));
+    row->addWidget(withTag(new QPushButton, gClrBlncOKBtnID));
+    column->addLayout(row);
+    return window;
+}
+
 void buildPanel(platform::ui::Layout& layout) {
     auto view = std::make_unique<QWidget>();
     auto* form = new QFormLayout(view.get());
@@ -143,6 +184,7 @@ void buildPanel(platform::ui::Layout& layout) {
     form->addRow(tagged(layout, "imageOptionsVerStringSTextCtrl", new QLabel, kVersionTextTag));
     layout.setWindow(std::move(view));
     const std::pair<const char*, std::shared_ptr<QWidget>> windows[] = {
+        {"colorBalanceWnd", colorBalanceWindow()},
         {"imageAdjustmentWnd", adjustmentWindow()},
         {"imageAdjustmentBlackOverWnd", blackOverWindow()}};
     for (const auto& [name, window] : windows) {

@@ -232,10 +232,11 @@ TEST_F(ImageOptionsPanel, PrintThenSaveWritesTheSettingsOnce) {
     host.requests().clear();
     EXPECT_TRUE(panel->shouldPrint());
     // Every list whose value changed since it was filled: also the image type, whose marked
-    // default was shown on opening; the RGB correction reports on every write.
+    // default was shown on opening; the RGB correction and the colour balance window's density
+    // stepper report on every write.
     EXPECT_EQ(host.requests(),
               (std::vector<std::string>{"ZRColorMode=Black", "ZRRGBImageType=Mixed",
-                                        "ZRRGBCorrection=Auto"}));
+                                        "ZRRGBCorrection=Auto", "ZRColorDensityCyanLow=0"}));
     host.requests().clear();
     colorMode->setValueDidChange(true);
     EXPECT_TRUE(panel->saveValuesAndReturnError(nullptr));
@@ -243,7 +244,8 @@ TEST_F(ImageOptionsPanel, PrintThenSaveWritesTheSettingsOnce) {
     // The next save, without a print before it, writes them.
     EXPECT_TRUE(panel->saveValuesAndReturnError(nullptr));
     EXPECT_EQ(host.requests(),
-              (std::vector<std::string>{"ZRColorMode=Black", "ZRRGBCorrection=Auto"}));
+              (std::vector<std::string>{"ZRColorMode=Black", "ZRRGBCorrection=Auto",
+                                        "ZRColorDensityCyanLow=0"}));
 }
 
 }  // namespace

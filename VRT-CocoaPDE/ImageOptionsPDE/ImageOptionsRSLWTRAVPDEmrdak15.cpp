@@ -282,7 +282,6 @@ void ImageOptionsRSLWTRAVPDEmrdak15::AddRadioButtons() {
 }
 
 void ImageOptionsRSLWTRAVPDEmrdak15::AddButtons() {
-    // The colour balance button does nothing until the panel has the colour balance window.
     auto balance = std::make_unique<GColorBalanceButtonTRAV>();
     balance->CreateControl_withTitle(outlet("colorbalanceButtonCtrl"), "Color Balance Button Text");
     RunTimeAddNewControl(std::move(balance));
@@ -337,8 +336,18 @@ void ImageOptionsRSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
                                                 std::nullopt, cdfSupported_);
     versionTextCtrl = version.get();
     RunTimeAddNewControl(std::move(version));
-    // The colour balance window is added here as the panel's first child window.
+    AddColorBalanceWindow();
     isPrintTypeSavetoMailbox = false;
+}
+
+void ImageOptionsRSLWTRAVPDEmrdak15::AddColorBalanceWindow() {
+    QWidget* window = outlet("colorBalanceWnd");
+    if (window == nullptr) return;
+    auto balance = std::make_unique<ColorBalanceWndTRAV>();
+    balance->SetParenetPane(this);
+    balance->ColorBalanceWnd_theWinTitleStr(window, "Color Balance Window Title String");
+    colorBalanceWndPtr = balance.get();
+    RunTimeAddNewWindow(std::move(balance));
 }
 
 void ImageOptionsRSLWTRAVPDEmrdak15::AddAdjustmentWindow(ppd_file_s* ppd) {
@@ -434,8 +443,11 @@ bool ImageOptionsRSLWTRAVPDEmrdak15::IsColorModeAvailable() {
 }
 
 bool ImageOptionsRSLWTRAVPDEmrdak15::IsColorBalanceAdjustmentAvailable() {
-    // The colour balance window and its adjust check box join with the colour balance work.
-    return false;
+    GCheckBoxTRAV* box =
+        colorBalanceWndPtr ? colorBalanceWndPtr->getgraphicWndAdjustCBCboxCtrl() : nullptr;
+    if (box == nullptr) return false;
+    const std::uint8_t* value = box->GetControlBlkPtr();
+    return value == nullptr || BlockNumber(value) == 1;
 }
 
 bool ImageOptionsRSLWTRAVPDEmrdak15::IsJobTypeMailbox() {

@@ -3,9 +3,6 @@
 // panel writes its state. The panel fills the constraint table (from the cache file the PPD
 // names, or from the PPD's constraints on the image-option keywords), finds the product type
 // with the PPD checker and answers its controls' availability questions.
-//
-// The colour balance window joins CreatePanel as its first child window with the colour
-// balance work; until then the panel has none and its button does nothing.
 #pragma once
 
 #include <array>
@@ -16,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "VRT-CocoaPDE/ImageOptionsPDE/ColorBalanceWindow.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/GOutputModeListCtrlTRAV.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/GPPDListCtrlTRAV.h"
 #include "VRT-CocoaPDE/ImageOptionsPDE/GPPDSliderBarControlTRAV.h"
@@ -95,8 +93,7 @@ public:
     PluginTypeListCtrlTRAV* getpluginTypeList() const { return pluginTypeListCtrl; }
     // The record the plug-in type lists of the panel and the adjustment window share.
     ListCtrlIniData* pluginTypeIniData() { return &pluginTypeIni_; }
-    // None until the colour balance work adds the window.
-    PopupWinInPanelTRAVWatermark* getColorBalanceWnd() const { return colorBalanceWndPtr; }
+    ColorBalanceWndTRAV* getColorBalanceWnd() const { return colorBalanceWndPtr; }
     PopupWinInPanelTRAVWatermark* getImageAdjustmentWnd() const { return imageAdjustmentWndPtr; }
     PopupWinInPanelTRAVWatermark* getImageAdjustmentBlackOverWnd() const {
         return imageAdjustmentBlackOverWndPtr;
@@ -133,6 +130,8 @@ private:
     void AddBrightness();
     void AddRadioButtons();
     void AddButtons();
+    // The panel's first child window.
+    void AddColorBalanceWindow();
     // The black-overprint window for a PPD with either of its options, else the image
     // adjustment window.
     void AddAdjustmentWindow(ppd_file_s* ppd);
@@ -155,7 +154,7 @@ private:
     PluginTypeListCtrlTRAV* pluginTypeListCtrl = nullptr;
     GImageSettingsButtonTRAV* imageAdjustmentButtonCtrlPtr = nullptr;
     GHelpButtonTRAV* helpButtonCtrl = nullptr;
-    PopupWinInPanelTRAVWatermark* colorBalanceWndPtr = nullptr;
+    ColorBalanceWndTRAV* colorBalanceWndPtr = nullptr;
     PopupWinInPanelTRAVWatermark* imageAdjustmentWndPtr = nullptr;
     PopupWinInPanelTRAVWatermark* imageAdjustmentBlackOverWndPtr = nullptr;
     ListCtrlIniData pluginTypeIni_{{0, 1, 1}, ::imageoptions::kPluginTypeItems};
