@@ -6,6 +6,7 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditLayout.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditRecords.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkFontList.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkNameFields.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPositionControls.h"
 #include "platform/bundle/BundleResources.h"
@@ -61,9 +62,9 @@ std::uint16_t WatermarkEditPanelTRAV::previewOrientation() {
 void WatermarkEditPanelTRAV::WatermarkEditPanelTRAV_theWinTitleStr(const std::string& titleKey) {
     if (!loadNibNamed_owner(kWatermarkEditLayout, this) || !topLevelObjects()) return;
     PopupWinInPanel_theWinTitleStr(topLevelObjects()->window.get(), titleKey);
-    // The angle scale labels, the name, text and picture fields, the radio buttons, the colour
-    // selector and the choose-file button take their places from the window's second set of
-    // controls; so do the product-type list, Center, OK, Cancel, Default and the group box.
+    // The angle scale labels, the radio buttons and the colour selector take their places from
+    // the window's second set of controls; so do the product-type list, Center, OK, Cancel,
+    // Default and the group box.
     CreateTitleAndFontControls();
     CreateNumberGroups();
     CreatePositionControls();
@@ -81,7 +82,22 @@ void WatermarkEditPanelTRAV::AddTitle(std::int32_t tag, const char* key) {
 
 void WatermarkEditPanelTRAV::CreateTitleAndFontControls() {
     AddTitle(wmEditWndNameTitleID, "WM Name Title String");
+    auto name = std::make_unique<WMNameTextEditCtrlTRAV>();
+    name->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_defaultMacro(
+        item(wmEditWndNameEditCtrlID), &records::kNameText, nullptr, &kTextAccess, std::nullopt,
+        &records::kNameFilter, "Default WaterMark Name for KV");
+    RunTimeAddNewControl(std::move(name));
     AddTitle(wmEditWndTextTitleID, "WM String Text Title String");
+    auto text = std::make_unique<WMStrTextEditCtrlTRAV>();
+    text->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_defaultMacro(
+        item(wmEditWndTextEditCtrlID), &records::kStrText, &records::kStrTextLists, &kTextAccess,
+        std::nullopt, &records::kStrFilter, "WM Text Edit Text", "Default WaterMark Text for KV");
+    RunTimeAddNewControl(std::move(text));
+    auto pictureName = std::make_unique<WMPictureNameEditCtrlTRAV>();
+    pictureName->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
+        item(wmEditWndPictureNameEditCtrlID), &records::kPictureNameText, nullptr, &kTextAccess,
+        std::nullopt, &records::kPictureNameFilter, "WM Picture Edit Text");
+    RunTimeAddNewControl(std::move(pictureName));
     AddTitle(wmEditWndFontTitleID, "WM Font Title String");
     auto fonts = std::make_unique<WMFontListCtrlTRAV>();
     fonts->CreateControl_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
@@ -110,6 +126,11 @@ void WatermarkEditPanelTRAV::CreateNumberGroups() {
     auto help = std::make_unique<WMHelpButtonTRAV>();
     help->CreateControl_withHelpName(item(wmEditWndHelpButID), "Watermark.htm");
     RunTimeAddNewControl(std::move(help));
+    auto chooser = std::make_unique<WMEditWndChooseFileButTRAV>();
+    chooser->CreateControl_ConstrainArray_whichWindow_withTitle(
+        item(wmEditWndChooseFileButID), &records::kChooseFileLists, window(),
+        "WM Edit Choose File Watermark Btn");
+    RunTimeAddNewControl(std::move(chooser));
     for (const records::NumberGroup* group :
          {&records::kAngleGroup, &records::kDensityGroup, &records::kScaleGroup}) {
         if (group == &records::kScaleGroup) {

@@ -92,11 +92,15 @@ WM_ID_LIST(kVMMValidate, &wmEditWndMVirticalEditCtrlID);
 
 // Whichever font is chosen, the preview follows.
 WM_ID_LIST(kPreviewOnly, kPreview);
+WM_UPDATE_LIST(kStrFieldLists, kPreview);
+WM_UPDATE_LIST(kChooserLists, &wmEditWndPictureNameEditCtrlID, kPreview);
 constexpr auto kFontListTable = [] {
     std::array<ControlIdList, kFontListItems> table{};
     table.fill(kPreviewOnly);
     return table;
 }();
+
+constexpr InputFilterData kPrintableAscii{1, {{32, 126}}};
 
 #undef WM_UPDATE_LIST
 #undef WM_ID_LIST
@@ -129,6 +133,15 @@ const NumberGroup kFontSizeGroup{wmEditWndFontSizeTitleID,
                                  nullptr,
                                  kFontSizeValidate,
                                  "WM Font Size Summary String"};
+
+const TextEditIniData kNameText{"", "", 1, 32};
+const TextEditIniData kStrText{"", "", 1, 64};
+const TextEditIniData kPictureNameText{"", "", 0, 64};
+const TextEditFilterData kNameFilter{kPrintableAscii, kPrintableAscii, "Message110"};
+const TextEditFilterData kStrFilter{kPrintableAscii, kPrintableAscii, "Message111"};
+const TextEditFilterData kPictureNameFilter{kPrintableAscii, kPrintableAscii, "Message114"};
+const ConstrainArray kStrTextLists = kStrFieldLists;
+const ConstrainArray kChooseFileLists = kChooserLists;
 
 const ConstrainArray kFontListLists{{}, {}, kFontListTable, {}};
 

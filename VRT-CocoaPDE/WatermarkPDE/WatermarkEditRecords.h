@@ -46,6 +46,17 @@ struct PositionControl {
     const char* summaryKey;
 };
 
+// The name, text and picture name fields (printable ASCII), the text field's update list (the
+// preview) and the choose-file button's (the picture name field and the preview).
+extern const TextEditIniData kNameText;
+extern const TextEditIniData kStrText;
+extern const TextEditIniData kPictureNameText;
+extern const TextEditFilterData kNameFilter;
+extern const TextEditFilterData kStrFilter;
+extern const TextEditFilterData kPictureNameFilter;
+extern const ConstrainArray kStrTextLists;
+extern const ConstrainArray kChooseFileLists;
+
 // The font pop-up's update lists, one an item: the printer font table's rows at most.
 inline constexpr std::size_t kFontListItems = 64;
 extern const ConstrainArray kFontListLists;
