@@ -9,6 +9,7 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkNameFields.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPositionControls.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkSelectors.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/ModalRun.h"
@@ -62,7 +63,7 @@ std::uint16_t WatermarkEditPanelTRAV::previewOrientation() {
 void WatermarkEditPanelTRAV::WatermarkEditPanelTRAV_theWinTitleStr(const std::string& titleKey) {
     if (!loadNibNamed_owner(kWatermarkEditLayout, this) || !topLevelObjects()) return;
     PopupWinInPanel_theWinTitleStr(topLevelObjects()->window.get(), titleKey);
-    // The angle scale labels, the radio buttons and the colour selector take their places from
+    // The angle scale labels and the colour selector take their places from
     // the window's second set of controls; so do the product-type list, Center, OK, Cancel,
     // Default and the group box.
     CreateTitleAndFontControls();
@@ -80,6 +81,15 @@ void WatermarkEditPanelTRAV::AddTitle(std::int32_t tag, const char* key) {
     RunTimeAddNewControl(std::move(title));
 }
 
+void WatermarkEditPanelTRAV::AddRadio(const records::RadioRecord& record,
+                                      RadioGroupTRAVWatermark& group) {
+    auto radio = std::make_unique<WMRadioButtonTRAV>();
+    radio->RadioButton_IniData_Constrain_AccessInfo_usernamein_validateArray(
+        item(record.tag), record.ini, &record.lists, &kNumberAccess, std::nullopt, record.validate);
+    group.RunTimeAddNewControl(radio.get());
+    RunTimeAddNewControl(std::move(radio));
+}
+
 void WatermarkEditPanelTRAV::CreateTitleAndFontControls() {
     AddTitle(wmEditWndNameTitleID, "WM Name Title String");
     auto name = std::make_unique<WMNameTextEditCtrlTRAV>();
@@ -88,6 +98,8 @@ void WatermarkEditPanelTRAV::CreateTitleAndFontControls() {
         &records::kNameFilter, "Default WaterMark Name for KV");
     RunTimeAddNewControl(std::move(name));
     AddTitle(wmEditWndTextTitleID, "WM String Text Title String");
+    AddRadio(records::kTextRadio, *wmTextPictGroupPtr);
+    AddRadio(records::kPictureRadio, *wmTextPictGroupPtr);
     auto text = std::make_unique<WMStrTextEditCtrlTRAV>();
     text->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_defaultMacro(
         item(wmEditWndTextEditCtrlID), &records::kStrText, &records::kStrTextLists, &kTextAccess,
@@ -151,6 +163,8 @@ void WatermarkEditPanelTRAV::CreateNumberGroups() {
 
 void WatermarkEditPanelTRAV::CreatePositionControls() {
     AddTitle(wmEditWndPositionTitleID, "WM Position Title String");
+    AddRadio(records::kInchRadio, *wmInchMmGroupPtr);
+    AddRadio(records::kMMRadio, *wmInchMmGroupPtr);
     for (const records::PositionControl& position : records::kPositionControls) {
         if (position.inches) {
             AddTitle(

@@ -57,6 +57,18 @@ extern const TextEditFilterData kPictureNameFilter;
 extern const ConstrainArray kStrTextLists;
 extern const ConstrainArray kChooseFileLists;
 
+// A radio button of the window: its tag, record, lists and validate list.
+struct RadioRecord {
+    std::int32_t tag;
+    const RadioButtonIniData* ini;
+    ConstrainArray lists;
+    ControlIdList validate;
+};
+extern const RadioRecord kTextRadio;
+extern const RadioRecord kPictureRadio;
+extern const RadioRecord kInchRadio;
+extern const RadioRecord kMMRadio;
+
 // The font pop-up's update lists, one an item: the printer font table's rows at most.
 inline constexpr std::size_t kFontListItems = 64;
 extern const ConstrainArray kFontListLists;

@@ -233,6 +233,9 @@ TEST_F(WatermarkEditWindowTest, PositionRangesComeFromThePaperAndTheHiddenUnitFo
         clearAndType(w, wmEditWndMHorizontalEditCtrlID, "-107");
         EXPECT_EQ(text(w, wmEditWndHorizontalEditCtrlID), "-4.2");
         inchH->Show();
+        // The window opens in millimetres: the inch fields show once Inches is on.
+        static_cast<QAbstractButton*>(platform::ui::findViewWithTag(w, wmEditWndInchRadioID))
+            ->click();
         // A refused value is reported with the bounds of the paper.
         clearAndType(w, wmEditWndHorizontalEditCtrlID, "9.9");
         user_.answerNextAlertWithButton("OK");

@@ -22,6 +22,10 @@ class WatermarkNameFieldsTest : public testing::WatermarkEditWindowFixture {
 protected:
     std::size_t alerts() const { return user_.shownAlerts().size(); }
     std::string lastAlert() const { return user_.shownAlerts().back().informativeText; }
+    static void pressPictureRadio(QWidget& w) {
+        static_cast<QAbstractButton*>(platform::ui::findViewWithTag(w, wmEditWndPictureRadioID))
+            ->click();
+    }
 };
 
 TEST_F(WatermarkNameFieldsTest, FieldsTakePrintableAsciiUpToTheirLength) {
@@ -35,6 +39,8 @@ TEST_F(WatermarkNameFieldsTest, FieldsTakePrintableAsciiUpToTheirLength) {
     WatermarkEditPanelTRAV& edit = openedEditWindow();
     runNew(edit, [&](QWidget& w) {
         for (const Case& c : cases) {
+            // The picture name field takes typing in picture mode only.
+            if (c.tag == wmEditWndPictureNameEditCtrlID) pressPictureRadio(w);
             // An accented letter is refused at its keystroke, with a beep.
             std::size_t beeps = user_.beeps();
             QWidget* field = platform::ui::findViewWithTag(w, c.tag);
@@ -106,6 +112,7 @@ TEST_F(WatermarkNameFieldsTest, ChooserOffersThePictureTypesAndTakesAPathThatFit
     ASSERT_EQ(tooLong.size(), 255u);
 
     runNew(edit, [&](QWidget& w) {
+        pressPictureRadio(w);
         auto* button = static_cast<QAbstractButton*>(
             platform::ui::findViewWithTag(w, wmEditWndChooseFileButID));
         EXPECT_EQ(button->text(), "Choose File...");
