@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditButtons.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditLayout.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditRecords.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkFontList.h"
@@ -64,7 +65,7 @@ void WatermarkEditPanelTRAV::WatermarkEditPanelTRAV_theWinTitleStr(const std::st
     if (!loadNibNamed_owner(kWatermarkEditLayout, this) || !topLevelObjects()) return;
     PopupWinInPanel_theWinTitleStr(topLevelObjects()->window.get(), titleKey);
     // The angle scale labels and the colour selector take their places from
-    // the window's second set of controls; so do the product-type list, Center, OK, Cancel,
+    // the window's second set of controls; so do the product-type list, OK,
     // Default and the group box.
     CreateTitleAndFontControls();
     CreateNumberGroups();
@@ -192,6 +193,14 @@ void WatermarkEditPanelTRAV::CreatePositionControls() {
         RunTimeAddNewControl(std::move(field));
         RunTimeAddNewControl(std::move(stepper));
     }
+    auto center = std::make_unique<WMEditWndCenterButTRAV>();
+    center->CreateControl_ConstrainArray_SetDefultCtrlMap_withTitle(
+        item(wmEditWndCenterButID), &records::kCenterButtonLists, records::kCenterDefaultMap,
+        "WM Edit Center Watermark Btn");
+    RunTimeAddNewControl(std::move(center));
+    auto cancel = std::make_unique<WMEditWndCancelButTRAV>();
+    cancel->CreateControl_withTitle(item(wmEditWndCancelButID), "WM CANCEL Btn");
+    RunTimeAddNewControl(std::move(cancel));
 }
 
 void WatermarkEditPanelTRAV::CreatePreview() {

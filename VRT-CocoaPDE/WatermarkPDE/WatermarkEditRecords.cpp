@@ -165,6 +165,12 @@ constexpr RadioButtonIniData kMMRadioIni{{0, 1, -1},
                                          "WM Edit Wnd MM Radio Button Title",
                                          "WM Edit Wnd Summary for MM Radio Button Title"};
 
+WM_ID_LIST(kCenterMap, &wmEditWndHorizontalEditCtrlID, &wmEditWndVirticalEditCtrlID,
+           &wmEditWndHorizontalLittleArrowID, &wmEditWndVirticalLittleArrowID,
+           &wmEditWndMHorizontalEditCtrlID, &wmEditWndMVirticalEditCtrlID,
+           &wmEditWndMHorizontalLittleArrowID, &wmEditWndMVirticalLittleArrowID);
+WM_UPDATE_LIST(kCenterLists, kPreview);
+
 constexpr InputFilterData kPrintableAscii{1, {{32, 126}}};
 
 #undef WM_UPDATE_LIST
@@ -220,6 +226,9 @@ const RadioRecord kInchRadio{wmEditWndInchRadioID, &kInchRadioIni,
                              kInchValidate};
 const RadioRecord kMMRadio{wmEditWndMMRadioID, &kMMRadioIni,
                            ConstrainArray{{}, kMMHideTable, kMMUpdateTable, {}}, kMMValidate};
+
+const ConstrainArray kCenterButtonLists = kCenterLists;
+const ControlIdList kCenterDefaultMap = kCenterMap;
 
 const ConstrainArray kFontListLists{{}, {}, kFontListTable, {}};
 

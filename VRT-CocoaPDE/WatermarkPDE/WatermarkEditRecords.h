@@ -69,6 +69,10 @@ extern const RadioRecord kPictureRadio;
 extern const RadioRecord kInchRadio;
 extern const RadioRecord kMMRadio;
 
+// The Center button: the eight position controls it resets, and the preview it redraws.
+extern const ControlIdList kCenterDefaultMap;
+extern const ConstrainArray kCenterButtonLists;
+
 // The font pop-up's update lists, one an item: the printer font table's rows at most.
 inline constexpr std::size_t kFontListItems = 64;
 extern const ConstrainArray kFontListLists;

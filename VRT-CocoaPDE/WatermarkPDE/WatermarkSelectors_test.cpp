@@ -3,6 +3,7 @@
 // the mode.
 #include <QAbstractButton>
 
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkArrays.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditIds.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkNameFields.h"
 #include "VRT-CocoaPDE/WatermarkPDE/testing/WatermarkEditWindowFixture.h"
@@ -107,6 +108,35 @@ TEST_F(WatermarkSelectorsTest, UnitRadiosKeepMillimetresWhileAFieldIsOutOfRange)
         EXPECT_FALSE(widget(w, wmEditWndHorizontalEditCtrlID)->isHidden());
         EXPECT_TRUE(widget(w, wmEditWndMHorizontalEditCtrlID)->isHidden());
     });
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+TEST_F(WatermarkSelectorsTest, CenterResetsTheEightPositionControlsAndCancelStoresNothing) {
+    WatermarkEditPanelTRAV& edit = openedEditWindow();
+    const WatermarkArrays before = panel_->watermarkArrays();
+    const std::int32_t fields[] = {wmEditWndHorizontalEditCtrlID, wmEditWndVirticalEditCtrlID,
+                                   wmEditWndMHorizontalEditCtrlID, wmEditWndMVirticalEditCtrlID};
+    const std::int32_t steppers[] = {
+        wmEditWndHorizontalLittleArrowID, wmEditWndVirticalLittleArrowID,
+        wmEditWndMHorizontalLittleArrowID, wmEditWndMVirticalLittleArrowID};
+    runNew(edit, [&](QWidget& w) {
+        clearAndType(w, wmEditWndMHorizontalEditCtrlID, "20");
+        clearAndType(w, wmEditWndMVirticalEditCtrlID, "-15");
+        press(w, wmEditWndInchRadioID);
+        clearAndType(w, wmEditWndHorizontalEditCtrlID, "1.5");
+        clearAndType(w, wmEditWndVirticalEditCtrlID, "-0.5");
+        EXPECT_EQ(testing::stepper(w, wmEditWndHorizontalLittleArrowID), 15);
+        EXPECT_NE(testing::stepper(w, wmEditWndMHorizontalLittleArrowID), 0);
+        press(w, wmEditWndCenterButID);
+        for (const std::int32_t tag : fields) {
+            const bool inches =
+                tag == wmEditWndHorizontalEditCtrlID || tag == wmEditWndVirticalEditCtrlID;
+            EXPECT_EQ(testing::text(w, tag), inches ? "0.0" : "0") << tag;
+        }
+        for (const std::int32_t tag : steppers) EXPECT_EQ(testing::stepper(w, tag), 0) << tag;
+        press(w, wmEditWndCancelButID);
+    });
+    EXPECT_EQ(panel_->watermarkArrays(), before);
     EXPECT_EQ(user_.unexpected(), 0u);
 }
 
