@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditButtons.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditLayout.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditRecords.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkFontList.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkNameFields.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPositionControls.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkSelectors.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/ModalRun.h"
@@ -61,9 +64,9 @@ std::uint16_t WatermarkEditPanelTRAV::previewOrientation() {
 void WatermarkEditPanelTRAV::WatermarkEditPanelTRAV_theWinTitleStr(const std::string& titleKey) {
     if (!loadNibNamed_owner(kWatermarkEditLayout, this) || !topLevelObjects()) return;
     PopupWinInPanel_theWinTitleStr(topLevelObjects()->window.get(), titleKey);
-    // The angle scale labels, the name, text and picture fields, the radio buttons, the colour
-    // selector and the choose-file button take their places from the window's second set of
-    // controls; so do the product-type list, Center, OK, Cancel, Default and the group box.
+    // The angle scale labels and the colour selector take their places from
+    // the window's second set of controls; so do the product-type list, OK,
+    // Default and the group box.
     CreateTitleAndFontControls();
     CreateNumberGroups();
     CreatePositionControls();
@@ -79,9 +82,35 @@ void WatermarkEditPanelTRAV::AddTitle(std::int32_t tag, const char* key) {
     RunTimeAddNewControl(std::move(title));
 }
 
+void WatermarkEditPanelTRAV::AddRadio(const records::RadioRecord& record,
+                                      RadioGroupTRAVWatermark& group) {
+    auto radio = std::make_unique<WMRadioButtonTRAV>();
+    radio->RadioButton_IniData_Constrain_AccessInfo_usernamein_validateArray(
+        item(record.tag), record.ini, &record.lists, &kNumberAccess, std::nullopt, record.validate);
+    group.RunTimeAddNewControl(radio.get());
+    RunTimeAddNewControl(std::move(radio));
+}
+
 void WatermarkEditPanelTRAV::CreateTitleAndFontControls() {
     AddTitle(wmEditWndNameTitleID, "WM Name Title String");
+    auto name = std::make_unique<WMNameTextEditCtrlTRAV>();
+    name->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_defaultMacro(
+        item(wmEditWndNameEditCtrlID), &records::kNameText, nullptr, &kTextAccess, std::nullopt,
+        &records::kNameFilter, "Default WaterMark Name for KV");
+    RunTimeAddNewControl(std::move(name));
     AddTitle(wmEditWndTextTitleID, "WM String Text Title String");
+    AddRadio(records::kTextRadio, *wmTextPictGroupPtr);
+    AddRadio(records::kPictureRadio, *wmTextPictGroupPtr);
+    auto text = std::make_unique<WMStrTextEditCtrlTRAV>();
+    text->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo_defaultMacro(
+        item(wmEditWndTextEditCtrlID), &records::kStrText, &records::kStrTextLists, &kTextAccess,
+        std::nullopt, &records::kStrFilter, "WM Text Edit Text", "Default WaterMark Text for KV");
+    RunTimeAddNewControl(std::move(text));
+    auto pictureName = std::make_unique<WMPictureNameEditCtrlTRAV>();
+    pictureName->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
+        item(wmEditWndPictureNameEditCtrlID), &records::kPictureNameText, nullptr, &kTextAccess,
+        std::nullopt, &records::kPictureNameFilter, "WM Picture Edit Text");
+    RunTimeAddNewControl(std::move(pictureName));
     AddTitle(wmEditWndFontTitleID, "WM Font Title String");
     auto fonts = std::make_unique<WMFontListCtrlTRAV>();
     fonts->CreateControl_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
@@ -110,6 +139,11 @@ void WatermarkEditPanelTRAV::CreateNumberGroups() {
     auto help = std::make_unique<WMHelpButtonTRAV>();
     help->CreateControl_withHelpName(item(wmEditWndHelpButID), "Watermark.htm");
     RunTimeAddNewControl(std::move(help));
+    auto chooser = std::make_unique<WMEditWndChooseFileButTRAV>();
+    chooser->CreateControl_ConstrainArray_whichWindow_withTitle(
+        item(wmEditWndChooseFileButID), &records::kChooseFileLists, window(),
+        "WM Edit Choose File Watermark Btn");
+    RunTimeAddNewControl(std::move(chooser));
     for (const records::NumberGroup* group :
          {&records::kAngleGroup, &records::kDensityGroup, &records::kScaleGroup}) {
         if (group == &records::kScaleGroup) {
@@ -130,6 +164,8 @@ void WatermarkEditPanelTRAV::CreateNumberGroups() {
 
 void WatermarkEditPanelTRAV::CreatePositionControls() {
     AddTitle(wmEditWndPositionTitleID, "WM Position Title String");
+    AddRadio(records::kInchRadio, *wmInchMmGroupPtr);
+    AddRadio(records::kMMRadio, *wmInchMmGroupPtr);
     for (const records::PositionControl& position : records::kPositionControls) {
         if (position.inches) {
             AddTitle(
@@ -157,6 +193,14 @@ void WatermarkEditPanelTRAV::CreatePositionControls() {
         RunTimeAddNewControl(std::move(field));
         RunTimeAddNewControl(std::move(stepper));
     }
+    auto center = std::make_unique<WMEditWndCenterButTRAV>();
+    center->CreateControl_ConstrainArray_SetDefultCtrlMap_withTitle(
+        item(wmEditWndCenterButID), &records::kCenterButtonLists, records::kCenterDefaultMap,
+        "WM Edit Center Watermark Btn");
+    RunTimeAddNewControl(std::move(center));
+    auto cancel = std::make_unique<WMEditWndCancelButTRAV>();
+    cancel->CreateControl_withTitle(item(wmEditWndCancelButID), "WM CANCEL Btn");
+    RunTimeAddNewControl(std::move(cancel));
 }
 
 void WatermarkEditPanelTRAV::CreatePreview() {

@@ -17,6 +17,9 @@ namespace trav::watermark {
 
 class WatermarkRSLWTRAVPDEmrdak15;
 class WMFontListCtrlTRAV;
+namespace records {
+struct RadioRecord;
+}
 
 class WatermarkEditPanelTRAV final : public PopupWinInPanelTRAVWatermark,
                                      public platform::ui::NibOwner,
@@ -89,6 +92,7 @@ private:
     void CreatePositionControls();
     void CreatePreview();
     void AddTitle(std::int32_t tag, const char* key);
+    void AddRadio(const records::RadioRecord& record, RadioGroupTRAVWatermark& group);
 
     std::unique_ptr<RadioGroupTRAVWatermark> wmTextPictGroupPtr;
     std::unique_ptr<RadioGroupTRAVWatermark> wmInchMmGroupPtr;

@@ -92,11 +92,86 @@ WM_ID_LIST(kVMMValidate, &wmEditWndMVirticalEditCtrlID);
 
 // Whichever font is chosen, the preview follows.
 WM_ID_LIST(kPreviewOnly, kPreview);
+WM_UPDATE_LIST(kStrFieldLists, kPreview);
+WM_UPDATE_LIST(kChooserLists, &wmEditWndPictureNameEditCtrlID, kPreview);
 constexpr auto kFontListTable = [] {
     std::array<ControlIdList, kFontListItems> table{};
     table.fill(kPreviewOnly);
     return table;
 }();
+
+// The radio buttons: their lists apply while the button is off. No initial state, so that
+// the first replay applies the lists of the state shown.
+constexpr std::int32_t kAngleLabelIds[5] = {1035, 1036, 1037, 1038, 1039};
+constexpr std::int32_t kScaleLabelIds[5] = {1040, 1041, 1042, 1043, 1044};
+
+WM_ID_LIST(kTextOffDisable, &wmEditWndTextEditCtrlID, &wmEditWndColorSelectID,
+           &wmEditWndFontTitleID, &wmEditWndFontListCtrlID, &wmEditWndFontSizeTitleID,
+           &wmEditWndFontSizeTextEditID, &wmEditWndFontSizeLittleArrowID, &wmEditWndPositionTitleID,
+           &wmEditWndHorizontalTitleID, &wmEditWndVirticalTitleID, &wmEditWndHorizontalEditCtrlID,
+           &wmEditWndHorizontalLittleArrowID, &wmEditWndVirticalEditCtrlID,
+           &wmEditWndVirticalLittleArrowID, &wmEditWndInchRadioID, &wmEditWndMMRadioID,
+           &wmEditWndCenterButID, &wmEditWndDensityTitleID, &wmEditWndDensitySliderCtrlID,
+           &wmEditWndDensityEditCtrlID, &wmEditWndDensityLittleArrowID,
+           &wmEditWndMHorizontalEditCtrlID, &wmEditWndMHorizontalLittleArrowID,
+           &wmEditWndMVirticalEditCtrlID, &wmEditWndMVirticalLittleArrowID);
+WM_ID_LIST(kTextOffHide, &wmEditWndAngleTitleID, &wmEditWndAngleSliderCtrlID,
+           &wmEditWndAngleEditCtrlID, &wmEditWndAngleLittleArrowID, &kAngleLabelIds[0],
+           &kAngleLabelIds[1], &kAngleLabelIds[2], &kAngleLabelIds[3], &kAngleLabelIds[4]);
+WM_ID_LIST(kTextUpdate, &wmEditWndPictureRadioID, kPreview);
+WM_ID_LIST(kTextValidate, &wmEditWndScaleEditCtrlID);
+
+WM_ID_LIST(kPictureOffDisable, &wmEditWndPictureNameEditCtrlID, &wmEditWndChooseFileButID);
+WM_ID_LIST(kPictureOffHide, &wmEditWndScaleTitleID, &wmEditWndScaleSliderCtrlID,
+           &wmEditWndScaleEditCtrlID, &wmEditWndScaleLittleArrowID, &kScaleLabelIds[0],
+           &kScaleLabelIds[1], &kScaleLabelIds[2], &kScaleLabelIds[3], &kScaleLabelIds[4]);
+WM_ID_LIST(kPictureUpdate, &wmEditWndTextRadioID, &wmEditWndChooseFileButID, kPreview,
+           &wmEditWndTextEditCtrlID);
+WM_ID_LIST(kPictureValidate, &wmEditWndTextEditCtrlID, &wmEditWndAngleEditCtrlID,
+           &wmEditWndDensityEditCtrlID, &wmEditWndHorizontalEditCtrlID,
+           &wmEditWndVirticalEditCtrlID, &wmEditWndMHorizontalEditCtrlID,
+           &wmEditWndMVirticalEditCtrlID, &wmEditWndFontSizeTextEditID);
+
+WM_ID_LIST(kInchOffHide, &wmEditWndHorizontalEditCtrlID, &wmEditWndHorizontalLittleArrowID,
+           &wmEditWndVirticalEditCtrlID, &wmEditWndVirticalLittleArrowID);
+WM_ID_LIST(kInchUpdate, &wmEditWndMMRadioID);
+WM_ID_LIST(kInchValidate, &wmEditWndMHorizontalEditCtrlID, &wmEditWndMVirticalEditCtrlID);
+WM_ID_LIST(kMMOffHide, &wmEditWndMHorizontalEditCtrlID, &wmEditWndMHorizontalLittleArrowID,
+           &wmEditWndMVirticalEditCtrlID, &wmEditWndMVirticalLittleArrowID);
+WM_ID_LIST(kMMUpdate, &wmEditWndInchRadioID);
+WM_ID_LIST(kMMValidate, &wmEditWndHorizontalEditCtrlID, &wmEditWndVirticalEditCtrlID);
+
+constexpr ControlIdList kTextDisableTable[] = {kTextOffDisable};
+constexpr ControlIdList kTextHideTable[] = {kTextOffHide};
+constexpr ControlIdList kTextUpdateTable[] = {kTextUpdate, kTextUpdate};
+constexpr ControlIdList kPictureDisableTable[] = {kPictureOffDisable};
+constexpr ControlIdList kPictureHideTable[] = {kPictureOffHide};
+constexpr ControlIdList kPictureUpdateTable[] = {kPictureUpdate, kPictureUpdate};
+constexpr ControlIdList kInchHideTable[] = {kInchOffHide};
+constexpr ControlIdList kInchUpdateTable[] = {kInchUpdate, kInchUpdate};
+constexpr ControlIdList kMMHideTable[] = {kMMOffHide};
+constexpr ControlIdList kMMUpdateTable[] = {kMMUpdate, kMMUpdate};
+
+constexpr RadioButtonIniData kTextRadioIni{{0, 1, -1},
+                                           "WM Edit Wnd Text Radio Button Title",
+                                           "WM Edit Wnd Summary for Text Radio Button Title"};
+constexpr RadioButtonIniData kPictureRadioIni{{0, 0, -1},
+                                              "WM Edit Wnd Picture Radio Button Title",
+                                              "WM Edit Wnd Summary for Picture Radio Button Title"};
+constexpr RadioButtonIniData kInchRadioIni{{0, 0, -1},
+                                           "WM Edit Wnd Inches Radio Button Title",
+                                           "WM Edit Wnd Summary for Inches Radio Button Title"};
+constexpr RadioButtonIniData kMMRadioIni{{0, 1, -1},
+                                         "WM Edit Wnd MM Radio Button Title",
+                                         "WM Edit Wnd Summary for MM Radio Button Title"};
+
+WM_ID_LIST(kCenterMap, &wmEditWndHorizontalEditCtrlID, &wmEditWndVirticalEditCtrlID,
+           &wmEditWndHorizontalLittleArrowID, &wmEditWndVirticalLittleArrowID,
+           &wmEditWndMHorizontalEditCtrlID, &wmEditWndMVirticalEditCtrlID,
+           &wmEditWndMHorizontalLittleArrowID, &wmEditWndMVirticalLittleArrowID);
+WM_UPDATE_LIST(kCenterLists, kPreview);
+
+constexpr InputFilterData kPrintableAscii{1, {{32, 126}}};
 
 #undef WM_UPDATE_LIST
 #undef WM_ID_LIST
@@ -129,6 +204,31 @@ const NumberGroup kFontSizeGroup{wmEditWndFontSizeTitleID,
                                  nullptr,
                                  kFontSizeValidate,
                                  "WM Font Size Summary String"};
+
+const TextEditIniData kNameText{"", "", 1, 32};
+const TextEditIniData kStrText{"", "", 1, 64};
+const TextEditIniData kPictureNameText{"", "", 0, 64};
+const TextEditFilterData kNameFilter{kPrintableAscii, kPrintableAscii, "Message110"};
+const TextEditFilterData kStrFilter{kPrintableAscii, kPrintableAscii, "Message111"};
+const TextEditFilterData kPictureNameFilter{kPrintableAscii, kPrintableAscii, "Message114"};
+const ConstrainArray kStrTextLists = kStrFieldLists;
+const ConstrainArray kChooseFileLists = kChooserLists;
+
+const RadioRecord kTextRadio{
+    wmEditWndTextRadioID, &kTextRadioIni,
+    ConstrainArray{kTextDisableTable, kTextHideTable, kTextUpdateTable, {}}, kTextValidate};
+const RadioRecord kPictureRadio{
+    wmEditWndPictureRadioID, &kPictureRadioIni,
+    ConstrainArray{kPictureDisableTable, kPictureHideTable, kPictureUpdateTable, {}},
+    kPictureValidate};
+const RadioRecord kInchRadio{wmEditWndInchRadioID, &kInchRadioIni,
+                             ConstrainArray{{}, kInchHideTable, kInchUpdateTable, {}},
+                             kInchValidate};
+const RadioRecord kMMRadio{wmEditWndMMRadioID, &kMMRadioIni,
+                           ConstrainArray{{}, kMMHideTable, kMMUpdateTable, {}}, kMMValidate};
+
+const ConstrainArray kCenterButtonLists = kCenterLists;
+const ControlIdList kCenterDefaultMap = kCenterMap;
 
 const ConstrainArray kFontListLists{{}, {}, kFontListTable, {}};
 

@@ -46,6 +46,33 @@ struct PositionControl {
     const char* summaryKey;
 };
 
+// The name, text and picture name fields (printable ASCII), the text field's update list (the
+// preview) and the choose-file button's (the picture name field and the preview).
+extern const TextEditIniData kNameText;
+extern const TextEditIniData kStrText;
+extern const TextEditIniData kPictureNameText;
+extern const TextEditFilterData kNameFilter;
+extern const TextEditFilterData kStrFilter;
+extern const TextEditFilterData kPictureNameFilter;
+extern const ConstrainArray kStrTextLists;
+extern const ConstrainArray kChooseFileLists;
+
+// A radio button of the window: its tag, record, lists and validate list.
+struct RadioRecord {
+    std::int32_t tag;
+    const RadioButtonIniData* ini;
+    ConstrainArray lists;
+    ControlIdList validate;
+};
+extern const RadioRecord kTextRadio;
+extern const RadioRecord kPictureRadio;
+extern const RadioRecord kInchRadio;
+extern const RadioRecord kMMRadio;
+
+// The Center button: the eight position controls it resets, and the preview it redraws.
+extern const ControlIdList kCenterDefaultMap;
+extern const ConstrainArray kCenterButtonLists;
+
 // The font pop-up's update lists, one an item: the printer font table's rows at most.
 inline constexpr std::size_t kFontListItems = 64;
 extern const ConstrainArray kFontListLists;

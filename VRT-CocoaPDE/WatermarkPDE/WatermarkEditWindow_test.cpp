@@ -1,82 +1,20 @@
 // The watermark edit window: opened by New and Edit from the panel, its number groups kept in
 // step and validated, and its position fields with ranges from the paper and the hidden unit
 // converted.
-#include <QLineEdit>
-#include <QSlider>
-#include <QSpinBox>
-#include <QTest>
-
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditIds.h"
-#include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditPanel.h"
-#include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPositionControls.h"
-#include "VRT-CocoaPDE/WatermarkPDE/testing/WatermarkPanelFixture.h"
-#include "platform/ui/controls/ControlAction.h"
-#include "platform/ui/window/ModalResponse.h"
+#include "VRT-CocoaPDE/WatermarkPDE/testing/WatermarkEditWindowFixture.h"
 
 namespace trav::watermark {
 namespace {
 
 using platform::print::PDEPanel;
 using platform::ui::ModalResponseStop;
-using platform::ui::testing::ScriptedUser;
 
-QString text(QWidget& window, int tag) {
-    return static_cast<QLineEdit*>(platform::ui::findViewWithTag(window, tag))->text();
-}
-int stepper(QWidget& window, int tag) {
-    return static_cast<QSpinBox*>(platform::ui::findViewWithTag(window, tag))->value();
-}
-int slider(QWidget& window, int tag) {
-    return static_cast<QSlider*>(platform::ui::findViewWithTag(window, tag))->value();
-}
-
-class WatermarkEditWindowTest : public testing::WatermarkPanelFixture {
-protected:
-    void TearDown() override {
-        if (panel_) panel_->terminate();
-        panel_.reset();
-        WatermarkPanelFixture::TearDown();
-    }
-
-    // The panel itself, opened on the fixture PPD (Letter, 612 x 792 points).
-    WatermarkEditPanelTRAV& openedEditWindow() {
-        host_ = std::make_unique<testing::Host>(ppdWithSetting("Default01-WM"));
-        panel_ =
-            std::make_unique<WatermarkRSLWTRAVPDEmrdak15>(host_.get(), "ZRWaterMark_Default01");
-        EXPECT_TRUE(panel_->SimulationOpenPDE());
-        WatermarkEditPanelTRAV* edit = panel_->getWatermarkEditWnd();
-        EXPECT_NE(edit, nullptr);
-        return *edit;
-    }
-
-    // New: the window opens with its defaults and `act` works in it.
-    void runNew(WatermarkEditPanelTRAV& edit, const std::function<void(QWidget&)>& act) {
-        user_.answerNextModalRun(ModalResponseStop, act);
-        edit.setDlgStatus(0);
-        edit.ActivateWindow();
-        EXPECT_EQ(user_.modalRuns(), 1u);
-    }
-
-    template <class Control>
-    static Control* control(WatermarkEditPanelTRAV& edit, std::int32_t tag) {
-        return dynamic_cast<Control*>(edit.GetPanelControl(&tag));
-    }
-
-    static void type(QWidget& window, int tag, const char* keys, bool commit = true) {
-        QWidget* field = platform::ui::findViewWithTag(window, tag);
-        QTest::keyClicks(field, keys);
-        if (commit) QTest::keyClick(field, Qt::Key_Return);
-    }
-
-    static void clearAndType(QWidget& window, int tag, const char* keys) {
-        static_cast<QLineEdit*>(platform::ui::findViewWithTag(window, tag))->clear();
-        type(window, tag, keys);
-    }
-
-    ScriptedUser user_;
-    std::unique_ptr<WatermarkRSLWTRAVPDEmrdak15> panel_;
-};
+class WatermarkEditWindowTest : public testing::WatermarkEditWindowFixture {};
+using testing::slider;
+using testing::stepper;
+using testing::text;
 
 TEST_F(WatermarkEditWindowTest, NewShowsTheDefaultsAndEditTheStoredValues) {
     WatermarkArrays arrays;
@@ -295,6 +233,9 @@ TEST_F(WatermarkEditWindowTest, PositionRangesComeFromThePaperAndTheHiddenUnitFo
         clearAndType(w, wmEditWndMHorizontalEditCtrlID, "-107");
         EXPECT_EQ(text(w, wmEditWndHorizontalEditCtrlID), "-4.2");
         inchH->Show();
+        // The window opens in millimetres: the inch fields show once Inches is on.
+        static_cast<QAbstractButton*>(platform::ui::findViewWithTag(w, wmEditWndInchRadioID))
+            ->click();
         // A refused value is reported with the bounds of the paper.
         clearAndType(w, wmEditWndHorizontalEditCtrlID, "9.9");
         user_.answerNextAlertWithButton("OK");

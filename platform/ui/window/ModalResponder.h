@@ -28,6 +28,7 @@ struct ShownPanel {
     std::string prompt;
     std::string directory;
     std::string nameFieldValue;
+    std::vector<std::string> fileTypes;  // empty: every file
 };
 
 struct PanelAnswer {

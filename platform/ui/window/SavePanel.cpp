@@ -88,7 +88,7 @@ std::optional<ModalResponse> SavePanel::answeredInPlaceOfTheUser(bool asSheet) {
     auto* responder = Application::sharedApplication().modalResponder();
     if (responder == nullptr) return std::nullopt;
     auto answer = responder->answerPanel(
-        ShownPanel{isSave_, asSheet, title_, prompt_, directory_, nameFieldValue_});
+        ShownPanel{isSave_, asSheet, title_, prompt_, directory_, nameFieldValue_, fileTypes_});
     if (!answer) return std::nullopt;
     paths_.clear();
     for (auto& p : answer->paths) paths_.push_back(withAllowedExtension(p));
