@@ -20,6 +20,7 @@
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/AccountPDE/PrintAccountRSLWTRAVPDEPlugInmrdak15.h"
 #include "VRT-CocoaPDE/AccountPDE/testing/AccountTestHost.h"
+#include "VRT-CocoaPDE/AccountPDE/testing/UnreachableKeychain.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/PPDFixture.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
 #include "platform/ui/controls/ButtonState.h"
@@ -32,6 +33,7 @@ namespace {
 
 using ::account::testing::AccountTestBundle;
 using ::account::testing::AccountTestHost;
+using ::account::testing::UnreachableKeychain;
 using platform::ui::ModalResponseStop;
 using platform::ui::testing::ScriptedUser;
 
@@ -368,25 +370,6 @@ TEST_F(PanelFixture, OtherDriverFamilyWritesOnlyClientEntries) {
     EXPECT_EQ(ticket("JBAUserIDListCtrlTicket"), nullptr);
     EXPECT_EQ(ticket("JBAManageTypeListTicketKey"), nullptr);
 }
-
-// A keychain that cannot be reached.
-class UnreachableKeychain final : public platform::keychain::Keychain {
-public:
-    std::int32_t findGenericPassword(std::string_view, std::string_view,
-                                     platform::keychain::SecretText*) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t addGenericPassword(std::string_view, std::string_view, std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t modifyGenericPassword(std::string_view, std::string_view,
-                                       std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t deleteGenericPassword(std::string_view, std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-};
 
 TEST_F(PanelFixture, ClearPasswordOfAnEarlierVersionMovesToTheKeychain) {
     const std::string perPrinter = std::string("T") + key("JBAUserPasswordTextEditReference");
