@@ -20,6 +20,7 @@
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/AccountPDE/PrintAccountRSLWTRAVPDEPlugInmrdak15.h"
 #include "VRT-CocoaPDE/AccountPDE/testing/AccountTestHost.h"
+#include "VRT-CocoaPDE/AccountPDE/testing/OpenedPanel.h"
 #include "VRT-CocoaPDE/AccountPDE/testing/UnreachableKeychain.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/PPDFixture.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
@@ -172,12 +173,7 @@ protected:
         ppd = ppdOpenFile((std::string(source) + "/testdata/account/" + ppdName).c_str());
         EXPECT_NE(ppd, nullptr);
         host = std::make_unique<AccountTestHost>(ppd);
-        panel = std::make_unique<JBARSLWTRAVPDEmrdak15>(host.get());
-        panel->setFirstInitialize(true);
-        panel->setPDEType(type);
-        panel->setIsVRTPDFDriver(vrt);
-        EXPECT_NE(panel->panelView(), nullptr);
-        panel->restoreValuesAndReturnError();
+        panel = ::account::testing::openedPanel<JBARSLWTRAVPDEmrdak15>(*host, type, vrt);
         return *panel;
     }
     ~PanelFixture() override {
