@@ -20,6 +20,7 @@ class KEL_Header;
 class KEL_OutputStorage;
 class KEL_InputStorage;
 class KEL_ColorType;
+class KEL_Encode;
 }  // namespace kel
 
 using MRVEngineActionList = std::vector<std::unique_ptr<MRVLIPEngineAction>>;
@@ -105,6 +106,14 @@ private:
     static bool sourceCallback(void* record);
     // Pixel type 0 binarised (and for PDF and KVD turned into gray_reverse), 2 into YCbCr.
     kel::KEL_Engine* pageForm(kel::KEL_Engine* engine, std::uint16_t pixelType, bool reverse,
+                              kel::KEL_Manager& manager);
+    // A PDF or KVD page in its stored form and its coder (MMR for black and white, else 4:2:2
+    // JPEG); both null, the failure logged, when either cannot be made.
+    struct DocumentPage {
+        kel::KEL_Engine* page = nullptr;
+        kel::KEL_Encode* encoder = nullptr;
+    };
+    DocumentPage documentPage(kel::KEL_Engine* engine, const MRVLIPParams& imageInfo,
                               kel::KEL_Manager& manager);
     bool mergePages(const std::vector<std::string>& paths, const MRVLIPParams& imageInfo,
                     kel::KEL_Manager& manager, kel::KEL_OutputStorage*& output,

@@ -207,28 +207,36 @@ kel::KEL_Engine* MRVScnImgPrcs::
                : tiff.engine(engine, storage);
 }
 
+MRVScnImgPrcs::DocumentPage MRVScnImgPrcs::documentPage(kel::KEL_Engine* engine,
+                                                        const MRVLIPParams& imageInfo,
+                                                        kel::KEL_Manager& manager) {
+    const std::uint16_t pixelType = imageInfo.writeImage_PixelType();
+    kel::KEL_Engine* page = pageForm(engine, pixelType, true, manager);
+    if (page == nullptr) return {};
+    kel::KEL_Encode* encoder =
+        pixelType == kBlackAndWhite
+            ? static_cast<kel::KEL_Encode*>(kel::KEL_WritePDFOption::EncodeMMR::create(manager))
+            : jpegEncoder(manager, imageInfo, kel::KEL_JPEGTypes::sampling_422);
+    if (encoder == nullptr) {
+        logError(kEncodeFailed);
+        return {};
+    }
+    return {page, encoder};
+}
+
 kel::KEL_Engine* MRVScnImgPrcs::
     createEngineForFile_Pdf_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
         const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
         kel::KEL_Manager* manager) {
+    const DocumentPage coded = documentPage(engine, *imageInfo, *manager);
+    if (coded.page == nullptr) return nullptr;
     kel::KEL_WritePDFOption option;
     option.x_resolution(imageInfo->writeImage_ResolutionX());
     option.y_resolution(imageInfo->writeImage_ResolutionY());
-    const std::uint16_t pixelType = imageInfo->writeImage_PixelType();
-    kel::KEL_Engine* page = pageForm(engine, pixelType, true, *manager);
-    if (page == nullptr) return nullptr;
-    kel::KEL_Encode* encoder =
-        pixelType == kBlackAndWhite
-            ? static_cast<kel::KEL_Encode*>(kel::KEL_WritePDFOption::EncodeMMR::create(*manager))
-            : jpegEncoder(*manager, *imageInfo, kel::KEL_JPEGTypes::sampling_422);
-    if (encoder == nullptr) {
-        logError(kEncodeFailed);
-        return nullptr;
-    }
-    option.encode(encoder);
+    option.encode(coded.encoder);
     kel::KEL_Engine* writer = kel::KEL_WritePDF(*manager).engine(
-        page, dynamic_cast<kel::KEL_WritePDFStorage*>(storage), option);
-    encoder->destroy();
+        coded.page, dynamic_cast<kel::KEL_WritePDFStorage*>(storage), option);
+    coded.encoder->destroy();
     return writer;
 }
 
@@ -236,26 +244,17 @@ kel::KEL_Engine* MRVScnImgPrcs::
     createEngineForFile_Kvd_withImageInfo_with_CurrentEngine_with_outfileStorage_with_kelManager(
         const MRVLIPParams* imageInfo, kel::KEL_Engine* engine, kel::KEL_OutputStorage* storage,
         kel::KEL_Manager* manager) {
+    const DocumentPage coded = documentPage(engine, *imageInfo, *manager);
+    if (coded.page == nullptr) return nullptr;
     kel::KEL_WriteKVDOption option;
     option.x_resolution(imageInfo->writeImage_ResolutionX());
     option.y_resolution(imageInfo->writeImage_ResolutionY());
-    const std::uint16_t pixelType = imageInfo->writeImage_PixelType();
-    kel::KEL_Engine* page = pageForm(engine, pixelType, true, *manager);
-    if (page == nullptr) return nullptr;
-    kel::KEL_Encode* encoder =
-        pixelType == kBlackAndWhite
-            ? static_cast<kel::KEL_Encode*>(kel::KEL_WriteKVDOption::EncodeMMR::create(*manager))
-            : jpegEncoder(*manager, *imageInfo, kel::KEL_JPEGTypes::sampling_422);
-    if (encoder == nullptr) {
-        logError(kEncodeFailed);
-        return nullptr;
-    }
-    option.encode(encoder);
+    option.encode(coded.encoder);
     kel::KEL_WriteKVD kvd(*manager);
     kel::KEL_Engine* writer =
         imageInfo->writeImage_MultiPage()
-            ? kvd.engine(page, dynamic_cast<kel::KEL_WriteKVDStorage*>(storage), option, true)
-            : kvd.engine(page, storage, option, true);
-    encoder->destroy();
+            ? kvd.engine(coded.page, dynamic_cast<kel::KEL_WriteKVDStorage*>(storage), option, true)
+            : kvd.engine(coded.page, storage, option, true);
+    coded.encoder->destroy();
     return writer;
 }

@@ -3,16 +3,9 @@
 # own under a temporary HOME, so no other keyring is touched. Every step is bounded in time.
 set -euo pipefail
 probe="$1"
-T="$(mktemp -d)"
-trap 'rm -rf "$T"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-for tool in dbus-run-session gnome-keyring-daemon secret-tool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/private_keyring.sh"
 
 # Without a session bus every call fails and nothing is written under HOME.
-mkdir -p "$T/nobus"
 nobus() {
     env -u DISPLAY HOME="$T/nobus" DBUS_SESSION_BUS_ADDRESS="unix:path=$T/no-such-bus" \
         timeout 20 "$probe" "$@"
@@ -22,13 +15,10 @@ if printf '' | nobus store "Printer (5)" 2>/dev/null; then fail "delete without 
 if nobus get "Printer (5)" 8 2>/dev/null; then fail "get without a bus"; fi
 [ -z "$(find "$T/nobus" -type f)" ] || fail "files appeared under HOME: $(find "$T/nobus" -type f)"
 
-mkdir -p "$T/home"
 cat > "$T/session.sh" <<'INNER'
 set -euo pipefail
 probe="$1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-eval "$(printf pw | gnome-keyring-daemon --unlock --components=secrets)"
-export GNOME_KEYRING_CONTROL
 S="Printer (5)"
 A="KORVALEN Scanner ZU"
 lookup() { secret-tool lookup service "$1" account "$A"; }
@@ -50,6 +40,5 @@ grep -qx "status -25300" "$HOME/err" || fail "not-found status: $(cat "$HOME/err
 printf 'theirs' | secret-tool store --label=pane service "Office RK730" account "$A"
 [ "$("$probe" get "Office RK730" 64 2>/dev/null)" = theirs ] || fail "item stored by secret-tool"
 INNER
-HOME="$T/home" XDG_DATA_HOME="$T/home/.local/share" XDG_RUNTIME_DIR="$T/home" \
-    timeout 90 dbus-run-session -- bash "$T/session.sh" "$probe" || fail "session checks"
+run_in_private_keyring 90 "$T/session.sh" "$probe" || fail "session checks"
 echo "scan password keychain: ok"

@@ -57,14 +57,11 @@ bool systemPreferencesInUse() { return SystemVersion() <= kLastSystemPreferences
 }  // namespace
 
 void JBARSLWTRAVPDEmrdak15::connectOutlet(const std::string& name, QObject& object) {
-    if (auto* widget = qobject_cast<QWidget*>(&object)) outlets_.emplace_back(name, widget);
+    outlets_.connect(name, object);
 }
 
 QWidget* JBARSLWTRAVPDEmrdak15::Outlet(const std::string& name) const {
-    for (const auto& [named, widget] : outlets_) {
-        if (named == name) return widget;
-    }
-    return nullptr;
+    return outlets_.find(name);
 }
 
 QWidget* JBARSLWTRAVPDEmrdak15::Tagged(int tag) const {

@@ -10,6 +10,7 @@
 
 #include "VRT-CocoaPDE/AccountPDE/JBAPanelControls.h"
 #include "VRT-CocoaPDE/AccountPDE/JBAWindows.h"
+#include "VRT-CocoaPDE/AccountPDE/PanelOutlets.h"
 #include "platform/print/PDEPlugIn.h"
 #include "platform/ui/window/NibLoading.h"
 
@@ -86,7 +87,7 @@ private:
     bool bIsVRTPDFDriver = false;
     std::optional<std::string> thePDEName;
     std::int32_t helpBookStatus = 0;
-    std::vector<std::pair<std::string, QWidget*>> outlets_;
+    PanelOutlets outlets_;
 };
 
 }  // namespace trav::TRAV_BUILD

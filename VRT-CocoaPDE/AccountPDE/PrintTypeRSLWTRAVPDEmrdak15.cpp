@@ -81,14 +81,11 @@ std::int32_t DefaultDocumentNameType(std::int32_t productType) {
 }
 
 void PrintTypeRSLWTRAVPDEmrdak15::connectOutlet(const std::string& name, QObject& object) {
-    if (auto* widget = qobject_cast<QWidget*>(&object)) outlets_.emplace_back(name, widget);
+    outlets_.connect(name, object);
 }
 
 QWidget* PrintTypeRSLWTRAVPDEmrdak15::Outlet(const std::string& name) const {
-    for (const auto& [named, widget] : outlets_) {
-        if (named == name) return widget;
-    }
-    return nullptr;
+    return outlets_.find(name);
 }
 
 QWidget* PrintTypeRSLWTRAVPDEmrdak15::Tagged(int tag) const {

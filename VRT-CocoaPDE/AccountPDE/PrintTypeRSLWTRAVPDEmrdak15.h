@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VRT-CocoaPDE/AccountPDE/PTPanelControls.h"
+#include "VRT-CocoaPDE/AccountPDE/PanelOutlets.h"
 #include "platform/print/PDEPlugIn.h"
 #include "platform/ui/window/NibLoading.h"
 
@@ -129,7 +130,7 @@ private:
     std::int32_t pdeType = 0;
     bool bIsVRTPDFDriver = false;
     std::int32_t helpBookStatus = 0;
-    std::vector<std::pair<std::string, QWidget*>> outlets_;
+    PanelOutlets outlets_;
 };
 
 }  // namespace trav::TRAV_BUILD

@@ -4,16 +4,9 @@
 # bounded in time.
 set -euo pipefail
 abook="$1"
-T="$(mktemp -d)"
-trap 'rm -rf "$T"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-for tool in dbus-run-session gnome-keyring-daemon secret-tool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../../Common/testing/private_keyring.sh"
 
 # Without a session bus every call fails and nothing is written under HOME.
-mkdir -p "$T/nobus"
 for cmd in get delete; do
     if env -u DISPLAY HOME="$T/nobus" DBUS_SESSION_BUS_ADDRESS="unix:path=$T/no-such-bus" \
         timeout 20 "$abook" keychain "$cmd" S A 2>/dev/null; then
@@ -26,14 +19,10 @@ if printf pw | env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$T/nobus" \
 fi
 [ -z "$(find "$T/nobus" -type f)" ] || fail "files appeared under HOME: $(find "$T/nobus" -type f)"
 
-mkdir -p "$T/home"
 cat > "$T/session.sh" <<'INNER'
 set -euo pipefail
 abook="$1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# A non-empty password: an empty one leaves no login collection.
-eval "$(printf pw | gnome-keyring-daemon --unlock --components=secrets)"
-export GNOME_KEYRING_CONTROL
 
 printf 'secret 1' | "$abook" keychain set S A
 [ "$(secret-tool lookup service S account A)" = "secret 1" ] || fail "secret-tool does not find ours"
@@ -49,6 +38,5 @@ if "$abook" keychain get S A 2>"$HOME/err"; then fail "deleted item found"; fi
 grep -q -- "-25300" "$HOME/err" || fail "not-found status: $(cat "$HOME/err")"
 if "$abook" keychain delete S A 2>/dev/null; then fail "second delete"; fi
 INNER
-HOME="$T/home" XDG_DATA_HOME="$T/home/.local/share" XDG_RUNTIME_DIR="$T/home" \
-    timeout 60 dbus-run-session -- bash "$T/session.sh" "$abook" || fail "session checks"
+run_in_private_keyring 60 "$T/session.sh" "$abook" || fail "session checks"
 echo "abook keychain: ok"

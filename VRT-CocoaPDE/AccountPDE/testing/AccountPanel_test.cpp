@@ -20,6 +20,8 @@
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/AccountPDE/PrintAccountRSLWTRAVPDEPlugInmrdak15.h"
 #include "VRT-CocoaPDE/AccountPDE/testing/AccountTestHost.h"
+#include "VRT-CocoaPDE/AccountPDE/testing/OpenedPanel.h"
+#include "VRT-CocoaPDE/AccountPDE/testing/UnreachableKeychain.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/PPDFixture.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
 #include "platform/ui/controls/ButtonState.h"
@@ -32,6 +34,7 @@ namespace {
 
 using ::account::testing::AccountTestBundle;
 using ::account::testing::AccountTestHost;
+using ::account::testing::UnreachableKeychain;
 using platform::ui::ModalResponseStop;
 using platform::ui::testing::ScriptedUser;
 
@@ -170,12 +173,7 @@ protected:
         ppd = ppdOpenFile((std::string(source) + "/testdata/account/" + ppdName).c_str());
         EXPECT_NE(ppd, nullptr);
         host = std::make_unique<AccountTestHost>(ppd);
-        panel = std::make_unique<JBARSLWTRAVPDEmrdak15>(host.get());
-        panel->setFirstInitialize(true);
-        panel->setPDEType(type);
-        panel->setIsVRTPDFDriver(vrt);
-        EXPECT_NE(panel->panelView(), nullptr);
-        panel->restoreValuesAndReturnError();
+        panel = ::account::testing::openedPanel<JBARSLWTRAVPDEmrdak15>(*host, type, vrt);
         return *panel;
     }
     ~PanelFixture() override {
@@ -368,25 +366,6 @@ TEST_F(PanelFixture, OtherDriverFamilyWritesOnlyClientEntries) {
     EXPECT_EQ(ticket("JBAUserIDListCtrlTicket"), nullptr);
     EXPECT_EQ(ticket("JBAManageTypeListTicketKey"), nullptr);
 }
-
-// A keychain that cannot be reached.
-class UnreachableKeychain final : public platform::keychain::Keychain {
-public:
-    std::int32_t findGenericPassword(std::string_view, std::string_view,
-                                     platform::keychain::SecretText*) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t addGenericPassword(std::string_view, std::string_view, std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t modifyGenericPassword(std::string_view, std::string_view,
-                                       std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t deleteGenericPassword(std::string_view, std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-};
 
 TEST_F(PanelFixture, ClearPasswordOfAnEarlierVersionMovesToTheKeychain) {
     const std::string perPrinter = std::string("T") + key("JBAUserPasswordTextEditReference");

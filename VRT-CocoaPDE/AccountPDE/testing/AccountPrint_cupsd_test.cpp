@@ -63,6 +63,32 @@ std::string unscrambled(const std::string& scrambled) {
     return run(std::getenv("MFP_PYTHON3"), {"-c", decode, kQtrKey, scrambled});
 }
 
+// The shared private scheduler with a queue printing to /dev/null through the account PPD of
+// that name; null, with the reason in failure, when either cannot be made.
+PrivateScheduler* schedulerWithQueue(const std::string& queue, const std::string& ppd,
+                                     std::string* failure) {
+    PrivateScheduler* scheduler = PrivateScheduler::shared(failure);
+    if (scheduler == nullptr) return nullptr;
+    const std::string source = std::getenv("MFP_SOURCE_DIR");
+    if (!scheduler->addQueue(queue, "file:///dev/null", source + "/testdata/account/" + ppd,
+                             failure))
+        return nullptr;
+    return scheduler;
+}
+
+// The secret, matched by grep's options, is in no file under the folders.
+void expectNowhereInTheClear(const std::vector<std::string>& match,
+                             const std::vector<std::string>& folders) {
+    for (const std::string& where : folders) {
+        std::vector<std::string> args = {"-r", "-l"};
+        args.insert(args.end(), match.begin(), match.end());
+        args.push_back(where);
+        const auto found = platform::spawn::runCapturingOutput("/bin/grep", args,
+                                                               std::chrono::seconds(30), 1 << 16);
+        EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
+    }
+}
+
 // One print from the dialog to a queue of the private scheduler, under a private Secret Service
 // with a temporary home: the dialog follows the script, then the keychain is searched for the
 // service. The folder holds "job" (the job id) and "search" (what secret-tool found).
@@ -92,13 +118,8 @@ std::string printFromDialog(PrivateScheduler& scheduler, const std::string& queu
 
 TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychain) {
     std::string failure;
-    PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
+    PrivateScheduler* scheduler = schedulerWithQueue("T", "jba.ppd", &failure);
     ASSERT_NE(scheduler, nullptr) << failure;
-    const std::string source = std::getenv("MFP_SOURCE_DIR");
-    std::string output;
-    ASSERT_TRUE(
-        scheduler->addQueue("T", "file:///dev/null", source + "/testdata/account/jba.ppd", &output))
-        << output;
 
     const std::string folder = printFromDialog(
         *scheduler, "T", "--netstate \"$MFP_SOURCE_DIR/testdata/account/net.plist\"",
@@ -133,23 +154,14 @@ TEST(AccountPrint, JobCarriesTheAccountingEntriesAndThePasswordStaysInTheKeychai
     EXPECT_NE(read(folder + "/search").find("secret = secret1"), std::string::npos)
         << read(folder + "/search");
     // Nowhere in the clear: the kept settings, the preferences, the scheduler's spool.
-    for (const std::string& where : {folder + "/user/Preferences", scheduler->folder()}) {
-        const auto found = platform::spawn::runCapturingOutput(
-            "/bin/grep", {"-r", "-l", "secret1", where}, std::chrono::seconds(30), 1 << 16);
-        EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
-    }
+    expectNowhereInTheClear({"secret1"}, {folder + "/user/Preferences", scheduler->folder()});
     std::filesystem::remove_all(folder);
 }
 
 TEST(AccountPrint, SecurePrintCarriesItsEntriesAndThePasscodeStaysInTheKeychain) {
     std::string failure;
-    PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
+    PrivateScheduler* scheduler = schedulerWithQueue("P", "printtype.ppd", &failure);
     ASSERT_NE(scheduler, nullptr) << failure;
-    const std::string source = std::getenv("MFP_SOURCE_DIR");
-    std::string output;
-    ASSERT_TRUE(scheduler->addQueue("P", "file:///dev/null",
-                                    source + "/testdata/account/printtype.ppd", &output))
-        << output;
 
     // Choosing secure print opens its set-up window.
     const std::string folder = printFromDialog(*scheduler, "P", "",
@@ -174,11 +186,7 @@ TEST(AccountPrint, SecurePrintCarriesItsEntriesAndThePasscodeStaysInTheKeychain)
     EXPECT_NE(read(folder + "/search").find("secret = 1234"), std::string::npos)
         << read(folder + "/search");
     // Nowhere in the clear: the kept settings, the preferences, the scheduler's spool.
-    for (const std::string& where : {folder + "/user", scheduler->folder()}) {
-        const auto found = platform::spawn::runCapturingOutput(
-            "/bin/grep", {"-r", "-l", "-w", "1234", where}, std::chrono::seconds(30), 1 << 16);
-        EXPECT_NE(found.exitStatus, 0) << where << ": " << found.output;
-    }
+    expectNowhereInTheClear({"-w", "1234"}, {folder + "/user", scheduler->folder()});
     std::filesystem::remove_all(folder);
 }
 
@@ -187,13 +195,8 @@ TEST(AccountPrint, SecurePrintCarriesItsEntriesAndThePasscodeStaysInTheKeychain)
 // leaves the image-options panel's output mode free (the print type read is 2, no mailbox job).
 TEST(AccountPrint, SecurePrintBesideTheImageOptionsPanelCarriesBothPanelsEntries) {
     std::string failure;
-    PrivateScheduler* scheduler = PrivateScheduler::shared(&failure);
+    PrivateScheduler* scheduler = schedulerWithQueue("B", "both.ppd", &failure);
     ASSERT_NE(scheduler, nullptr) << failure;
-    const std::string source = std::getenv("MFP_SOURCE_DIR");
-    std::string output;
-    ASSERT_TRUE(scheduler->addQueue("B", "file:///dev/null", source + "/testdata/account/both.ppd",
-                                    &output))
-        << output;
 
     const std::string folder = printFromDialog(*scheduler, "B", "",
                                                "wait Print\n"

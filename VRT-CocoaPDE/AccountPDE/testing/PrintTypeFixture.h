@@ -19,6 +19,7 @@
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/AccountPDE/PrintTypeRSLWTRAVPDEmrdak15.h"
 #include "VRT-CocoaPDE/AccountPDE/testing/AccountTestHost.h"
+#include "VRT-CocoaPDE/AccountPDE/testing/OpenedPanel.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/PPDFixture.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
 #include "platform/ui/testing/ScriptedUser.h"
@@ -61,12 +62,8 @@ protected:
         ppdMarkDefaults(fixture->ppd());
         host = std::make_unique<::account::testing::AccountTestHost>(fixture->ppd());
         if (seed) seed(host->settings());
-        panel = std::make_unique<PrintTypeRSLWTRAVPDEmrdak15>(host.get());
-        panel->setFirstInitialize(true);
-        panel->setPDEType(productType);
-        panel->setIsVRTPDFDriver(vrt);
-        EXPECT_NE(panel->panelView(), nullptr);
-        panel->restoreValuesAndReturnError();
+        panel =
+            ::account::testing::openedPanel<PrintTypeRSLWTRAVPDEmrdak15>(*host, productType, vrt);
         return *panel;
     }
     void close() {

@@ -7,6 +7,7 @@
 #include "VRT-CocoaPDE/AccountPDE/PTPasscode.h"
 #include "VRT-CocoaPDE/AccountPDE/PTWindows.h"
 #include "VRT-CocoaPDE/AccountPDE/testing/PrintTypeFixture.h"
+#include "VRT-CocoaPDE/AccountPDE/testing/UnreachableKeychain.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/controls/TimePicker.h"
 
@@ -14,6 +15,7 @@ namespace trav::account {
 namespace {
 
 using platform::ui::ModalResponseStop;
+using ::account::testing::UnreachableKeychain;
 using PrintTypeWindows = PrintTypeFixture;
 
 const std::string kDisk =
@@ -172,25 +174,6 @@ TEST_F(SecureWindow, PasscodeIsCheckedAtPrintTime) {
                                        platform::kCFPreferencesCurrentUser);
     }
 }
-
-// A keychain that cannot be reached.
-class UnreachableKeychain final : public platform::keychain::Keychain {
-public:
-    std::int32_t findGenericPassword(std::string_view, std::string_view,
-                                     platform::keychain::SecretText*) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t addGenericPassword(std::string_view, std::string_view, std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t modifyGenericPassword(std::string_view, std::string_view,
-                                       std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-    std::int32_t deleteGenericPassword(std::string_view, std::string_view) override {
-        return platform::keychain::errSecNotAvailable;
-    }
-};
 
 TEST_F(SecureWindow, ClearPasscodeOfAnEarlierVersionMovesToTheKeychain) {
     const std::string perPrinter = "T" + ptKey(kPasscodeReference);
