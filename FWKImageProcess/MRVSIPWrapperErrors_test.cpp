@@ -328,7 +328,8 @@ TEST(JobQueueTest, QueuedFileJobIsNotDoneBeforeItsRunEnds) {
     }
     while (gate->blocked < workers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto params = pageParams(kWidth, kHeight, 1);
-    params->setWriteImage_Path("/tmp/never-written.tiff");
+    // No storage opens in a folder that is not there, so the run ends as soon as it starts.
+    params->setWriteImage_Path("/nonexistent-mfp-folder/never-written.tiff");
     params->setWriteImage_FileType(7);
     Job job(params, {});
     job.activateSIP_BackGround();
