@@ -171,6 +171,15 @@ struct UiScript::Player {
             if (need(2)) user.answerNextPanel(ModalResponseOK, {w[1]});
             return true;
         }
+        if (verb == "color") {
+            if (need(4)) {
+                const auto unit = [&](std::size_t i) {
+                    return i < w.size() ? std::atof(w[i].c_str()) : 1.0;
+                };
+                user.answerNextColorPanel(ModalResponseOK, {unit(1), unit(2), unit(3), unit(4)});
+            }
+            return true;
+        }
         if (verb == "quit") {
             done = true;
             Application::sharedApplication().terminate();

@@ -16,6 +16,7 @@
 //   alert BUTTON                  answer the next alert by its button title
 //   panel BUTTON                  answer the next open or save panel: "Cancel" or confirm
 //   open PATH / save PATH         confirm the next open or save panel with the path
+//   color R G B [A]               answer the next colour panel with the colour (0 to 1 each)
 //   screenshot TITLE              write the window's screenshot (UI_SCREENSHOT_DIR)
 //   quit                          terminate the application
 #pragma once
