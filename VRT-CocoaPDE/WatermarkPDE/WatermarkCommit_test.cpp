@@ -41,7 +41,8 @@ protected:
     // The pop-up's watermark items, after None.
     std::vector<std::string> listed() {
         std::vector<std::string> titles;
-        for (int i = 1; i < list()->count(); ++i) titles.push_back(list()->itemText(i).toStdString());
+        for (int i = 1; i < list()->count(); ++i)
+            titles.push_back(list()->itemText(i).toStdString());
         return titles;
     }
     void choose(int storeIndex) {
@@ -84,8 +85,13 @@ TEST_F(WatermarkCommitTest, NamesOfOtherWatermarksAreReplacedOnlyAfterAsking) {
         {"Edit without renaming", 1, "Beta", nullptr, kStored, 1, true},
         {"Edit renamed to another", 0, "Gamma", "OK", {"Beta", "Gamma"}, 1, true},
         {"Edit renamed, Cancel", 0, "Gamma", "Cancel", kStored, -1, false},
-        {"New, name differing in case", -1, "beta", nullptr, {"Alpha", "Beta", "Gamma", "beta"},
-         3, true},
+        {"New, name differing in case",
+         -1,
+         "beta",
+         nullptr,
+         {"Alpha", "Beta", "Gamma", "beta"},
+         3,
+         true},
         {"New, new name", -1, "Delta", nullptr, {"Alpha", "Beta", "Gamma", "Delta"}, 3, true},
     };
     for (const Case& c : cases) {
@@ -239,9 +245,9 @@ TEST_F(WatermarkCommitTest, CancelLeavesTheStoredFileByteForByte) {
         platform::kCFPreferencesAnyApplication, platform::kCFPreferencesCurrentUser,
         platform::kCFPreferencesCurrentHost);
     const auto shown = [&] {
-        const auto ran = platform::spawn::runCapturingOutput(
-            "/usr/bin/plistutil", {"-i", file, "-f", "xml", "-o", "-"}, std::chrono::seconds(30),
-            1 << 20);
+        const auto ran = platform::spawn::runCapturingOutput("/usr/bin/plistutil",
+                                                             {"-i", file, "-f", "xml", "-o", "-"},
+                                                             std::chrono::seconds(30), 1 << 20);
         EXPECT_EQ(ran.exitStatus, 0);
         return ran.output;
     };
@@ -303,9 +309,10 @@ TEST_F(WatermarkCommitTest, TitlesAndLabelsOfTheWindow) {
         auto* box = tagged<QGroupBox>(&w, wmEditWndPreviewGroupBoxID);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->title(), "Preview");
-        EXPECT_EQ(static_cast<QLabel*>(platform::ui::findViewWithTag(w, wmEditWndAngleScaleLabel1ID + 4))
-                      ->text(),
-                  "360");
+        EXPECT_EQ(
+            static_cast<QLabel*>(platform::ui::findViewWithTag(w, wmEditWndAngleScaleLabel1ID + 4))
+                ->text(),
+            "360");
         EXPECT_EQ(static_cast<QAbstractButton*>(platform::ui::findViewWithTag(w, wmEditWndOKButID))
                       ->text(),
                   "OK");

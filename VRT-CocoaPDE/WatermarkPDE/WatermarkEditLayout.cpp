@@ -49,6 +49,7 @@ constexpr const char* kAngleGraduations[] = {"0", "90", "180", "270", "360"};
 
 QWidget* textColumn() {
     auto* column = new QWidget;
+    column->setMinimumWidth(300);
     auto* form = new QFormLayout(column);
     form->addRow(tagged(new QLabel, wmEditWndNameTitleID),
                  tagged(new platform::ui::TextField, wmEditWndNameEditCtrlID));

@@ -69,8 +69,8 @@ void WatermarkEditPanelTRAV::WatermarkEditPanelTRAV_theWinTitleStr(const std::st
     for (std::int32_t i = 0; i < 5; ++i) {
         auto label = std::make_unique<WMStaticTextEditControlTRAV>();
         label->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
-            item(wmEditWndAngleScaleLabel1ID + i), nullptr, nullptr, nullptr, std::nullopt,
-            nullptr, std::nullopt);
+            item(wmEditWndAngleScaleLabel1ID + i), nullptr, nullptr, nullptr, std::nullopt, nullptr,
+            std::nullopt);
         RunTimeAddNewControl(std::move(label));
     }
     CreateTitleAndFontControls();

@@ -156,6 +156,8 @@ std::optional<std::size_t> WMEditWndOKButTRAV::FindDuplicate(const std::string& 
 bool WMEditWndOKButTRAV::UIEventHandler() {
     WatermarkEditPanelTRAV* window = editWindow(*this);
     if (window == nullptr) return true;
+    // A field still being edited commits its text first, as reading it would.
+    if (QWidget* shown = window->window()) platform::ui::endEditingFor(*shown);
     window->SycValueFromUI();
     if (!everyControlValidates(*window)) return false;
     window->SetValueFromUIToControl();

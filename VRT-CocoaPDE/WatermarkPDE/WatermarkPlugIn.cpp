@@ -25,7 +25,6 @@ using platform::print::PDEPluginCallback;
 constexpr char kBundleIdentifier[] = "com.korvalen.nd.trav15.pde.WatermarkRSLW";
 constexpr char kNibPrefix[] = "ZRWaterMark_";
 
-
 template <class Widget>
 Widget* tagged(platform::ui::Layout& layout, const char* name, Widget* widget, int tag) {
     platform::ui::setTag(*widget, tag);

@@ -72,8 +72,8 @@ void WMGroupControlTRAV::CreateControl_withTitle_Tag(QWidget* box,
 bool WMGroupControlTRAV::InitializeTitle(const platform::BundleInfo* bundle) {
     auto* box = qobject_cast<QGroupBox*>(ControlPtr.data());
     if (!controlTitleStrRef || bundle == nullptr || box == nullptr) return true;
-    box->setTitle(QString::fromStdString(
-        LocalizedControlText(*bundle, controlTitleStrRef->c_str(), LocalizeTableName.value_or(""))));
+    box->setTitle(QString::fromStdString(LocalizedControlText(*bundle, controlTitleStrRef->c_str(),
+                                                              LocalizeTableName.value_or(""))));
     return true;
 }
 

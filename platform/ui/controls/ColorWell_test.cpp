@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 // The well keeps 16 bits a component.
 bool near(const PanelColor& got, const PanelColor& want) {
     const auto close = [](double a, double b) { return std::abs(a - b) < 1e-4; };
-    return close(got.red, want.red) && close(got.green, want.green) &&
-           close(got.blue, want.blue) && close(got.alpha, want.alpha);
+    return close(got.red, want.red) && close(got.green, want.green) && close(got.blue, want.blue) &&
+           close(got.alpha, want.alpha);
 }
 
 TEST(ColorWellTest, ActionFiresForAChosenColourOnly) {
@@ -47,8 +47,7 @@ TEST(ColorWellTest, ActionFiresForAChosenColourOnly) {
     EXPECT_EQ(actions, 1);
     EXPECT_TRUE(near(panelColorOf(well.color()), PanelColor{1, 0.2, 0, 0.6}));
     // Each panel opened on the colour the well showed.
-    EXPECT_EQ(user.shownColorPanels(),
-              (std::vector<PanelColor>{{0, 0, 1, 1}, {0, 0, 1, 1}}));
+    EXPECT_EQ(user.shownColorPanels(), (std::vector<PanelColor>{{0, 0, 1, 1}, {0, 0, 1, 1}}));
 
     // Components outside 0 to 1 are held to it.
     user.answerNextColorPanel(ModalResponseOK, {2, -1, 0.2, 1});

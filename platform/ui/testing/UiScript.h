@@ -6,6 +6,7 @@
 //   click TITLE TARGET            press a button (TARGET: outlet name, or #tag: the first
 //                                 control with the tag in the window, panel views included)
 //   type TITLE TARGET TEXT        type into a text field, key by key
+//   clear TITLE TARGET            select a text field's whole text and delete it
 //   select TITLE TARGET ROW       select a row of a table or outline
 //   select TITLE TARGET ITEM      choose the item of a pop-up by its title
 //   step TITLE TARGET COUNT       step a stepper COUNT times up (negative: down)
