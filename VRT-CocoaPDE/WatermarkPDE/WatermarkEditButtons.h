@@ -11,6 +11,8 @@
 namespace trav::watermark {
 
 struct WatermarkRecord;
+class WatermarkRSLWTRAVPDEmrdak15;
+class WMOptionListCtrlTRAV;
 
 // Validates every control of the window, settles a name another watermark has with the user,
 // and adds the window's watermark to the list and its pop-up, or replaces one there.
@@ -23,7 +25,13 @@ public:
 
 private:
     // The store index of the first other watermark of the name, after asking the user.
-    std::optional<std::size_t> FindDuplicate(const std::string& name, std::int32_t edited);
+    std::optional<std::size_t> FindDuplicate(WatermarkRSLWTRAVPDEmrdak15& panel,
+                                             const std::string& name, std::int32_t edited);
+    // Adds the record, or writes it over the duplicate or the edited watermark, in the store
+    // and at the same place in the pop-up.
+    void StoreRecord(WatermarkRSLWTRAVPDEmrdak15& panel, WMOptionListCtrlTRAV& list,
+                     const WatermarkRecord& record, const std::string& name,
+                     std::optional<std::size_t> duplicate, std::int32_t edited);
 };
 
 // Closes the window; nothing is stored.

@@ -119,11 +119,11 @@ bool WMEditWndOKButTRAV::GetWMDataFromUIItems(WatermarkRecord* record) {
     return true;
 }
 
-std::optional<std::size_t> WMEditWndOKButTRAV::FindDuplicate(const std::string& name,
+std::optional<std::size_t> WMEditWndOKButTRAV::FindDuplicate(WatermarkRSLWTRAVPDEmrdak15& panel,
+                                                             const std::string& name,
                                                              std::int32_t edited) {
     WatermarkEditPanelTRAV* window = editWindow(*this);
-    auto* panel = dynamic_cast<WatermarkRSLWTRAVPDEmrdak15*>(window->GetParentWnd());
-    const StringArray& names = panel->getWaterMarkNameArrayRef();
+    const StringArray& names = panel.getWaterMarkNameArrayRef();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool other = window->getDlgStatus() == 0 ||
                            (window->getDlgStatus() == 1 && static_cast<std::int32_t>(i) != edited);
@@ -153,6 +153,27 @@ std::optional<std::size_t> WMEditWndOKButTRAV::FindDuplicate(const std::string& 
     return std::nullopt;
 }
 
+void WMEditWndOKButTRAV::StoreRecord(WatermarkRSLWTRAVPDEmrdak15& panel, WMOptionListCtrlTRAV& list,
+                                     const WatermarkRecord& record, const std::string& name,
+                                     std::optional<std::size_t> duplicate, std::int32_t edited) {
+    // An Edit whose watermark is no longer listed adds it, as New does.
+    const bool replacing = editWindow(*this)->getDlgStatus() == 1 && isStoreIndex(panel, edited);
+    if (duplicate) {
+        list.replaceItem_atIndex(name, static_cast<int>(*duplicate) + 1);
+        panel.updateWMArrayFromData_atIndex(record, *duplicate);
+        if (replacing) {
+            list.deleteItemByIndex(edited + 1);
+            panel.removeWMRecord(static_cast<std::size_t>(edited));
+        }
+    } else if (replacing) {
+        list.replaceItem_atIndex(name, edited + 1);
+        panel.updateWMArrayFromData_atIndex(record, static_cast<std::size_t>(edited));
+    } else {
+        list.addItem(name);
+        panel.setWMArrayFromData(record);
+    }
+}
+
 bool WMEditWndOKButTRAV::UIEventHandler() {
     WatermarkEditPanelTRAV* window = editWindow(*this);
     if (window == nullptr) return true;
@@ -172,7 +193,9 @@ bool WMEditWndOKButTRAV::UIEventHandler() {
         if (nameField != nullptr) name = std::string(UIText(*nameField));
     }
     std::optional<std::size_t> duplicate;
-    if (nameField != nullptr) duplicate = FindDuplicate(std::string(UIText(*nameField)), edited);
+    if (nameField != nullptr) {
+        duplicate = FindDuplicate(*panel, std::string(UIText(*nameField)), edited);
+    }
     if (window->getNewWMStatus() == 0) {
         window->setNewWMStatus(1);
         return true;
@@ -180,23 +203,7 @@ bool WMEditWndOKButTRAV::UIEventHandler() {
     WatermarkRecord record;
     GetWMDataFromUIItems(&record);
     if (!name) return true;
-    // An Edit whose watermark is no longer listed adds it, as New does.
-    const bool replacing = window->getDlgStatus() == 1 && isStoreIndex(*panel, edited);
-    if (duplicate) {
-        const auto d = static_cast<int>(*duplicate);
-        list->replaceItem_atIndex(*name, d + 1);
-        panel->updateWMArrayFromData_atIndex(record, *duplicate);
-        if (replacing) {
-            list->deleteItemByIndex(edited + 1);
-            panel->removeWMRecord(static_cast<std::size_t>(edited));
-        }
-    } else if (replacing) {
-        list->replaceItem_atIndex(*name, edited + 1);
-        panel->updateWMArrayFromData_atIndex(record, static_cast<std::size_t>(edited));
-    } else {
-        list->addItem(*name);
-        panel->setWMArrayFromData(record);
-    }
+    StoreRecord(*panel, *list, record, *name, duplicate, edited);
     window->DeactivateWindow();
     return true;
 }
