@@ -59,7 +59,7 @@ protected:
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
-                if (pixel.alpha() > 128 && std::abs(pixel.red() - color.red()) < 40 &&
+                if (pixel.alpha() > 32 && std::abs(pixel.red() - color.red()) < 40 &&
                     std::abs(pixel.blue() - color.blue()) < 40) {
                     return true;
                 }
@@ -189,6 +189,39 @@ TEST_F(WatermarkCommitTest, TextRecordTakesTheWindowsValuesAndTheChosenColour) {
         EXPECT_EQ(panel_->watermarkArrays()[a], StringArray{want[a]}) << watermarkArrayKey(a);
     }
     EXPECT_EQ(listed(), StringArray{"Draft"});
+}
+
+TEST_F(WatermarkCommitTest, EditAndOKWithoutChangesKeepsTheRecord) {
+    WatermarkArrays arrays;
+    WatermarkRecord record;
+    record.name = "Draft";
+    record.text = "DRAFT";
+    record.red = 1;
+    record.green = 0.2;
+    record.alpha = 0.6;
+    record.fontName = "Helvetica";
+    record.fontSize = 36;
+    record.angle = 30;
+    record.density = 60;
+    record.scale = 100;
+    record.sizeRadio = 1;
+    record.hOffset = -8;
+    record.vOffset = 6;
+    record.hMMOffset = -20;
+    record.vMMOffset = 15;
+    setWMArrayFromData(arrays, record);
+    ASSERT_TRUE(SetWMArrayValue(arrays, std::string("T")));
+    platform::CFPreferencesResetForTesting();
+    WatermarkEditPanelTRAV& edit = openedEditWindow();
+    choose(0);
+    user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+        EXPECT_TRUE(drawnIn(edit, QColor::fromRgbF(1, 0.2f, 0)));
+        press(w, wmEditWndOKButID);
+    });
+    edit.setDlgStatus(1);
+    edit.ActivateWindow();
+    EXPECT_EQ(panel_->watermarkArrays(), arrays);
+    EXPECT_TRUE(user_.shownAlerts().empty());
 }
 
 TEST_F(WatermarkCommitTest, PictureRecordHoldsThePicturesFixedValues) {

@@ -391,9 +391,6 @@ TEST_F(WatermarkPlugIn, NewWatermarkIsStoredAndPrintedAndItsNameReplacedOnlyAfte
     EXPECT_GE(height, 300) << counted;
     EXPECT_GT(well, 100) << counted;
     EXPECT_GT(blend, 20) << counted;
-    if (const char* keep = std::getenv("MFP_KEEP_SCREENSHOT")) {
-        std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
-    }
 }
 
 TEST_F(WatermarkPlugIn, FilterOfAPrivateQueueReceivesTheEntriesAndCanReadThePicture) {
