@@ -336,9 +336,22 @@ TEST_F(WatermarkCommitTest, Default00ProductHidesTheRadiosAndTheScaleGroup) {
     }
 }
 
-TEST_F(WatermarkCommitTest, TitlesAndLabelsOfTheWindow) {
+TEST_F(WatermarkCommitTest, TitlesLabelsAndRestoreDefaultsOfTheWindow) {
     WatermarkEditPanelTRAV& edit = openedEditWindow();
     runNew(edit, [&](QWidget& w) {
+        // Restore Defaults shows every default again, the colour's too.
+        clearAndType(w, wmEditWndAngleEditCtrlID, "90");
+        user_.answerNextColorPanel(ModalResponseOK, {1, 0, 0, 1});
+        press(w, wmEditWndColorSelectID);
+        auto* defaults = w.findChild<QAbstractButton*>();
+        for (QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+            if (button->text() == "Restore Defaults") defaults = button;
+        }
+        ASSERT_EQ(defaults->text(), "Restore Defaults");
+        defaults->click();
+        EXPECT_EQ(testing::text(w, wmEditWndAngleEditCtrlID), "45");
+        EXPECT_EQ(testing::stepper(w, wmEditWndAngleLittleArrowID), 45);
+        EXPECT_TRUE(drawnIn(edit, Qt::blue));
         auto* box = tagged<QGroupBox>(&w, wmEditWndPreviewGroupBoxID);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->title(), "Preview");
