@@ -33,12 +33,12 @@ constexpr float kHalfHeight = 75;
 
 bool IsLandscape(std::uint16_t orientation) { return orientation == 2 || orientation == 4; }
 
+}  // namespace
+
 std::string_view UIText(BaseControlTRAVWatermark& control) {
     const auto* block = reinterpret_cast<const char*>(control.GetValueFromUI());
     return block == nullptr ? std::string_view() : std::string_view(block, ::strnlen(block, 255));
 }
-
-}  // namespace
 
 void WMViewCtrlTRAV::WMViewCtrl_ControlMap_viewTag(WatermarkView* view, const WMControlMap* map,
                                                    std::int32_t tag) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "VRT-CocoaPDE/TRAVFramework/TRAVBuildNames.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkText.h"
@@ -31,6 +32,9 @@ public:
     virtual QColor previewColor() const = 0;
     virtual void setStrColor(const QColor& color) = 0;
 };
+
+// The text the control reads from the window (at most 255 bytes); empty without one.
+std::string_view UIText(BaseControlTRAVWatermark& control);
 
 // Tags, in this order: Text radio button, text field, colour selector, font pop-up, font-size
 // stepper, picture name field, angle, density and scale steppers, horizontal and vertical

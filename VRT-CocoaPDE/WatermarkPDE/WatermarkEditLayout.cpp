@@ -13,6 +13,7 @@
 
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditIds.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkView.h"
+#include "platform/ui/controls/ColorWell.h"
 #include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/controls/TextField.h"
@@ -37,14 +38,18 @@ void addNumberRow(QGridLayout& grid, int row, std::int32_t titleTag) {
     grid.addWidget(tagged(new platform::ui::Stepper, titleTag + 3), row, 3);
 }
 
-void addLabels(QHBoxLayout& row, std::int32_t firstTag) {
-    for (std::int32_t tag = firstTag; tag < firstTag + 5; ++tag) {
-        row.addWidget(tagged(new QLabel, tag));
+// Five graduation labels; the angle's carry the window's own texts.
+void addLabels(QHBoxLayout& row, std::int32_t firstTag, const char* const* texts = nullptr) {
+    for (std::int32_t i = 0; i < 5; ++i) {
+        row.addWidget(tagged(new QLabel(texts != nullptr ? texts[i] : ""), firstTag + i));
     }
 }
 
+constexpr const char* kAngleGraduations[] = {"0", "90", "180", "270", "360"};
+
 QWidget* textColumn() {
     auto* column = new QWidget;
+    column->setMinimumWidth(300);
     auto* form = new QFormLayout(column);
     form->addRow(tagged(new QLabel, wmEditWndNameTitleID),
                  tagged(new platform::ui::TextField, wmEditWndNameEditCtrlID));
@@ -53,7 +58,7 @@ QWidget* textColumn() {
     kinds->addWidget(tagged(new QRadioButton, wmEditWndPictureRadioID));
     form->addRow(tagged(new QLabel, wmEditWndTextTitleID), kinds);
     form->addRow(tagged(new platform::ui::TextField, wmEditWndTextEditCtrlID),
-                 tagged(new QPushButton, wmEditWndColorSelectID));
+                 tagged(new platform::ui::ColorWell, wmEditWndColorSelectID));
     form->addRow(tagged(new platform::ui::TextField, wmEditWndPictureNameEditCtrlID),
                  tagged(new QPushButton, wmEditWndChooseFileButID));
     form->addRow(tagged(new QLabel, wmEditWndFontTitleID),
@@ -70,7 +75,7 @@ QWidget* numberColumn() {
     auto* grid = new QGridLayout(column);
     addNumberRow(*grid, 0, wmEditWndAngleTitleID);
     auto* angleLabels = new QHBoxLayout;
-    addLabels(*angleLabels, wmEditWndAngleScaleLabel1ID);
+    addLabels(*angleLabels, wmEditWndAngleScaleLabel1ID, kAngleGraduations);
     grid->addLayout(angleLabels, 1, 1);
     addNumberRow(*grid, 2, wmEditWndDensityTitleID);
     auto* scaleLabels = new QHBoxLayout;

@@ -11,7 +11,9 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPositionControls.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkSelectors.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkWindowControls.h"
 #include "platform/bundle/BundleResources.h"
+#include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/ModalRun.h"
 
@@ -64,9 +66,13 @@ std::uint16_t WatermarkEditPanelTRAV::previewOrientation() {
 void WatermarkEditPanelTRAV::WatermarkEditPanelTRAV_theWinTitleStr(const std::string& titleKey) {
     if (!loadNibNamed_owner(kWatermarkEditLayout, this) || !topLevelObjects()) return;
     PopupWinInPanel_theWinTitleStr(topLevelObjects()->window.get(), titleKey);
-    // The angle scale labels and the colour selector take their places from
-    // the window's second set of controls; so do the product-type list, OK,
-    // Default and the group box.
+    for (std::int32_t i = 0; i < 5; ++i) {
+        auto label = std::make_unique<WMStaticTextEditControlTRAV>();
+        label->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
+            item(wmEditWndAngleScaleLabel1ID + i), nullptr, nullptr, nullptr, std::nullopt, nullptr,
+            std::nullopt);
+        RunTimeAddNewControl(std::move(label));
+    }
     CreateTitleAndFontControls();
     CreateNumberGroups();
     CreatePositionControls();
@@ -111,6 +117,15 @@ void WatermarkEditPanelTRAV::CreateTitleAndFontControls() {
         item(wmEditWndPictureNameEditCtrlID), &records::kPictureNameText, nullptr, &kTextAccess,
         std::nullopt, &records::kPictureNameFilter, "WM Picture Edit Text");
     RunTimeAddNewControl(std::move(pictureName));
+    auto color = std::make_unique<WMColorSelectCtrl>();
+    color->CreateControl_IniData_ConstrainArray_AccessInfo_usernamein(
+        item(wmEditWndColorSelectID), nullptr, &records::kColorSelectLists, &kNumberAccess,
+        std::nullopt);
+    if (QWidget* well = item(wmEditWndColorSelectID)) {
+        platform::ui::setTargetAndAction(
+            *well, [selector = color.get()](QWidget& sender) { selector->takeColorFrom(sender); });
+    }
+    RunTimeAddNewControl(std::move(color));
     AddTitle(wmEditWndFontTitleID, "WM Font Title String");
     auto fonts = std::make_unique<WMFontListCtrlTRAV>();
     fonts->CreateControl_theIniDataBlock_theConstrainArray_theAccessInfo_theSummaryRef_usernamein(
@@ -193,14 +208,24 @@ void WatermarkEditPanelTRAV::CreatePositionControls() {
         RunTimeAddNewControl(std::move(field));
         RunTimeAddNewControl(std::move(stepper));
     }
+    auto product = std::make_unique<WMEditWndProductTypeListCtrlTRAV>();
+    product->CreateControl_ConstrainArray(item(wmEditWndProductTypeListID),
+                                          &records::kProductTypeLists);
+    RunTimeAddNewControl(std::move(product));
     auto center = std::make_unique<WMEditWndCenterButTRAV>();
     center->CreateControl_ConstrainArray_SetDefultCtrlMap_withTitle(
         item(wmEditWndCenterButID), &records::kCenterButtonLists, records::kCenterDefaultMap,
         "WM Edit Center Watermark Btn");
     RunTimeAddNewControl(std::move(center));
+    auto ok = std::make_unique<WMEditWndOKButTRAV>();
+    ok->CreateControl_withTitle(item(wmEditWndOKButID), "WM OK Btn");
+    RunTimeAddNewControl(std::move(ok));
     auto cancel = std::make_unique<WMEditWndCancelButTRAV>();
     cancel->CreateControl_withTitle(item(wmEditWndCancelButID), "WM CANCEL Btn");
     RunTimeAddNewControl(std::move(cancel));
+    auto defaults = std::make_unique<WMDefaultButtonTRAV>();
+    defaults->CreateControl_withTitle(defaultsBut_, "WM RESTORE Btn");
+    RunTimeAddNewControl(std::move(defaults));
 }
 
 void WatermarkEditPanelTRAV::CreatePreview() {
@@ -210,6 +235,14 @@ void WatermarkEditPanelTRAV::CreatePreview() {
         wmEditWndPreviewViewID);
     viewCtrl_ = preview.get();
     RunTimeAddNewControl(std::move(preview));
+    auto box = std::make_unique<WMGroupControlTRAV>();
+    box->CreateControl_withTitle_Tag(item(wmEditWndPreviewGroupBoxID), "WM Preview Group Box",
+                                     wmEditWndPreviewGroupBoxID);
+    RunTimeAddNewControl(std::move(box));
+}
+
+void WatermarkEditPanelTRAV::connectOutlet(const std::string& name, QObject& object) {
+    if (name == "defaultsBut") defaultsBut_ = qobject_cast<QWidget*>(&object);
 }
 
 int WatermarkEditPanelTRAV::ActivateWindow() {

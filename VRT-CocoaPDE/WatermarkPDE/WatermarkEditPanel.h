@@ -80,7 +80,7 @@ public:
     PaperSize previewPaperSize() override;
     std::uint16_t previewOrientation() override;
 
-    void connectOutlet(const std::string&, QObject&) override {}
+    void connectOutlet(const std::string& name, QObject& object) override;
 
 private:
     WatermarkRSLWTRAVPDEmrdak15* panel() const;
@@ -99,6 +99,7 @@ private:
     std::int32_t openDlgStatus = -1;
     std::int32_t newWmStatus = -1;
     WMViewCtrlTRAV* viewCtrl_ = nullptr;
+    QWidget* defaultsBut_ = nullptr;
 };
 
 }  // namespace trav::watermark

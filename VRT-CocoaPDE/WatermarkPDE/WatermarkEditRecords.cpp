@@ -173,6 +173,18 @@ WM_UPDATE_LIST(kCenterLists, kPreview);
 
 constexpr InputFilterData kPrintableAscii{1, {{32, 126}}};
 
+// The colour well redraws the preview.
+WM_UPDATE_LIST(kColorLists, kPreview);
+
+// The product-type list's hide lists, by item: "Default00" makes text watermarks only.
+WM_ID_LIST(kDefault00Hide, &wmEditWndTextRadioID, &wmEditWndPictureRadioID,
+           &wmEditWndPictureNameEditCtrlID, &wmEditWndChooseFileButID, &wmEditWndScaleTitleID,
+           &wmEditWndScaleSliderCtrlID, &wmEditWndScaleEditCtrlID, &wmEditWndScaleLittleArrowID,
+           &kScaleLabelIds[0], &kScaleLabelIds[1], &kScaleLabelIds[2], &kScaleLabelIds[3],
+           &kScaleLabelIds[4]);
+WM_ID_LIST(kDefault01Hide, &wmEditWndTextTitleID);
+constexpr ControlIdList kProductHideTable[] = {kDefault00Hide, kDefault01Hide};
+
 #undef WM_UPDATE_LIST
 #undef WM_ID_LIST
 
@@ -231,6 +243,8 @@ const ConstrainArray kCenterButtonLists = kCenterLists;
 const ControlIdList kCenterDefaultMap = kCenterMap;
 
 const ConstrainArray kFontListLists{{}, {}, kFontListTable, {}};
+const ConstrainArray kColorSelectLists = kColorLists;
+const ConstrainArray kProductTypeLists{{}, kProductHideTable, {}, {}};
 
 const PositionControl kPositionControls[4] = {
     {wmEditWndHorizontalEditCtrlID, wmEditWndHorizontalLittleArrowID, 0, true, &kInchText,

@@ -77,6 +77,10 @@ extern const ConstrainArray kCenterButtonLists;
 inline constexpr std::size_t kFontListItems = 64;
 extern const ConstrainArray kFontListLists;
 
+// The colour well's update list (the preview) and the product-type list's hide lists.
+extern const ConstrainArray kColorSelectLists;
+extern const ConstrainArray kProductTypeLists;
+
 inline constexpr LittleArrayIniData kPositionStepper{{0, 0, 0}, 0, 0, 1};
 // In the window's order: horizontal inches, horizontal mm, vertical inches, vertical mm.
 extern const PositionControl kPositionControls[4];

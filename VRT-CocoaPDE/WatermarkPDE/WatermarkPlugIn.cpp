@@ -9,6 +9,7 @@
 
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPanel.h"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkProducts.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/print/PDEPlugIn.h"
 #include "platform/ui/controls/ButtonState.h"
@@ -23,12 +24,6 @@ using platform::print::PDEPluginCallback;
 
 constexpr char kBundleIdentifier[] = "com.korvalen.nd.trav15.pde.WatermarkRSLW";
 constexpr char kNibPrefix[] = "ZRWaterMark_";
-
-struct ProductRow {
-    const char* nibPart;
-    std::int32_t type;
-};
-constexpr ProductRow kProductTypes[] = {{"Default00", 0}, {"Default01", 1}};
 
 template <class Widget>
 Widget* tagged(platform::ui::Layout& layout, const char* name, Widget* widget, int tag) {
@@ -62,8 +57,8 @@ void buildPanelLayout(platform::ui::Layout& layout) {
 }
 
 [[maybe_unused]] const bool kLayoutsRegistered = [] {
-    for (const ProductRow& row : kProductTypes) {
-        platform::ui::registerLayout(std::string(kNibPrefix) + row.nibPart, buildPanelLayout);
+    for (const WatermarkProduct& row : kWatermarkProducts) {
+        platform::ui::registerLayout(std::string(kNibPrefix) + row.name, buildPanelLayout);
     }
     return true;
 }();
@@ -166,8 +161,8 @@ private:
             return std::nullopt;
         }
         auto panel = std::make_unique<WatermarkPanelOfDialog>(host, nib);
-        for (const ProductRow& row : kProductTypes) {
-            if (parts->first == row.nibPart) {
+        for (const WatermarkProduct& row : kWatermarkProducts) {
+            if (parts->first == row.name) {
                 panel->panel().SetProductsType(row.type);
                 break;
             }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "VRT-CocoaPDE/WatermarkPDE/testing/BmpCheck.h"
@@ -330,6 +331,66 @@ TEST_F(WatermarkPlugIn, NewAndEditOpenTheEditWindowInTheDialog) {
         }
         EXPECT_TRUE(modal) << press;
     }
+}
+
+// The eighteen arrays of T as plistutil shows the file, each with one element; the name's.
+void expectOneStoredWatermark(const std::string& xml, const std::string& name) {
+    const char* keys[] = {"NAME",  "TEXT",      "PATH",     "TYPE",    "RED",       "GREEN",
+                          "BLUE",  "ALPHA",     "FONTNAME", "SIZE",    "ANGEL",     "DENSITY",
+                          "SCALE", "SIZERADIO", "HOFFSET",  "VOFFSET", "HMMOFFSET", "VMMOFFSET"};
+    for (const std::string key : keys) {
+        const std::string element = key == "NAME" ? name : "[^<]*";
+        const std::regex one("<key>TWMARK" + key + "ARRAYReference</key>\\s*<array>\\s*<string>" +
+                             element + "</string>\\s*</array>");
+        EXPECT_TRUE(std::regex_search(xml, one)) << key << "\n" << xml;
+    }
+}
+
+TEST_F(WatermarkPlugIn, NewWatermarkIsStoredAndPrintedAndItsNameReplacedOnlyAfterAsking) {
+    const std::string shots = folder_ + "/shots";
+    std::filesystem::create_directories(shots);
+    const std::string newDraft =
+        "click Print #1006\nwait \"Edit Watermark\"\n"
+        "clear \"Edit Watermark\" #2000\ntype \"Edit Watermark\" #2000 Draft\n"
+        "clear \"Edit Watermark\" #1002\ntype \"Edit Watermark\" #1002 DRAFT\n"
+        "screenshot \"Edit Watermark\"\n";
+    ::setenv("UI_SCREENSHOT_DIR", shots.c_str(), 1);
+    const std::string dump = printWith(newDraft + "click \"Edit Watermark\" #1030\n");
+    EXPECT_EQ(entry(dump, "WMARKNameTicket"), "4472616674");
+    EXPECT_EQ(entry(dump, "WMARKTextTicket"), "(DRAFT)");
+    EXPECT_EQ(entry(dump, "WMARKAngleTicket"), "45");
+    expectOneStoredWatermark(storedXml(), "Draft");
+
+    // The same name again: the replace alert's OK keeps one watermark of it.
+    const std::string again = printWith(newDraft + "alert OK\nclick \"Edit Watermark\" #1030\n");
+    ::unsetenv("UI_SCREENSHOT_DIR");
+    EXPECT_EQ(entry(again, "WMARKNameTicket"), "4472616674");
+    expectOneStoredWatermark(storedXml(), "Draft");
+
+    // The window as the user saw it: the blue colour well and the preview's text in the 25%
+    // blend of blue over white.
+    std::string shot;
+    for (const auto& file : std::filesystem::directory_iterator(shots)) {
+        if (file.path().filename().string().find("Edit_Watermark-script") != std::string::npos) {
+            shot = file.path();
+        }
+    }
+    ASSERT_FALSE(shot.empty());
+    const std::string counted = python(
+        "import sys\nfrom PIL import Image\n"
+        "im=Image.open(sys.argv[1]).convert('RGB');w,h=im.size;px=im.load()\n"
+        "def count(c,t):\n"
+        "  return sum(1 for y in range(h) for x in range(w)"
+        " if all(abs(a-b)<=t for a,b in zip(px[x,y],c)))\n"
+        "print(w,h,count((0,0,255),2),count((191,191,255),3))\n",
+        {shot});
+    std::istringstream numbers(counted);
+    int width = 0, height = 0, well = 0, blend = 0;
+    numbers >> width >> height >> well >> blend;
+    EXPECT_GE(width, 400) << counted;
+    EXPECT_GE(height, 300) << counted;
+    EXPECT_GT(well, 100) << counted;
+    EXPECT_GT(blend, 20) << counted;
 }
 
 TEST_F(WatermarkPlugIn, FilterOfAPrivateQueueReceivesTheEntriesAndCanReadThePicture) {

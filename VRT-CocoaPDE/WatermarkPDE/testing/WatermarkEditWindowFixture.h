@@ -38,8 +38,8 @@ protected:
     }
 
     // The panel itself, opened on the fixture PPD (Letter, 612 x 792 points).
-    WatermarkEditPanelTRAV& openedEditWindow() {
-        host_ = std::make_unique<Host>(ppdWithSetting("Default01-WM"));
+    WatermarkEditPanelTRAV& openedEditWindow(const std::string& setting = "Default01-WM") {
+        host_ = std::make_unique<Host>(ppdWithSetting(setting));
         panel_ =
             std::make_unique<WatermarkRSLWTRAVPDEmrdak15>(host_.get(), "ZRWaterMark_Default01");
         EXPECT_TRUE(panel_->SimulationOpenPDE());

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "platform/ui/controls/ColorWell.h"
 #include "platform/ui/controls/Matrix.h"
 
 namespace platform::ui {
@@ -33,6 +34,11 @@ bool connectAction(QWidget& control, QObject* context, const ControlAction& acti
     }
     if (auto* matrix = dynamic_cast<Matrix*>(&control)) {
         matrix->setAction([matrix, action](int) { action(*matrix); });
+        return true;
+    }
+    // A colour well's action is a colour chosen in its panel, not the press that opens it.
+    if (auto* well = dynamic_cast<ColorWell*>(&control)) {
+        well->setColorAction([well, action] { action(*well); });
         return true;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
@@ -69,6 +75,7 @@ bool connectAction(QWidget& control, QObject* context, const ControlAction& acti
 void clearAction(QWidget& control) {
     if (auto* stepper = dynamic_cast<Stepper*>(&control)) stepper->setStepAction({});
     if (auto* matrix = dynamic_cast<Matrix*>(&control)) matrix->setAction({});
+    if (auto* well = dynamic_cast<ColorWell*>(&control)) well->setColorAction({});
     if (auto* old = control.findChild<QObject*>(kActionContext, Qt::FindDirectChildrenOnly)) {
         delete old;
     }

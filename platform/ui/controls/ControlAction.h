@@ -4,7 +4,8 @@
 // An action fires only for what the user does (or a script does in the user's place), never for
 // a value the program sets: buttons, check boxes and radio buttons when clicked, pop-ups when an
 // item is chosen, steppers (Stepper) when stepped, sliders when moved, text fields when their
-// editing ends (Return or focus leaving), a matrix when a cell is selected.
+// editing ends (Return or focus leaving), a matrix when a cell is selected, a colour well when a
+// colour is chosen in its panel.
 #pragma once
 
 #include <QSpinBox>

@@ -27,6 +27,10 @@ void ScriptedUser::answerNextPanel(ModalResponse response, std::vector<std::stri
     panelAnswers_.push_back({response, std::move(paths)});
 }
 
+void ScriptedUser::answerNextColorPanel(ModalResponse response, PanelColor color) {
+    colorAnswers_.push_back({response, color});
+}
+
 void ScriptedUser::answerNextModalRun(ModalResponse code, std::function<void(QWidget&)> act) {
     modalAnswers_.push_back({code, std::move(act), {}});
 }
@@ -79,6 +83,18 @@ std::optional<ModalResponse> ScriptedUser::answerModalWindow(QWidget& window) {
     modalAnswers_.pop_front();
     if (answer.act) answer.act(window);
     return answer.code;
+}
+
+std::optional<ColorAnswer> ScriptedUser::answerColorPanel(const PanelColor& shown) {
+    colorPanels_.push_back(shown);
+    if (colorAnswers_.empty()) {
+        if (!strict_) return std::nullopt;
+        ++unexpected_;
+        return ColorAnswer{ModalResponseCancel, shown};
+    }
+    ColorAnswer answer = colorAnswers_.front();
+    colorAnswers_.pop_front();
+    return answer;
 }
 
 bool ScriptedUser::answerBeep() {

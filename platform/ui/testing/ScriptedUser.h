@@ -26,6 +26,8 @@ public:
     void answerNextAlertWithButton(std::string title);
     void answerNextAlertWithCode(ModalResponse code);
     void answerNextPanel(ModalResponse response, std::vector<std::string> paths = {});
+    // The next colour panel: OK with the colour, or Cancel.
+    void answerNextColorPanel(ModalResponse response, PanelColor color = {});
     // The next modal run: `act` works on the window (typing, pressing), then the run answers
     // `code`.
     void answerNextModalRun(ModalResponse code, std::function<void(QWidget&)> act = {});
@@ -36,6 +38,8 @@ public:
 
     const std::vector<ShownAlert>& shownAlerts() const { return alerts_; }
     const std::vector<ShownPanel>& shownPanels() const { return panels_; }
+    // The colour each colour panel opened on.
+    const std::vector<PanelColor>& shownColorPanels() const { return colorPanels_; }
     std::size_t modalRuns() const { return modalRuns_; }
     std::size_t unexpected() const { return unexpected_; }
     std::size_t beeps() const { return beeps_; }
@@ -43,6 +47,7 @@ public:
     std::optional<ModalResponse> answerAlert(const ShownAlert& alert) override;
     std::optional<PanelAnswer> answerPanel(const ShownPanel& panel) override;
     std::optional<ModalResponse> answerModalWindow(QWidget& window) override;
+    std::optional<ColorAnswer> answerColorPanel(const PanelColor& shown) override;
     bool answerBeep() override;
 
 private:
@@ -61,6 +66,8 @@ private:
     std::deque<AlertAnswer> alertAnswers_;
     std::deque<PanelAnswer> panelAnswers_;
     std::deque<ModalAnswer> modalAnswers_;
+    std::deque<ColorAnswer> colorAnswers_;
+    std::vector<PanelColor> colorPanels_;
     std::vector<ShownAlert> alerts_;
     std::vector<ShownPanel> panels_;
     std::size_t modalRuns_ = 0;

@@ -74,6 +74,19 @@ void typeText(QWidget& field, const std::string& text) {
     }
 }
 
+// As the user selecting the whole text and deleting it.
+bool clearText(QWidget& control) {
+    auto* field = qobject_cast<QLineEdit*>(&control);
+    if (field == nullptr) return false;
+    field->setFocus();
+    field->selectAll();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(field, &release);
+    return true;
+}
+
 bool setState(QWidget& control, int value) {
     if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
         button->setChecked(value != 0);
@@ -171,6 +184,15 @@ struct UiScript::Player {
             if (need(2)) user.answerNextPanel(ModalResponseOK, {w[1]});
             return true;
         }
+        if (verb == "color") {
+            if (need(4)) {
+                const auto unit = [&](std::size_t i) {
+                    return i < w.size() ? std::atof(w[i].c_str()) : 1.0;
+                };
+                user.answerNextColorPanel(ModalResponseOK, {unit(1), unit(2), unit(3), unit(4)});
+            }
+            return true;
+        }
         if (verb == "quit") {
             done = true;
             Application::sharedApplication().terminate();
@@ -189,7 +211,7 @@ struct UiScript::Player {
 
     bool act(QWidget& window, const std::vector<std::string>& w) {
         const std::string& verb = w[0];
-        const std::size_t words = verb == "click" ? 3 : 4;
+        const std::size_t words = verb == "click" || verb == "clear" ? 3 : 4;
         if (w.size() < words) {
             fail("\"" + verb + "\" needs " + std::to_string(words - 1) + " words");
             return true;
@@ -208,6 +230,8 @@ struct UiScript::Player {
             }
         } else if (verb == "type") {
             typeText(*target, w[3]);
+        } else if (verb == "clear") {
+            if (!clearText(*target)) fail("\"" + w[2] + "\" is not a text field");
         } else if (verb == "select" && qobject_cast<QComboBox*>(target) != nullptr) {
             auto* popup = qobject_cast<QComboBox*>(target);
             const int item = popup->findText(QString::fromStdString(w[3]), Qt::MatchExactly);

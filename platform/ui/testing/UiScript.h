@@ -6,6 +6,7 @@
 //   click TITLE TARGET            press a button (TARGET: outlet name, or #tag: the first
 //                                 control with the tag in the window, panel views included)
 //   type TITLE TARGET TEXT        type into a text field, key by key
+//   clear TITLE TARGET            select a text field's whole text and delete it
 //   select TITLE TARGET ROW       select a row of a table or outline
 //   select TITLE TARGET ITEM      choose the item of a pop-up by its title
 //   step TITLE TARGET COUNT       step a stepper COUNT times up (negative: down)
@@ -16,6 +17,7 @@
 //   alert BUTTON                  answer the next alert by its button title
 //   panel BUTTON                  answer the next open or save panel: "Cancel" or confirm
 //   open PATH / save PATH         confirm the next open or save panel with the path
+//   color R G B [A]               answer the next colour panel with the colour (0 to 1 each)
 //   screenshot TITLE              write the window's screenshot (UI_SCREENSHOT_DIR)
 //   quit                          terminate the application
 #pragma once

@@ -52,6 +52,14 @@ TEST(UiScriptTest, TypesIntoAFieldByOutletAndPressesAButtonByTag) {
     EXPECT_FALSE(script->failed()) << script->failure();
     EXPECT_EQ(pressedWith, "Hello World");
 
+    // Clearing replaces the whole text.
+    auto again =
+        UiScript::start({"clear \"Script Test\" nameField", "type \"Script Test\" nameField Bye",
+                         "click \"Script Test\" #5", "clear \"Script Test\" #5"});
+    playUntilFinished(*again);
+    EXPECT_EQ(pressedWith, "Bye");
+    EXPECT_EQ(again->failure(), "UI_SCRIPT line 4: \"#5\" is not a text field");
+
     auto wrong = UiScript::start({"click \"Script Test\" noSuchOutlet"});
     playUntilFinished(*wrong);
     EXPECT_EQ(wrong->failure(), "UI_SCRIPT line 1: no control \"noSuchOutlet\" in \"Script Test\"");

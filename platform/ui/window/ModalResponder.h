@@ -36,6 +36,17 @@ struct PanelAnswer {
     std::vector<std::string> paths;
 };
 
+// A colour of the colour panel: calibrated RGB with alpha, each from 0 to 1.
+struct PanelColor {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    bool operator==(const PanelColor&) const = default;
+};
+
+struct ColorAnswer {
+    ModalResponse response = ModalResponseCancel;
+    PanelColor color;
+};
+
 class ModalResponder {
 public:
     virtual ~ModalResponder() = default;
@@ -43,6 +54,8 @@ public:
     virtual std::optional<ModalResponse> answerAlert(const ShownAlert& alert) = 0;
     virtual std::optional<PanelAnswer> answerPanel(const ShownPanel& panel) = 0;
     virtual std::optional<ModalResponse> answerModalWindow(QWidget& window) = 0;
+    // The colour panel opened on the colour shown; none: it is shown to the user.
+    virtual std::optional<ColorAnswer> answerColorPanel(const PanelColor&) { return std::nullopt; }
     // True: the responder heard the beep in place of the user, and no sound is made.
     virtual bool answerBeep() { return false; }
 };

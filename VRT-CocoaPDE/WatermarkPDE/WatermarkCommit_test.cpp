@@ -1,0 +1,369 @@
+// The OK button of the watermark edit window: a watermark of the same name is replaced only
+// after asking, Edit replaces in place or merges into the watermark whose name it took, and the
+// record holds the window's values (a picture's fixed ones whatever the hidden text controls
+// show); Cancel leaves the stored file as it was.
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QImage>
+#include <chrono>
+
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkEditIds.h"
+#include "VRT-CocoaPDE/WatermarkPDE/testing/WatermarkEditWindowFixture.h"
+#include "platform/spawn/ChildProcess.h"
+
+namespace trav::watermark {
+namespace {
+
+using platform::ui::ModalResponseCancel;
+using platform::ui::ModalResponseOK;
+using platform::ui::ModalResponseStop;
+
+const std::vector<std::string> kStored = {"Alpha", "Beta", "Gamma"};
+
+class WatermarkCommitTest : public testing::WatermarkEditWindowFixture {
+protected:
+    void storeNames(const std::vector<std::string>& names) {
+        WatermarkArrays arrays;
+        for (const std::string& name : names) {
+            WatermarkRecord record;
+            record.name = name;
+            record.text = name + " text";
+            record.fontName = "Courier";
+            record.fontSize = 20;
+            setWMArrayFromData(arrays, record);
+        }
+        ASSERT_TRUE(SetWMArrayValue(arrays, std::string("T")));
+        platform::CFPreferencesResetForTesting();
+    }
+    platform::ui::PopUpButton* list() {
+        return tagged<platform::ui::PopUpButton>(panel_->panelView(), 1003);
+    }
+    // The pop-up's watermark items, after None.
+    std::vector<std::string> listed() {
+        std::vector<std::string> titles;
+        for (int i = 1; i < list()->count(); ++i)
+            titles.push_back(list()->itemText(i).toStdString());
+        return titles;
+    }
+    void choose(int storeIndex) {
+        list()->setCurrentIndex(storeIndex + 1);
+        list()->activated(storeIndex + 1);
+    }
+    static void press(QWidget& w, int tag) {
+        static_cast<QAbstractButton*>(platform::ui::findViewWithTag(w, tag))->click();
+    }
+    const StringArray& names() const { return panel_->getWaterMarkNameArrayRef(); }
+    // The preview's rendered text has a pixel of the colour (its red and blue parts).
+    static bool drawnIn(WatermarkEditPanelTRAV& edit, QColor color) {
+        const QImage& image = edit.getWMViewCtrlPtr()->drawData().waterMarkImage;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 32 && std::abs(pixel.red() - color.red()) < 40 &&
+                    std::abs(pixel.blue() - color.blue()) < 40) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(WatermarkCommitTest, NamesOfOtherWatermarksAreReplacedOnlyAfterAsking) {
+    struct Case {
+        const char* what;
+        int edited;  // the store index Edit opens; -1 for New
+        const char* name;
+        const char* answer;  // the replace alert's button; none when no alert may come
+        std::vector<std::string> names;
+        int withNewText;  // the store index that holds the window's text afterwards; -1: none
+        bool closes;
+    };
+    const Case cases[] = {
+        {"New, existing name, OK", -1, "Beta", "OK", kStored, 1, true},
+        {"New, existing name, Cancel", -1, "Beta", "Cancel", kStored, -1, false},
+        {"Edit without renaming", 1, "Beta", nullptr, kStored, 1, true},
+        {"Edit renamed to another", 0, "Gamma", "OK", {"Beta", "Gamma"}, 1, true},
+        {"Edit renamed, Cancel", 0, "Gamma", "Cancel", kStored, -1, false},
+        {"New, name differing in case",
+         -1,
+         "beta",
+         nullptr,
+         {"Alpha", "Beta", "Gamma", "beta"},
+         3,
+         true},
+        {"New, new name", -1, "Delta", nullptr, {"Alpha", "Beta", "Gamma", "Delta"}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storeNames(kStored);
+        WatermarkEditPanelTRAV& edit = openedEditWindow();
+        ASSERT_EQ(names(), kStored);
+        if (c.edited >= 0) choose(c.edited);
+        const std::size_t alertsBefore = user_.shownAlerts().size();
+        bool stayed = false;
+        user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+            clearAndType(w, wmEditWndNameEditCtrlID, c.name);
+            clearAndType(w, wmEditWndTextEditCtrlID, "FRESH");
+            if (c.answer != nullptr) user_.answerNextAlertWithButton(c.answer);
+            w.show();
+            press(w, wmEditWndOKButID);
+            stayed = w.isVisible();
+            if (stayed) {
+                EXPECT_EQ(edit.getNewWMStatus(), 1);
+                press(w, wmEditWndCancelButID);
+            }
+        });
+        edit.setDlgStatus(c.edited >= 0 ? 1 : 0);
+        edit.ActivateWindow();
+        EXPECT_EQ(user_.shownAlerts().size(), alertsBefore + (c.answer != nullptr ? 1 : 0));
+        if (c.answer != nullptr && user_.shownAlerts().size() > alertsBefore) {
+            const platform::ui::ShownAlert& alert = user_.shownAlerts().back();
+            EXPECT_EQ(alert.informativeText, "A watermark of this name exists. Replace it?");
+            EXPECT_EQ(alert.buttons, (std::vector<std::string>{"OK", "Cancel"}));
+            EXPECT_TRUE(alert.iconPath.ends_with("/Contents/Resources/AlertIcon.png"));
+        }
+        EXPECT_EQ(stayed, !c.closes);
+        EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(listed(), names());
+        const StringArray& texts = panel_->watermarkArrays()[kTextArray];
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i] == "FRESH", static_cast<int>(i) == c.withNewText) << i;
+        }
+        if (c.withNewText >= 0) {
+            EXPECT_EQ(list()->currentText().toStdString(), names()[c.withNewText]);
+        }
+        EXPECT_EQ(user_.unexpected(), 0u);
+        panel_->terminate();
+        panel_.reset();
+    }
+}
+
+TEST_F(WatermarkCommitTest, TextRecordTakesTheWindowsValuesAndTheChosenColour) {
+    WatermarkEditPanelTRAV& edit = openedEditWindow();
+    runNew(edit, [&](QWidget& w) {
+        auto* well = platform::ui::findViewWithTag(w, wmEditWndColorSelectID);
+        // A cancelled colour panel keeps the colour; a chosen one redraws the preview.
+        user_.answerNextColorPanel(ModalResponseCancel);
+        press(w, wmEditWndColorSelectID);
+        user_.answerNextColorPanel(ModalResponseOK, {1, 0.2, 0, 0.6});
+        press(w, wmEditWndColorSelectID);
+        ASSERT_EQ(user_.shownColorPanels().size(), 2u);
+        EXPECT_EQ(user_.shownColorPanels()[0], (platform::ui::PanelColor{0, 0, 1, 1}));
+        EXPECT_EQ(user_.shownColorPanels()[1], (platform::ui::PanelColor{0, 0, 1, 1}));
+        EXPECT_TRUE(drawnIn(edit, Qt::red));
+        EXPECT_TRUE(well->isEnabled());
+        clearAndType(w, wmEditWndNameEditCtrlID, "Draft");
+        clearAndType(w, wmEditWndTextEditCtrlID, "DRAFT");
+        auto* fonts = tagged<platform::ui::PopUpButton>(&w, wmEditWndFontListCtrlID);
+        const int helvetica = fonts->findText("Helvetica");
+        ASSERT_GE(helvetica, 0);
+        fonts->setCurrentIndex(helvetica);
+        fonts->activated(helvetica);
+        clearAndType(w, wmEditWndFontSizeTextEditID, "36");
+        clearAndType(w, wmEditWndAngleEditCtrlID, "30");
+        clearAndType(w, wmEditWndDensityEditCtrlID, "60");
+        clearAndType(w, wmEditWndMHorizontalEditCtrlID, "-20");
+        clearAndType(w, wmEditWndMVirticalEditCtrlID, "15");
+        press(w, wmEditWndOKButID);
+    });
+    WatermarkRecord expected;
+    expected.name = "Draft";
+    expected.text = "DRAFT";
+    expected.red = 1;
+    expected.green = 0.2;
+    expected.blue = 0;
+    expected.alpha = 0.6;
+    expected.fontName = "Helvetica";
+    expected.fontSize = 36;
+    expected.angle = 30;
+    expected.density = 60;
+    expected.scale = 100;
+    expected.sizeRadio = 1;
+    expected.hMMOffset = -20;
+    expected.vMMOffset = 15;
+    const auto want = elementsOfRecord(expected);
+    for (std::size_t a = 0; a < kWatermarkArrayCount; ++a) {
+        // The hidden inch steppers are not what millimetre mode is about.
+        if (a == kHOffsetArray || a == kVOffsetArray) continue;
+        EXPECT_EQ(panel_->watermarkArrays()[a], StringArray{want[a]}) << watermarkArrayKey(a);
+    }
+    EXPECT_EQ(listed(), StringArray{"Draft"});
+}
+
+TEST_F(WatermarkCommitTest, EditAndOKWithoutChangesKeepsTheRecord) {
+    WatermarkArrays arrays;
+    WatermarkRecord record;
+    record.name = "Draft";
+    record.text = "DRAFT";
+    record.red = 1;
+    record.green = 0.2;
+    record.alpha = 0.6;
+    record.fontName = "Helvetica";
+    record.fontSize = 36;
+    record.angle = 30;
+    record.density = 60;
+    record.scale = 100;
+    record.sizeRadio = 1;
+    record.hOffset = -8;
+    record.vOffset = 6;
+    record.hMMOffset = -20;
+    record.vMMOffset = 15;
+    setWMArrayFromData(arrays, record);
+    ASSERT_TRUE(SetWMArrayValue(arrays, std::string("T")));
+    platform::CFPreferencesResetForTesting();
+    WatermarkEditPanelTRAV& edit = openedEditWindow();
+    choose(0);
+    user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+        EXPECT_TRUE(drawnIn(edit, QColor::fromRgbF(1, 0.2f, 0)));
+        press(w, wmEditWndOKButID);
+    });
+    edit.setDlgStatus(1);
+    edit.ActivateWindow();
+    EXPECT_EQ(panel_->watermarkArrays(), arrays);
+    EXPECT_TRUE(user_.shownAlerts().empty());
+}
+
+TEST_F(WatermarkCommitTest, PictureRecordHoldsThePicturesFixedValues) {
+    const std::string picture = folder_ + "/a:b.jpg";
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture), "JPEG"));
+    WatermarkEditPanelTRAV& edit = openedEditWindow();
+    runNew(edit, [&](QWidget& w) {
+        user_.answerNextColorPanel(ModalResponseOK, {1, 0, 0, 1});
+        press(w, wmEditWndColorSelectID);
+        clearAndType(w, wmEditWndNameEditCtrlID, "Photo");
+        clearAndType(w, wmEditWndFontSizeTextEditID, "20");
+        clearAndType(w, wmEditWndAngleEditCtrlID, "90");
+        clearAndType(w, wmEditWndDensityEditCtrlID, "70");
+        clearAndType(w, wmEditWndMHorizontalEditCtrlID, "30");
+        press(w, wmEditWndPictureRadioID);
+        // OK without a picture fails with the picture name field's message.
+        user_.answerNextAlertWithButton("OK");
+        press(w, wmEditWndOKButID);
+        ASSERT_EQ(user_.shownAlerts().size(), 1u);
+        EXPECT_EQ(user_.shownAlerts()[0].informativeText,
+                  "Choose a picture file (TIFF, JPEG, GIF or BMP).");
+        EXPECT_TRUE(names().empty());
+        user_.answerNextPanel(ModalResponseOK, {picture});
+        press(w, wmEditWndChooseFileButID);
+        EXPECT_EQ(testing::text(w, wmEditWndPictureNameEditCtrlID), "a/b.jpg");
+        clearAndType(w, wmEditWndScaleEditCtrlID, "250");
+        press(w, wmEditWndOKButID);
+    });
+    WatermarkRecord expected;
+    expected.name = "Photo";
+    expected.text = "a/b.jpg";
+    expected.imagePath = picture;
+    expected.type = 1;
+    expected.red = 0;
+    expected.green = 0;
+    expected.blue = 1;
+    expected.alpha = 1;
+    expected.fontSize = 72;
+    expected.angle = 45;
+    expected.density = 25;
+    expected.scale = 250;
+    const auto want = elementsOfRecord(expected);
+    for (std::size_t a = 0; a < kWatermarkArrayCount; ++a) {
+        EXPECT_EQ(panel_->watermarkArrays()[a], StringArray{want[a]}) << watermarkArrayKey(a);
+    }
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+TEST_F(WatermarkCommitTest, CancelLeavesTheStoredFileByteForByte) {
+    storeNames(kStored);
+    const std::string file = *platform::CFPreferencesDomainPath(
+        platform::kCFPreferencesAnyApplication, platform::kCFPreferencesCurrentUser,
+        platform::kCFPreferencesCurrentHost);
+    const auto shown = [&] {
+        const auto ran = platform::spawn::runCapturingOutput("/usr/bin/plistutil",
+                                                             {"-i", file, "-f", "xml", "-o", "-"},
+                                                             std::chrono::seconds(30), 1 << 20);
+        EXPECT_EQ(ran.exitStatus, 0);
+        return ran.output;
+    };
+    const std::string bytes = testing::read(file), xml = shown();
+    ASSERT_NE(xml.find("<string>Gamma text</string>"), std::string::npos);
+    WatermarkEditPanelTRAV& edit = openedEditWindow();
+    choose(1);
+    user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+        clearAndType(w, wmEditWndNameEditCtrlID, "Alpha");
+        clearAndType(w, wmEditWndTextEditCtrlID, "CHANGED");
+        press(w, wmEditWndCancelButID);
+    });
+    edit.setDlgStatus(1);
+    edit.ActivateWindow();
+    ASSERT_TRUE(panel_->shouldHide());
+    EXPECT_EQ(testing::read(file), bytes);
+    EXPECT_EQ(shown(), xml);
+    EXPECT_TRUE(user_.shownAlerts().empty());
+}
+
+TEST_F(WatermarkCommitTest, Default00ProductHidesTheRadiosAndTheScaleGroup) {
+    for (const std::string setting : {"Default00-WM", "Default01-WM"}) {
+        SCOPED_TRACE(setting);
+        const bool textOnly = setting == "Default00-WM";
+        WatermarkEditPanelTRAV& edit = openedEditWindow(setting);
+        // Every opening shows the product's controls again, after every control was shown.
+        for (int round = 0; round < 2; ++round) {
+            user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+                const auto hidden = [&](int tag) {
+                    return platform::ui::findViewWithTag(w, tag)->isHidden();
+                };
+                EXPECT_TRUE(hidden(wmEditWndProductTypeListID));
+                EXPECT_EQ(hidden(wmEditWndTextRadioID), textOnly);
+                EXPECT_EQ(hidden(wmEditWndPictureRadioID), textOnly);
+                EXPECT_EQ(hidden(wmEditWndChooseFileButID), textOnly);
+                EXPECT_EQ(hidden(wmEditWndPictureNameEditCtrlID), textOnly);
+                EXPECT_TRUE(hidden(wmEditWndScaleEditCtrlID));
+                EXPECT_TRUE(hidden(wmEditWndScaleLabel1ID));
+                EXPECT_EQ(hidden(wmEditWndTextTitleID), !textOnly);
+                EXPECT_FALSE(hidden(wmEditWndAngleEditCtrlID));
+                if (!textOnly) {
+                    // Picture mode shows the scale group.
+                    press(w, wmEditWndPictureRadioID);
+                    EXPECT_FALSE(hidden(wmEditWndScaleEditCtrlID));
+                    EXPECT_FALSE(hidden(wmEditWndScaleLabel1ID));
+                }
+            });
+            edit.setDlgStatus(0);
+            edit.ActivateWindow();
+        }
+        panel_->terminate();
+        panel_.reset();
+    }
+}
+
+TEST_F(WatermarkCommitTest, TitlesLabelsAndRestoreDefaultsOfTheWindow) {
+    WatermarkEditPanelTRAV& edit = openedEditWindow();
+    runNew(edit, [&](QWidget& w) {
+        // Restore Defaults shows every default again, the colour's too.
+        clearAndType(w, wmEditWndAngleEditCtrlID, "90");
+        user_.answerNextColorPanel(ModalResponseOK, {1, 0, 0, 1});
+        press(w, wmEditWndColorSelectID);
+        auto* defaults = w.findChild<QAbstractButton*>();
+        for (QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+            if (button->text() == "Restore Defaults") defaults = button;
+        }
+        ASSERT_EQ(defaults->text(), "Restore Defaults");
+        defaults->click();
+        EXPECT_EQ(testing::text(w, wmEditWndAngleEditCtrlID), "45");
+        EXPECT_EQ(testing::stepper(w, wmEditWndAngleLittleArrowID), 45);
+        EXPECT_TRUE(drawnIn(edit, Qt::blue));
+        auto* box = tagged<QGroupBox>(&w, wmEditWndPreviewGroupBoxID);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->title(), "Preview");
+        EXPECT_EQ(
+            static_cast<QLabel*>(platform::ui::findViewWithTag(w, wmEditWndAngleScaleLabel1ID + 4))
+                ->text(),
+            "360");
+        EXPECT_EQ(static_cast<QAbstractButton*>(platform::ui::findViewWithTag(w, wmEditWndOKButID))
+                      ->text(),
+                  "OK");
+    });
+}
+
+}  // namespace
+}  // namespace trav::watermark
