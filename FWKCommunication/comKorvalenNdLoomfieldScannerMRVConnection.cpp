@@ -13,3 +13,5 @@ bool comKorvalenNdLoomfieldScannerMRVConnection::
 }
 
 bool comKorvalenNdLoomfieldScannerMRVConnection::GetInterruptEventScanToPC() { return false; }
+
+void comKorvalenNdLoomfieldScannerMRVConnection::abortScanButtonWait() {}

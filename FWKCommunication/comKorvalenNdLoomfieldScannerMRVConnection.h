@@ -26,6 +26,9 @@ public:
         std::vector<std::uint8_t>* outData, ScannerUI* delegateUI);
     // Blocks until the device reports a scan-button press or the wait ends otherwise.
     virtual bool GetInterruptEventScanToPC();
+    // Ends a scan-button wait under way on another thread, and makes every later one answer
+    // false at once; any thread. The base has no wait to end.
+    virtual void abortScanButtonWait();
 
 protected:
     comKorvalenNdLoomfieldScannerMRVConnection() = default;

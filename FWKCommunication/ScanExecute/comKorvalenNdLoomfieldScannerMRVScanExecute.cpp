@@ -322,3 +322,7 @@ bool Engine::GetInterruptEventScanToPC() {
     if (deviceInfor_.type != kMRVDeviceTypeUSB || !m_connection) return false;
     return m_connection->GetInterruptEventScanToPC();
 }
+
+void Engine::abortScanButtonWait() {
+    if (m_connection) m_connection->abortScanButtonWait();
+}

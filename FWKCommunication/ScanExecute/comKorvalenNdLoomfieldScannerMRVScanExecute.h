@@ -132,6 +132,8 @@ public:
         bool* adfPaperExists);
     // Blocks until the scan button of a USB device is pressed; false at once for the network.
     bool GetInterruptEventScanToPC();
+    // Ends that wait from another thread (the connection's abort); later waits answer false.
+    void abortScanButtonWait();
 
     _MRVDeviceInfor deviceInfor() const { return deviceInfor_; }
     void setDeviceInfor(const _MRVDeviceInfor& value) { deviceInfor_ = value; }

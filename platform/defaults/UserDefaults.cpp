@@ -133,14 +133,17 @@ std::int64_t UserDefaults::integerForKey(std::string_view key) const {
     return 0;
 }
 
+std::optional<bool> boolValueOf(const PlistValue& value) {
+    if (auto boolean = value.asBoolean()) return *boolean;
+    if (auto integer = value.asInteger()) return *integer != 0;
+    if (auto real = value.asReal()) return *real != 0.0;
+    if (const auto* text = value.asString()) return text::boolValue(*text);
+    return std::nullopt;
+}
+
 bool UserDefaults::boolForKey(std::string_view key) const {
     const auto value = objectForKey(key);
-    if (!value) return false;
-    if (auto boolean = value->asBoolean()) return *boolean;
-    if (auto integer = value->asInteger()) return *integer != 0;
-    if (auto real = value->asReal()) return *real != 0.0;
-    if (const auto* text = value->asString()) return text::boolValue(*text);
-    return false;
+    return value ? boolValueOf(*value).value_or(false) : false;
 }
 
 std::optional<PlistValue::Array> UserDefaults::arrayForKey(std::string_view key) const {

@@ -24,6 +24,10 @@ void setProcessArguments(std::vector<std::string> arguments);
 // "<user library>/Preferences/<name>.plist"; none for a name that is not a plain file name.
 std::optional<std::string> persistentDomainPath(std::string_view name);
 
+// The truth value a stored value answers: a boolean, a number other than 0, or a text such as
+// "YES"/"NO"; none for any other kind of value.
+std::optional<bool> boolValueOf(const PlistValue& value);
+
 class UserDefaults {
 public:
     using Dictionary = PlistValue::Dictionary;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace platform::paths {
@@ -65,6 +66,49 @@ std::string homeFolder() {
     const char* env = std::getenv("HOME");
     if (env != nullptr && *env != '\0') return withoutTrailingSlashes(env);
     return withoutTrailingSlashes(homeFromPasswordDatabase());
+}
+
+std::string expandTilde(const std::string& path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+    const std::string home = homeFolder();
+    return (home == "/" && path.size() > 1 ? std::string() : home) + path.substr(1);
+}
+
+namespace {
+
+// The value of XDG_DESKTOP_DIR in a user-dirs.dirs file: "$HOME/..." or an absolute path in
+// double quotes; none when the file has no usable entry.
+std::optional<std::string> desktopFromUserDirs(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    constexpr std::string_view kKey = "XDG_DESKTOP_DIR=\"";
+    std::optional<std::string> found;
+    while (std::getline(in, line)) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, kKey.size(), kKey) != 0) continue;
+        const auto valueStart = start + kKey.size();
+        const auto end = line.find('"', valueStart);
+        if (end == std::string::npos) continue;
+        std::string value = line.substr(valueStart, end - valueStart);
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+            const std::string home = homeFolder();
+            value = (home == "/" && value.size() > 5 ? std::string() : home) + value.substr(5);
+        }
+        if (value.empty() || value[0] != '/') continue;
+        found = withoutTrailingSlashes(value);  // the last entry counts, as the shell reads it
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string desktopFolder() {
+    const char* env = std::getenv("XDG_CONFIG_HOME");
+    const std::string config =
+        env != nullptr && env[0] == '/' ? withoutTrailingSlashes(env) : homeFolder() + "/.config";
+    if (auto desktop = desktopFromUserDirs(config + "/user-dirs.dirs")) return *desktop;
+    const std::string home = homeFolder();
+    return (home == "/" ? std::string() : home) + "/Desktop";
 }
 
 std::string userLibraryFolder() {

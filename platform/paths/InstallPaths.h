@@ -28,6 +28,14 @@ std::string icaDevicesFrameworkPath();
 // The user's home folder: $HOME when set and non-empty, else the password database entry.
 std::string homeFolder();
 
+// The path with a leading "~" (alone or before "/") replaced by the home folder; any other path
+// unchanged.
+std::string expandTilde(const std::string& path);
+
+// The user's Desktop folder: the desktop entry of "$XDG_CONFIG_HOME/user-dirs.dirs" (or
+// "<home>/.config/user-dirs.dirs"), else "<home>/Desktop". The folder need not exist.
+std::string desktopFolder();
+
 // The folder that stands for the user's "Library": $XDG_DATA_HOME when it is an absolute path,
 // else "<home>/.local/share". Every per-user "Library/<sub>" of the original maps below it.
 std::string userLibraryFolder();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -130,6 +131,60 @@ TEST_F(PrivateTemporaryFolderTest, PlantedLinkOrSharedFolderGivesNone) {
     EXPECT_FALSE(platform::paths::privateTemporaryFolder());
     ASSERT_EQ(::chmod(expected_.c_str(), 0700), 0);
     EXPECT_EQ(platform::paths::privateTemporaryFolder(), expected_);
+}
+
+// HOME and XDG_CONFIG_HOME point into a fresh folder.
+class DesktopFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/desktop-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("HOME", root_.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    void TearDown() override {
+        ::setenv("HOME", savedHome_.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(root_);
+    }
+    void writeUserDirs(const std::string& folder, const std::string& text) {
+        std::filesystem::create_directories(folder);
+        std::FILE* f = std::fopen((folder + "/user-dirs.dirs").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    std::string root_;
+    std::string savedHome_;
+};
+
+TEST_F(DesktopFolderTest, FromUserDirsElseHomeDesktop) {
+    EXPECT_EQ(platform::paths::desktopFolder(), root_ + "/Desktop");
+
+    writeUserDirs(root_ + "/.config",
+                  "# written by xdg-user-dirs-update\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                  "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    EXPECT_EQ(platform::paths::desktopFolder(), root_ + "/Schreibtisch");
+
+    // XDG_CONFIG_HOME wins over ~/.config; an absolute entry is taken as it stands.
+    ::setenv("XDG_CONFIG_HOME", (root_ + "/cfg").c_str(), 1);
+    writeUserDirs(root_ + "/cfg", "XDG_DESKTOP_DIR=\"/srv/desk/\"\n");
+    EXPECT_EQ(platform::paths::desktopFolder(), "/srv/desk");
+
+    // A relative or unterminated entry is not usable.
+    writeUserDirs(root_ + "/cfg", "XDG_DESKTOP_DIR=\"desk\"\nXDG_DESKTOP_DIR=\"$HOME/x\n");
+    EXPECT_EQ(platform::paths::desktopFolder(), root_ + "/Desktop");
+}
+
+TEST_F(DesktopFolderTest, ExpandsOnlyALeadingTilde) {
+    EXPECT_EQ(platform::paths::expandTilde("~"), root_);
+    EXPECT_EQ(platform::paths::expandTilde("~/Scans"), root_ + "/Scans");
+    EXPECT_EQ(platform::paths::expandTilde("~other/Scans"), "~other/Scans");
+    EXPECT_EQ(platform::paths::expandTilde("/a/~"), "/a/~");
+    EXPECT_EQ(platform::paths::expandTilde(""), "");
 }
 
 }  // namespace

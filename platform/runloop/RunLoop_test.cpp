@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -150,6 +151,55 @@ TEST(RunLoopTest, HandedOverWorkIsServedByARunInAnyMode) {
     platform::runloop::performOnMainThread([&] { inline_ = true; }, true);
     EXPECT_TRUE(inline_);
     loop.remove(keep);
+}
+
+// Several threads post while the main loop runs a nested (modal) run in a mode of its own: each
+// closure runs once, on the main thread, whichever run serves it.
+TEST(RunLoopTest, PerformFromSeveralThreadsReachesNestedRuns) {
+    auto& loop = RunLoop::main();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 200;
+    std::vector<int> runs(kThreads * kEach, 0);  // main thread only
+    bool offMain = false;
+    int nestedServed = 0;
+    bool inNested = false;
+    auto outer = loop.addTimer(RunLoop::Clock::now() + 30s, "outer", [] {});
+    auto modal = loop.addTimer(RunLoop::Clock::now() + 30s, "modal", [] {});
+    std::vector<std::thread> posters;
+    auto enterNested = loop.addTimer(RunLoop::Clock::now(), "outer", [&] {
+        for (int t = 0; t < kThreads; ++t) {
+            posters.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    platform::runloop::performOnMainThread([&, index = t * kEach + i] {
+                        offMain = offMain || !RunLoop::isMainThread();
+                        ++runs[index];
+                        if (inNested) ++nestedServed;
+                    });
+                }
+            });
+        }
+        inNested = true;
+        // The nested run ends once half of the work has been served inside it.
+        std::function<void()> check = [&] {
+            if (nestedServed >= kThreads * kEach / 2) {
+                loop.stop();
+                return;
+            }
+            loop.addTimer(RunLoop::Clock::now() + 1ms, "modal", check);
+        };
+        check();
+        EXPECT_EQ(loop.runInMode("modal", 20s), RunResult::Stopped);
+        inNested = false;
+        for (auto& p : posters) p.join();
+        platform::runloop::performOnMainThread([&] { loop.stop(); });
+    });
+    EXPECT_EQ(loop.runInMode("outer", 20s), RunResult::Stopped);
+    EXPECT_FALSE(offMain);
+    EXPECT_GT(nestedServed, 0);
+    EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](int n) { return n == 1; }));
+    loop.remove(outer);
+    loop.remove(modal);
+    loop.remove(enterNested);
 }
 
 }  // namespace

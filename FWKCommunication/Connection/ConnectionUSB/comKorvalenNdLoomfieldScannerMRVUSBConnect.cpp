@@ -10,6 +10,7 @@
 #include "Logger/Logger.h"
 
 using platform::usb::IOReturn;
+using platform::usb::kIOReturnAborted;
 using platform::usb::kIOReturnSuccess;
 
 namespace {
@@ -333,7 +334,8 @@ void comKorvalenNdLoomfieldScannerMRVUSBConnect::stopListenerLocked() {
 bool comKorvalenNdLoomfieldScannerMRVUSBConnect::GetInterruptEventScanToPC() {
     {
         std::lock_guard lock(mLock);
-        if (!mConnectStatusOK || !usbDevice || !usbInterface) return false;
+        if (!mConnectStatusOK || !usbDevice || !usbInterface || mScanButtonWaitAborted)
+            return false;
         if (mGetEventScanToPC_) {
             mGetEventScanToPC_ = false;
             std::memset(m_InterruptData, 0, sizeof m_InterruptData);
@@ -354,7 +356,9 @@ bool comKorvalenNdLoomfieldScannerMRVUSBConnect::GetInterruptEventScanToPC() {
     if (eventSource) {
         eventSource->addToRunLoop(loop);
         std::lock_guard lock(mLock);
-        if (usbInterface) {
+        if (mScanButtonWaitAborted) {
+            kr = kIOReturnAborted;  // aborted before the read was issued
+        } else if (usbInterface) {
             kr = usbInterface->readPipeAsync(
                 m_interuptNum, m_InterruptData, kInterruptReadSize,
                 [this, eventSource](IOReturn result, std::uint32_t count) {
@@ -378,6 +382,7 @@ bool comKorvalenNdLoomfieldScannerMRVUSBConnect::GetInterruptEventScanToPC() {
     releaseMemory();
     if (eventSource) eventSource->removeFromRunLoop();
 
+    if (kr == kIOReturnAborted) return false;
     if (kr != kIOReturnSuccess) {
         MRV_LOG_ERRORF("Read failed (error: %x)", kr);
         return false;
@@ -450,6 +455,12 @@ void comKorvalenNdLoomfieldScannerMRVUSBConnect::abortInterruptPipe() {
     std::lock_guard lock(mLock);
     if (notify_obj != 0 && usbDevice) usbDevice->removeInterestNotification(notify_obj);
     notify_obj = 0;
+    if (mConnectStatusOK && usbInterface) usbInterface->abortPipe(m_interuptNum);
+}
+
+void comKorvalenNdLoomfieldScannerMRVUSBConnect::abortScanButtonWait() {
+    std::lock_guard lock(mLock);
+    mScanButtonWaitAborted = true;
     if (mConnectStatusOK && usbInterface) usbInterface->abortPipe(m_interuptNum);
 }
 

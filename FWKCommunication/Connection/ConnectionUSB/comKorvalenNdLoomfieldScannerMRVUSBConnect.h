@@ -59,6 +59,8 @@ public:
     // Blocks until a scan-button message, removal or close of the device, or another client's
     // attempt to open it; the device is given up afterwards. Once per connection.
     bool GetInterruptEventScanToPC() override;
+    // Aborts the interrupt pipe's read, so the wait answers false without its error line.
+    void abortScanButtonWait() override;
     void releaseMemory();
 
     std::uint8_t* GetInterruptDatBuffer() { return m_InterruptData; }
@@ -104,6 +106,7 @@ private:
     platform::runloop::RunLoop* notify_ListenerRunLoop = nullptr;
     // Set once the wait wants the listener gone; a listener that has not started yet sees it.
     bool mListenerStopRequested = false;
+    bool mScanButtonWaitAborted = false;
 };
 
 // Completion of the interrupt read, on the waiting thread's run loop.

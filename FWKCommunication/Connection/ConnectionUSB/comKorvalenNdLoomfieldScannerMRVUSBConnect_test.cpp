@@ -434,6 +434,27 @@ TEST_F(ScanButtonTest, AnotherClientOpeningEndsTheWaitSoItsOpenSucceeds) {
     EXPECT_EQ(other->openSeize(), platform::usb::kIOReturnSuccess);
 }
 
+// An abort from another thread ends a wait under way (no press, device given up), and a wait
+// begun after it answers NO without reading.
+TEST_F(ScanButtonTest, AbortEndsTheWaitUnderWayAndEveryLaterOne) {
+    auto device = makeDevice();
+    host->plug(device);
+    Connection connection(record(kLocation), &timing);
+    auto result = waitAsync(connection);
+    ASSERT_TRUE(device->waitForInterruptRead(5000));
+    connection.abortScanButtonWait();
+    ASSERT_TRUE(finishes(result));
+    EXPECT_FALSE(result.get());
+    EXPECT_FALSE(device->isOpen());
+
+    Connection early(record(kLocation), &timing);
+    ASSERT_TRUE(early.IsConnectStatusOK());
+    early.abortScanButtonWait();
+    auto late = waitAsync(early);
+    ASSERT_TRUE(finishes(late));
+    EXPECT_FALSE(late.get());
+}
+
 TEST_F(ScanButtonTest, ReadThatCannotBeQueuedAnswersNo) {
     FakeInterfaceSpec noInterrupt = scannerInterface();
     noInterrupt.pipes.pop_back();  // pipe 3 does not exist

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -22,6 +23,19 @@ class comKorvalenNdLoomfieldScannerMRVScanExecute;
 class comKorvalenNdLoomfieldScannerMRVScannedImage;
 class comKorvalenNdLoomfieldScannerMRVImageFileProvider;
 class comKorvalenNdLoomfieldScannerMRVDeviceCapacity;
+namespace platform::notification {
+class NotificationCenter;
+}
+
+// The press of the scan button, posted by a scanner's watch loop ('scan' is the button type).
+inline constexpr const char* kScanButtonPressedNotification =
+    "com.korvalen.nd.loomfield.notification.scanButtonPressedZU";
+inline constexpr std::uint32_t kScanButtonType = 0x7363616E;
+
+// The Darwin-notification callback of the watch; the observer token is the scanner. Forwards a
+// press to the scanner's buttonPressed on the main thread without waiting.
+void virtualButtonCallback(platform::notification::NotificationCenter* center, void* observer,
+                           const std::string& name, const void* object, const void* userInfo);
 
 // What the client asked for, in pixels at the requested resolution.
 struct _ScaleInformation {
@@ -84,11 +98,24 @@ public:
         return static_cast<std::uint32_t>(scannedImages_.size());
     }
     bool isDocumentUTI_ICA_RAW() const { return documentUTI_ == kICUTTypeRaw; }
-    // Scan-button watch of a USB scanner.
+    // Scan-button watch of a USB scanner whose model supports scan-to-PC. Stopping ends a wait
+    // on the device under way and returns once the loop has ended.
     void startReceivingButtonPressesFromDevice();
     void stopReceivingButtonPressesFromDevice();
+    void thread_ScanToPC_Run();
+    // A press on the main thread: runs the scan-to-PC window modally when it is this scanner's
+    // own press and the device is not busy.
+    void buttonPressed(std::optional<std::uint32_t> button);
     // Does nothing: button presses reach the host through the watch.
     void acquireButtonPress() {}
+    bool bThread_ScanToPC_Running();
+    bool bThread_ScanToPC_ReqScan();
+    bool bScanToPCNotificationObserveIsActive() const {
+        return bScanToPCNotificationObserveIsActive_;
+    }
+    // The watch's pause while busy or a press is pending, and after every wait on the device.
+    void setScanButtonPausesForTesting(std::chrono::milliseconds busyPoll,
+                                       std::chrono::milliseconds afterWait);
 
     const std::optional<Dictionary>& scannerProperties() const { return scannerProperties_; }
     std::uint32_t devicePreviewDPI() const { return devicePreviewDPI_; }
@@ -101,6 +128,7 @@ public:
     }
     bool supportDeviceSupportImageType() const { return supportDeviceSupportImageType_; }
     bool deviceReadSetupInforError() const { return deviceReadSetupInforError_; }
+    const std::optional<Dictionary>& scanToPCPaperInfor() const { return scanToPCPaperInfor_; }
     const comKorvalenNdLoomfieldScannerMRVDeviceCapacity* deviceCapacity() const {
         return deviceCapacity_.get();
     }
@@ -114,7 +142,8 @@ public:
         return selectedFunctionalUnitTypeString_;
     }
     std::uint32_t lastButtonPressed() const { return lastButtonPressed_; }
-    void setLastButtonPressed(std::uint32_t value) { lastButtonPressed_ = value; }
+    // Records the button and tells the host.
+    void setLastButtonPressed(std::uint32_t value);
 
     // --- scan password ---
     // This device's scan password from the keychain, or the buffer left empty; copies at most
@@ -213,6 +242,8 @@ public:
     const Dictionary& scanImageSettings() const { return scanImageSettings_; }
 
 private:
+    friend void virtualButtonCallback(platform::notification::NotificationCenter*, void*,
+                                      const std::string&, const void*, const void*);
     comKorvalenNdLoomfieldScannerMRVVirtualScanner();
     bool findPropertyLists();
     void readModelFlags(const Dictionary& properties);
@@ -221,6 +252,12 @@ private:
     const Dictionary* selectedUnit() const;
     double currentNumber(const char* key) const;
     void selectFunctionalUnit(const Dictionary& area);
+    // Steps of the scan-button watch.
+    bool waitForScanButton();
+    void announceScanButtonPress();
+    // Ends early when a stop is requested.
+    void pauseScanButtonWatch(bool busyPoll);
+    void runScanToPCWindow();
     void applyScanSettings(const Dictionary& area);
     // Steps of startScanningWithParams; each answers the status to end with, or none to go on.
     std::optional<OSErr> refuseBusyScan();
@@ -286,6 +323,14 @@ private:
     bool bThread_ScanToPC_ReqScan_ = false;
     bool bThread_ScanToPC_ReqCancel_ = false;
     bool bThread_ScanToPC_Running_ = false;
+    std::chrono::milliseconds scanButtonBusyPoll_{500};
+    std::chrono::milliseconds scanButtonAfterWait_{5000};
+    // The engine the loop waits with, for a stop to abort its wait.
+    std::shared_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> scanButtonWaitEngine_;
+    // Wakes the loop's pauses and the stop's wait for the loop's end.
+    std::condition_variable scanButtonWake_;
+    // Alive while the watch runs; a press handed to the main thread runs only while it is.
+    std::shared_ptr<bool> scanButtonHandOff_;
 
     Dictionary functionalUnitSettings_;
     std::string selectedFunctionalUnitTypeString_;

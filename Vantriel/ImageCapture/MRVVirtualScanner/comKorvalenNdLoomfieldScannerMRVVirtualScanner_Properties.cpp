@@ -328,7 +328,3 @@ bool VirtualScanner::getDeviceInformation_ForScanningProcess(
     deviceCapacity_->logInformation();
     return true;
 }
-
-// The scan-button watch fills these in.
-void VirtualScanner::startReceivingButtonPressesFromDevice() {}
-void VirtualScanner::stopReceivingButtonPressesFromDevice() {}

@@ -1,0 +1,37 @@
+#include "Vantriel/ScanToPC/MRVScanToPCController.h"
+
+#include <mutex>
+
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+
+namespace {
+
+std::mutex gFactoryMutex;
+MRVScanToPCController::Factory& factorySlot() {
+    static MRVScanToPCController::Factory* factory = new MRVScanToPCController::Factory();
+    return *factory;
+}
+
+}  // namespace
+
+std::unique_ptr<MRVScanToPCController> MRVScanToPCController::initWithWindowNibName(
+    const std::string& windowNibName) {
+    Factory factory;
+    {
+        std::lock_guard lock(gFactoryMutex);
+        factory = factorySlot();
+    }
+    return factory ? factory(windowNibName) : nullptr;
+}
+
+void MRVScanToPCController::setFactory(Factory factory) {
+    std::lock_guard lock(gFactoryMutex);
+    factorySlot() = std::move(factory);
+}
+
+MRVScanToPCController::MRVScanToPCController() = default;
+MRVScanToPCController::~MRVScanToPCController() = default;
+
+void MRVScanToPCController::setScanExecuteObject(std::unique_ptr<Engine> engine) {
+    scanExecuteObject_ = std::move(engine);
+}
