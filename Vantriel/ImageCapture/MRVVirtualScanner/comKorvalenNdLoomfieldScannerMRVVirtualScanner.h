@@ -15,6 +15,7 @@
 
 #include "FWKCommunication/ScanExecute/MRVScanParams.h"
 #include "FWKCommunication/ScanExecute/ScannerUI.h"
+#include "FWKImageProcess/MRVSIPDelegates.h"
 #include "platform/icahost/ICAHost.h"
 #include "platform/plist/PlistValue.h"
 
@@ -22,6 +23,8 @@ class comKorvalenNdLoomfieldScannerMRVScanExecute;
 class comKorvalenNdLoomfieldScannerMRVScannedImage;
 class comKorvalenNdLoomfieldScannerMRVImageFileProvider;
 class comKorvalenNdLoomfieldScannerMRVDeviceCapacity;
+class comKorvalenNdLoomfieldScannerMRVSIPWrapper;
+class comKorvalenNdLoomfieldScannerMRVSIPJpegDecodeWrapper;
 
 // What the client asked for, in pixels at the requested resolution.
 struct _ScaleInformation {
@@ -33,7 +36,8 @@ struct _ScaleInformation {
     std::uint32_t height;
 };
 
-class comKorvalenNdLoomfieldScannerMRVVirtualScanner : public ScannerUI {
+class comKorvalenNdLoomfieldScannerMRVVirtualScanner : public ScannerUI,
+                                                       public MRVSIPDelegateSource {
 public:
     using Dictionary = platform::PlistValue;
     // Waits on the calling thread; replaced in tests.
@@ -191,6 +195,27 @@ public:
     void ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
         std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
         bool isPageFinish, bool* outNeedCancel) override;
+    void ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
+        bool isPageFinish, bool* outNeedCancel);
+    // The page's job from the model's process order and the page orientation; advances the
+    // page counter. The feeder and duplex choice comes from the settings.
+    std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPWrapper>
+    prepareKEL_AtTheBeginOfEachPage_withSettings(_MRVScanParams settings);
+    // Cuts whole transfer rows to the image area and pushes them; a part row waits.
+    bool convertTransareaImageData_toImageAreaThenSendToKEL(
+        std::span<const std::uint8_t> data, comKorvalenNdLoomfieldScannerMRVSIPWrapper* job);
+    // MRVSIPDelegateSource, for JPEG pages run on the scanning thread.
+    bool sipRequestMoreInputData() override;
+    bool sipSendFinishData(const std::vector<std::uint8_t>& data) override;
+    bool needSwapPageSizeForRotate() const { return bNeedSwapPageSizeForRotate_; }
+    // Processed rows to the host (bands, overview data or the document file).
+    void SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        std::span<const std::uint8_t> rows, _MRVScanParams settings, bool isPageFirstData,
+        bool isPageFinish, bool* outNeedCancel);
+    void sendDataStart();
+    void sendDataOut(std::span<const std::uint8_t> rows);
+    void sendDataEnd();
 
     bool sendProgressNotificationsWithOverviewData() const {
         return sendProgressNotificationsWithOverviewData_;
@@ -231,8 +256,16 @@ private:
     OSErr finishScan(std::int32_t result);
     void endScan();
     void sendNotification(const char* type, const char* subType, const OSErr* error);
-    // Delivers cropped rows of a page to the host as progress bands or into the document file.
-    void deliverRows(std::span<const std::uint8_t> rows, bool isPageFirstData, bool isPageFinish);
+    bool startRawPage(_MRVScanParams settings);
+    bool finishJpegPage(_MRVScanParams settings, bool* outNeedCancel);
+    bool acceptJpegSize(std::uint32_t realWidth, std::uint32_t realHeight);
+    void finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCancel);
+    void cancelPage();
+    void failPage(bool* outNeedCancel);
+    void convertDumpFiles();
+    static void appendToDumpFile(const std::string& path, std::span<const std::uint8_t> data);
+    // "oddPageOrientation" or "evenPageOrientation" of the current page, when stored.
+    std::optional<std::uint32_t> storedPageOrientation() const;
     bool startDocumentFile(std::uint32_t width, std::uint32_t height,
                            std::uint32_t bitsPerComponent, std::uint32_t bitsPerPixel,
                            std::uint32_t bytesPerRow, const std::optional<ICDColorSpace>& space);
@@ -314,6 +347,11 @@ private:
     std::int32_t currentPageIndex_ = 0;
     bool bNeedSwapPageSizeForRotate_ = false;
     std::vector<std::uint8_t> pendingDataFromScanner_;
+    std::vector<std::uint8_t> compressedDataFromScanner_;
+    std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPWrapper> sipWrap_;
+    std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPJpegDecodeWrapper> kelJpegDecompress_;
+    std::string dumpFileFromDevice_;
+    std::string dumpFileToICAFinal_;
     std::vector<std::uint8_t> currentPageProcessData_;
     std::uint32_t currentPageProcessRow_ = 0;
     std::string documentFilePath_;

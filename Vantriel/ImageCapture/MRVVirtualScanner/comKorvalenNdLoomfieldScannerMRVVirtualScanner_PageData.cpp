@@ -1,7 +1,6 @@
-// Page data from the scan job: device rows cut from the transfer area to the image area and
-// delivered to the host, one scan-progress notification per band (each reply may cancel), as
-// band or overview data or into the document file; the page-done notification and the new
-// scanned-image object at the end of a page.
+// Processed rows of a page delivered to the host, one scan-progress notification per band (each
+// reply may cancel), as band or overview data or into the document file; the page-done
+// notification and the new scanned-image object at the end of a page.
 #include <algorithm>
 
 #include "Logger/Logger.h"
@@ -47,56 +46,47 @@ void packBlackAndWhite(std::uint8_t* rows, std::size_t rowCount, std::size_t wid
 
 }  // namespace
 
-void VirtualScanner::ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
-    std::span<const std::uint8_t> data, _MRVScanParams, bool isPageFirstData, bool isPageFinish,
-    bool* outNeedCancel) {
-    if (isPageFirstData) {
-        ++currentPageIndex_;
-        pendingDataFromScanner_.clear();
-    }
-    if (IsdeviceScanOutputIsJpeg()) {
-        // Whole JPEG pages need the device JPEG decoder, which this road does not run yet.
-        MRV_LOG_ERROR("JPEG page data cannot be processed");
-        scanErrorCode_ = kPageFailed;
-        userRequestCancel_ = true;
-    } else if (!userRequestCancel_) {
-        const std::size_t inRow = scannerOutputImageInfor_.tran_bitmapBytesPerRow;
-        const std::size_t outRow = scannerOutputImageInfor_.imageArea_bitmapBytesPerRow;
-        if (inRow == 0 || outRow == 0 || outRow > inRow) {
-            scanErrorCode_ = kPageFailed;
-            userRequestCancel_ = true;
-        } else {
-            // Whole transfer rows are cut; a part row waits for the next call.
-            pendingDataFromScanner_.insert(pendingDataFromScanner_.end(), data.begin(), data.end());
-            const std::size_t rows = pendingDataFromScanner_.size() / inRow;
-            std::vector<std::uint8_t> cropped(rows * outRow);
-            for (std::size_t r = 0; r < rows; ++r)
-                std::copy_n(pendingDataFromScanner_.begin() + r * inRow, outRow,
-                            cropped.begin() + r * outRow);
-            pendingDataFromScanner_.erase(pendingDataFromScanner_.begin(),
-                                          pendingDataFromScanner_.begin() + rows * inRow);
-            deliverRows(cropped, isPageFirstData, isPageFinish);
-        }
-    }
-    if (outNeedCancel) *outNeedCancel = userRequestCancel_;
+void VirtualScanner::sendDataStart() {
+    SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel({}, scanParam_, true,
+                                                                          false, nullptr);
 }
 
-void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPageFirstData,
-                                 bool isPageFinish) {
+void VirtualScanner::sendDataOut(std::span<const std::uint8_t> rows) {
+    SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(rows, scanParam_, false,
+                                                                          false, nullptr);
+}
+
+void VirtualScanner::sendDataEnd() {
+    SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel({}, scanParam_, false,
+                                                                          true, nullptr);
+}
+
+void VirtualScanner::SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+    std::span<const std::uint8_t> rows, _MRVScanParams, bool isPageFirstData, bool isPageFinish,
+    bool* outNeedCancel) {
     if (!deviceObjectInfo_) {
         MRV_LOG_ERROR("Error: invalid param");
         scanErrorCode_ = kPageFailed;
         userRequestCancel_ = true;
+        if (outNeedCancel) *outNeedCancel = true;
         return;
     }
     std::uint32_t bitsPerComponent = 0, bitsPerPixel = 0;
     const auto space = newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(
         &bitsPerComponent, &bitsPerPixel);
-    const std::uint32_t width = scannerOutputImageInfor_.imageArea_bitmapPixelWidth;
-    const std::uint32_t height = scannerOutputImageInfor_.imageArea_bitmapPixelHeight;
-    const std::size_t rowSize = scannerOutputImageInfor_.imageArea_bitmapBytesPerRow;
-    const bool blackAndWhite = bitDepth() == 1;
+    std::uint32_t width = uiScanReqInforParam_.width;
+    std::uint32_t height = uiScanReqInforParam_.height;
+    if (bNeedSwapPageSizeForRotate_) std::swap(width, height);
     const std::uint32_t components = bitsPerComponent ? bitsPerPixel / bitsPerComponent : 0;
+    const std::size_t rowSize = std::size_t{bitsPerComponent / 8} * components * width;
+    if (rowSize == 0) {
+        MRV_LOG_ERROR("Error: parameter error");
+        scanErrorCode_ = kPageFailed;
+        userRequestCancel_ = true;
+        if (outNeedCancel) *outNeedCancel = true;
+        return;
+    }
+    const bool blackAndWhite = bitDepth() == 1;
     const std::uint32_t outRow =
         static_cast<std::uint32_t>(blackAndWhite ? (rowSize + 7) / 8 : rowSize);
     const std::uint32_t outComponentBits = blackAndWhite ? 1 : bitsPerComponent;
@@ -126,6 +116,7 @@ void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPage
         std::uint8_t* band = currentPageProcessData_.data() + taken;
         if (blackAndWhite) packBlackAndWhite(band, bandRows, rowSize, bwThreshold_);
         const auto bytes = static_cast<std::uint32_t>(std::size_t{bandRows} * outRow);
+        if (!dumpFileToICAFinal_.empty()) appendToDumpFile(dumpFileToICAFinal_, {band, bytes});
 
         PlistValue dict = PlistValue::dictionary(
             {{kICANotificationICAObjectKey, PlistValue::integer(deviceObjectInfo_->icaObject)},
@@ -169,7 +160,10 @@ void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPage
         finalScanImageFileGenerator_->requestCancel();
         finalScanImageFileGenerator_.reset();
     }
-    if (!isPageFinish) return;
+    if (!isPageFinish) {
+        if (outNeedCancel) *outNeedCancel = userRequestCancel_;
+        return;
+    }
 
     if (fileMode) finishDocumentFile();
     PlistValue done = PlistValue::dictionary(
@@ -182,4 +176,5 @@ void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPage
     ICDSendNotification(&pb);
     if (!userRequestCancel_ && fileMode && documentFolderPath_.empty())
         registerScannedImage(width, height);
+    if (outNeedCancel) *outNeedCancel = userRequestCancel_;
 }
