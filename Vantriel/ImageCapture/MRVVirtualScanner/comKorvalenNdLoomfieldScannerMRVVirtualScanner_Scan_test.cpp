@@ -1,4 +1,4 @@
-// Whole scan requests against the device emulator on the USB double, with the in-process host.
+// Scan requests: transfer format, size limits, host cancel and notices.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,120 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
-#include "Vantriel/testing/VantrielTestBundle.h"
-#include "platform/icahost/testing/ICAHostDouble.h"
-#include "platform/usb/UsbDouble.h"
-#include "tools/device-emulator/DeviceEmulator.h"
-#include "tools/device-emulator/UsbFrontEnd.h"
+#include "Vantriel/testing/ScanRequestFixture.h"
 
-using platform::PlistValue;
-using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
+using namespace scan_request_testing;
 
 namespace {
 
-constexpr std::uint32_t kLocation = 0x01100000;
-const std::string kModel = device_emulator::emulatedModel().modelName;
-
-PlistValue unitProperties() {
-    return dict({
-        {"ICAP_XRESOLUTION", rangeRecord(50, 600, 300)},
-        {"ICAP_YRESOLUTION", rangeRecord(50, 600, 300)},
-        {"ICAP_BITDEPTH", enumRecord({num(1), num(8)}, 1)},
-        {"ICAP_PIXELTYPE", enumRecord({num(0), num(1), num(2)}, 2)},
-        {"ICAP_UNITS", oneValue(num(0))},
-        {"ICAP_PHYSICALWIDTH", oneValue(PlistValue::real(8.5))},
-        {"ICAP_PHYSICALHEIGHT", oneValue(PlistValue::real(11.69))},
-    });
-}
-
-PlistValue scannerProperties(std::int64_t maxWidth, bool imageTypes) {
-    return dict(
-        {{"Scanners",
-          array({dict(
-              {{"ModelName", str(kModel)},
-               {"Scanner Properties",
-                dict({{"deviceNativeDpiListFlatbed", array({dict({{"nativedpi", num(300)}})})},
-                      {"deviceNativeDpiListADF", array({dict({{"nativedpi", num(300)}})})},
-                      {"supportDeviceSupportImageType", PlistValue::boolean(imageTypes)},
-                      {"LimitSizeDefine", dict({{"MaxHorizontalPixels", num(maxWidth)},
-                                                {"MaxVerticalPixels", num(20000)},
-                                                {"MaxPixelAmmount", num(100000000)}})},
-                      {"functionalUnitProperties",
-                       array({dict({{"unitNumber", num(0)},
-                                    {"unitProperties", unitProperties()}})})}})}})})}});
-}
-
-std::vector<std::string> types(
-    const std::vector<platform::icahost::testing::ICAHostDouble::Sent>& sent) {
-    std::vector<std::string> out;
-    for (const auto& s : sent) {
-        std::string type = *s.dictionary.find(kICANotificationTypeKey)->asString();
-        if (type == kICANotificationTypeScanProgressStatus ||
-            type == kICANotificationTypeDeviceStatusInfo)
-            continue;
-        out.push_back(type);
-    }
-    return out;
-}
-
-class ScanRequestTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::usb::setHostForTesting(usb_);
-        emulatorUsb_.attach(*usb_, kLocation);
-        ASSERT_TRUE(bundle_.addPropertyList(
-            "DeviceInfo",
-            dict({{"Devices",
-                   array({dict({{"ModelName", str(kModel)}, {"DeviceInfo", dict({})}})})}})));
-    }
-    void TearDown() override { platform::usb::setHostForTesting(nullptr); }
-
-    std::unique_ptr<VirtualScanner> scanner(std::int64_t maxWidth = 20000,
-                                            bool imageTypes = false) {
-        EXPECT_TRUE(
-            bundle_.addPropertyList("ScannerProperties", scannerProperties(maxWidth, imageTypes)));
-        auto s = VirtualScanner::initUSB_WithLocationID_withModelName(kLocation, kModel);
-        if (s) s->setDeviceObjectInfo(&record_);
-        return s;
-    }
-    // A colour area of 1 x 0.5 inch at 300 dpi from the top left, bands in the notices.
-    static PlistValue area(std::int64_t pixelType = 2) {
-        return dict({{"ICAP_PIXELTYPE", dict({{"value", num(pixelType)}})},
-                     {"ICAP_BITDEPTH", dict({{"value", num(8)}})},
-                     {"ICAP_XRESOLUTION", dict({{"value", num(300)}})},
-                     {"progressNotificationWithData", PlistValue::boolean(false)},
-                     {"width", PlistValue::real(1.0)},
-                     {"height", PlistValue::real(0.5)},
-                     {"offsetX", num(0)},
-                     {"offsetY", num(0)}});
-    }
-
-    static OSErr setArea(VirtualScanner& s, PlistValue area) {
-        PlistValue settings = dict({{"userScanArea", std::move(area)}});
-        ICD_ScannerSetParametersPB pb;
-        pb.theDict = &settings;
-        return s.setSelectedFunctionalUnitParams(&pb);
-    }
-
-    std::shared_ptr<platform::usb::testing::FakeHost> usb_ =
-        std::make_shared<platform::usb::testing::FakeHost>();
-    device_emulator::DeviceEmulator emulator_{device_emulator::EmulatorConfig{}};
-    device_emulator::UsbFrontEnd emulatorUsb_{emulator_};
-    platform::icahost::testing::ICAHostDouble host_;
-    VantrielTestBundle bundle_;
-    ScannerObjectInfo record_{};
-};
+class ScanRequestTest : public ScanRequestFixture {};
 
 TEST_F(ScanRequestTest, ColourRawScanOverUsbDeliversTheImageAreaInBands) {
-    // The band function comes from the host framework under the install root.
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("scan-request-" + std::to_string(getpid()));
-    const auto library = root / "System/Library/Frameworks/ICADevices.framework/ICADevices";
-    std::filesystem::create_directories(library.parent_path());
-    std::filesystem::create_symlink(ICADEVICES_PATH, library);
-    setenv("MFP_INSTALL_ROOT", root.c_str(), 1);
-
+    auto bands = std::make_unique<BandLibraryRoot>();
     auto s = scanner();
     ASSERT_TRUE(s);
     PlistValue a = area();
@@ -129,8 +25,7 @@ TEST_F(ScanRequestTest, ColourRawScanOverUsbDeliversTheImageAreaInBands) {
     a.set("progressNotificationWithScanDataMaxBandSize", num(10000));  // 11 rows of 900 bytes
     ASSERT_EQ(setArea(*s, a), 0);
     const OSErr status = s->startScanningWithParams(nullptr);
-    unsetenv("MFP_INSTALL_ROOT");
-    std::filesystem::remove_all(root);
+    bands.reset();
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(s->GetCurrentScanParams().imageComposition, 5);  // colour raw over USB
