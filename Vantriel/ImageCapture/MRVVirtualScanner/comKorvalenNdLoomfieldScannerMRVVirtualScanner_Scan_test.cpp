@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -143,6 +144,137 @@ TEST_F(ScanRequestTest, NoticesAndJpegCompositions) {
     host_.waitReply = -36;
     EXPECT_FALSE(s->CheckUserRequestCancel());    // another reply lets the scan go on
     EXPECT_FALSE(s->IsdeviceScanOutputIsJpeg());  // nothing requested yet
+}
+
+TEST_F(ScanRequestTest, FeederCentresThePageAndAnEmptyFeederEndsTheScan) {
+    struct Case {
+        double width;
+        std::uint32_t originX;  // in 1/1200 inch
+    } cases[] = {{8.5, 0}, {5.0, 2100}};
+    for (const auto& c : cases) {
+        useEmulator({});  // one sheet each
+        auto s = scanner();
+        ASSERT_TRUE(s);
+        selectUnit(*s, 3);
+        PlistValue a = area();
+        a.set("width", PlistValue::real(c.width));
+        a.set("height", PlistValue::real(0.1));
+        ASSERT_EQ(setArea(*s, a), 0);
+        EXPECT_EQ(s->startScanningWithParams(nullptr), 0) << c.width;
+        EXPECT_EQ(s->GetCurrentScanParams().scanMode, kMRVScanModeFeeder);
+        EXPECT_EQ(s->GetCurrentScanParams().imageAreaOriginX, c.originX) << c.width;
+    }
+
+    // No sheet in the feeder: the device answers 1027.
+    device_emulator::EmulatorConfig empty;
+    empty.sheets = 0;
+    useEmulator(empty);
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    selectUnit(*s, 3);
+    ASSERT_EQ(setArea(*s, area()), 0);
+    const auto before = host_.notifications().size();
+    EXPECT_EQ(s->startScanningWithParams(nullptr), -9912);
+    auto sent = host_.notifications();
+    sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_EQ(types(sent), (std::vector<std::string>{kICANotificationTypeDeviceStatusError,
+                                                     kICANotificationTypeTransactionCanceled}));
+    const auto error = std::find_if(sent.begin(), sent.end(), [](const Sent& n) {
+        return *n.dictionary.find(kICANotificationTypeKey)->asString() ==
+               kICANotificationTypeDeviceStatusError;
+    });
+    const auto* subType = error->dictionary.find(kICANotificationSubTypeKey);
+    ASSERT_TRUE(subType);
+    EXPECT_EQ(*subType->asString(), "kICAErrStrDFEmptyErr");
+}
+
+TEST_F(ScanRequestTest, ASecondStartIsRefusedWhileTheFirstGoesOn) {
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(setArea(*s, area()), 0);
+    OSErr second = 0;
+    host_.onWaitedNotification = [&] {
+        if (second == 0) second = s->startScanningWithParams(nullptr);
+    };
+    EXPECT_EQ(s->startScanningWithParams(nullptr), 0);
+    host_.onWaitedNotification = nullptr;
+    EXPECT_EQ(second, -36);
+    const auto sent = types(host_.notifications());
+    // The refused start's error and cancel notices, then the first scan's page and scan end.
+    EXPECT_EQ(sent, (std::vector<std::string>{kICANotificationTypeDeviceStatusError,
+                                              kICANotificationTypeTransactionCanceled,
+                                              kICANotificationTypeScannerPageDone,
+                                              kICANotificationTypeScannerScanDone}));
+    EXPECT_FALSE(s->scanBusyCommunication());
+}
+
+TEST_F(ScanRequestTest, FullPlatenWidthScans) {
+    // 8.5 inches at 300 dpi: the transfer width rounded up to the width base passes the
+    // platen's 10200 units.
+    BandLibraryRoot bands;
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    PlistValue a = area();
+    a.set("width", PlistValue::real(8.5));
+    a.set("height", PlistValue::real(0.1));
+    a.set("progressNotificationWithScanData", PlistValue::boolean(true));
+    ASSERT_EQ(setArea(*s, a), 0);
+    EXPECT_EQ(s->startScanningWithParams(nullptr), 0);
+    EXPECT_GT(s->GetCurrentScanParams().transferAreaWidth, 10200u);
+    EXPECT_EQ(bandBytes(host_.notifications()).size(), 2550u * 30u * 3u);
+}
+
+// Gray samples to rows of bits, first pixel in the high bit, set above the threshold.
+std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& gray, std::size_t width,
+                                 std::int32_t threshold) {
+    const std::size_t rowBytes = (width + 7) / 8;
+    std::vector<std::uint8_t> out(gray.size() / width * rowBytes, 0);
+    for (std::size_t i = 0; i < gray.size(); ++i) {
+        if (gray[i] <= threshold) continue;
+        const std::size_t row = i / width, x = i % width;
+        out[row * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    return out;
+}
+
+TEST_F(ScanRequestTest, BlackAndWhiteBandsOfEightAndTenPixels) {
+    BandLibraryRoot bands;
+    for (const std::uint32_t width : {8u, 10u}) {
+        auto s = scanner();
+        ASSERT_TRUE(s);
+        PlistValue a = area(0);
+        a.set("ICAP_BITDEPTH", dict({{"value", num(1)}}));
+        a.set("ICAP_THRESHOLD", dict({{"value", num(128)}}));
+        a.set("width", PlistValue::real(width / 300.0 + 0.001));
+        a.set("progressNotificationWithScanData", PlistValue::boolean(true));
+        ASSERT_EQ(setArea(*s, a), 0);
+        const auto before = host_.notifications().size();
+        ASSERT_EQ(s->startScanningWithParams(nullptr), 0);
+        auto sent = host_.notifications();
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(s->uiScanReqInforParam().width, width);
+        const auto gray = sourcePage(32, width, 150, 1);
+        EXPECT_EQ(bandBytes(sent), packed(gray, width, s->bwThreshold())) << width;
+        for (const auto& n : sent) {
+            if (const auto* row = n.dictionary.find("ICAImageBytesPerRow")) {
+                EXPECT_EQ(*row->asInteger(), (width + 7) / 8);
+                EXPECT_EQ(*n.dictionary.find("ICAImageBitsPerPixel")->asInteger(), 1);
+            }
+        }
+    }
+}
+
+TEST_F(ScanRequestTest, WithoutTheBandLibraryProgressGoesOutWithoutBands) {
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    PlistValue a = area();
+    a.set("progressNotificationWithScanData", PlistValue::boolean(true));
+    ASSERT_EQ(setArea(*s, a), 0);
+    EXPECT_EQ(s->startScanningWithParams(nullptr), 0);
+    EXPECT_TRUE(bandBytes(host_.notifications()).empty());
+    EXPECT_EQ(types(host_.notifications()),
+              (std::vector<std::string>{kICANotificationTypeScannerPageDone,
+                                        kICANotificationTypeScannerScanDone}));
 }
 
 }  // namespace
