@@ -209,6 +209,12 @@ public:
     bool sipRequestMoreInputData() override;
     bool sipSendFinishData(const std::vector<std::uint8_t>& data) override;
     bool needSwapPageSizeForRotate() const { return bNeedSwapPageSizeForRotate_; }
+    // Benchmarks: page data after a finished request, with that request's geometry.
+    void prepareForPageDataForTesting() {
+        scanProcessDone_ = userRequestCancel_ = false;
+        scanErrorCode_ = 0;
+        currentPageIndex_ = 0;
+    }
     // Processed rows to the host (bands, overview data or the document file).
     void SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
         std::span<const std::uint8_t> rows, _MRVScanParams settings, bool isPageFirstData,

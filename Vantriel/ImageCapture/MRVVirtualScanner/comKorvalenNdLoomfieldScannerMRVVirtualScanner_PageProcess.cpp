@@ -23,6 +23,7 @@ namespace {
 constexpr OSErr kPageFailed = -9903;
 constexpr OSErr kJobFailed = -9912;
 constexpr std::chrono::duration<double> kJobPoll{0.05};
+constexpr std::uint64_t kJpegSlack = 0x100000;
 
 }  // namespace
 
@@ -89,6 +90,16 @@ void VirtualScanner::ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isP
     std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
     bool isPageFinish, bool* outNeedCancel) {
     if (isPageFirstData) compressedDataFromScanner_.clear();
+    // A coded page far beyond the size of its rows is not a page this scan asked for.
+    const auto& info = scannerOutputImageInfor_;
+    const std::uint64_t limit =
+        2 * std::uint64_t{info.tran_bitmapBytesPerRow} * info.tran_bitmapPixelHeight + kJpegSlack;
+    if (compressedDataFromScanner_.size() + data.size() > limit) {
+        MRV_LOG_ERROR("kelJpegDecompress can not setup because JpegData invalid");
+        compressedDataFromScanner_.clear();
+        failPage(outNeedCancel);
+        return;
+    }
     compressedDataFromScanner_.insert(compressedDataFromScanner_.end(), data.begin(), data.end());
     if (CheckUserRequestCancel()) {
         userRequestCancel_ = true;

@@ -196,4 +196,28 @@ TEST_F(PageProcessTest, JpegPagesGoThroughTheDeviceDecoder) {
     }
 }
 
+TEST_F(PageProcessTest, AJpegPageFarBeyondItsRowsFailsThePage) {
+    device_emulator::EmulatorConfig config;
+    config.formats = 4;
+    useEmulator(config);
+    ModelOptions options;
+    options.imageTypes = true;
+    auto s = scanner(options);
+    ASSERT_TRUE(s);
+    scanOnce(*s, area());
+    s->prepareForPageDataForTesting();
+    const auto& info = s->scannerOutputImageInfor();
+    const std::size_t rows = std::size_t{info.tran_bitmapBytesPerRow} * info.tran_bitmapPixelHeight;
+    const auto settings = s->GetCurrentScanParams();
+    std::vector<std::uint8_t> bytes(1000, 0xFF);
+    bool cancel = false;
+    s->ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        bytes, settings, true, false, &cancel);
+    EXPECT_FALSE(cancel);  // collected, nothing decoded yet
+    bytes.assign(2 * rows + 0x100000, 0xFF);
+    s->ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        bytes, settings, false, false, &cancel);
+    EXPECT_TRUE(cancel);
+}
+
 }  // namespace
