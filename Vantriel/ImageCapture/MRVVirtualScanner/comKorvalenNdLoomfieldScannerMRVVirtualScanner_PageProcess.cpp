@@ -23,6 +23,9 @@ namespace {
 constexpr OSErr kPageFailed = -9903;
 constexpr OSErr kJobFailed = -9912;
 constexpr std::chrono::duration<double> kJobPoll{0.05};
+constexpr std::chrono::duration<double> kJobStep{0.005};
+constexpr std::uint32_t kStepsPerHostPoll =
+    static_cast<std::uint32_t>(kJobPoll / kJobStep + 0.5);
 constexpr std::uint64_t kJpegSlack = 0x100000;
 
 }  // namespace
@@ -247,7 +250,7 @@ bool VirtualScanner::sipSendFinishData(const std::vector<std::uint8_t>& data) {
 void VirtualScanner::finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCancel) {
     if (!sipWrap_) return;
     sipWrap_->informDeviceReach_STATUS_IMAGE_END();
-    for (;;) {
+    for (std::uint32_t steps = 0;;) {
         const bool done = sipWrap_->isSIPProcessDone();
         if (auto rows = sipWrap_->getDataOutFromSIP(); rows && !rows->empty()) sendDataOut(*rows);
         if (done) {
@@ -270,11 +273,12 @@ void VirtualScanner::finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCance
             convertDumpFiles();
             return;
         }
+        // The job is asked again after a short step; the host every kJobPoll.
         if (sleeper_)
-            sleeper_(kJobPoll);
+            sleeper_(kJobStep);
         else
-            std::this_thread::sleep_for(kJobPoll);
-        if (CheckUserRequestCancel()) {
+            std::this_thread::sleep_for(kJobStep);
+        if (++steps % kStepsPerHostPoll == 0 && CheckUserRequestCancel()) {
             userRequestCancel_ = true;
             return;
         }
