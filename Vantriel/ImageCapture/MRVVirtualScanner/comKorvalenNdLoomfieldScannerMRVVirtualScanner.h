@@ -262,6 +262,19 @@ private:
     OSErr finishScan(std::int32_t result);
     void endScan();
     void sendNotification(const char* type, const char* subType, const OSErr* error);
+    // The page as delivered: size (turned when the page is), colour space, row sizes, mode.
+    struct PageLayout {
+        std::optional<ICDColorSpace> space;
+        std::uint32_t bitsPerComponent = 0, bitsPerPixel = 0, components = 0;
+        std::uint32_t width = 0, height = 0;
+        std::size_t rowSize = 0;  // processed rows
+        bool blackAndWhite = false;
+        std::uint32_t outRow = 0, outComponentBits = 0, outPixelBits = 0;  // delivered rows
+        bool fileMode = false;
+    };
+    bool pageLayout(PageLayout& page);
+    void sendBand(const PageLayout& page, std::uint8_t* band, std::uint32_t bandRows);
+    void endPageDelivery(const PageLayout& page);
     bool startRawPage(_MRVScanParams settings);
     bool finishJpegPage(_MRVScanParams settings, bool* outNeedCancel);
     bool acceptJpegSize(std::uint32_t realWidth, std::uint32_t realHeight);
