@@ -220,4 +220,28 @@ TEST_F(PageProcessTest, AJpegPageFarBeyondItsRowsFailsThePage) {
     EXPECT_TRUE(cancel);
 }
 
+TEST_F(PageProcessTest, AHostCancelDuringAJpegPageSendsNoPageEnd) {
+    BandLibraryRoot bands;
+    device_emulator::EmulatorConfig config;
+    config.formats = 4;
+    useEmulator(config);
+    ModelOptions options;
+    options.imageTypes = true;
+    auto s = scanner(options);
+    ASSERT_TRUE(s);
+    PlistValue a = area();
+    a.set("progressNotificationWithScanData", PlistValue::boolean(true));
+    ASSERT_EQ(setArea(*s, a), 0);
+    // The host lets the page start, then cancels at its first band.
+    int waited = 0;
+    host_.onWaitedNotification = [&] {
+        if (++waited == 2) host_.waitReply = -128;
+    };
+    EXPECT_EQ(s->startScanningWithParams(nullptr), 0);
+    host_.onWaitedNotification = nullptr;
+    EXPECT_EQ(types(host_.notifications()),
+              std::vector<std::string>{kICANotificationTypeTransactionCanceled});
+    EXPECT_LE(bandBytes(host_.notifications()).size(), 300u * 150u * 3u);
+}
+
 }  // namespace
