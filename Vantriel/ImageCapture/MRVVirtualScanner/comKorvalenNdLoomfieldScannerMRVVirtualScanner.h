@@ -283,6 +283,8 @@ private:
     void failPage(bool* outNeedCancel);
     void convertDumpFiles();
     static void appendToDumpFile(const std::string& path, std::span<const std::uint8_t> data);
+    // "<base>_<page counter><suffix>" of the raw device export.
+    std::string rawDumpPath(const std::string& base, const char* suffix) const;
     // "oddPageOrientation" or "evenPageOrientation" of the current page, when stored.
     std::optional<std::uint32_t> storedPageOrientation() const;
     bool startDocumentFile(std::uint32_t width, std::uint32_t height,

@@ -79,6 +79,14 @@ std::int32_t turnedBack(std::int32_t angle) { return angle + 180 <= 359 ? angle 
 
 }  // namespace
 
+std::string VirtualScanner::rawDumpPath(const std::string& base, const char* suffix) const {
+    std::string path = base;
+    path += '_';
+    path += std::to_string(currentPageIndex_);
+    path += suffix;
+    return path;
+}
+
 std::optional<std::uint32_t> VirtualScanner::storedPageOrientation() const {
     const bool even = scanParam_.duplex && currentPageIndex_ % 2 == 0;
     return plistUnsigned(
@@ -91,9 +99,8 @@ std::shared_ptr<SIPWrapper> VirtualScanner::prepareKEL_AtTheBeginOfEachPage_with
     dumpFileToICAFinal_.clear();
     if (Log_SupportExportRawDeviceFile()) {
         if (const auto base = Log_GenerateRawFilePathBaseOnTime(); base && !base->empty()) {
-            const std::string page = "_" + std::to_string(currentPageIndex_);
-            dumpFileFromDevice_ = *base + page + "_rawDevice.bin";
-            dumpFileToICAFinal_ = *base + page + "_rawFinal.bin";
+            dumpFileFromDevice_ = rawDumpPath(*base, "_rawDevice.bin");
+            dumpFileToICAFinal_ = rawDumpPath(*base, "_rawFinal.bin");
             for (const auto& path : {dumpFileFromDevice_, dumpFileToICAFinal_})
                 if (std::FILE* f = std::fopen(path.c_str(), "wb")) std::fclose(f);
         }

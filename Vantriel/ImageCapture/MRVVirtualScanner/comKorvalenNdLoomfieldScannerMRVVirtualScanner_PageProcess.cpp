@@ -122,8 +122,7 @@ bool VirtualScanner::finishJpegPage(_MRVScanParams settings, bool* outNeedCancel
     compressedDataFromScanner_.clear();
     if (Log_SupportExportRawDeviceFile()) {
         if (const auto base = Log_GenerateRawFilePathBaseOnTime(); base && !base->empty()) {
-            appendToDumpFile(
-                *base + "_" + std::to_string(currentPageIndex_) + "_rawJpegDevice.jpeg", page);
+            appendToDumpFile(rawDumpPath(*base, "_rawJpegDevice.jpeg"), page);
         }
     }
     kelJpegDecompress_ = std::make_shared<JpegDecoder>();
