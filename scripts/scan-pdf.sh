@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The scan-to-PDF road on a built tree: starts the device emulator on a free loopback port,
-# scans an A4 colour page (8.27 x 11.69 in, raw, 600 dpi, the emulated model's native
-# resolution) with scan-to-file, runs it through one page job with the action list [1, 0, 2]
-# (exposure with testdata/page-job/exposure.lut, the 3 x 3 sharpen of sharpen3x3.txt, cubic
-# reduction to 2480 x 3508, A4 at 300 dpi), writes it as a 300-dpi JFIF page (sRGB to YCbCr)
-# and wraps that in a one-page PDF.
+# The scan-to-PDF road on a built tree, through the image-capture host: puts the scanner device
+# module and its two frameworks into a build-local install root (MFP_INSTALL_ROOT), starts the
+# device emulator on a free loopback port, and has the host program (platform/icahost/icahost)
+# start the module, which scans one colour page at 300 dpi over loopback HTTP, runs it through
+# the model's page job and writes it as a PDF ("com.adobe.pdf") through the image file writer;
+# the host copies the announced file to OUT.pdf and pdfinfo describes it.
 #   scripts/scan-pdf.sh BUILD_DIR OUT.pdf [WORK_DIR]
-# WORK_DIR keeps the intermediate files (scan.pnm, page.ppm, page.jpg); without it they go.
+# SCAN_PDF_SIZE=WxH sets the page in inches (default A4, 8.27x11.69). WORK_DIR keeps the
+# host's parameters, its output and the emulator's command log; without it they go.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -14,9 +15,13 @@ if [[ $# -lt 2 || $# -gt 3 ]]; then
     echo "usage: scan-pdf.sh BUILD_DIR OUT.pdf [WORK_DIR]" >&2
     exit 2
 fi
-build="$1"
+build="$(cd "$1" && pwd)"
 out="$2"
-tables="$root/testdata/page-job"
+size="${SCAN_PDF_SIZE:-8.27x11.69}"
+if [[ ! "$size" =~ ^[0-9]+(\.[0-9]+)?x[0-9]+(\.[0-9]+)?$ ]]; then
+    echo "scan-pdf: SCAN_PDF_SIZE takes WxH in inches" >&2
+    exit 2
+fi
 
 emulator_pid=""
 work="${3:-}"
@@ -36,6 +41,34 @@ cleanup() {
 trap cleanup EXIT
 source "$root/tools/device-emulator/wait_for_port.sh"
 
+# The install layout of the module and its frameworks, under the build tree.
+install_root="$build/install-root"
+bundle="$install_root/Image Capture/Devices/Vantriel.app/Contents"
+rm -rf "$install_root"
+install -D "$build/Vantriel/Vantriel.app/Contents/MacOS/Vantriel" "$bundle/MacOS/Vantriel"
+install -D "$build/Vantriel/Vantriel.app/Contents/Frameworks/libVantrielCore.so" \
+    "$bundle/Frameworks/libVantrielCore.so"
+mkdir -p "$bundle/Resources"
+cp -R "$root/Vantriel/Resources/." "$bundle/Resources/"
+for framework in VORPELIXZU TELVARINZU; do
+    library="$(find "$build" -name "lib$framework.so" -print -quit)"
+    [[ -n "$library" ]] || { echo "scan-pdf: lib$framework.so is not built" >&2; exit 1; }
+    install -D "$library" "$install_root/Frameworks/$framework.framework/$framework"
+done
+
+width="${size%x*}"
+height="${size#*x}"
+python3 - "$work/params.plist" "$width" "$height" <<'EOF'
+import plistlib, sys
+path, width, height = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+area = {"ICAP_XRESOLUTION": {"value": 300}, "ICAP_PIXELTYPE": {"value": 2},
+        "ICAP_BITDEPTH": {"value": 8}, "width": width, "height": height,
+        "offsetX": 0, "offsetY": 0, "progressNotificationNoData": True,
+        "document format": "com.adobe.pdf", "document extension": "pdf"}
+with open(path, "wb") as f:
+    plistlib.dump({"userScanArea": area}, f)
+EOF
+
 "$build/tools/device-emulator/device-emulator" --log "$work/commands.log" >"$work/emulator.out" &
 emulator_pid=$!
 port="$(wait_for_emulator_port "$work/emulator.out" "$emulator_pid")" || {
@@ -44,19 +77,23 @@ port="$(wait_for_emulator_port "$work/emulator.out" "$emulator_pid")" || {
 }
 echo "device emulator listening on 127.0.0.1 port $port"
 
-"$build/tools/scan-to-file/scan-to-file" --address "127.0.0.1:$port" --output "$work/scan.pnm" \
-    --resolution 600 --size 8.27x11.69
-kill "$emulator_pid" 2>/dev/null || true
-wait "$emulator_pid" 2>/dev/null || true
-emulator_pid=""
-
-"$build/tools/page-job/page-job" "$work/scan.pnm" "$work/page.ppm" --actions 1,0,2 \
-    --param exposureEntries=256 --param "exposureLutTable=@$tables/exposure.lut" \
-    --param sharpnessFilterWidth=3 --param sharpnessFilterHeight=3 \
-    --param sharpnessFilterCenterX=1 --param sharpnessFilterCenterY=1 \
-    --param "sharpnessTable=@$tables/sharpen3x3.txt" \
-    --param outWidth=2480 --param outHeight=3508
-"$build/tools/kel-image/kel-image" jfif-write "$work/page.ppm" "$work/page.jpg" --dpi 300 --rgb
-mkdir -p "$(dirname "$out")"
-"$build/tools/fmtlib-cli/fmtlib-cli" pdf -o "$out" "$work/page.jpg"
+mkdir -p "$(dirname "$out")" "$work/tmp"
+rm -f "$out"
+status=0
+# In a sanitized build the core carries its own copies of the program's platform layers, as
+# every loaded carrier does; the program's copies serve at run time.
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_odr_violation=0}" \
+MFP_INSTALL_ROOT="$install_root" TMPDIR="$work/tmp" \
+    "$build/platform/icahost/icahost" "$bundle/MacOS/Vantriel" \
+    open-net "Bench RK730" "127.0.0.1:$port" "(Tessaline RK730 tq)" \
+    set-params "$work/params.plist" start copy-object "$out" close end \
+    >"$work/host.out" 2>"$work/host.err" || status=$?
+if [[ "$status" != 0 ]] || ! grep -qx "start: 0" "$work/host.out" ||
+    ! grep -qx "copy-object: 0" "$work/host.out"; then
+    tail -n 40 "$work/host.err" >&2
+    grep -v "^notification: ICANotificationTypeScanProgressStatus" "$work/host.out" >&2 || true
+    echo "scan-pdf: the scan through the host failed" >&2
+    exit 1
+fi
 echo "wrote $out"
+pdfinfo "$out"

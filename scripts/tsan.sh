@@ -10,7 +10,7 @@ targets=(platform_notification_test platform_runloop_test platform_usb_test Logg
          platform_dispatch_test jbf2_support_test jbf2_generic_test platform_ui_window_test
          lstk_usb_worker_test lstk_usb_notifications_test fmtlib_crypto_test kel_pdf_test
          Vantriel_image_file_test Vantriel_scanner_test)
-tests='NotificationCenterTest|DarwinNotifyCenterTest|RunLoopTest|UsbNotificationPort|LoggerTest\.Threads|SoapConnectSetupTest|ScanButtonTest|LockingStorage|^Mutex\.|^Synchronizer\.|DispatchTest|IdentityTest|JobCancelTest|JobQueueTest|JobErrorTest\.FailedRun|FailingRunTest|Jbf2Memory\.DecodersOnSeveralThreads|Jbf2Generic\.TwoDecodersOnTwoThreads|OneLoop|USBWorkerTest|DeviceNotificatorTest|CancelFromAnotherThreadWakesAWaitingRequest|LinearizedSignature\.AbortFromAnotherThread|LinearizedStorageWaitsForTheFirst|FailedLinearizedCreationBlocksNobody|ImageFileProviderTest|ScanButtonWatchTest'
+tests='NotificationCenterTest|DarwinNotifyCenterTest|RunLoopTest|UsbNotificationPort|LoggerTest\.Threads|SoapConnectSetupTest|ScanButtonTest|LockingStorage|^Mutex\.|^Synchronizer\.|DispatchTest|IdentityTest|JobCancelTest|JobQueueTest|JobErrorTest\.FailedRun|FailingRunTest|Jbf2Memory\.DecodersOnSeveralThreads|Jbf2Generic\.TwoDecodersOnTwoThreads|OneLoop|USBWorkerTest|DeviceNotificatorTest|CancelFromAnotherThreadWakesAWaitingRequest|LinearizedSignature\.AbortFromAnotherThread|LinearizedStorageWaitsForTheFirst|FailedLinearizedCreationBlocksNobody|ImageFileProviderTest|ScanButtonWatchTest|ScanRequestTest\.ColourRawScan|PageProcessTest\.JpegPages'
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMFP_BUILD_TESTS=ON \
     -DMFP_SANITIZER=thread

@@ -1,7 +1,8 @@
 """Scans across processes: the host program starts the module, which scans the emulator over
 loopback HTTP; a band-mode page saved by the host equals the emulator's page cut to the image
-area, a raw document file copied through read-file-data holds its header and exactly its
-rows, and a PDF document is one JPEG page of the image area."""
+area and run through page-job with the model's process order and tables, a raw document file
+copied through read-file-data holds its header and exactly its rows, and a PDF document is one
+JPEG page of the image area."""
 import os
 import plistlib
 import struct
@@ -33,6 +34,57 @@ def area(**extra):
     return {"userScanArea": settings}
 
 
+RESOURCES = os.path.join(os.path.dirname(__file__), "..", "Resources")
+MODEL = "Tessaline RK730 tq"
+
+
+def model_job(page_job, page, folder):
+    """page-job's output for a colour page with the model's "IP_Order_ScanDriver" steps
+    (exposure, then sharpness) and its tables."""
+    def resource(name):
+        with open(os.path.join(RESOURCES, name + ".plist"), "rb") as f:
+            return plistlib.load(f)
+    steps = next(e["IPOrder"] for e in resource("IP_Order_ScanDriver")["DevicesIPOrder"]
+                 if e["ModelName"] == MODEL)
+    kinds = ["None", "Normal", "High", "Higher"]
+    params, actions = ["imageType=1"], []
+    for step in steps:
+        if step["type"] == "kIPProcessIDExposure":
+            kind = kinds[step.get("defaultBkgRemoval", 0)]
+            tables = next(e["AutoExposureLUTTables"] for e in
+                          resource("AutoExposureLUTs")["DevicesAutoExposureLUTData"]
+                          if e["ModelName"] == MODEL)
+            lut = [t["LUT"] for t in tables
+                   if t["AutoExposureType"] == kind and t["ImageType"] == "24bitRGB"][0]
+            path = os.path.join(folder, "lut.bin")
+            with open(path, "wb") as f:
+                f.write(bytes(int(v) for v in lut.split(",")))
+            params += ["exposureEntries=256", "exposureLutTable=@" + path]
+            actions.append(1)
+        elif step["type"] == "kIPProcessIDSharpness":
+            tables = next(e["SharpnessFilterTables"] for e in
+                          resource("SharpnessFilterKernels")["DevicesSharpnessFilter"]
+                          if e["ModelName"] == MODEL)
+            kernel = [t["Kernel"] for t in tables
+                      if t["FilterType"] == "Normal" and t["ImageType"] == "24bitRGB"][0]
+            path = os.path.join(folder, "kernel.txt")
+            with open(path, "w") as f:
+                f.write(kernel)
+            params += [f"sharpnessFilter{k}={step['sharpnessFilter' + k]}"
+                       for k in ("Width", "Height", "CenterX", "CenterY")]
+            params.append("sharpnessTable=@" + path)
+            actions.append(0)
+    src, dst = os.path.join(folder, "job-in.ppm"), os.path.join(folder, "job-out.ppm")
+    height, width = page.shape[:2]
+    with open(src, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height) + page.tobytes())
+    args = [page_job, src, dst, "--actions", ",".join(map(str, actions))]
+    for p in params:
+        args += ["--param", p]
+    subprocess.run(args, check=True, capture_output=True)
+    return read_pnm(dst)
+
+
 def read_pnm(path):
     with open(path, "rb") as f:
         magic, size, maxval, body = f.read().split(b"\n", 3)
@@ -42,7 +94,7 @@ def read_pnm(path):
 
 
 def main():
-    icahost, vantriel, emulator_path, vorpelix, telvarin, icadevices = sys.argv[1:7]
+    icahost, vantriel, emulator_path, vorpelix, telvarin, icadevices, page_job = sys.argv[1:8]
     with tempfile.TemporaryDirectory() as root:
         for name, target in (("VORPELIXZU", vorpelix), ("TELVARINZU", telvarin)):
             folder = os.path.join(root, "Frameworks", name + ".framework")
@@ -87,8 +139,10 @@ def main():
         assert lines.count("notification: ICANotificationTypeScannerScanDone") == 3, lines
         assert "notification: ICANotificationTypeObjectAdded" in lines, lines
 
-        # The transfer area is 320 pixels wide; the host saw only the 300 of the image area.
-        assert numpy.array_equal(read_pnm(page), pattern(1, 320, HEIGHT)[:, :WIDTH])
+        # The transfer area is 320 pixels wide; the host saw only the 300 of the image area,
+        # through the model's page job.
+        expected = model_job(page_job, pattern(1, 320, HEIGHT)[:, :WIDTH], root)
+        assert numpy.array_equal(read_pnm(page), expected)
 
         with open(copied, "rb") as f:
             data = f.read()
@@ -96,7 +150,8 @@ def main():
         assert header == (112, 1, WIDTH, HEIGHT, WIDTH * 3, 3, 8, 24, 1, 0, 1, 300), header
         assert len(data) == 112 + HEIGHT * WIDTH * 3, len(data)
         rows = numpy.frombuffer(data[112:], numpy.uint8).reshape(HEIGHT, WIDTH, 3)
-        assert numpy.array_equal(rows, pattern(2, 320, HEIGHT)[:, :WIDTH])
+        assert numpy.array_equal(rows, model_job(page_job, pattern(2, 320, HEIGHT)[:, :WIDTH],
+                                                 root))
 
         # A PDF page from the image library's writer, read by poppler and checked by qpdf.
         subprocess.run(["qpdf", "--check", scan_pdf], check=True, capture_output=True)

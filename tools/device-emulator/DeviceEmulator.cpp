@@ -570,6 +570,15 @@ DeviceEmulator::Reply DeviceEmulator::scan(CommandRecord& record) {
     endPage();
     const std::size_t stride = geometry.bytesPerRow();
     if (isJpeg(composition_)) {
+        if (config_.jpegSizeChange[0] != 0 || config_.jpegSizeChange[1] != 0) {
+            const std::int64_t width = std::int64_t{geometry.width} + config_.jpegSizeChange[0];
+            const std::int64_t height = std::int64_t{geometry.height} + config_.jpegSizeChange[1];
+            if (width <= 0 || height <= 0) return Reply::withSense(3, 0x00);
+            geometry.width = static_cast<std::uint32_t>(width);
+            geometry.height = static_cast<std::uint32_t>(height);
+            rows = config_.image.render(geometry, pages_);
+            padPastTheImage(rows, geometry);
+        }
         auto jpeg = encodeJpeg(rows, geometry.width, geometry.height, geometry.channels,
                                config_.jpegQuality);
         if (!jpeg) return Reply::withSense(3, 0x00);

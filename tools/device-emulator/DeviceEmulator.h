@@ -47,6 +47,8 @@ struct EmulatorConfig {
     bool blockSizeKnown = true;   // ReadBlockHeader gives the compressed size
     std::uint8_t formats = 0x07;  // supported transfer forms: 1 raw, 2 VELL, 4 JPEG
     int jpegQuality = 85;
+    // JPEG pages this many pixels wider and taller (negative: smaller) than the window.
+    std::int32_t jpegSizeChange[2] = {0, 0};
 
     // Sizes in 1/1200 inch; the sub-devices page gives them in the selected measure unit.
     std::uint16_t flatbedMin[2] = {emulatedModel().flatbedMin[0], emulatedModel().flatbedMin[1]};

@@ -465,6 +465,27 @@ TEST(DeviceEmulatorScan, JpegPageDecodesWithLibjpeg) {
     EXPECT_LT(error_sum / pixels.size(), 12.0);
 }
 
+TEST(DeviceEmulatorScan, JpegPageOfAnotherSizeThanTheWindow) {
+    for (const std::int32_t change : {-16, 8}) {
+        EmulatorConfig config;
+        config.jpegSizeChange[0] = change;
+        config.jpegSizeChange[1] = change / 2;
+        DeviceEmulator device(config);
+        Host host(device);
+        ASSERT_EQ(host.reserve(), 0);
+        host.setUp(0, false, kWidthUnits, kLengthUnits, 0x20);
+        const Page page = host.scanPage(4096);
+        // The baseline frame header names the page's size: height, then width.
+        std::size_t at = 2;
+        while (at + 9 < page.data.size() &&
+               !(page.data[at] == 0xFF && page.data[at + 1] == 0xC0))
+            at += 2 + (page.data[at + 2] << 8 | page.data[at + 3]);
+        ASSERT_LT(at + 9, page.data.size());
+        EXPECT_EQ(page.data[at + 5] << 8 | page.data[at + 6], 50 + change / 2);
+        EXPECT_EQ(page.data[at + 7] << 8 | page.data[at + 8], 100 + change);
+    }
+}
+
 TEST(DeviceEmulatorScan, FeederDuplexScansBothSidesOfEverySheet) {
     EmulatorConfig config;
     config.sheets = 2;

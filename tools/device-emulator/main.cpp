@@ -55,6 +55,9 @@ void usage() {
         "  --no-block-size        ReadBlockHeader leaves the compressed size 0\n"
         "  --formats LIST         supported forms, e.g. raw,vell,jpeg (default: all)\n"
         "  --jpeg-quality Q       JPEG quality 1-100 (default 85)\n"
+        "  --jpeg-size-change W,H JPEG pages W pixels wider and H taller (negative: smaller)\n"
+        "                         than the window\n"
+        "  --back-side-direction N  back-side direction code 0-3 in the device capacity\n"
         "  --no-feeder            flatbed only\n"
         "  --simplex              feeder without two-sided scanning\n"
         "  --product NAME         product name of the Inquiry reply\n"
@@ -275,6 +278,19 @@ int main(int argc, char** argv) {
         } else if (arg == "--jpeg-quality") {
             if (!parseUnsigned(value(), 100, n) || n == 0) return bad("bad --jpeg-quality");
             config.jpegQuality = static_cast<int>(n);
+        } else if (arg == "--jpeg-size-change") {
+            const std::string text = value();
+            char* end = nullptr;
+            const long width = std::strtol(text.c_str(), &end, 10);
+            const bool comma = *end == ',';
+            const long height = comma ? std::strtol(end + 1, &end, 10) : 0;
+            if (!comma || *end != '\0' || std::labs(width) > 100000 || std::labs(height) > 100000)
+                return bad("--jpeg-size-change takes W,H");
+            config.jpegSizeChange[0] = static_cast<std::int32_t>(width);
+            config.jpegSizeChange[1] = static_cast<std::int32_t>(height);
+        } else if (arg == "--back-side-direction") {
+            if (!parseUnsigned(value(), 3, n)) return bad("bad --back-side-direction");
+            config.backSideDirection = static_cast<std::uint8_t>(n);
         } else if (arg == "--product") {
             config.productName = value();
         } else if (arg == "--setting-page") {

@@ -16,6 +16,7 @@
 
 #include "FWKCommunication/ScanExecute/MRVScanParams.h"
 #include "FWKCommunication/ScanExecute/ScannerUI.h"
+#include "FWKImageProcess/MRVSIPDelegates.h"
 #include "platform/icahost/ICAHost.h"
 #include "platform/plist/PlistValue.h"
 
@@ -23,6 +24,8 @@ class comKorvalenNdLoomfieldScannerMRVScanExecute;
 class comKorvalenNdLoomfieldScannerMRVScannedImage;
 class comKorvalenNdLoomfieldScannerMRVImageFileProvider;
 class comKorvalenNdLoomfieldScannerMRVDeviceCapacity;
+class comKorvalenNdLoomfieldScannerMRVSIPWrapper;
+class comKorvalenNdLoomfieldScannerMRVSIPJpegDecodeWrapper;
 namespace platform::notification {
 class NotificationCenter;
 }
@@ -47,7 +50,8 @@ struct _ScaleInformation {
     std::uint32_t height;
 };
 
-class comKorvalenNdLoomfieldScannerMRVVirtualScanner : public ScannerUI {
+class comKorvalenNdLoomfieldScannerMRVVirtualScanner : public ScannerUI,
+                                                       public MRVSIPDelegateSource {
 public:
     using Dictionary = platform::PlistValue;
     // Waits on the calling thread; replaced in tests.
@@ -220,6 +224,33 @@ public:
     void ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
         std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
         bool isPageFinish, bool* outNeedCancel) override;
+    void ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
+        bool isPageFinish, bool* outNeedCancel);
+    // The page's job from the model's process order and the page orientation; advances the
+    // page counter. The feeder and duplex choice comes from the settings.
+    std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPWrapper>
+    prepareKEL_AtTheBeginOfEachPage_withSettings(_MRVScanParams settings);
+    // Cuts whole transfer rows to the image area and pushes them; a part row waits.
+    bool convertTransareaImageData_toImageAreaThenSendToKEL(
+        std::span<const std::uint8_t> data, comKorvalenNdLoomfieldScannerMRVSIPWrapper* job);
+    // MRVSIPDelegateSource, for JPEG pages run on the scanning thread.
+    bool sipRequestMoreInputData() override;
+    bool sipSendFinishData(const std::vector<std::uint8_t>& data) override;
+    bool needSwapPageSizeForRotate() const { return bNeedSwapPageSizeForRotate_; }
+    // Benchmarks: page data after a finished request, with that request's geometry.
+    void prepareForPageDataForTesting() {
+        scanProcessDone_ = userRequestCancel_ = false;
+        scanErrorCode_ = 0;
+        currentPageIndex_ = 0;
+    }
+    // Processed rows to the host (bands, overview data or the document file).
+    void SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        std::span<const std::uint8_t> rows, _MRVScanParams settings, bool isPageFirstData,
+        bool isPageFinish, bool* outNeedCancel);
+    void sendDataStart();
+    void sendDataOut(std::span<const std::uint8_t> rows);
+    void sendDataEnd();
 
     bool sendProgressNotificationsWithOverviewData() const {
         return sendProgressNotificationsWithOverviewData_;
@@ -268,8 +299,31 @@ private:
     OSErr finishScan(std::int32_t result);
     void endScan();
     void sendNotification(const char* type, const char* subType, const OSErr* error);
-    // Delivers cropped rows of a page to the host as progress bands or into the document file.
-    void deliverRows(std::span<const std::uint8_t> rows, bool isPageFirstData, bool isPageFinish);
+    // The page as delivered: size (turned when the page is), colour space, row sizes, mode.
+    struct PageLayout {
+        std::optional<ICDColorSpace> space;
+        std::uint32_t bitsPerComponent = 0, bitsPerPixel = 0, components = 0;
+        std::uint32_t width = 0, height = 0;
+        std::size_t rowSize = 0;  // processed rows
+        bool blackAndWhite = false;
+        std::uint32_t outRow = 0, outComponentBits = 0, outPixelBits = 0;  // delivered rows
+        bool fileMode = false;
+    };
+    bool pageLayout(PageLayout& page);
+    void sendBand(const PageLayout& page, std::uint8_t* band, std::uint32_t bandRows);
+    void endPageDelivery(const PageLayout& page);
+    bool startRawPage(_MRVScanParams settings);
+    bool finishJpegPage(_MRVScanParams settings, bool* outNeedCancel);
+    bool acceptJpegSize(std::uint32_t realWidth, std::uint32_t realHeight);
+    void finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCancel);
+    void cancelPage();
+    void failPage(bool* outNeedCancel);
+    void convertDumpFiles();
+    static void appendToDumpFile(const std::string& path, std::span<const std::uint8_t> data);
+    // "<base>_<page counter><suffix>" of the raw device export.
+    std::string rawDumpPath(const std::string& base, const char* suffix) const;
+    // "oddPageOrientation" or "evenPageOrientation" of the current page, when stored.
+    std::optional<std::uint32_t> storedPageOrientation() const;
     bool startDocumentFile(std::uint32_t width, std::uint32_t height,
                            std::uint32_t bitsPerComponent, std::uint32_t bitsPerPixel,
                            std::uint32_t bytesPerRow, const std::optional<ICDColorSpace>& space);
@@ -359,6 +413,11 @@ private:
     std::int32_t currentPageIndex_ = 0;
     bool bNeedSwapPageSizeForRotate_ = false;
     std::vector<std::uint8_t> pendingDataFromScanner_;
+    std::vector<std::uint8_t> compressedDataFromScanner_;
+    std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPWrapper> sipWrap_;
+    std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPJpegDecodeWrapper> kelJpegDecompress_;
+    std::string dumpFileFromDevice_;
+    std::string dumpFileToICAFinal_;
     std::vector<std::uint8_t> currentPageProcessData_;
     std::uint32_t currentPageProcessRow_ = 0;
     std::string documentFilePath_;

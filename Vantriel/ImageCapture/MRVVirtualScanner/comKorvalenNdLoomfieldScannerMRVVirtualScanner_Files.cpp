@@ -91,10 +91,7 @@ std::vector<std::uint8_t> VirtualScanner::rawImageHeader(
     std::vector<std::uint8_t> header(112, 0);
     std::uint32_t orientation = 1;
     if (scanParam_.scanMode == kMRVScanModeFeeder) {
-        const bool even = scanParam_.duplex && currentPageIndex_ % 2 == 0;
-        orientation = plistUnsigned(scanImageSettings_.find(even ? "evenPageOrientation"
-                                                                 : "oddPageOrientation"))
-                          .value_or(1);
+        orientation = storedPageOrientation().value_or(1);
     } else if (scannedImageMetadata_) {
         orientation = plistUnsigned(scannedImageMetadata_->find("Orientation")).value_or(1);
     }

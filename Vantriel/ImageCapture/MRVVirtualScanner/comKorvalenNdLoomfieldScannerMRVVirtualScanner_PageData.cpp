@@ -1,7 +1,6 @@
-// Page data from the scan job: device rows cut from the transfer area to the image area and
-// delivered to the host, one scan-progress notification per band (each reply may cancel), as
-// band or overview data or into the document file; the page-done notification and the new
-// scanned-image object at the end of a page.
+// Processed rows of a page delivered to the host, one scan-progress notification per band (each
+// reply may cancel), as band or overview data or into the document file; the page-done
+// notification and the new scanned-image object at the end of a page.
 #include <algorithm>
 
 #include "Logger/Logger.h"
@@ -47,75 +46,63 @@ void packBlackAndWhite(std::uint8_t* rows, std::size_t rowCount, std::size_t wid
 
 }  // namespace
 
-void VirtualScanner::ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
-    std::span<const std::uint8_t> data, _MRVScanParams, bool isPageFirstData, bool isPageFinish,
-    bool* outNeedCancel) {
-    if (isPageFirstData) {
-        ++currentPageIndex_;
-        pendingDataFromScanner_.clear();
-    }
-    if (IsdeviceScanOutputIsJpeg()) {
-        // Whole JPEG pages need the device JPEG decoder, which this road does not run yet.
-        MRV_LOG_ERROR("JPEG page data cannot be processed");
-        scanErrorCode_ = kPageFailed;
-        userRequestCancel_ = true;
-    } else if (!userRequestCancel_) {
-        const std::size_t inRow = scannerOutputImageInfor_.tran_bitmapBytesPerRow;
-        const std::size_t outRow = scannerOutputImageInfor_.imageArea_bitmapBytesPerRow;
-        if (inRow == 0 || outRow == 0 || outRow > inRow) {
-            scanErrorCode_ = kPageFailed;
-            userRequestCancel_ = true;
-        } else {
-            // Whole transfer rows are cut; a part row waits for the next call.
-            pendingDataFromScanner_.insert(pendingDataFromScanner_.end(), data.begin(), data.end());
-            const std::size_t rows = pendingDataFromScanner_.size() / inRow;
-            std::vector<std::uint8_t> cropped(rows * outRow);
-            for (std::size_t r = 0; r < rows; ++r)
-                std::copy_n(pendingDataFromScanner_.begin() + r * inRow, outRow,
-                            cropped.begin() + r * outRow);
-            pendingDataFromScanner_.erase(pendingDataFromScanner_.begin(),
-                                          pendingDataFromScanner_.begin() + rows * inRow);
-            deliverRows(cropped, isPageFirstData, isPageFinish);
-        }
-    }
-    if (outNeedCancel) *outNeedCancel = userRequestCancel_;
+void VirtualScanner::sendDataStart() {
+    SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel({}, scanParam_, true,
+                                                                          false, nullptr);
 }
 
-void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPageFirstData,
-                                 bool isPageFinish) {
-    if (!deviceObjectInfo_) {
-        MRV_LOG_ERROR("Error: invalid param");
+void VirtualScanner::sendDataOut(std::span<const std::uint8_t> rows) {
+    SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(rows, scanParam_, false,
+                                                                          false, nullptr);
+}
+
+void VirtualScanner::sendDataEnd() {
+    SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel({}, scanParam_, false,
+                                                                          true, nullptr);
+}
+
+bool VirtualScanner::pageLayout(PageLayout& page) {
+    page.space = newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(
+        &page.bitsPerComponent, &page.bitsPerPixel);
+    page.width = uiScanReqInforParam_.width;
+    page.height = uiScanReqInforParam_.height;
+    if (bNeedSwapPageSizeForRotate_) std::swap(page.width, page.height);
+    page.components = page.bitsPerComponent ? page.bitsPerPixel / page.bitsPerComponent : 0;
+    page.rowSize = std::size_t{page.bitsPerComponent / 8} * page.components * page.width;
+    page.blackAndWhite = bitDepth() == 1;
+    page.outRow = static_cast<std::uint32_t>(page.blackAndWhite ? (page.rowSize + 7) / 8
+                                                                : page.rowSize);
+    page.outComponentBits = page.blackAndWhite ? 1 : page.bitsPerComponent;
+    page.outPixelBits = page.blackAndWhite ? 1 : page.bitsPerPixel;
+    page.fileMode =
+        sendProgressNotificationsWithoutData_ && !sendProgressNotificationsWithOverviewData_;
+    return page.rowSize != 0;
+}
+
+void VirtualScanner::SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+    std::span<const std::uint8_t> rows, _MRVScanParams, bool isPageFirstData, bool isPageFinish,
+    bool* outNeedCancel) {
+    PageLayout page;
+    if (!deviceObjectInfo_ || !pageLayout(page)) {
+        MRV_LOG_ERROR(deviceObjectInfo_ ? "Error: parameter error" : "Error: invalid param");
         scanErrorCode_ = kPageFailed;
         userRequestCancel_ = true;
+        if (outNeedCancel) *outNeedCancel = true;
         return;
     }
-    std::uint32_t bitsPerComponent = 0, bitsPerPixel = 0;
-    const auto space = newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(
-        &bitsPerComponent, &bitsPerPixel);
-    const std::uint32_t width = scannerOutputImageInfor_.imageArea_bitmapPixelWidth;
-    const std::uint32_t height = scannerOutputImageInfor_.imageArea_bitmapPixelHeight;
-    const std::size_t rowSize = scannerOutputImageInfor_.imageArea_bitmapBytesPerRow;
-    const bool blackAndWhite = bitDepth() == 1;
-    const std::uint32_t components = bitsPerComponent ? bitsPerPixel / bitsPerComponent : 0;
-    const std::uint32_t outRow =
-        static_cast<std::uint32_t>(blackAndWhite ? (rowSize + 7) / 8 : rowSize);
-    const std::uint32_t outComponentBits = blackAndWhite ? 1 : bitsPerComponent;
-    const std::uint32_t outPixelBits = blackAndWhite ? 1 : bitsPerPixel;
-    const bool fileMode =
-        sendProgressNotificationsWithoutData_ && !sendProgressNotificationsWithOverviewData_;
-
     if (isPageFirstData) {
         currentPageProcessData_.clear();
         currentPageProcessRow_ = 0;
         finalScanImageFileGenerator_.reset();
-        if (fileMode &&
-            !startDocumentFile(width, height, outComponentBits, outPixelBits, outRow, space)) {
+        if (page.fileMode && !startDocumentFile(page.width, page.height, page.outComponentBits,
+                                                page.outPixelBits, page.outRow, page.space)) {
             scanErrorCode_ = kPageFailed;
             userRequestCancel_ = true;
         }
     }
     currentPageProcessData_.insert(currentPageProcessData_.end(), rows.begin(), rows.end());
 
+    const std::size_t rowSize = page.rowSize;
     const std::size_t bandSize = std::max(rowSize, maxProgressBandSize_ / rowSize * rowSize);
     std::size_t taken = 0;
     while (!userRequestCancel_) {
@@ -123,43 +110,7 @@ void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPage
         if (left < bandSize && !(isPageFinish && left >= rowSize)) break;
         const std::size_t rowsBytes = std::min(bandSize, left / rowSize * rowSize);
         const auto bandRows = static_cast<std::uint32_t>(rowsBytes / rowSize);
-        std::uint8_t* band = currentPageProcessData_.data() + taken;
-        if (blackAndWhite) packBlackAndWhite(band, bandRows, rowSize, bwThreshold_);
-        const auto bytes = static_cast<std::uint32_t>(std::size_t{bandRows} * outRow);
-
-        PlistValue dict = PlistValue::dictionary(
-            {{kICANotificationICAObjectKey, PlistValue::integer(deviceObjectInfo_->icaObject)},
-             {kICANotificationTypeKey,
-              PlistValue::string(kICANotificationTypeScanProgressStatus)}});
-        if (sendProgressNotificationsWithOverviewData_) {
-            ICDAddImageInfoToNotificationDictionary(dict, width, height, outRow,
-                                                    currentPageProcessRow_, bandRows, bytes, band);
-        } else if (sendProgressNotificationsWithScanData_ && space && bitsPerComponent > 0) {
-            ICDBandInfo info;
-            info.width = width;
-            info.height = height;
-            info.bitsPerPixel = outPixelBits;
-            info.bitsPerComponent = outComponentBits;
-            info.components = components;
-            info.pixelType = pixelDataType(space->model);
-            info.bytesPerRow = outRow;
-            info.startRow = currentPageProcessRow_;
-            info.rows = bandRows;
-            info.dataSize = bytes;
-            info.data = band;
-            addBandInfoThroughHostFramework(dict, info);
-        } else if (fileMode) {
-            ICDAddImageInfoToNotificationDictionary(dict, width, height, outRow,
-                                                    currentPageProcessRow_, bandRows, 0, nullptr);
-            writeBandToDocument(band, bytes);
-        }
-        ICD_ScannerSendNotificationPB pb;
-        pb.notificationDictionary = &dict;
-        if (ICDSendNotificationAndWaitForReply(&pb) == 0 && !userRequestCancel_ &&
-            pb.replyCode == -128) {
-            MRV_LOG_DEBUG("ICA request cancel");
-            userRequestCancel_ = true;
-        }
+        sendBand(page, currentPageProcessData_.data() + taken, bandRows);
         currentPageProcessRow_ += bandRows;
         taken += rowsBytes;
     }
@@ -169,17 +120,59 @@ void VirtualScanner::deliverRows(std::span<const std::uint8_t> rows, bool isPage
         finalScanImageFileGenerator_->requestCancel();
         finalScanImageFileGenerator_.reset();
     }
-    if (!isPageFinish) return;
+    if (isPageFinish) endPageDelivery(page);
+    if (outNeedCancel) *outNeedCancel = userRequestCancel_;
+}
 
-    if (fileMode) finishDocumentFile();
+void VirtualScanner::sendBand(const PageLayout& page, std::uint8_t* band, std::uint32_t bandRows) {
+    if (page.blackAndWhite) packBlackAndWhite(band, bandRows, page.rowSize, bwThreshold_);
+    const auto bytes = static_cast<std::uint32_t>(std::size_t{bandRows} * page.outRow);
+    if (!dumpFileToICAFinal_.empty()) appendToDumpFile(dumpFileToICAFinal_, {band, bytes});
+
+    PlistValue dict = PlistValue::dictionary(
+        {{kICANotificationICAObjectKey, PlistValue::integer(deviceObjectInfo_->icaObject)},
+         {kICANotificationTypeKey, PlistValue::string(kICANotificationTypeScanProgressStatus)}});
+    if (sendProgressNotificationsWithOverviewData_) {
+        ICDAddImageInfoToNotificationDictionary(dict, page.width, page.height, page.outRow,
+                                                currentPageProcessRow_, bandRows, bytes, band);
+    } else if (sendProgressNotificationsWithScanData_ && page.space && page.bitsPerComponent > 0) {
+        ICDBandInfo info;
+        info.width = page.width;
+        info.height = page.height;
+        info.bitsPerPixel = page.outPixelBits;
+        info.bitsPerComponent = page.outComponentBits;
+        info.components = page.components;
+        info.pixelType = pixelDataType(page.space->model);
+        info.bytesPerRow = page.outRow;
+        info.startRow = currentPageProcessRow_;
+        info.rows = bandRows;
+        info.dataSize = bytes;
+        info.data = band;
+        addBandInfoThroughHostFramework(dict, info);
+    } else if (page.fileMode) {
+        ICDAddImageInfoToNotificationDictionary(dict, page.width, page.height, page.outRow,
+                                                currentPageProcessRow_, bandRows, 0, nullptr);
+        writeBandToDocument(band, bytes);
+    }
+    ICD_ScannerSendNotificationPB pb;
+    pb.notificationDictionary = &dict;
+    if (ICDSendNotificationAndWaitForReply(&pb) == 0 && !userRequestCancel_ &&
+        pb.replyCode == -128) {
+        MRV_LOG_DEBUG("ICA request cancel");
+        userRequestCancel_ = true;
+    }
+}
+
+void VirtualScanner::endPageDelivery(const PageLayout& page) {
+    if (page.fileMode) finishDocumentFile();
     PlistValue done = PlistValue::dictionary(
         {{kICANotificationICAObjectKey, PlistValue::integer(deviceObjectInfo_->icaObject)},
          {kICANotificationTypeKey, PlistValue::string(kICANotificationTypeScannerPageDone)}});
-    if (fileMode)
+    if (page.fileMode)
         done.set(kICANotificationScannerDocumentNameKey, PlistValue::string(documentFilePath_));
     ICD_ScannerSendNotificationPB pb;
     pb.notificationDictionary = &done;
     ICDSendNotification(&pb);
-    if (!userRequestCancel_ && fileMode && documentFolderPath_.empty())
-        registerScannedImage(width, height);
+    if (!userRequestCancel_ && page.fileMode && documentFolderPath_.empty())
+        registerScannedImage(page.width, page.height);
 }

@@ -6,6 +6,8 @@
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
+#include "FWKImageProcess/MRVSIPJpegDecodeWrapper.h"
+#include "FWKImageProcess/MRVSIPWrapper.h"
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
@@ -66,6 +68,12 @@ OSErr VirtualScanner::startScanningWithParams(const ICD_ScannerStartPB*) {
         mfp::secureWipe(request.sPassword, sizeof(request.sPassword));
     }
     job.reset();
+    // A page job left by a failed page ends with the request.
+    if (sipWrap_) {
+        sipWrap_->requestCancelSIP();
+        sipWrap_.reset();
+    }
+    kelJpegDecompress_.reset();
     if (finalScanImageFileGenerator_) {
         finalScanImageFileGenerator_->requestCancel();
         finalScanImageFileGenerator_.reset();
@@ -318,5 +326,6 @@ void VirtualScanner::endScan() {
     // The request held the device's scan password.
     mfp::secureWipe(scanParam_.sPassword, sizeof(scanParam_.sPassword));
     pendingDataFromScanner_.clear();
+    compressedDataFromScanner_.clear();
     currentPageProcessData_.clear();
 }

@@ -1,127 +1,24 @@
-// Whole scan requests against the device emulator on the USB double, with the in-process host.
+// Scan requests: transfer format, size limits, host cancel and notices.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
-#include "Vantriel/testing/VantrielTestBundle.h"
-#include "platform/icahost/testing/ICAHostDouble.h"
-#include "platform/usb/UsbDouble.h"
-#include "tools/device-emulator/DeviceEmulator.h"
-#include "tools/device-emulator/UsbFrontEnd.h"
+#include "Vantriel/testing/ScanRequestFixture.h"
 
-using platform::PlistValue;
-using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
+using namespace scan_request_testing;
 
 namespace {
 
-constexpr std::uint32_t kLocation = 0x01100000;
-const std::string kModel = device_emulator::emulatedModel().modelName;
-
-PlistValue unitProperties() {
-    return dict({
-        {"ICAP_XRESOLUTION", rangeRecord(50, 600, 300)},
-        {"ICAP_YRESOLUTION", rangeRecord(50, 600, 300)},
-        {"ICAP_BITDEPTH", enumRecord({num(1), num(8)}, 1)},
-        {"ICAP_PIXELTYPE", enumRecord({num(0), num(1), num(2)}, 2)},
-        {"ICAP_UNITS", oneValue(num(0))},
-        {"ICAP_PHYSICALWIDTH", oneValue(PlistValue::real(8.5))},
-        {"ICAP_PHYSICALHEIGHT", oneValue(PlistValue::real(11.69))},
-    });
-}
-
-PlistValue scannerProperties(std::int64_t maxWidth, bool imageTypes) {
-    return dict(
-        {{"Scanners",
-          array({dict(
-              {{"ModelName", str(kModel)},
-               {"Scanner Properties",
-                dict({{"deviceNativeDpiListFlatbed", array({dict({{"nativedpi", num(300)}})})},
-                      {"deviceNativeDpiListADF", array({dict({{"nativedpi", num(300)}})})},
-                      {"supportDeviceSupportImageType", PlistValue::boolean(imageTypes)},
-                      {"LimitSizeDefine", dict({{"MaxHorizontalPixels", num(maxWidth)},
-                                                {"MaxVerticalPixels", num(20000)},
-                                                {"MaxPixelAmmount", num(100000000)}})},
-                      {"functionalUnitProperties",
-                       array({dict({{"unitNumber", num(0)},
-                                    {"unitProperties", unitProperties()}})})}})}})})}});
-}
-
-std::vector<std::string> types(
-    const std::vector<platform::icahost::testing::ICAHostDouble::Sent>& sent) {
-    std::vector<std::string> out;
-    for (const auto& s : sent) {
-        std::string type = *s.dictionary.find(kICANotificationTypeKey)->asString();
-        if (type == kICANotificationTypeScanProgressStatus ||
-            type == kICANotificationTypeDeviceStatusInfo)
-            continue;
-        out.push_back(type);
-    }
-    return out;
-}
-
-class ScanRequestTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::usb::setHostForTesting(usb_);
-        emulatorUsb_.attach(*usb_, kLocation);
-        ASSERT_TRUE(bundle_.addPropertyList(
-            "DeviceInfo",
-            dict({{"Devices",
-                   array({dict({{"ModelName", str(kModel)}, {"DeviceInfo", dict({})}})})}})));
-    }
-    void TearDown() override { platform::usb::setHostForTesting(nullptr); }
-
-    std::unique_ptr<VirtualScanner> scanner(std::int64_t maxWidth = 20000,
-                                            bool imageTypes = false) {
-        EXPECT_TRUE(
-            bundle_.addPropertyList("ScannerProperties", scannerProperties(maxWidth, imageTypes)));
-        auto s = VirtualScanner::initUSB_WithLocationID_withModelName(kLocation, kModel);
-        if (s) s->setDeviceObjectInfo(&record_);
-        return s;
-    }
-    // A colour area of 1 x 0.5 inch at 300 dpi from the top left, bands in the notices.
-    static PlistValue area(std::int64_t pixelType = 2) {
-        return dict({{"ICAP_PIXELTYPE", dict({{"value", num(pixelType)}})},
-                     {"ICAP_BITDEPTH", dict({{"value", num(8)}})},
-                     {"ICAP_XRESOLUTION", dict({{"value", num(300)}})},
-                     {"progressNotificationWithData", PlistValue::boolean(false)},
-                     {"width", PlistValue::real(1.0)},
-                     {"height", PlistValue::real(0.5)},
-                     {"offsetX", num(0)},
-                     {"offsetY", num(0)}});
-    }
-
-    static OSErr setArea(VirtualScanner& s, PlistValue area) {
-        PlistValue settings = dict({{"userScanArea", std::move(area)}});
-        ICD_ScannerSetParametersPB pb;
-        pb.theDict = &settings;
-        return s.setSelectedFunctionalUnitParams(&pb);
-    }
-
-    std::shared_ptr<platform::usb::testing::FakeHost> usb_ =
-        std::make_shared<platform::usb::testing::FakeHost>();
-    device_emulator::DeviceEmulator emulator_{device_emulator::EmulatorConfig{}};
-    device_emulator::UsbFrontEnd emulatorUsb_{emulator_};
-    platform::icahost::testing::ICAHostDouble host_;
-    VantrielTestBundle bundle_;
-    ScannerObjectInfo record_{};
-};
+class ScanRequestTest : public ScanRequestFixture {};
 
 TEST_F(ScanRequestTest, ColourRawScanOverUsbDeliversTheImageAreaInBands) {
-    // The band function comes from the host framework under the install root.
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("scan-request-" + std::to_string(getpid()));
-    const auto library = root / "System/Library/Frameworks/ICADevices.framework/ICADevices";
-    std::filesystem::create_directories(library.parent_path());
-    std::filesystem::create_symlink(ICADEVICES_PATH, library);
-    setenv("MFP_INSTALL_ROOT", root.c_str(), 1);
-
+    auto bands = std::make_unique<BandLibraryRoot>();
     auto s = scanner();
     ASSERT_TRUE(s);
     PlistValue a = area();
@@ -129,8 +26,7 @@ TEST_F(ScanRequestTest, ColourRawScanOverUsbDeliversTheImageAreaInBands) {
     a.set("progressNotificationWithScanDataMaxBandSize", num(10000));  // 11 rows of 900 bytes
     ASSERT_EQ(setArea(*s, a), 0);
     const OSErr status = s->startScanningWithParams(nullptr);
-    unsetenv("MFP_INSTALL_ROOT");
-    std::filesystem::remove_all(root);
+    bands.reset();
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(s->GetCurrentScanParams().imageComposition, 5);  // colour raw over USB
@@ -248,6 +144,137 @@ TEST_F(ScanRequestTest, NoticesAndJpegCompositions) {
     host_.waitReply = -36;
     EXPECT_FALSE(s->CheckUserRequestCancel());    // another reply lets the scan go on
     EXPECT_FALSE(s->IsdeviceScanOutputIsJpeg());  // nothing requested yet
+}
+
+TEST_F(ScanRequestTest, FeederCentresThePageAndAnEmptyFeederEndsTheScan) {
+    struct Case {
+        double width;
+        std::uint32_t originX;  // in 1/1200 inch
+    } cases[] = {{8.5, 0}, {5.0, 2100}};
+    for (const auto& c : cases) {
+        useEmulator({});  // one sheet each
+        auto s = scanner();
+        ASSERT_TRUE(s);
+        selectUnit(*s, 3);
+        PlistValue a = area();
+        a.set("width", PlistValue::real(c.width));
+        a.set("height", PlistValue::real(0.1));
+        ASSERT_EQ(setArea(*s, a), 0);
+        EXPECT_EQ(s->startScanningWithParams(nullptr), 0) << c.width;
+        EXPECT_EQ(s->GetCurrentScanParams().scanMode, kMRVScanModeFeeder);
+        EXPECT_EQ(s->GetCurrentScanParams().imageAreaOriginX, c.originX) << c.width;
+    }
+
+    // No sheet in the feeder: the device answers 1027.
+    device_emulator::EmulatorConfig empty;
+    empty.sheets = 0;
+    useEmulator(empty);
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    selectUnit(*s, 3);
+    ASSERT_EQ(setArea(*s, area()), 0);
+    const auto before = host_.notifications().size();
+    EXPECT_EQ(s->startScanningWithParams(nullptr), -9912);
+    auto sent = host_.notifications();
+    sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_EQ(types(sent), (std::vector<std::string>{kICANotificationTypeDeviceStatusError,
+                                                     kICANotificationTypeTransactionCanceled}));
+    const auto error = std::find_if(sent.begin(), sent.end(), [](const Sent& n) {
+        return *n.dictionary.find(kICANotificationTypeKey)->asString() ==
+               kICANotificationTypeDeviceStatusError;
+    });
+    const auto* subType = error->dictionary.find(kICANotificationSubTypeKey);
+    ASSERT_TRUE(subType);
+    EXPECT_EQ(*subType->asString(), "kICAErrStrDFEmptyErr");
+}
+
+TEST_F(ScanRequestTest, ASecondStartIsRefusedWhileTheFirstGoesOn) {
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(setArea(*s, area()), 0);
+    OSErr second = 0;
+    host_.onWaitedNotification = [&] {
+        if (second == 0) second = s->startScanningWithParams(nullptr);
+    };
+    EXPECT_EQ(s->startScanningWithParams(nullptr), 0);
+    host_.onWaitedNotification = nullptr;
+    EXPECT_EQ(second, -36);
+    const auto sent = types(host_.notifications());
+    // The refused start's error and cancel notices, then the first scan's page and scan end.
+    EXPECT_EQ(sent, (std::vector<std::string>{kICANotificationTypeDeviceStatusError,
+                                              kICANotificationTypeTransactionCanceled,
+                                              kICANotificationTypeScannerPageDone,
+                                              kICANotificationTypeScannerScanDone}));
+    EXPECT_FALSE(s->scanBusyCommunication());
+}
+
+TEST_F(ScanRequestTest, FullPlatenWidthScans) {
+    // 8.5 inches at 300 dpi: the transfer width rounded up to the width base passes the
+    // platen's 10200 units.
+    BandLibraryRoot bands;
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    PlistValue a = area();
+    a.set("width", PlistValue::real(8.5));
+    a.set("height", PlistValue::real(0.1));
+    a.set("progressNotificationWithScanData", PlistValue::boolean(true));
+    ASSERT_EQ(setArea(*s, a), 0);
+    EXPECT_EQ(s->startScanningWithParams(nullptr), 0);
+    EXPECT_GT(s->GetCurrentScanParams().transferAreaWidth, 10200u);
+    EXPECT_EQ(bandBytes(host_.notifications()).size(), 2550u * 30u * 3u);
+}
+
+// Gray samples to rows of bits, first pixel in the high bit, set above the threshold.
+std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& gray, std::size_t width,
+                                 std::int32_t threshold) {
+    const std::size_t rowBytes = (width + 7) / 8;
+    std::vector<std::uint8_t> out(gray.size() / width * rowBytes, 0);
+    for (std::size_t i = 0; i < gray.size(); ++i) {
+        if (gray[i] <= threshold) continue;
+        const std::size_t row = i / width, x = i % width;
+        out[row * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    return out;
+}
+
+TEST_F(ScanRequestTest, BlackAndWhiteBandsOfEightAndTenPixels) {
+    BandLibraryRoot bands;
+    for (const std::uint32_t width : {8u, 10u}) {
+        auto s = scanner();
+        ASSERT_TRUE(s);
+        PlistValue a = area(0);
+        a.set("ICAP_BITDEPTH", dict({{"value", num(1)}}));
+        a.set("ICAP_THRESHOLD", dict({{"value", num(128)}}));
+        a.set("width", PlistValue::real(width / 300.0 + 0.001));
+        a.set("progressNotificationWithScanData", PlistValue::boolean(true));
+        ASSERT_EQ(setArea(*s, a), 0);
+        const auto before = host_.notifications().size();
+        ASSERT_EQ(s->startScanningWithParams(nullptr), 0);
+        auto sent = host_.notifications();
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(s->uiScanReqInforParam().width, width);
+        const auto gray = sourcePage(32, width, 150, 1);
+        EXPECT_EQ(bandBytes(sent), packed(gray, width, s->bwThreshold())) << width;
+        for (const auto& n : sent) {
+            if (const auto* row = n.dictionary.find("ICAImageBytesPerRow")) {
+                EXPECT_EQ(*row->asInteger(), (width + 7) / 8);
+                EXPECT_EQ(*n.dictionary.find("ICAImageBitsPerPixel")->asInteger(), 1);
+            }
+        }
+    }
+}
+
+TEST_F(ScanRequestTest, WithoutTheBandLibraryProgressGoesOutWithoutBands) {
+    auto s = scanner();
+    ASSERT_TRUE(s);
+    PlistValue a = area();
+    a.set("progressNotificationWithScanData", PlistValue::boolean(true));
+    ASSERT_EQ(setArea(*s, a), 0);
+    EXPECT_EQ(s->startScanningWithParams(nullptr), 0);
+    EXPECT_TRUE(bandBytes(host_.notifications()).empty());
+    EXPECT_EQ(types(host_.notifications()),
+              (std::vector<std::string>{kICANotificationTypeScannerPageDone,
+                                        kICANotificationTypeScannerScanDone}));
 }
 
 }  // namespace

@@ -39,9 +39,13 @@ std::vector<std::uint32_t> ICAHostDouble::announcedIndexes() const {
 }
 
 OSErr ICAHostDouble::sendNotification(ICD_ScannerSendNotificationPB& pb, bool wait) {
-    std::lock_guard lock(mutex_);
-    notifications_.push_back({*pb.notificationDictionary, wait});
-    if (wait) pb.replyCode = waitReply;
+    {
+        std::lock_guard lock(mutex_);
+        notifications_.push_back({*pb.notificationDictionary, wait});
+        if (wait) pb.replyCode = waitReply;
+    }
+    // Outside the lock: the hook may call back into the module.
+    if (wait && onWaitedNotification) onWaitedNotification();
     return 0;
 }
 

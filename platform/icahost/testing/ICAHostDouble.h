@@ -23,6 +23,8 @@ public:
     OSErr connectStatus = 0;
     std::int32_t waitReply = 0;
     OSErr newObjectStatus = 0;  // non-zero refuses announced objects
+    // Runs on the module's thread before each reply to a waited notification.
+    std::function<void()> onWaitedNotification;
 
     struct Sent {
         PlistValue dictionary;

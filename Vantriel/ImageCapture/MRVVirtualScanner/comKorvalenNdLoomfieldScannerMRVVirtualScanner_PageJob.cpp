@@ -1,0 +1,177 @@
+// The image-processing job of one page: its parameters from the scan geometry, its actions
+// from the model's "IP_Order_ScanDriver" entry with the model's tone and sharpness tables, and
+// the turn of feeder pages by their stored orientation.
+#include <algorithm>
+#include <cstdio>
+
+#include "FWKImageProcess/MRVSIPWrapper.h"
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
+#include "Logger/Logger.h"
+#include "Vantriel/Common/MRVDeviceDependFunction/comKorvalenNdLoomfieldScannerMRVDeviceDependFunction.h"
+#include "Vantriel/ImageCapture/MRVModuleResources.h"
+#include "Vantriel/ImageCapture/MRVPlistReading.h"
+#include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
+
+using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
+using SIPWrapper = comKorvalenNdLoomfieldScannerMRVSIPWrapper;
+using SIPParams = comKorvalenNdLoomfieldScannerMRVSIPParams;
+using Tables = comKorvalenNdLoomfieldScannerMRVDeviceDependFunction;
+using platform::PlistValue;
+
+namespace {
+
+constexpr std::int64_t kActionSharpness = 0;
+constexpr std::int64_t kActionExposure = 1;
+constexpr std::int64_t kActionScale = 2;
+
+// The model's steps, or none.
+const PlistValue::Array* modelSteps(const PlistValue& order, const std::string& modelName) {
+    const auto* devices = order.find("DevicesIPOrder");
+    if (!devices || !devices->asArray()) return nullptr;
+    for (const auto& entry : *devices->asArray()) {
+        const auto* name = entry.find("ModelName");
+        if (!name || !name->asString() || name->asString()->empty() ||
+            *name->asString() != modelName)
+            continue;
+        const auto* steps = entry.find("IPOrder");
+        return steps ? steps->asArray() : nullptr;
+    }
+    return nullptr;
+}
+
+void addSharpness(const PlistValue& step, std::int32_t imageType, std::int32_t resolution,
+                  const std::string& modelName, SIPParams& params,
+                  std::vector<std::int64_t>& actions) {
+    const auto width = plistUnsigned(step.find("sharpnessFilterWidth"));
+    const auto height = plistUnsigned(step.find("sharpnessFilterHeight"));
+    const auto centerX = plistUnsigned(step.find("sharpnessFilterCenterX"));
+    const auto centerY = plistUnsigned(step.find("sharpnessFilterCenterY"));
+    if (!width || !height || !centerX || !centerY) return;
+    params.setSharpnessFilterWidth(*width);
+    params.setSharpnessFilterHeight(*height);
+    params.setSharpnessFilterCenterX(*centerX);
+    params.setSharpnessFilterCenterY(*centerY);
+    auto table = Tables::getSharpnessTable_withImageType_withResolution_forModelName(
+        1, imageType, resolution, modelName);
+    params.setSharpnessTable(table.value_or(std::vector<double>{}));
+    if (table && !table->empty()) actions.push_back(kActionSharpness);
+}
+
+void addExposure(const PlistValue& step, std::int32_t imageType, std::int32_t resolution,
+                 const std::string& modelName, SIPParams& params,
+                 std::vector<std::int64_t>& actions) {
+    params.setExposureEntries(256);
+    params.setImageType(imageType);
+    std::int32_t level = 0;
+    if (const auto value = plistNumber(step.find("defaultBkgRemoval"))) {
+        level = static_cast<std::int32_t>(*value);
+        MRV_LOG_DEBUGF("defaultBkgRemoval from plist : %d", level);
+    }
+    auto table =
+        Tables::getAutoExposureTable_withImageType_withResolution_withSRGBConversion_forModelName(
+            level, imageType, resolution, false, modelName);
+    params.setExposureLutTable(table.value_or(std::vector<std::uint8_t>{}));
+    if (table && !table->empty()) actions.push_back(kActionExposure);
+}
+
+// 180 degrees more, kept within 0..359.
+std::int32_t turnedBack(std::int32_t angle) { return angle + 180 <= 359 ? angle + 180 : angle - 180; }
+
+}  // namespace
+
+std::string VirtualScanner::rawDumpPath(const std::string& base, const char* suffix) const {
+    std::string path = base;
+    path += '_';
+    path += std::to_string(currentPageIndex_);
+    path += suffix;
+    return path;
+}
+
+std::optional<std::uint32_t> VirtualScanner::storedPageOrientation() const {
+    const bool even = scanParam_.duplex && currentPageIndex_ % 2 == 0;
+    return plistUnsigned(
+        scanImageSettings_.find(even ? "evenPageOrientation" : "oddPageOrientation"));
+}
+
+std::shared_ptr<SIPWrapper> VirtualScanner::prepareKEL_AtTheBeginOfEachPage_withSettings(
+    _MRVScanParams settings) {
+    dumpFileFromDevice_.clear();
+    dumpFileToICAFinal_.clear();
+    if (Log_SupportExportRawDeviceFile()) {
+        if (const auto base = Log_GenerateRawFilePathBaseOnTime(); base && !base->empty()) {
+            dumpFileFromDevice_ = rawDumpPath(*base, "_rawDevice.bin");
+            dumpFileToICAFinal_ = rawDumpPath(*base, "_rawFinal.bin");
+            for (const auto& path : {dumpFileFromDevice_, dumpFileToICAFinal_})
+                if (std::FILE* f = std::fopen(path.c_str(), "wb")) std::fclose(f);
+        }
+    }
+    ++currentPageIndex_;
+    bNeedSwapPageSizeForRotate_ = false;
+
+    auto params = std::make_shared<SIPParams>();
+    const bool colour = pixelType() == 2;
+    const std::int32_t imageType = colour ? 1 : 3;
+    params->setColorType(colour ? 4 : 1);
+    params->setImageType(imageType);
+    const auto& info = scannerOutputImageInfor_;
+    params->setInWidth(info.imageArea_bitmapPixelWidth);
+    params->setInHeight(info.imageArea_bitmapPixelHeight);
+    const bool scale = uiScanReqInforParam_.bNeedScale != 0;
+    params->setOutWidth(scale ? uiScanReqInforParam_.width : info.imageArea_bitmapPixelWidth);
+    params->setOutHeight(scale ? uiScanReqInforParam_.height : info.imageArea_bitmapPixelHeight);
+    params->setBitsPerChannel(info.bitmapBitsPerComponent);
+    params->setChannelNumber(info.bitmapNumComponents);
+
+    std::vector<std::int64_t> actions;
+    const auto resolution = static_cast<std::int32_t>(settings.resolutionX);
+    const auto order = readModulePropertyList("IP_Order_ScanDriver");
+    const auto* steps = order ? modelSteps(*order, modelName_) : nullptr;
+    for (const auto& step : steps ? *steps : PlistValue::Array{}) {
+        if (step.asDictionary() && step.asDictionary()->empty()) continue;
+        const auto* type = step.find("type");
+        if (!type || !type->asString() || type->asString()->empty()) break;
+        if (*type->asString() == "kIPProcessIDScale") {
+            if (scale) actions.push_back(kActionScale);
+        } else if (*type->asString() == "kIPProcessIDSharpness") {
+            addSharpness(step, imageType, resolution, modelName_, *params, actions);
+        } else if (*type->asString() == "kIPProcessIDExposure") {
+            addExposure(step, imageType, resolution, modelName_, *params, actions);
+        }
+    }
+    if (scale && std::find(actions.begin(), actions.end(), kActionScale) == actions.end())
+        actions.insert(actions.begin(), kActionScale);
+
+    std::int32_t angle = 0;
+    if (settings.scanMode == kMRVScanModeFeeder && !isDocumentUTI_ICA_RAW()) {
+        switch (storedPageOrientation().value_or(0)) {
+            case 3:
+                angle = 180;
+                break;
+            case 6:
+                angle = 270;
+                bNeedSwapPageSizeForRotate_ = true;
+                break;
+            case 8:
+                angle = 90;
+                bNeedSwapPageSizeForRotate_ = true;
+                break;
+            default:
+                break;
+        }
+        if (settings.duplex && currentPageIndex_ % 2 == 0) {
+            if (bSupportBackSideDirection_ && deviceCapacity_ &&
+                deviceCapacity_->backSideDirection() != 0)
+                angle = turnedBack(angle);
+            angle = turnedBack(angle);
+        }
+    }
+    if (angle != 0) params->setRotateAngle(angle);
+    if (bNeedSwapPageSizeForRotate_) {
+        const auto inWidth = params->inWidth(), outWidth = params->outWidth();
+        params->setInWidth(params->inHeight());
+        params->setInHeight(inWidth);
+        params->setOutWidth(params->outHeight());
+        params->setOutHeight(outWidth);
+    }
+    return std::make_shared<SIPWrapper>(std::move(params), std::move(actions));
+}

@@ -1,0 +1,324 @@
+// Page data from the scan job through the page's image-processing job: raw and VELL rows are
+// cut to the image area and pushed into a job running on the global queue while its output
+// goes to the host; a JPEG page is collected whole, decoded by the device JPEG decoder and
+// run through its job on this thread. At the end of a page the job is drained and closed.
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
+#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
+#include "FWKImageProcess/MRVSIPJpegDecodeWrapper.h"
+#include "FWKImageProcess/MRVSIPWrapper.h"
+#include "Logger/Logger.h"
+#include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
+#include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
+
+using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
+using SIPWrapper = comKorvalenNdLoomfieldScannerMRVSIPWrapper;
+using JpegDecoder = comKorvalenNdLoomfieldScannerMRVSIPJpegDecodeWrapper;
+
+namespace {
+
+constexpr OSErr kPageFailed = -9903;
+constexpr OSErr kJobFailed = -9912;
+constexpr std::chrono::duration<double> kJobPoll{0.05};
+constexpr std::chrono::duration<double> kJobStep{0.005};
+constexpr std::uint32_t kStepsPerHostPoll =
+    static_cast<std::uint32_t>(kJobPoll / kJobStep + 0.5);
+constexpr std::uint64_t kJpegSlack = 0x100000;
+
+}  // namespace
+
+void VirtualScanner::appendToDumpFile(const std::string& path,
+                                      std::span<const std::uint8_t> data) {
+    if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+}
+
+void VirtualScanner::ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+    std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
+    bool isPageFinish, bool* outNeedCancel) {
+    if (IsdeviceScanOutputIsJpeg()) {
+        ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+            data, settings, isPageFirstData, isPageFinish, outNeedCancel);
+        return;
+    }
+    if (isPageFirstData) {
+        pendingDataFromScanner_.clear();
+        if (!startRawPage(settings)) return failPage(outNeedCancel);
+    }
+    if (!userRequestCancel_) {
+        if (!sipWrap_) {
+            MRV_LOG_DEBUG("KEL is NULL");
+            return failPage(outNeedCancel);
+        }
+        if (sipWrap_->hasError() != 0) {
+            MRV_LOG_DEBUG("KEL init error");
+            sipWrap_->requestCancelSIP();
+            sipWrap_.reset();
+            return failPage(outNeedCancel);
+        }
+        if (!convertTransareaImageData_toImageAreaThenSendToKEL(data, sipWrap_.get())) {
+            MRV_LOG_DEBUG("convertTransareaImageData error");
+            return failPage(outNeedCancel);
+        }
+        if (auto rows = sipWrap_->getDataOutFromSIP(); rows && !rows->empty())
+            sendDataOut(*rows);
+        else if (CheckUserRequestCancel())
+            userRequestCancel_ = true;
+    }
+    if (!userRequestCancel_ && isPageFinish) finishingPageThenNotifyICA_OutNeedCancel(outNeedCancel);
+    if (userRequestCancel_) {
+        if (outNeedCancel) *outNeedCancel = true;
+        cancelPage();
+    }
+}
+
+bool VirtualScanner::startRawPage(_MRVScanParams settings) {
+    sipWrap_ = prepareKEL_AtTheBeginOfEachPage_withSettings(settings);
+    if (!sipWrap_) {
+        MRV_LOG_DEBUG("KEL is NULL");
+        return false;
+    }
+    sendDataStart();
+    sipWrap_->setDelegateInSameThread(nullptr);
+    sipWrap_->activateSIP_BackGround();
+    return true;
+}
+
+void VirtualScanner::ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+    std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
+    bool isPageFinish, bool* outNeedCancel) {
+    if (isPageFirstData) compressedDataFromScanner_.clear();
+    // A coded page far beyond the size of its rows is not a page this scan asked for.
+    const auto& info = scannerOutputImageInfor_;
+    const std::uint64_t limit =
+        2 * std::uint64_t{info.tran_bitmapBytesPerRow} * info.tran_bitmapPixelHeight + kJpegSlack;
+    if (compressedDataFromScanner_.size() + data.size() > limit) {
+        MRV_LOG_ERROR("kelJpegDecompress can not setup because JpegData invalid");
+        compressedDataFromScanner_.clear();
+        failPage(outNeedCancel);
+        return;
+    }
+    compressedDataFromScanner_.insert(compressedDataFromScanner_.end(), data.begin(), data.end());
+    if (CheckUserRequestCancel()) {
+        userRequestCancel_ = true;
+    } else if (isPageFinish && !finishJpegPage(settings, outNeedCancel)) {
+        failPage(outNeedCancel);
+    }
+    if (userRequestCancel_) {
+        if (outNeedCancel) *outNeedCancel = true;
+        cancelPage();
+    }
+}
+
+bool VirtualScanner::finishJpegPage(_MRVScanParams settings, bool* outNeedCancel) {
+    // The decoder reads the page's bytes while the job runs; the collection buffer is free
+    // for the next page at once.
+    const std::vector<std::uint8_t> page = std::move(compressedDataFromScanner_);
+    compressedDataFromScanner_.clear();
+    if (Log_SupportExportRawDeviceFile()) {
+        if (const auto base = Log_GenerateRawFilePathBaseOnTime(); base && !base->empty()) {
+            appendToDumpFile(rawDumpPath(*base, "_rawJpegDevice.jpeg"), page);
+        }
+    }
+    kelJpegDecompress_ = std::make_shared<JpegDecoder>();
+    auto& info = scannerOutputImageInfor_;
+    std::uint32_t realWidth = 0, realHeight = 0;
+    if (!kelJpegDecompress_
+             ->setupWithJpegInputData_withSizeWidth_withSizeHeight_withScanResolution_outSizeWidth_outSizeHeight_withBytePerPixel(
+                 &page, info.tran_bitmapPixelWidth, info.tran_bitmapPixelHeight,
+                 settings.resolutionX, &realWidth, &realHeight, info.bitmapBytePerPixel)) {
+        MRV_LOG_ERROR("kelJpegDecompress can not setup because JpegData invalid");
+        return false;
+    }
+    if (!acceptJpegSize(realWidth, realHeight)) return false;
+
+    sipWrap_ = prepareKEL_AtTheBeginOfEachPage_withSettings(settings);
+    if (!sipWrap_) {
+        MRV_LOG_DEBUG("KEL is NULL");
+        return false;
+    }
+    sendDataStart();
+    sipWrap_->setDelegateInSameThread(this);
+    sipWrap_->runSIP_InCurrentThread();
+    if (!userRequestCancel_) finishingPageThenNotifyICA_OutNeedCancel(outNeedCancel);
+    kelJpegDecompress_.reset();
+    return true;
+}
+
+bool VirtualScanner::acceptJpegSize(std::uint32_t realWidth, std::uint32_t realHeight) {
+    auto& info = scannerOutputImageInfor_;
+    if (realWidth == 0 || realHeight == 0) {
+        MRV_LOG_ERROR("outRealWidth or outRealHeight is invalid");
+        return false;
+    }
+    if (realWidth == info.tran_bitmapPixelWidth && realHeight == info.tran_bitmapPixelHeight)
+        return true;
+    if (!driverAcceptSizeDifferenceFromDevice_) {
+        MRV_LOG_ERROR("outRealWidth or outRealHeight is invalid");
+        return false;
+    }
+    // The cut follows the page's real rows, so the row sizes follow its real width.
+    info.tran_bitmapPixelWidth = realWidth;
+    info.tran_bitmapPixelHeight = realHeight;
+    info.tran_bitmapBytesPerRow = realWidth * info.bitmapBytePerPixel;
+    info.imageArea_bitmapPixelHeight = realHeight;
+    const std::uint16_t widthBase = deviceCapacity_ ? deviceCapacity_->transferWidthBase() : 1;
+    if (widthBase == 1 || info.imageArea_bitmapPixelWidth > realWidth) {
+        info.imageArea_bitmapPixelWidth = realWidth;
+        info.imageArea_bitmapBytesPerRow = realWidth * info.bitmapBytePerPixel;
+    }
+    if (!uiScanReqInforParam_.bNeedScale) {
+        uiScanReqInforParam_.width = info.imageArea_bitmapPixelWidth;
+        uiScanReqInforParam_.height = info.imageArea_bitmapPixelHeight;
+    }
+    // The device's own size must keep within the model's limits like a requested one.
+    _ScaleInformation real = uiScanReqInforParam_;
+    real.width = info.imageArea_bitmapPixelWidth;
+    real.height = info.imageArea_bitmapPixelHeight;
+    return CheckScanSizeMax(real) == 0 && CheckScanSizeMax(uiScanReqInforParam_) == 0;
+}
+
+bool VirtualScanner::convertTransareaImageData_toImageAreaThenSendToKEL(
+    std::span<const std::uint8_t> data, SIPWrapper* job) {
+    if (!dumpFileFromDevice_.empty() && Log_SupportExportRawDeviceFile())
+        appendToDumpFile(dumpFileFromDevice_, data);
+    const auto& info = scannerOutputImageInfor_;
+    const std::size_t inRow = info.tran_bitmapBytesPerRow;
+    const std::size_t outRow = info.imageArea_bitmapBytesPerRow;
+    if (!job || inRow == 0 || outRow == 0 || outRow > inRow) {
+        MRV_LOG_ERROR("Error: parameter error");
+        return false;
+    }
+    if (inRow == outRow) {
+        job->sendDataInToSIP_ofSize(data.data(), data.size());
+        return true;
+    }
+    if (info.bitmapBitsPerPixel < 8) {
+        MRV_LOG_FATAL("*** INVALID color setting: B/W image, bitDepth == 1 not supported ***");
+        return false;
+    }
+    pendingDataFromScanner_.insert(pendingDataFromScanner_.end(), data.begin(), data.end());
+    const std::size_t rows = pendingDataFromScanner_.size() / inRow;
+    if (rows == 0) return true;
+    std::vector<std::uint8_t> cut(rows * outRow);
+    const std::uint8_t* in = pendingDataFromScanner_.data();
+    for (std::size_t r = 0; r < rows; ++r)
+        std::copy_n(in + r * inRow, outRow, cut.data() + r * outRow);
+    job->sendDataInToSIP_ofSize(cut.data(), cut.size());
+    pendingDataFromScanner_.erase(pendingDataFromScanner_.begin(),
+                                  pendingDataFromScanner_.begin() +
+                                      static_cast<std::ptrdiff_t>(rows * inRow));
+    return true;
+}
+
+bool VirtualScanner::sipRequestMoreInputData() {
+    if (userRequestCancel_) {
+        MRV_LOG_DEBUG("sipRequestMoreInputData stop: because ICA request cancel");
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> block;
+    if (!kelJpegDecompress_) {
+        MRV_LOG_ERROR("kelJpegDecompress can not init");
+    } else if (!sipWrap_) {
+        MRV_LOG_ERROR("sipWrap can not init");
+    } else if (block = kelJpegDecompress_->getOutputBlockData(); !block) {
+        MRV_LOG_ERROR("decompressBlockData can not get");
+    } else if (!convertTransareaImageData_toImageAreaThenSendToKEL(*block, sipWrap_.get())) {
+        MRV_LOG_DEBUG("convertTransareaImageData error");
+    } else {
+        return true;
+    }
+    scanErrorCode_ = kPageFailed;
+    return false;
+}
+
+bool VirtualScanner::sipSendFinishData(const std::vector<std::uint8_t>& data) {
+    if (userRequestCancel_) {
+        MRV_LOG_DEBUG("sipSendFinishData stop: because ICA request cancel");
+        return false;
+    }
+    sendDataOut(data);
+    return true;
+}
+
+void VirtualScanner::finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCancel) {
+    if (!sipWrap_) return;
+    sipWrap_->informDeviceReach_STATUS_IMAGE_END();
+    for (std::uint32_t steps = 0;;) {
+        const bool done = sipWrap_->isSIPProcessDone();
+        if (auto rows = sipWrap_->getDataOutFromSIP(); rows && !rows->empty()) sendDataOut(*rows);
+        if (done) {
+            if (sipWrap_->hasError() != 0) {
+                scanErrorCode_ = kJobFailed;
+                if (outNeedCancel) *outNeedCancel = true;
+                if (finalScanImageFileGenerator_) {
+                    finalScanImageFileGenerator_->requestCancel();
+                    finalScanImageFileGenerator_.reset();
+                }
+                return;
+            }
+            if (!userRequestCancel_) sendDataEnd();
+            sipWrap_->requestCancelSIP();
+            sipWrap_.reset();
+            if (finalScanImageFileGenerator_) {
+                finalScanImageFileGenerator_->requestCancel();
+                finalScanImageFileGenerator_.reset();
+            }
+            convertDumpFiles();
+            return;
+        }
+        // The job is asked again after a short step; the host every kJobPoll.
+        if (sleeper_)
+            sleeper_(kJobStep);
+        else
+            std::this_thread::sleep_for(kJobStep);
+        if (++steps % kStepsPerHostPoll == 0 && CheckUserRequestCancel()) {
+            userRequestCancel_ = true;
+            return;
+        }
+    }
+}
+
+void VirtualScanner::convertDumpFiles() {
+    if (Log_SupportExportRawDeviceFile()) {
+        using Utility = comKorvalenNdLoomfieldScannerMRVUtility;
+        const auto& info = scannerOutputImageInfor_;
+        const bool gray = info.bitmapNumComponents == 1;
+        std::uint32_t width = uiScanReqInforParam_.width, height = uiScanReqInforParam_.height;
+        if (bNeedSwapPageSizeForRotate_) std::swap(width, height);
+        if (!dumpFileFromDevice_.empty())
+            Utility::
+                CreateTiffImageFromRawFile_withImageWidth_withImageHeight_withIsGray_withIsBW_withOutFilePath(
+                    dumpFileFromDevice_, info.tran_bitmapPixelWidth, info.tran_bitmapPixelHeight,
+                    gray, false, dumpFileFromDevice_ + ".tiff");
+        if (!dumpFileToICAFinal_.empty())
+            Utility::
+                CreateTiffImageFromRawFile_withImageWidth_withImageHeight_withIsGray_withIsBW_withOutFilePath(
+                    dumpFileToICAFinal_, width, height, gray, bitDepth() == 1,
+                    dumpFileToICAFinal_ + ".tiff");
+    }
+    dumpFileFromDevice_.clear();
+    dumpFileToICAFinal_.clear();
+}
+
+void VirtualScanner::cancelPage() {
+    if (sipWrap_) {
+        sipWrap_->requestCancelSIP();
+        sipWrap_.reset();
+    }
+    if (finalScanImageFileGenerator_) {
+        finalScanImageFileGenerator_->requestCancel();
+        finalScanImageFileGenerator_.reset();
+    }
+}
+
+void VirtualScanner::failPage(bool* outNeedCancel) {
+    scanErrorCode_ = kPageFailed;
+    if (outNeedCancel) *outNeedCancel = true;
+    if (userRequestCancel_) cancelPage();
+}
