@@ -34,7 +34,7 @@ using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErr
 constexpr unsigned kJpegQuality = 75;
 // About this many bytes of rows go to the library a call: one wait on the source per band,
 // not per row.
-constexpr std::size_t kBandBytes = 0x40000;
+constexpr std::size_t kBandBytes = 0x10000;
 
 std::size_t bandRows(const ImageRows& rows) {
     return std::max<std::size_t>(1, kBandBytes / rows.pixelBytes());
@@ -169,8 +169,10 @@ bool writePDF(const std::string& path, ImageRows& rows) {
     if (!fitsLibrary(rows)) return false;
     Job job;
     kel::KEL_Header header(job);
-    InvertedRows inverted{&rows, std::vector<std::uint8_t>(bandRows(rows) * rows.pixelBytes())};
-    kel::KEL_Engine* source = rows.layout() == RowLayout::gray1
+    const bool oneBit = rows.layout() == RowLayout::gray1;
+    InvertedRows inverted{
+        &rows, std::vector<std::uint8_t>(oneBit ? bandRows(rows) * rows.pixelBytes() : 0)};
+    kel::KEL_Engine* source = oneBit
                                   ? rawSource(job, header, rows, kel::KEL_ColorType::gray_reverse(),
                                               &InvertedRows::next, &inverted)
                                   : rowSource(job, header, rows);
