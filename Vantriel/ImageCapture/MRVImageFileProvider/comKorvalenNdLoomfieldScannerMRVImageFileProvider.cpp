@@ -22,9 +22,8 @@ namespace {
 
 std::atomic<double> gAppKitVersionNumber{2299};
 
-// The queue's unit: rows are queued in bands of at most this size (longer runs split, shorter
-// ones joined), so that the writer starts on the first band while the next is copied in.
-constexpr std::size_t kBandBytes = 0x10000;
+// Bands smaller than this join the last queued one; a new band has at least this room.
+constexpr std::size_t kJoinedBandBytes = 0x10000;
 
 void pauseOneStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
@@ -121,45 +120,38 @@ void Provider::sendDataInToProcess_ofSize(const std::uint8_t* data, std::size_t 
     spoolLocked(data, size);
 }
 
-// Rows onto the queue; false when out of memory.
+// Rows onto the queue as one band, or joined to the last one; false when out of memory.
 bool Provider::queueRows(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> band;
     {
         std::lock_guard lock(lock_);
         if (appendToLastBandLocked(data, size)) {
             dataChanged_.notify_all();
             return true;
         }
-    }
-    for (std::size_t at = 0; at < size;) {
-        const std::size_t n = std::min(kBandBytes, size - at);
-        std::vector<std::uint8_t> band;
-        {
-            std::lock_guard lock(lock_);
-            if (!spareBands_.empty()) {
-                band = std::move(spareBands_.back());
-                spareBands_.pop_back();
-            }
+        if (!spareBands_.empty()) {
+            band = std::move(spareBands_.back());
+            spareBands_.pop_back();
         }
-        try {
-            // Copied while the writer goes on reading the bands before it.
-            band.reserve(kBandBytes);
-            band.assign(data + at, data + at + n);
-            std::lock_guard lock(lock_);
-            waitingForProcessData_.push_back(std::move(band));
-            waitingBytes_ += n;
-        } catch (...) {
-            return false;
-        }
-        dataChanged_.notify_all();
-        at += n;
     }
+    try {
+        // Copied while the writer goes on reading the bands before it.
+        band.reserve(std::max(size, kJoinedBandBytes));
+        band.assign(data, data + size);
+        std::lock_guard lock(lock_);
+        waitingForProcessData_.push_back(std::move(band));
+        waitingBytes_ += size;
+    } catch (...) {
+        return false;
+    }
+    dataChanged_.notify_all();
     return true;
 }
 
-// Rows shorter than a band join the last queued one while it has room, so that each band holds
-// rows worth its bookkeeping.
+// Small bands join the last queued one while it has room, so that each queued band holds rows
+// worth its bookkeeping.
 bool Provider::appendToLastBandLocked(const std::uint8_t* data, std::size_t size) {
-    if (size >= kBandBytes || waitingForProcessData_.empty()) return false;
+    if (size >= kJoinedBandBytes || waitingForProcessData_.empty()) return false;
     std::vector<std::uint8_t>& last = waitingForProcessData_.back();
     if (last.capacity() - last.size() < size) return false;
     last.insert(last.end(), data, data + size);  // within its capacity: cannot fail

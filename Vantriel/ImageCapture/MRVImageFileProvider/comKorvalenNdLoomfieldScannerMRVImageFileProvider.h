@@ -75,8 +75,8 @@ private:
     std::mutex lock_;  // the object lock: every flag and the queue
     // Wakes a data source waiting for rows early: new rows, the end of the data, a cancel.
     std::condition_variable dataChanged_;
-    // The queued rows in bands of up to 64 KiB (longer runs split, shorter ones joined), each
-    // copied in outside the lock; bands that have been read are kept for new rows.
+    // The queued rows in the bands they came in (small ones joined), each copied in outside the
+    // lock; bands that have been read are kept for new rows.
     std::deque<std::vector<std::uint8_t>> waitingForProcessData_;
     std::size_t waitingStart_ = 0;  // bytes of the front band already consumed
     std::size_t waitingBytes_ = 0;  // queued bytes not yet consumed

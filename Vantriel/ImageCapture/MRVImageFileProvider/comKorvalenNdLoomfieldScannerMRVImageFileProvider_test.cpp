@@ -103,7 +103,7 @@ TEST_F(ImageFileProviderTest, ReadWaitsForTheRestOfTheRequest) {
 
 TEST_F(ImageFileProviderTest, BandsOfAnySizeComeOutInOrder) {
     auto w = writer();
-    // Short runs join the band before them, long ones are split; reads cross the bands. The
+    // Small bands join the one before them, large ones are their own; reads cross them. The
     // second round goes into the bands the first round emptied.
     const std::size_t sizes[] = {3, 70000, 5, 0x10000, 1, 0xFFFF, 200000, 2};
     for (int round = 0; round < 2; ++round) {
