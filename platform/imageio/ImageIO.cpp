@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -104,18 +106,38 @@ ImageRows::ImageRows(const Image& image, const platform::PlistValue* properties)
     : image_(image),
       layout_(*layoutOf(image.bitsPerComponent, image.bitsPerPixel, image.space)),
       pixelBytes_((image.width * image.bitsPerPixel + 7) / 8),
-      row_(image.bytesPerRow) {
+      rowsLeft_(image.height) {
     dpiX_ = numberAt(properties, "DPIWidth");
     dpiY_ = numberAt(properties, "DPIHeight");
     const double orientation = numberAt(properties, "Orientation");
     if (orientation >= 1 && orientation <= 8) orientation_ = static_cast<int>(orientation);
 }
 
-std::optional<std::span<const std::uint8_t>> ImageRows::next() {
-    if (image_.provider->read(row_.data(), row_.size()) != row_.size()) return std::nullopt;
+std::optional<std::span<const std::uint8_t>> ImageRows::nextRows(std::size_t maxRows) {
+    // The image's byte count fits a size_t (CGImageCreate), so does that of its rows left.
+    const std::size_t wanted = std::min(maxRows, rowsLeft_);
+    if (ended_ || wanted == 0) return std::nullopt;
+    try {
+        if (rows_.size() < wanted * image_.bytesPerRow) rows_.resize(wanted * image_.bytesPerRow);
+    } catch (...) {
+        ended_ = true;  // no memory for the rows: the writer fails
+        return std::nullopt;
+    }
+    const std::size_t read = image_.provider->read(rows_.data(), wanted * image_.bytesPerRow);
+    const std::size_t count = read / image_.bytesPerRow;
+    if (count < wanted) ended_ = true;  // a short read is the end of the data
+    if (count == 0) return std::nullopt;
+    rowsLeft_ -= count;
+    // Each row's pixel bytes moved up behind the previous row's, padding bits cleared.
     const std::size_t spare = pixelBytes_ * 8 - image_.width * image_.bitsPerPixel;
-    if (spare != 0) row_[pixelBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-    return std::span<const std::uint8_t>(row_.data(), pixelBytes_);
+    for (std::size_t y = 0; y < count; ++y) {
+        std::uint8_t* row = rows_.data() + y * pixelBytes_;
+        if (y != 0 && pixelBytes_ != image_.bytesPerRow) {
+            std::memmove(row, rows_.data() + y * image_.bytesPerRow, pixelBytes_);
+        }
+        if (spare != 0) row[pixelBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+    }
+    return std::span<const std::uint8_t>(rows_.data(), count * pixelBytes_);
 }
 
 void registerImageWriter(const std::string& typeIdentifier, ImageWriter writer) {

@@ -77,7 +77,10 @@ public:
     // 1 (upright) unless the properties say 1..8.
     int orientation() const { return orientation_; }
     // The next row's pixel bytes, or none when the data end early (the writer then fails).
-    std::optional<std::span<const std::uint8_t>> next();
+    std::optional<std::span<const std::uint8_t>> next() { return nextRows(1); }
+    // The next rows, at most maxRows of them in one read of the data, each pixelBytes() long one
+    // after the other; fewer when the data end early, none when not one more row is there.
+    std::optional<std::span<const std::uint8_t>> nextRows(std::size_t maxRows);
 
 private:
     const Image& image_;
@@ -86,7 +89,9 @@ private:
     double dpiX_ = 0;
     double dpiY_ = 0;
     int orientation_ = 1;
-    std::vector<std::uint8_t> row_;
+    std::size_t rowsLeft_;
+    bool ended_ = false;  // the data ended before the image did
+    std::vector<std::uint8_t> rows_;
 };
 
 // Writes the whole image to the file; false on any failure (the caller removes the file).

@@ -190,6 +190,55 @@ TEST_F(ImageIOTest, PNGAndBMPDecodeToTheInputPixels) {
     }
 }
 
+// The pixel bytes of each fixture row, one after the other, 1-bit padding bits cleared.
+std::vector<std::uint8_t> packedRows(const Layout& l, const std::vector<std::uint8_t>& bytes,
+                                     std::size_t bytesPerRow, std::size_t rows) {
+    const std::size_t pixelBytes = (kWidth * l.bpp + 7) / 8;
+    std::vector<std::uint8_t> out;
+    for (std::size_t y = 0; y < rows; ++y) {
+        out.insert(out.end(), &bytes[y * bytesPerRow], &bytes[y * bytesPerRow] + pixelBytes);
+        if (l.bpp == 1) out.back() &= 0xF8;
+    }
+    return out;
+}
+
+TEST_F(ImageIOTest, BandsOfRowsArePackedAndStopAtTheImageOrTheData) {
+    for (const Layout& l : kLayouts) {
+        const std::size_t bytesPerRow = (kWidth * l.bpp + 7) / 8 + 3;
+        const auto bytes = fixtureRows(l, bytesPerRow);
+        struct Case {
+            std::size_t dataBytes, maxRows;
+            std::vector<std::size_t> bands;  // rows per call until none
+        };
+        const Case cases[] = {
+            {bytes.size(), 2, {2, 2, 1}},                   // the last band ends with the image
+            {bytes.size() - 1, 3, {3, 1}},                  // the data end inside the last row
+            {bytes.size() - bytesPerRow, 1, {1, 1, 1, 1}},  // a whole row missing
+        };
+        for (const Case& c : cases) {
+            std::vector<std::uint8_t> data(bytes.begin(), bytes.begin() + c.dataBytes);
+            // A whole page has a row more behind it, which stays unread.
+            if (c.dataBytes == bytes.size()) data.resize(data.size() + bytesPerRow, 0x11);
+            ArraySource source{data};
+            const auto image = CGImageCreate(kWidth, kHeight, l.bpc, l.bpp, bytesPerRow, l.space,
+                                             arrayProvider(source));
+            ImageRows rows(*image, nullptr);
+            std::vector<std::uint8_t> got;
+            std::vector<std::size_t> bands;
+            while (const auto band = rows.nextRows(c.maxRows)) {
+                bands.push_back(band->size() / rows.pixelBytes());
+                got.insert(got.end(), band->begin(), band->end());
+            }
+            EXPECT_EQ(bands, c.bands) << l.name << " " << c.dataBytes;
+            std::size_t whole = 0;
+            for (std::size_t n : c.bands) whole += n;
+            EXPECT_EQ(got, packedRows(l, bytes, bytesPerRow, whole))
+                << l.name << " " << c.dataBytes;
+            EXPECT_LE(source.at, bytes.size()) << l.name;
+        }
+    }
+}
+
 TEST_F(ImageIOTest, ShortDataFailsAndLeavesNoFile) {
     for (const char* type : {"public.png", "com.microsoft.bmp", kRecordingType}) {
         installRecordingWriter();

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,9 @@ namespace imageio = platform::imageio;
 namespace {
 
 std::atomic<double> gAppKitVersionNumber{2299};
+
+// Bands smaller than this join the last queued one; a new band has at least this room.
+constexpr std::size_t kJoinedBandBytes = 0x10000;
 
 void pauseOneStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
@@ -97,7 +101,7 @@ void Provider::activateBackGround() {
 
 bool Provider::isAllowToAddToWaitingData() {
     std::lock_guard lock(lock_);
-    return waitingForProcessData_.size() - waitingStart_ <= kMaxWaitingData;
+    return waitingBytes_ <= kMaxWaitingData;
 }
 
 void Provider::sendDataInToProcess_ofSize(const std::uint8_t* data, std::size_t size) {
@@ -106,15 +110,56 @@ void Provider::sendDataInToProcess_ofSize(const std::uint8_t* data, std::size_t 
         return;
     }
     if (data == nullptr || size == 0) return;
+    const bool queued = queueRows(data, size);
     std::lock_guard lock(lock_);
-    try {
-        waitingForProcessData_.insert(waitingForProcessData_.end(), data, data + size);
-    } catch (...) {
+    if (!queued) {
         MRV_LOG_FATAL("sendDataInToProcess: out of memory");
         mHasError_ = true;
         return;
     }
+    spoolLocked(data, size);
+}
+
+// Rows onto the queue as one band, or joined to the last one; false when out of memory.
+bool Provider::queueRows(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> band;
+    {
+        std::lock_guard lock(lock_);
+        if (appendToLastBandLocked(data, size)) {
+            dataChanged_.notify_all();
+            return true;
+        }
+        if (!spareBands_.empty()) {
+            band = std::move(spareBands_.back());
+            spareBands_.pop_back();
+        }
+    }
+    try {
+        // Copied while the writer goes on reading the bands before it.
+        band.reserve(std::max(size, kJoinedBandBytes));
+        band.assign(data, data + size);
+        std::lock_guard lock(lock_);
+        waitingForProcessData_.push_back(std::move(band));
+        waitingBytes_ += size;
+    } catch (...) {
+        return false;
+    }
     dataChanged_.notify_all();
+    return true;
+}
+
+// Small bands join the last queued one while it has room, so that each queued band holds rows
+// worth its bookkeeping.
+bool Provider::appendToLastBandLocked(const std::uint8_t* data, std::size_t size) {
+    if (size >= kJoinedBandBytes || waitingForProcessData_.empty()) return false;
+    std::vector<std::uint8_t>& last = waitingForProcessData_.back();
+    if (last.capacity() - last.size() < size) return false;
+    last.insert(last.end(), data, data + size);  // within its capacity: cannot fail
+    waitingBytes_ += size;
+    return true;
+}
+
+void Provider::spoolLocked(const std::uint8_t* data, std::size_t size) {
     if (!tempDataFilePath_ || bTempDataFileCreateDone_) return;
     if (tempDataFileHandle_ == nullptr) {
         MRV_LOG_DEBUGF("tempDataFilePath:%s", tempDataFilePath_->c_str());
@@ -189,24 +234,34 @@ void Provider::requestCancel() {
 }
 
 std::size_t Provider::takeLocked(std::uint8_t* destination, std::size_t count) {
-    const std::size_t available = waitingForProcessData_.size() - waitingStart_;
-    const std::size_t n = std::min(available, count);
-    if (destination != nullptr && n != 0) {
-        std::memcpy(destination, waitingForProcessData_.data() + waitingStart_, n);
+    std::size_t done = 0;
+    while (done < count && !waitingForProcessData_.empty()) {
+        std::vector<std::uint8_t>& front = waitingForProcessData_.front();
+        const std::size_t n = std::min(front.size() - waitingStart_, count - done);
+        if (destination != nullptr) {
+            std::memcpy(destination + done, front.data() + waitingStart_, n);
+        }
+        waitingStart_ += n;
+        done += n;
+        if (waitingStart_ == front.size()) {
+            front.clear();
+            try {
+                spareBands_.push_back(std::move(front));
+            } catch (...) {
+                // Not kept: the band's memory goes back.
+            }
+            waitingForProcessData_.pop_front();
+            waitingStart_ = 0;
+        }
     }
-    waitingStart_ += n;
-    // Drop the consumed front once it is most of the buffer: each byte moves a bounded number
-    // of times.
-    if (waitingStart_ == waitingForProcessData_.size()) {
-        waitingForProcessData_.clear();
-        waitingStart_ = 0;
-    } else if (waitingStart_ > waitingForProcessData_.size() / 2) {
-        waitingForProcessData_.erase(
-            waitingForProcessData_.begin(),
-            waitingForProcessData_.begin() + static_cast<std::ptrdiff_t>(waitingStart_));
-        waitingStart_ = 0;
-    }
-    return n;
+    waitingBytes_ -= done;
+    return done;
+}
+
+void Provider::dropWaitingDataLocked() {
+    waitingForProcessData_.clear();
+    waitingStart_ = 0;
+    waitingBytes_ = 0;
 }
 
 std::size_t Provider::getBytes_ofSize(void* destination, std::size_t count) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -63,15 +64,23 @@ private:
     void Thread_BackGround();
     platform::imageio::DataProviderRef spoolProvider();
     void writeImage(platform::imageio::DataProviderRef provider);
+    bool queueRows(const std::uint8_t* data, std::size_t size);
+    bool appendToLastBandLocked(const std::uint8_t* data, std::size_t size);
+    void spoolLocked(const std::uint8_t* data, std::size_t size);
     void closeSpoolLocked();
     void removeSpoolLocked();
     std::size_t takeLocked(std::uint8_t* destination, std::size_t count);
+    void dropWaitingDataLocked();
 
     std::mutex lock_;  // the object lock: every flag and the queue
     // Wakes a data source waiting for rows early: new rows, the end of the data, a cancel.
     std::condition_variable dataChanged_;
-    std::vector<std::uint8_t> waitingForProcessData_;
-    std::size_t waitingStart_ = 0;  // bytes at the front already consumed
+    // The queued rows in the bands they came in (small ones joined), each copied in outside the
+    // lock; bands that have been read are kept for new rows.
+    std::deque<std::vector<std::uint8_t>> waitingForProcessData_;
+    std::size_t waitingStart_ = 0;  // bytes of the front band already consumed
+    std::size_t waitingBytes_ = 0;  // queued bytes not yet consumed
+    std::vector<std::vector<std::uint8_t>> spareBands_;
     std::optional<std::string> tempDataFilePath_;
     int tempDataFileDescriptor_ = -1;  // made with the name, opened for writing on first use
     std::FILE* tempDataFileHandle_ = nullptr;

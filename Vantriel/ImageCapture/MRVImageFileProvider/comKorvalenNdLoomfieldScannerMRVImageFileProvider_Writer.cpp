@@ -27,8 +27,7 @@ imageio::DataProviderRef Provider::spoolProvider() {
         {
             std::lock_guard lock(lock_);
             // Its bytes are in the spool file already.
-            waitingForProcessData_.clear();
-            waitingStart_ = 0;
+            dropWaitingDataLocked();
             if (mUserRequestCancel_) {
                 MRV_LOG_DEBUG("user cancelled");
                 return nullptr;

@@ -101,6 +101,30 @@ TEST_F(ImageFileProviderTest, ReadWaitsForTheRestOfTheRequest) {
               std::vector<std::uint8_t>(bytes, bytes + 10));
 }
 
+TEST_F(ImageFileProviderTest, BandsOfAnySizeComeOutInOrder) {
+    auto w = writer();
+    // Small bands join the one before them, large ones are their own; reads cross them. The
+    // second round goes into the bands the first round emptied.
+    const std::size_t sizes[] = {3, 70000, 5, 0x10000, 1, 0xFFFF, 200000, 2};
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::uint8_t> sent;
+        for (std::size_t size : sizes) {
+            for (std::size_t i = 0; i < size; ++i) {
+                sent.push_back(static_cast<std::uint8_t>((sent.size() * 131) >> 8 ^ round));
+            }
+            w->sendDataInToProcess_ofSize(sent.data() + sent.size() - size, size);
+        }
+        std::vector<std::uint8_t> got(sent.size());
+        for (std::size_t at = 0; at < got.size();) {
+            const std::size_t n = std::min<std::size_t>(9999, got.size() - at);
+            ASSERT_EQ(w->getBytes_ofSize(got.data() + at, n), n);
+            at += n;
+        }
+        EXPECT_EQ(got, sent) << round;
+        EXPECT_TRUE(w->isAllowToAddToWaitingData());
+    }
+}
+
 TEST_F(ImageFileProviderTest, WritesThePageAndKeepsTheFinishedFile) {
     auto w = writer();
     w->activateBackGround();

@@ -1,5 +1,6 @@
 #include "platform/imageio/kel/KelImageWriters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -31,15 +32,22 @@ using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErr
                                  kel::KEL_BlockWorkflow>;
 
 constexpr unsigned kJpegQuality = 75;
+// About this many bytes of rows go to the library a call: one wait on the source per band,
+// not per row.
+constexpr std::size_t kBandBytes = 0x10000;
 
-// Hands the library one row a call; false at the end of the data.
-bool nextRow(void* data) {
+std::size_t bandRows(const ImageRows& rows) {
+    return std::max<std::size_t>(1, kBandBytes / rows.pixelBytes());
+}
+
+// Hands the library a band of rows a call; false at the end of the data.
+bool nextBand(void* data) {
     auto* info = static_cast<kel::KEL_ReadMemoryCallbackInfo*>(data);
     auto* rows = static_cast<ImageRows*>(info->user_data);
-    const auto row = rows->next();
-    if (!row) return false;
-    info->data = row->data();
-    info->size = row->size();
+    const auto band = rows->nextRows(bandRows(*rows));
+    if (!band) return false;
+    info->data = band->data();
+    info->size = band->size();
     return true;
 }
 
@@ -67,7 +75,7 @@ kel::KEL_Engine* rawSource(Job& job, kel::KEL_Header& header, const ImageRows& r
 }
 
 kel::KEL_Engine* rowSource(Job& job, kel::KEL_Header& header, ImageRows& rows) {
-    return rawSource(job, header, rows, kel::KEL_ColorType::gray(), &nextRow, &rows);
+    return rawSource(job, header, rows, kel::KEL_ColorType::gray(), &nextBand, &rows);
 }
 
 bool run(Job& job, kel::KEL_Engine* last) {
@@ -117,23 +125,28 @@ bool writeTIFF(const std::string& path, ImageRows& rows) {
     return run(job, writer);
 }
 
-// 1-bit rows for the PDF's MMR image, whose set bit is black: each row inverted on its way.
+// 1-bit rows for the PDF's MMR image, whose set bit is black: each band inverted on its way.
 struct InvertedRows {
     ImageRows* rows;
-    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> band;
 
     static bool next(void* data) {
         auto* info = static_cast<kel::KEL_ReadMemoryCallbackInfo*>(data);
         auto* self = static_cast<InvertedRows*>(info->user_data);
-        const auto row = self->rows->next();
-        if (!row) return false;
-        for (std::size_t i = 0; i < row->size(); ++i) {
-            self->row[i] = static_cast<std::uint8_t>(~(*row)[i]);
+        const auto got = self->rows->nextRows(self->band.size() / self->rows->pixelBytes());
+        if (!got) return false;
+        for (std::size_t i = 0; i < got->size(); ++i) {
+            self->band[i] = static_cast<std::uint8_t>(~(*got)[i]);
         }
-        const std::size_t spare = row->size() * 8 - self->rows->width();
-        if (spare != 0) self->row[row->size() - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-        info->data = self->row.data();
-        info->size = row->size();
+        const std::size_t rowBytes = self->rows->pixelBytes();
+        const std::size_t spare = rowBytes * 8 - self->rows->width();
+        if (spare != 0) {
+            for (std::size_t end = rowBytes; end <= got->size(); end += rowBytes) {
+                self->band[end - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+            }
+        }
+        info->data = self->band.data();
+        info->size = got->size();
         return true;
     }
 };
@@ -156,8 +169,10 @@ bool writePDF(const std::string& path, ImageRows& rows) {
     if (!fitsLibrary(rows)) return false;
     Job job;
     kel::KEL_Header header(job);
-    InvertedRows inverted{&rows, std::vector<std::uint8_t>(rows.pixelBytes())};
-    kel::KEL_Engine* source = rows.layout() == RowLayout::gray1
+    const bool oneBit = rows.layout() == RowLayout::gray1;
+    InvertedRows inverted{
+        &rows, std::vector<std::uint8_t>(oneBit ? bandRows(rows) * rows.pixelBytes() : 0)};
+    kel::KEL_Engine* source = oneBit
                                   ? rawSource(job, header, rows, kel::KEL_ColorType::gray_reverse(),
                                               &InvertedRows::next, &inverted)
                                   : rowSource(job, header, rows);
