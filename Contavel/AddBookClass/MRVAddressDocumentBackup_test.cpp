@@ -9,90 +9,21 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Contavel/AddBookClass/MRVAddressDocument.h"
+#include "Contavel/AddBookClass/testing/MRVEmulatedDocumentTest.h"
 #include "Contavel/Common/MRVEditorUI.h"
-#include "Contavel/testing/MRVEditorTestBundle.h"
-#include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
-#include "platform/bundle/Bundle.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/ui/testing/ScriptedUser.h"
 #include "tools/abook/AbookListing.h"
-#include "tools/device-emulator/DeviceEmulator.h"
-#include "tools/device-emulator/HttpFrontEnd.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using device_emulator::DeviceEmulator;
 using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 using Datas = comKorvalenNdLoomfieldScannerMRVRecordDatas;
 
-platform::defaults::UserDefaults& defaults() {
-    return platform::defaults::UserDefaults::standardUserDefaults();
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 std::string text(const char* key) { return mrvMessageText(key); }
 
-class BackupRestore : public ::testing::Test {
+class BackupRestore : public MRVEmulatedDocumentTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("backup-restore-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(counter_++));
-        for (const char* sub : {"home", "data", "config"}) fs::create_directories(folder_ / sub);
-        ::setenv("HOME", (folder_ / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        platform::resetBundlesForTesting();
-        installEditorTestBundle();
-        platform::registerLoadedFramework(
-            {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
-        Facade::setPauseForTesting([] {});
-        defaults().registerDefaults(
-            {{"ConnectPrinterKey", platform::PlistValue::integer(3)},
-             {"ConfigMyFaxFileNameKey", platform::PlistValue::string("default_zu.pxd")}});
-        device_emulator::EmulatorConfig config;
-        config.abookFile = copyOfFixture();
-        device_ = std::make_unique<DeviceEmulator>(std::move(config));
-        http_ = std::make_unique<device_emulator::HttpFrontEnd>(*device_);
-        std::string error;
-        const auto port = http_->start(0, false, &error);
-        ASSERT_TRUE(port) << error;
-        platform::defaults::setProcessArguments(
-            {"-DFAXConnectionType", "NET", "-DFAXAddress", "127.0.0.1:" + std::to_string(*port)});
-        defaults().synchronize();
-        user_.answerNextAlertWithCode(1000);  // the retrieval success sheet
-        document_ = std::make_unique<MRVAddressDocument>();
-        document_->makeWindowControllers();
-        document_->showWindows();
-        QApplication::processEvents();
-        ASSERT_TRUE(document_->isDeviceDataShow());
-    }
-    void TearDown() override {
-        document_.reset();
-        if (http_) http_->stop();
-        Facade::setPauseForTesting(nullptr);
-        platform::defaults::setProcessArguments({});
-        defaults().synchronize();
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    std::string copyOfFixture() {
-        const fs::path book = folder_ / "book.bin";
-        fs::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", book);
-        return book.string();
-    }
     std::string shownListing() {
         Datas data;
         document_->writeRecordsTo(data);
@@ -109,9 +40,6 @@ protected:
                   0u);
         return path;
     }
-    std::string lastAlert() const {
-        return user_.shownAlerts().empty() ? "" : user_.shownAlerts().back().message;
-    }
     void restore(const std::string& path) {
         user_.answerNextPanel(platform::ui::ModalResponseOK, {path});
         user_.answerNextAlertWithCode(1000);
@@ -119,12 +47,6 @@ protected:
         QApplication::processEvents();
     }
 
-    static inline int counter_ = 0;
-    fs::path folder_;
-    std::unique_ptr<DeviceEmulator> device_;
-    std::unique_ptr<device_emulator::HttpFrontEnd> http_;
-    platform::ui::testing::ScriptedUser user_;
-    std::unique_ptr<MRVAddressDocument> document_;
 };
 
 TEST_F(BackupRestore, WithoutChangesTheSavePanelComesAtOnceAndTheToolReadsTheFileBack) {
