@@ -101,6 +101,20 @@ TEST_F(ImportCommands, ACsvImportStopsAtTheRoomLeftAndSaysHowManyCame) {
     EXPECT_EQ(user_.shownPanels().back().fileTypes, std::vector<std::string>{"csv"});
 }
 
+TEST_F(ImportCommands, TheRoomCheckWarnsOnlyWhenTheRecordsDoNotFit) {
+    fill(2, 198);
+    chooseCell("importToMatrix", 0);
+    const Records two = {record<Fax>(0, "A", "1"), record<Fax>(0, "B", "2")};
+    const std::size_t alerts = user_.shownAlerts().size();
+    EXPECT_FALSE(document_->checkMaxRecord(two));
+    EXPECT_EQ(user_.shownAlerts().size(), alerts);
+    Records three = two;
+    three.push_back(record<Fax>(0, "C", "3"));
+    user_.answerNextAlertWithCode(1000);
+    EXPECT_TRUE(document_->checkMaxRecord(three));
+    EXPECT_EQ(lastAlert(), platform::text::formatString(text("IDS_IMPFILE_WRN_LIMITOVERCUT"), {2}));
+}
+
 TEST_F(ImportCommands, FilesWithNothingToImportAddNothing) {
     const struct {
         const char* name;

@@ -10,7 +10,9 @@
 #include <QtTest/QTest>
 #include <filesystem>
 
+#include "Contavel/AddBookClass/Import/MRVImportConfirmDataController.h"
 #include "Contavel/AddBookClass/Import/MRVImportPanelController.h"
+#include "Contavel/AddBookClass/Import/MRVImportSelectDataController.h"
 #include "Contavel/AddBookClass/Import/MRVLDAPAttributeController.h"
 #include "Contavel/AddBookClass/Import/MRVLDAPPreferencesController.h"
 #include "Contavel/Common/MRVEditorUI.h"
@@ -18,6 +20,7 @@
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
+#include "platform/text/StringFormat.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/ui/window/Screenshot.h"
 
@@ -316,6 +319,51 @@ TEST_F(LDAPPanels, TheDestinationFollowsTheDeviceDataAndResetsWhatAnotherOneFoun
     panel.attachParamModel(&hidden);
     EXPECT_FALSE(panel.noSettingCheck());
     EXPECT_EQ(lastAlert(), text("IDLDAP_NOSETTINGS_ERROR"));
+}
+
+std::vector<std::string> identifiers(const platform::ui::TableView& table) {
+    std::vector<std::string> out;
+    for (const auto& column : table.tableColumns()) out.push_back(column.identifier);
+    return out;
+}
+
+TEST_F(LDAPPanels, TheWizardStepsShowTheDestinationsColumns) {
+    comKorvalenNdLoomfieldScannerMRVImportInfo param;
+    param.setImportTo(1);
+    param.setInSearchFilter(std::string("Ann"));
+    auto picked = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress::create();
+    picked->setName(std::string("Zed"));
+    param.toArray().push_back(picked);
+    MRVImportSelectDataController select;
+    ASSERT_NE(select.window(), nullptr);
+    select.attachParamModel(&param);
+    expectScreenshot(*select.window(), "select");
+    EXPECT_EQ(identifiers(*select.leftTable()),
+              (std::vector<std::string>{"leftName", "leftMailAddress"}));
+    EXPECT_EQ(identifiers(*select.rightTable()),
+              (std::vector<std::string>{"rightName", "rightMailAddress"}));
+    EXPECT_EQ(select.keywordField()->stringValue(), "Ann");
+    EXPECT_FALSE(select.addButton()->isEnabled());
+    EXPECT_FALSE(select.deleteButton()->isEnabled());
+    select.rightTable()->selectRowIndexes_byExtendingSelection({0}, false);
+    EXPECT_TRUE(select.deleteButton()->isEnabled());
+    // The keyword holds 64 bytes at most.
+    select.keywordField()->clear();
+    QTest::keyClicks(select.keywordField(), QString(65, 'k'));
+    EXPECT_EQ(select.keywordField()->stringValue().size(), 64u);
+
+    param.setImportTo(2);
+    MRVImportConfirmDataController confirm;
+    ASSERT_NE(confirm.window(), nullptr);
+    confirm.attachParamModel(&param);
+    expectScreenshot(*confirm.window(), "confirm");
+    EXPECT_EQ(identifiers(*confirm.confirmTable()),
+              (std::vector<std::string>{"rightName", "rightFaxNumber", "rightCompany",
+                                        "rightMemo"}));
+    EXPECT_EQ(confirm.countLabel()->text().toStdString(),
+              platform::text::formatString(
+                  mrvUIString("ConfirmDataToImport.Message2.Label", "%d items will be imported."),
+                  {1}));
 }
 
 }  // namespace

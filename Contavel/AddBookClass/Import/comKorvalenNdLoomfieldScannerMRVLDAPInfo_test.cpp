@@ -235,6 +235,14 @@ TEST_F(LDAPDirectory, BindsAndTheirFailuresAreToldOnce) {
     EXPECT_STREQ(Info::ldapErrorMessageKey(51), "IDLDAP_INITIALIZE_ERROR");
 }
 
+TEST_F(LDAPDirectory, AFilterTheLibraryCannotParseIsToldAsSuch) {
+    auto info = storedClient();
+    ASSERT_TRUE(info->initLDAPServer());
+    EXPECT_FALSE(info->searchLDAPServer(std::string("(cn=unclosed")));
+    info->finishLDAPServer();
+    EXPECT_EQ(alerts(), std::vector<std::string>{mrvMessageText("IDLDAP_SEARCHFORMAT_INVALID")});
+}
+
 TEST_F(LDAPDirectory, TheSearchTestCountsWhatLdapsearchCounts) {
     auto info = storedClient();
     EXPECT_TRUE(info->searchTestAction());
