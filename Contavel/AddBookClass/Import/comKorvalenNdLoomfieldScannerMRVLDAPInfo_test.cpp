@@ -229,6 +229,15 @@ TEST_F(LDAPDirectory, BindsAndTheirFailuresAreToldOnce) {
         ASSERT_EQ(user_.shownAlerts().size(), before + 1);
         EXPECT_EQ(alerts().back(), mrvMessageText(c.key));
     }
+    // The same binds by ldapsearch.
+    EXPECT_EQ(directory->ldapsearchBindStatus(directory->url(), MRVTestDirectory::kAdmin,
+                                              MRVTestDirectory::kAdminPassword),
+              0);
+    EXPECT_EQ(directory->ldapsearchBindStatus(directory->url(), MRVTestDirectory::kAdmin, "wrong"),
+              49);
+    EXPECT_EQ(directory->ldapsearchBindStatus("ldap://127.0.0.1:1", MRVTestDirectory::kAdmin,
+                                              "wrong"),
+              255);
     EXPECT_STREQ(Info::ldapErrorMessageKey(49), "IDLDAP_CERTIFICATION_SASLERROR");
     EXPECT_STREQ(Info::ldapErrorMessageKey(-1), "IDLDAP_CERTIFICATION_SIMPLEERROR");
     EXPECT_STREQ(Info::ldapErrorMessageKey(-6), "IDLDAP_CERTIFICATION_SASLERROR");

@@ -142,6 +142,18 @@ std::vector<std::string> MRVTestDirectory::ldapsearchDNs(const std::string& base
     return names;
 }
 
+int MRVTestDirectory::ldapsearchBindStatus(const std::string& url, const std::string& dn,
+                                           const std::string& password) const {
+    const std::string file = folder_ + "/bind.secret";
+    if (!writeFile(file, password)) return -1;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    return platform::spawn::runCapturingOutput(
+               kLdapsearch,
+               {"-x", "-H", url, "-D", dn, "-y", file, "-b", "", "-s", "base", "-LLL", "1.1"}, 20s,
+               1 << 16)
+        .exitStatus;
+}
+
 std::string MRVTestDirectory::peopleLdif() {
     return R"(dn: dc=example,dc=com
 objectClass: dcObject

@@ -36,6 +36,11 @@ public:
                            const std::string& filter, const std::vector<std::string>& attributes,
                            int sizeLimit = 1000) const;
 
+    // ldapsearch's exit status for a simple bind (49 for a wrong password, 255 when the server
+    // cannot be reached), the password handed over in a file.
+    int ldapsearchBindStatus(const std::string& url, const std::string& dn,
+                             const std::string& password) const;
+
     // The entries every LDAP test starts from.
     static std::string peopleLdif();
 
