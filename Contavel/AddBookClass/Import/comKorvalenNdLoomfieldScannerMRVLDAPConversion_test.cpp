@@ -2,6 +2,7 @@
 // keyword filter, the SASL interaction answers, and the settings in the user defaults and the
 // keychain, with the older clear-text password moved into the keychain.
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <sasl/sasl.h>
 #include <unistd.h>
 
@@ -122,6 +123,19 @@ TEST(LDAPConversion, TheKeywordCannotChangeTheFilterStructure) {
     info.setImportTo(3);
     EXPECT_EQ(info.mixUserFilterAndAttribute(std::string("Ann")), std::nullopt);
     EXPECT_EQ(Info::getFilterByAttribute("mail"), "(mail=*)");
+}
+
+TEST(LDAPConversion, TheServerURLKeepsThePortAndALinkLocalZone) {
+    Info info;
+    EXPECT_EQ(info.serverURL(), std::nullopt) << "no server name";
+    info.setLDAPserverName(std::string("ldap.example.com"));
+    info.setLDAPuseSSL(true);
+    EXPECT_EQ(info.serverURL(), "ldaps://ldap.example.com:389/") << "SSL does not change the port";
+    // The loopback interface's zone, in the form the directory library reads.
+    info.setLDAPuseSSL(false);
+    info.setLDAPserverName(std::string("fe80::1%lo"));
+    const std::string zone = "%25" + std::to_string(::if_nametoindex("lo"));
+    EXPECT_EQ(info.serverURL(), "ldap://[fe80::1" + zone + "]:389/");
 }
 
 TEST(LDAPConversion, SaslInteractionAnswersEachRequest) {
