@@ -71,7 +71,8 @@ void MRVAddressDocument::saveForBackupSheetDidEnd_returnCode_contextInfo(
         backupAddressDocument();
         return;
     }
-    saveDocumentWithDelegate([this](bool didSave) { document_didSaveForBackup_contextInfo(didSave); });
+    saveDocumentWithDelegate(
+        [this](bool didSave) { document_didSaveForBackup_contextInfo(didSave); });
 }
 
 void MRVAddressDocument::document_didSaveForBackup_contextInfo(bool) {
@@ -84,41 +85,41 @@ void MRVAddressDocument::backupAddressDocument() {
     panel->setAllowedFileTypes({"ndk"});
     panel->setPrompt(mrvMessageText("IDBACKUP"));
     panel->setNameFieldLabel(mrvMessageText("IDBACKUPTO_SAVE_PANEL"));
-    showFilePanel(std::move(panel), [this](platform::ui::SavePanel& shown,
-                                           platform::ui::ModalResponse code) {
-        if (code != platform::ui::ModalResponseOK) return;
-        Facade facade(this);
-        Datas data;
-        writeRecordsTo(data);
-        const std::string password;
-        const std::uint32_t status =
-            facade.Lstk_Backup_inRecordData_withFlag_inPassword(shown.path(), &data, 0, &password);
-        showSheet(mrvWarningAlert(mrvMessageText(status == 0 ? "IDS_MSG_BACKUP_END"
-                                                             : "IDS_ERRMSG_FILE_WRITEERROR"),
-                                  "", {OKButtonLabel()}),
-                  {});
-    });
+    showFilePanel(
+        std::move(panel), [this](platform::ui::SavePanel& shown, platform::ui::ModalResponse code) {
+            if (code != platform::ui::ModalResponseOK) return;
+            Facade facade(this);
+            Datas data;
+            writeRecordsTo(data);
+            const std::string password;
+            const std::uint32_t status = facade.Lstk_Backup_inRecordData_withFlag_inPassword(
+                shown.path(), &data, 0, &password);
+            showSheet(mrvWarningAlert(mrvMessageText(status == 0 ? "IDS_MSG_BACKUP_END"
+                                                                 : "IDS_ERRMSG_FILE_WRITEERROR"),
+                                      "", {OKButtonLabel()}),
+                      {});
+        });
 }
 
 void MRVAddressDocument::restoreDeviceAddrs() {
     std::shared_ptr<platform::ui::SavePanel> panel = platform::ui::OpenPanel::openPanel();
     panel->setPrompt(mrvMessageText("IDRESTORE"));
     panel->setAllowedFileTypes({"ndk"});
-    showFilePanel(std::move(panel),
-                  [this](platform::ui::SavePanel& shown, platform::ui::ModalResponse code) {
-                      if (code != platform::ui::ModalResponseOK) return;
-                      const char* message = restoreFromBackupFile(shown.path());
-                      showSheet(mrvWarningAlert(mrvMessageText(message), "", {OKButtonLabel()}),
-                                {});
-                  });
+    showFilePanel(
+        std::move(panel), [this](platform::ui::SavePanel& shown, platform::ui::ModalResponse code) {
+            if (code != platform::ui::ModalResponseOK) return;
+            const char* message = restoreFromBackupFile(shown.path());
+            showSheet(mrvWarningAlert(mrvMessageText(message), "", {OKButtonLabel()}), {});
+        });
 }
 
 const char* MRVAddressDocument::restoreFromBackupFile(const std::string& path) {
     Facade facade(this);
     Datas data;
     const std::string password;
-    std::uint32_t status = facade.Lstk_Restore_outRecordData_withFlag_inPassword_connectingDeviceInfo(
-        path, &data, 0, &password, connectingDeviceInfor_.get());
+    std::uint32_t status =
+        facade.Lstk_Restore_outRecordData_withFlag_inPassword_connectingDeviceInfo(
+            path, &data, 0, &password, connectingDeviceInfor_.get());
     if (status == 0 && !restorableAsNumbered(data)) status = kMRVBackupFormatError;
     if (status == kMRVBackupFormatError) return "IDS_ERRMSG_FILE_BROKEN";
     if (status != 0) return "IDS_ERRMSG_FILE_READERROR";

@@ -46,7 +46,6 @@ protected:
         document_->restoreDeviceAddrs();
         QApplication::processEvents();
     }
-
 };
 
 TEST_F(BackupRestore, WithoutChangesTheSavePanelComesAtOnceAndTheToolReadsTheFileBack) {
@@ -113,8 +112,8 @@ TEST_F(BackupRestore, RestoreKeepsTheStoredNumbersAndLeavesPCFaxRecordsAlone) {
 TEST_F(BackupRestore, SetsThatCannotKeepTheirNumbersAndDamagedFilesChangeNothing) {
     std::string overLimit;
     for (int number = 1; number <= 201; ++number) {
-        overLimit += "fax\t" + std::to_string(number) + "\tN" + std::to_string(number) +
-                     "\t0311\t0\t0\n";
+        overLimit +=
+            "fax\t" + std::to_string(number) + "\tN" + std::to_string(number) + "\t0311\t0\t0\n";
     }
     const std::string before = shownListing();
     const std::string overLimitFile = backupOf(overLimit);

@@ -63,8 +63,8 @@ std::uint32_t MRVAddressDocument::freeRoomOfKind(int kind) {
 
 int MRVAddressDocument::selectedCellOf(const char* matrixName) {
     QWidget* accessory = openSaveAccessory();
-    auto* matrix = accessory != nullptr ? accessory->findChild<platform::ui::Matrix*>(matrixName)
-                                        : nullptr;
+    auto* matrix =
+        accessory != nullptr ? accessory->findChild<platform::ui::Matrix*>(matrixName) : nullptr;
     return matrix != nullptr ? matrix->selectedTag() : -1;
 }
 
@@ -193,9 +193,10 @@ void MRVAddressDocument::importDataLDAP() {
     Records& picked = param->toArray();
     const std::uint32_t room = freeRoomOfKind(kind);
     if (picked.size() > room) {
-        mrvRunWarningAlert(platform::text::formatString(
-                               mrvMessageText("IDS_IMPFILE_WRN_LIMITOVERCUT"), {static_cast<int>(room)}),
-                           "", {OKButtonLabel()});
+        mrvRunWarningAlert(
+            platform::text::formatString(mrvMessageText("IDS_IMPFILE_WRN_LIMITOVERCUT"),
+                                         {static_cast<int>(room)}),
+            "", {OKButtonLabel()});
         picked.resize(room);
     }
     if (picked.empty()) return;

@@ -53,9 +53,8 @@ protected:
     }
     void chooseCell(const char* matrix, int tag) {
         document_->setupControlTitles();
-        document_->openSaveAccessory()
-            ->findChild<platform::ui::Matrix*>(matrix)
-            ->selectCellWithTag(tag);
+        document_->openSaveAccessory()->findChild<platform::ui::Matrix*>(matrix)->selectCellWithTag(
+            tag);
     }
     std::string writeFile(const std::string& name, const std::string& content) {
         const std::string path = (folder_ / name).string();
@@ -88,7 +87,9 @@ TEST_F(ImportCommands, ACsvImportStopsAtTheRoomLeftAndSaysHowManyCame) {
     fill(2, 195);
     ASSERT_EQ(kindRecords(2).size(), 195u);
     std::string rows;
-    for (int i = 1; i <= 10; ++i) rows += std::to_string(i) + ",Row " + std::to_string(i) + ",0311-" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 10; ++i)
+        rows +=
+            std::to_string(i) + ",Row " + std::to_string(i) + ",0311-" + std::to_string(i) + "\r\n";
     chooseCell("importToMatrix", 0);
     user_.answerNextPanel(platform::ui::ModalResponseOK, {writeFile("ten.csv", rows)});
     user_.answerNextAlertWithCode(1000);  // the facade's own cut warning
@@ -145,8 +146,8 @@ TEST_F(ImportCommands, FilesWithNothingToImportAddNothing) {
 }
 
 TEST_F(ImportCommands, AnExportOfPCFaxRecordsIsReadBackByPython) {
-    document_->addRecordsFromArray({record<MyFax>(1, "Doe, Jane", "0301-1"),
-                                    record<MyFax>(2, "Say \"Hi\"", "0301-2")});
+    document_->addRecordsFromArray(
+        {record<MyFax>(1, "Doe, Jane", "0301-1"), record<MyFax>(2, "Say \"Hi\"", "0301-2")});
     const std::string path = (folder_ / "out.csv").string();
     chooseCell("exportFromMatrix", 2);
     user_.answerNextPanel(platform::ui::ModalResponseOK, {path});
@@ -154,10 +155,11 @@ TEST_F(ImportCommands, AnExportOfPCFaxRecordsIsReadBackByPython) {
     document_->export_();
     QApplication::processEvents();
     EXPECT_EQ(lastAlert(), text("IDS_MSG_EXPORT_END"));
-    const std::string read = run(
-        "/usr/bin/python3 -c 'import csv,sys\n"
-        "for row in csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")): "
-        "print(\"|\".join(row[:2]))' '" + path + "' | sort");
+    const std::string read =
+        run("/usr/bin/python3 -c 'import csv,sys\n"
+            "for row in csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")): "
+            "print(\"|\".join(row[:2]))' '" +
+            path + "' | sort");
     EXPECT_EQ(read, "Doe, Jane|0301-1\nSay \"Hi\"|0301-2\n");
 }
 
@@ -182,13 +184,14 @@ TEST_F(ImportCommands, TheWizardKeepsPicksAcrossSearchesAndBackAndAddsThemInPick
     });
     user_.answerNextModalRunOfWindowHolding("confirmTable", 1000, [](QWidget& window) {
         EXPECT_EQ(window.findChild<QLabel*>("countLabel")->text().toStdString(),
-                  platform::text::formatString(
-                      mrvUIString("ConfirmDataToImport.Message2.Label", "%d items will be imported."),
-                      {2}));
+                  platform::text::formatString(mrvUIString("ConfirmDataToImport.Message2.Label",
+                                                           "%d items will be imported."),
+                                               {2}));
     });
     user_.answerNextModalRunOfWindowHolding("leftTable", 1, [](QWidget& window) {
         EXPECT_EQ(window.findChild<platform::ui::TextField*>("keywordField")->stringValue(),
-                  "second") << "Back keeps the keyword";
+                  "second")
+            << "Back keeps the keyword";
         EXPECT_EQ(window.findChild<platform::ui::TableView*>("rightTable")->model()->rowCount(), 2);
     });
     user_.answerNextModalRunOfWindowHolding("confirmTable", 1);

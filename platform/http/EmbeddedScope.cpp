@@ -29,8 +29,8 @@ std::string urlWithEmbeddedScopeUndone(std::string_view url) {
     if (::inet_ntop(AF_INET6, &address.sin6_addr, text, sizeof text) == nullptr) {
         return std::string(url);
     }
-    return std::string(url.substr(0, open)) + text + "%25" +
-           std::to_string(address.sin6_scope_id) + std::string(url.substr(close));
+    return std::string(url.substr(0, open)) + text + "%25" + std::to_string(address.sin6_scope_id) +
+           std::string(url.substr(close));
 }
 
 }  // namespace platform::http

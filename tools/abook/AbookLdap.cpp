@@ -10,8 +10,9 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: abook ldap-search --to KIND [--keyword K]   (KIND 0 fax, 1 e-mail, 2 PC fax)\n",
-               stderr);
+    std::fputs(
+        "usage: abook ldap-search --to KIND [--keyword K]   (KIND 0 fax, 1 e-mail, 2 PC fax)\n",
+        stderr);
     return 2;
 }
 

@@ -73,8 +73,8 @@ void mrvSortImportRecords(std::vector<MRVAddressRecordPointer>& records,
     std::stable_sort(records.begin(), records.end(),
                      [&](const MRVAddressRecordPointer& a, const MRVAddressRecordPointer& b) {
                          for (const auto& d : descriptors) {
-                             const int c = order.compare(valueOfField(*a, d.key),
-                                                         valueOfField(*b, d.key));
+                             const int c =
+                                 order.compare(valueOfField(*a, d.key), valueOfField(*b, d.key));
                              if (c != 0) return d.ascending ? c < 0 : c > 0;
                          }
                          return false;

@@ -15,8 +15,7 @@ class TableView;
 // Adds the destination's columns (0 fax: name and fax number; 1 e-mail: name and e-mail
 // address; 2 PC fax: name, fax number, company and memo), titled from the table "UI", with
 // `prefix` ("left" or "right") before each field's identifier.
-void mrvSetupImportColumns(platform::ui::TableView& table, const std::string& prefix,
-                           int importTo);
+void mrvSetupImportColumns(platform::ui::TableView& table, const std::string& prefix, int importTo);
 // The text a column shows for a record; empty for an unknown column.
 std::string mrvImportColumnValue(const comKorvalenNdLoomfieldScannerMRVAddressRecord& record,
                                  const std::string& identifier);

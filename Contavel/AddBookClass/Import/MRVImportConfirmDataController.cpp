@@ -43,8 +43,7 @@ void MRVImportConfirmDataController::setupControlTitles() {
                     "Confirm Data to Import.  Click Finish to start importing.")));
     const int count = param_ != nullptr ? static_cast<int>(param_->toArray().size()) : 0;
     countLabel_->setText(QString::fromStdString(platform::text::formatString(
-        mrvUIString("ConfirmDataToImport.Message2.Label", "%d items will be imported."),
-        {count})));
+        mrvUIString("ConfirmDataToImport.Message2.Label", "%d items will be imported."), {count})));
     setTitle(finishButton_, "LDAP.Finish.Button", "Finish");
     setTitle(backButton_, "LDAP.Back.Button", "Back");
     setTitle(cancelButton_, "Preferences.Cancel.Button", "Cancel");

@@ -103,8 +103,8 @@ void buildImportConfirmData(Layout& layout) {
     layout.setWindow(std::move(window));
 }
 
-void labelledField(Layout& layout, QGridLayout& grid, int row, const char* label,
-                   const char* field, bool secure = false) {
+void labelledField(Layout& layout, QGridLayout& grid, int row, const char* label, const char* field,
+                   bool secure = false) {
     grid.addWidget(layout.addOutlet(label, new QLabel), row, 0);
     grid.addWidget(layout.addOutlet(field, new platform::ui::TextField(nullptr, secure)), row, 1);
 }

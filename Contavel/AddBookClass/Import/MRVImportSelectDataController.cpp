@@ -153,9 +153,7 @@ void MRVImportSelectDataController::back() { endWith(-1); }
 
 void MRVImportSelectDataController::cancel() { endWith(0); }
 
-void MRVImportSelectDataController::tableViewSelectionDidChange(TableView&) {
-    setEnableButtons();
-}
+void MRVImportSelectDataController::tableViewSelectionDidChange(TableView&) { setEnableButtons(); }
 
 void MRVImportSelectDataController::control_didFailToValidatePartialString_errorDescription(
     platform::ui::TextField&, const std::string&, const std::string&) {

@@ -39,7 +39,8 @@ void MRVImportStepController::endWith(int code) {
 
 void MRVImportStepController::windowWillClose() { endWith(0); }
 
-void MRVImportStepController::setupTable(platform::ui::TableView& table, const std::string& prefix) {
+void MRVImportStepController::setupTable(platform::ui::TableView& table,
+                                         const std::string& prefix) {
     for (const auto& column : std::vector<platform::ui::TableColumn>(table.tableColumns())) {
         table.removeTableColumnWithIdentifier(column.identifier);
     }
@@ -47,7 +48,8 @@ void MRVImportStepController::setupTable(platform::ui::TableView& table, const s
     table.setAllowsMultipleSelection(true);
     table.setDataSource(this);
     table.setDelegate(this);
-    if (std::find(tables_.begin(), tables_.end(), &table) == tables_.end()) tables_.push_back(&table);
+    if (std::find(tables_.begin(), tables_.end(), &table) == tables_.end())
+        tables_.push_back(&table);
 }
 
 void MRVImportStepController::setTitle(QAbstractButton* button, const char* key,

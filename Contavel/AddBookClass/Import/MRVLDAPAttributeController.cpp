@@ -29,22 +29,35 @@ constexpr struct {
     Getter get;
     Setter set;
 } kBoxes[kMRVAttributeBoxes] = {
-    {"AttributeSetting.Item.Name", "Attribute Name of Name: ", "IDS_FILL_IN_ITEM_NAME",
-     {"cn", "username"}, &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemName,
+    {"AttributeSetting.Item.Name",
+     "Attribute Name of Name: ",
+     "IDS_FILL_IN_ITEM_NAME",
+     {"cn", "username"},
+     &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemName,
      &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::setLDAPItemName},
-    {"AttributeSetting.Item.FaxNumber", "Attribute Name of Fax Number: ",
-     "IDS_FILL_IN_ITEM_FAXNUMBER", {"facsimileTelephoneNumber", "Fax"},
+    {"AttributeSetting.Item.FaxNumber",
+     "Attribute Name of Fax Number: ",
+     "IDS_FILL_IN_ITEM_FAXNUMBER",
+     {"facsimileTelephoneNumber", "Fax"},
      &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemPhoneNumber,
      &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::setLDAPItemPhoneNumber},
-    {"AttributeSetting.Item.Email", "Attribute Name of E-mail: ", "IDS_FILL_IN_ITEM_EMAIL",
-     {"mail", "rfc822MailBox"}, &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemMail,
+    {"AttributeSetting.Item.Email",
+     "Attribute Name of E-mail: ",
+     "IDS_FILL_IN_ITEM_EMAIL",
+     {"mail", "rfc822MailBox"},
+     &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemMail,
      &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::setLDAPItemMail},
-    {"AttributeSetting.Item.CompanyName", "Attribute Name of Company Name: ",
-     "IDS_FILL_IN_ITEM_COMPANYNAME", {"o", "organizationname"},
+    {"AttributeSetting.Item.CompanyName",
+     "Attribute Name of Company Name: ",
+     "IDS_FILL_IN_ITEM_COMPANYNAME",
+     {"o", "organizationname"},
      &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemCompanyName,
      &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::setLDAPItemCompanyName},
-    {"AttributeSetting.Item.Memo", "Attribute Name of Memo: ", "IDS_FILL_IN_ITEM_NOTE",
-     {"description", "info"}, &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemNote,
+    {"AttributeSetting.Item.Memo",
+     "Attribute Name of Memo: ",
+     "IDS_FILL_IN_ITEM_NOTE",
+     {"description", "info"},
+     &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::LDAPItemNote,
      &comKorvalenNdLoomfieldScannerMRVLDAPAttributeInfo::setLDAPItemNote},
 };
 
@@ -73,8 +86,8 @@ MRVLDAPAttributeController::~MRVLDAPAttributeController() {
 }
 
 void MRVLDAPAttributeController::windowDidLoad() {
-    formatter_ =
-        std::make_unique<comKorvalenNdLoomfieldScannerMRVLimitingLengthFormatter>(kNameBytes, false);
+    formatter_ = std::make_unique<comKorvalenNdLoomfieldScannerMRVLimitingLengthFormatter>(
+        kNameBytes, false);
     for (int i = 0; i < kMRVAttributeBoxes; ++i) {
         auto* b = outlet<platform::ui::ComboBox>("attributeBox" + std::to_string(i));
         b->setFormatter(formatter_.get());

@@ -200,12 +200,11 @@ TEST_F(LDAPPanels, OkStoresTheSettingsAndThePasswordOnlyInTheKeychainCancelNothi
         panel.btnOk();
     }
     const std::string stored = storedDefaults();
-    for (const char* key : {"serverName", "portNumber", "useSSL", "needCertification", "userName",
-                            "kerberos", "useReference", "searchDN", "searchScopeMatrix",
-                            "searchTimeoutMatrix", "searchSecond", "searchSizeLimit",
-                            "LDAPItemNameString", "LDAPItemPPhoneNumberString",
-                            "LDAPItemMailString", "LDAPItemCompanyNameString",
-                            "LDAPItemNoteString"}) {
+    for (const char* key :
+         {"serverName", "portNumber", "useSSL", "needCertification", "userName", "kerberos",
+          "useReference", "searchDN", "searchScopeMatrix", "searchTimeoutMatrix", "searchSecond",
+          "searchSizeLimit", "LDAPItemNameString", "LDAPItemPPhoneNumberString",
+          "LDAPItemMailString", "LDAPItemCompanyNameString", "LDAPItemNoteString"}) {
         EXPECT_NE(stored.find("<key>" + std::string(key) + "</key>"), std::string::npos) << key;
     }
     EXPECT_EQ(stored.find("<key>password</key>"), std::string::npos);
@@ -357,13 +356,13 @@ TEST_F(LDAPPanels, TheWizardStepsShowTheDestinationsColumns) {
     ASSERT_NE(confirm.window(), nullptr);
     confirm.attachParamModel(&param);
     expectScreenshot(*confirm.window(), "confirm");
-    EXPECT_EQ(identifiers(*confirm.confirmTable()),
-              (std::vector<std::string>{"rightName", "rightFaxNumber", "rightCompany",
-                                        "rightMemo"}));
-    EXPECT_EQ(confirm.countLabel()->text().toStdString(),
-              platform::text::formatString(
-                  mrvUIString("ConfirmDataToImport.Message2.Label", "%d items will be imported."),
-                  {1}));
+    EXPECT_EQ(
+        identifiers(*confirm.confirmTable()),
+        (std::vector<std::string>{"rightName", "rightFaxNumber", "rightCompany", "rightMemo"}));
+    EXPECT_EQ(
+        confirm.countLabel()->text().toStdString(),
+        platform::text::formatString(
+            mrvUIString("ConfirmDataToImport.Message2.Label", "%d items will be imported."), {1}));
 }
 
 }  // namespace

@@ -27,9 +27,8 @@ constexpr struct {
     int limit;
     bool digits;
 } kFieldLimits[] = {
-    {"serverNameField", 64, false},  {"userNameField", 255, false},
-    {"passwordField", 127, false},   {"searchDNField", 255, false},
-    {"portNumberField", 5, true},    {"searchSecondField", 3, true},
+    {"serverNameField", 64, false}, {"userNameField", 255, false}, {"passwordField", 127, false},
+    {"searchDNField", 255, false},  {"portNumberField", 5, true},  {"searchSecondField", 3, true},
     {"sizeLimitField", 3, true},
 };
 
@@ -54,9 +53,7 @@ void setText(QWidget* control, const char* key, const char* fallback) {
     if (auto* box = qobject_cast<QGroupBox*>(control)) box->setTitle(text);
 }
 
-void alertWithOK(const std::string& message) {
-    mrvRunWarningAlert(message, "", {OKButtonLabel()});
-}
+void alertWithOK(const std::string& message) { mrvRunWarningAlert(message, "", {OKButtonLabel()}); }
 
 }  // namespace
 
@@ -124,8 +121,8 @@ void MRVLDAPPreferencesController::windowDidLoad() {
 void MRVLDAPPreferencesController::setupControlTitles() {
     window()->setWindowTitle(
         QString::fromStdString(mrvUIString("ServerSettings.PanelTitle", "Server Settings")));
-    tabView_->setTabText(kServerTab, QString::fromStdString(
-                                         mrvUIString("ServerSettings.ServerSettings", "Server Setup")));
+    tabView_->setTabText(kServerTab, QString::fromStdString(mrvUIString(
+                                         "ServerSettings.ServerSettings", "Server Setup")));
     tabView_->setTabText(kSearchTab, QString::fromStdString(mrvUIString(
                                          "ServerSettings.SearchSettings", "Search Criteria")));
     const struct {
@@ -191,8 +188,9 @@ void MRVLDAPPreferencesController::attachFormatters() {
     for (const auto& limit : kFieldLimits) {
         std::unique_ptr<platform::ui::Formatter> formatter;
         if (limit.digits) {
-            formatter = comKorvalenNdLoomfieldScannerMRVIntegerNumberFormatter::formatterWithMaxLength(
-                limit.limit);
+            formatter =
+                comKorvalenNdLoomfieldScannerMRVIntegerNumberFormatter::formatterWithMaxLength(
+                    limit.limit);
         } else {
             formatter = std::make_unique<comKorvalenNdLoomfieldScannerMRVLimitingLengthFormatter>(
                 limit.limit, false);
@@ -288,7 +286,8 @@ bool MRVLDAPPreferencesController::mandatoryCheck(bool includeSearchBase) {
     if (first == nullptr) return true;
     const auto begin = message.find_first_not_of(" \t\r\n");
     const auto end = message.find_last_not_of(" \t\r\n");
-    alertWithOK(begin == std::string::npos ? std::string() : message.substr(begin, end - begin + 1));
+    alertWithOK(begin == std::string::npos ? std::string()
+                                           : message.substr(begin, end - begin + 1));
     showFieldOnTab(firstTab, first);
     return false;
 }
@@ -328,7 +327,8 @@ void MRVLDAPPreferencesController::searchTestAction() {
 
 void MRVLDAPPreferencesController::attributeAction() {
     auto copy = comKorvalenNdLoomfieldScannerMRVAttributeInfo::infoWith(myLDAPParam_.get());
-    if (copy && MRVLDAPAttributeController::runModalWith(copy.get())) copy->setTo(myLDAPParam_.get());
+    if (copy && MRVLDAPAttributeController::runModalWith(copy.get()))
+        copy->setTo(myLDAPParam_.get());
 }
 
 void MRVLDAPPreferencesController::btnOk() {

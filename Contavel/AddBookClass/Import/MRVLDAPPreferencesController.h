@@ -46,7 +46,9 @@ public:
 
     comKorvalenNdLoomfieldScannerMRVLDAPInfo& myLDAPParam() { return *myLDAPParam_; }
     // A text field of the panel by outlet name.
-    platform::ui::TextField* field(const char* name) { return outlet<platform::ui::TextField>(name); }
+    platform::ui::TextField* field(const char* name) {
+        return outlet<platform::ui::TextField>(name);
+    }
     platform::ui::TabView* tabView() const { return tabView_; }
 
     void control_didFailToValidatePartialString_errorDescription(platform::ui::TextField& field,

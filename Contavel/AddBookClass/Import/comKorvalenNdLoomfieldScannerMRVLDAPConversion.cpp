@@ -64,10 +64,9 @@ std::optional<std::string> Info::mixUserFilterAndAttribute(
             return platform::text::formatString("(|(%@=*%@*)(%@=*%@*))",
                                                 {LDAPItemName(), k, LDAPItemMail(), k});
         case kToMyFax:
-            return platform::text::formatString(
-                "(|(%@=*%@*)(%@=*%@*)(%@=*%@*)(%@=*%@*))",
-                {LDAPItemName(), k, LDAPItemPhoneNumber(), k, LDAPItemCompanyName(), k,
-                 LDAPItemNote(), k});
+            return platform::text::formatString("(|(%@=*%@*)(%@=*%@*)(%@=*%@*)(%@=*%@*))",
+                                                {LDAPItemName(), k, LDAPItemPhoneNumber(), k,
+                                                 LDAPItemCompanyName(), k, LDAPItemNote(), k});
         default:
             return std::nullopt;
     }
@@ -92,8 +91,7 @@ void Info::setArrayFromLDAPServer(Records* records) {
             berval** values = ldap_get_values_len(connection_, entry, attribute.c_str());
             for (berval** v = values; v != nullptr && *v != nullptr; ++v) {
                 const std::string value((*v)->bv_val, (*v)->bv_len);
-                if (platform::text::isValidUtf8(value) &&
-                    value.find('\0') == std::string::npos) {
+                if (platform::text::isValidUtf8(value) && value.find('\0') == std::string::npos) {
                     setServerRecord_name(value, attribute);
                 }
             }

@@ -11,9 +11,9 @@
 
 #include "Contavel/AddBookClass/Import/comKorvalenNdLoomfieldScannerMRVLDAPInfo.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
+#include "VRT-CocoaPDE/AccountPDE/testing/UnreachableKeychain.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
-#include "VRT-CocoaPDE/AccountPDE/testing/UnreachableKeychain.h"
 
 namespace {
 
@@ -54,14 +54,17 @@ TEST(LDAPConversion, EntriesBecomeCheckedCandidatesOfTheDestination) {
     } cases[] = {
         {"names outer, numbers inner",
          0,
-         {{"cn", "Ann"}, {"facsimileTelephoneNumber", "1"}, {"cn", "Annie"},
-          {"facsimileTelephoneNumber", "2"}, {"facsimileTelephoneNumber", "3"}},
-         {{"Ann", "1"}, {"Ann", "2"}, {"Ann", "3"}, {"Annie", "1"}, {"Annie", "2"},
-          {"Annie", "3"}},
+         {{"cn", "Ann"},
+          {"facsimileTelephoneNumber", "1"},
+          {"cn", "Annie"},
+          {"facsimileTelephoneNumber", "2"},
+          {"facsimileTelephoneNumber", "3"}},
+         {{"Ann", "1"}, {"Ann", "2"}, {"Ann", "3"}, {"Annie", "1"}, {"Annie", "2"}, {"Annie", "3"}},
          0},
         {"a 51-character fax number is refused, not cut",
          0,
-         {{"cn", "Carl"}, {"facsimileTelephoneNumber", fax51},
+         {{"cn", "Carl"},
+          {"facsimileTelephoneNumber", fax51},
           {"facsimileTelephoneNumber", "0311"}},
          {{"Carl", "0311"}},
          1},
@@ -72,8 +75,12 @@ TEST(LDAPConversion, EntriesBecomeCheckedCandidatesOfTheDestination) {
          1},
         {"the PC-fax memo and company are the last values",
          2,
-         {{"cn", "Bob"}, {"description", "first"}, {"o", "Old"}, {"description", "second"},
-          {"o", "New"}, {"facsimileTelephoneNumber", "5"}},
+         {{"cn", "Bob"},
+          {"description", "first"},
+          {"o", "Old"},
+          {"description", "second"},
+          {"o", "New"},
+          {"facsimileTelephoneNumber", "5"}},
          {{"Bob", "5", "New", "second"}},
          0},
         {"e-mail addresses from the mail attribute",
@@ -86,7 +93,10 @@ TEST(LDAPConversion, EntriesBecomeCheckedCandidatesOfTheDestination) {
          {{"cn", "Dora"}, {"Mail", "dora@example.com"}},
          {},
          0},
-        {"no name, no candidate and nothing counted", 0, {{"facsimileTelephoneNumber", "1"}}, {},
+        {"no name, no candidate and nothing counted",
+         0,
+         {{"facsimileTelephoneNumber", "1"}},
+         {},
          0},
         {"empty values are skipped", 0, {{"cn", "Ann"}, {"facsimileTelephoneNumber", ""}}, {}, 0},
     };
@@ -228,9 +238,9 @@ TEST_F(LDAPSettings, TheLegacyPasswordMovesToTheKeychainAtOnce) {
     Info info;
     platform::keychain::SecretText stored;
     info.readLDAPPreference();
-    ASSERT_EQ(keychain_.findGenericPassword(info.keychainService(), info.keychainAccount(),
-                                            &stored),
-              platform::keychain::errSecSuccess);
+    ASSERT_EQ(
+        keychain_.findGenericPassword(info.keychainService(), info.keychainAccount(), &stored),
+        platform::keychain::errSecSuccess);
     EXPECT_EQ(stored.view(), "old secret");
     EXPECT_EQ(info.LDAPpassword(), "old secret");
 }

@@ -24,9 +24,7 @@ namespace {
 constexpr int kConnectTimeoutSeconds = 30;
 constexpr int kReferralHopLimit = 3;
 
-void showAlert(const std::string& message) {
-    mrvRunWarningAlert(message, "", {OKButtonLabel()});
-}
+void showAlert(const std::string& message) { mrvRunWarningAlert(message, "", {OKButtonLabel()}); }
 
 // What the GSSAPI bind answers from: nothing, the identity comes from the user's tickets.
 struct SaslDefaults {
@@ -39,8 +37,9 @@ struct SaslDefaults {
 Info::~comKorvalenNdLoomfieldScannerMRVLDAPInfo() { finishLDAPServer(); }
 
 std::optional<std::string> Info::serverURL() const {
-    const auto url = comKorvalenNdLoomfieldScannerMRVStringUtility::BuildURLString_inAddress_inPort_inPath(
-        LDAPuseSSL() ? "ldaps" : "ldap", LDAPserverName(), LDAPportNumber(), std::nullopt);
+    const auto url =
+        comKorvalenNdLoomfieldScannerMRVStringUtility::BuildURLString_inAddress_inPort_inPath(
+            LDAPuseSSL() ? "ldaps" : "ldap", LDAPserverName(), LDAPportNumber(), std::nullopt);
     if (!url || url->empty()) return std::nullopt;
     return platform::http::urlWithEmbeddedScopeUndone(*url);
 }

@@ -51,7 +51,8 @@ public:
     void setArrayFromLDAPServer(Records* records);
     void finishLDAPServer();
 
-    std::optional<std::string> mixUserFilterAndAttribute(const std::optional<std::string>& keyword) const;
+    std::optional<std::string> mixUserFilterAndAttribute(
+        const std::optional<std::string>& keyword) const;
     static std::string getFilterByAttribute(const std::string& attribute);
     void setServerRecord_name(const std::string& value, const std::string& attribute);
     void setAddressRecord(Records& records);

@@ -1,6 +1,8 @@
 // The LDAP client against a private slapd, each answer cross-checked with ldapsearch on the
 // same base, scope and filter: the import search, the size limit, an escaped keyword, the
 // bind failures, the connection and search tests, IPv6, and abook's ldap-search.
+#include "Contavel/AddBookClass/Import/comKorvalenNdLoomfieldScannerMRVLDAPInfo.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <map>
 #include <sstream>
 
-#include "Contavel/AddBookClass/Import/comKorvalenNdLoomfieldScannerMRVLDAPInfo.h"
 #include "Contavel/AddBookClass/Import/testing/MRVTestDirectory.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
@@ -92,7 +93,8 @@ Candidates expectedCandidates(const std::string& ldif, const std::string& attrib
 Candidates candidatesOf(const ImportInfo::Records& records, bool mail) {
     Candidates out;
     for (const auto& r : records) {
-        out.push_back({r->name().value_or(""), (mail ? r->mailAddress() : r->faxNumber()).value_or("")});
+        out.push_back(
+            {r->name().value_or(""), (mail ? r->mailAddress() : r->faxNumber()).value_or("")});
     }
     return out;
 }
@@ -101,8 +103,8 @@ class LDAPDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(directory, nullptr);
-        folder_ = fs::temp_directory_path() /
-                  ("ldap-directory-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        folder_ = fs::temp_directory_path() / ("ldap-directory-" + std::to_string(::getpid()) +
+                                               "-" + std::to_string(counter_++));
         fs::create_directories(folder_);
         for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
             ::setenv(variable, folder_.c_str(), 1);
@@ -158,14 +160,13 @@ TEST_F(LDAPDirectory, TheDefaultSearchFindsWhatLdapsearchFinds) {
             directory->ldapsearch(MRVTestDirectory::kPeople, "one", filter, {"cn", attribute}),
             attribute);
         EXPECT_GE(expected.size(), 4u);
-        EXPECT_EQ(candidatesOf(param.fromArray(), importTo == 1),
-                  expected);
+        EXPECT_EQ(candidatesOf(param.fromArray(), importTo == 1), expected);
         // The 51-digit fax number: refused and told once, after the search.
         const auto shown = alerts();
         if (importTo == 0) {
             ASSERT_EQ(shown.size(), before + 1);
-            EXPECT_EQ(shown.back(), platform::text::formatString(
-                                        mrvMessageText("IDLDAP_VALIDATE_ERROR"), {1}));
+            EXPECT_EQ(shown.back(),
+                      platform::text::formatString(mrvMessageText("IDLDAP_VALIDATE_ERROR"), {1}));
         } else {
             EXPECT_EQ(shown.size(), before);
         }
@@ -177,8 +178,7 @@ TEST_F(LDAPDirectory, ASizeLimitBelowTheCountImportsWhatWasReceived) {
     auto param = search(1);
     const std::string filter = "(|(cn=*)(facsimileTelephoneNumber=*)(mail=*))";
     const Candidates expected = expectedCandidates(
-        directory->ldapsearch(MRVTestDirectory::kPeople, "one", filter, {"cn", "mail"}, 2),
-        "mail");
+        directory->ldapsearch(MRVTestDirectory::kPeople, "one", filter, {"cn", "mail"}, 2), "mail");
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(candidatesOf(param.fromArray(), true), expected);
     EXPECT_TRUE(alerts().empty()) << "a size limit is no failure";
@@ -235,9 +235,9 @@ TEST_F(LDAPDirectory, BindsAndTheirFailuresAreToldOnce) {
               0);
     EXPECT_EQ(directory->ldapsearchBindStatus(directory->url(), MRVTestDirectory::kAdmin, "wrong"),
               49);
-    EXPECT_EQ(directory->ldapsearchBindStatus("ldap://127.0.0.1:1", MRVTestDirectory::kAdmin,
-                                              "wrong"),
-              255);
+    EXPECT_EQ(
+        directory->ldapsearchBindStatus("ldap://127.0.0.1:1", MRVTestDirectory::kAdmin, "wrong"),
+        255);
     EXPECT_STREQ(Info::ldapErrorMessageKey(49), "IDLDAP_CERTIFICATION_SASLERROR");
     EXPECT_STREQ(Info::ldapErrorMessageKey(-1), "IDLDAP_CERTIFICATION_SIMPLEERROR");
     EXPECT_STREQ(Info::ldapErrorMessageKey(-6), "IDLDAP_CERTIFICATION_SASLERROR");
@@ -258,10 +258,10 @@ TEST_F(LDAPDirectory, TheSearchTestCountsWhatLdapsearchCounts) {
     int counts[4];
     const char* attributes[4] = {"facsimileTelephoneNumber", "mail", "o", "description"};
     for (int i = 0; i < 4; ++i) {
-        counts[i] = static_cast<int>(
-            directory->ldapsearchDNs(MRVTestDirectory::kPeople, "one",
-                                     "(" + std::string(attributes[i]) + "=*)")
-                .size());
+        counts[i] = static_cast<int>(directory
+                                         ->ldapsearchDNs(MRVTestDirectory::kPeople, "one",
+                                                         "(" + std::string(attributes[i]) + "=*)")
+                                         .size());
     }
     EXPECT_GT(counts[0], 0);
     ASSERT_FALSE(alerts().empty());
@@ -289,9 +289,9 @@ TEST_F(LDAPDirectory, AbookLdapSearchPrintsTheCandidatesOfTheStoredSettings) {
     const std::string filter =
         "(|(cn=*Ann*)(facsimileTelephoneNumber=*Ann*)(o=*Ann*)(description=*Ann*))";
     std::string expected;
-    for (const auto& entry : entriesOf(directory->ldapsearch(
-             MRVTestDirectory::kPeople, "one", filter,
-             {"cn", "facsimileTelephoneNumber", "o", "description"}))) {
+    for (const auto& entry :
+         entriesOf(directory->ldapsearch(MRVTestDirectory::kPeople, "one", filter,
+                                         {"cn", "facsimileTelephoneNumber", "o", "description"}))) {
         std::vector<std::string> names, faxes;
         std::string company, memo;
         for (const auto& [name, value] : entry) {
@@ -301,7 +301,8 @@ TEST_F(LDAPDirectory, AbookLdapSearchPrintsTheCandidatesOfTheStoredSettings) {
             if (name == "description") memo = value;
         }
         for (const auto& n : names) {
-            for (const auto& f : faxes) expected += n + "\t" + f + "\t" + company + "\t" + memo + "\n";
+            for (const auto& f : faxes)
+                expected += n + "\t" + f + "\t" + company + "\t" + memo + "\n";
         }
     }
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 6) << expected;

@@ -81,7 +81,8 @@ std::int32_t storePassword(const std::string& service, const std::string& accoun
 
 }  // namespace
 
-comKorvalenNdLoomfieldScannerMRVLDAPPreferenceInfo::~comKorvalenNdLoomfieldScannerMRVLDAPPreferenceInfo() {
+comKorvalenNdLoomfieldScannerMRVLDAPPreferenceInfo::
+    ~comKorvalenNdLoomfieldScannerMRVLDAPPreferenceInfo() {
     mfp::secureWipe(password_.data(), password_.size());
 }
 
@@ -104,7 +105,8 @@ void Info::initLDAPPreference() {
     const Settings fresh;
     auto& store = defaults();
     for (const TextSetting& s : kTexts) {
-        if (!store.objectForKey(s.key)) store.setObject_forKey(PlistValue::string((fresh.*s.get)()), s.key);
+        if (!store.objectForKey(s.key))
+            store.setObject_forKey(PlistValue::string((fresh.*s.get)()), s.key);
     }
     for (const IntSetting& s : kIntegers) {
         if (!store.objectForKey(s.key)) store.setInteger_forKey((fresh.*s.get)(), s.key);
@@ -124,8 +126,8 @@ void Info::readLDAPPreference() {
     auto& store = defaults();
     for (const TextSetting& s : kTexts) (this->*s.set)(store.stringForKey(s.key));
     for (const IntSetting& s : kIntegers) {
-        const std::int64_t value = s.readAsFlag ? (store.boolForKey(s.key) ? 1 : 0)
-                                                : store.integerForKey(s.key);
+        const std::int64_t value =
+            s.readAsFlag ? (store.boolForKey(s.key) ? 1 : 0) : store.integerForKey(s.key);
         (this->*s.set)(static_cast<std::int32_t>(value));
     }
     for (const FlagSetting& s : kFlags) (this->*s.set)(store.boolForKey(s.key));
@@ -159,14 +161,16 @@ bool Info::passwordFromLegacyDefault() {
 
 void Info::writeLDAPPreference() {
     auto& store = defaults();
-    for (const TextSetting& s : kTexts) store.setObject_forKey(PlistValue::string((this->*s.get)()), s.key);
+    for (const TextSetting& s : kTexts)
+        store.setObject_forKey(PlistValue::string((this->*s.get)()), s.key);
     for (const IntSetting& s : kIntegers) store.setInteger_forKey((this->*s.get)(), s.key);
     for (const FlagSetting& s : kFlags) store.setBool_forKey((this->*s.get)(), s.key);
 
     auto& keychain = platform::keychain::defaultKeychain();
     const std::pair<std::string, std::string> item{keychainService(), keychainAccount()};
     // A renamed server or bind name leaves no password behind under the old name.
-    if (readItem_ && *readItem_ != item) keychain.deleteGenericPassword(readItem_->first, readItem_->second);
+    if (readItem_ && *readItem_ != item)
+        keychain.deleteGenericPassword(readItem_->first, readItem_->second);
     std::int32_t status = platform::keychain::errSecSuccess;
     if (LDAPpassword().empty()) {
         const std::int32_t deleted = keychain.deleteGenericPassword(item.first, item.second);

@@ -52,13 +52,20 @@ std::string config(const std::string& folder) {
            "include /etc/ldap/schema/inetorgperson.schema\n"
            "modulepath /usr/lib/ldap\n"
            "moduleload back_mdb\n"
-           "pidfile " + folder + "/slapd.pid\n"
+           "pidfile " +
+           folder +
+           "/slapd.pid\n"
            "database mdb\n"
            "maxsize 10485760\n"
            "suffix \"dc=example,dc=com\"\n"
-           "rootdn \"" + std::string(MRVTestDirectory::kAdmin) + "\"\n"
-           "rootpw " + MRVTestDirectory::kAdminPassword + "\n"
-           "directory " + folder + "/db\n";
+           "rootdn \"" +
+           std::string(MRVTestDirectory::kAdmin) +
+           "\"\n"
+           "rootpw " +
+           MRVTestDirectory::kAdminPassword +
+           "\n"
+           "directory " +
+           folder + "/db\n";
 }
 
 }  // namespace
@@ -84,8 +91,8 @@ bool MRVTestDirectory::start(const std::string& ldif, std::string* error) {
     port_ = freeLoopbackPort();
     const std::string listen = url(false) + "/ " + url(true) + "/";
     // -d 0 keeps the server in the foreground, so it is our child to stop.
-    const auto child = platform::spawn::startKeepingSocket(
-        kSlapd, {"-f", conf, "-h", listen, "-d", "0"}, 3);
+    const auto child =
+        platform::spawn::startKeepingSocket(kSlapd, {"-f", conf, "-h", listen, "-d", "0"}, 3);
     if (!child.started) return *error = "slapd does not start (scripts/install-deps.sh)", false;
     ::close(child.socket);
     pid_ = child.pid;
@@ -125,8 +132,10 @@ std::string MRVTestDirectory::ldapsearch(const std::string& base, const std::str
                                          const std::string& filter,
                                          const std::vector<std::string>& attributes,
                                          int sizeLimit) const {
-    std::vector<std::string> args = {"-x",  "-H", url(), "-b", base, "-s", scope, "-LLL", "-o",
-                                     "ldif-wrap=no", "-z", std::to_string(sizeLimit), filter};
+    std::vector<std::string> args = {"-x",  "-H",           url(), "-b",
+                                     base,  "-s",           scope, "-LLL",
+                                     "-o",  "ldif-wrap=no", "-z",  std::to_string(sizeLimit),
+                                     filter};
     args.insert(args.end(), attributes.begin(), attributes.end());
     return platform::spawn::runCapturingOutput(kLdapsearch, args, 20s, 1 << 20).output;
 }
