@@ -89,6 +89,23 @@ TEST_F(BackupRestore, YesSavesToTheDeviceFirstAndThePanelOpensAlsoAfterAFailedSa
     EXPECT_EQ(user_.unexpected(), 0u);
 }
 
+TEST_F(BackupRestore, NoBacksUpTheRecordsAsShownWithTheirUnsavedChanges) {
+    document_->recordsOfTypes(2).front()->setName(std::string("Unsaved Name"));
+    const std::size_t commands = device_->commands().size();
+    const std::string path = (folder_ / "shown.ndk").string();
+    user_.answerNextAlertWithCode(1001);  // No
+    user_.answerNextPanel(platform::ui::ModalResponseOK, {path});
+    user_.answerNextAlertWithCode(1000);
+    document_->backupDeviceAddrs();
+    QApplication::processEvents();
+    EXPECT_EQ(lastAlert(), text("IDS_MSG_BACKUP_END"));
+    EXPECT_EQ(device_->commands().size(), commands) << "nothing written to the device";
+    const std::string restored = run(std::string(MFP_ABOOK_TOOL) + " restore '" + path + "'");
+    EXPECT_NE(restored.find("Unsaved Name"), std::string::npos) << restored;
+    EXPECT_EQ(restored, shownListing());
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
 TEST_F(BackupRestore, RestoreKeepsTheStoredNumbersAndLeavesPCFaxRecordsAlone) {
     auto pc = comKorvalenNdLoomfieldScannerMRVMyFaxAddress::create();
     pc->setNumber(7);

@@ -79,9 +79,10 @@ std::string MRVImportStepController::tableView_objectValueForTableColumn_row(
 }
 
 void MRVImportStepController::tableView_sortDescriptorsDidChange(
-    platform::ui::TableView& table, const std::vector<platform::ui::SortDescriptor>& descriptors) {
+    platform::ui::TableView& table, const std::vector<platform::ui::SortDescriptor>&) {
+    // The table's own descriptors: the argument holds the ones before the click.
     Info::Records* records = param_ != nullptr ? recordsOfTable(table) : nullptr;
     if (records == nullptr) return;
-    mrvSortImportRecords(*records, descriptors);
+    mrvSortImportRecords(*records, table.sortDescriptors());
     table.reloadData();
 }

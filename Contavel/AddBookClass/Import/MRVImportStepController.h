@@ -43,7 +43,7 @@ protected:
                                                         int row) override;
     void tableView_sortDescriptorsDidChange(
         platform::ui::TableView& table,
-        const std::vector<platform::ui::SortDescriptor>& descriptors) override;
+        const std::vector<platform::ui::SortDescriptor>& oldDescriptors) override;
 
     Info* param_ = nullptr;
 

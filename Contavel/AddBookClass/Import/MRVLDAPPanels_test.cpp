@@ -351,6 +351,23 @@ TEST_F(LDAPPanels, TheWizardStepsShowTheDestinationsColumns) {
     QTest::keyClicks(select.keywordField(), QString(65, 'k'));
     EXPECT_EQ(select.keywordField()->stringValue().size(), 64u);
 
+    // A header click sorts the table's list by its column, a second one the other way.
+    for (const char* name : {"bob", "Cid", "ann"}) {
+        auto candidate = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress::create();
+        candidate->setName(std::string(name));
+        param.fromArray().push_back(candidate);
+    }
+    select.leftTable()->reloadData();
+    const auto shownNames = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : param.fromArray()) out.push_back(r->name().value_or(""));
+        return out;
+    };
+    select.leftTable()->clickHeaderOfColumn(0);
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"ann", "bob", "Cid"}));
+    select.leftTable()->clickHeaderOfColumn(0);
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Cid", "bob", "ann"}));
+
     param.setImportTo(2);
     MRVImportConfirmDataController confirm;
     ASSERT_NE(confirm.window(), nullptr);
