@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,15 +89,26 @@ bool MRVTestDirectory::start(const std::string& ldif, std::string* error) {
         return *error = "cannot write the server's files", false;
     }
     fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
-    port_ = freeLoopbackPort();
-    const std::string listen = url(false) + "/ " + url(true) + "/";
-    // -d 0 keeps the server in the foreground, so it is our child to stop.
-    const auto child =
-        platform::spawn::startKeepingSocket(kSlapd, {"-f", conf, "-h", listen, "-d", "0"}, 3);
-    if (!child.started) return *error = "slapd does not start (scripts/install-deps.sh)", false;
-    ::close(child.socket);
-    pid_ = child.pid;
-    if (!waitUntilAnswering()) return *error = "slapd does not answer on " + listen, false;
+    // Another test's server may take the port between the probe and the start: then ours
+    // exits and the next port is tried.
+    bool running = false;
+    for (int attempt = 0; attempt < 3 && !running; ++attempt) {
+        stopServer();
+        port_ = freeLoopbackPort();
+        const std::string listen = url(false) + "/ " + url(true) + "/";
+        // -d 0 keeps the server in the foreground, so it is our child to stop.
+        const auto child =
+            platform::spawn::startKeepingSocket(kSlapd, {"-f", conf, "-h", listen, "-d", "0"}, 3);
+        if (!child.started) return *error = "slapd does not start (scripts/install-deps.sh)", false;
+        ::close(child.socket);
+        pid_ = child.pid;
+        const bool answered = waitUntilAnswering();
+        // A server that lost the port exits at once; another one may have answered meanwhile.
+        std::this_thread::sleep_for(200ms);
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;  // exited: the port was taken
+        running = answered && pid_ > 0;
+    }
+    if (!running) return *error = "slapd does not answer on port " + std::to_string(port_), false;
     const auto added = platform::spawn::runCapturingOutput(
         kLdapadd, {"-x", "-H", url(), "-D", kAdmin, "-y", secret, "-f", folder_ + "/seed.ldif"},
         20s, 1 << 20);
@@ -115,12 +127,16 @@ bool MRVTestDirectory::waitUntilAnswering() {
     return false;
 }
 
-void MRVTestDirectory::stop() {
+void MRVTestDirectory::stopServer() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         platform::spawn::waitForKeptChild(pid_, 10s);
         pid_ = -1;
     }
+}
+
+void MRVTestDirectory::stop() {
+    stopServer();
     if (!folder_.empty()) {
         std::error_code ec;
         fs::remove_all(folder_, ec);

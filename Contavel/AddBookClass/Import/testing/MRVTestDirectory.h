@@ -46,6 +46,7 @@ public:
 
 private:
     bool waitUntilAnswering();
+    void stopServer();
     std::string folder_;
     int port_ = 0;
     int pid_ = -1;
