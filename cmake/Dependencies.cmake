@@ -13,6 +13,9 @@ pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 pkg_check_modules(CHARLS IMPORTED_TARGET charls)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# The editor's LDAP import: the directory client and the SASL layer of its GSSAPI bind.
+pkg_check_modules(LDAP REQUIRED IMPORTED_TARGET ldap lber)
+pkg_check_modules(SASL2 REQUIRED IMPORTED_TARGET libsasl2)
 
 if(MFP_BUILD_TESTS)
     find_package(GTest REQUIRED)

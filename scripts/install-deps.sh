@@ -101,6 +101,11 @@ PACKAGES=(
     python3-regex
     # the watermark panel finds its metric-compatible faces (fonts-urw-base35) through fontconfig
     fontconfig
+    # the editor's LDAP import: the directory client library and its SASL layer
+    libldap-dev libsasl2-dev
+    # LDAP tests: a private directory server each test starts itself, and the command-line
+    # client that cross-checks its answers (no system server: see the debconf answer below)
+    slapd ldap-utils
 )
 
 missing=()
@@ -120,4 +125,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "install-deps: installing ${missing[*]}"
 $SUDO apt-get update -qq
+# The directory server package must not configure or start a system-wide server.
+echo 'slapd slapd/no_configuration boolean true' | $SUDO debconf-set-selections
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

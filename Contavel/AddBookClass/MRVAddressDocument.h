@@ -24,6 +24,7 @@
 #include "platform/ui/window/ModalResponse.h"
 
 class MRVMainWindowController;
+class comKorvalenNdLoomfieldScannerMRVImportInfo;
 class QMenuBar;
 class QWidget;
 class MRVProgressDialogController;
@@ -31,6 +32,7 @@ class MRVProgressDialogController;
 namespace platform::ui {
 class Alert;
 class Pasteboard;
+class SavePanel;
 }  // namespace platform::ui
 
 class MRVAddressDocument : public platform::ui::Document,
@@ -173,6 +175,31 @@ public:
     // Whether a command of the given action may run now; none: the inherited rule decides.
     std::optional<bool> validateUserInterfaceItem(std::string_view action);
 
+    // Backup and restore of the device records through backup files (no device talk): backup
+    // first offers to save unsaved device changes; restore replaces the device records, keeping
+    // their numbers, and leaves them changed for the next save.
+    void backupDeviceAddrs();
+    void saveForBackupSheetDidEnd_returnCode_contextInfo(platform::ui::ModalResponse code);
+    void document_didSaveForBackup_contextInfo(bool didSave);
+    void backupAddressDocument();
+    void restoreDeviceAddrs();
+    // The message key of the outcome; the document is unchanged unless it is the success one.
+    const char* restoreFromBackupFile(const std::string& path);
+
+    // CSV import into the kind chosen in the accessory (within the room left), export of the
+    // chosen kind, and the LDAP import wizard.
+    void import_();
+    void importPanelDidEnd_returnCode(platform::ui::SavePanel& panel,
+                                      platform::ui::ModalResponse code);
+    void export_();
+    void exportPanelDidEnd_returnCode(platform::ui::SavePanel& panel,
+                                      platform::ui::ModalResponse code);
+    void importDataLDAP();
+    // True (after a warning sheet) when the records exceed the room of the import kind.
+    bool checkMaxRecord(const Records& records);
+    // Most records of the kind (0 device fax, 1 device e-mail, 2 PC fax) less those held.
+    std::uint32_t freeRoomOfKind(int kind);
+
     // The message and informative texts of a device status.
     static std::pair<std::string, std::string> DeviceAlertMessage(std::uint32_t status);
     void showRetrievalSuccessSheet();
@@ -243,6 +270,14 @@ private:
     // On the document window; application-modal when it has none.
     void showSheet(platform::ui::Alert alert,
                    std::function<void(platform::ui::ModalResponse)> completion);
+    // On the document window; application-modal when it has none. The panel lives until
+    // `completion` has run.
+    void showFilePanel(
+        std::shared_ptr<platform::ui::SavePanel> panel,
+        std::function<void(platform::ui::SavePanel&, platform::ui::ModalResponse)> completion);
+    bool runImportWizard(comKorvalenNdLoomfieldScannerMRVImportInfo& param);
+    int selectedCellOf(const char* matrixName);
+    void showMessageSheet(const std::string& message);
     void takeReadData(const std::shared_ptr<Datas>& data);
     std::uint32_t certifyPassword();
     static bool storedAddressIsHost();

@@ -17,16 +17,6 @@ std::string textOrKey(std::string_view key) {
     return text.empty() ? std::string(key) : text;
 }
 
-platform::ui::Alert warningAlert(const std::string& message, const std::string& informative,
-                                 const std::vector<std::string>& buttons) {
-    platform::ui::Alert alert;
-    alert.setAlertStyle(platform::ui::AlertStyle::Warning);
-    alert.setMessageText(message);
-    alert.setInformativeText(informative);
-    for (const std::string& title : buttons) alert.addButtonWithTitle(title);
-    return alert;
-}
-
 }  // namespace
 
 std::pair<std::string, std::string> MRVAddressDocument::DeviceAlertMessage(std::uint32_t status) {
@@ -60,12 +50,12 @@ void MRVAddressDocument::showSheet(platform::ui::Alert alert,
 }
 
 void MRVAddressDocument::showRetrievalSuccessSheet() {
-    showSheet(warningAlert(textOrKey("IDS_MSG_RETRIEVALSUCCESS"), "", {OKButtonLabel()}), {});
+    showSheet(mrvWarningAlert(textOrKey("IDS_MSG_RETRIEVALSUCCESS"), "", {OKButtonLabel()}), {});
 }
 
 void MRVAddressDocument::showDeviceAlertSheet(std::uint32_t status) {
     const auto [message, informative] = DeviceAlertMessage(status);
-    showSheet(warningAlert(message, informative, {OKButtonLabel()}), {});
+    showSheet(mrvWarningAlert(message, informative, {OKButtonLabel()}), {});
 }
 
 bool MRVAddressDocument::emailSettingsChangedSinceRead() {
@@ -87,7 +77,7 @@ void MRVAddressDocument::askBeforeDroppingDeviceEdits(void (MRVAddressDocument::
         return;
     }
     auto alert =
-        warningAlert(mrvMessageText("IDS_CONFIRM_MSG"), "", {YesButtonLabel(), NoButtonLabel()});
+        mrvWarningAlert(mrvMessageText("IDS_CONFIRM_MSG"), "", {YesButtonLabel(), NoButtonLabel()});
     showSheet(std::move(alert), [this, onYes](platform::ui::ModalResponse code) {
         if (code == 1000) (this->*onYes)();
     });
@@ -109,7 +99,7 @@ void MRVAddressDocument::reloadDataFromDevice() {
     if (!data) {
         if (status != kCancelled) {
             const auto [message, informative] = DeviceAlertMessage(status);
-            warningAlert(message, informative, {OKButtonLabel()}).runModal();
+            mrvWarningAlert(message, informative, {OKButtonLabel()}).runModal();
         }
         return;
     }

@@ -172,6 +172,7 @@ TEST_F(DeviceRoad, FirstStartCancelledLeavesOnlyTheDefaultPCFaxFile) {
     EXPECT_EQ(user_.unexpected(), 0u);
     // Device commands wait for device data; reload and save do not.
     EXPECT_EQ(document_->validateUserInterfaceItem("backupDeviceAddrs:"), false);
+    EXPECT_EQ(document_->validateUserInterfaceItem("restoreDeviceAddrs:"), false);
     EXPECT_EQ(document_->validateUserInterfaceItem("editEmailSettings:"), false);
     EXPECT_EQ(document_->validateUserInterfaceItem("reloadFromDevice:"), true);
     EXPECT_EQ(document_->validateUserInterfaceItem("saveDocument:"), true);

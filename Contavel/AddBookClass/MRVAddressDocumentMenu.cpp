@@ -97,6 +97,11 @@ void MRVAddressDocument::connectApplicationMenu(QMenuBar& bar) {
     onItem(file, 8, [this] { newMyFaxFile(); });
     onItem(file, 9, [this] { openMyFaxFile(); });
     onItem(file, 7, [this] { saveDocumentWithDelegate({}); });
+    onItem(file, 2, [this] { import_(); });
+    onItem(file, 3, [this] { export_(); });
+    onItem(file, 11, [this] { importDataLDAP(); });
+    onItem(file, 4, [this] { backupDeviceAddrs(); });
+    onItem(file, 5, [this] { restoreDeviceAddrs(); });
     QMenu* edit = menuWithTag(bar, 30);
     onItem(edit, 1, [this] { undoManager().undo(); });
     onItem(edit, 2, [this] { undoManager().redo(); });

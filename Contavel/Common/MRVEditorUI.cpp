@@ -10,15 +10,20 @@ std::string mrvUIString(std::string_view key, std::string_view fallback) {
     return platform::localizedStringForKey_value_table(*bundle, key, fallback, "UI");
 }
 
-platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,
-                                               const std::string& informative,
-                                               const std::vector<std::string>& buttons) {
+platform::ui::Alert mrvWarningAlert(const std::string& message, const std::string& informative,
+                                    const std::vector<std::string>& buttons) {
     platform::ui::Alert alert;
     alert.setAlertStyle(platform::ui::AlertStyle::Warning);
     alert.setMessageText(message);
     alert.setInformativeText(informative);
     for (const std::string& title : buttons) alert.addButtonWithTitle(title);
-    return alert.runModal();
+    return alert;
+}
+
+platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,
+                                               const std::string& informative,
+                                               const std::vector<std::string>& buttons) {
+    return mrvWarningAlert(message, informative, buttons).runModal();
 }
 
 std::string mrvMessageText(std::string_view key) {

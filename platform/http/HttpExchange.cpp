@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/http/EmbeddedScope.h"
+
 namespace platform::http {
 namespace {
 
@@ -34,16 +36,6 @@ const std::uint8_t* findCRLF(const std::uint8_t* b, const std::uint8_t* e) {
     static constexpr std::uint8_t kCRLF[] = {'\r', '\n'};
     auto it = std::search(b, e, kCRLF, kCRLF + 2);
     return it == e ? nullptr : it;
-}
-
-// A link-local address may carry its interface index in the second 16-bit group (the form
-// the device URL builder writes); the socket wants it as the scope id instead.
-void moveEmbeddedScope(sockaddr_in6& a) {
-    auto* b = a.sin6_addr.s6_addr;
-    if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80 && a.sin6_scope_id == 0 && (b[2] | b[3]) != 0) {
-        a.sin6_scope_id = (static_cast<unsigned>(b[2]) << 8) | b[3];
-        b[2] = b[3] = 0;
-    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/http/EmbeddedScope.h"
 #include "platform/http/HttpMessage.h"
 #include "platform/http/HttpReadStream.h"
 #include "platform/http/UrlConnection.h"
@@ -44,6 +45,24 @@ TEST(HttpMessageTest, ParsesDeviceURLs) {
         EXPECT_EQ(u->port, c.port) << c.url;
         EXPECT_EQ(u->target, c.target) << c.url;
     }
+}
+
+// What the device URL builder writes for a link-local address, handed to readers that take
+// the standard zone form.
+TEST(HttpMessageTest, EmbeddedScopeIsUndoneOnlyForLinkLocalHosts) {
+    const struct {
+        const char* url;
+        const char* expected;
+    } cases[] = {
+        {"ldap://[fe80:3:0:0:0:0:0:1]:389/", "ldap://[fe80::1%253]:389/"},
+        {"ldaps://[fe80:0:0:0:0:0:0:1]/", "ldaps://[fe80:0:0:0:0:0:0:1]/"},  // no zone
+        {"ldap://[0:0:0:0:0:0:0:1]:389/", "ldap://[0:0:0:0:0:0:0:1]:389/"},
+        {"ldap://[2001:db8:0:0:0:0:0:1]/", "ldap://[2001:db8:0:0:0:0:0:1]/"},
+        {"ldap://[fe80::1%25eth0]/", "ldap://[fe80::1%25eth0]/"},  // already the standard form
+        {"ldap://192.0.2.1:389/", "ldap://192.0.2.1:389/"},
+        {"ldap://[fe80:3::1/", "ldap://[fe80:3::1/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(urlWithEmbeddedScopeUndone(c.url), c.expected) << c.url;
 }
 
 TEST(HttpMessageTest, SerializesFieldsInOrderWithLength) {

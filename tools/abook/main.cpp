@@ -14,12 +14,14 @@
 //   abook read|status|certify --net ADDR|--usb LOCATION [--flags F] [--pab-version V]
 //         [--password P] [--answers FILE]; abook update LISTING with the same options
 //   abook myfax-links [--file NAME]
+//   abook ldap-search --to KIND [--keyword K]
 // The whole command line also goes to the user defaults, so "-KEY VALUE" overrides a stored
 // value as it would for the editor.
 #include <string.h>
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "tools/abook/AbookDevice.h"
 #include "tools/abook/AbookFacade.h"
 #include "tools/abook/AbookFiles.h"
+#include "tools/abook/AbookLdap.h"
 #include "tools/abook/AbookMyFax.h"
 
 namespace {
@@ -58,7 +61,8 @@ int usage() {
         "       abook pxd-write FILE SOURCE | backup FILE SOURCE [--signature-flag N]\n"
         "       abook csv-export --kind K FILE SOURCE\n"
         "         SOURCE: --from LISTING, or --net ADDR|--usb LOCATION [--bulk|--entries]\n"
-        "       abook myfax-links [--file NAME]\n",
+        "       abook myfax-links [--file NAME]\n"
+        "       abook ldap-search --to KIND [--keyword K]\n",
         stderr);
     return 2;
 }
@@ -168,7 +172,9 @@ int runKeychain(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    platform::setMainBundle({kEditorDomain, ""});
+    // The editor's texts, for the alerts of ldap-search, when the caller names its bundle.
+    const char* editorBundle = std::getenv("MFP_CONTAVEL_BUNDLE");
+    platform::setMainBundle({kEditorDomain, editorBundle != nullptr ? editorBundle : ""});
     platform::defaults::setProcessArguments(args);
 
     std::string domain = kEditorDomain;
@@ -206,5 +212,6 @@ int main(int argc, char** argv) {
     if (area == "backup") return runBackup(args);
     if (area == "restore") return runRestore(args);
     if (area == "myfax-links") return runMyFaxLinks(args);
+    if (area == "ldap-search") return runLdapSearch(args);
     return usage();
 }
