@@ -1,11 +1,13 @@
 // SettingsHost: plays the system settings application for one pane bundle.
 //
-//   SettingsHost --pane NAME
+//   SettingsHost --pane NAME [--devices FILE]
 //
 // Loads "<install root>/PreferencePanes/NAME.prefPane", makes its principal class, loads its
 // layout, sends willSelect and shows the main view in a window titled by the bundle's name
-// (UI_SCRIPT drives it). Closing the window ends the host. Exit status: 0 once the window ran,
-// 1 when the pane cannot be loaded, 2 a bad command line.
+// (UI_SCRIPT drives it). With --devices the USB devices of the file are plugged into the USB
+// double, which the pane's searches then report (testing/DevicesFile.h). Closing the window ends
+// the host. Exit status: 0 once the window ran, 1 when the pane cannot be loaded, 2 a bad command
+// line.
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "platform/bundle/LoadableModule.h"
 #include "platform/paths/InstallPaths.h"
 #include "platform/settings/NSPreferencePane.h"
+#include "platform/settings/testing/DevicesFile.h"
 #include "platform/ui/window/Application.h"
 
 namespace {
@@ -23,7 +26,8 @@ namespace {
 using platform::settings::NSPreferencePane;
 
 int usage(const std::string& why) {
-    std::fprintf(stderr, "SettingsHost: %s\nusage: SettingsHost --pane NAME\n", why.c_str());
+    std::fprintf(stderr, "SettingsHost: %s\nusage: SettingsHost --pane NAME [--devices FILE]\n",
+                 why.c_str());
     return 2;
 }
 
@@ -75,7 +79,15 @@ int runPane(NSPreferencePane& pane) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[1]) != "--pane") return usage("--pane NAME is needed");
+    if ((argc != 3 && argc != 5) || std::string(argv[1]) != "--pane") {
+        return usage("--pane NAME is needed");
+    }
+    if (argc == 5) {
+        if (std::string(argv[3]) != "--devices")
+            return usage("unknown argument " + std::string(argv[3]));
+        std::string why;
+        if (!platform::settings::testing::publishDevicesFile(argv[4], &why)) return usage(why);
+    }
     int status = 1;
     {
         auto& application = platform::ui::Application::sharedApplication();
