@@ -77,12 +77,8 @@ void MRVSetupController::registerMainMenu() {
     platform::ui::registerLayout("MainMenu", [](platform::ui::Layout& layout) {
         MRVSetupController& controller = loadMainMenu(layout);
         platform::ui::Application::sharedApplication().setDelegate(&controller);
-        // The window outlives the layout's builder: the controller is kept with it.
-        if (QWidget* window = layout.window()) {
-            layout.takeWindow().release();
-            window->setAttribute(Qt::WA_DeleteOnClose, false);
-            window->show();
-        }
+        // The main layout keeps the window and the controller while the application runs.
+        if (QWidget* window = layout.window()) window->show();
     });
     platform::ui::setMainLayoutName("MainMenu");
 }
