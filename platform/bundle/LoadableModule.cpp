@@ -80,4 +80,16 @@ std::optional<ModuleBundle> loadModuleBundle(const std::string& folder, std::str
     return loaded;
 }
 
+std::optional<PrincipalClassModule> loadPrincipalClassModule(const std::string& folder,
+                                                             std::string* error) {
+    auto bundle = loadModuleBundle(folder, error);
+    if (!bundle) return std::nullopt;
+    void* factory = moduleSymbol(bundle->module, bundle->principalClass);
+    if (factory == nullptr) {
+        if (error != nullptr) *error = "no factory \"" + bundle->principalClass + "\" in " + folder;
+        return std::nullopt;
+    }
+    return PrincipalClassModule{std::move(*bundle), factory};
+}
+
 }  // namespace platform

@@ -30,4 +30,14 @@ struct ModuleBundle {
 // when the folder, the Info.plist or the module is missing or cannot be loaded.
 std::optional<ModuleBundle> loadModuleBundle(const std::string& folder, std::string* error);
 
+// The bundle's module and the factory of its principal class: the symbol of the module itself
+// named by NSPrincipalClass. None, with the reason in `error`, when loadModuleBundle fails or
+// the module has no such symbol. The hosts (print dialog, settings) cast the factory to theirs.
+struct PrincipalClassModule {
+    ModuleBundle bundle;
+    void* factory = nullptr;
+};
+std::optional<PrincipalClassModule> loadPrincipalClassModule(const std::string& folder,
+                                                             std::string* error);
+
 }  // namespace platform

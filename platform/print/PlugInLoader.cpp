@@ -49,18 +49,13 @@ const LoadedPlugIn* loadPlugIn(const std::string& originalPath, std::string* err
     const std::lock_guard<std::mutex> hold(all.mutex);
     if (auto found = all.byPath.find(*path); found != all.byPath.end()) return found->second.get();
     std::string why;
-    auto bundle = loadModuleBundle(*path, &why);
-    if (!bundle) return fail(why);
-    auto factory =
-        reinterpret_cast<PDEPlugInFactory>(moduleSymbol(bundle->module, bundle->principalClass));
-    if (factory == nullptr) {
-        return fail("no factory \"" + bundle->principalClass + "\" in " + *path);
-    }
+    auto loaded = loadPrincipalClassModule(*path, &why);
+    if (!loaded) return fail(why);
     // The plug-in's own code finds its bundle by identifier, as a loaded framework.
-    registerLoadedFramework(bundle->bundle);
+    registerLoadedFramework(loaded->bundle.bundle);
     auto plugIn = std::make_unique<LoadedPlugIn>();
-    plugIn->bundle = std::move(*bundle);
-    plugIn->factory = factory;
+    plugIn->bundle = std::move(loaded->bundle);
+    plugIn->factory = reinterpret_cast<PDEPlugInFactory>(loaded->factory);
     return all.byPath.emplace(*path, std::move(plugIn)).first->second.get();
 }
 

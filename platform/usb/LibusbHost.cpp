@@ -9,6 +9,7 @@
 // Every transfer runs as an asynchronous libusb transfer served by the event thread, so that
 // abortPipe and resetPipe on another thread end it (libusb_cancel_transfer). Where libusb has no
 // hotplug the device list is polled.
+#include <dlfcn.h>
 #include <libusb.h>
 
 #include <algorithm>
@@ -862,10 +863,21 @@ std::shared_ptr<Host>& installedHost() {
     return h;
 }
 
+// A module carrying its own copy of this layer uses the host its program published, as it
+// borrows the program's Qt application: a settings host running on the USB double publishes it.
+std::shared_ptr<Host> publishedHost() {
+    using Published = std::shared_ptr<Host>* (*)();
+    auto published = reinterpret_cast<Published>(dlsym(RTLD_DEFAULT, kPublishedHostSymbol));
+    if (published == nullptr) return nullptr;
+    std::shared_ptr<Host>* host = published();
+    return host != nullptr ? *host : nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<Host> host() {
     std::lock_guard lock(hostMutex());
+    if (!installedHost()) installedHost() = publishedHost();
     if (!installedHost()) installedHost() = std::make_shared<LibusbHost>();
     return installedHost();
 }

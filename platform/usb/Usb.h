@@ -192,8 +192,10 @@ public:
     virtual void removeHotplugWatch(std::uint64_t token) = 0;
 };
 
-// The process's host: libusb unless a test has installed another.
+// The process's host: the one a test installed, else the one the program publishes under
+// kPublishedHostSymbol (an exported C function answering a pointer to it), else libusb.
 std::shared_ptr<Host> host();
+inline constexpr const char* kPublishedHostSymbol = "mfpPublishedUsbHost";
 // Installs a host for tests; nullptr restores libusb.
 void setHostForTesting(std::shared_ptr<Host> host);
 

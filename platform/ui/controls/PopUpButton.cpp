@@ -79,6 +79,21 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
         });
 }
 
+void ComboBox::showPopup() {
+    if (delegate_ != nullptr) delegate_->comboBoxWillPopUp(*this);
+    poppedUp_ = true;
+    QComboBox::showPopup();
+}
+
+// Qt hides the list more than once on some paths; the delegate hears of one dismissal.
+void ComboBox::hidePopup() {
+    if (poppedUp_) {
+        poppedUp_ = false;
+        if (delegate_ != nullptr) delegate_->comboBoxWillDismiss(*this);
+    }
+    QComboBox::hidePopup();
+}
+
 void ComboBox::addItemWithObjectValue(const std::string& value) {
     addItem(QString::fromStdString(value));
 }

@@ -56,9 +56,24 @@ private:
     QMenu menu_;
 };
 
+class ComboBox;
+
+// Told when the box's list opens and closes.
+class ComboBoxDelegate {
+public:
+    virtual ~ComboBoxDelegate() = default;
+    virtual void comboBoxWillPopUp(ComboBox&) {}
+    virtual void comboBoxWillDismiss(ComboBox&) {}
+};
+
 class ComboBox : public QComboBox {
 public:
     explicit ComboBox(QWidget* parent = nullptr);
+    // Not owned; nullptr for none.
+    void setDelegate(ComboBoxDelegate* delegate) { delegate_ = delegate; }
+    ComboBoxDelegate* delegate() const { return delegate_; }
+    void showPopup() override;
+    void hidePopup() override;
     void addItemWithObjectValue(const std::string& value);
     std::string stringValue() const { return currentText().toStdString(); }
     void setStringValue(const std::string& value);
@@ -69,6 +84,8 @@ public:
 private:
     FormatterValidator::Refused refused_;
     std::unique_ptr<FormatterValidator> gate_;
+    ComboBoxDelegate* delegate_ = nullptr;
+    bool poppedUp_ = false;
 };
 
 }  // namespace platform::ui

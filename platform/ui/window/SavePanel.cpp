@@ -40,6 +40,8 @@ std::unique_ptr<QFileDialog> SavePanel::makeDialog(QWidget* parent) {
         dialog->setFileMode(open->directories_ ? QFileDialog::Directory
                             : open->multiple_  ? QFileDialog::ExistingFiles
                                                : QFileDialog::ExistingFile);
+        dialog->setOption(QFileDialog::ShowDirsOnly, open->directories_);
+        dialog->setOption(QFileDialog::ReadOnly, !open->createDirectories_);
     }
     if (!prompt_.empty())
         dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(prompt_));

@@ -67,6 +67,9 @@ public:
     static std::unique_ptr<OpenPanel> openPanel();
     void setAllowsMultipleSelection(bool allows) { multiple_ = allows; }
     void setCanChooseDirectories(bool can) { directories_ = can; }
+    // The panel offers to make a new folder; off, the file system is only browsed.
+    void setCanCreateDirectories(bool can) { createDirectories_ = can; }
+    bool canCreateDirectories() const { return createDirectories_; }
     const std::vector<std::string>& paths() const { return paths_; }
 
 private:
@@ -74,6 +77,7 @@ private:
     OpenPanel() : SavePanel(false) {}
     bool multiple_ = false;
     bool directories_ = false;
+    bool createDirectories_ = false;
 };
 
 }  // namespace platform::ui
