@@ -43,6 +43,7 @@ int alloc_tables(int kind, FMTLIBPdfMakerParam* m, uint32_t abilities,
             return FMTLIB_PDF_ERR_MEMORY;
         }
         m->middlebuf.size = FMTLIB_PDF_MAKER_MIDDLE_SIZE;
+        m->middlebuf_zeroed = 1;
     }
     return 0;
 }
@@ -280,7 +281,10 @@ int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {
     if (r != 0) return r;
     r = reset_services(kind, maker);
     if (r != 0) return r;
-    if (m.middlebuf.buf != nullptr) std::memset(m.middlebuf.buf, 0, FMTLIB_PDF_MAKER_MIDDLE_SIZE);
+    if (m.middlebuf.buf != nullptr && m.middlebuf_zeroed == 0) {
+        std::memset(m.middlebuf.buf, 0, FMTLIB_PDF_MAKER_MIDDLE_SIZE);
+    }
+    m.middlebuf_zeroed = 0;
     m.middlebuf.used = 0;
     std::memset(m.word, 0, sizeof m.word);
     std::memset(m.scratch, 0, sizeof m.scratch);
