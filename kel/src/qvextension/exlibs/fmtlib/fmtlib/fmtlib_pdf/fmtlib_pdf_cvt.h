@@ -37,9 +37,6 @@ struct FMTLIBPdfParam {
     uint8_t substatus;
     int64_t page_count; /* bytes handed out since the page started */
     FMTLIBPdfOutBuf outbuf;
-    /* 1 while the output buffer still holds only the zeros of its allocation: the first file
-     * of a task needs no clearing, so its untouched pages stay unmapped until written. */
-    uint8_t outbuf_zeroed;
     FMTLIBPdfParserState parser;
     FMTLIBPdfMakerParam maker;
     int32_t caller_kind;

@@ -164,8 +164,7 @@ typedef struct FMTLIBPdfMakerParam {
     uint32_t own_fonts;
     int32_t own_font_objno[8];
     FMTLIBPdfOutBuf middlebuf;
-    uint8_t middlebuf_zeroed; /* 1 until the first file after its allocation: no clearing */
-    uint16_t version;         /* low byte major, high byte minor */
+    uint16_t version; /* low byte major, high byte minor */
     int64_t info[8];
     struct {
         char creator[FMTLIB_PDF_MAKER_NAME_SIZE];

@@ -37,13 +37,14 @@ int alloc_tables(int kind, FMTLIBPdfMakerParam* m, uint32_t abilities,
     }
     m->middlebuf = FMTLIBPdfOutBuf{0, 0, nullptr};
     if ((abilities & (FMTLIB_PDF_ABILITY_ENCRYPT | FMTLIB_PDF_ABILITY_FLATE)) != 0) {
-        m->middlebuf.buf = calloc_table<uint8_t>(allocator, FMTLIB_PDF_MAKER_MIDDLE_SIZE);
+        // Uncleared like the converter's output buffer: what is read of it was written first.
+        m->middlebuf.buf =
+            static_cast<uint8_t*>(fmtlib_pdf_malloc(allocator, FMTLIB_PDF_MAKER_MIDDLE_SIZE));
         if (m->middlebuf.buf == nullptr) {
             MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker middlebuf).\n");
             return FMTLIB_PDF_ERR_MEMORY;
         }
         m->middlebuf.size = FMTLIB_PDF_MAKER_MIDDLE_SIZE;
-        m->middlebuf_zeroed = 1;
     }
     return 0;
 }
@@ -281,10 +282,6 @@ int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {
     if (r != 0) return r;
     r = reset_services(kind, maker);
     if (r != 0) return r;
-    if (m.middlebuf.buf != nullptr && m.middlebuf_zeroed == 0) {
-        std::memset(m.middlebuf.buf, 0, FMTLIB_PDF_MAKER_MIDDLE_SIZE);
-    }
-    m.middlebuf_zeroed = 0;
     m.middlebuf.used = 0;
     std::memset(m.word, 0, sizeof m.word);
     std::memset(m.scratch, 0, sizeof m.scratch);
