@@ -30,7 +30,10 @@ int alloc_tables(int kind, FMTLIBPdfMakerParam* m, uint32_t abilities,
         MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker image.param_tbl).\n");
         return FMTLIB_PDF_ERR_MEMORY;
     }
-    m->meta.custom = calloc_table<FMTLIBPdfMakerCustom>(allocator, FMTLIB_PDF_MAKER_CUSTOMMETA_NUM);
+    // Uncleared (640 KB): an entry is read only below `custom_num`, once filled, its name and
+    // value ended by the characters written with them.
+    m->meta.custom = static_cast<FMTLIBPdfMakerCustom*>(fmtlib_pdf_malloc(
+        allocator, FMTLIB_PDF_MAKER_CUSTOMMETA_NUM * sizeof(FMTLIBPdfMakerCustom)));
     if (m->meta.custom == nullptr) {
         MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker customMeta).\n");
         return FMTLIB_PDF_ERR_MEMORY;
