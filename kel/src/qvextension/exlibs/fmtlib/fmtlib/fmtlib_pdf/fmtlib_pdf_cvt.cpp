@@ -173,8 +173,10 @@ uint32_t FmtLibPdfCvtTaskInit(int kind, FMTLIBPdfParam** handle, uint32_t max_pa
         return FMTLIB_PDF_RESULT_MEMORY;
     }
     p->allocator = copy;
+    // Left uncleared: only bytes below `used`, each written first, are read or handed out, so
+    // the pages a file never reaches are never touched.
     p->outbuf.buf =
-        static_cast<uint8_t*>(fmtlib_pdf_calloc(&p->allocator, FMTLIB_PDF_CVT_OUTBUF_SIZE));
+        static_cast<uint8_t*>(fmtlib_pdf_malloc(&p->allocator, FMTLIB_PDF_CVT_OUTBUF_SIZE));
     if (p->outbuf.buf == nullptr) {
         CVT_ERR(kind, "FmtLibPdfCvtTaskInit() : calloc() error(Output Buffer).\n");
         fmtlib_pdf_free(&p->allocator, p);
@@ -253,7 +255,6 @@ uint32_t FmtLibPdfCvtFileInit(int kind, FMTLIBPdfParam* p, const FMTLIBPdfFilePa
     if (p->status != FMTLIB_PDF_CVT_IDLE) return status_error(kind, "FmtLibPdfCvtFileInit", *p);
     p->page_count = 0;
     p->outbuf.used = 0;
-    std::memset(p->outbuf.buf, 0, static_cast<size_t>(p->outbuf.size));
     FMTLIBPdfMakerParam* m = &p->maker;
     int r = FmtLibPdfMakerInitParam(kind, m);
     if (r == 0) r = FmtLibPdfMakerSetParam(kind, m, f);

@@ -30,14 +30,19 @@ int alloc_tables(int kind, FMTLIBPdfMakerParam* m, uint32_t abilities,
         MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker image.param_tbl).\n");
         return FMTLIB_PDF_ERR_MEMORY;
     }
-    m->meta.custom = calloc_table<FMTLIBPdfMakerCustom>(allocator, FMTLIB_PDF_MAKER_CUSTOMMETA_NUM);
+    // Uncleared (640 KB): an entry is read only below `custom_num`, once filled, its name and
+    // value ended by the characters written with them.
+    m->meta.custom = static_cast<FMTLIBPdfMakerCustom*>(fmtlib_pdf_malloc(
+        allocator, FMTLIB_PDF_MAKER_CUSTOMMETA_NUM * sizeof(FMTLIBPdfMakerCustom)));
     if (m->meta.custom == nullptr) {
         MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker customMeta).\n");
         return FMTLIB_PDF_ERR_MEMORY;
     }
     m->middlebuf = FMTLIBPdfOutBuf{0, 0, nullptr};
     if ((abilities & (FMTLIB_PDF_ABILITY_ENCRYPT | FMTLIB_PDF_ABILITY_FLATE)) != 0) {
-        m->middlebuf.buf = calloc_table<uint8_t>(allocator, FMTLIB_PDF_MAKER_MIDDLE_SIZE);
+        // Uncleared like the converter's output buffer: what is read of it was written first.
+        m->middlebuf.buf =
+            static_cast<uint8_t*>(fmtlib_pdf_malloc(allocator, FMTLIB_PDF_MAKER_MIDDLE_SIZE));
         if (m->middlebuf.buf == nullptr) {
             MAKER_ERR(kind, "FmtLibPdfMakerInit() calloc() error(Maker middlebuf).\n");
             return FMTLIB_PDF_ERR_MEMORY;
@@ -280,7 +285,6 @@ int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {
     if (r != 0) return r;
     r = reset_services(kind, maker);
     if (r != 0) return r;
-    if (m.middlebuf.buf != nullptr) std::memset(m.middlebuf.buf, 0, FMTLIB_PDF_MAKER_MIDDLE_SIZE);
     m.middlebuf.used = 0;
     std::memset(m.word, 0, sizeof m.word);
     std::memset(m.scratch, 0, sizeof m.scratch);
