@@ -146,6 +146,11 @@ public:
     const std::vector<std::string>& saveTempFileList() const { return saveTempFileList_; }
     const std::vector<std::string>& finalSaveFileList() const { return finalSaveFileList_; }
     const _MRVScanParams& scanParam() const { return scanParam_; }
+    // The parameters of the last page begun.
+    const std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPParams>& imageInformationForKEL()
+        const {
+        return imageInformationForKEL_;
+    }
     bool userRequestCancel();
     bool mProcessIsBusy();
 

@@ -113,6 +113,7 @@ protected:
         device_emulator::EmulatorConfig config;
         config.settingPage = page.bytes();
         config.sheets = sheets;
+        config.backSideDirection = 1;  // back sides come turned
         useEmulator(config);
         options.scanToPCPaperWidth = 1.0;
         options.scanToPCPaperHeight = 0.5;
@@ -367,6 +368,78 @@ TEST_F(ScanToPCJobTest, CancelBeforeTheScanSkipsIt) {
     EXPECT_EQ(controller->scanToPcErrorCode(), 0);
     EXPECT_TRUE(outputNames().empty());
     EXPECT_EQ(emulator_->sheetsLeft(), 3u);
+}
+
+TEST_F(ScanToPCJobTest, MultiPageTiffAndKvdJobsHoldEveryPage) {
+    struct Case {
+        std::uint16_t format;
+        const char* name;
+        const char* check;
+    } cases[] = {
+        {2, "img-240131093005.tif",
+         "test \"$(tiffinfo '%s' 2>/dev/null | grep -c '^TIFF Directory')\" = 3"},
+        {5, "img-240131093005.kvd", "test -s '%s'"},
+    };
+    writeStore(out_, false);
+    for (const Case& c : cases) {
+        auto controller = job(pageOf(c.format), 3);
+        run(*controller);
+        EXPECT_EQ(controller->scanToPcErrorCode(), 0) << c.name;
+        const std::string path = (out_ / c.name).string();
+        char command[512];
+        std::snprintf(command, sizeof command, c.check, path.c_str());
+        EXPECT_EQ(std::system(command), 0) << c.name;
+        fs::remove(path);
+    }
+}
+
+TEST_F(ScanToPCJobTest, JpegPagesHaveTheSizeAndDensityOfTheResolution) {
+    writeStore(out_, false);
+    auto controller = job(pageOf(1), 1);
+    run(*controller);
+    ASSERT_EQ(controller->scanToPcErrorCode(), 0);
+    const std::string path = (out_ / "img-240131093005-0001.jpg").string();
+    // A 1 x 0.5 inch page at 300 dpi.
+    EXPECT_EQ(std::system(
+                  ("djpeg -verbose '" + path + "' 2>&1 >/dev/null | grep -q 'density 300x300  1$'")
+                      .c_str()),
+              0);
+    EXPECT_EQ(std::system(("djpeg -verbose '" + path +
+                           "' 2>&1 >/dev/null | grep -q 'Start Of Frame.*width=300, height=150'")
+                              .c_str()),
+              0);
+}
+
+TEST_F(ScanToPCJobTest, BackSidesTurnOnlyInAFeederDuplexScan) {
+    struct Case {
+        const char* name;
+        std::uint32_t sheets;
+        bool modelBackSide;
+        std::int32_t scanMode;
+        std::uint32_t originX;  // device units: the feeder's page is centred
+        std::int32_t lastAngle;
+    } cases[] = {
+        // Binding 2: the back side turns by 180, and again where the device turns it itself.
+        {"feeder, device turns back sides", 1, true, 1, 4500, 0},
+        {"feeder, model does not say so", 1, false, 1, 4500, 180},
+        {"flatbed with both sides chosen", 0, true, 0, 0, 0},
+    };
+    writeStore(out_, false);
+    for (const Case& c : cases) {
+        scan_to_pc_testing::Page page = pageOf(4);
+        page.both = true;
+        page.binding = 2;
+        ModelOptions options;
+        options.backSideDirection = c.modelBackSide;
+        auto controller = job(page, c.sheets, options);
+        run(*controller);
+        EXPECT_EQ(controller->scanToPcErrorCode(), 0) << c.name;
+        EXPECT_EQ(controller->scanParam().scanMode, c.scanMode) << c.name;
+        EXPECT_EQ(controller->scanParam().imageAreaOriginX, c.originX) << c.name;
+        ASSERT_TRUE(controller->imageInformationForKEL()) << c.name;
+        EXPECT_EQ(controller->imageInformationForKEL()->rotateAngle(), c.lastAngle) << c.name;
+        for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
+    }
 }
 
 }  // namespace
