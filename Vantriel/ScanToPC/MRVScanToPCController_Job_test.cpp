@@ -378,7 +378,9 @@ TEST_F(ScanToPCJobTest, MultiPageTiffAndKvdJobsHoldEveryPage) {
     } cases[] = {
         {2, "img-240131093005.tif",
          "test \"$(tiffinfo '%s' 2>/dev/null | grep -c '^TIFF Directory')\" = 3"},
-        {5, "img-240131093005.kvd", "test -s '%s'"},
+        {5, "img-240131093005.kvd",
+         "test \"$(/usr/bin/python3 " VANTRIEL_RESOURCES
+         "/../../testdata/kvd/kvd_read.py '%s' | grep -c '\"role\": \"image\"')\" = 3"},
     };
     writeStore(out_, false);
     for (const Case& c : cases) {
