@@ -38,6 +38,7 @@ MRVScanToPCController::~MRVScanToPCController() {
     alive_.reset();
     requestCancelScanThread();
     if (worker_ && worker_->joinable()) worker_->join();
+    dropPageJob();
     deleteTemporaryFiles();
 }
 

@@ -74,7 +74,7 @@ void MRVScanToPCController::resetJobState() {
         userRequestCancel_ = false;
     }
     imageInformationForKEL_.reset();
-    sipWrap_.reset();
+    dropPageJob();
     pendingDataFromScanner_.clear();
     mCurrentFileIndex_ = 0;
     saveTempFileList_.clear();
@@ -128,7 +128,7 @@ std::int32_t MRVScanToPCController::readOutputSettings() {
 std::int32_t MRVScanToPCController::startScanning() {
     pendingDataFromScanner_.clear();
     scanProcessDone_ = false;
-    sipWrap_.reset();
+    dropPageJob();
     dumpFileFromDevice_.clear();
     currentPageIndex_ = 0;
     uiScanReqInforParam_ = {};

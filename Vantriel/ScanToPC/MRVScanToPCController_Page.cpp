@@ -143,6 +143,7 @@ bool MRVScanToPCController::startPage(_MRVScanParams settings) {
         }
     }
     ++currentPageIndex_;
+    dropPageJob();
     pendingDataFromScanner_.clear();
     auto params = pageParameters(settings);
     auto actions = processOrderActions(settings.resolutionX, params->imageType(),
