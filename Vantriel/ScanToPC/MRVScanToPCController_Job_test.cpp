@@ -12,6 +12,7 @@
 #include "Common/MRVScanButtonConfig.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKImageProcess/MRVSIPParams.h"
+#include "Vantriel/ImageCapture/MRVTransferRows.h"
 #include "Vantriel/ScanToPC/MRVScanToPCController.h"
 #include "Vantriel/testing/RecordingScanToPCController.h"
 #include "Vantriel/testing/ScanRequestFixture.h"
@@ -442,6 +443,18 @@ TEST_F(ScanToPCJobTest, BackSidesTurnOnlyInAFeederDuplexScan) {
         EXPECT_EQ(controller->imageInformationForKEL()->rotateAngle(), c.lastAngle) << c.name;
         for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
     }
+}
+
+TEST(TransferRows, ARowSplitOverTwoBlocksIsCutOnlyWhenWhole) {
+    // Transfer rows of 4 bytes, image rows of the first 3.
+    std::vector<std::uint8_t> pending{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(takeWholeRowsCut(pending, 4, 3), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(pending, (std::vector<std::uint8_t>{5, 6}));
+    pending.push_back(7);
+    EXPECT_TRUE(takeWholeRowsCut(pending, 4, 3).empty());
+    pending.insert(pending.end(), {8, 9, 10, 11, 12});
+    EXPECT_EQ(takeWholeRowsCut(pending, 4, 3), (std::vector<std::uint8_t>{5, 6, 7, 9, 10, 11}));
+    EXPECT_TRUE(pending.empty());
 }
 
 }  // namespace
