@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKImageProcess/MRVSIPWrapper.h"
 
 namespace {
 
@@ -29,8 +30,17 @@ void MRVScanToPCController::setFactory(Factory factory) {
     factorySlot() = std::move(factory);
 }
 
-MRVScanToPCController::MRVScanToPCController() = default;
-MRVScanToPCController::~MRVScanToPCController() = default;
+MRVScanToPCController::MRVScanToPCController()
+    : alive_(std::make_shared<MRVScanToPCController*>(this)) {}
+
+// Waits for the worker, then removes the job's temporary page files.
+MRVScanToPCController::~MRVScanToPCController() {
+    alive_.reset();
+    requestCancelScanThread();
+    if (worker_ && worker_->joinable()) worker_->join();
+    dropPageJob();
+    deleteTemporaryFiles();
+}
 
 void MRVScanToPCController::setScanExecuteObject(std::unique_ptr<Engine> engine) {
     scanExecuteObject_ = std::move(engine);

@@ -17,6 +17,9 @@ public:
     bool window() override;
     void runModalForWindow() override;
     void closeWindow() override;
+    // This controller runs no job.
+    void btnCancel(bool) override {}
+    void threadInform_Progress(double) override {}
 };
 
 class RecordingScanToPCFactory {

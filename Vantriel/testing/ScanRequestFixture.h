@@ -34,43 +34,44 @@ struct ModelOptions {
     bool acceptSizeDifference = false;
     bool backSideDirection = false;
     std::int64_t maxHeight = 20000;
+    // A scan-to-PC paper table whose size code 4 is this many inches (none when 0).
+    double scanToPCPaperWidth = 0, scanToPCPaperHeight = 0;
 };
 
 // A unit of the functional-unit list: 8.5 inches wide, as the emulator's glass and feeder.
 inline PlistValue unitEntry(std::int64_t number, double height) {
     return dict({{"unitNumber", num(number)},
-                 {"unitProperties",
-                  dict({
-                      {"ICAP_XRESOLUTION", rangeRecord(50, 600, 300)},
-                      {"ICAP_YRESOLUTION", rangeRecord(50, 600, 300)},
-                      {"ICAP_BITDEPTH", enumRecord({num(1), num(8)}, 1)},
-                      {"ICAP_PIXELTYPE", enumRecord({num(0), num(1), num(2)}, 2)},
-                      {"ICAP_UNITS", oneValue(num(0))},
-                      {"ICAP_PHYSICALWIDTH", oneValue(PlistValue::real(8.5))},
-                      {"ICAP_PHYSICALHEIGHT", oneValue(PlistValue::real(height))},
-                  })}});
+                 {"unitProperties", dict({
+                                        {"ICAP_XRESOLUTION", rangeRecord(50, 600, 300)},
+                                        {"ICAP_YRESOLUTION", rangeRecord(50, 600, 300)},
+                                        {"ICAP_BITDEPTH", enumRecord({num(1), num(8)}, 1)},
+                                        {"ICAP_PIXELTYPE", enumRecord({num(0), num(1), num(2)}, 2)},
+                                        {"ICAP_UNITS", oneValue(num(0))},
+                                        {"ICAP_PHYSICALWIDTH", oneValue(PlistValue::real(8.5))},
+                                        {"ICAP_PHYSICALHEIGHT", oneValue(PlistValue::real(height))},
+                                    })}});
 }
 
 inline PlistValue scannerProperties(const ModelOptions& o) {
-    return dict(
-        {{"Scanners",
-          array({dict(
-              {{"ModelName", str(kModel)},
-               {"Scanner Properties",
-                dict({{"deviceNativeDpiListFlatbed", array({dict({{"nativedpi", num(300)}})})},
-                      {"deviceNativeDpiListADF", array({dict({{"nativedpi", num(300)}})})},
-                      {"supportDeviceSupportImageType", PlistValue::boolean(o.imageTypes)},
-                      {"driverAcceptSizeDifferenceFromDevice",
-                       PlistValue::boolean(o.acceptSizeDifference)},
-                      {"supportBackSideDirection", PlistValue::boolean(o.backSideDirection)},
-                      {"LimitSizeDefine", dict({{"MaxHorizontalPixels", num(o.maxWidth)},
-                                                {"MaxVerticalPixels", num(o.maxHeight)},
-                                                {"MaxPixelAmmount", num(100000000)}})},
-                      // The feeder is unit 3: without it the feeder's maximum width is 0.
-                      {"functionalUnitProperties",
-                       array({unitEntry(0, 11.69), unitEntry(3, 14.0)})}})}})})}});
+    PlistValue::Dictionary props{
+        {"deviceNativeDpiListFlatbed", array({dict({{"nativedpi", num(300)}})})},
+        {"deviceNativeDpiListADF", array({dict({{"nativedpi", num(300)}})})},
+        {"supportDeviceSupportImageType", PlistValue::boolean(o.imageTypes)},
+        {"driverAcceptSizeDifferenceFromDevice", PlistValue::boolean(o.acceptSizeDifference)},
+        {"supportBackSideDirection", PlistValue::boolean(o.backSideDirection)},
+        {"LimitSizeDefine", dict({{"MaxHorizontalPixels", num(o.maxWidth)},
+                                  {"MaxVerticalPixels", num(o.maxHeight)},
+                                  {"MaxPixelAmmount", num(100000000)}})},
+        // The feeder is unit 3: without it the feeder's maximum width is 0.
+        {"functionalUnitProperties", array({unitEntry(0, 11.69), unitEntry(3, 14.0)})}};
+    if (o.scanToPCPaperWidth > 0)
+        props["scanToPCPaperInfor"] =
+            array({dict({{"sizecode", num(4)},
+                         {"widthIn", PlistValue::real(o.scanToPCPaperWidth)},
+                         {"heightIn", PlistValue::real(o.scanToPCPaperHeight)}})});
+    return dict({{"Scanners", array({dict({{"ModelName", str(kModel)},
+                                           {"Scanner Properties", dict(std::move(props))}})})}});
 }
-
 // Notification types other than progress and status information.
 inline std::vector<std::string> types(const std::vector<Sent>& sent) {
     std::vector<std::string> out;

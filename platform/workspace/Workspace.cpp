@@ -49,6 +49,12 @@ bool Workspace::openFile(const std::string& path) const {
     return launcher_(opener_, {argument});
 }
 
+bool Workspace::openFiles(const std::vector<std::string>& paths) const {
+    bool all = !paths.empty();
+    for (const auto& path : paths) all = openFile(path) && all;
+    return all;
+}
+
 namespace {
 
 // Percent-encodes every byte outside the unreserved set and "/".

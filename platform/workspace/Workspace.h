@@ -31,6 +31,9 @@ public:
     // The file as a "file:" URL ending in "#<anchor>", so the viewer scrolls to the anchor; the
     // plain path for an empty anchor. False as openFile.
     bool openFile(const std::string& path, const std::string& anchor) const;
+    // Several files at once, in order. The opener takes one path, so it starts once per file;
+    // false when any path is refused as openFile refuses it or an opener does not start.
+    bool openFiles(const std::vector<std::string>& paths) const;
 
     // Only "http:" and "https:" URLs (any case) with a host, free of spaces and control
     // characters, are passed on; false for any other or when the opener cannot be started.

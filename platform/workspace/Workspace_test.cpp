@@ -43,6 +43,26 @@ TEST_F(WorkspaceTest, HandsThePathToTheOpenerAsOneArgument) {
     EXPECT_FALSE(failing.openFile(file_));
 }
 
+TEST_F(WorkspaceTest, OpensSeveralFilesOneOpenerEachInOrder) {
+    const std::string second = folder_ + "/b.jpg";
+    std::ofstream(second) << "x";
+    std::vector<std::vector<std::string>> calls;
+    Workspace workspace("/usr/bin/opener",
+                        [&](const std::string&, const std::vector<std::string>& args) {
+                            calls.push_back(args);
+                            return true;
+                        });
+    EXPECT_TRUE(workspace.openFiles({file_, second}));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::vector<std::string>{file_});
+    EXPECT_EQ(calls[1], std::vector<std::string>{second});
+    // A missing file is refused; the others still open.
+    calls.clear();
+    EXPECT_FALSE(workspace.openFiles({folder_ + "/missing.jpg", second}));
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(workspace.openFiles({}));
+}
+
 TEST(WorkspaceURL, PassesOnlyWebURLsAsOneArgument) {
     std::vector<std::vector<std::string>> calls;
     Workspace workspace("/usr/bin/opener",
@@ -113,8 +133,11 @@ void writeApp(const std::string& bundle, const std::string& identifier,
     std::filesystem::create_directories(bundle + "/Contents/MacOS");
     std::ofstream(bundle + "/Contents/Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleIdentifier</key><string>" << identifier << "</string>"
-           "<key>CFBundleExecutable</key><string>" << executable << "</string></dict></plist>\n";
+           "<key>CFBundleIdentifier</key><string>"
+        << identifier
+        << "</string>"
+           "<key>CFBundleExecutable</key><string>"
+        << executable << "</string></dict></plist>\n";
     if (withProgram) std::ofstream(bundle + "/Contents/MacOS/" + executable) << "#!/bin/sh\n";
 }
 
@@ -135,11 +158,11 @@ TEST_F(WorkspaceTest, InstalledApplicationsAreFoundByIdentifierAndStartedWithThe
               std::nullopt);
 
     std::vector<std::pair<std::string, std::vector<std::string>>> started;
-    Workspace workspace("/bin/true", [&](const std::string& program,
-                                          const std::vector<std::string>& args) {
-        started.emplace_back(program, args);
-        return true;
-    });
+    Workspace workspace("/bin/true",
+                        [&](const std::string& program, const std::vector<std::string>& args) {
+                            started.emplace_back(program, args);
+                            return true;
+                        });
     EXPECT_TRUE(workspace.launchApplicationWithBundleIdentifier("com.example.editor", {"-a", "b"}));
     EXPECT_FALSE(workspace.launchApplicationWithBundleIdentifier("com.example.none", {}));
     EXPECT_FALSE(workspace.launchApplicationWithBundleIdentifier("../com.example.editor", {}));

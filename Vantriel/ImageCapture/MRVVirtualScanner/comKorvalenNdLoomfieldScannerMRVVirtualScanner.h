@@ -122,6 +122,7 @@ public:
                                        std::chrono::milliseconds afterWait);
 
     const std::optional<Dictionary>& scannerProperties() const { return scannerProperties_; }
+    const std::optional<std::string>& deviceInfoPath() const { return deviceInfoPath_; }
     std::uint32_t devicePreviewDPI() const { return devicePreviewDPI_; }
     bool bSupportPCScanPassword() const { return bSupportPCScanPassword_; }
     bool bSupportBackSideDirection() const { return bSupportBackSideDirection_; }

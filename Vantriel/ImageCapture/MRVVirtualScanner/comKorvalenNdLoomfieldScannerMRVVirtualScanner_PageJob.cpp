@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "FWKImageProcess/MRVSIPWrapper.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
+#include "FWKImageProcess/MRVSIPWrapper.h"
 #include "Logger/Logger.h"
 #include "Vantriel/Common/MRVDeviceDependFunction/comKorvalenNdLoomfieldScannerMRVDeviceDependFunction.h"
 #include "Vantriel/ImageCapture/MRVModuleResources.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
+#include "Vantriel/ImageCapture/MRVProcessOrder.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
@@ -19,43 +20,6 @@ using Tables = comKorvalenNdLoomfieldScannerMRVDeviceDependFunction;
 using platform::PlistValue;
 
 namespace {
-
-constexpr std::int64_t kActionSharpness = 0;
-constexpr std::int64_t kActionExposure = 1;
-constexpr std::int64_t kActionScale = 2;
-
-// The model's steps, or none.
-const PlistValue::Array* modelSteps(const PlistValue& order, const std::string& modelName) {
-    const auto* devices = order.find("DevicesIPOrder");
-    if (!devices || !devices->asArray()) return nullptr;
-    for (const auto& entry : *devices->asArray()) {
-        const auto* name = entry.find("ModelName");
-        if (!name || !name->asString() || name->asString()->empty() ||
-            *name->asString() != modelName)
-            continue;
-        const auto* steps = entry.find("IPOrder");
-        return steps ? steps->asArray() : nullptr;
-    }
-    return nullptr;
-}
-
-void addSharpness(const PlistValue& step, std::int32_t imageType, std::int32_t resolution,
-                  const std::string& modelName, SIPParams& params,
-                  std::vector<std::int64_t>& actions) {
-    const auto width = plistUnsigned(step.find("sharpnessFilterWidth"));
-    const auto height = plistUnsigned(step.find("sharpnessFilterHeight"));
-    const auto centerX = plistUnsigned(step.find("sharpnessFilterCenterX"));
-    const auto centerY = plistUnsigned(step.find("sharpnessFilterCenterY"));
-    if (!width || !height || !centerX || !centerY) return;
-    params.setSharpnessFilterWidth(*width);
-    params.setSharpnessFilterHeight(*height);
-    params.setSharpnessFilterCenterX(*centerX);
-    params.setSharpnessFilterCenterY(*centerY);
-    auto table = Tables::getSharpnessTable_withImageType_withResolution_forModelName(
-        1, imageType, resolution, modelName);
-    params.setSharpnessTable(table.value_or(std::vector<double>{}));
-    if (table && !table->empty()) actions.push_back(kActionSharpness);
-}
 
 void addExposure(const PlistValue& step, std::int32_t imageType, std::int32_t resolution,
                  const std::string& modelName, SIPParams& params,
@@ -75,7 +39,9 @@ void addExposure(const PlistValue& step, std::int32_t imageType, std::int32_t re
 }
 
 // 180 degrees more, kept within 0..359.
-std::int32_t turnedBack(std::int32_t angle) { return angle + 180 <= 359 ? angle + 180 : angle - 180; }
+std::int32_t turnedBack(std::int32_t angle) {
+    return angle + 180 <= 359 ? angle + 180 : angle - 180;
+}
 
 }  // namespace
 
@@ -125,7 +91,7 @@ std::shared_ptr<SIPWrapper> VirtualScanner::prepareKEL_AtTheBeginOfEachPage_with
     std::vector<std::int64_t> actions;
     const auto resolution = static_cast<std::int32_t>(settings.resolutionX);
     const auto order = readModulePropertyList("IP_Order_ScanDriver");
-    const auto* steps = order ? modelSteps(*order, modelName_) : nullptr;
+    const auto* steps = order ? modelProcessSteps(*order, modelName_) : nullptr;
     for (const auto& step : steps ? *steps : PlistValue::Array{}) {
         if (step.asDictionary() && step.asDictionary()->empty()) continue;
         const auto* type = step.find("type");
@@ -133,7 +99,7 @@ std::shared_ptr<SIPWrapper> VirtualScanner::prepareKEL_AtTheBeginOfEachPage_with
         if (*type->asString() == "kIPProcessIDScale") {
             if (scale) actions.push_back(kActionScale);
         } else if (*type->asString() == "kIPProcessIDSharpness") {
-            addSharpness(step, imageType, resolution, modelName_, *params, actions);
+            addSharpnessStep(step, 1, imageType, resolution, modelName_, *params, actions);
         } else if (*type->asString() == "kIPProcessIDExposure") {
             addExposure(step, imageType, resolution, modelName_, *params, actions);
         }

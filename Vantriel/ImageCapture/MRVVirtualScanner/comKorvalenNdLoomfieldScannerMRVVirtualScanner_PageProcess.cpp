@@ -12,6 +12,7 @@
 #include "FWKImageProcess/MRVSIPWrapper.h"
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
+#include "Vantriel/ImageCapture/MRVTransferRows.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
@@ -24,14 +25,12 @@ constexpr OSErr kPageFailed = -9903;
 constexpr OSErr kJobFailed = -9912;
 constexpr std::chrono::duration<double> kJobPoll{0.05};
 constexpr std::chrono::duration<double> kJobStep{0.005};
-constexpr std::uint32_t kStepsPerHostPoll =
-    static_cast<std::uint32_t>(kJobPoll / kJobStep + 0.5);
+constexpr std::uint32_t kStepsPerHostPoll = static_cast<std::uint32_t>(kJobPoll / kJobStep + 0.5);
 constexpr std::uint64_t kJpegSlack = 0x100000;
 
 }  // namespace
 
-void VirtualScanner::appendToDumpFile(const std::string& path,
-                                      std::span<const std::uint8_t> data) {
+void VirtualScanner::appendToDumpFile(const std::string& path, std::span<const std::uint8_t> data) {
     if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
@@ -70,7 +69,8 @@ void VirtualScanner::ReadOutputImageData_withSettings_isPageFirstData_isPageFini
         else if (CheckUserRequestCancel())
             userRequestCancel_ = true;
     }
-    if (!userRequestCancel_ && isPageFinish) finishingPageThenNotifyICA_OutNeedCancel(outNeedCancel);
+    if (!userRequestCancel_ && isPageFinish)
+        finishingPageThenNotifyICA_OutNeedCancel(outNeedCancel);
     if (userRequestCancel_) {
         if (outNeedCancel) *outNeedCancel = true;
         cancelPage();
@@ -89,9 +89,10 @@ bool VirtualScanner::startRawPage(_MRVScanParams settings) {
     return true;
 }
 
-void VirtualScanner::ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
-    std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
-    bool isPageFinish, bool* outNeedCancel) {
+void VirtualScanner::
+    ReadOutputImageDataForJpeg_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
+        std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
+        bool isPageFinish, bool* outNeedCancel) {
     if (isPageFirstData) compressedDataFromScanner_.clear();
     // A coded page far beyond the size of its rows is not a page this scan asked for.
     const auto& info = scannerOutputImageInfor_;
@@ -203,16 +204,8 @@ bool VirtualScanner::convertTransareaImageData_toImageAreaThenSendToKEL(
         return false;
     }
     pendingDataFromScanner_.insert(pendingDataFromScanner_.end(), data.begin(), data.end());
-    const std::size_t rows = pendingDataFromScanner_.size() / inRow;
-    if (rows == 0) return true;
-    std::vector<std::uint8_t> cut(rows * outRow);
-    const std::uint8_t* in = pendingDataFromScanner_.data();
-    for (std::size_t r = 0; r < rows; ++r)
-        std::copy_n(in + r * inRow, outRow, cut.data() + r * outRow);
-    job->sendDataInToSIP_ofSize(cut.data(), cut.size());
-    pendingDataFromScanner_.erase(pendingDataFromScanner_.begin(),
-                                  pendingDataFromScanner_.begin() +
-                                      static_cast<std::ptrdiff_t>(rows * inRow));
+    const auto cut = takeWholeRowsCut(pendingDataFromScanner_, inRow, outRow);
+    if (!cut.empty()) job->sendDataInToSIP_ofSize(cut.data(), cut.size());
     return true;
 }
 

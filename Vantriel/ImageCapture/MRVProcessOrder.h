@@ -1,0 +1,41 @@
+// The model's entry of a process-order property list ("IP_Order_ScanDriver",
+// "IP_Order_ScanToPC"): the "IPOrder" steps of the first "DevicesIPOrder" entry whose
+// non-empty "ModelName" is the model's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FWKImageProcess/MRVSIPParams.h"
+#include "platform/plist/PlistValue.h"
+
+// Action codes of a page job.
+inline constexpr std::int64_t kActionSharpness = 0;
+inline constexpr std::int64_t kActionExposure = 1;
+inline constexpr std::int64_t kActionScale = 2;
+inline constexpr std::int64_t kActionEraseFrame = 4;
+inline constexpr std::int64_t kActionEraseFrameLines = 5;
+inline constexpr std::int64_t kActionBrightnessContrast = 6;
+
+// A sharpness step: only with the four filter numbers; the action only when the model's kernel
+// for the filter kind holds numbers.
+void addSharpnessStep(const platform::PlistValue& step, std::int32_t filterKind,
+                      std::int32_t imageType, std::int32_t resolution, const std::string& modelName,
+                      comKorvalenNdLoomfieldScannerMRVSIPParams& params,
+                      std::vector<std::int64_t>& actions);
+
+inline const platform::PlistValue::Array* modelProcessSteps(const platform::PlistValue& order,
+                                                            const std::string& modelName) {
+    const auto* devices = order.find("DevicesIPOrder");
+    if (!devices || !devices->asArray()) return nullptr;
+    for (const auto& entry : *devices->asArray()) {
+        const auto* name = entry.find("ModelName");
+        if (!name || !name->asString() || name->asString()->empty() ||
+            *name->asString() != modelName)
+            continue;
+        const auto* steps = entry.find("IPOrder");
+        return steps ? steps->asArray() : nullptr;
+    }
+    return nullptr;
+}

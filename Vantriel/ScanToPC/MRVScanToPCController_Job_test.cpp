@@ -1,0 +1,460 @@
+// The scan-to-PC job: names, temporary page files, process order, and whole jobs against the
+// device emulator on the USB double, with the output folder from the scan-button settings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Common/MRVScanButtonConfig.h"
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKImageProcess/MRVSIPParams.h"
+#include "Vantriel/ImageCapture/MRVTransferRows.h"
+#include "Vantriel/ScanToPC/MRVScanToPCController.h"
+#include "Vantriel/testing/RecordingScanToPCController.h"
+#include "Vantriel/testing/ScanRequestFixture.h"
+#include "Vantriel/testing/ScanToPCSettingPage.h"
+#include "platform/clock/Clock.h"
+#include "platform/workspace/Workspace.h"
+
+using namespace scan_request_testing;
+namespace fs = std::filesystem;
+using Settings = MRVScanToPCController::TestSettings;
+
+namespace {
+
+// A job without a window: the dialog's close and the progress are recorded.
+class JobController : public MRVScanToPCController {
+public:
+    JobController() { resetJobState(); }
+    bool window() override { return true; }
+    void runModalForWindow() override {}
+    void closeWindow() override {}
+    void btnCancel(bool fromCancelButton) override {
+        closed = true;
+        closedByButton = fromCancelButton;
+    }
+    void threadInform_Progress(double value) override { progress.push_back(value); }
+    bool closed = false, closedByButton = true;
+    std::vector<double> progress;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// 2024-01-31 09:30:05.250 in a zone at UTC.
+const platform::WallTime kStart{platform::utcSeconds(2024, 1, 31, 9, 30, 5), 250};
+
+class ScanToPCJobTest : public ScanRequestFixture {
+protected:
+    void SetUp() override {
+        ScanRequestFixture::SetUp();
+        char pattern[] = "/tmp/scantopc_job.XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        fs::create_directories(root_ / "tmp");
+        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        out_ = root_ / "out";
+        fs::create_directories(out_);
+        platform::setClockForTesting(&clock_);
+        platform::workspace::Workspace::setSharedWorkspaceForTesting(&workspace_);
+        ASSERT_TRUE(bundle_.addPropertyList("IP_Order_ScanToPC", processOrder()));
+        // The model's tone and sharpness tables as the module ships them.
+        for (const char* name :
+             {"AutoExposureLUTs", "BrightnessContrastSTALUTTables", "SharpnessFilterKernels"}) {
+            auto list =
+                PlistValue::readFile(std::string(VANTRIEL_RESOURCES) + "/" + name + ".plist");
+            ASSERT_TRUE(list) << name;
+            ASSERT_TRUE(bundle_.addPropertyList(name, *list));
+        }
+    }
+    void TearDown() override {
+        platform::workspace::Workspace::setSharedWorkspaceForTesting(nullptr);
+        platform::setClockForTesting(nullptr);
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        fs::remove_all(root_);
+        ScanRequestFixture::TearDown();
+    }
+    static PlistValue processOrder() {
+        return dict(
+            {{"DevicesIPOrder",
+              array({dict(
+                  {{"ModelName", str(kModel)},
+                   {"IPOrder", array({dict({{"type", str("kIPProcessIDScale")}}), dict({}),
+                                      dict({{"type", str("kIPProcessIDBrightnessContrast")}}),
+                                      dict({{"type", str("kIPProcessIDRemoveMargins")}}),
+                                      dict({{"type", str("unknown")}}), dict({{"type", str("")}}),
+                                      dict({{"type", str("kIPProcessIDScale")}})})}})})}});
+    }
+    void writeStore(const fs::path& folder, bool open = true) {
+        comKorvalenNdLoomfieldScannerMRVScanButtonConfig config;
+        config.setOutputFolder(folder.string());
+        config.setOpenApplication(open);
+        ASSERT_TRUE(config.writeToConfigFile());
+    }
+    // A controller for a scanner on a device serving `page` with `sheets` in the feeder.
+    std::unique_ptr<JobController> job(const scan_to_pc_testing::Page& page, std::uint32_t sheets,
+                                       ModelOptions options = {}) {
+        device_emulator::EmulatorConfig config;
+        config.settingPage = page.bytes();
+        config.sheets = sheets;
+        config.backSideDirection = 1;  // back sides come turned
+        useEmulator(config);
+        options.scanToPCPaperWidth = 1.0;
+        options.scanToPCPaperHeight = 0.5;
+        scanner_ = scanner(options);
+        auto controller = std::make_unique<JobController>();
+        controller->setScanExecuteObject(scanner_->GetScanExecuteObject());
+        controller->setIcaVirtualScannerObject(scanner_.get());
+        controller->setSleeperForTesting([](auto) {});
+        return controller;
+    }
+    // Runs the worker on its thread and serves the main loop until the job end was handled.
+    void run(JobController& controller) {
+        controller.startWorker();
+        ASSERT_TRUE(runMainLoopUntil([&] { return controller.closed; }, std::chrono::seconds(60)));
+    }
+    std::vector<std::string> outputNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out_))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path root_, out_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    platform::FixedClock clock_{kStart};
+    std::vector<std::vector<std::string>> opened_;
+    platform::workspace::Workspace workspace_{
+        "/usr/bin/opener", [this](const std::string&, const std::vector<std::string>& args) {
+            opened_.push_back(args);
+            return true;
+        }};
+    std::unique_ptr<VirtualScanner> scanner_;
+};
+
+TEST_F(ScanToPCJobTest, FileNamesByNamingTypeAndAddingText) {
+    struct Case {
+        std::uint8_t type;
+        bool multiPage;
+        std::string adding;
+        const char* name;
+    } cases[] = {
+        {0, false, "scan", "img-240131093005-0001.jpg"},
+        {0, true, "scan", "img-240131093005.jpg"},
+        {1, false, "scan", "scan_240131093005-0001.jpg"},
+        {1, true, "scan", "scan_240131093005.jpg"},
+        {2, false, "scan", "240131093005_scan-0001.jpg"},
+        {2, true, "scan", "240131093005_scan.jpg"},
+        // Device text never leaves the output folder.
+        {2, true, "../x", "240131093005_.._x.jpg"},
+        {2, true, "a/b", "240131093005_a_b.jpg"},
+        {2, true, std::string("\x01", 1), "240131093005__.jpg"},
+        {2, true, ".", "240131093005_.jpg"},
+        {1, true, "..", "_240131093005.jpg"},
+    };
+    JobController controller;
+    controller.setOutputDirForTesting(out_.string());
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.fileNameType = c.type;
+        settings.multiPage = c.multiPage;
+        settings.addingString = c.adding;
+        controller.setSettingsForTesting(settings);
+        ASSERT_TRUE(controller.SetupFileNameBase());
+        EXPECT_EQ(controller.GetFile(1), (out_ / c.name).string()) << c.adding;
+    }
+}
+
+TEST_F(ScanToPCJobTest, TakenFirstNameRetakesTheBaseAfterOneSecondElevenTimes) {
+    JobController controller;
+    controller.setOutputDirForTesting(out_.string());
+    controller.setSettingsForTesting({});
+    std::vector<double> slept;
+    controller.setSleeperForTesting([&](std::chrono::duration<double> time) {
+        slept.push_back(time.count());
+        auto now = clock_.now();
+        now.seconds += 1;
+        clock_.set(now);
+    });
+    std::ofstream(out_ / "img-240131093005-0001.jpg") << "x";
+    ASSERT_TRUE(controller.SetupFileNameBase());
+    EXPECT_EQ(controller.mFileNameBase(), "240131093006");
+    EXPECT_EQ(slept, std::vector<double>{1.0});
+
+    clock_.set(kStart);
+    slept.clear();
+    for (int s = 5; s < 5 + 11; ++s) {
+        char name[40];
+        std::snprintf(name, sizeof name, "img-2401310930%02d-0001.jpg", s);
+        std::ofstream(out_ / name) << "x";
+    }
+    EXPECT_FALSE(controller.SetupFileNameBase());
+    EXPECT_EQ(slept.size(), 10u);
+}
+
+TEST_F(ScanToPCJobTest, JpegQualityByResolutionAndCompression) {
+    struct Case {
+        std::uint16_t resolution;
+        std::int32_t compression;
+        std::uint32_t quality;
+    } cases[] = {{200, 16, 30}, {300, 17, 75}, {300, 18, 95}, {200, 2, 75},  {400, 16, 40},
+                 {600, 17, 80}, {600, 18, 95}, {400, 0, 75},  {150, 16, 75}, {1200, 18, 75}};
+    JobController controller;
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.resolution = c.resolution;
+        settings.compression = c.compression;
+        controller.setSettingsForTesting(settings);
+        EXPECT_EQ(controller.GetJPEGQuality(), c.quality) << c.resolution << " " << c.compression;
+    }
+}
+
+TEST_F(ScanToPCJobTest, TemporaryPageFilesArePrivateAndNeverFollowAPlantedLink) {
+    JobController controller;
+    const auto first = controller.getTempFilePathForWriting();
+    ASSERT_TRUE(first);
+    const fs::path folder = fs::path(*first).parent_path();
+    EXPECT_EQ(folder.filename(), "TemporaryItems");
+    EXPECT_EQ(fs::path(*first).filename(), "TempFile_240131093005250_0");
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(first->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Another user's link at the next name: passed over, its target untouched.
+    const fs::path target = root_ / "target";
+    std::ofstream(target) << "keep";
+    fs::create_symlink(target, folder / "TempFile_240131093005250_1");
+    const auto next = controller.getTempFilePathForWriting();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(fs::path(*next).filename(), "TempFile_240131093005250_2");
+    EXPECT_EQ(readAll(target), "keep");
+}
+
+TEST_F(ScanToPCJobTest, ProcessOrderOfThePage) {
+    struct Case {
+        const char* name;
+        bool scale;
+        std::int32_t imageType;
+        std::uint16_t frameH, frameV, inner;
+        std::vector<std::int64_t> actions;
+        std::uint32_t marginH, innerMargin;
+    } cases[] = {
+        // The empty "type" ends the list: the second scaling is never read.
+        {"scaled, table, no margins", true, 1, 0, 0, 0, {2, 6}, 0, 0},
+        {"no table for the image type", false, 2, 0, 0, 0, {}, 0, 0},
+        {"outer margins", false, 1, 10, 5, 0, {6, 4}, 118, 0},
+        {"inner margins", false, 1, 10, 5, 3, {6, 5}, 118, 35},
+    };
+    auto controller = job({}, 1);
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.frameH = c.frameH, settings.frameV = c.frameV, settings.inner = c.inner;
+        controller->setSettingsForTesting(settings);
+        comKorvalenNdLoomfieldScannerMRVSIPParams params;
+        EXPECT_EQ(controller->processOrderActions(300, c.imageType, c.scale, params), c.actions)
+            << c.name;
+        EXPECT_EQ(c.inner ? params.eraseFrameLinesMarginH() : params.eraseFrameMarginH(), c.marginH)
+            << c.name;
+        EXPECT_EQ(params.eraseFrameLinesInnerMargin(), c.innerMargin) << c.name;
+    }
+    // Without a scaling step the scaled page still gets it first.
+    ASSERT_TRUE(bundle_.addPropertyList(
+        "IP_Order_ScanToPC",
+        dict({{"DevicesIPOrder",
+               array({dict(
+                   {{"ModelName", str(kModel)},
+                    {"IPOrder",
+                     array({dict({{"type", str("kIPProcessIDBrightnessContrast")}})})}})})}})));
+    controller->setSettingsForTesting({});
+    comKorvalenNdLoomfieldScannerMRVSIPParams params;
+    EXPECT_EQ(controller->processOrderActions(300, 1, true, params),
+              (std::vector<std::int64_t>{2, 6}));
+}
+
+}  // namespace
+
+namespace {
+
+scan_to_pc_testing::Page pageOf(std::uint16_t fileFormat) {
+    scan_to_pc_testing::Page page;
+    page.fileFormat = fileFormat;
+    page.resolutionH = page.resolutionV = 300;
+    return page;
+}
+
+TEST_F(ScanToPCJobTest, SinglePageJpegJobWritesNumberedFilesAndOpensThemInOrder) {
+    writeStore(out_);
+    auto controller = job(pageOf(1), 3);
+    run(*controller);
+    EXPECT_EQ(controller->scanToPcErrorCode(), 0);
+    const std::vector<std::string> names{"img-240131093005-0001.jpg", "img-240131093005-0002.jpg",
+                                         "img-240131093005-0003.jpg"};
+    EXPECT_EQ(outputNames(), names);
+    ASSERT_EQ(opened_.size(), 3u);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(opened_[i], std::vector<std::string>{(out_ / names[i]).string()});
+    // The scan password copied into the request is gone once the job has ended.
+    const auto& request = controller->scanParam();
+    EXPECT_TRUE(std::all_of(std::begin(request.sPassword), std::end(request.sPassword),
+                            [](char c) { return c == 0; }));
+    const auto temporary = controller->saveTempFileList();
+    ASSERT_EQ(temporary.size(), 3u);
+    controller.reset();
+    for (const auto& path : temporary) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+TEST_F(ScanToPCJobTest, MultiPagePdfJobMergesThePagesIntoOneFile) {
+    writeStore(out_, false);
+    auto controller = job(pageOf(4), 3);
+    run(*controller);
+    EXPECT_EQ(controller->scanToPcErrorCode(), 0);
+    EXPECT_EQ(outputNames(), std::vector<std::string>{"img-240131093005.pdf"});
+    EXPECT_TRUE(opened_.empty());
+    ASSERT_FALSE(controller->progress.empty());
+    EXPECT_EQ(controller->progress.back(), -1);
+    const auto temporary = controller->saveTempFileList();
+    controller.reset();
+    for (const auto& path : temporary) EXPECT_FALSE(fs::exists(path)) << path;
+    const std::string pdf = (out_ / "img-240131093005.pdf").string();
+    EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' > /dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("pdfinfo '" + pdf + "' | grep -q '^Pages: *3$'").c_str()), 0);
+}
+
+TEST_F(ScanToPCJobTest, AFilePlantedAtALaterPageNameIsKeptAndTheJobFails) {
+    writeStore(out_);
+    std::ofstream(out_ / "img-240131093005-0002.jpg") << "someone else's";
+    auto controller = job(pageOf(1), 3);
+    run(*controller);
+    EXPECT_EQ(controller->scanToPcErrorCode(), 1044);
+    EXPECT_EQ(readAll(out_ / "img-240131093005-0002.jpg"), "someone else's");
+    EXPECT_TRUE(fs::exists(out_ / "img-240131093005-0001.jpg"));
+    EXPECT_FALSE(fs::exists(out_ / "img-240131093005-0003.jpg"));
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(ScanToPCJobTest, MissingOutputFolderEndsTheJobBeforeTheScan) {
+    writeStore(root_ / "gone");
+    auto controller = job(pageOf(1), 3);
+    run(*controller);
+    EXPECT_EQ(controller->scanToPcErrorCode(), 1043);
+    EXPECT_FALSE(controller->closedByButton);
+    EXPECT_EQ(emulator_->sheetsLeft(), 3u);
+}
+
+TEST_F(ScanToPCJobTest, CancelBeforeTheScanSkipsIt) {
+    writeStore(out_);
+    auto controller = job(pageOf(1), 3);
+    controller->requestCancelScanThread();
+    run(*controller);
+    EXPECT_EQ(controller->scanToPcErrorCode(), 0);
+    EXPECT_TRUE(outputNames().empty());
+    EXPECT_EQ(emulator_->sheetsLeft(), 3u);
+}
+
+TEST_F(ScanToPCJobTest, MultiPageTiffAndKvdJobsHoldEveryPage) {
+    struct Case {
+        std::uint16_t format;
+        const char* name;
+        const char* check;
+    } cases[] = {
+        {2, "img-240131093005.tif",
+         "test \"$(tiffinfo '%s' 2>/dev/null | grep -c '^TIFF Directory')\" = 3"},
+        {5, "img-240131093005.kvd",
+         "test \"$(/usr/bin/python3 " VANTRIEL_RESOURCES
+         "/../../testdata/kvd/kvd_read.py '%s' | grep -c '\"role\": \"image\"')\" = 3"},
+    };
+    writeStore(out_, false);
+    for (const Case& c : cases) {
+        auto controller = job(pageOf(c.format), 3);
+        run(*controller);
+        EXPECT_EQ(controller->scanToPcErrorCode(), 0) << c.name;
+        const std::string path = (out_ / c.name).string();
+        char command[512];
+        std::snprintf(command, sizeof command, c.check, path.c_str());
+        EXPECT_EQ(std::system(command), 0) << c.name;
+        fs::remove(path);
+    }
+}
+
+TEST_F(ScanToPCJobTest, JpegPagesHaveTheSizeAndDensityOfTheResolution) {
+    writeStore(out_, false);
+    auto controller = job(pageOf(1), 1);
+    run(*controller);
+    ASSERT_EQ(controller->scanToPcErrorCode(), 0);
+    const std::string path = (out_ / "img-240131093005-0001.jpg").string();
+    // A 1 x 0.5 inch page at 300 dpi.
+    EXPECT_EQ(std::system(
+                  ("djpeg -verbose '" + path + "' 2>&1 >/dev/null | grep -q 'density 300x300  1$'")
+                      .c_str()),
+              0);
+    EXPECT_EQ(std::system(("djpeg -verbose '" + path +
+                           "' 2>&1 >/dev/null | grep -q 'Start Of Frame.*width=300, height=150'")
+                              .c_str()),
+              0);
+}
+
+TEST_F(ScanToPCJobTest, BackSidesTurnOnlyInAFeederDuplexScan) {
+    struct Case {
+        const char* name;
+        std::uint32_t sheets;
+        bool modelBackSide;
+        std::int32_t scanMode;
+        std::uint32_t originX;  // device units: the feeder's page is centred
+        std::int32_t lastAngle;
+    } cases[] = {
+        // Binding 2: the back side turns by 180, and again where the device turns it itself.
+        {"feeder, device turns back sides", 1, true, 1, 4500, 0},
+        {"feeder, model does not say so", 1, false, 1, 4500, 180},
+        {"flatbed with both sides chosen", 0, true, 0, 0, 0},
+    };
+    writeStore(out_, false);
+    for (const Case& c : cases) {
+        scan_to_pc_testing::Page page = pageOf(4);
+        page.both = true;
+        page.binding = 2;
+        ModelOptions options;
+        options.backSideDirection = c.modelBackSide;
+        auto controller = job(page, c.sheets, options);
+        run(*controller);
+        EXPECT_EQ(controller->scanToPcErrorCode(), 0) << c.name;
+        EXPECT_EQ(controller->scanParam().scanMode, c.scanMode) << c.name;
+        EXPECT_EQ(controller->scanParam().imageAreaOriginX, c.originX) << c.name;
+        ASSERT_TRUE(controller->imageInformationForKEL()) << c.name;
+        EXPECT_EQ(controller->imageInformationForKEL()->rotateAngle(), c.lastAngle) << c.name;
+        for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
+    }
+}
+
+TEST(TransferRows, ARowSplitOverTwoBlocksIsCutOnlyWhenWhole) {
+    // Transfer rows of 4 bytes, image rows of the first 3.
+    std::vector<std::uint8_t> pending{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(takeWholeRowsCut(pending, 4, 3), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(pending, (std::vector<std::uint8_t>{5, 6}));
+    pending.push_back(7);
+    EXPECT_TRUE(takeWholeRowsCut(pending, 4, 3).empty());
+    pending.insert(pending.end(), {8, 9, 10, 11, 12});
+    EXPECT_EQ(takeWholeRowsCut(pending, 4, 3), (std::vector<std::uint8_t>{5, 6, 7, 9, 10, 11}));
+    EXPECT_TRUE(pending.empty());
+}
+
+}  // namespace
