@@ -167,6 +167,43 @@ TEST(NetServiceAdditions, AddressTextsAndTxtValues) {
     EXPECT_EQ(BonjourViewControllerAdditions::modelName(bare), "");
 }
 
+// The scripted network a settings host plays: found and resolved on the run loop, never inside
+// the search call; a service of another type stays unseen, and a stopped search hears nothing.
+TEST(NetServiceScriptedNetwork, AnnouncedServicesAreFoundAndResolvedOnTheRunLoop) {
+    const auto serviceOf = [](const std::string& name, const std::string& type) {
+        auto s = std::make_shared<FakeService>(name, type, "local.");
+        s->resolvedAddresses = {socketAddress("192.0.2.7")};
+        s->resolvedTxt = TxtRecord{{"product", bytes("(AB12)")}};
+        return s;
+    };
+    const auto runLoop = [] {
+        platform::runloop::RunLoop::current().runInMode(platform::runloop::kDefaultMode,
+                                                        std::chrono::milliseconds(50));
+    };
+    FakeBonjour fake;
+    fake.announce(serviceOf("Office", "_scanner._tcp."));
+    fake.announce(serviceOf("Printer", "_ipp._tcp."));
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped first" : "searching");
+        RecordingDelegate delegate;
+        comKorvalenNdLoomfieldScannerMRVNetService service;
+        service.setDelegateNetService(&delegate);
+        service.supportProducts() = {"AB12"};
+        service.startSearchingNetDeviceForServicesType_inDomain("_scanner._tcp.", "local.");
+        EXPECT_TRUE(delegate.found.empty());
+        if (stopFirst) service.stopSearchingNetDevice();
+        runLoop();
+        if (stopFirst) {
+            EXPECT_TRUE(delegate.found.empty());
+            continue;
+        }
+        ASSERT_EQ(delegate.found.size(), 1u);
+        EXPECT_EQ(delegate.found[0].name(), "Office");
+        EXPECT_EQ(delegate.found[0].ipv4(), "192.0.2.7");
+        EXPECT_TRUE(service.resolving().empty());
+    }
+}
+
 TEST(NetServiceAvahi, SearchWithoutADaemonStartsAndStops) {
     comKorvalenNdLoomfieldScannerMRVNetService service;
     RecordingDelegate delegate;

@@ -17,6 +17,7 @@
 
 #include "platform/bonjour/AvahiRunLoopPoll.h"
 #include "platform/bonjour/Bonjour.h"
+#include "platform/bundle/PublishedByProgram.h"
 #include "platform/runloop/RunLoop.h"
 
 namespace platform::bonjour {
@@ -362,6 +363,11 @@ std::function<std::unique_ptr<Browser>()>& installedFactory() {
     return f;
 }
 
+// The factories of the program, when it publishes them.
+const Factories* publishedFactories() {
+    return bundle::publishedByProgram<Factories>(kPublishedFactoriesSymbol);
+}
+
 }  // namespace
 
 std::unique_ptr<Browser> makeBrowser() {
@@ -371,6 +377,8 @@ std::unique_ptr<Browser> makeBrowser() {
         factory = installedFactory();
     }
     if (factory) return factory();
+    if (const Factories* published = publishedFactories(); published && published->browser)
+        return published->browser();
     return std::make_unique<AvahiBrowser>();
 }
 
@@ -394,6 +402,8 @@ std::shared_ptr<Service> makeService(const std::string& name, const std::string&
         factory = installedServiceFactory();
     }
     if (factory) return factory(name, type, domain);
+    if (const Factories* published = publishedFactories(); published && published->service)
+        return published->service(name, type, domain);
     return AvahiService::byName(name, type, domain);
 }
 

@@ -72,19 +72,29 @@ public:
     virtual void stop() = 0;
 };
 
-// A new browser: Avahi unless a test has installed a factory.
+// A new browser: the factory a test installed, else the one the program publishes
+// (kPublishedFactoriesSymbol), else Avahi.
 std::unique_ptr<Browser> makeBrowser();
 // Installs a factory for tests; an empty one restores Avahi.
 void setBrowserFactoryForTesting(std::function<std::unique_ptr<Browser>()> factory);
 
 // A service known by its name, type ("_ipp._tcp.") and domain ("local."), to be resolved
-// without browsing for it first: Avahi unless a test has installed a factory. Its events
-// arrive on the run loop of the thread that made it.
+// without browsing for it first: the factory a test installed, else the one the program
+// publishes, else Avahi. Its events arrive on the run loop of the thread that made it.
 std::shared_ptr<Service> makeService(const std::string& name, const std::string& type,
                                      const std::string& domain);
 using ServiceFactory = std::function<std::shared_ptr<Service>(
     const std::string& name, const std::string& type, const std::string& domain)>;
 // Installs a factory for tests; an empty one restores Avahi.
 void setServiceFactoryForTesting(ServiceFactory factory);
+
+// The factories a program publishes to the modules carrying their own copy of this layer, under
+// kPublishedFactoriesSymbol (an exported C function answering a pointer to them): a settings
+// host running on the Bonjour double. An empty one is not used.
+struct Factories {
+    std::function<std::unique_ptr<Browser>()> browser;
+    ServiceFactory service;
+};
+inline constexpr const char* kPublishedFactoriesSymbol = "mfpPublishedBonjourFactories";
 
 }  // namespace platform::bonjour

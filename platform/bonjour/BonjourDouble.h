@@ -1,7 +1,9 @@
 // In-process Bonjour double: tests announce and withdraw services and decide how each resolve
-// ends. Events are delivered on the calling (test) thread, which plays the run loop.
+// ends. Events are delivered on the calling (test) thread, which plays the run loop; a scripted
+// network (FakeBonjour::announce) plays itself on the run loop of the thread that searches.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,9 @@ namespace platform::bonjour::testing {
 class FakeService : public Service {
 public:
     FakeService(std::string name, std::string type, std::string domain);
+    ~FakeService() override;
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
 
     const std::string& name() const override { return name_; }
     const std::string& type() const override { return type_; }
@@ -28,6 +33,8 @@ public:
     std::vector<sockaddr_storage> resolvedAddresses;
     std::optional<TxtRecord> resolvedTxt;
     bool resolveFails = false;
+    // When set, a resolve ends by itself as scripted, on the run loop of the thread that asked.
+    bool resolvesOnLoop = false;
 
     // Ends a resolve under way as scripted.
     void resolveNow();
@@ -44,17 +51,24 @@ private:
     double lastTimeout_ = 0;
     int resolveCount_ = 0;
     int stopCount_ = 0;
+    std::uint64_t resolveTimer_ = 0;
 };
+
+using FakeNetwork = std::vector<std::shared_ptr<FakeService>>;
 
 class FakeBrowser : public Browser {
 public:
+    // The services of `network` of the searched type and domain are found on the run loop of
+    // the thread that searches.
+    explicit FakeBrowser(std::shared_ptr<const FakeNetwork> network = nullptr);
+    ~FakeBrowser() override;
+    FakeBrowser(const FakeBrowser&) = delete;
+    FakeBrowser& operator=(const FakeBrowser&) = delete;
+
     void setDelegate(BrowserDelegate* delegate) override { delegate_ = delegate; }
     void searchForServicesOfType_inDomain(const std::string& type,
                                           const std::string& domain) override;
-    void stop() override {
-        searching_ = false;
-        ++stopCount_;
-    }
+    void stop() override;
 
     void find(const std::shared_ptr<FakeService>& service, bool moreComing = false);
     void remove(const std::shared_ptr<FakeService>& service, bool moreComing = false);
@@ -66,6 +80,10 @@ public:
     int stopCount() const { return stopCount_; }
 
 private:
+    void findNetwork();
+
+    std::shared_ptr<const FakeNetwork> network_;
+    std::uint64_t findTimer_ = 0;
     BrowserDelegate* delegate_ = nullptr;
     bool searching_ = false;
     std::string type_, domain_;
@@ -90,10 +108,17 @@ public:
     FakeService* lastService() const {
         return services_->empty() ? nullptr : services_->back().get();
     }
+    // Puts a service on the scripted network: browsers made from now on find it when they search
+    // its type and domain, and it resolves by itself (resolvesOnLoop).
+    void announce(std::shared_ptr<FakeService> service);
+    // The installed factories, for a program to publish to the modules it loads.
+    Factories factories() const;
 
 private:
     std::shared_ptr<std::vector<FakeBrowser*>> browsers_;
     std::shared_ptr<std::vector<std::shared_ptr<FakeService>>> services_;
+    std::shared_ptr<FakeNetwork> network_;
+    Factories factories_;
 };
 
 // A sockaddr_storage of a numeric address ("192.0.2.1", "fe80::1"), with an IPv6 scope id.

@@ -5,8 +5,8 @@
 // Loads "<install root>/PreferencePanes/NAME.prefPane", makes its principal class, loads its
 // layout, sends willSelect and shows the main view in a window titled by the bundle's name
 // (UI_SCRIPT drives it). With --devices the USB devices of the file are plugged into the USB
-// double, which the pane's searches then report (testing/DevicesFile.h). Closing the window ends
-// the host. Exit status: 0 once the window ran, 1 when the pane cannot be loaded, 2 a bad command
+// double and its Bonjour services put on the Bonjour double, which the pane's searches then
+// report (testing/DevicesFile.h). Closing the window ends the host. Exit status: 0 once the window ran, 1 when the pane cannot be loaded, 2 a bad command
 // line.
 #include <QVBoxLayout>
 #include <QWidget>
@@ -82,11 +82,13 @@ int main(int argc, char** argv) {
     if ((argc != 3 && argc != 5) || std::string(argv[1]) != "--pane") {
         return usage("--pane NAME is needed");
     }
+    std::unique_ptr<platform::settings::testing::PublishedDevices> devices;
     if (argc == 5) {
         if (std::string(argv[3]) != "--devices")
             return usage("unknown argument " + std::string(argv[3]));
         std::string why;
-        if (!platform::settings::testing::publishDevicesFile(argv[4], &why)) return usage(why);
+        devices = platform::settings::testing::PublishedDevices::fromFile(argv[4], &why);
+        if (!devices) return usage(why);
     }
     int status = 1;
     {

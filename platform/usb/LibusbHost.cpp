@@ -9,7 +9,6 @@
 // Every transfer runs as an asynchronous libusb transfer served by the event thread, so that
 // abortPipe and resetPipe on another thread end it (libusb_cancel_transfer). Where libusb has no
 // hotplug the device list is polled.
-#include <dlfcn.h>
 #include <libusb.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/bundle/PublishedByProgram.h"
 #include "platform/usb/ExclusiveOwnership.h"
 #include "platform/usb/Usb.h"
 
@@ -866,10 +866,7 @@ std::shared_ptr<Host>& installedHost() {
 // A module carrying its own copy of this layer uses the host its program published, as it
 // borrows the program's Qt application: a settings host running on the USB double publishes it.
 std::shared_ptr<Host> publishedHost() {
-    using Published = std::shared_ptr<Host>* (*)();
-    auto published = reinterpret_cast<Published>(dlsym(RTLD_DEFAULT, kPublishedHostSymbol));
-    if (published == nullptr) return nullptr;
-    std::shared_ptr<Host>* host = published();
+    auto* host = bundle::publishedByProgram<std::shared_ptr<Host>>(kPublishedHostSymbol);
     return host != nullptr ? *host : nullptr;
 }
 
