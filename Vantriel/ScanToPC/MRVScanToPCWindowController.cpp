@@ -4,8 +4,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "Logger/Logger.h"
 #include "Vantriel/ScanToPC/MRVScanToPCStrings.h"
@@ -131,7 +131,8 @@ void MRVScanToPCWindowController::windowDidLoad() {
 }
 
 void MRVScanToPCWindowController::runModalForWindow() {
-    if (QWidget* window = windowWidget()) Application::sharedApplication().runModalForWindow(*window);
+    if (QWidget* window = windowWidget())
+        Application::sharedApplication().runModalForWindow(*window);
 }
 
 void MRVScanToPCWindowController::closeWindow() {
@@ -142,7 +143,8 @@ void MRVScanToPCWindowController::threadInform_Progress(double value) {
     if (!progressIndicator_) return;
     if (value >= 0) {
         if (progressIndicator_->maximum() == 0) progressIndicator_->setRange(0, kBarSteps);
-        progressIndicator_->setValue(static_cast<int>(std::lround(std::min(value, 1.0) * kBarSteps)));
+        progressIndicator_->setValue(
+            static_cast<int>(std::lround(std::min(value, 1.0) * kBarSteps)));
     } else if (std::abs(value + 1) <= 0.01) {
         progressIndicator_->setRange(0, 0);  // indeterminate while the pages are merged
     }
@@ -153,7 +155,8 @@ void MRVScanToPCWindowController::btnCancel(bool fromCancelButton) {
     bDidCancelDialog_ = true;
     requestCancelScanThread();
     std::shared_ptr<platform::ui::Alert> alert;
-    if (scanToPcErrorCode() != 0 && !fromCancelButton) alert = ShowErrorCodeMessage(scanToPcErrorCode());
+    if (scanToPcErrorCode() != 0 && !fromCancelButton)
+        alert = ShowErrorCodeMessage(scanToPcErrorCode());
     {
         std::lock_guard lock(mainBundleLock());
         if (alert && bDeviceClosed_) {

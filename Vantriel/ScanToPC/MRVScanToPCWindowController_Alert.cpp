@@ -20,9 +20,7 @@ constexpr const char* kImportFailed = "Failed to import from the scanner.";
 constexpr const char* kCreateFailed = "Failed to create an image file.";
 
 // I/O Kit error codes: the top six bits of the 32-bit value are 111000.
-bool isIOKitError(std::int32_t code) {
-    return (static_cast<std::uint32_t>(code) >> 26) == 0x38;
-}
+bool isIOKitError(std::int32_t code) { return (static_cast<std::uint32_t>(code) >> 26) == 0x38; }
 
 std::optional<ErrorMessage> errorMessageFor(std::int32_t code) {
     switch (code) {
@@ -76,14 +74,13 @@ std::recursive_mutex& mainBundleLock() {
 }
 
 std::string scanToPCLocalizedString(const std::string& key, const std::string& value,
-                                     const std::string& table) {
+                                    const std::string& table) {
     const auto bundle = platform::mainBundle();
     if (!bundle) return value.empty() ? key : value;
     return platform::localizedStringForKey_value_table(*bundle, key, value, table);
 }
 
-std::unique_ptr<Alert> MRVScanToPCWindowController::ShowErrorCodeMessage(
-    std::int32_t resultCode) {
+std::unique_ptr<Alert> MRVScanToPCWindowController::ShowErrorCodeMessage(std::int32_t resultCode) {
     const auto chosen = errorMessageFor(resultCode);
     if (!chosen) return nullptr;
     // The texts are their own keys; the table may translate them, or empty them (no alert).

@@ -100,9 +100,9 @@ TEST(ScanToPCMessages, TranslationsIconAndMissingTexts) {
     // A table with a translation, an emptied text and without the others.
     const std::string tables = bundle.resourcesFolder() + "/en.lproj";
     fs::create_directories(tables);
-    ASSERT_TRUE(dict({{"The Output Destination was not found.", str("Ziel fehlt.")},
-                      {kCreate, str("")}})
-                    .writeFile(tables + "/Localizable.strings", platform::PlistFormat::Xml));
+    ASSERT_TRUE(
+        dict({{"The Output Destination was not found.", str("Ziel fehlt.")}, {kCreate, str("")}})
+            .writeFile(tables + "/Localizable.strings", platform::PlistFormat::Xml));
     ASSERT_TRUE(dict({{"OK.ButtonTitle", str("Gut")}})
                     .writeFile(tables + "/UI.strings", platform::PlistFormat::Xml));
     platform::resetStringTablesForTesting();
@@ -125,11 +125,12 @@ TEST(ScanToPCMessages, TranslationsIconAndMissingTexts) {
     platform::resetStringTablesForTesting();
 }
 
-// Calls `step` on the main loop every 10 ms until it answers true.
-void everyTick(std::function<bool()> step) {
+// Calls `step` on the main loop every 10 ms until it answers true or `owner` has gone.
+void everyTick(std::weak_ptr<void> owner, std::function<bool()> step) {
     RunLoop::main().addTimer(RunLoop::Clock::now() + std::chrono::milliseconds(10),
-                             platform::runloop::kDefaultMode, [step] {
-                                 if (!step()) everyTick(step);
+                             platform::runloop::kDefaultMode, [owner, step] {
+                                 if (owner.expired()) return;
+                                 if (!step()) everyTick(owner, step);
                              });
 }
 
@@ -158,9 +159,12 @@ protected:
         controller->setSleeperForTesting([](auto) {});
         return controller;
     }
+    // Ticks end with the test.
+    void everyTick(std::function<bool()> step) { ::everyTick(ticks_, std::move(step)); }
     static bool shown(MRVScanToPCWindowController& controller) {
         return controller.windowWidget() && controller.windowWidget()->isVisible();
     }
+    std::shared_ptr<int> ticks_ = std::make_shared<int>();
 };
 
 TEST_F(ScanToPCWindowTest, LoadedWindowAndProgress) {
@@ -179,7 +183,7 @@ TEST_F(ScanToPCWindowTest, LoadedWindowAndProgress) {
         double sent;
         bool indeterminate;
         int value;  // thousandths, when determinate
-    } steps[] = {{0.5, false, 500},  {-1, true, 0},      {-0.5, true, 0},  {0.3, false, 300},
+    } steps[] = {{0.5, false, 500},  {-1, true, 0},     {-0.5, true, 0},   {0.3, false, 300},
                  {-0.5, false, 300}, {-0.995, true, 0}, {1.0, false, 1000}};
     for (const auto& step : steps) {
         controller->threadInform_Progress(step.sent);
@@ -285,9 +289,9 @@ TEST_F(ScanToPCWindowTest, APressThroughTheModuleFactoryRunsAJobWithItsWindowSho
     useScanToPCDevice(pageOf(4), 2, options);
     emulatorUsb_->pressScanButton();
     const fs::path pdf = out_ / "img-240131093005.pdf";
-    EXPECT_TRUE(runMainLoopUntil(
-        [&] { return fs::exists(pdf) && !scanner_->bThread_ScanToPC_ReqScan(); },
-        std::chrono::seconds(60)));
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return fs::exists(pdf) && !scanner_->bThread_ScanToPC_ReqScan(); },
+                         std::chrono::seconds(60)));
     if (!given || !*given) unsetenv("UI_SCREENSHOT_DIR");
     EXPECT_EQ(std::system(("pdfinfo '" + pdf.string() + "' | grep -q '^Pages: *2$'").c_str()), 0);
     EXPECT_EQ(pictures(), before + 1);
