@@ -1,21 +1,22 @@
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/testing/ShellCommand.h"
+
 namespace {
 
 using U = comKorvalenNdLoomfieldScannerMRVUtility;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
+using shell_test::Capture;
+using shell_test::runCommand;
 
 TEST(UtilityBits, GetBitAndGetBits) {
     struct BitCase {
@@ -199,19 +200,6 @@ TEST_F(UtilityFiles, ExistAndDelete) {
     EXPECT_TRUE(entries().empty());
 }
 
-// Runs a command; its standard output and exit status.
-std::pair<std::string, int> run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {out, -1};
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 std::string python3() {
     const char* env = std::getenv("MFP_PYTHON3");
     return env != nullptr && *env != '\0' ? env : "/usr/bin/python3";
@@ -279,14 +267,14 @@ TEST_F(UtilityFiles, RawToTiffReadsBackIndependently) {
         U::CreateTiffImageFromRawFile_withImageWidth_withImageHeight_withIsGray_withIsBW_withOutFilePath(
             path(std::string(c.name) + ".raw"), c.width, c.height, c.gray, c.bw, out);
 
-        const auto info = run("tiffinfo '" + out + "' 2>&1");
-        EXPECT_EQ(info.second, 0) << info.first;
-        EXPECT_NE(info.first.find(c.tiffinfoSize), std::string::npos) << info.first;
-        EXPECT_EQ(info.first.find("rror"), std::string::npos) << info.first;
+        const auto info = runCommand("tiffinfo '" + out + "'", Capture::withStandardError);
+        EXPECT_EQ(info.status, 0) << info.output;
+        EXPECT_NE(info.output.find(c.tiffinfoSize), std::string::npos) << info.output;
+        EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
 
-        const auto read = run(python3() + " '" + path("read.py") + "' '" + out + "'");
-        ASSERT_EQ(read.second, 0) << read.first;
-        EXPECT_EQ(read.first, std::string(c.expected) + " " + hex(raw) + "\n");
+        const auto read = runCommand(python3() + " '" + path("read.py") + "' '" + out + "'");
+        ASSERT_EQ(read.status, 0) << read.output;
+        EXPECT_EQ(read.output, std::string(c.expected) + " " + hex(raw) + "\n");
     }
 }
 
@@ -334,9 +322,10 @@ TEST_F(UtilityFiles, RawToTiffReplacesExistingFile) {
     writeFile("o.tiff", Bytes(100000, 0));
     U::CreateTiffImageFromRawFile_withImageWidth_withImageHeight_withIsGray_withIsBW_withOutFilePath(
         path("g.raw"), 0, 4, true, false, path("o.tiff"));
-    const auto info = run("tiffinfo '" + path("o.tiff") + "' 2>&1");
-    EXPECT_EQ(info.second, 0) << info.first;
-    EXPECT_NE(info.first.find("Image Width: 10 Image Length: 4"), std::string::npos) << info.first;
+    const auto info = runCommand("tiffinfo '" + path("o.tiff") + "'", Capture::withStandardError);
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Image Width: 10 Image Length: 4"), std::string::npos)
+        << info.output;
     EXPECT_LT(fs::file_size(path("o.tiff")), 1000u);
     EXPECT_EQ(entries(), (std::vector<std::string>{"g.raw", "o.tiff"}));
 }

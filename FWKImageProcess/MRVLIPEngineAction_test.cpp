@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numeric>
 
 #include "kel/src/core/colormatrix/testing/kel_imagetestchain.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
@@ -173,13 +173,10 @@ TEST(EngineActionTest, ExposureDumpIsATiffOfThePageSoFar) {
     ASSERT_EQ(out.image.bytes.size(), page.bytes.size());
     const std::string tiff = dir.file("x_ip_expo.tiff");
     ASSERT_TRUE(fs::exists(tiff));
-    const std::string command = "tiffinfo " + tiff + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string listing;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) listing += buffer;
-    EXPECT_EQ(pclose(pipe.release()), 0) << listing;
+    const auto info =
+        shell_test::runCommand("tiffinfo " + tiff, shell_test::Capture::withStandardError);
+    const std::string& listing = info.output;
+    EXPECT_EQ(info.status, 0) << listing;
     EXPECT_NE(listing.find("Image Width: 33 Image Length: 17"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Warning"), std::string::npos) << listing;
 }

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QMenuBar>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVHelpUtils.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/controls/TextField.h"
@@ -70,13 +70,7 @@ protected:
     }
     // The domain file as plistutil prints it in XML.
     std::string storedXml() const {
-        const std::string command = "plistutil -f xml -i '" + domainFile_.string() + "' -o -";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[512];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        if (pipe != nullptr) ::pclose(pipe);
-        return out;
+        return shell_test::commandOutput("plistutil -f xml -i '" + domainFile_.string() + "' -o -");
     }
     std::string storedBytes() const {
         std::ifstream in(domainFile_, std::ios::binary);

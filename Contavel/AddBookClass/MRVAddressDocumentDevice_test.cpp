@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/testing/MRVEditorTestBundle.h"
+#include "Contavel/AddBookClass/testing/MRVEditorDefaultsTest.h"
+#include "Contavel/AddBookClass/testing/MRVEmulatedDocumentTest.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
 #include "platform/bundle/Bundle.h"
@@ -31,80 +31,30 @@
 namespace {
 
 namespace fs = std::filesystem;
-using device_emulator::DeviceEmulator;
 using device_emulator::EmulatorConfig;
 using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 using Datas = comKorvalenNdLoomfieldScannerMRVRecordDatas;
 using MyFax = comKorvalenNdLoomfieldScannerMRVMyFaxAddress;
 
-constexpr char kDomain[] = "com.korvalen.nd.loomfield.app.ContavelZU";
 constexpr std::uint32_t kLocation = 0x14500000;
 // Controls that name the panels the scripted user answers.
 constexpr char kNoDevicePanel[] = "yesButton";
 constexpr char kMethodPanel[] = "selectPrinterMatrix";
 constexpr char kPasswordDialog[] = "passwordTextField";
 
-platform::defaults::UserDefaults& defaults() {
-    return platform::defaults::UserDefaults::standardUserDefaults();
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-class DeviceRoad : public ::testing::Test {
+class DeviceRoad : public MRVEmulatedDocumentTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("device-road-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        for (const char* sub : {"home", "data", "config"}) fs::create_directories(folder_ / sub);
-        ::setenv("HOME", (folder_ / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        platform::resetBundlesForTesting();
-        installEditorTestBundle();
-        platform::registerLoadedFramework(
-            {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
-        Facade::setPauseForTesting([] {});
-        platform::defaults::setProcessArguments({});
-        defaults().synchronize();
-        // As the application delegate registers them.
-        defaults().registerDefaults(
-            {{"ConnectPrinterKey", platform::PlistValue::integer(3)},
-             {"ConfigMyFaxFileNameKey", platform::PlistValue::string("default_zu.pxd")}});
-    }
+    // Each test chooses the device's road itself.
+    void SetUp() override { prepareHome(); }
     void TearDown() override {
         document_.reset();
-        if (http_) http_->stop();
         if (host_) platform::usb::setHostForTesting(nullptr);
-        Facade::setPauseForTesting(nullptr);
-        platform::defaults::setProcessArguments({});
-        defaults().synchronize();
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
+        MRVEmulatedDocumentTest::TearDown();
     }
 
-    void startEmulator(EmulatorConfig config = {}) {
-        config.abookFile = (folder_ / "book.bin").string();
-        fs::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
-        device_ = std::make_unique<DeviceEmulator>(std::move(config));
-        http_ = std::make_unique<device_emulator::HttpFrontEnd>(*device_);
-        std::string error;
-        const auto port = http_->start(0, false, &error);
-        ASSERT_TRUE(port) << error;
-        address_ = "127.0.0.1:" + std::to_string(*port);
-    }
     // The emulated device on the USB double; plugged in later by `plugIn`.
     void startUsbEmulator(EmulatorConfig config = {}) {
-        config.abookFile = (folder_ / "book.bin").string();
-        fs::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
-        device_ = std::make_unique<DeviceEmulator>(std::move(config));
+        makeDevice(std::move(config));
         host_ = std::make_shared<platform::usb::testing::FakeHost>();
         platform::usb::setHostForTesting(host_);
         usb_ = std::make_unique<device_emulator::UsbFrontEnd>(*device_);
@@ -115,26 +65,14 @@ protected:
         const fs::path bundle = folder_ / "Editor.app";
         fs::create_directories(bundle / "Contents/Resources");
         const auto list = platform::PlistValue::dictionary(
-            {{"devices",
-              platform::PlistValue::array({platform::PlistValue::dictionary(
-                  {{"ProductNameIdentification",
-                    platform::PlistValue::string("Tessaline RK730 tq")},
-                   {"PabVersion", platform::PlistValue::integer(2)},
-                   {"isUseMethod_NS_ZU", platform::PlistValue::boolean(true)}})})}});
+            {{"devices", platform::PlistValue::array({platform::PlistValue::dictionary(
+                             {{"ProductNameIdentification",
+                               platform::PlistValue::string("Tessaline RK730 tq")},
+                              {"PabVersion", platform::PlistValue::integer(2)},
+                              {"isUseMethod_NS_ZU", platform::PlistValue::boolean(true)}})})}});
         ASSERT_TRUE(list.writeFile((bundle / "Contents/Resources/DeviceMatching.plist").string(),
                                    platform::PlistFormat::Xml));
-        platform::setMainBundle({kDomain, bundle.string()});
-    }
-    void launchWith(std::vector<std::string> arguments) {
-        platform::defaults::setProcessArguments(std::move(arguments));
-        defaults().synchronize();
-    }
-    // Makes the document and shows its window, as the application does.
-    void open() {
-        document_ = std::make_unique<MRVAddressDocument>();
-        document_->makeWindowControllers();
-        document_->showWindows();
-        QApplication::processEvents();
+        platform::setMainBundle({kEditorBundleIdentifier, bundle.string()});
     }
     std::string trace() const {
         std::string names;
@@ -145,23 +83,12 @@ protected:
         }
         return names;
     }
-    std::string storedDefaults() const {
-        const fs::path file = folder_ / "data/Preferences" / (std::string(kDomain) + ".plist");
-        return run("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null");
-    }
     std::string myFaxFile(const std::string& name = "default_zu.pxd") const {
         return *MRVAddressDocument::getMyFaxFileDirectory() + name;
     }
 
-    static inline int counter_ = 0;
-    fs::path folder_;
-    std::unique_ptr<DeviceEmulator> device_;
-    std::unique_ptr<device_emulator::HttpFrontEnd> http_;
     std::shared_ptr<platform::usb::testing::FakeHost> host_;
     std::unique_ptr<device_emulator::UsbFrontEnd> usb_;
-    std::string address_;
-    platform::ui::testing::ScriptedUser user_;
-    std::unique_ptr<MRVAddressDocument> document_;
 };
 
 TEST_F(DeviceRoad, FirstStartCancelledLeavesOnlyTheDefaultPCFaxFile) {
@@ -199,7 +126,7 @@ TEST_F(DeviceRoad, NetworkLaunchArgumentsReadTheDeviceAndHoldForTheNextLaunch) {
     EXPECT_NE(trace().find("Inquiry"), std::string::npos) << trace();
     EXPECT_NE(trace().find("PabDownload"), std::string::npos) << trace();
     EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);  // two fax addresses and one group
-    const std::string stored = storedDefaults();
+    const std::string stored = storedEditorDefaults();
     EXPECT_NE(stored.find("<key>ConnectPrinterKey</key>\n\t<integer>1</integer>"),
               std::string::npos)
         << stored;

@@ -9,6 +9,7 @@
 #include "Contavel/Common/MRVEditorUI.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/text/StringFormat.h"
 #include "platform/ui/controls/Matrix.h"
 #include "platform/ui/controls/TextField.h"
@@ -155,11 +156,11 @@ TEST_F(ImportCommands, AnExportOfPCFaxRecordsIsReadBackByPython) {
     document_->export_();
     QApplication::processEvents();
     EXPECT_EQ(lastAlert(), text("IDS_MSG_EXPORT_END"));
-    const std::string read =
-        run("/usr/bin/python3 -c 'import csv,sys\n"
-            "for row in csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")): "
-            "print(\"|\".join(row[:2]))' '" +
-            path + "' | sort");
+    const std::string read = shell_test::commandOutput(
+        "/usr/bin/python3 -c 'import csv,sys\n"
+        "for row in csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")): "
+        "print(\"|\".join(row[:2]))' '" +
+        path + "' | sort");
     EXPECT_EQ(read, "Doe, Jane|0301-1\nSay \"Hi\"|0301-2\n");
 }
 

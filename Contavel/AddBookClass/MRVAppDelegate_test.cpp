@@ -5,32 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
-struct ChildRun {
-    std::string out;
-    int status = -1;
-};
-
-ChildRun runChild(bool facade, bool libcom) {
-    ChildRun run;
-    const std::string command = std::string(std::getenv("MFP_STARTUP_CHILD")) + " " +
-                                (facade ? "1" : "0") + " " + (libcom ? "1" : "0");
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.out += buffer;
-        run.status = ::pclose(pipe);
-    }
-    return run;
+shell_test::CommandResult runChild(bool facade, bool libcom) {
+    return shell_test::runCommand(std::string(std::getenv("MFP_STARTUP_CHILD")) + " " +
+                                  (facade ? "1" : "0") + " " + (libcom ? "1" : "0"));
 }
 
 class Startup : public ::testing::Test {
@@ -66,9 +53,9 @@ TEST_F(Startup, TheLibraryCheckAlertsAndQuitsOrOpensExactlyOneDocument) {
     };
     for (const Case& c : cases) {
         // Each run ends by itself: after the alert, or once its shown window was closed.
-        const ChildRun run = runChild(c.facade, c.libcom);
-        EXPECT_EQ(run.out, c.expected) << c.facade << c.libcom;
-        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+        const auto run = runChild(c.facade, c.libcom);
+        EXPECT_EQ(run.output, c.expected) << c.facade << c.libcom;
+        EXPECT_EQ(run.status, 0);
     }
 }
 

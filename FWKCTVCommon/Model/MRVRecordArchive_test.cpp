@@ -21,6 +21,7 @@
 #include "FWKCTVCommon/Model/testing/MRVForeignArchiveObject.h"
 #include "FWKCTVCommon/Model/testing/MRVNamedRecord.h"
 #include "platform/archive/testing/ArchiveTestRecord.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
@@ -192,13 +193,9 @@ TEST(RecordArchive, PlistutilShowsTheKeys) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()),
                static_cast<std::streamsize>(data.size()));
-    FILE* pipe = ::popen(("/usr/bin/plistutil -f xml -i " + path + " -o -").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string xml;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        xml.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0);
+    const auto listing = shell_test::runCommand("/usr/bin/plistutil -f xml -i " + path + " -o -");
+    EXPECT_EQ(listing.status, 0);
+    const std::string& xml = listing.output;
     std::filesystem::remove(path);
 
     for (const char* key :

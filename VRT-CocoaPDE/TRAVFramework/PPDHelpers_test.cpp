@@ -13,6 +13,7 @@
 #include "VRT-CocoaPDE/TRAVFramework/PPDTextEncoding.h"
 #include "VRT-CocoaPDE/TRAVFramework/PrintSettingsHelpers.h"
 #include "VRT-CocoaPDE/TRAVFramework/testing/PPDFixture.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace trav {
 namespace {
@@ -167,14 +168,9 @@ TEST(TextEncoding, TitlesDecodeAsIconvReadsThem) {
         }
         const std::string command =
             "printf '" + escaped + "' | iconv -f " + c.charset + " -t UTF-8";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr) << command;
-        std::string expected;
-        char buffer[256];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            expected.append(buffer, n);
-        }
-        ASSERT_EQ(::pclose(pipe), 0);
+        const auto converted = shell_test::runCommand(command);
+        ASSERT_EQ(converted.status, 0) << command;
+        const std::string& expected = converted.output;
         std::optional<std::string> title;
         GetUITitleFromPPD(fixture.ppd(), "ZRT", &title);
         EXPECT_EQ(title, expected);

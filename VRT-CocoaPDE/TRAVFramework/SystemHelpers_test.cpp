@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/help/HelpViewer.h"
 #include "platform/identity/testing/FakeGroupDatabase.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace trav {
 namespace {
@@ -22,17 +22,6 @@ using platform::identity::GroupEntry;
 using platform::identity::UserEntry;
 using platform::identity::testing::FakeGroupDatabase;
 using platform::identity::testing::ScopedGroupDatabase;
-
-std::string run(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, n);
-    }
-    if (pipe != nullptr) ::pclose(pipe);
-    return out;
-}
 
 TEST(SystemVersion, FromReleaseTexts) {
     struct {
@@ -149,7 +138,8 @@ protected:
         std::filesystem::remove_all(root_);
     }
     std::string registry() {
-        return run("plistutil -f xml -i '" + platform::help::helpRegistryPath() + "'");
+        return shell_test::commandOutput("plistutil -f xml -i '" +
+                                         platform::help::helpRegistryPath() + "'");
     }
 
     std::string root_, bundle_;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "VRT-CocoaPDE/TRAVFramework/StartTime.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextLists.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextWidth.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace trav {
 namespace {
@@ -141,15 +141,12 @@ TEST(StartTime, ZoneTextsMatchDate) {
         SCOPED_TRACE(zone);
         ::setenv("TZ", zone, 1);
         tzset();
-        FILE* pipe = ::popen("date +%z", "r");
-        ASSERT_NE(pipe, nullptr);
-        char expected[16] = {};
-        ASSERT_NE(std::fgets(expected, sizeof expected, pipe), nullptr);
-        ::pclose(pipe);
-        expected[std::strcspn(expected, "\n")] = '\0';
+        const std::string printed = shell_test::commandOutput("date +%z");
+        ASSERT_FALSE(printed.empty());
+        const std::string expected = printed.substr(0, printed.find('\n'));
         char text[16];
         GetActualTimeZoneString(text, sizeof text);
-        EXPECT_STREQ(text, expected);
+        EXPECT_STREQ(text, expected.c_str());
         EXPECT_EQ(GetActualDSTSecondOffset(), 0);
     }
     ::setenv("TZ", "Europe/Berlin", 1);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/imageio/testing/RecordingImageWriter.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using namespace platform::imageio;
 using platform::PlistValue;
 using platform::imageio::testing::installRecordingWriter;
 using platform::imageio::testing::kRecordingType;
+using shell_test::commandOutput;
 
 // A provider over a byte array that hands out at most `chunk` bytes a call.
 struct ArraySource {
@@ -103,18 +105,6 @@ std::vector<int> pnmSamples(const std::string& text, std::size_t& width, std::si
     return out;
 }
 
-std::string run(const std::string& command) {
-    std::string output;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            output.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
-
 class ImageIOTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -177,14 +167,14 @@ TEST_F(ImageIOTest, PNGAndBMPDecodeToTheInputPixels) {
             const std::string decoder = type[0] == 'p' ? "pngtopnm" : "bmptopnm";
             std::size_t width = 0, height = 0;
             const auto samples =
-                pnmSamples(run(decoder + " '" + path + "' 2>/dev/null"), width, height);
+                pnmSamples(commandOutput(decoder + " '" + path + "' 2>/dev/null"), width, height);
             EXPECT_EQ(width, kWidth);
             EXPECT_EQ(height, kHeight);
             EXPECT_EQ(samples, expected) << type << " " << l.name;
-            const std::string dpi =
-                run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                    "print(*[round(v) for v in Image.open(sys.argv[1]).info['dpi']])\" '" +
-                    path + "'");
+            const std::string dpi = commandOutput(
+                "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                "print(*[round(v) for v in Image.open(sys.argv[1]).info['dpi']])\" '" +
+                path + "'");
             EXPECT_EQ(dpi, "300 150\n") << type << " " << l.name;
         }
     }

@@ -28,6 +28,7 @@
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVBlowfishWrapper.h"
 #include "FWKCommunication/vell/vell.h"
 #include "QTRLib/library/qtrenclib.h"
+#include "platform/testing/ShellCommand.h"
 #include "tools/device-emulator/HttpFrontEnd.h"
 #include "tools/device-emulator/UsbFrontEnd.h"
 
@@ -477,8 +478,7 @@ TEST(DeviceEmulatorScan, JpegPageOfAnotherSizeThanTheWindow) {
         const Page page = host.scanPage(4096);
         // The baseline frame header names the page's size: height, then width.
         std::size_t at = 2;
-        while (at + 9 < page.data.size() &&
-               !(page.data[at] == 0xFF && page.data[at + 1] == 0xC0))
+        while (at + 9 < page.data.size() && !(page.data[at] == 0xFF && page.data[at + 1] == 0xC0))
             at += 2 + (page.data[at + 2] << 8 | page.data[at + 3]);
         ASSERT_LT(at + 9, page.data.size());
         EXPECT_EQ(page.data[at + 5] << 8 | page.data[at + 6], 50 + change / 2);
@@ -916,16 +916,8 @@ TEST(DeviceEmulatorUsb, ReadPatternCutAndScanButton) {
 std::string runPython(const std::string& args) {
     const char* python = std::getenv("MFP_PYTHON3");
     const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
-                                " " DEVICE_EMULATOR_SOURCE_DIR "/soap_exchange.py " + args +
-                                " 2>&1";
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+                                " " DEVICE_EMULATOR_SOURCE_DIR "/soap_exchange.py " + args;
+    return shell_test::commandOutput(command, shell_test::Capture::withStandardError);
 }
 
 std::string hexOf(const Bytes& b) {

@@ -1,9 +1,7 @@
 // kel-tiff info and the page information it prints, against libtiff's tiffinfo over files
 // that libtiff's tools and Pillow make.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -15,6 +13,7 @@
 #include "kel/src/core/tiff/public/kel_tiffinfo.h"
 #include "kel/src/core/tiff/testing/kel_tiff_recordingmanager.h"
 #include "kel/src/framework/io/public/kel_fileinputstorage.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
@@ -84,18 +83,6 @@ std::vector<std::string> directories_of(const std::string& listing) {
         at = next;
     }
     return blocks;
-}
-
-// Standard output and exit status of a command.
-std::string run(const std::string& command, int& status) {
-    std::string text;
-    status = -1;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-        status = pclose(pipe);
-    }
-    return text;
 }
 
 Fields parse_info(const std::string& text) {
@@ -193,22 +180,21 @@ TEST_F(TiffInfoAgainstLibtiff, EveryPageReportsWhatTiffinfoPrints) {
             EXPECT_EQ(manager.status().code() & kel::KEL_ERROR, 0u);
             storage->destroy();
 
-            int status = -1;
-            const std::string printed =
-                run(env("KEL_TIFF") + " info " + path + " --page " + std::to_string(page), status);
-            EXPECT_EQ(status, 0);
-            EXPECT_EQ(parse_info(printed), expected);
+            const auto printed = shell_test::runCommand(env("KEL_TIFF") + " info " + path +
+                                                        " --page " + std::to_string(page));
+            EXPECT_EQ(printed.status, 0);
+            EXPECT_EQ(parse_info(printed.output), expected);
         }
     }
 }
 
 TEST_F(TiffInfoAgainstLibtiff, APageBeyondTheFileFailsWithTheJobStatus) {
     const std::string path = folder_ + "/rgb.tif";
-    const std::string command = env("KEL_TIFF") + " info " + path + " --page 1 2>&1";
-    int status = -1;
-    const std::string printed = run(command, status);
-    EXPECT_NE(printed.find("KEL_TIFFInfo::load() (0x80800000)"), std::string::npos) << printed;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto printed = shell_test::runCommand(env("KEL_TIFF") + " info " + path + " --page 1",
+                                                shell_test::Capture::withStandardError);
+    EXPECT_NE(printed.output.find("KEL_TIFFInfo::load() (0x80800000)"), std::string::npos)
+        << printed.output;
+    EXPECT_EQ(printed.status, 1);
 }
 
 }  // namespace

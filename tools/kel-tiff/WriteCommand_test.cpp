@@ -3,28 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/testing/ShellCommand.h"
+
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-Result run(const std::string& command) {
-    Result result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) result.output += line;
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// Every command of these tests is judged with its error lines in view.
+shell_test::CommandResult run(const std::string& command) {
+    return shell_test::runCommand(command, shell_test::Capture::withStandardError);
 }
 
 // A folder of this test process's own: test processes run side by side.
@@ -61,7 +51,7 @@ TEST(KelTiffWrite, PagesOfOneFileEqualPpm2tiffPages) {
                       inputs[2] + " --byte-order " + order)
                       .status,
                   0);
-        const Result info = run("tiffinfo -D " + out);
+        const auto info = run("tiffinfo -D " + out);
         EXPECT_EQ(info.status, 0);
         EXPECT_EQ(info.output.find("arning"), std::string::npos) << info.output;
         std::size_t directories = 0;
@@ -86,7 +76,7 @@ TEST(KelTiffWrite, BilevelPageWithMmrEqualsGroup4) {
     ASSERT_EQ(run(kel_tiff + " write " + dir + "g4.tif " + page + " --compression mmr").status, 0);
     ASSERT_EQ(run("ppm2tiff -c g4 " + page + " " + dir + "reference_g4.tif").status, 0);
     EXPECT_EQ(run("tiffcmp -t " + dir + "g4.tif " + dir + "reference_g4.tif").status, 0);
-    const Result info = run("tiffinfo " + dir + "g4.tif");
+    const auto info = run("tiffinfo " + dir + "g4.tif");
     EXPECT_NE(info.output.find("CCITT Group 4"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("min-is-white"), std::string::npos) << info.output;
 }
@@ -114,8 +104,9 @@ TEST(KelTiffMerge, PageZeroOfEachFileIntoOneFile) {
                   .status,
               0);
     const std::string merged = dir + "merged.tif";
-    ASSERT_EQ(run(kel_tiff + " merge " + merged + " " + gray + " " + rgb + " " + bilevel).status, 0);
-    const Result info = run("tiffinfo " + merged);
+    ASSERT_EQ(run(kel_tiff + " merge " + merged + " " + gray + " " + rgb + " " + bilevel).status,
+              0);
+    const auto info = run("tiffinfo " + merged);
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(directory_count(info.output), 3u) << info.output;  // page 0 of each input
     ASSERT_EQ(run("cd " + dir + " && tiffsplit " + merged + " merged_").status, 0);
@@ -126,11 +117,10 @@ TEST(KelTiffMerge, PageZeroOfEachFileIntoOneFile) {
 
     // Bilevel pages merged with MMR keep their pixels.
     const std::string mmr = dir + "merged_mmr.tif";
-    ASSERT_EQ(run(kel_tiff + " merge " + mmr + " " + bilevel + " " + bilevel +
-                  " --compression mmr")
+    ASSERT_EQ(run(kel_tiff + " merge " + mmr + " " + bilevel + " " + bilevel + " --compression mmr")
                   .status,
               0);
-    const Result mmr_info = run("tiffinfo " + mmr);
+    const auto mmr_info = run("tiffinfo " + mmr);
     EXPECT_EQ(directory_count(mmr_info.output), 2u);
     EXPECT_NE(mmr_info.output.find("CCITT Group 4"), std::string::npos) << mmr_info.output;
     ASSERT_EQ(run("cd " + dir + " && tiffsplit " + mmr + " mmr_").status, 0);

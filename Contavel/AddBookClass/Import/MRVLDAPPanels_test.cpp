@@ -2,7 +2,7 @@
 // and storing, the attribute names' checks, and the import destination; each window's
 // screenshot is written for review.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,10 +15,9 @@
 #include "Contavel/AddBookClass/Import/MRVImportSelectDataController.h"
 #include "Contavel/AddBookClass/Import/MRVLDAPAttributeController.h"
 #include "Contavel/AddBookClass/Import/MRVLDAPPreferencesController.h"
+#include "Contavel/AddBookClass/testing/MRVEditorDefaultsTest.h"
 #include "Contavel/Common/MRVEditorUI.h"
-#include "Contavel/testing/MRVEditorTestBundle.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
 #include "platform/text/StringFormat.h"
 #include "platform/ui/testing/ScriptedUser.h"
@@ -28,10 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Info = comKorvalenNdLoomfieldScannerMRVLDAPInfo;
-
-platform::defaults::UserDefaults& defaults() {
-    return platform::defaults::UserDefaults::standardUserDefaults();
-}
 
 std::string text(const char* key) { return mrvMessageText(key); }
 
@@ -44,36 +39,18 @@ std::string fillIn(std::initializer_list<const char*> items) {
     return message.substr(begin, end - begin + 1);
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-class LDAPPanels : public ::testing::Test {
+class LDAPPanels : public MRVEditorDefaultsTest {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("ldap-panels-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        MRVEditorDefaultsTest::SetUp();
         fs::create_directories(folder_ / "shots");
-        for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            ::setenv(variable, folder_.c_str(), 1);
-        }
         ::setenv("UI_SCREENSHOT_DIR", (folder_ / "shots").c_str(), 1);
-        installEditorTestBundle();
-        defaults().synchronize();
         platform::keychain::setDefaultKeychainForTesting(&keychain_);
     }
     void TearDown() override {
         ::unsetenv("UI_SCREENSHOT_DIR");
         platform::keychain::setDefaultKeychainForTesting(nullptr);
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-        defaults().synchronize();
+        MRVEditorDefaultsTest::TearDown();
     }
     std::string lastAlert() const {
         return user_.shownAlerts().empty() ? "" : user_.shownAlerts().back().message;
@@ -84,11 +61,6 @@ protected:
         const auto path = platform::ui::writeScreenshot(window, moment);
         ASSERT_TRUE(path) << moment;
         EXPECT_GT(fs::file_size(*path), 1000u) << moment;
-    }
-    std::string storedDefaults() const {
-        const fs::path file =
-            folder_ / "Preferences" / (std::string(kEditorBundleIdentifier) + ".plist");
-        return run("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null");
     }
     // A settings panel whose fields hold what the user typed.
     struct Typed {
@@ -106,8 +78,6 @@ protected:
         panel.field("sizeLimitField")->setStringValue(typed.limit);
     }
 
-    static inline int counter_ = 0;
-    fs::path folder_;
     platform::keychain::InMemoryKeychain keychain_;
     platform::ui::testing::ScriptedUser user_;
 };
@@ -199,7 +169,7 @@ TEST_F(LDAPPanels, OkStoresTheSettingsAndThePasswordOnlyInTheKeychainCancelNothi
         panel.field("passwordField")->setStringValue("s3cret");
         panel.btnOk();
     }
-    const std::string stored = storedDefaults();
+    const std::string stored = storedEditorDefaults();
     for (const char* key :
          {"serverName", "portNumber", "useSSL", "needCertification", "userName", "kerberos",
           "useReference", "searchDN", "searchScopeMatrix", "searchTimeoutMatrix", "searchSecond",
@@ -223,7 +193,7 @@ TEST_F(LDAPPanels, OkStoresTheSettingsAndThePasswordOnlyInTheKeychainCancelNothi
         panel.field("passwordField")->setStringValue("changed");
         panel.btnCancel();
     }
-    EXPECT_EQ(storedDefaults(), stored);
+    EXPECT_EQ(storedEditorDefaults(), stored);
     Info again;
     again.readLDAPPreference();
     EXPECT_EQ(again.LDAPpassword(), "s3cret");

@@ -8,10 +8,10 @@
 
 #include <QApplication>
 #include <QImage>
-#include <cstdio>
 #include <filesystem>
 
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowRules.h"
+#include "Contavel/AddBookClass/testing/MRVEditorDefaultsTest.h"
 #include "Contavel/AddBookClass/testing/MRVSampleAddressBook.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
@@ -29,16 +29,6 @@ using Records = MRVMainWindowControllerDelegate::Records;
 using FaxAddress = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress;
 using FaxGroup = comKorvalenNdLoomfieldScannerMRVDeviceFaxGroup;
 using MyFaxAddress = comKorvalenNdLoomfieldScannerMRVMyFaxAddress;
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 platform::defaults::UserDefaults& defaults() {
     return platform::defaults::UserDefaults::standardUserDefaults();
@@ -209,9 +199,7 @@ TEST_F(MainWindow, ColumnVisibilityLastsAcrossRestartsExceptHiddenBasicColumns) 
     for (int tag = 0; tag <= 5; ++tag) EXPECT_TRUE(second.isColumnInList(tag)) << tag;
     for (int tag = 6; tag <= 15; ++tag) EXPECT_EQ(second.isColumnInList(tag), tag == 9) << tag;
 
-    const auto path =
-        platform::defaults::persistentDomainPath(kEditorBundleIdentifier).value_or("");
-    const std::string xml = run("plistutil -f xml -i '" + path + "' 2>/dev/null");
+    const std::string xml = storedEditorDefaults();
     const auto start = xml.find("<key>ListView_HiddenColumns</key>");
     ASSERT_NE(start, std::string::npos) << xml;
     std::string flags;

@@ -6,12 +6,11 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
-#include "Contavel/testing/MRVEditorTestBundle.h"
+#include "Contavel/AddBookClass/testing/MRVEditorDefaultsTest.h"
 #include "platform/bonjour/BonjourDouble.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/defaults/UserDefaults.h"
@@ -24,29 +23,12 @@ using platform::bonjour::testing::FakeBonjour;
 using platform::bonjour::testing::FakeService;
 using platform::bonjour::testing::socketAddress;
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-class DeviceWindow : public ::testing::Test {
+class DeviceWindow : public MRVEditorDefaultsTest {
 protected:
-    static void SetUpTestSuite() {
-        char pattern[] = "/tmp/cvconnection_test.XXXXXX";
-        folder = ::mkdtemp(pattern);
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
     void SetUp() override {
-        installEditorTestBundle();
-        auto& defaults = platform::defaults::UserDefaults::standardUserDefaults();
-        defaults.removeObjectForKey("Address");
-        defaults.removeObjectForKey("BonjourProductName");
+        MRVEditorDefaultsTest::SetUp();
+        defaults().removeObjectForKey("Address");
+        defaults().removeObjectForKey("BonjourProductName");
     }
 
     // The controller with its window loaded (the search started) and shown.
@@ -68,17 +50,11 @@ protected:
     static std::vector<std::uint8_t> bytes(const std::string& text) {
         return {text.begin(), text.end()};
     }
-    // The editor's defaults file as plistutil reads it.
-    static std::string defaultsFile() {
-        const auto path = platform::defaults::persistentDomainPath(kEditorBundleIdentifier);
-        return run("plistutil -f xml -i '" + path.value_or("") + "' 2>/dev/null");
-    }
     static void type(MRVCVConnection& window, const std::string& text) {
         window.txtIPAddress()->setText(QString::fromStdString(text));
         window.controlTextDidChange(*window.txtIPAddress());
     }
 
-    static inline std::string folder;
     FakeBonjour fake;
 };
 
@@ -144,7 +120,7 @@ TEST_F(DeviceWindow, OKStoresTheTrimmedAddressAndTheRowsProductCancelNothing) {
         type(*window, "10.0.0.5");
         window->btnCancelClick();
     }
-    std::string stored = defaultsFile();
+    std::string stored = storedEditorDefaults();
     EXPECT_NE(stored.find("<string>192.0.2.1</string>"), std::string::npos) << stored;
     EXPECT_NE(stored.find("<string>old</string>"), std::string::npos) << stored;
 
@@ -162,7 +138,7 @@ TEST_F(DeviceWindow, OKStoresTheTrimmedAddressAndTheRowsProductCancelNothing) {
         type(*window, c.typed);
         window->btnOKClick();
         EXPECT_FALSE(window->window()->isVisible());
-        stored = defaultsFile();
+        stored = storedEditorDefaults();
         EXPECT_NE(stored.find("<key>Address</key>\n\t<string>" + std::string(c.address)),
                   std::string::npos)
             << stored;
@@ -263,8 +239,8 @@ TEST(AddressRule, AcceptsAddressesAndHostNamesWithoutURLDelimiters) {
         "        ipaddress.ip_address(h); print(1)\n"
         "    except ValueError:\n"
         "        print(0)\n";
-    const std::string oracle =
-        run("printf '%s' '" + oracleInput + "' | " MFP_PYTHON3 " -c \"" + script + "\"");
+    const std::string oracle = shell_test::commandOutput(
+        "printf '%s' '" + oracleInput + "' | " MFP_PYTHON3 " -c \"" + script + "\"");
     ASSERT_EQ(std::count(oracle.begin(), oracle.end(), '\n'), static_cast<long>(std::size(cases)))
         << oracle;
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -1,16 +1,17 @@
 // A test whose document has read the emulator's address book over loopback HTTP, as the
 // direct-fax plug-in's launch arguments make it: device data shown, a scripted user, and a
-// private home for the user defaults and the PC-fax file.
+// private home for the user defaults and the PC-fax file. Tests that reach the device another
+// way take its steps one by one.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
@@ -26,18 +27,29 @@ protected:
     static platform::defaults::UserDefaults& defaults() {
         return platform::defaults::UserDefaults::standardUserDefaults();
     }
-    // Standard output of a shell command.
-    static std::string run(const std::string& command) {
-        std::string out;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-            ::pclose(pipe);
-        }
-        return out;
-    }
 
     void SetUp() override {
+        prepareHome();
+        startEmulator();
+        if (HasFatalFailure()) return;
+        launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+        user_.answerNextAlertWithCode(1000);  // the retrieval success sheet
+        open();
+        ASSERT_TRUE(document_->isDeviceDataShow());
+    }
+    void TearDown() override {
+        document_.reset();
+        if (http_) http_->stop();
+        comKorvalenNdLoomfieldScannerMRVAddressBookCommon::setPauseForTesting(nullptr);
+        platform::defaults::setProcessArguments({});
+        defaults().synchronize();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    // A private home, data and settings folder, the editor's and the framework's bundles, no
+    // pauses, no launch arguments, and the defaults as the application delegate registers them.
+    void prepareHome() {
         namespace fs = std::filesystem;
         folder_ = fs::temp_directory_path() / ("emulated-document-" + std::to_string(::getpid()) +
                                                "-" + std::to_string(counter_++));
@@ -50,35 +62,36 @@ protected:
         platform::registerLoadedFramework(
             {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
         comKorvalenNdLoomfieldScannerMRVAddressBookCommon::setPauseForTesting([] {});
+        launchWith({});
         defaults().registerDefaults(
             {{"ConnectPrinterKey", platform::PlistValue::integer(3)},
              {"ConfigMyFaxFileNameKey", platform::PlistValue::string("default_zu.pxd")}});
-        device_emulator::EmulatorConfig config;
+    }
+    // The emulated device with a copy of the sample address book, not yet reachable.
+    void makeDevice(device_emulator::EmulatorConfig config) {
         config.abookFile = (folder_ / "book.bin").string();
-        fs::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
+        std::filesystem::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
         device_ = std::make_unique<device_emulator::DeviceEmulator>(std::move(config));
+    }
+    // The emulated device over loopback HTTP at `address_`.
+    void startEmulator(device_emulator::EmulatorConfig config = {}) {
+        makeDevice(std::move(config));
         http_ = std::make_unique<device_emulator::HttpFrontEnd>(*device_);
         std::string error;
         const auto port = http_->start(0, false, &error);
         ASSERT_TRUE(port) << error;
-        platform::defaults::setProcessArguments(
-            {"-DFAXConnectionType", "NET", "-DFAXAddress", "127.0.0.1:" + std::to_string(*port)});
+        address_ = "127.0.0.1:" + std::to_string(*port);
+    }
+    void launchWith(std::vector<std::string> arguments) {
+        platform::defaults::setProcessArguments(std::move(arguments));
         defaults().synchronize();
-        user_.answerNextAlertWithCode(1000);  // the retrieval success sheet
+    }
+    // Makes the document and shows its window, as the application does.
+    void open() {
         document_ = std::make_unique<MRVAddressDocument>();
         document_->makeWindowControllers();
         document_->showWindows();
         QApplication::processEvents();
-        ASSERT_TRUE(document_->isDeviceDataShow());
-    }
-    void TearDown() override {
-        document_.reset();
-        if (http_) http_->stop();
-        comKorvalenNdLoomfieldScannerMRVAddressBookCommon::setPauseForTesting(nullptr);
-        platform::defaults::setProcessArguments({});
-        defaults().synchronize();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
     std::string lastAlert() const {
         return user_.shownAlerts().empty() ? "" : user_.shownAlerts().back().message;
@@ -88,6 +101,7 @@ protected:
     std::filesystem::path folder_;
     std::unique_ptr<device_emulator::DeviceEmulator> device_;
     std::unique_ptr<device_emulator::HttpFrontEnd> http_;
+    std::string address_;
     platform::ui::testing::ScriptedUser user_;
     std::unique_ptr<MRVAddressDocument> document_;
 };

@@ -2,8 +2,6 @@
 // writes, Debian's python3 as an independent reader, and a builder of PC-fax file bytes.
 #pragma once
 
-#include <stdio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,7 +11,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/testing/ShellCommand.h"
 
 namespace mrv_files_test {
 
@@ -66,15 +67,9 @@ inline std::string runPython(const std::string& script, const std::vector<std::s
     for (const char c : script) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
     command += "'";
     for (const auto& a : args) command += " '" + a + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int rc = ::pclose(pipe);
-    if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    auto result = shell_test::runCommand(command);
+    if (status != nullptr) *status = result.status;
+    return std::move(result.output);
 }
 
 // PC-fax file bytes: 16-bit little-endian units.

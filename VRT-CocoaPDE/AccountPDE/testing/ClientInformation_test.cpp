@@ -4,25 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/clock/Clock.h"
 #include "platform/netstate/NetworkState.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace account {
 namespace {
 
 using platform::PlistValue;
 
+// What a command printed, without its line end.
 std::string commandOutput(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+    std::string out = shell_test::commandOutput(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }

@@ -2,14 +2,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/usb/UsbDouble.h"
 
 using platform::PlistValue;
@@ -178,14 +179,12 @@ TEST(ThresholdConversion, MatchesTheReferenceCurve) {
     const std::string command = std::string(python && *python ? python : "/usr/bin/python3") +
                                 " -c 'for t in range(256): print(max(0, min(255, "
                                 "int(255*(1-t/255)**(10/19)))))'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
+    std::istringstream curve(shell_test::commandOutput(command));
     int expected = 0, t = 0;
-    while (std::fscanf(pipe, "%d", &expected) == 1) {
+    while (curve >> expected) {
         EXPECT_EQ(VirtualScanner::convertThreshold(t), expected) << t;
         ++t;
     }
-    pclose(pipe);
     EXPECT_EQ(t, 256);
     EXPECT_EQ(VirtualScanner::convertThreshold(-5), 255);
     EXPECT_EQ(VirtualScanner::convertThreshold(300), 0);

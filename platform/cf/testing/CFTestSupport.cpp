@@ -9,6 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/testing/ShellCommand.h"
+
 namespace cftest {
 
 Owned<CFStringRef> str(const std::string& utf8) {
@@ -44,13 +46,7 @@ std::string run(const std::string& command, const std::string* input) {
         writeFile(inputPath, *input);
         full += " < " + inputPath;
     }
-    std::string output;
-    if (FILE* pipe = popen(full.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
+    std::string output = shell_test::commandOutput(full);
     if (!inputPath.empty()) std::remove(inputPath.c_str());
     return output;
 }

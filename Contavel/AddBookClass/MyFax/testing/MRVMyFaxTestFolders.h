@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "FWKCTVCommon/Classes/testing/MRVFileTestSupport.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/syslog/SystemLog.h"
+#include "platform/testing/ShellCommand.h"
 
 class MyFaxFolders : public ::testing::Test {
 protected:
@@ -67,13 +67,7 @@ protected:
     // The output of a shell command, its lines sorted.
     static std::vector<std::string> shellLines(const std::string& command) {
         std::vector<std::string> lines;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) return lines;
-        std::string out;
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
+        const std::string out = shell_test::commandOutput(command);
         std::size_t start = 0;
         for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(out.substr(start, end - start));

@@ -2,10 +2,11 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+
+#include "platform/testing/ShellCommand.h"
 
 namespace qvtiff_testing {
 
@@ -74,14 +75,7 @@ bool same_values(const ListedEntry& a, const ListedEntry& b) {
 }
 
 std::string command_output(const std::string& command) {
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
-    std::string output;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) != 0;)
-        output.append(chunk, n);
-    pclose(pipe);
-    return output;
+    return shell_test::commandOutput(command);
 }
 
 }  // namespace qvtiff_testing

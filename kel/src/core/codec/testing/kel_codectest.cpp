@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_status.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace kel::codec_test {
 
@@ -114,19 +114,9 @@ std::string python(const std::string& script, const std::vector<std::string>& ar
     for (const std::string& arg : args) {
         command += " '" + arg + "'";
     }
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr) << command;
-    if (pipe == nullptr) {
-        return out;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        out.append(buffer.data(), n);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
+    auto result = shell_test::runCommand(command);
+    EXPECT_EQ(result.status, 0) << command;
+    return std::move(result.output);
 }
 
 }  // namespace kel::codec_test

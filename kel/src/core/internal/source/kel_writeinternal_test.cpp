@@ -17,6 +17,7 @@
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace kel {
 namespace {
@@ -53,15 +54,9 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
         .write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
     const char* python = std::getenv("MFP_PYTHON3");
     const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
-                                " " KEL_INTERNAL_TESTDATA "/kelf_dump.py " + path + " 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) {
-            out += line;
-        }
-        pclose(pipe);
-    }
+                                " " KEL_INTERNAL_TESTDATA "/kelf_dump.py " + path;
+    const std::string out =
+        shell_test::commandOutput(command, shell_test::Capture::withStandardError);
     std::remove(path.c_str());
     return out;
 }

@@ -18,6 +18,7 @@
 #include "kel/src/framework/base/public/kel_encodetype.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/io/public/kel_fileoutputstorage.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace kel {
 namespace {
@@ -88,16 +89,9 @@ codec_test::Result write_jfif(const Input& in, const KEL_WriteJFIFOption& option
 std::string djpeg_complaints(const Bytes& stream) {
     const std::string path = codec_test::scratch("djpeg.jpg");
     codec_test::write_file(path, stream);
-    std::string out;
-    FILE* pipe = popen(("djpeg " + path + " 2>&1 >/dev/null").c_str(), "r");
-    char buffer[256];
-    std::size_t n = 0;
-    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int rc = pipe == nullptr ? -1 : pclose(pipe);
+    const auto decoded = shell_test::runCommand("djpeg " + path + " 2>&1 >/dev/null");
     std::remove(path.c_str());
-    return rc == 0 ? out : "djpeg failed: " + out;
+    return decoded.status == 0 ? decoded.output : "djpeg failed: " + decoded.output;
 }
 
 TEST(EncodeJPEG, BlocksHoldTheCodecsOwnStream) {

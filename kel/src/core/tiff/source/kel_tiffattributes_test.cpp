@@ -14,6 +14,7 @@
 #include "kel/src/core/tiff/testing/kel_tiff_bytestorages.h"
 #include "kel/src/core/tiff/testing/kel_tiff_pagebuilder.h"
 #include "kel/src/core/tiff/testing/kel_tiff_recordingmanager.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace kel {
 namespace {
@@ -83,14 +84,10 @@ protected:
         std::FILE* out = fdopen(descriptor, "wb");
         std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);
-        std::string text;
-        if (std::FILE* pipe = popen(("tiffinfo " + std::string(path) + " 2>&1").c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-            if (pclose(pipe) != 0) text.clear();
-        }
+        const auto info = shell_test::runCommand("tiffinfo " + std::string(path),
+                                                 shell_test::Capture::withStandardError);
         std::remove(path);
-        return text;
+        return info.status == 0 ? info.output : std::string();
     }
 
     testing::RecordingManager manager_;

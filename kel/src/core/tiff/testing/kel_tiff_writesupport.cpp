@@ -1,11 +1,9 @@
 #include "kel/src/core/tiff/testing/kel_tiff_writesupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -169,18 +167,7 @@ std::uint32_t CountingOutputStorage::word_at(long long position, bool big_endian
 }
 
 CommandResult run_command(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        result.output += line;
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return shell_test::runCommand(command, shell_test::Capture::withStandardError);
 }
 
 std::string write_temp_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {

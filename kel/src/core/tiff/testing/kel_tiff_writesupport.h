@@ -9,6 +9,7 @@
 #include "kel/src/core/codec/public/kel_encode.h"
 #include "kel/src/framework/engine/public/kel_processengine.h"
 #include "kel/src/framework/io/public/kel_stream.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace kel::testing {
 
@@ -97,11 +98,8 @@ private:
     long long size_ = 0;
 };
 
-// The output of a shell command, and its exit status.
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
+// The output of a shell command with its error lines, and its exit status.
+using CommandResult = shell_test::CommandResult;
 CommandResult run_command(const std::string& command);
 // Writes bytes to a new file under the test folder; its path.
 std::string write_temp_file(const std::string& name, const std::vector<std::uint8_t>& bytes);
