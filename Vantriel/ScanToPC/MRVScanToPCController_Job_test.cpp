@@ -12,18 +12,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "Common/MRVScanButtonConfig.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKImageProcess/MRVSIPParams.h"
 #include "Logger/LoggerTesting.h"
 #include "Vantriel/ImageCapture/MRVTransferRows.h"
 #include "Vantriel/ScanToPC/MRVScanToPCController.h"
 #include "Vantriel/testing/RecordingScanToPCController.h"
-#include "Vantriel/testing/ScanRequestFixture.h"
-#include "Vantriel/testing/ScanToPCSettingPage.h"
-#include "platform/clock/Clock.h"
+#include "Vantriel/testing/ScanToPCJobFixture.h"
 #include "platform/runloop/RunLoop.h"
-#include "platform/workspace/Workspace.h"
 #include "tools/device-emulator/FaultRules.h"
 
 using namespace scan_request_testing;
@@ -58,107 +54,22 @@ std::string readAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// 2024-01-31 09:30:05.250 in a zone at UTC.
-const platform::WallTime kStart{platform::utcSeconds(2024, 1, 31, 9, 30, 5), 250};
+const platform::WallTime kStart = kScanToPCStart;
 
-class ScanToPCJobTest : public ScanRequestFixture {
+class ScanToPCJobTest : public ScanToPCJobFixture {
 protected:
-    void SetUp() override {
-        ScanRequestFixture::SetUp();
-        char pattern[] = "/tmp/scantopc_job.XXXXXX";
-        root_ = ::mkdtemp(pattern);
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        fs::create_directories(root_ / "tmp");
-        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-        out_ = root_ / "out";
-        fs::create_directories(out_);
-        platform::setClockForTesting(&clock_);
-        platform::workspace::Workspace::setSharedWorkspaceForTesting(&workspace_);
-        ASSERT_TRUE(bundle_.addPropertyList("IP_Order_ScanToPC", processOrder()));
-        // The model's tone and sharpness tables as the module ships them.
-        for (const char* name :
-             {"AutoExposureLUTs", "BrightnessContrastSTALUTTables", "SharpnessFilterKernels"}) {
-            auto list =
-                PlistValue::readFile(std::string(VANTRIEL_RESOURCES) + "/" + name + ".plist");
-            ASSERT_TRUE(list) << name;
-            ASSERT_TRUE(bundle_.addPropertyList(name, *list));
-        }
-    }
-    void TearDown() override {
-        platform::workspace::Workspace::setSharedWorkspaceForTesting(nullptr);
-        platform::setClockForTesting(nullptr);
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        fs::remove_all(root_);
-        ScanRequestFixture::TearDown();
-    }
-    static PlistValue processOrder() {
-        return dict(
-            {{"DevicesIPOrder",
-              array({dict(
-                  {{"ModelName", str(kModel)},
-                   {"IPOrder", array({dict({{"type", str("kIPProcessIDScale")}}), dict({}),
-                                      dict({{"type", str("kIPProcessIDBrightnessContrast")}}),
-                                      dict({{"type", str("kIPProcessIDRemoveMargins")}}),
-                                      dict({{"type", str("unknown")}}), dict({{"type", str("")}}),
-                                      dict({{"type", str("kIPProcessIDScale")}})})}})})}});
-    }
-    void writeStore(const fs::path& folder, bool open = true) {
-        comKorvalenNdLoomfieldScannerMRVScanButtonConfig config;
-        config.setOutputFolder(folder.string());
-        config.setOpenApplication(open);
-        ASSERT_TRUE(config.writeToConfigFile());
-    }
     // A controller for a scanner on a device serving `page` with `sheets` in the feeder.
     std::unique_ptr<JobController> job(const scan_to_pc_testing::Page& page, std::uint32_t sheets,
                                        ModelOptions options = {},
                                        device_emulator::EmulatorConfig config = {}) {
-        config.settingPage = page.bytes();
-        config.sheets = sheets;
-        config.backSideDirection = 1;  // back sides come turned
-        useEmulator(config);
-        options.scanToPCPaperWidth = 1.0;
-        options.scanToPCPaperHeight = 0.5;
-        scanner_ = scanner(options);
-        auto controller = std::make_unique<JobController>();
-        controller->setScanExecuteObject(scanner_->GetScanExecuteObject());
-        controller->setIcaVirtualScannerObject(scanner_.get());
-        controller->setSleeperForTesting([](auto) {});
-        return controller;
+        useScanToPCDevice(page, sheets, options, std::move(config));
+        return controllerOfScanner<JobController>();
     }
     // Runs the worker on its thread and serves the main loop until the job end was handled.
     void run(JobController& controller) {
         controller.startWorker();
         ASSERT_TRUE(runMainLoopUntil([&] { return controller.closed; }, std::chrono::seconds(60)));
     }
-    std::vector<std::string> outputNames() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(out_))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path root_, out_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    platform::FixedClock clock_{kStart};
-    std::vector<std::vector<std::string>> opened_;
-    platform::workspace::Workspace workspace_{
-        "/usr/bin/opener", [this](const std::string&, const std::vector<std::string>& args) {
-            opened_.push_back(args);
-            return true;
-        }};
-    std::unique_ptr<VirtualScanner> scanner_;
 };
 
 TEST_F(ScanToPCJobTest, FileNamesByNamingTypeAndAddingText) {

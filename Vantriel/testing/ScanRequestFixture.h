@@ -36,6 +36,8 @@ struct ModelOptions {
     std::int64_t maxHeight = 20000;
     // A scan-to-PC paper table whose size code 4 is this many inches (none when 0).
     double scanToPCPaperWidth = 0, scanToPCPaperHeight = 0;
+    // The model's scan button is watched (USB only).
+    bool supportScanToPC = false;
 };
 
 // A unit of the functional-unit list: 8.5 inches wide, as the emulator's glass and feeder.
@@ -64,6 +66,7 @@ inline PlistValue scannerProperties(const ModelOptions& o) {
                                   {"MaxPixelAmmount", num(100000000)}})},
         // The feeder is unit 3: without it the feeder's maximum width is 0.
         {"functionalUnitProperties", array({unitEntry(0, 11.69), unitEntry(3, 14.0)})}};
+    if (o.supportScanToPC) props["supportScanToPC"] = PlistValue::boolean(true);
     if (o.scanToPCPaperWidth > 0)
         props["scanToPCPaperInfor"] =
             array({dict({{"sizecode", num(4)},

@@ -1,9 +1,11 @@
 #include "Vantriel/ImageCapture/MRVVirtualScanner/MRVVirtualScannerCore.h"
 
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
+#include "Vantriel/ScanToPC/MRVScanToPCWindowController.h"
 
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
 
@@ -97,6 +99,10 @@ const MRVVirtualScannerCoreFunctions kFunctions = {
 
 }  // namespace
 
+// The callbacks ask for the table once the core is loaded: from then on a scan-button press
+// opens the scan-to-PC window.
 extern "C" const MRVVirtualScannerCoreFunctions* MRVVirtualScannerCoreEntryPoints() {
+    static std::once_flag windowFactory;
+    guarded([] { std::call_once(windowFactory, MRVScanToPCWindowController::installFactory); });
     return &kFunctions;
 }
