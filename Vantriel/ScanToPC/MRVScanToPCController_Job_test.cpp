@@ -321,7 +321,7 @@ TEST_F(ScanToPCJobTest, CancelDuringAPageStopsTheJobAndKeepsOnlyTheFinishedPages
     emulator_->setCommandListener(nullptr);
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(outputNames(), std::vector<std::string>{first.filename()});
-    EXPECT_EQ(emulator_->sheetsLeft(), 1u);  // the third sheet is never fed
+    EXPECT_EQ(emulator_->sheetsLeft(), 1u);         // the third sheet is never fed
     EXPECT_EQ(controller->scanToPcErrorCode(), 0);  // a cancel is no failure
     const auto temporary = controller->saveTempFileList();
     ASSERT_EQ(temporary.size(), 2u);
@@ -391,8 +391,9 @@ TEST_F(ScanToPCJobTest, RawExportKeepsTheDeviceRowsOfEachPageAndTheirTiff) {
         EXPECT_EQ(fs::file_size(bin), 320u * 150 * 3) << bin;
         const std::string tiff = bin + ".tiff";
         EXPECT_EQ(dumps[2 * page + 1], tiff);
-        EXPECT_EQ(std::system(("tiffinfo '" + tiff + "' 2>/dev/null | grep -q 'Length: 150$'").c_str()),
-                  0)
+        EXPECT_EQ(
+            std::system(("tiffinfo '" + tiff + "' 2>/dev/null | grep -q 'Length: 150$'").c_str()),
+            0)
             << tiff;
     }
     EXPECT_EQ(outputNames().size(), 2u);

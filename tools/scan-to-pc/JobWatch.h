@@ -17,9 +17,9 @@ namespace scan_to_pc_driver {
 
 struct Outcome {
     bool ended = false;
-    std::int32_t result = 0;         // the job's result code (scanToPcErrorCode at its end)
-    std::vector<std::string> files;  // the finished files, in page order
-    std::vector<std::string> alerts; // the messages of the alerts shown
+    std::int32_t result = 0;          // the job's result code (scanToPcErrorCode at its end)
+    std::vector<std::string> files;   // the finished files, in page order
+    std::vector<std::string> alerts;  // the messages of the alerts shown
 };
 
 class JobWatch final : public QObject, public platform::ui::ModalResponder {
