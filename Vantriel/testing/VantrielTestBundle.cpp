@@ -30,6 +30,15 @@ bool VantrielTestBundle::addPropertyList(const std::string& name, const PlistVal
     return std::system(command.c_str()) == 0;
 }
 
+bool VantrielTestBundle::addResourceFile(const std::string& relativePath,
+                                         const std::string& source) {
+    const std::filesystem::path target = resourcesFolder() + "/" + relativePath;
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    return std::filesystem::copy_file(source, target,
+                                      std::filesystem::copy_options::overwrite_existing, ec);
+}
+
 PlistValue dict(PlistValue::Dictionary entries) {
     return PlistValue::dictionary(std::move(entries));
 }

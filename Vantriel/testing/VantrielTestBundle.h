@@ -15,6 +15,9 @@ public:
 
     // Writes "<name>.plist" into the resources; false when plistutil failed.
     bool addPropertyList(const std::string& name, const platform::PlistValue& contents);
+    // Copies `source` to "<relativePath>" under the resources (folders made); false on failure.
+    bool addResourceFile(const std::string& relativePath, const std::string& source);
+    std::string resourcesFolder() const { return folder_ + "/Contents/Resources"; }
     const std::string& folder() const { return folder_; }
 
 private:
