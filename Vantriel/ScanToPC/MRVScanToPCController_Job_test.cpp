@@ -1,9 +1,12 @@
 // The scan-to-PC job: names, temporary page files, process order, and whole jobs against the
 // device emulator on the USB double, with the output folder from the scan-button settings.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,10 +14,13 @@
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKImageProcess/MRVSIPParams.h"
+#include "Logger/LoggerTesting.h"
 #include "Vantriel/ImageCapture/MRVTransferRows.h"
 #include "Vantriel/ScanToPC/MRVScanToPCController.h"
 #include "Vantriel/testing/RecordingScanToPCController.h"
 #include "Vantriel/testing/ScanToPCJobFixture.h"
+#include "platform/runloop/RunLoop.h"
+#include "tools/device-emulator/FaultRules.h"
 
 using namespace scan_request_testing;
 namespace fs = std::filesystem;
@@ -33,9 +39,14 @@ public:
         closed = true;
         closedByButton = fromCancelButton;
     }
-    void threadInform_Progress(double value) override { progress.push_back(value); }
+    void threadInform_Progress(double value) override {
+        progress.push_back(value);
+        if (onProgress) onProgress();
+    }
     bool closed = false, closedByButton = true;
     std::vector<double> progress;
+    // On the main thread, after each progress report.
+    std::function<void()> onProgress;
 };
 
 std::string readAll(const fs::path& path) {
@@ -49,8 +60,9 @@ class ScanToPCJobTest : public ScanToPCJobFixture {
 protected:
     // A controller for a scanner on a device serving `page` with `sheets` in the feeder.
     std::unique_ptr<JobController> job(const scan_to_pc_testing::Page& page, std::uint32_t sheets,
-                                       ModelOptions options = {}) {
-        useScanToPCDevice(page, sheets, options);
+                                       ModelOptions options = {},
+                                       device_emulator::EmulatorConfig config = {}) {
+        useScanToPCDevice(page, sheets, options, std::move(config));
         return controllerOfScanner<JobController>();
     }
     // Runs the worker on its thread and serves the main loop until the job end was handled.
@@ -279,6 +291,112 @@ TEST_F(ScanToPCJobTest, CancelBeforeTheScanSkipsIt) {
     EXPECT_EQ(controller->scanToPcErrorCode(), 0);
     EXPECT_TRUE(outputNames().empty());
     EXPECT_EQ(emulator_->sheetsLeft(), 3u);
+}
+
+// Pages of many blocks, each read slowly: a cancel lands inside a page.
+device_emulator::EmulatorConfig slowPages() {
+    device_emulator::EmulatorConfig config;
+    config.blockRows = 10;
+    std::string error;
+    config.faults = *device_emulator::parseFaultScript("Read delay=20 times=0", &error);
+    return config;
+}
+
+TEST_F(ScanToPCJobTest, CancelDuringAPageStopsTheJobAndKeepsOnlyTheFinishedPages) {
+    writeStore(out_);
+    auto controller = job(pageOf(1), 3, {}, slowPages());
+    const fs::path first = out_ / "img-240131093005-0001.jpg";
+    // The Cancel button once the second page's rows flow (the engine reads on the worker); the
+    // main thread waits for the worker.
+    int readsOfPageTwo = 0;
+    std::atomic<bool> cancelled = false;
+    emulator_->setCommandListener([&](const device_emulator::CommandRecord& command) {
+        if (command.name != "Read" || !fs::exists(first) || ++readsOfPageTwo != 2) return;
+        platform::runloop::performOnMainThread([&] {
+            controller->requestCancelScanThread();
+            cancelled = true;
+        });
+    });
+    run(*controller);
+    emulator_->setCommandListener(nullptr);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(outputNames(), std::vector<std::string>{first.filename()});
+    EXPECT_EQ(emulator_->sheetsLeft(), 1u);         // the third sheet is never fed
+    EXPECT_EQ(controller->scanToPcErrorCode(), 0);  // a cancel is no failure
+    const auto temporary = controller->saveTempFileList();
+    ASSERT_EQ(temporary.size(), 2u);
+    controller.reset();
+    for (const auto& path : temporary) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+// The page file cannot grow past a few bytes: its page job fails when the page is written.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST_F(ScanToPCJobTest, APageJobFailingAtThePageEndEndsTheJobWith1044) {
+    writeStore(out_);
+    auto controller = job(pageOf(1), 3);
+    {
+        FileSizeLimit limit(256);
+        run(*controller);
+    }
+    EXPECT_EQ(controller->scanToPcErrorCode(), 1044);
+    EXPECT_FALSE(controller->closedByButton);
+    EXPECT_TRUE(outputNames().empty());
+    EXPECT_EQ(emulator_->sheetsLeft(), 2u);  // the engine stopped after the first page
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(ScanToPCJobTest, RawExportKeepsTheDeviceRowsOfEachPageAndTheirTiff) {
+    const fs::path raw = root_ / "raw";
+    // The logger's settings lie beside the module's bundle.
+    const std::string settings = bundle_.folder() + ".plist";
+    ASSERT_TRUE(dict({{"RawDeviceFileExport", PlistValue::boolean(true)},
+                      {"RawExportFolder", str(raw.string())}})
+                    .writeFile(settings, platform::PlistFormat::Xml));
+    resetLoggerForTesting();
+    writeStore(out_, false);
+    auto controller = job(pageOf(1), 2);
+    run(*controller);
+    fs::remove(settings);
+    resetLoggerForTesting();
+    EXPECT_EQ(controller->scanToPcErrorCode(), 0);
+    std::vector<std::string> dumps;
+    for (const auto& entry : fs::recursive_directory_iterator(raw))
+        if (entry.is_regular_file()) dumps.push_back(entry.path().string());
+    std::sort(dumps.begin(), dumps.end());
+    // Per page: the rows as received (1 x 0.5 inch of colour at 300 dpi, in transfer rows of
+    // 320 pixels) and their TIFF.
+    ASSERT_EQ(dumps.size(), 4u);
+    for (int page = 0; page < 2; ++page) {
+        const std::string& bin = dumps[2 * page];
+        EXPECT_TRUE(bin.ends_with("_" + std::to_string(page) + "_rawScanToPC.bin")) << bin;
+        EXPECT_EQ(fs::file_size(bin), 320u * 150 * 3) << bin;
+        const std::string tiff = bin + ".tiff";
+        EXPECT_EQ(dumps[2 * page + 1], tiff);
+        EXPECT_EQ(
+            std::system(("tiffinfo '" + tiff + "' 2>/dev/null | grep -q 'Length: 150$'").c_str()),
+            0)
+            << tiff;
+    }
+    EXPECT_EQ(outputNames().size(), 2u);
 }
 
 TEST_F(ScanToPCJobTest, MultiPageTiffAndKvdJobsHoldEveryPage) {

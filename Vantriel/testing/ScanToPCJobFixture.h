@@ -85,10 +85,10 @@ protected:
         config.setOpenApplication(open);
         ASSERT_TRUE(config.writeToConfigFile());
     }
-    // A scanner (in scanner_) on a device serving `page` with `sheets` in the feeder.
+    // A scanner (in scanner_) on a device serving `page` with `sheets` in the feeder; `config`
+    // gives the device's other settings.
     void useScanToPCDevice(const scan_to_pc_testing::Page& page, std::uint32_t sheets,
-                           ModelOptions options = {}) {
-        device_emulator::EmulatorConfig config;
+                           ModelOptions options = {}, device_emulator::EmulatorConfig config = {}) {
         config.settingPage = page.bytes();
         config.sheets = sheets;
         config.backSideDirection = 1;  // back sides come turned

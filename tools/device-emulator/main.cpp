@@ -17,6 +17,7 @@
 
 #include "tools/device-emulator/HttpFrontEnd.h"
 #include "tools/device-emulator/MdnsPublisher.h"
+#include "tools/device-emulator/OptionValues.h"
 
 using namespace device_emulator;
 
@@ -76,19 +77,6 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool parseHex(const std::string& text, Bytes& out) {
-    if (text.size() % 2 != 0) return false;
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const unsigned long v = std::strtoul(pair.c_str(), &end, 16);
-        if (*end != '\0') return false;
-        out.push_back(static_cast<std::uint8_t>(v));
-    }
-    return true;
-}
-
 // The interface index of a numeric address: its zone for IPv6, the interface holding it for
 // IPv4; 0 when none is found.
 unsigned interfaceOf(const std::string& address) {
@@ -121,13 +109,6 @@ unsigned publishingInterface(const std::vector<std::string>& addresses) {
         if (interfaceOf(address) != common) return 0;
     }
     return common;
-}
-
-bool parseUnsigned(const char* text, unsigned long long max, unsigned long long& out) {
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtoull(text, &end, 0);
-    return end != text && *end == '\0' && errno == 0 && out <= max && text[0] != '-';
 }
 
 }  // namespace
@@ -188,7 +169,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--listen") {
             listen.push_back(value());
         } else if (arg == "--port") {
-            if (!parseUnsigned(value(), 65535, port)) return bad("bad --port");
+            if (!parseUnsignedValue(value(), 65535, port)) return bad("bad --port");
         } else if (arg == "--password") {
             config.scanPassword = value();
         } else if (arg == "--password-file") {
@@ -206,12 +187,12 @@ int main(int argc, char** argv) {
             else
                 return bad("--key takes default, I or K");
         } else if (arg == "--abook-password") {
-            if (!parseUnsigned(value(), 0xFFFFFFFFull, n)) return bad("bad --abook-password");
+            if (!parseUnsignedValue(value(), 0xFFFFFFFFull, n)) return bad("bad --abook-password");
             config.abookPassword = static_cast<std::uint32_t>(n);
         } else if (arg == "--abook") {
             config.abookFile = value();
         } else if (arg == "--admin-password" || arg == "--fax-password") {
-            if (!parseUnsigned(value(), 0xFFFFFFFFull, n)) return bad("bad " + arg);
+            if (!parseUnsignedValue(value(), 0xFFFFFFFFull, n)) return bad("bad " + arg);
             (arg == "--admin-password" ? config.adminPassword : config.faxPassword) =
                 static_cast<std::uint32_t>(n);
         } else if (arg == "--lock") {
@@ -225,8 +206,8 @@ int main(int argc, char** argv) {
             const auto equals = spec.find('=');
             unsigned long long id = 0, limit = 0;
             if (equals == std::string::npos ||
-                !parseUnsigned(spec.substr(0, equals).c_str(), 7, id) ||
-                !parseUnsigned(spec.substr(equals + 1).c_str(), 65535, limit)) {
+                !parseUnsignedValue(spec.substr(0, equals).c_str(), 7, id) ||
+                !parseUnsignedValue(spec.substr(equals + 1).c_str(), 65535, limit)) {
                 return bad("--abook-capacity takes ID=N");
             }
             config.abookCapacities.emplace_back(static_cast<std::uint8_t>(id),
@@ -242,7 +223,7 @@ int main(int argc, char** argv) {
             else
                 return bad("--pab-checksum takes none, right or wrong");
         } else if (arg == "--pab-version") {
-            if (!parseUnsigned(value(), 1, n)) return bad("--pab-version takes 0 or 1");
+            if (!parseUnsignedValue(value(), 1, n)) return bad("--pab-version takes 0 or 1");
             config.pabVersion = static_cast<std::uint8_t>(n);
         } else if (arg == "--product-padding") {
             const std::string padding = value();
@@ -255,7 +236,7 @@ int main(int argc, char** argv) {
                 return bad("--reply-data takes prefixed or unprefixed");
             unprefixedReplyData = form == "unprefixed";
         } else if (arg == "--inquiry-length") {
-            if (!parseUnsigned(value(), 96, n)) return bad("bad --inquiry-length");
+            if (!parseUnsignedValue(value(), 96, n)) return bad("bad --inquiry-length");
             config.inquiryLength = static_cast<std::size_t>(n);
         } else if (arg == "--image") {
             std::string error;
@@ -263,10 +244,10 @@ int main(int argc, char** argv) {
             if (!image) return bad(error);
             config.image = std::move(*image);
         } else if (arg == "--sheets") {
-            if (!parseUnsigned(value(), 100000, n)) return bad("bad --sheets");
+            if (!parseUnsignedValue(value(), 100000, n)) return bad("bad --sheets");
             config.sheets = static_cast<std::uint32_t>(n);
         } else if (arg == "--block-rows") {
-            if (!parseUnsigned(value(), 1000000, n)) return bad("bad --block-rows");
+            if (!parseUnsignedValue(value(), 1000000, n)) return bad("bad --block-rows");
             config.blockRows = static_cast<std::uint32_t>(n);
         } else if (arg == "--formats") {
             const std::string list = std::string(",") + value() + ",";
@@ -276,7 +257,7 @@ int main(int argc, char** argv) {
             if (list.find(",jpeg,") != std::string::npos) config.formats |= 4;
             if (config.formats == 0) return bad("--formats takes raw, vell and jpeg");
         } else if (arg == "--jpeg-quality") {
-            if (!parseUnsigned(value(), 100, n) || n == 0) return bad("bad --jpeg-quality");
+            if (!parseUnsignedValue(value(), 100, n) || n == 0) return bad("bad --jpeg-quality");
             config.jpegQuality = static_cast<int>(n);
         } else if (arg == "--jpeg-size-change") {
             const std::string text = value();
@@ -289,16 +270,16 @@ int main(int argc, char** argv) {
             config.jpegSizeChange[0] = static_cast<std::int32_t>(width);
             config.jpegSizeChange[1] = static_cast<std::int32_t>(height);
         } else if (arg == "--back-side-direction") {
-            if (!parseUnsigned(value(), 3, n)) return bad("bad --back-side-direction");
+            if (!parseUnsignedValue(value(), 3, n)) return bad("bad --back-side-direction");
             config.backSideDirection = static_cast<std::uint8_t>(n);
         } else if (arg == "--product") {
             config.productName = value();
         } else if (arg == "--setting-page") {
-            if (!parseHex(value(), config.settingPage) || config.settingPage.size() < 32) {
+            if (!parseHexBytes(value(), config.settingPage) || config.settingPage.size() < 32) {
                 return bad("--setting-page takes at least 32 bytes in hexadecimal");
             }
         } else if (arg == "--extended-page") {
-            if (!parseHex(value(), config.extendedPage)) return bad("bad --extended-page");
+            if (!parseHexBytes(value(), config.extendedPage)) return bad("bad --extended-page");
         } else if (arg == "--fault") {
             std::string error;
             auto rule = parseFaultRule(value(), &error);
