@@ -307,8 +307,9 @@ std::int32_t MRVScanToPCController::mergePages() {
 
 void MRVScanToPCController::threadInform_Finish(std::int32_t result) {
     try {
-        if (result != 0 || scanToPcErrorCode_ != 0 || userRequestCancel()) {
-            // Only a final file this job made is removed.
+        if (mMultiPage() && (result != 0 || scanToPcErrorCode_ != 0 || userRequestCancel())) {
+            // A failed or cancelled multi-page job removes its merged file (only one this job
+            // made); the finished files of a single-page job stay.
             auto made =
                 std::find(finalSaveFileList_.begin(), finalSaveFileList_.end(), currentFilePath_);
             if (made != finalSaveFileList_.end()) {

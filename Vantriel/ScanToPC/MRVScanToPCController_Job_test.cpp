@@ -293,6 +293,32 @@ TEST_F(ScanToPCJobTest, CancelBeforeTheScanSkipsIt) {
     EXPECT_EQ(emulator_->sheetsLeft(), 3u);
 }
 
+// The second sheet's scan fails (no paper): a single-page job keeps the page it finished, a
+// multi-page job leaves no file.
+TEST_F(ScanToPCJobTest, AScanFailingAfterTheFirstPageKeepsOnlyFinishedSinglePageFiles) {
+    struct Case {
+        int settingPage;
+        bool multiPage;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {{1, false, {"img-240131093005-0001.jpg"}}, {4, true, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settingPage);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        writeStore(out_, false);
+        device_emulator::EmulatorConfig config;
+        std::string error;
+        config.faults =
+            *device_emulator::parseFaultScript("Scan sense=3,0x3A,0 after=1", &error);
+        auto controller = job(pageOf(c.settingPage), 3, {}, std::move(config));
+        run(*controller);
+        EXPECT_EQ(controller->mMultiPage(), c.multiPage);
+        EXPECT_NE(controller->scanToPcErrorCode(), 0);
+        EXPECT_EQ(outputNames(), c.left);
+    }
+}
+
 // Pages of many blocks, each read slowly: a cancel lands inside a page.
 device_emulator::EmulatorConfig slowPages() {
     device_emulator::EmulatorConfig config;

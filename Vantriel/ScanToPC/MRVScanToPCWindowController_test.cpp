@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -260,13 +261,23 @@ TEST_F(ScanToPCWindowTest, CancelDuringAScanWaitsForTheWorkerAndShowsNoAlert) {
     EXPECT_FALSE(busyAfterCancel);
     EXPECT_FALSE(shown(*controller));
     EXPECT_GT(emulator_->sheetsLeft(), 0u);
-    // The job end, handed to the main thread by the worker, removes the file it was making.
+    // After the job end, handed to the main thread by the worker, only finished pages are left:
+    // the page being made when Cancel came is not.
     const fs::path current = controller->currentFilePath();
     ASSERT_FALSE(current.empty());
     runMainLoopUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_FALSE(fs::exists(current)) << current;
+    const auto& listed = controller->finalSaveFileList();
+    std::vector<std::string> finished;
+    for (const auto& path : listed) finished.push_back(fs::path(path).filename());
+    EXPECT_EQ(outputNames(), finished);
+    if (std::find(listed.begin(), listed.end(), current.string()) == listed.end()) {
+        EXPECT_FALSE(fs::exists(current)) << current;
+    }
     EXPECT_TRUE(user.shownAlerts().empty());
-    EXPECT_TRUE(opened_.empty());
+    // A cancel is no failure: the finished pages are opened as asked.
+    std::vector<std::string> opened;
+    for (const auto& call : opened_) opened.insert(opened.end(), call.begin(), call.end());
+    EXPECT_EQ(opened, listed);
 }
 
 TEST_F(ScanToPCWindowTest, APressThroughTheModuleFactoryRunsAJobWithItsWindowShown) {
