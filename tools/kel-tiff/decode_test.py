@@ -71,7 +71,31 @@ def decode(tif, out, *flags):
     return result.returncode == 0, result.stderr.decode(errors="replace")
 
 
+def decode_batch(cases):
+    """Runs the (tif, out, flags) decodes in one kel-tiff process, as its sanitized start-up
+    outweighs these small pages; gives (ok, messages) per case."""
+    lines = "".join("\t".join(["decode", tif, out, *flags]) + "\n" for tif, out, flags in cases)
+    result = subprocess.run([KEL_TIFF, "batch"], input=lines.encode(), capture_output=True)
+    statuses = [line for line in result.stdout.decode().splitlines()
+                if line.startswith("status ")]
+    messages, current = [], []
+    for line in result.stderr.decode(errors="replace").splitlines():
+        if line.startswith("status "):
+            messages.append("\n".join(current))
+            current = []
+        else:
+            current.append(line)
+    if result.returncode != 0 or len(statuses) != len(cases):
+        tail = result.stderr.decode(errors="replace")[-2000:]
+        return [(False, "batch ended early (exit %d): %s" % (result.returncode, tail))] * len(cases)
+    return [(status == "status 0", text) for status, text in zip(statuses, messages)]
+
+
 def lossless_table():
+    # tiffcp writes the machine's byte order by default, so "-L" often makes the very file an
+    # earlier case made; decoding the same bytes again proves nothing new.
+    decoded = set()
+    checks, cases = [], []
     for src in ("g", "c", "b", "k"):
         for comp in ("none", "packbits", "lzw", "lzw:2", "zip", "zip:2", "g3", "g3:2d", "g4"):
             ccitt = comp.startswith("g")
@@ -83,19 +107,23 @@ def lossless_table():
                         continue
                     for order in ([], ["-f", "lsb2msb"], ["-B"], ["-L"]):
                         case = f"{src} {comp} {' '.join(rows)} {planar} {' '.join(order)}"
-                        tif = path("t.tif")
+                        tif = path("t%d.tif" % len(checks))
                         made = run("tiffcp", "-c", comp, *rows, "-p", planar, *order,
                                    path(src + ".tif"), tif)
                         if made.returncode != 0:
                             continue
+                        made_bytes = open(tif, "rb").read()
+                        if made_bytes in decoded:
+                            continue
+                        decoded.add(made_bytes)
                         want = run("tifftopnm", tif).stdout
-                        ok, err = decode(tif, path("got.pnm"))
-                        got = open(path("got.pnm"), "rb").read() if ok else b""
-                        check(case, ok and got == want, err)
-                        if ccitt:
-                            ok, err = decode(tif, path("rle.pnm"), "--rle")
-                            rle = open(path("rle.pnm"), "rb").read() if ok else b""
-                            check(case + " --rle", ok and rle == want, err)
+                        for flags in ([], ["--rle"]) if ccitt else ([],):
+                            out = tif[:-4] + ("-rle.pnm" if flags else ".pnm")
+                            checks.append((case + (" --rle" if flags else ""), out, want))
+                            cases.append((tif, out, flags))
+    for (case, out, want), (ok, err) in zip(checks, decode_batch(cases)):
+        got = open(out, "rb").read() if ok else b""
+        check(case, ok and got == want, err)
 
 
 def with_empty_strip(source, target):
