@@ -15,6 +15,9 @@ import sys
 import numpy as np
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
+
 KEL_TIFF, OUT = sys.argv[1], sys.argv[2]
 os.makedirs(OUT, exist_ok=True)
 failures = []
@@ -71,26 +74,6 @@ def decode(tif, out, *flags):
     return result.returncode == 0, result.stderr.decode(errors="replace")
 
 
-def decode_batch(cases):
-    """Runs the (tif, out, flags) decodes in one kel-tiff process, as its sanitized start-up
-    outweighs these small pages; gives (ok, messages) per case."""
-    lines = "".join("\t".join(["decode", tif, out, *flags]) + "\n" for tif, out, flags in cases)
-    result = subprocess.run([KEL_TIFF, "batch"], input=lines.encode(), capture_output=True)
-    statuses = [line for line in result.stdout.decode().splitlines()
-                if line.startswith("status ")]
-    messages, current = [], []
-    for line in result.stderr.decode(errors="replace").splitlines():
-        if line.startswith("status "):
-            messages.append("\n".join(current))
-            current = []
-        else:
-            current.append(line)
-    if result.returncode != 0 or len(statuses) != len(cases):
-        tail = result.stderr.decode(errors="replace")[-2000:]
-        return [(False, "batch ended early (exit %d): %s" % (result.returncode, tail))] * len(cases)
-    return [(status == "status 0", text) for status, text in zip(statuses, messages)]
-
-
 def lossless_table():
     # tiffcp writes the machine's byte order by default, so "-L" often makes the very file an
     # earlier case made; decoding the same bytes again proves nothing new.
@@ -121,9 +104,10 @@ def lossless_table():
                             out = tif[:-4] + ("-rle.pnm" if flags else ".pnm")
                             checks.append((case + (" --rle" if flags else ""), out, want))
                             cases.append((tif, out, flags))
-    for (case, out, want), (ok, err) in zip(checks, decode_batch(cases)):
-        got = open(out, "rb").read() if ok else b""
-        check(case, ok and got == want, err)
+    results = run_batch(KEL_TIFF, [["decode", tif, out, *flags] for tif, out, flags in cases])
+    for (case, out, want), (status, err) in zip(checks, results):
+        got = open(out, "rb").read() if status == 0 else b""
+        check(case, status == 0 and got == want, err)
 
 
 def with_empty_strip(source, target):

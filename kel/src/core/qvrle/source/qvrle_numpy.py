@@ -13,6 +13,10 @@ import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                                "..", "tools", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
+
 
 def runs(bits):
     d = np.diff(np.concatenate(([0], bits.astype(np.int8), [0])))
@@ -65,11 +69,9 @@ def roundtrip(tool, out_dir):
         commands.append(["rle-decode", coded, back, "--width", str(width), "--height",
                          str(height)])
     # Every command in one driver process: its sanitized start-up dominates these small cases.
-    batch = subprocess.run([tool, "batch"], input="".join("\t".join(c) + "\n" for c in commands),
-                           capture_output=True, text=True, check=True)
-    statuses = [line for line in batch.stdout.splitlines() if line.startswith("status ")]
-    if statuses != ["status 0"] * len(commands):
-        print("driver commands failed: %r\n%s" % (statuses, batch.stderr))
+    results = run_batch(tool, commands)
+    if [status for status, _ in results] != [0] * len(commands):
+        print("driver commands failed: %r" % results)
         return 1
     for width, height, rows, coded, back in cases:
         data = open(coded, "rb").read()
