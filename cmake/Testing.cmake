@@ -56,3 +56,14 @@ function(mfp_add_fuzz name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY MFP_FUZZERS ${name})
 endfunction()
+
+# Test drivers: command-line programs the script tests start once per case. Under the address
+# sanitizer a position-independent driver spends about half of each start applying its million
+# or so relative relocations; linked at a fixed address it has none.
+#
+#   mfp_test_driver(<target>)
+function(mfp_test_driver target)
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND MFP_SANITIZER MATCHES "address" AND NOT MFP_BUILD_FUZZ)
+        target_link_options(${target} PRIVATE -no-pie)
+    endif()
+endfunction()

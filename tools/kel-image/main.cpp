@@ -1,27 +1,26 @@
 // kel-image COMMAND IN OUT [VALUE ...] [--name value ...]: runs one image-library operation through
 // a real chain, for the tests and by hand.
+// kel-image batch: the commands of standard input's lines in this one process (see Batch.h).
 
 #include <iostream>
 #include <string>
 
+#include "tools/kel-image/Batch.h"
 #include "tools/kel-image/KelImageCommand.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: kel-image COMMAND IN OUT [options]\n";
+    std::cerr << "usage: kel-image COMMAND IN OUT [options]\n"
+                 "       kel-image batch   (one command per line of standard input)\n";
     for (const auto& [name, command] : kel_image::commands()) {
         std::cerr << "  " << name << " " << command.usage << "\n";
     }
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        return usage();
-    }
+// argv[1] is the command, as on the command line.
+int run_command(int argc, char** argv) {
     const auto it = kel_image::commands().find(argv[1]);
     if (it == kel_image::commands().end()) {
         std::cerr << "kel-image: unknown command '" << argv[1] << "'\n";
@@ -57,4 +56,16 @@ int main(int argc, char** argv) {
         args.options[name.substr(2)] = flag ? "" : argv[++i];
     }
     return it->second.run(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return usage();
+    }
+    if (argc == 2 && std::string(argv[1]) == "batch") {
+        return kel_image::run_batch(argv[0], run_command, 2, std::cin, std::cout);
+    }
+    return run_command(argc, argv);
 }

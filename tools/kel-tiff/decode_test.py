@@ -15,6 +15,9 @@ import sys
 import numpy as np
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
+
 KEL_TIFF, OUT = sys.argv[1], sys.argv[2]
 os.makedirs(OUT, exist_ok=True)
 failures = []
@@ -72,6 +75,10 @@ def decode(tif, out, *flags):
 
 
 def lossless_table():
+    # tiffcp writes the machine's byte order by default, so "-L" often makes the very file an
+    # earlier case made; decoding the same bytes again proves nothing new.
+    decoded = set()
+    checks, cases = [], []
     for src in ("g", "c", "b", "k"):
         for comp in ("none", "packbits", "lzw", "lzw:2", "zip", "zip:2", "g3", "g3:2d", "g4"):
             ccitt = comp.startswith("g")
@@ -83,19 +90,24 @@ def lossless_table():
                         continue
                     for order in ([], ["-f", "lsb2msb"], ["-B"], ["-L"]):
                         case = f"{src} {comp} {' '.join(rows)} {planar} {' '.join(order)}"
-                        tif = path("t.tif")
+                        tif = path("t%d.tif" % len(checks))
                         made = run("tiffcp", "-c", comp, *rows, "-p", planar, *order,
                                    path(src + ".tif"), tif)
                         if made.returncode != 0:
                             continue
+                        made_bytes = open(tif, "rb").read()
+                        if made_bytes in decoded:
+                            continue
+                        decoded.add(made_bytes)
                         want = run("tifftopnm", tif).stdout
-                        ok, err = decode(tif, path("got.pnm"))
-                        got = open(path("got.pnm"), "rb").read() if ok else b""
-                        check(case, ok and got == want, err)
-                        if ccitt:
-                            ok, err = decode(tif, path("rle.pnm"), "--rle")
-                            rle = open(path("rle.pnm"), "rb").read() if ok else b""
-                            check(case + " --rle", ok and rle == want, err)
+                        for flags in ([], ["--rle"]) if ccitt else ([],):
+                            out = tif[:-4] + ("-rle.pnm" if flags else ".pnm")
+                            checks.append((case + (" --rle" if flags else ""), out, want))
+                            cases.append((tif, out, flags))
+    results = run_batch(KEL_TIFF, [["decode", tif, out, *flags] for tif, out, flags in cases])
+    for (case, out, want), (status, err) in zip(checks, results):
+        got = open(out, "rb").read() if status == 0 else b""
+        check(case, status == 0 and got == want, err)
 
 
 def with_empty_strip(source, target):

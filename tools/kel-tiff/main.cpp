@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/kel-image/Batch.h"
 #include "tools/kel-tiff/DecodeCommand.h"
 #include "tools/kel-tiff/DirectoryDump.h"
 #include "tools/kel-tiff/InfoCommand.h"
@@ -18,7 +19,8 @@ int usage() {
                  "       kel-tiff write OUT.tif IN.pnm... [--compression none|mh|mmr|jpeg|ojpeg]"
                  " [--byte-order II|MM]\n"
                  "       kel-tiff decode IN.tif OUT.pnm [--page N] [--rle] [--raw]\n"
-                 "       kel-tiff merge OUT.tif IN.tif... [--compression none|mmr|jpeg]\n";
+                 "       kel-tiff merge OUT.tif IN.tif... [--compression none|mmr|jpeg]\n"
+                 "       kel-tiff batch   (one command per line of standard input)\n";
     return 2;
 }
 
@@ -105,9 +107,8 @@ int merge(int argc, char** argv) {
     return merge_tiff_files(argv[2], inputs, compression);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// argv[1] is the command, as on the command line.
+int run_command(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
         return dump_tiff_directories(argv[2], std::cout, std::cerr);
     }
@@ -116,4 +117,13 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "decode") == 0) return decode(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
     return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "batch") == 0) {
+        return kel_image::run_batch(argv[0], run_command, 2, std::cin, std::cout);
+    }
+    return run_command(argc, argv);
 }

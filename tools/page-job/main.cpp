@@ -8,16 +8,19 @@
 // as W x H at RES dpi and BPP bytes per pixel: decoded block by block from inside the job's
 // requests for input, at its real size. With --param writeImage_Path=FILE the job writes FILE
 // through the file writers and OUT.pnm is "-". --merge joins page 0 of each TIFF into OUT, of
-// the parameters' file type. The job's error lines go to stderr.
+// the parameters' file type. The job's error lines go to stderr. "page-job batch" runs the command
+// lines of standard input in this one process (see tools/kel-image/Batch.h).
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "FWKImageProcess/MRVSIPWrapper.h"
 #include "platform/syslog/SystemLog.h"
+#include "tools/kel-image/Batch.h"
 #include "tools/kel-image/Image.h"
 #include "tools/page-job/JpegPage.h"
 #include "tools/page-job/PageJobParams.h"
@@ -198,18 +201,16 @@ int runMerge(const Options& options) {
     return merged ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One command line: a page job or a merge.
+int runCommand(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::cerr << "usage: page-job IN.pnm|IN.jpg OUT.pnm [--rotate A] [--actions 1,0,2] "
                      "[--param NAME=VALUE]... [--in-thread] [--jpeg W,H,RES,BPP]\n"
-                     "       page-job --merge OUT IN.tif... [--param NAME=VALUE]...\n";
+                     "       page-job --merge OUT IN.tif... [--param NAME=VALUE]...\n"
+                     "       page-job batch   (one command line per line of standard input)\n";
         return 2;
     }
-    StderrSystemLog log;
-    platform::setSystemLogForTesting(&log);
     if (options.merge) return runMerge(options);
     kel_image::Image page;
     std::unique_ptr<page_job::JpegPage> jpeg;
@@ -249,4 +250,15 @@ int main(int argc, char** argv) {
     result.height = params->outHeight();
     result.samples = std::move(out);
     return kel_image::write_image(options.out, result) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    StderrSystemLog log;
+    platform::setSystemLogForTesting(&log);
+    if (argc == 2 && std::string_view(argv[1]) == "batch") {
+        return kel_image::run_batch(argv[0], runCommand, 2, std::cin, std::cout);
+    }
+    return runCommand(argc, argv);
 }

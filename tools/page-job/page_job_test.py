@@ -1,12 +1,16 @@
 """page-job checks: pages turned by 90, 180 and 270 degrees are byte-identical to netpbm's
 pamflip, on the global queue and through a data source; the empty action list copies the page;
-no rotation file is left behind. Usage: page_job_test.py PAGE_JOB OUT_DIR"""
+no rotation file is left behind. The turns run in one "page-job batch".
+Usage: page_job_test.py PAGE_JOB OUT_DIR"""
 
 import os
 import random
 import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
 
 FLIPS = {90: "-r90", 180: "-r180", 270: "-r270"}
 SIZES = [(3, 4), (4, 3), (1, 9), (9, 1), (101, 37)]
@@ -24,6 +28,7 @@ def main():
     env = dict(os.environ, TMPDIR=tmp)
     rng = random.Random(41)
     failures = []
+    cases = []
     for channels in (1, 3):
         for width, height in SIZES:
             name = "c%d_%dx%d" % (channels, width, height)
@@ -35,14 +40,15 @@ def main():
                     ["pamflip", FLIPS[angle], src], check=True, capture_output=True).stdout
                 for mode in ([], ["--in-thread"]):
                     got_path = os.path.join(out_dir, "%s_%d%s.pnm" % (name, angle, "".join(mode)))
-                    result = subprocess.run([page_job, src, got_path, "--rotate", str(angle)] +
-                                            mode, env=env, capture_output=True, text=True)
-                    label = "%s %d %s" % (name, angle, mode)
-                    if result.returncode != 0:
-                        failures.append("%s: exit %d %s" % (label, result.returncode,
-                                                            result.stderr[-400:]))
-                    elif open(got_path, "rb").read() != want:
-                        failures.append("%s: differs from pamflip" % label)
+                    cases.append(("%s %d %s" % (name, angle, mode), got_path, want,
+                                  [src, got_path, "--rotate", str(angle)] + mode))
+    # Every job in one page-job process: its sanitized start-up outweighs these small pages.
+    for (label, got_path, want, _), (status, message) in zip(
+            cases, run_batch(page_job, [c[3] for c in cases], env=env)):
+        if status != 0:
+            failures.append("%s: exit %s %s" % (label, status, message[-400:]))
+        elif open(got_path, "rb").read() != want:
+            failures.append("%s: differs from pamflip" % label)
     private = os.path.join(tmp, "mfp-%d" % os.getuid())
     left = os.listdir(private) if os.path.isdir(private) else []
     if left:

@@ -161,7 +161,13 @@ TEST_F(EntryPointsTest, LongDisplayNameIsCutOnACharacterBoundary) {
     props.locationID = 0x01300000;
     props.registryName = product + "x";
     props.vendorName = "KORVALEN";
-    usb_->plug(std::make_shared<usbt::FakeDevice>(props, std::vector{usbt::scannerInterface()}));
+    auto silent = std::make_shared<usbt::FakeDevice>(props, std::vector{usbt::scannerInterface()});
+    // No scanner answers behind this device: each read ends in the time-out at once instead of
+    // after its 60 s of real time.
+    silent->onBulkIn = [](std::uint32_t, std::vector<std::uint8_t>&) -> platform::usb::IOReturn {
+        return platform::usb::kIOUSBTransactionTimeout;
+    };
+    usb_->plug(silent);
     const std::string full = "KORVALEN " + product + "x";
     ASSERT_EQ(full.size(), 40u);
 

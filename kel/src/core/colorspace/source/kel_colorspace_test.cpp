@@ -99,8 +99,9 @@ TEST(ColorSpace, EveryPairAtEightAndSixteenBitsMatchesItsPlan) {
                 ASSERT_EQ(out.image.channels, to->channels());
                 ASSERT_EQ(out.image.bits, bits);
                 const std::vector<unsigned> got = samples_of(out.image);
+                std::uint32_t kind = 0;
                 const std::vector<unsigned> expected =
-                    colorspace_test::reference(planning, from, to, bits, pixels);
+                    colorspace_test::reference(planning, from, to, bits, pixels, kind);
                 ASSERT_EQ(got.size(), expected.size()) << pair;
                 unsigned worst = 0;
                 const unsigned max = bits == 16 ? 65535 : 255;
@@ -112,7 +113,6 @@ TEST(ColorSpace, EveryPairAtEightAndSixteenBitsMatchesItsPlan) {
                     }
                     worst = std::max(worst, d);
                 }
-                const std::uint32_t kind = colorspace_test::plan_kind(planning, from, to, bits);
                 const bool exact = kind == KEL_CsUtility::lut || kind == KEL_CsUtility::special;
                 unsigned bound = exact ? 0 : 1;
                 const auto listed = grid_bounds().find(pair);

@@ -154,8 +154,9 @@ private:
 
 template <class T>
 std::vector<unsigned> convert_all(KEL_Manager& manager, const C* from, const C* to, unsigned bits,
-                                  const std::vector<unsigned>& pixels) {
+                                  const std::vector<unsigned>& pixels, std::uint32_t& kind) {
     const Reference<T> reference(manager, from, to, bits);
+    kind = reference.kind();
     const unsigned n = from->channels(), d = to->channels();
     std::vector<unsigned> out(pixels.size() / n * d);
     for (std::size_t p = 0; p < pixels.size() / n; ++p) {
@@ -173,19 +174,12 @@ const std::vector<const KEL_ColorType*>& convertible_types() {
     return types;
 }
 
-std::uint32_t plan_kind(KEL_Manager& manager, const C* from, const C* to, unsigned bits) {
-    if (bits == 16) {
-        return Reference<unsigned short>(manager, from, to, bits).kind();
-    }
-    return Reference<unsigned char>(manager, from, to, bits).kind();
-}
-
 std::vector<unsigned> reference(KEL_Manager& manager, const C* from, const C* to, unsigned bits,
-                                const std::vector<unsigned>& pixels) {
+                                const std::vector<unsigned>& pixels, std::uint32_t& kind) {
     if (bits == 16) {
-        return convert_all<unsigned short>(manager, from, to, bits, pixels);
+        return convert_all<unsigned short>(manager, from, to, bits, pixels, kind);
     }
-    return convert_all<unsigned char>(manager, from, to, bits, pixels);
+    return convert_all<unsigned char>(manager, from, to, bits, pixels, kind);
 }
 
 }  // namespace kel::colorspace_test

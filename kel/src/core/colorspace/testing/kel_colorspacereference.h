@@ -16,13 +16,10 @@ namespace kel::colorspace_test {
 // The twelve colour types that take part in conversion.
 const std::vector<const KEL_ColorType*>& convertible_types();
 
-// The plan's kind for the pair at the depth (8 or 16).
-std::uint32_t plan_kind(KEL_Manager& manager, const KEL_ColorType* from, const KEL_ColorType* to,
-                        unsigned bits);
-
-// Converts pixels (samples of 8 or 16 bits, from's channels each) to `to`'s channels.
+// Converts pixels (samples of 8 or 16 bits, from's channels each) to `to`'s channels and gives
+// the kind of the pair's plan at that depth (one plan serves both).
 std::vector<unsigned> reference(KEL_Manager& manager, const KEL_ColorType* from,
                                 const KEL_ColorType* to, unsigned bits,
-                                const std::vector<unsigned>& pixels);
+                                const std::vector<unsigned>& pixels, std::uint32_t& kind);
 
 }  // namespace kel::colorspace_test

@@ -9,6 +9,10 @@ import sys
 
 import numpy
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                                "..", "tools", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
+
 WIDTH, HEIGHT = 45, 19
 
 
@@ -48,24 +52,24 @@ def main():
         (0, 4, WIDTH, 6),         # rows only
     ]
     failures = 0
-    for name, path in paths.items():
-        for x, y, w, h in cuts:
-            out = os.path.join(out_dir, "%s-%d-%d-%d-%d.pnm" % (name, x, y, w, h))
-            result = subprocess.run([kel_image, "crop", path, out, str(x), str(y), str(w),
-                                     str(h)], capture_output=True, text=True)
-            if result.returncode != 0:
-                print("%s %s: exit %d %s" % (name, (x, y, w, h), result.returncode,
-                                             result.stderr))
+    cases = [(name, path, cut, os.path.join(out_dir, "%s-%d-%d-%d-%d.pnm" % ((name,) + cut)))
+             for name, path in paths.items() for cut in cuts]
+    # Every cut in one kel-image process: its sanitized start-up outweighs these small pages.
+    results = run_batch(kel_image, [["crop", path, out] + [str(v) for v in cut]
+                                    for _, path, cut, out in cases])
+    for (name, path, (x, y, w, h), out), (status, message) in zip(cases, results):
+        if status != 0:
+            print("%s %s: exit %s %s" % (name, (x, y, w, h), status, message))
+            failures += 1
+            continue
+        w, h = min(w, WIDTH - x), min(h, HEIGHT - y)
+        expected = subprocess.run(["pamcut", "-left", str(x), "-top", str(y), "-width",
+                                   str(w), "-height", str(h), path],
+                                  capture_output=True, check=True).stdout
+        with open(out, "rb") as f:
+            if f.read() != expected:
+                print("%s %s: differs from pamcut" % (name, (x, y, w, h)))
                 failures += 1
-                continue
-            w, h = min(w, WIDTH - x), min(h, HEIGHT - y)
-            expected = subprocess.run(["pamcut", "-left", str(x), "-top", str(y), "-width",
-                                       str(w), "-height", str(h), path],
-                                      capture_output=True, check=True).stdout
-            with open(out, "rb") as f:
-                if f.read() != expected:
-                    print("%s %s: differs from pamcut" % (name, (x, y, w, h)))
-                    failures += 1
     result = subprocess.run([kel_image, "crop", paths["pgm8"], os.path.join(out_dir, "x.pgm"),
                              str(WIDTH), "0", "1", "1"], capture_output=True, text=True)
     if result.returncode != 1 or '0x80800000 "KEL_CropWidthEngine::initiate()"' not in \

@@ -1,8 +1,9 @@
 """numpy reference for the run-length line tests.
 
 andor SEED COUNT: prints COUNT lines "width|runs a|runs b|runs a&b|runs a|b" for random rows.
-roundtrip KEL_IMAGE DIR: rle-encode / rle-decode through the driver for widths 1 to 70; the
-pairs must be numpy's runs and the decoded rows the input without its padding bits."""
+roundtrip KEL_IMAGE DIR: rle-encode / rle-decode through the driver (one batch) for widths 1
+to 70; the pairs must be numpy's runs and the decoded rows the input without its padding
+bits."""
 
 import os
 import random
@@ -11,6 +12,10 @@ import subprocess
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                                "..", "tools", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
 
 
 def runs(bits):
@@ -46,6 +51,7 @@ def roundtrip(tool, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     rng = random.Random(70)
     failures = 0
+    cases, commands = [], []
     for width in range(1, 71):
         height = 5
         rows = [random_bits(rng, width) for _ in range(height)]
@@ -58,7 +64,16 @@ def roundtrip(tool, out_dir):
         back = os.path.join(out_dir, "w%d.back.pbm" % width)
         with open(src, "wb") as f:
             f.write(b"P4\n%d %d\n" % (width, height) + packed)
-        subprocess.run([tool, "rle-encode", src, coded], check=True)
+        cases.append((width, height, rows, coded, back))
+        commands.append(["rle-encode", src, coded])
+        commands.append(["rle-decode", coded, back, "--width", str(width), "--height",
+                         str(height)])
+    # Every command in one driver process: its sanitized start-up dominates these small cases.
+    results = run_batch(tool, commands)
+    if [status for status, _ in results] != [0] * len(commands):
+        print("driver commands failed: %r" % results)
+        return 1
+    for width, height, rows, coded, back in cases:
         data = open(coded, "rb").read()
         values = list(struct.unpack("<%dI" % (len(data) // 4), data))
         expected = []
@@ -67,8 +82,6 @@ def roundtrip(tool, out_dir):
         if values != expected:
             print("width %d: pairs differ from numpy's runs" % width)
             failures += 1
-        subprocess.run([tool, "rle-decode", coded, back, "--width", str(width), "--height",
-                        str(height)], check=True)
         got = open(back, "rb").read()
         want = b"P4\n%d %d\n" % (width, height) + b"".join(
             np.packbits(np.concatenate((bits, np.zeros((-width) % 8, dtype=np.uint8)))).tobytes()
