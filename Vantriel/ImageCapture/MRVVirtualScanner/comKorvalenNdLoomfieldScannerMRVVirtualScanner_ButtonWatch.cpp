@@ -2,12 +2,12 @@
 // device's interrupt pipe and posts each press; the press is handled on the main thread, which
 // runs the scan-to-PC window modally. Also the host's button record.
 #include <exception>
+#include <thread>
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 #include "Vantriel/ScanToPC/MRVScanToPCController.h"
-#include "platform/dispatch/Dispatch.h"
 #include "platform/notification/DarwinNotifyCenter.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -47,8 +47,16 @@ void VirtualScanner::startReceivingButtonPressesFromDevice() {
         bThread_ScanToPC_ReqCancel_ = false;
         bThread_ScanToPC_Running_ = true;
     }
-    // The task does not own the scanner: the stop, first step of its destruction, waits for it.
-    platform::dispatch::async([this] { thread_ScanToPC_Run(); });
+    // A thread of its own, not a task of the global queue: the loop lasts as long as the
+    // scanner, and the queue's fixed pool must stay free for page jobs. The thread does not own
+    // the scanner: the stop, first step of its destruction, waits for the loop's end.
+    try {
+        std::thread([this] { thread_ScanToPC_Run(); }).detach();
+    } catch (const std::exception& e) {
+        MRV_LOG_ERRORF("scan button watch not started: %s", e.what());
+        std::lock_guard lock(lock_);
+        bThread_ScanToPC_Running_ = false;
+    }
 }
 
 void VirtualScanner::stopReceivingButtonPressesFromDevice() {
