@@ -15,10 +15,15 @@ inline std::optional<double> plistNumber(const platform::PlistValue* value) {
     return std::nullopt;
 }
 
-// An unsigned 32-bit reading, as the lists' unsigned keys are read (two's complement wrap).
+// An unsigned 32-bit reading, as the lists' unsigned keys are read (two's complement wrap); a
+// real is cut toward zero, and one that is no 64-bit integer (NaN, infinite, huge) is no number.
 inline std::optional<std::uint32_t> plistUnsigned(const platform::PlistValue* value) {
+    if (value) {
+        if (auto i = value->asInteger()) return static_cast<std::uint32_t>(*i);
+    }
     auto n = plistNumber(value);
-    if (!n) return std::nullopt;
+    constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
+    if (!n || !(*n > -kInt64Bound && *n < kInt64Bound)) return std::nullopt;
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(*n));
 }
 
