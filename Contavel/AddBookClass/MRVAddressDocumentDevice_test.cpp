@@ -488,6 +488,34 @@ TEST_F(DeviceRoad, AFileChangedByAnotherProgramSinceTheReadFollowsTheUpdateRule)
     EXPECT_EQ(user_.unexpected(), 0u);
 }
 
+// A save that edits only device data keeps what another program added to the PC-fax file
+// after the read; the document then shows the file as it stands.
+TEST_F(DeviceRoad, ASaveWithoutPCFaxEditsKeepsAnotherProgramsEntry) {
+    startEmulator();
+    launchWith({"-DFAXConnectionType", "NET", "-DFAXAddress", address_});
+    user_.answerNextAlertWithCode(1000);  // the retrieval success sheet
+    open();
+    ASSERT_TRUE(document_->isDeviceDataShow());
+    ASSERT_TRUE(document_->recordsOfTypes(16).empty());
+    writeMyFaxFile(myFaxFile(), "Bob");  // after the editor read the empty file
+    const auto emails = document_->recordsOfTypes(4);
+    ASSERT_FALSE(emails.empty());
+    emails[0]->setName(std::string("Edited"));
+    std::optional<bool> saved;
+    user_.answerNextAlertWithCode(1000);  // the success sheet
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    EXPECT_EQ(saved, true);
+    const std::string commands = trace();
+    EXPECT_TRUE(commands.find("PabUpload") != std::string::npos ||
+                commands.find("DelAndSetPAB") != std::string::npos)
+        << "the device is written: " << commands;
+    EXPECT_EQ(myFaxNames(myFaxFile()), (std::vector<std::string>{"Bob"}));
+    const auto shown = document_->recordsOfTypes(16);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->name(), "Bob");
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
 TEST_F(DeviceRoad, OneUndoAfterOpeningAnotherFileReturnsToThePreviousName) {
     defaults().setInteger_forKey(2, "ConnectPrinterKey");
     open();

@@ -40,8 +40,11 @@ std::uint32_t Facade::
     const bool overwrite = (flags & kMRVFlagOverwriteAsk) != 0;
     if (isMyFax) {
         MRV_LOG_TRACE("MyFax needs update");
-        if (!myFaxDiffers(compare, *currentData, *oldData)) {
-            *outUpdatedMyFax = myFaxDiffers(compare, *newData, *oldData);
+        // A file that only another writer changed is no conflict: writing the unedited data
+        // back would erase that writer's entries.
+        const bool edited = myFaxDiffers(compare, *newData, *oldData);
+        if (!edited || !myFaxDiffers(compare, *currentData, *oldData)) {
+            *outUpdatedMyFax = edited;
             MRV_LOG_TRACE("End");
             return kMRVPABSuccess;
         }

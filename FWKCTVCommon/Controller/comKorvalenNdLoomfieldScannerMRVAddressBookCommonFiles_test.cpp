@@ -138,6 +138,8 @@ TEST_F(FacadeFilesTest, UpdateWithAnotherWriterInBetween) {
         {"nothing edited", false, false, 0x1020, {"Ann"}},
         {"other writer, no 0x20", true, true, 0x1000, {"Ann", "Other"}},
         {"other writer, 0x20 overwrites", true, true, 0x1020, {"Ann", "New"}},
+        // A save that brings no PC-fax edit leaves the other writer's entry in the file.
+        {"other writer, nothing edited", true, false, 0x1020, {"Ann", "Other"}},
         {"0x40 only re-reads", true, true, 0x1060, {"Ann", "Other"}},
     };
     for (const auto& c : cases) {

@@ -152,6 +152,26 @@ INSTANTIATE_TEST_SUITE_P(
                               true, true, 0, std::nullopt, 0, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A PC-fax file that only another writer changed since the read is no conflict: nothing to
+// write, with or without the overwrite bit, and no question.
+TEST(ChangeCheck, MyFaxChangedOnlyInTheFileIsNotWritten) {
+    for (const std::uint32_t flags : {0x0u, 0x20u, 0x1020u}) {
+        CheckSets sets;
+        sets.current.myFaxAddrs().push_back(MyFax::create());
+        platform::ui::testing::ScriptedUser user;
+        bool myFax = false, contact = false, server = false;
+        EXPECT_EQ(
+            Facade()
+                .CheckModification_inNewData_inCurrData_withFlag_isMyFax_outUpdatedMyFax_outUpdatedContact_outUpdatedServer(
+                    &sets.old, &sets.edited, &sets.current, flags, true, &myFax, &contact,
+                    &server),
+            0u)
+            << flags;
+        EXPECT_FALSE(myFax) << flags;
+        EXPECT_TRUE(user.shownAlerts().empty()) << flags;
+    }
+}
+
 TEST(ChangeCheck, MissingArgument) {
     Datas data;
     bool flag = false;
