@@ -182,13 +182,55 @@ TEST_F(WatermarkCommitTest, TextRecordTakesTheWindowsValuesAndTheChosenColour) {
     expected.sizeRadio = 1;
     expected.hMMOffset = -20;
     expected.vMMOffset = 15;
+    // The hidden inch pair follows: -20 mm is -0.8 inches, 15 mm 0.6.
+    expected.hOffset = -8;
+    expected.vOffset = 6;
     const auto want = elementsOfRecord(expected);
     for (std::size_t a = 0; a < kWatermarkArrayCount; ++a) {
-        // The hidden inch steppers are not what millimetre mode is about.
-        if (a == kHOffsetArray || a == kVOffsetArray) continue;
         EXPECT_EQ(panel_->watermarkArrays()[a], StringArray{want[a]}) << watermarkArrayKey(a);
     }
     EXPECT_EQ(listed(), StringArray{"Draft"});
+}
+
+TEST_F(WatermarkCommitTest, RecordHoldsBothUnitsOfThePositionTypedInEither) {
+    struct Case {
+        const char* what;
+        int unitRadio;  // the radio pressed before typing; the window opens in millimetres
+        int hField, vField;
+        const char *h, *v;
+        std::int32_t sizeRadio, hOffset, vOffset, hMMOffset, vMMOffset;
+    };
+    const Case cases[] = {
+        {"millimetres shown", wmEditWndMMRadioID, wmEditWndMHorizontalEditCtrlID,
+         wmEditWndMVirticalEditCtrlID, "100", "-107", 1, 39, -42, 100, -107},
+        {"inches shown", wmEditWndInchRadioID, wmEditWndHorizontalEditCtrlID,
+         wmEditWndVirticalEditCtrlID, "2.0", "-1.0", 0, 20, -10, 51, -25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatermarkEditPanelTRAV& edit = openedEditWindow();
+        user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+            press(w, c.unitRadio);
+            clearAndType(w, wmEditWndNameEditCtrlID, "Offset");
+            clearAndType(w, c.hField, c.h);
+            clearAndType(w, c.vField, c.v);
+            press(w, wmEditWndOKButID);
+        });
+        edit.setDlgStatus(0);
+        edit.ActivateWindow();
+        const WatermarkArrays& stored = panel_->watermarkArrays();
+        const auto element = [&](std::size_t a) {
+            return stored[a].size() == 1 ? stored[a][0] : std::string("(none)");
+        };
+        EXPECT_EQ(element(kSizeRadioArray), std::to_string(c.sizeRadio));
+        EXPECT_EQ(element(kHOffsetArray), std::to_string(c.hOffset));
+        EXPECT_EQ(element(kVOffsetArray), std::to_string(c.vOffset));
+        EXPECT_EQ(element(kHMMOffsetArray), std::to_string(c.hMMOffset));
+        EXPECT_EQ(element(kVMMOffsetArray), std::to_string(c.vMMOffset));
+        EXPECT_EQ(user_.unexpected(), 0u);
+        panel_->terminate();
+        panel_.reset();
+    }
 }
 
 TEST_F(WatermarkCommitTest, EditAndOKWithoutChangesKeepsTheRecord) {

@@ -224,14 +224,18 @@ TEST_F(WatermarkEditWindowTest, PositionRangesComeFromThePaperAndTheHiddenUnitFo
         clearAndType(w, wmEditWndHorizontalEditCtrlID, "2.0");
         EXPECT_EQ(stepper(w, wmEditWndHorizontalLittleArrowID), 20);
         EXPECT_EQ(text(w, wmEditWndMHorizontalEditCtrlID), "51");
+        EXPECT_EQ(stepper(w, wmEditWndMHorizontalLittleArrowID), 51);
         clearAndType(w, wmEditWndHorizontalEditCtrlID, "-1.0");
         EXPECT_EQ(text(w, wmEditWndMHorizontalEditCtrlID), "-25");
+        EXPECT_EQ(stepper(w, wmEditWndMHorizontalLittleArrowID), -25);
         mmH->Show();
         inchH->Hide();
         clearAndType(w, wmEditWndMHorizontalEditCtrlID, "100");
         EXPECT_EQ(text(w, wmEditWndHorizontalEditCtrlID), "3.9");
+        EXPECT_EQ(stepper(w, wmEditWndHorizontalLittleArrowID), 39);
         clearAndType(w, wmEditWndMHorizontalEditCtrlID, "-107");
         EXPECT_EQ(text(w, wmEditWndHorizontalEditCtrlID), "-4.2");
+        EXPECT_EQ(stepper(w, wmEditWndHorizontalLittleArrowID), -42);
         inchH->Show();
         // The window opens in millimetres: the inch fields show once Inches is on.
         static_cast<QAbstractButton*>(platform::ui::findViewWithTag(w, wmEditWndInchRadioID))

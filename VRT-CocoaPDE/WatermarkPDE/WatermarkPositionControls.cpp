@@ -97,6 +97,11 @@ int WMPositionTextEditCtrlTRAV::Update() {
     const std::string text =
         ConvertedPositionText(other->GetUIData(), unit_, wmEditValueRangeData.maximum);
     SetExternalValueToUI_size(text.c_str(), text.size() + 1);
+    // The stepper holds the value the record takes, so it follows the converted text.
+    if (BaseControlTRAVWatermark* stepper = GetLittleArrayForNumberEdit()) {
+        const std::int32_t value = PositionValue(text, unit_);
+        stepper->SetExternalValueToUI_size(NumberBlock(value), kNumberBlockSize);
+    }
     return 0;
 }
 

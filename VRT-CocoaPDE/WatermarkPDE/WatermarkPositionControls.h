@@ -1,6 +1,6 @@
 // The position fields and steppers of the watermark edit window, in tenths of an inch and in
 // millimetres: their ranges come from the job's paper and orientation, and the hidden unit's
-// field follows the shown one by conversion.
+// field and stepper follow the shown field by conversion.
 #pragma once
 
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkNumberControls.h"
@@ -32,7 +32,7 @@ public:
     void InitializeCtrlFormat() override;
     int OnRawKeyUp(void* text) override;
     bool CorrectCtrlUI() override;
-    // While hidden: the other unit's committed text, converted.
+    // While hidden: the other unit's committed text, converted, into the field and its stepper.
     int Update() override;
     BaseControlTRAVWatermark* GetTextEditForNumberEdit();
     bool IsNumberValid(const char* text) override;
