@@ -154,7 +154,8 @@ void WMPositionLittleArrayControlTRAV::RequestControlAction(QWidget* sender) {
     const std::uint8_t* shown = field != nullptr ? field->GetValueFromUIDataBlk() : nullptr;
     if (shown == nullptr || !InvalidateRelateControlDataAndReturnError()) return;
     // The stepped text becomes the field's committed text, which the hidden field converts.
-    std::string text(reinterpret_cast<const char*>(shown));
+    const auto* chars = reinterpret_cast<const char*>(shown);
+    std::string text(chars, ::strnlen(chars, kTextBlockSize));
     field->OnRawKeyUp(text.data());
 }
 
