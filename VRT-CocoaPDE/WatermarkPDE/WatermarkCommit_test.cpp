@@ -198,13 +198,21 @@ TEST_F(WatermarkCommitTest, RecordHoldsBothUnitsOfThePositionTypedInEither) {
         int unitRadio;  // the radio pressed before typing; the window opens in millimetres
         int hField, vField;
         const char *h, *v;
+        int vStepper, steps;  // then the shown vertical stepper is clicked `steps` times
         std::int32_t sizeRadio, hOffset, vOffset, hMMOffset, vMMOffset;
     };
     const Case cases[] = {
         {"millimetres shown", wmEditWndMMRadioID, wmEditWndMHorizontalEditCtrlID,
-         wmEditWndMVirticalEditCtrlID, "100", "-107", 1, 39, -42, 100, -107},
+         wmEditWndMVirticalEditCtrlID, "100", "-107", 0, 0, 1, 39, -42, 100, -107},
         {"inches shown", wmEditWndInchRadioID, wmEditWndHorizontalEditCtrlID,
-         wmEditWndVirticalEditCtrlID, "2.0", "-1.0", 0, 20, -10, 51, -25},
+         wmEditWndVirticalEditCtrlID, "2.0", "-1.0", 0, 0, 0, 20, -10, 51, -25},
+        // 25 mm is 0.98 inches; -0.7 inches is -17.78 mm.
+        {"millimetres shown, stepped", wmEditWndMMRadioID, wmEditWndMHorizontalEditCtrlID,
+         wmEditWndMVirticalEditCtrlID, "100", "15", wmEditWndMVirticalLittleArrowID, 10, 1, 39,
+         10, 100, 25},
+        {"inches shown, stepped", wmEditWndInchRadioID, wmEditWndHorizontalEditCtrlID,
+         wmEditWndVirticalEditCtrlID, "2.0", "-1.0", wmEditWndVirticalLittleArrowID, 3, 0, 20, -7,
+         51, -18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,6 +222,10 @@ TEST_F(WatermarkCommitTest, RecordHoldsBothUnitsOfThePositionTypedInEither) {
             clearAndType(w, wmEditWndNameEditCtrlID, "Offset");
             clearAndType(w, c.hField, c.h);
             clearAndType(w, c.vField, c.v);
+            for (int i = 0; i < c.steps; ++i) {
+                static_cast<platform::ui::Stepper*>(platform::ui::findViewWithTag(w, c.vStepper))
+                    ->stepBy(1);
+            }
             press(w, wmEditWndOKButID);
         });
         edit.setDlgStatus(0);
@@ -234,36 +246,51 @@ TEST_F(WatermarkCommitTest, RecordHoldsBothUnitsOfThePositionTypedInEither) {
 }
 
 TEST_F(WatermarkCommitTest, EditAndOKWithoutChangesKeepsTheRecord) {
-    WatermarkArrays arrays;
-    WatermarkRecord record;
-    record.name = "Draft";
-    record.text = "DRAFT";
-    record.red = 1;
-    record.green = 0.2;
-    record.alpha = 0.6;
-    record.fontName = "Helvetica";
-    record.fontSize = 36;
-    record.angle = 30;
-    record.density = 60;
-    record.scale = 100;
-    record.sizeRadio = 1;
-    record.hOffset = -8;
-    record.vOffset = 6;
-    record.hMMOffset = -20;
-    record.vMMOffset = 15;
-    setWMArrayFromData(arrays, record);
-    ASSERT_TRUE(SetWMArrayValue(arrays, std::string("T")));
-    platform::CFPreferencesResetForTesting();
-    WatermarkEditPanelTRAV& edit = openedEditWindow();
-    choose(0);
-    user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
-        EXPECT_TRUE(drawnIn(edit, QColor::fromRgbF(1, 0.2f, 0)));
-        press(w, wmEditWndOKButID);
-    });
-    edit.setDlgStatus(1);
-    edit.ActivateWindow();
-    EXPECT_EQ(panel_->watermarkArrays(), arrays);
-    EXPECT_TRUE(user_.shownAlerts().empty());
+    struct Case {
+        const char* what;
+        std::int32_t sizeRadio, hOffset, vOffset, hMMOffset, vMMOffset;
+    };
+    // Filling the window converts nothing: units that do not match stay as they were stored.
+    const Case cases[] = {
+        {"matching units", 1, -8, 6, -20, 15},
+        {"millimetres shown, inches apart", 1, 0, 0, 25, -30},
+        {"inches shown, millimetres apart", 0, 12, -5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatermarkArrays arrays;
+        WatermarkRecord record;
+        record.name = "Draft";
+        record.text = "DRAFT";
+        record.red = 1;
+        record.green = 0.2;
+        record.alpha = 0.6;
+        record.fontName = "Helvetica";
+        record.fontSize = 36;
+        record.angle = 30;
+        record.density = 60;
+        record.scale = 100;
+        record.sizeRadio = c.sizeRadio;
+        record.hOffset = c.hOffset;
+        record.vOffset = c.vOffset;
+        record.hMMOffset = c.hMMOffset;
+        record.vMMOffset = c.vMMOffset;
+        setWMArrayFromData(arrays, record);
+        ASSERT_TRUE(SetWMArrayValue(arrays, std::string("T")));
+        platform::CFPreferencesResetForTesting();
+        WatermarkEditPanelTRAV& edit = openedEditWindow();
+        choose(0);
+        user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+            EXPECT_TRUE(drawnIn(edit, QColor::fromRgbF(1, 0.2f, 0)));
+            press(w, wmEditWndOKButID);
+        });
+        edit.setDlgStatus(1);
+        edit.ActivateWindow();
+        EXPECT_EQ(panel_->watermarkArrays(), arrays);
+        EXPECT_TRUE(user_.shownAlerts().empty());
+        panel_->terminate();
+        panel_.reset();
+    }
 }
 
 TEST_F(WatermarkCommitTest, PictureRecordHoldsThePicturesFixedValues) {

@@ -1,6 +1,7 @@
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkPositionControls.h"
 
 #include <cstring>
+#include <string>
 
 #include "VRT-CocoaPDE/TRAVFramework/TextLists.h"
 #include "VRT-CocoaPDE/WatermarkPDE/WMViewCtrlTRAV.h"
@@ -145,6 +146,17 @@ bool WMPositionLittleArrayControlTRAV::InitializeCtrl_withPPD(const platform::Bu
     range_.minimum = range.minimum;
     range_.maximum = range.maximum;
     return WMLittleArrayControlTRAV::InitializeCtrl_withPPD(bundle, ppd);
+}
+
+void WMPositionLittleArrayControlTRAV::RequestControlAction(QWidget* sender) {
+    WMLittleArrayControlTRAV::RequestControlAction(sender);
+    auto* field = dynamic_cast<WMPositionTextEditCtrlTRAV*>(UpdateListControl(0));
+    const std::uint8_t* shown = field != nullptr ? field->GetValueFromUIDataBlk() : nullptr;
+    if (shown == nullptr || !InvalidateRelateControlDataAndReturnError()) return;
+    // The stepped text becomes the field's committed text, which the hidden field converts.
+    const auto* chars = reinterpret_cast<const char*>(shown);
+    std::string text(chars, ::strnlen(chars, kTextBlockSize));
+    field->OnRawKeyUp(text.data());
 }
 
 }  // namespace trav::watermark

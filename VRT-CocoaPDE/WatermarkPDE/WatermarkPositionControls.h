@@ -1,6 +1,6 @@
 // The position fields and steppers of the watermark edit window, in tenths of an inch and in
 // millimetres: their ranges come from the job's paper and orientation, and the hidden unit's
-// field and stepper follow the shown field by conversion.
+// field and stepper follow the shown field (typed in or stepped) by conversion.
 #pragma once
 
 #include "VRT-CocoaPDE/WatermarkPDE/WatermarkNumberControls.h"
@@ -68,6 +68,9 @@ public:
         ControlIdList validate, std::int32_t positionType);
 
     bool InitializeCtrl_withPPD(const platform::BundleInfo* bundle, ppd_file_s* ppd) override;
+    // A click: the step, then the field commits the stepped text as if typed, so the hidden
+    // unit's pair follows. Filling the window from a record is no click: both units stay stored.
+    void RequestControlAction(QWidget* sender) override;
     int Update() override { return 0; }
 
 protected:
