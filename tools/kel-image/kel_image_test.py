@@ -8,6 +8,8 @@ import struct
 import sys
 import zlib
 
+from driver_batch import run_batch
+
 
 def pnm(kind, width, height, maxval, data):
     head = b"P%d\n%d %d\n" % (kind, width, height)
@@ -39,18 +41,44 @@ def netpbm_reads(path, data, name):
     return []
 
 
-def raw_is_host_order(tool, out_dir):
+# Each group of cases writes its inputs and gives its driver commands (all run in one batch)
+# with the check of their (status, messages) results, which returns the failures.
+def round_trips(out_dir):
+    pages = []
+    for name, data in cases(random.Random(18)):
+        src = os.path.join(out_dir, name + ".pnm")
+        with open(src, "wb") as f:
+            f.write(data)
+        pages.append((name, data, src, os.path.join(out_dir, name + ".out.pnm")))
+
+    def check(results):
+        failures = []
+        for (name, data, _, dst), (status, message) in zip(pages, results):
+            if status != 0:
+                failures.append("%s: exit %s %s" % (name, status, message))
+                continue
+            with open(dst, "rb") as f:
+                if f.read() != data:
+                    failures.append("%s: not byte-exact" % name)
+            failures += netpbm_reads(dst, data, name)
+        return failures
+    return [["copy", src, dst] for _, _, src, dst in pages], check
+
+
+def raw_is_host_order(out_dir):
     """OUT.raw holds 16-bit samples in host order, the PNM file big-endian ones."""
     samples = bytes(range(1, 13))
     src = os.path.join(out_dir, "order.pnm")
     dst = os.path.join(out_dir, "order.raw")
     with open(src, "wb") as f:
         f.write(pnm(5, 3, 2, 65535, samples))
-    result = run(tool, "copy", src, dst)
-    values = struct.unpack(">6H", samples)
-    if result.returncode != 0 or open(dst, "rb").read() != struct.pack("=6H", *values):
-        return ["16-bit .raw output is not in host order"]
-    return []
+
+    def check(results):
+        values = struct.unpack(">6H", samples)
+        if results[0][0] != 0 or open(dst, "rb").read() != struct.pack("=6H", *values):
+            return ["16-bit .raw output is not in host order"]
+        return []
+    return [["copy", src, dst]], check
 
 
 def run(tool, *args):
@@ -60,57 +88,58 @@ def run(tool, *args):
 def main():
     tool, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
+    groups = [round_trips(out_dir), flate_cases(out_dir), raw_is_host_order(out_dir)]
+    # Every command in one kel-image process: its sanitized start-up outweighs these pages.
+    results = run_batch(tool, [command for commands, _ in groups for command in commands])
     failures = []
-    for name, data in cases(random.Random(18)):
-        src = os.path.join(out_dir, name + ".pnm")
-        dst = os.path.join(out_dir, name + ".out.pnm")
-        with open(src, "wb") as f:
-            f.write(data)
-        result = run(tool, "copy", src, dst)
-        if result.returncode != 0:
-            failures.append("%s: exit %d %s" % (name, result.returncode, result.stderr))
-            continue
-        with open(dst, "rb") as f:
-            if f.read() != data:
-                failures.append("%s: not byte-exact" % name)
-        failures += netpbm_reads(dst, data, name)
-    failures += extra_checks(tool, out_dir)
+    for commands, check in groups:
+        failures += check(results[:len(commands)])
+        results = results[len(commands):]
+    failures += refusals(tool, out_dir)
     for failure in failures:
         print("FAIL", failure)
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 
 
-def flate_checks(tool, out_dir):
-    failures = []
+def flate_cases(out_dir):
     rng = random.Random(5)
     images = {
         "p5": (pnm(5, 31, 9, 255, bytes(rng.randrange(8) for _ in range(31 * 9))), 31, 9, 8, 1),
         "p6": (pnm(6, 17, 4, 255, rng.randbytes(17 * 4 * 3)), 17, 4, 8, 3),
         "p4": (pnm(4, 16, 5, 1, rng.randbytes(2 * 5)), 16, 5, 1, 1),
     }
+    commands, checked = [], []
     for name, (data, width, height, bits, channels) in images.items():
         src = os.path.join(out_dir, "flate_" + name + ".pnm")
         coded = os.path.join(out_dir, "flate_" + name + ".z")
         back = os.path.join(out_dir, "flate_" + name + ".back.pnm")
         with open(src, "wb") as f:
             f.write(data)
-        result = run(tool, "flate-encode", src, coded)
-        if result.returncode != 0:
-            failures.append("flate-encode %s: %s" % (name, result.stderr))
-            continue
+        commands.append(["flate-encode", src, coded])
+        commands.append(["flate-decode", coded, back, "--width", str(width), "--height",
+                         str(height), "--bits", str(bits), "--channels", str(channels)])
         samples = data[len(data) - (width * bits * channels + 7) // 8 * height:]
-        if zlib.decompress(open(coded, "rb").read()) != samples:
-            failures.append("flate-encode %s: zlib.decompress differs" % name)
-        result = run(tool, "flate-decode", coded, back, "--width", str(width), "--height",
-                     str(height), "--bits", str(bits), "--channels", str(channels))
-        if result.returncode != 0 or open(back, "rb").read() != data:
-            failures.append("flate-decode %s: %s" % (name, result.stderr))
-    return failures
+        checked.append((name, data, samples, coded, back))
+
+    def check(results):
+        failures = []
+        for n, (name, data, samples, coded, back) in enumerate(checked):
+            (encoded, encode_message), (decoded, decode_message) = results[2 * n:2 * n + 2]
+            if encoded != 0:
+                failures.append("flate-encode %s: %s" % (name, encode_message))
+                continue
+            if zlib.decompress(open(coded, "rb").read()) != samples:
+                failures.append("flate-encode %s: zlib.decompress differs" % name)
+            if decoded != 0 or open(back, "rb").read() != data:
+                failures.append("flate-decode %s: %s" % (name, decode_message))
+        return failures
+    return commands, check
 
 
-def extra_checks(tool, out_dir):
-    failures = flate_checks(tool, out_dir) + raw_is_host_order(tool, out_dir)
+def refusals(tool, out_dir):
+    """Each refusal runs on its own: the driver's exit is what it checks."""
+    failures = []
     result = run(tool, "nosuch", "a", "b")
     if result.returncode == 0:
         failures.append("unknown command accepted")

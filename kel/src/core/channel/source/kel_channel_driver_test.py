@@ -10,6 +10,10 @@ import sys
 
 import numpy
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                                "..", "tools", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
+
 WIDTH, HEIGHT = 37, 11
 TUPLE_TYPES = {1: "GRAYSCALE", 2: "", 3: "RGB", 4: "CMYK"}
 
@@ -55,13 +59,6 @@ def out_path(out_dir, name, channels):
     return os.path.join(out_dir, name + {1: ".pgm", 2: ".pam", 3: ".ppm", 4: ".pam"}[channels])
 
 
-def run(kel_image, args):
-    result = subprocess.run([kel_image] + args, capture_output=True, text=True)
-    if result.returncode != 0:
-        print("%s: exit %d %s" % (" ".join(args), result.returncode, result.stderr))
-    return result.returncode == 0
-
-
 def same(path, expected, what):
     with open(path, "rb") as f:
         if f.read() == expected:
@@ -70,30 +67,28 @@ def same(path, expected, what):
     return False
 
 
-def check_selections(kel_image, out_dir, inputs):
-    failures = 0
+# A case is (what, kel-image arguments, output, netpbm command or None, compared as PNM).
+def selection_cases(out_dir, inputs):
+    cases = []
     for name, (path, channels, _) in inputs.items():
         for first in range(channels):
             for count in range(1, channels - first + 1):
                 out = out_path(out_dir, "%s-select-%d-%d" % (name, first, count), count)
-                what = "select %s %d %d" % (name, first, count)
-                if not run(kel_image, ["select", path, out, str(first), str(count)]):
-                    failures += 1
-                    continue
-                expected = netpbm(["pamchannel"] + tuple_option(count) + ["-infile", path] +
-                                  [str(first + k) for k in range(count)], count in (1, 3))
-                failures += not same(out, expected, what)
-    return failures
+                cases.append(("select %s %d %d" % (name, first, count),
+                              ["select", path, out, str(first), str(count)], out,
+                              ["pamchannel"] + tuple_option(count) + ["-infile", path] +
+                              [str(first + k) for k in range(count)], count in (1, 3)))
+    return cases
 
 
-def check_merges(kel_image, out_dir, inputs):
-    failures = 0
+def merge_cases(out_dir, inputs):
+    cases = []
     for maxval in (255, 65535):
         gray, rgb = inputs["in1-%d" % maxval][0], inputs["in3-%d" % maxval][0]
         gray_pam, rgb_pam = inputs["in1-%d-pam" % maxval][0], inputs["in3-%d-pam" % maxval][0]
         two = out_path(out_dir, "two-%d" % maxval, 2)
-        if not run(kel_image, ["merge", two, gray, gray_pam]):
-            failures += 1
+        # Runs before the stacks that read it.
+        cases.append(("merge two-%d" % maxval, ["merge", two, gray, gray_pam], two, None, False))
         channels_of = {path: channels for path, channels, _ in inputs.values()}
         channels_of[two] = 2
         stacks = [
@@ -107,12 +102,22 @@ def check_merges(kel_image, out_dir, inputs):
         for n, files in enumerate(stacks):
             channels = sum(channels_of[f] for f in files)
             out = out_path(out_dir, "merge-%d-%d" % (maxval, n), channels)
-            what = "merge %d %s" % (n, [os.path.basename(f) for f in files])
-            if not run(kel_image, ["merge", out] + files):
-                failures += 1
-                continue
-            expected = netpbm(["pamstack"] + tuple_option(channels) + files, channels in (1, 3))
-            failures += not same(out, expected, what)
+            cases.append(("merge %d %s" % (n, [os.path.basename(f) for f in files]),
+                          ["merge", out] + files, out,
+                          ["pamstack"] + tuple_option(channels) + files, channels in (1, 3)))
+    return cases
+
+
+def check_results(kel_image, cases):
+    """Runs every case in one kel-image process: its sanitized start-up outweighs these pages."""
+    failures = 0
+    for (what, args, out, expected, as_pnm), (status, message) in zip(
+            cases, run_batch(kel_image, [args for _, args, _, _, _ in cases])):
+        if status != 0:
+            print("%s: exit %s %s" % (" ".join(args), status, message))
+            failures += 1
+        elif expected:
+            failures += not same(out, netpbm(expected, as_pnm), what)
     return failures
 
 
@@ -139,8 +144,8 @@ def main():
     kel_image, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
     inputs = write_inputs(out_dir, numpy.random.default_rng(55))
-    failures = (check_selections(kel_image, out_dir, inputs) +
-                check_merges(kel_image, out_dir, inputs) +
+    failures = (check_results(kel_image, selection_cases(out_dir, inputs) +
+                              merge_cases(out_dir, inputs)) +
                 check_refusals(kel_image, out_dir, inputs))
     print("%d failure(s)" % failures)
     return 1 if failures else 0

@@ -5,11 +5,14 @@ The mask is a PBM whose stored 1 bits take the operand; Pillow gets it as an L i
 255 there. Operands that miss the base give the base back, extreme positions included."""
 
 import os
-import subprocess
 import sys
 
 import numpy
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                                "..", "tools", "kel-image"))
+from driver_batch import run_batch  # noqa: E402
 
 BASE_W, BASE_H = 60, 40
 INT64_MIN, INT64_MAX = -(2 ** 63), 2 ** 63 - 1
@@ -43,26 +46,9 @@ def write_pbm(path, bits):
         f.write(("P4\n%d %d\n" % (w, h)).encode() + numpy.packbits(bits, axis=1).tobytes())
 
 
-def run(kel_image, args):
-    result = subprocess.run([kel_image, "overwrite"] + args, capture_output=True, text=True)
-    if result.returncode != 0:
-        raise AssertionError("kel-image %s: %s" % (" ".join(args), result.stderr))
-
-
-def main():
-    kel_image, out_dir = sys.argv[1], sys.argv[2]
-    os.makedirs(out_dir, exist_ok=True)
-    rng = numpy.random.default_rng(57)
-    failures = 0
-    checks = 0
-
-    def check(name, ours, theirs):
-        nonlocal failures, checks
-        checks += 1
-        if ours.shape != theirs.shape or not numpy.array_equal(ours, theirs):
-            failures += 1
-            print("FAIL", name)
-
+def eight_bit_cases(out_dir, rng):
+    """(name, overwrite arguments, output reader, expected samples) of the gray and RGB bases."""
+    cases = []
     for channels, suffix in ((1, ".pgm"), (3, ".ppm")):
         shape = (BASE_H, BASE_W) if channels == 1 else (BASE_H, BASE_W, 3)
         base = rng.integers(0, 256, size=shape, dtype=numpy.uint8)
@@ -73,22 +59,31 @@ def main():
             operand = rng.integers(0, 256, size=(h, w) + shape[2:], dtype=numpy.uint8)
             mask = rng.integers(0, 2, size=(h, w), dtype=numpy.uint8)
             operand_path = os.path.join(out_dir, "operand%d%s" % (n, suffix))
-            mask_path = os.path.join(out_dir, "mask%d.pbm" % n)
+            mask_path = os.path.join(out_dir, "mask%d-%s.pbm" % (n, mode))
             write_pnm(operand_path, operand)
             write_pbm(mask_path, mask)
             for masked in (False, True):
                 out_path = os.path.join(out_dir, "out%d-%d%s" % (n, masked, suffix))
                 args = [base_path, operand_path, out_path, "--at", "%d,%d" % (x, y)]
-                run(kel_image, args + (["--mask", mask_path] if masked else []))
-                ours = numpy.asarray(Image.open(out_path))
                 pasted = Image.fromarray(base, mode)
                 # Pillow's own offsets are C ints: positions that miss by far stay the base.
                 if abs(x) < 2 ** 31 and abs(y) < 2 ** 31:
                     pasted.paste(Image.fromarray(operand, mode), (x, y),
                                  Image.fromarray(mask * 255, "L") if masked else None)
-                check("%s %dx%d at %d,%d masked=%s" % (mode, w, h, x, y, masked), ours,
-                      numpy.asarray(pasted))
+                cases.append(("%s %dx%d at %d,%d masked=%s" % (mode, w, h, x, y, masked),
+                              args + (["--mask", mask_path] if masked else []),
+                              lambda path: numpy.asarray(Image.open(path)),
+                              numpy.asarray(pasted)))
+    return cases
 
+
+def read_raw16(path):
+    return numpy.fromfile(path, dtype=numpy.uint16).reshape(BASE_H, BASE_W, 3)
+
+
+def sixteen_bit_cases(out_dir, rng):
+    """The same for a 16-bit RGB base, its result written raw and expected from numpy."""
+    cases = []
     base = rng.integers(0, 65536, size=(BASE_H, BASE_W, 3), dtype=numpy.uint16)
     base_path = os.path.join(out_dir, "base16.ppm")
     write_pnm(base_path, base)
@@ -104,17 +99,37 @@ def main():
         for masked in (False, True):
             out_path = os.path.join(out_dir, "out16-%d-%d.raw" % (n, masked))
             args = [base_path, operand_path, out_path, "--at", "%d,%d" % (x, y)]
-            run(kel_image, args + (["--mask", mask_path] if masked else []))
-            ours = numpy.fromfile(out_path, dtype=numpy.uint16).reshape(BASE_H, BASE_W, 3)
             want = base.copy()
             part = operand[y0 - y:y1 - y, x0 - x:x1 - x]
             if masked:
                 keep = mask[y0 - y:y1 - y, x0 - x:x1 - x, None] == 1
                 part = numpy.where(keep, part, want[y0:y1, x0:x1])
             want[y0:y1, x0:x1] = part
-            check("16-bit RGB %dx%d at %d,%d masked=%s" % (w, h, x, y, masked), ours, want)
+            cases.append(("16-bit RGB %dx%d at %d,%d masked=%s" % (w, h, x, y, masked),
+                          args + (["--mask", mask_path] if masked else []), read_raw16, want))
+    return cases
 
-    print("%d passed, %d failed" % (checks - failures, failures))
+
+def main():
+    kel_image, out_dir = sys.argv[1], sys.argv[2]
+    os.makedirs(out_dir, exist_ok=True)
+    rng = numpy.random.default_rng(57)
+    cases = eight_bit_cases(out_dir, rng) + sixteen_bit_cases(out_dir, rng)
+    # Every overwrite in one kel-image process: its sanitized start-up outweighs these pages.
+    results = run_batch(kel_image, [["overwrite"] + args for _, args, _, _ in cases])
+    failures = 0
+    for (name, args, read, theirs), (status, message) in zip(cases, results):
+        if status != 0:
+            failures += 1
+            print("FAIL %s: kel-image overwrite %s: exit %s %s" % (name, " ".join(args), status,
+                                                                  message))
+            continue
+        ours = read(args[2])
+        if ours.shape != theirs.shape or not numpy.array_equal(ours, theirs):
+            failures += 1
+            print("FAIL", name)
+
+    print("%d passed, %d failed" % (len(cases) - failures, failures))
     return 1 if failures else 0
 
 
