@@ -256,16 +256,36 @@ TEST_F(WatermarkCommitTest, TextTypedAgainAfterAStepIsStored) {
     };
     // Typed, stepped away, then typed again: the record holds what the field shows.
     const Case cases[] = {
-        {"angle", 0, wmEditWndAngleEditCtrlID, wmEditWndAngleLittleArrowID, "15", 10,
+        {"angle",
+         0,
+         wmEditWndAngleEditCtrlID,
+         wmEditWndAngleLittleArrowID,
+         "15",
+         10,
          {{kAngelArray, 15}}},
-        {"density", 0, wmEditWndDensityEditCtrlID, wmEditWndDensityLittleArrowID, "50", -5,
+        {"density",
+         0,
+         wmEditWndDensityEditCtrlID,
+         wmEditWndDensityLittleArrowID,
+         "50",
+         -5,
          {{kDensityArray, 50}}},
         // 15 mm is 0.59 inches.
-        {"vertical millimetres", wmEditWndMMRadioID, wmEditWndMVirticalEditCtrlID,
-         wmEditWndMVirticalLittleArrowID, "15", 10, {{kVMMOffsetArray, 15}, {kVOffsetArray, 6}}},
+        {"vertical millimetres",
+         wmEditWndMMRadioID,
+         wmEditWndMVirticalEditCtrlID,
+         wmEditWndMVirticalLittleArrowID,
+         "15",
+         10,
+         {{kVMMOffsetArray, 15}, {kVOffsetArray, 6}}},
         // 1.5 inches is 38.1 mm.
-        {"horizontal inches", wmEditWndInchRadioID, wmEditWndHorizontalEditCtrlID,
-         wmEditWndHorizontalLittleArrowID, "1.5", 10, {{kHOffsetArray, 15}, {kHMMOffsetArray, 38}}},
+        {"horizontal inches",
+         wmEditWndInchRadioID,
+         wmEditWndHorizontalEditCtrlID,
+         wmEditWndHorizontalLittleArrowID,
+         "1.5",
+         10,
+         {{kHOffsetArray, 15}, {kHMMOffsetArray, 38}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,7 +305,8 @@ TEST_F(WatermarkCommitTest, TextTypedAgainAfterAStepIsStored) {
         edit.ActivateWindow();
         const WatermarkArrays& stored = panel_->watermarkArrays();
         for (const auto& [array, value] : c.stored) {
-            EXPECT_EQ(stored[array], StringArray{std::to_string(value)}) << watermarkArrayKey(array);
+            EXPECT_EQ(stored[array], StringArray{std::to_string(value)})
+                << watermarkArrayKey(array);
         }
         EXPECT_EQ(user_.unexpected(), 0u);
         panel_->terminate();
