@@ -245,6 +245,75 @@ TEST_F(WatermarkCommitTest, RecordHoldsBothUnitsOfThePositionTypedInEither) {
     }
 }
 
+TEST_F(WatermarkCommitTest, TextTypedAgainAfterAStepIsStored) {
+    struct Case {
+        const char* what;
+        int unitRadio;  // pressed first; 0 for none
+        int field, stepper;
+        const char* typed;
+        int steps;
+        std::vector<std::pair<std::size_t, std::int32_t>> stored;  // array, element
+    };
+    // Typed, stepped away, then typed again: the record holds what the field shows.
+    const Case cases[] = {
+        {"angle",
+         0,
+         wmEditWndAngleEditCtrlID,
+         wmEditWndAngleLittleArrowID,
+         "15",
+         10,
+         {{kAngelArray, 15}}},
+        {"density",
+         0,
+         wmEditWndDensityEditCtrlID,
+         wmEditWndDensityLittleArrowID,
+         "50",
+         -5,
+         {{kDensityArray, 50}}},
+        // 15 mm is 0.59 inches.
+        {"vertical millimetres",
+         wmEditWndMMRadioID,
+         wmEditWndMVirticalEditCtrlID,
+         wmEditWndMVirticalLittleArrowID,
+         "15",
+         10,
+         {{kVMMOffsetArray, 15}, {kVOffsetArray, 6}}},
+        // 1.5 inches is 38.1 mm.
+        {"horizontal inches",
+         wmEditWndInchRadioID,
+         wmEditWndHorizontalEditCtrlID,
+         wmEditWndHorizontalLittleArrowID,
+         "1.5",
+         10,
+         {{kHOffsetArray, 15}, {kHMMOffsetArray, 38}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatermarkEditPanelTRAV& edit = openedEditWindow();
+        user_.answerNextModalRun(ModalResponseStop, [&](QWidget& w) {
+            if (c.unitRadio != 0) press(w, c.unitRadio);
+            clearAndType(w, wmEditWndNameEditCtrlID, "Again");
+            clearAndType(w, c.field, c.typed);
+            static_cast<platform::ui::Stepper*>(platform::ui::findViewWithTag(w, c.stepper))
+                ->stepBy(c.steps);
+            EXPECT_NE(testing::text(w, c.field), c.typed);
+            clearAndType(w, c.field, c.typed);
+            EXPECT_EQ(testing::text(w, c.field), c.typed);
+            press(w, wmEditWndOKButID);
+        });
+        edit.setDlgStatus(0);
+        edit.ActivateWindow();
+        const WatermarkArrays& stored = panel_->watermarkArrays();
+        for (const auto& [array, value] : c.stored) {
+            EXPECT_EQ(stored[array], StringArray{std::to_string(value)})
+                << watermarkArrayKey(array);
+        }
+        EXPECT_EQ(user_.unexpected(), 0u);
+        panel_->terminate();
+        panel_.reset();
+    }
+}
+
 TEST_F(WatermarkCommitTest, EditAndOKWithoutChangesKeepsTheRecord) {
     struct Case {
         const char* what;

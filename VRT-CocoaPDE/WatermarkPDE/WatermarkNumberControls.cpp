@@ -122,14 +122,19 @@ std::uint32_t WMTextEditCtrlTRAV::GetEditMaxLength() const {
 
 bool WMTextEditCtrlTRAV::SetExternalValueToUI_size(const void* value, std::size_t size) {
     const bool shown = TextEditCtrlTRAVWatermark::SetExternalValueToUI_size(value, size);
-    if (shown) GetValueFromUI();
+    if (shown) NoteShownText();
     return shown;
 }
 
 bool WMTextEditCtrlTRAV::SetControlValueToUI() {
     const bool shown = TextEditCtrlTRAVWatermark::SetControlValueToUI();
-    if (shown) GetValueFromUI();
+    if (shown) NoteShownText();
     return shown;
+}
+
+void WMTextEditCtrlTRAV::NoteShownText() {
+    const auto* ui = reinterpret_cast<const char*>(GetValueFromUI());
+    if (ui != nullptr && wmFormatter_) wmFormatter_->SetShownText(ui);
 }
 
 void WMTextEditCtrlTRAV::SetCommittedUIData(std::string_view buffer) {
@@ -181,8 +186,7 @@ void WMTextEditCtrlTRAV::RequestControlAction(QWidget*) {
 void WMTextEditCtrlTRAV::ShowText(const std::string& text) {
     std::memset(pDisplay, 0, sizeof pDisplay);
     std::memcpy(pDisplay, text.data(), std::min(text.size(), sizeof pDisplay - 1));
-    TextEditCtrlTRAVWatermark::SetExternalValueToUI_size(pDisplay, std::strlen(pDisplay) + 1);
-    GetValueFromUI();
+    WMTextEditCtrlTRAV::SetExternalValueToUI_size(pDisplay, std::strlen(pDisplay) + 1);
 }
 
 bool WMTextEditCtrlTRAV::CorrectCtrlUI() {

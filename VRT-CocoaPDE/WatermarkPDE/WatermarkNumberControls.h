@@ -28,9 +28,12 @@ public:
                                                    std::string* error) const override;
     // atoi of the text lies within the range, bounds included.
     virtual bool IsNumberValid(const std::string& text) const;
+    // The field was given this text by its group (a step, the slider, a conversion, a restore):
+    // its group already holds it, so only a different text is committed next.
+    void SetShownText(std::string text) { lastString = std::move(text); }
 
 protected:
-    // Step 1 of a commit: the text that last passed is not committed again.
+    // Step 1 of a commit: the text the field last took is not committed again.
     virtual bool SkipsUnchanged() const { return true; }
 
     const WMEditValueRange* editValueRangeDataPtr;
@@ -59,7 +62,8 @@ public:
     // Installs the formatter of this kind of field.
     virtual void InitializeCtrlFormat();
     std::uint32_t GetEditMaxLength() const;
-    // The shown text becomes the UI data too, so validation sees what the window shows.
+    // The shown text becomes the UI data too, so validation sees what the window shows, and the
+    // formatter's last text, so a commit is skipped only for the text the field already holds.
     bool SetExternalValueToUI_size(const void* value, std::size_t size) override;
     bool SetControlValueToUI() override;
 
@@ -88,10 +92,12 @@ protected:
     // The width check of the UI data against the IniData bounds.
     bool WidthWithinBounds() const;
     void ShowText(const std::string& text);
+    // What the field now shows becomes its formatter's last text.
+    void NoteShownText();
 
     WMEditValueRange wmEditValueRangeData{0, 0};
     char pDisplay[24] = {};
-    std::unique_ptr<platform::ui::Formatter> wmFormatter_;
+    std::unique_ptr<WMTextEditFormatterTRAV> wmFormatter_;
 };
 
 // The font-size field: the stepper and the preview follow every key stroke.
