@@ -18,6 +18,7 @@
 #include "FWKImageProcess/MRVSIPWrapper.h"
 #include "FWKImageProcess/testing/SipTesting.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/dispatch/testing/HeldWorkers.h"
 #include "platform/syslog/SystemLog.h"
 
 namespace {
@@ -310,23 +311,8 @@ TEST(JobCancelTest, CancelMidRunReturnsWithTheRunStopped) {
 
 // Until its queued run has ended a file job is busy, even while the run waits for a worker.
 TEST(JobQueueTest, QueuedFileJobIsNotDoneBeforeItsRunEnds) {
-    // Shared with the workers, which may still be leaving it when the test ends.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool release = false;
-        std::atomic<std::size_t> blocked{0};
-    };
-    auto gate = std::make_shared<Gate>();
-    const std::size_t workers = platform::dispatch::workerCount();
-    for (std::size_t i = 0; i < workers; ++i) {
-        platform::dispatch::async([gate] {
-            ++gate->blocked;
-            std::unique_lock lock(gate->mutex);
-            gate->released.wait(lock, [&] { return gate->release; });
-        });
-    }
-    while (gate->blocked < workers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::dispatch::testing::HeldWorkers held(platform::dispatch::workerCount());
+    ASSERT_TRUE(held.waitUntilAllStarted(std::chrono::seconds(10)));
     auto params = pageParams(kWidth, kHeight, 1);
     // No storage opens in a folder that is not there, so the run ends as soon as it starts.
     params->setWriteImage_Path("/nonexistent-mfp-folder/never-written.tiff");
@@ -335,11 +321,7 @@ TEST(JobQueueTest, QueuedFileJobIsNotDoneBeforeItsRunEnds) {
     job.activateSIP_BackGround();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(job.isSIPProcessDone());
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->release = true;
-    }
-    gate->released.notify_all();
+    held.release();
     while (!job.isSIPProcessDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(job.hasError(), -50);
 }

@@ -20,6 +20,22 @@ using platform::ui::ModalResponseStop;
 
 const std::vector<std::string> kStored = {"Alpha", "Beta", "Gamma"};
 
+// The text watermark the editing tests make: red-orange "DRAFT" in Helvetica 36 at 30 degrees.
+WatermarkRecord draftRecord() {
+    WatermarkRecord record;
+    record.name = "Draft";
+    record.text = "DRAFT";
+    record.red = 1;
+    record.green = 0.2;
+    record.alpha = 0.6;
+    record.fontName = "Helvetica";
+    record.fontSize = 36;
+    record.angle = 30;
+    record.density = 60;
+    record.scale = 100;
+    return record;
+}
+
 class WatermarkCommitTest : public testing::WatermarkEditWindowFixture {
 protected:
     void storeNames(const std::vector<std::string>& names) {
@@ -167,18 +183,7 @@ TEST_F(WatermarkCommitTest, TextRecordTakesTheWindowsValuesAndTheChosenColour) {
         clearAndType(w, wmEditWndMVirticalEditCtrlID, "15");
         press(w, wmEditWndOKButID);
     });
-    WatermarkRecord expected;
-    expected.name = "Draft";
-    expected.text = "DRAFT";
-    expected.red = 1;
-    expected.green = 0.2;
-    expected.blue = 0;
-    expected.alpha = 0.6;
-    expected.fontName = "Helvetica";
-    expected.fontSize = 36;
-    expected.angle = 30;
-    expected.density = 60;
-    expected.scale = 100;
+    WatermarkRecord expected = draftRecord();
     expected.sizeRadio = 1;
     expected.hMMOffset = -20;
     expected.vMMOffset = 15;
@@ -208,8 +213,8 @@ TEST_F(WatermarkCommitTest, RecordHoldsBothUnitsOfThePositionTypedInEither) {
          wmEditWndVirticalEditCtrlID, "2.0", "-1.0", 0, 0, 0, 20, -10, 51, -25},
         // 25 mm is 0.98 inches; -0.7 inches is -17.78 mm.
         {"millimetres shown, stepped", wmEditWndMMRadioID, wmEditWndMHorizontalEditCtrlID,
-         wmEditWndMVirticalEditCtrlID, "100", "15", wmEditWndMVirticalLittleArrowID, 10, 1, 39,
-         10, 100, 25},
+         wmEditWndMVirticalEditCtrlID, "100", "15", wmEditWndMVirticalLittleArrowID, 10, 1, 39, 10,
+         100, 25},
         {"inches shown, stepped", wmEditWndInchRadioID, wmEditWndHorizontalEditCtrlID,
          wmEditWndVirticalEditCtrlID, "2.0", "-1.0", wmEditWndVirticalLittleArrowID, 3, 0, 20, -7,
          51, -18},
@@ -328,17 +333,7 @@ TEST_F(WatermarkCommitTest, EditAndOKWithoutChangesKeepsTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WatermarkArrays arrays;
-        WatermarkRecord record;
-        record.name = "Draft";
-        record.text = "DRAFT";
-        record.red = 1;
-        record.green = 0.2;
-        record.alpha = 0.6;
-        record.fontName = "Helvetica";
-        record.fontSize = 36;
-        record.angle = 30;
-        record.density = 60;
-        record.scale = 100;
+        WatermarkRecord record = draftRecord();
         record.sizeRadio = c.sizeRadio;
         record.hOffset = c.hOffset;
         record.vOffset = c.vOffset;

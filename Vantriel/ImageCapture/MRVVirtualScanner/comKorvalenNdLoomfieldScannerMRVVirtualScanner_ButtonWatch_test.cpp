@@ -2,7 +2,6 @@
 // loop once, for the pressing scanner only; busy devices drop presses; closing never hangs.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "Vantriel/testing/RecordingScanToPCController.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/dispatch/testing/HeldWorkers.h"
 #include "platform/icahost/testing/ICAHostDouble.h"
 #include "platform/notification/DarwinNotifyCenter.h"
 #include "platform/usb/UsbDouble.h"
@@ -188,28 +188,8 @@ TEST_F(ScanButtonWatchTest, WatchedScannersLeaveEveryQueueWorkerFree) {
     auto a = watched(kLocationA, a_, recordA_);
     auto b = watched(kLocationB, b_, recordB_);
     ASSERT_TRUE(a && b);
-    // Shared with the workers, which may still be leaving it when the test ends.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool release = false;
-        std::atomic<std::size_t> started{0};
-    };
-    auto gate = std::make_shared<Gate>();
-    const std::size_t workers = platform::dispatch::workerCount();
-    for (std::size_t i = 0; i < workers; ++i) {
-        platform::dispatch::async([gate] {
-            ++gate->started;
-            std::unique_lock lock(gate->mutex);
-            gate->released.wait(lock, [&] { return gate->release; });
-        });
-    }
-    EXPECT_TRUE(eventually([&] { return gate->started == workers; }));
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->release = true;
-    }
-    gate->released.notify_all();
+    platform::dispatch::testing::HeldWorkers held(platform::dispatch::workerCount());
+    EXPECT_TRUE(held.waitUntilAllStarted(5s));
 }
 
 TEST_F(ScanButtonWatchTest, PostWithoutAPressOfItsOwnOpensNothing) {
