@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ void addSharpnessStep(const platform::PlistValue& step, std::int32_t filterKind,
                       std::int32_t imageType, std::int32_t resolution, const std::string& modelName,
                       comKorvalenNdLoomfieldScannerMRVSIPParams& params,
                       std::vector<std::int64_t>& actions);
+
+// An exposure step: the model's auto-exposure table for the background-removal `level`; the
+// action only when the table holds entries.
+void addExposureStep(std::int32_t level, std::int32_t imageType, std::int32_t resolution,
+                     bool sRGBConversion, const std::string& modelName,
+                     comKorvalenNdLoomfieldScannerMRVSIPParams& params,
+                     std::vector<std::int64_t>& actions);
+
+// Scaling goes first when the page is scaled and the steps did not list it; true when added.
+bool putScaleFirstWhenMissing(bool scale, std::vector<std::int64_t>& actions);
+
+// Calls `visit` with each step's "type" and the step, in order: an empty step is skipped, a step
+// without a "type" text ends the list.
+void forEachProcessStep(
+    const platform::PlistValue::Array* steps,
+    const std::function<void(const std::string& type, const platform::PlistValue& step)>& visit);
 
 inline const platform::PlistValue::Array* modelProcessSteps(const platform::PlistValue& order,
                                                             const std::string& modelName) {

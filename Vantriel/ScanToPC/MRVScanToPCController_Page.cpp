@@ -50,23 +50,14 @@ std::vector<std::int64_t> MRVScanToPCController::processOrderActions(std::uint32
     std::vector<std::int64_t> actions;
     const auto order = readModulePropertyList("IP_Order_ScanToPC");
     const auto* steps = order ? modelProcessSteps(*order, model) : nullptr;
-    for (const auto& step : steps ? *steps : PlistValue::Array{}) {
-        if (step.asDictionary() && step.asDictionary()->empty()) continue;
-        const auto* typeValue = step.find("type");
-        if (!typeValue || !typeValue->asString() || typeValue->asString()->empty()) break;
-        const std::string& type = *typeValue->asString();
+    forEachProcessStep(steps, [&](const std::string& type, const PlistValue& step) {
         if (type == "kIPProcessIDScale") {
             if (scale) actions.push_back(kActionScale);
         } else if (type == "kIPProcessIDSharpness") {
             addSharpnessStep(step, mImageFilterType(), imageType, res, model, params, actions);
         } else if (type == "kIPProcessIDExposure") {
-            params.setExposureEntries(256);
-            params.setImageType(imageType);
-            auto table = Tables::
-                getAutoExposureTable_withImageType_withResolution_withSRGBConversion_forModelName(
-                    mBGRemovalType(), imageType, res, mSRGBConversion(), model);
-            params.setExposureLutTable(table.value_or(std::vector<std::uint8_t>{}));
-            if (table && !table->empty()) actions.push_back(kActionExposure);
+            addExposureStep(mBGRemovalType(), imageType, res, mSRGBConversion(), model, params,
+                            actions);
         } else if (type == "kIPProcessIDBrightnessContrast") {
             params.setBrigthnessContrastEntries(256);
             auto table = Tables::
@@ -87,11 +78,9 @@ std::vector<std::int64_t> MRVScanToPCController::processOrderActions(std::uint32
                 actions.push_back(kActionEraseFrame);
             }
         }
-    }
-    if (scale && std::find(actions.begin(), actions.end(), kActionScale) == actions.end()) {
+    });
+    if (putScaleFirstWhenMissing(scale, actions))
         MRV_LOG_ERROR("IP_Order_ScanToPC file lack setting KEL_ORDER_TYPE_SCALE setting");
-        actions.insert(actions.begin(), kActionScale);
-    }
     return actions;
 }
 

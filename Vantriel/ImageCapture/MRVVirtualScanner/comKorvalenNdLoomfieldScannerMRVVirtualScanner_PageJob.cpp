@@ -1,13 +1,11 @@
 // The image-processing job of one page: its parameters from the scan geometry, its actions
 // from the model's "IP_Order_ScanDriver" entry with the model's tone and sharpness tables, and
 // the turn of feeder pages by their stored orientation.
-#include <algorithm>
 #include <cstdio>
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKImageProcess/MRVSIPWrapper.h"
 #include "Logger/Logger.h"
-#include "Vantriel/Common/MRVDeviceDependFunction/comKorvalenNdLoomfieldScannerMRVDeviceDependFunction.h"
 #include "Vantriel/ImageCapture/MRVModuleResources.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
 #include "Vantriel/ImageCapture/MRVProcessOrder.h"
@@ -16,26 +14,18 @@
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
 using SIPWrapper = comKorvalenNdLoomfieldScannerMRVSIPWrapper;
 using SIPParams = comKorvalenNdLoomfieldScannerMRVSIPParams;
-using Tables = comKorvalenNdLoomfieldScannerMRVDeviceDependFunction;
 using platform::PlistValue;
 
 namespace {
 
-void addExposure(const PlistValue& step, std::int32_t imageType, std::int32_t resolution,
-                 const std::string& modelName, SIPParams& params,
-                 std::vector<std::int64_t>& actions) {
-    params.setExposureEntries(256);
-    params.setImageType(imageType);
+// The step's own background-removal level (0 without one).
+std::int32_t exposureLevel(const PlistValue& step) {
     std::int32_t level = 0;
     if (const auto value = plistNumber(step.find("defaultBkgRemoval"))) {
         level = static_cast<std::int32_t>(*value);
         MRV_LOG_DEBUGF("defaultBkgRemoval from plist : %d", level);
     }
-    auto table =
-        Tables::getAutoExposureTable_withImageType_withResolution_withSRGBConversion_forModelName(
-            level, imageType, resolution, false, modelName);
-    params.setExposureLutTable(table.value_or(std::vector<std::uint8_t>{}));
-    if (table && !table->empty()) actions.push_back(kActionExposure);
+    return level;
 }
 
 // 180 degrees more, kept within 0..359.
@@ -92,20 +82,17 @@ std::shared_ptr<SIPWrapper> VirtualScanner::prepareKEL_AtTheBeginOfEachPage_with
     const auto resolution = static_cast<std::int32_t>(settings.resolutionX);
     const auto order = readModulePropertyList("IP_Order_ScanDriver");
     const auto* steps = order ? modelProcessSteps(*order, modelName_) : nullptr;
-    for (const auto& step : steps ? *steps : PlistValue::Array{}) {
-        if (step.asDictionary() && step.asDictionary()->empty()) continue;
-        const auto* type = step.find("type");
-        if (!type || !type->asString() || type->asString()->empty()) break;
-        if (*type->asString() == "kIPProcessIDScale") {
+    forEachProcessStep(steps, [&](const std::string& type, const PlistValue& step) {
+        if (type == "kIPProcessIDScale") {
             if (scale) actions.push_back(kActionScale);
-        } else if (*type->asString() == "kIPProcessIDSharpness") {
+        } else if (type == "kIPProcessIDSharpness") {
             addSharpnessStep(step, 1, imageType, resolution, modelName_, *params, actions);
-        } else if (*type->asString() == "kIPProcessIDExposure") {
-            addExposure(step, imageType, resolution, modelName_, *params, actions);
+        } else if (type == "kIPProcessIDExposure") {
+            addExposureStep(exposureLevel(step), imageType, resolution, false, modelName_, *params,
+                            actions);
         }
-    }
-    if (scale && std::find(actions.begin(), actions.end(), kActionScale) == actions.end())
-        actions.insert(actions.begin(), kActionScale);
+    });
+    putScaleFirstWhenMissing(scale, actions);
 
     std::int32_t angle = 0;
     if (settings.scanMode == kMRVScanModeFeeder && !isDocumentUTI_ICA_RAW()) {
