@@ -35,7 +35,7 @@ MRVScanToPCController::MRVScanToPCController()
 
 // Waits for the worker, then removes the job's temporary page files.
 MRVScanToPCController::~MRVScanToPCController() {
-    alive_.reset();
+    dropPendingWork();
     requestCancelScanThread();
     if (worker_ && worker_->joinable()) worker_->join();
     dropPageJob();

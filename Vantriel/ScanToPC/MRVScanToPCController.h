@@ -180,6 +180,11 @@ protected:
     void setUserRequestCancel(bool cancel);
     // Work for the main thread that is dropped when the controller has gone.
     MoreWork onMainThreadWhileAlive(std::function<void(MRVScanToPCController&)> work);
+    // Held weakly by callbacks that must reach the controller only while it stands.
+    std::weak_ptr<MRVScanToPCController*> aliveToken() const { return alive_; }
+    // Drops that work and ends those callbacks; a derived class calls it first in its
+    // destructor.
+    void dropPendingWork() { alive_.reset(); }
 
 private:
     struct Pages;

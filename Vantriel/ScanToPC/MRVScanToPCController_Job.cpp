@@ -61,8 +61,7 @@ std::unique_ptr<MRVScanToPCController::Engine> MRVScanToPCController::GetScanExe
 
 MRVScanToPCController::MoreWork MRVScanToPCController::onMainThreadWhileAlive(
     std::function<void(MRVScanToPCController&)> work) {
-    std::weak_ptr<MRVScanToPCController*> alive = alive_;
-    return [alive, work = std::move(work)] {
+    return [alive = aliveToken(), work = std::move(work)] {
         if (auto self = alive.lock()) work(**self);
     };
 }

@@ -33,6 +33,11 @@ void putAtMenuLevel(QWidget& window) {
     if (shown) window.show();
 }
 
+// Callbacks hold the job controller's token; every controller they reach is a window one.
+MRVScanToPCWindowController& windowControllerOf(MRVScanToPCController& controller) {
+    return static_cast<MRVScanToPCWindowController&>(controller);
+}
+
 }  // namespace
 
 // The platform window controller of the layout; its load is the controller's.
@@ -60,11 +65,12 @@ void MRVScanToPCWindowController::installFactory() {
 }
 
 MRVScanToPCWindowController::MRVScanToPCWindowController(std::string windowNibName)
-    : window_(std::make_unique<Window>(*this, std::move(windowNibName))),
-      self_(std::make_shared<MRVScanToPCWindowController*>(this)) {}
+    : window_(std::make_unique<Window>(*this, std::move(windowNibName))) {}
 
 MRVScanToPCWindowController::~MRVScanToPCWindowController() {
-    self_.reset();
+    // The notice, the button and the sheet's completion reach this controller only while it
+    // stands: the window and its sheet may go while it goes.
+    dropPendingWork();
     NotificationCenter::defaultCenter().removeObserver(this);
     {
         std::lock_guard lock(mainBundleLock());
@@ -94,9 +100,9 @@ void MRVScanToPCWindowController::awakeFromNib() {
         currentAlert_.reset();
         bDeviceClosed_ = false;
     }
-    std::weak_ptr<MRVScanToPCWindowController*> self = self_;
+    const auto self = aliveToken();
     NotificationCenter::defaultCenter().addObserver(this, kDeviceClosed, [self](const auto&) {
-        if (auto alive = self.lock()) (*alive)->deviceClosed();
+        if (auto alive = self.lock()) windowControllerOf(**alive).deviceClosed();
     });
     QWidget& window = *window_->window();
     progressIndicator_ = window_->outlet<QProgressBar>("progressIndicator");
@@ -108,7 +114,8 @@ void MRVScanToPCWindowController::awakeFromNib() {
             QString::fromStdString(scanToPCLocalizedString("Cancel.ButtonTitle", "Cancel", "UI")));
         QObject::connect(progressCancelButton_, &QPushButton::clicked, progressCancelButton_,
                          [self] {
-                             if (auto alive = self.lock()) (*alive)->btnCancel(true);
+                             if (auto alive = self.lock())
+                                 windowControllerOf(**alive).btnCancel(true);
                          });
         progressCancelButton_->setEnabled(true);
         progressCancelButton_->update();
@@ -163,9 +170,8 @@ void MRVScanToPCWindowController::btnCancel(bool fromCancelButton) {
             MRV_LOG_ERROR("ScanToPC: bDeviceClosed == true; do not show error alert -> quit now");
         } else if (alert) {
             currentAlert_ = alert;
-            std::weak_ptr<MRVScanToPCWindowController*> self = self_;
-            alert->beginSheetModalForWindow(*window_->window(), [self](auto code) {
-                if (auto alive = self.lock()) (*alive)->alertDidEnd(code);
+            alert->beginSheetModalForWindow(*window_->window(), [self = aliveToken()](auto code) {
+                if (auto alive = self.lock()) windowControllerOf(**alive).alertDidEnd(code);
             });
             return;
         }

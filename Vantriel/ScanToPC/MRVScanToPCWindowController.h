@@ -61,9 +61,6 @@ private:
     // Both under the main bundle lock (mainBundleLock).
     std::shared_ptr<platform::ui::Alert> currentAlert_;
     bool bDeviceClosed_ = false;
-    // Sheet completions and button actions hold a weak reference: the window and its sheet may
-    // go while this controller goes.
-    std::shared_ptr<MRVScanToPCWindowController*> self_;
 };
 
 // The process-wide lock around the error sheet and the device-closed handling.
