@@ -69,9 +69,10 @@ void MRVPreferencePane::connectOutlet(const std::string& name, QObject& object) 
 }
 
 QWidget* MRVPreferencePane::loadMainView() {
+    // The base class has already asked assignMainView for the view.
     QWidget* view = NSPreferencePane::loadMainView();
     awakeFromNib();
-    return view == nullptr ? nullptr : assignMainView();
+    return view;
 }
 
 void MRVPreferencePane::awakeFromNib() {
@@ -87,7 +88,6 @@ void MRVPreferencePane::awakeFromNib() {
 }
 
 QWidget* MRVPreferencePane::assignMainView() {
-    if (_deviceNameList != nullptr) _deviceNameList->setDelegate(this);
     if (_data == nullptr || _main_View == nullptr) return mainView();
     setMainView(_main_View);
     _passwordField = dynamic_cast<platform::ui::TextField*>(
