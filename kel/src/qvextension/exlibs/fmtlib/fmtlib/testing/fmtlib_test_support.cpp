@@ -1,15 +1,16 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/testing/ShellCommand.h"
 
 namespace fmtlib_testing {
 
@@ -38,15 +39,9 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 std::string run_command(const std::string& command, int* status) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
-    std::string out;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int rc = pclose(pipe);
-    if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    auto result = shell_test::runCommand(command);
+    if (status != nullptr) *status = result.status;
+    return std::move(result.output);
 }
 
 namespace {
