@@ -285,6 +285,24 @@ TEST_P(EmulatorTransfers, DeviceInformationAndSettingPage) {
     EXPECT_TRUE(paper);
 }
 
+// An address with its zone, through the loopback: the device reads the Host field strictly.
+TEST(EmulatorNetwork, ScopedIPv6AddressIsSentInTheFormADeviceReads) {
+    DeviceEmulator device(EmulatorConfig{});
+    device_emulator::HttpFrontEnd http(device);
+    std::string error;
+    const auto port = http.start(0, true, &error);
+    ASSERT_TRUE(port) << error;
+    _MRVDeviceInfor record{};
+    record.type = kMRVDeviceTypeNetwork;
+    // The zone as an index: a name is looked up only for link-local addresses.
+    std::snprintf(record.ip, sizeof record.ip, "[::1%%1]:%u", *port);
+    Engine engine(record);
+    comKorvalenNdLoomfieldScannerMRVDeviceCapacity capacity;
+    EXPECT_TRUE(engine.getDeviceInformation(&capacity));
+    EXPECT_EQ(capacity.measureUnitDivisor(), 1200);
+    http.stop();
+}
+
 TEST_P(EmulatorTransfers, AddressBookDownloadIsDecrypted) {
     EmulatedScanner scanner(GetParam(), EmulatorConfig{}, _MRVDeviceInfor{});
     _MRVCommandPABDOWNLOADParam param{};

@@ -11,6 +11,7 @@
 #include "Listernak/Common/MacUtilities/URLUtilities.h"
 #include "Listernak/DeviceAccess/PABBytes.h"
 #include "platform/cf/CFText.h"
+#include "platform/http/EmbeddedScope.h"
 #include "platform/http/HttpReadStream.h"
 
 namespace {
@@ -87,7 +88,9 @@ IPTransport::IPTransport(const char* address, bool forAddressBook, bool isPlov)
     const MacUtilities::AutoCFString url(MacUtilities::BuildURLString(scheme, host, 0, path));
     const auto text = url.IsNull() ? std::nullopt : platform::cf::toText(url);
     if (!text || !platform::http::parseURL(*text)) THROW_ERROR_CODE(memFullErr);
-    url_ = *text;
+    // The builder writes a link-local zone inside the address; the HOST field and the request
+    // want it in the standard form, "[fe80::...%25index]".
+    url_ = platform::http::urlWithEmbeddedScopeUndone(*text);
     netLocation_ = NetLocationOf(url_);
 }
 

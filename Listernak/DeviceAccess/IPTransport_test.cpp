@@ -11,6 +11,7 @@
 #include "Listernak/DeviceAccess/testing/EmulatedDevice.h"
 #include "Listernak/DeviceAccess/testing/ScriptedTransport.h"
 #include "platform/http/testing/ScriptedHttpServer.h"
+#include "tools/device-emulator/HostField.h"
 #include "tools/testnet/testing/ServerProcess.h"
 
 namespace {
@@ -323,6 +324,11 @@ TEST_F(IPTransportTest, AddressesAndFixedTexts) {
     EXPECT_EQ(IPTransport("printer.local", false, false).RequestURL(),
               "http://printer.local/aio-svc/scan");
     EXPECT_TRUE(IPTransport("::1", false, false).IsDeviceConfigured());
+    // A link-local address: the URL and the HOST field it gives write the zone as a device
+    // reads it, in brackets after "%25".
+    const std::string scoped = IPTransport("fe80::1%lo", false, false).RequestURL();
+    EXPECT_EQ(scoped, "http://[fe80::1%251]/aio-svc/scan");
+    EXPECT_TRUE(device_emulator::isWellFormedHost(scoped.substr(7, scoped.find('/', 7) - 7)));
     for (const char* bad : {"", "a b", "host/evil", "x@y"}) {
         EXPECT_EQ(CodeOf([&] { IPTransport transport(bad, false, false); }), -108) << bad;
     }

@@ -1,5 +1,7 @@
 #include "platform/http/HttpMessage.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 #include <charconv>
 
@@ -9,6 +11,51 @@ const std::string* findField(const HeaderFields& fields, std::string_view name) 
     for (const auto& [n, v] : fields)
         if (n == name) return &v;
     return nullptr;
+}
+
+namespace {
+
+// "[address%25zone]", the zone's characters other than the unreserved ones percent-encoded.
+std::string bracketedLiteral(std::string_view address, std::string_view zone) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "[" + std::string(address);
+    if (!zone.empty()) out += "%25";
+    for (const char c : zone) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        }
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+std::string hostFieldForAddress(std::string_view address) {
+    std::string_view literal = address;
+    std::string_view rest;
+    const bool bracketed = address.starts_with('[');
+    if (bracketed) {
+        const auto close = address.find(']');
+        if (close == std::string_view::npos) return std::string(address);
+        literal = address.substr(1, close - 1);
+        rest = address.substr(close + 1);
+    }
+    const auto percent = literal.find('%');
+    const std::string bare(literal.substr(0, percent));
+    in6_addr parsed{};
+    if (::inet_pton(AF_INET6, bare.c_str(), &parsed) != 1) return std::string(address);
+    std::string_view zone =
+        percent == std::string_view::npos ? std::string_view() : literal.substr(percent + 1);
+    // Inside brackets the zone may already follow "%25".
+    if (bracketed && zone.starts_with("25") && zone.size() > 2) {
+        return "[" + std::string(literal) + "]" + std::string(rest);
+    }
+    return bracketedLiteral(bare, zone) + std::string(rest);
 }
 
 std::optional<ParsedURL> parseURL(std::string_view url) {
@@ -94,7 +141,16 @@ bool hasFieldIgnoringCase(const HeaderFields& fields, std::string_view name) {
 std::vector<std::uint8_t> serializeRequest(const Request& request, const ParsedURL& url) {
     std::string head = request.method + " " + url.target + " HTTP/1.1\r\n";
     if (!hasFieldIgnoringCase(request.headers, "Host")) {
-        head += "Host: " + (url.bracketed ? "[" + url.host + "]" : url.host);
+        if (url.bracketed) {
+            const std::string_view host = url.host;
+            const auto percent = host.find('%');
+            head += "Host: " +
+                    bracketedLiteral(host.substr(0, percent), percent == std::string_view::npos
+                                                                  ? std::string_view()
+                                                                  : host.substr(percent + 1));
+        } else {
+            head += "Host: " + url.host;
+        }
         if (url.port != 80) head += ":" + std::to_string(url.port);
         head += "\r\n";
     }

@@ -60,6 +60,12 @@ struct ParsedURL {
     bool bracketed = false;
 };
 
+// The Host field for a host as a caller or a device record writes it ("fe80::1%eth0",
+// "[fe80::1%eth0]:8080", "192.0.2.1:80", a name): an IPv6 address in brackets with its zone
+// after "%25" (RFC 6874), the zone's other characters percent-encoded (inside brackets, a zone
+// already after "%25" is kept); anything else as given.
+std::string hostFieldForAddress(std::string_view address);
+
 // Only "http" URLs; none for anything malformed.
 std::optional<ParsedURL> parseURL(std::string_view url);
 

@@ -84,6 +84,40 @@ TEST(HttpMessageTest, SerializesFieldsInOrderWithLength) {
     EXPECT_FALSE(fieldsAreClean({{"Bad:Name", "v"}}));
 }
 
+// Host carries an IPv6 literal in brackets and its zone after "%25", whether the caller names
+// the host or the URL gives it.
+TEST(HttpMessageTest, HostFieldOfIPv6AddressesAndZones) {
+    struct Case {
+        const char* address;
+        const char* field;
+    } cases[] = {
+        {"fe80::1%eth0", "[fe80::1%25eth0]"},
+        {"fe80::1%2", "[fe80::1%252]"},
+        {"[fe80::1%eth0]:8080", "[fe80::1%25eth0]:8080"},
+        {"[fe80::1%25eth0]:8080", "[fe80::1%25eth0]:8080"},
+        {"fe80::1%a b", "[fe80::1%25a%20b]"},
+        {"2001:db8::1", "[2001:db8::1]"},
+        {"[::1]:80", "[::1]:80"},
+        {"192.0.2.1", "192.0.2.1"},
+        {"192.0.2.1:8080", "192.0.2.1:8080"},
+        {"printer.local", "printer.local"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostFieldForAddress(c.address), c.field) << c.address;
+
+    Request r;
+    for (const auto& [url, line] :
+         {std::pair{"http://[fe80::1%25lo]:8080/p", "Host: [fe80::1%25lo]:8080\r\n"},
+          std::pair{"http://[fe80::1%lo]/p", "Host: [fe80::1%25lo]\r\n"},
+          std::pair{"http://[::1]/p", "Host: [::1]\r\n"},
+          std::pair{"http://printer:81/p", "Host: printer:81\r\n"}}) {
+        r.url = url;
+        const auto bytes = serializeRequest(r, *parseURL(r.url));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+                  std::string("GET /p HTTP/1.1\r\n") + line + "\r\n")
+            << url;
+    }
+}
+
 // Records what a URL connection reports and stops the run loop at its end.
 struct Recorder : UrlConnectionDelegate {
     std::optional<Response> response;

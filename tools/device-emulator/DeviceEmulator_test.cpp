@@ -1096,7 +1096,8 @@ std::string exchangeRaw(std::uint16_t port, const std::string& request) {
 }
 
 // The interface library's request form: field "HOST", media type "Multipart/Related".
-std::string upperCaseRequest(const Bytes& block) {
+std::string upperCaseRequest(const Bytes& block, const std::string& target = "/aio-svc/scan",
+                             const std::string& hostLine = "HOST: 127.0.0.1\r\n") {
     const std::string b = "uuid:0a1b2c3d-0000-1111-2222-333344445555";
     const std::string body =
         "--" + b +
@@ -1108,12 +1109,53 @@ std::string upperCaseRequest(const Bytes& block) {
         "\r\nContent-ID: <id1>\r\n"
         "Content-Transfer-Encoding: binary\r\n\r\n" +
         std::string(block.begin(), block.end()) + "\r\n--" + b + "--\r\n";
-    return "POST /aio-svc/scan HTTP/1.1\r\nHOST: 127.0.0.1\r\nUser-Agent: ScanIPTrans\r\n"
-           "Content-Type: Multipart/Related;boundary=\"" +
-           b +
+    return "POST " + target + " HTTP/1.1\r\n" + hostLine +
+           "User-Agent: ScanIPTrans\r\nContent-Type: Multipart/Related;boundary=\"" + b +
            "\";start=\"<id0>\";"
            "start-info=\"text/xml\";type=\"application/xop+xml\"\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A link-local address goes in brackets with its zone after "%25"; a strict device refuses
+// the other spellings before it reads the command.
+TEST(DeviceEmulatorHttp, HostFieldIsReadAsAStrictDeviceReadsIt) {
+    DeviceEmulator device({});
+    HttpFrontEnd http(device);
+    const auto port = http.start(0, false, nullptr);
+    ASSERT_TRUE(port);
+    struct Case {
+        std::string target;
+        std::string hostLine;
+        bool accepted;
+    } cases[] = {
+        {"/aio-svc/scan", "Host: 127.0.0.1:8080\r\n", true},
+        {"/aio-svc/scan", "Host: printer.local\r\n", true},
+        {"/aio-svc/scan", "Host: [::1]\r\n", true},
+        {"/aio-svc/scan", "Host: [fe80::1%25eth0]\r\n", true},
+        {"/aio-svc/scan", "host: [fe80::1%252]:80\r\n", true},
+        {"http://[fe80::1%25eth0]/aio-svc/scan", "Host: [fe80::1%25eth0]\r\n", true},
+        {"/aio-svc/scan", "Host: fe80::1%eth0\r\n", false},
+        {"/aio-svc/scan", "Host: [fe80::1%eth0]\r\n", false},
+        {"/aio-svc/scan", "Host: [fe80::1%25]\r\n", false},
+        {"/aio-svc/scan", "Host: 2001:db8::1\r\n", false},
+        // The interface index written inside the address: no device has that address.
+        {"/aio-svc/scan", "Host: [fe80:2:0:0:0:0:0:1]\r\n", false},
+        {"/aio-svc/scan", "Host: [fe80::1%25eth0]:x\r\n", false},
+        {"/aio-svc/scan", "Host: \r\n", false},
+        {"/aio-svc/scan", "", false},
+        {"http://fe80::1%eth0/aio-svc/scan", "Host: [fe80::1%25eth0]\r\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string response =
+            exchangeRaw(*port, upperCaseRequest(command(0, 0x12), c.target, c.hostLine));
+        if (c.accepted) {
+            EXPECT_THAT(response, ::testing::StartsWith("HTTP/1.1 200 ")) << c.hostLine;
+        } else {
+            EXPECT_THAT(response, ::testing::StartsWith("HTTP/1.1 400 ")) << c.hostLine;
+            EXPECT_THAT(response, HasSubstr("bad Host")) << c.hostLine;
+        }
+    }
+    http.stop();
 }
 
 TEST(DeviceEmulatorHttp, ReplyDataFormsAndSessionFullInsideA200) {

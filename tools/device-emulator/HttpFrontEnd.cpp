@@ -15,6 +15,8 @@
 #include <memory>
 #include <random>
 
+#include "tools/device-emulator/HostField.h"
+
 namespace device_emulator {
 namespace {
 
@@ -397,8 +399,10 @@ void HttpFrontEnd::serve(int fd) {
     const std::string method(requestLine.substr(0, sp1));
     // A copy: reading the body below may move the received bytes.
     std::string target(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
+    std::string authority;
     if (const std::size_t scheme = target.find("://"); scheme != std::string_view::npos) {
         const std::size_t slash = target.find('/', scheme + 3);
+        authority = target.substr(scheme + 3, slash - scheme - 3);
         target = slash == std::string_view::npos ? "/" : target.substr(slash);
     }
 
@@ -451,6 +455,13 @@ void HttpFrontEnd::serve(int fd) {
         body = data.substr(cursor, length);
     }
 
+    // HTTP/1.1 asks for a Host field; a device parses it, and a malformed one is refused.
+    const auto host = headers.find("host");
+    if (host == headers.end() || !isWellFormedHost(host->second) ||
+        (!authority.empty() && !isWellFormedHost(authority))) {
+        reply(plainResponse(400, "text/plain", "bad Host\n"));
+        return;
+    }
     if (method != "POST") {
         reply(plainResponse(405, "text/plain", "POST only\n"));
         return;

@@ -25,7 +25,7 @@ std::optional<std::string> MRVSoapServiceURL(std::string_view address, bool forA
 platform::http::HeaderFields MRVSoapHeaderFields(std::string_view address,
                                                  std::string_view boundary) {
     return {
-        {"Host", std::string(address)},
+        {"Host", platform::http::hostFieldForAddress(address)},
         {"User-Agent", std::string(kMRVSoapUserAgent)},
         {"Content-Type", "Multipart/Related;boundary=\"" + std::string(boundary) +
                              "\";start=\"<id0>\";start-info=\"text/xml\";type=\"application/"

@@ -21,7 +21,8 @@ std::string MRVMakeSoapBoundary();
 // "http://<address>/" and the service path; none when the address gives no URL text.
 std::optional<std::string> MRVSoapServiceURL(std::string_view address, bool forAddressBook);
 
-// Host, User-Agent, Content-Type (with the boundary), Accept-Language, Accept-Encoding.
+// Host (the address; an IPv6 one in brackets, its zone after "%25"), User-Agent, Content-Type
+// (with the boundary), Accept-Language, Accept-Encoding.
 platform::http::HeaderFields MRVSoapHeaderFields(std::string_view address,
                                                  std::string_view boundary);
 

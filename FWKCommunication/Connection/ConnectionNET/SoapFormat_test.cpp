@@ -90,11 +90,14 @@ TEST(SoapRequestTest, BuildsUrlAndFieldsFromTheRecord) {
         const char* ip;
         bool addressBook;
         const char* url;
+        const char* host;
     } cases[] = {
-        {"192.168.1.5", false, "http://192.168.1.5/aio-svc/scan"},
-        {"192.168.1.5", true, "http://192.168.1.5/aio-svc/abook"},
-        {"2001:db8::1", false, "http://[2001:db8:0:0:0:0:0:1]/aio-svc/scan"},
-        {"printer.local", true, "http://printer.local/aio-svc/abook"},
+        {"192.168.1.5", false, "http://192.168.1.5/aio-svc/scan", "192.168.1.5"},
+        {"192.168.1.5", true, "http://192.168.1.5/aio-svc/abook", "192.168.1.5"},
+        {"2001:db8::1", false, "http://[2001:db8:0:0:0:0:0:1]/aio-svc/scan", "[2001:db8::1]"},
+        // The zone of a link-local address: "%25" inside the brackets.
+        {"fe80::1%lo", false, "http://[fe80:1:0:0:0:0:0:1]/aio-svc/scan", "[fe80::1%25lo]"},
+        {"printer.local", true, "http://printer.local/aio-svc/abook", "printer.local"},
     };
     const Bytes block = {1, 2, 3};
     for (const auto& c : cases) {
@@ -105,7 +108,7 @@ TEST(SoapRequestTest, BuildsUrlAndFieldsFromTheRecord) {
         EXPECT_EQ(req->method, "POST");
         EXPECT_EQ(req->url, c.url);
         ASSERT_EQ(req->headers.size(), 5u);
-        EXPECT_EQ(*platform::http::findField(req->headers, "Host"), c.ip);
+        EXPECT_EQ(*platform::http::findField(req->headers, "Host"), c.host);
         EXPECT_EQ(*platform::http::findField(req->headers, "User-Agent"), "ScanIPTrans");
         EXPECT_EQ(*platform::http::findField(req->headers, "Accept-Language"), "en-us");
         EXPECT_EQ(*platform::http::findField(req->headers, "Accept-Encoding"), "identity");
