@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Common/MRVSecureWipe.h"
 #include "platform/http/EmbeddedScope.h"
 
 namespace platform::http {
@@ -42,7 +43,18 @@ const std::uint8_t* findCRLF(const std::uint8_t* b, const std::uint8_t* e) {
 
 HttpExchange::HttpExchange(Request request) : request_(std::move(request)) {}
 
-HttpExchange::~HttpExchange() { abort(); }
+HttpExchange::~HttpExchange() {
+    abort();
+    wipeRequestBody();
+}
+
+// The body may be an encrypted command block: no copy of it outlives its use.
+void HttpExchange::wipeRequestBody() {
+    mfp::secureWipe(request_.body);
+    request_.body = {};
+    mfp::secureWipe(out_);
+    out_ = {};
+}
 
 void HttpExchange::abort() {
     if (fd_ >= 0) ::close(fd_);
@@ -78,6 +90,8 @@ bool HttpExchange::start() {
         return false;
     }
     out_ = serializeRequest(request_, *url);
+    mfp::secureWipe(request_.body);
+    request_.body = {};
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -162,8 +176,7 @@ void HttpExchange::doSend() {
         fail(kErrorNetworkConnectionLost, errno, "The network connection was lost.");
         return;
     }
-    out_.clear();
-    out_.shrink_to_fit();
+    wipeRequestBody();
     state_ = State::ReadingHead;
 }
 

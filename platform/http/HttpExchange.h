@@ -45,6 +45,7 @@ public:
 
 private:
     void fail(int code, int posixError, std::string description);
+    void wipeRequestBody();
     bool tryConnectNext();
     void finishConnect();
     void doSend();

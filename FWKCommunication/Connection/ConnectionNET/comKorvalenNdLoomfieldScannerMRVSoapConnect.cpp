@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
 #include "FWKCommunication/Connection/ConnectionNET/MRVSoapRequestFormat.h"
 #include "FWKCommunication/Connection/ConnectionNET/MRVUtf8.h"
@@ -160,6 +161,8 @@ bool comKorvalenNdLoomfieldScannerMRVSoapConnect::exchange(
             comKorvalenNdLoomfieldScannerMRVHttpUrlConnection engine;
             status = engine.sendRequest_with_timeoutToDataAvailable_with_timeout(
                 *request, t.timeToDataAvailable, t.overallTimeout);
+            // The body holds the command block; the HTTP layer wipes only the copy it sent.
+            mfp::secureWipe(request->body);
             header = engine.responseHeader();
             received = engine.responseData();
         } else {
