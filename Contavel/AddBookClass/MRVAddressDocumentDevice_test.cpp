@@ -592,6 +592,11 @@ TEST_F(DeviceRoad, ProgressStartThatShowsNothingDoesNotHangItsWorker) {
     });
     document.progressShowStart_andBundle_enableCancel_isIndeterminate("Reading", {}, true, true);
     ASSERT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // The wait answers from the state it is woken for, not from a timed poll.
+    document.progressShowStart_andBundle_enableCancel_isIndeterminate("Reading", {}, true, true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) document.waitTillProgressDialogShow();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     // Without a window the worker's calls do nothing, and a later end is harmless.
     document.progressShowEnd();
     EXPECT_FALSE(document.progressShowIfHasReqCancel());

@@ -1,9 +1,6 @@
 // The document as the facade's password and progress delegate. The progress window runs
 // application-modally on the main thread while the operation's worker waits for it to show,
 // updates it and ends it from its own thread.
-#include <chrono>
-#include <thread>
-
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
 #include "FWKCTVCommon/Classes/MRVDialogLock.h"
 #include "FWKCTVCommon/Classes/MRVPasswordDialogController.h"
@@ -52,6 +49,7 @@ void MRVAddressDocument::progressShowStart_andBundle_enableCancel_isIndeterminat
         if (window == nullptr) {
             MRV_LOG_ERROR("input param invalid");
             progressStartFailed_ = true;
+            mrvDialogStateChanged().notify_all();
             return;
         }
     }
@@ -60,12 +58,10 @@ void MRVAddressDocument::progressShowStart_andBundle_enableCancel_isIndeterminat
 }
 
 void MRVAddressDocument::waitTillProgressDialogShow() {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        std::lock_guard lock(mrvDialogLock());
-        if (progressStartFailed_) return;
-        if (processDialog_ && processDialog_->isShowing()) return;
-    }
+    std::unique_lock lock(mrvDialogLock());
+    mrvDialogStateChanged().wait(lock, [this] {
+        return progressStartFailed_ || (processDialog_ && processDialog_->isShowing());
+    });
 }
 
 void MRVAddressDocument::progressShowUpdateWithPercent(float percent) {

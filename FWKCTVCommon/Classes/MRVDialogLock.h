@@ -4,6 +4,10 @@
 // while the window sets itself up under it.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 
 std::recursive_mutex& mrvDialogLock();
+// Notified, under the lock, whenever a window's shown state or a failed start changes; a
+// worker waiting for a window waits on it with the lock held once.
+std::condition_variable_any& mrvDialogStateChanged();

@@ -67,6 +67,7 @@ bool MRVProgressDialogController::isShowing() const {
 void MRVProgressDialogController::setIsShowing(bool showing) {
     std::lock_guard lock(mrvDialogLock());
     isShowing_ = showing;
+    mrvDialogStateChanged().notify_all();
 }
 
 bool MRVProgressDialogController::userRequestCancel() const {
