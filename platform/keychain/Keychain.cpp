@@ -1,8 +1,8 @@
 #include "platform/keychain/Keychain.h"
 
-#include <string.h>
-
 #include <atomic>
+
+#include "Common/MRVSecureWipe.h"
 
 namespace platform::keychain {
 namespace {
@@ -19,7 +19,7 @@ void SecretText::assign(std::string_view text) {
 }
 
 void SecretText::wipe() {
-    if (text_.capacity() > 0) ::explicit_bzero(text_.data(), text_.capacity());
+    mfp::secureWipe(text_.data(), text_.capacity());
     text_.clear();
 }
 
