@@ -197,7 +197,7 @@ private:
     std::int32_t mergePages();
     std::int32_t runScan();
     void endScanning();
-    bool startPage(_MRVScanParams settings);
+    bool startPage(const _MRVScanParams& settings);
     std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPParams> pageParameters(
         const _MRVScanParams& settings);
     void pushRows(std::span<const std::uint8_t> data);

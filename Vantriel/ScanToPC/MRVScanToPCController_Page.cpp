@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Common/MRVSecureWipe.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "FWKImageProcess/MRVSIPWrapper.h"
@@ -123,7 +124,7 @@ std::shared_ptr<SIPParams> MRVScanToPCController::pageParameters(const _MRVScanP
     return params;
 }
 
-bool MRVScanToPCController::startPage(_MRVScanParams settings) {
+bool MRVScanToPCController::startPage(const _MRVScanParams& settings) {
     if (Log_SupportExportRawDeviceFile()) {
         if (const auto base = Log_GenerateRawFilePathBaseOnTime(); base && !base->empty()) {
             dumpFileFromDevice_ =
@@ -216,6 +217,8 @@ void MRVScanToPCController::
     ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
         std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
         bool isPageFinish, bool* outNeedCancel) {
+    // This copy of the request holds the scan password.
+    const mfp::WipeOnExit wipePassword(settings.sPassword);
     if (isPageFirstData && !startPage(settings)) {
         MRV_LOG_ERROR("Error sipWrap");
         scanToPcErrorCode_ = kExportFileError;
