@@ -129,6 +129,8 @@ bool BaseControlTRAVWatermark::PreparePreferenceText(TextBuffer text, std::strin
         return false;
     }
     *result = false;
+    // Either store keeps its values in clear text: a password is never remembered there.
+    if (ctrlDataAccessInfoPtr->kind == kAccessKindPassword) return false;
     if (ctrlDataBlkPtr.empty()) return false;
     // Only administrators write the preferences of any user.
     if (userNameinPreference != platform::kCFPreferencesCurrentUser && !IsUserAdmin()) {

@@ -121,6 +121,18 @@ TEST_F(PerPrinterStore, AnyUserValuesAreWrittenOnlyByAdministrators) {
     EXPECT_EQ(settings.entries().size(), 1u);
 }
 
+// A password would lie in clear text in either store: the framework keeps none.
+TEST_F(PerPrinterStore, PasswordControlIsNeverRemembered) {
+    constexpr AccessInfo kPassword = {kAccessKindPassword, kAccessKindPassword, nullptr,
+                                      kPreferenceKey};
+    control->setAccessInfo(&kPassword);
+    control->setText("s3cret-pass");
+    EXPECT_FALSE(control->SetValueToPreferenceWithPrinterSettings());
+    EXPECT_FALSE(control->SetValueToPreference());
+    EXPECT_TRUE(settings.entries().empty());
+    EXPECT_FALSE(std::filesystem::exists(domainFile(platform::kCFPreferencesCurrentUser)));
+}
+
 TEST_F(PerPrinterStore, MissingKeyStoresNothingAndMissingPanelRefuses) {
     constexpr AccessInfo kNoKey = {0, 0, "Ticket", nullptr};
     control->setAccessInfo(&kNoKey);
