@@ -147,4 +147,33 @@ std::vector<std::uint8_t> CodeStream::bytes() const {
     return out;
 }
 
+std::vector<CodedStrip> empty_run_strips() {
+    constexpr int v0 = 0;
+    constexpr int horizontal = 4;
+    constexpr int pass = 5;
+    return {
+        // Line 0: an empty pair at the start, black 10..14; line 1 passes over the empty pair.
+        {"empty_pair_at_line_start", 64, 3,
+         CodeStream()
+             .mode(horizontal).white(0).black(0).mode(horizontal).white(10).black(5).mode(v0)
+             .mode(pass).mode(horizontal).white(20).black(4).mode(v0)
+             .mode(v0).mode(v0).mode(v0)
+             .bytes()},
+        // Line 0: black 5..7 and an empty black run at 10.
+        {"empty_black_run_in_line", 64, 3,
+         CodeStream()
+             .mode(horizontal).white(5).black(3).mode(horizontal).white(2).black(0).mode(v0)
+             .mode(v0).mode(v0).mode(v0).mode(v0)
+             .mode(v0).mode(v0).mode(v0).mode(v0)
+             .bytes()},
+        // Line 0: black 5..7 and 8..9 with an empty white run between them.
+        {"empty_white_run_in_line", 64, 3,
+         CodeStream()
+             .mode(horizontal).white(5).black(3).mode(horizontal).white(0).black(2).mode(v0)
+             .mode(v0).mode(v0).mode(v0)
+             .mode(v0).mode(v0).mode(v0)
+             .bytes()},
+    };
+}
+
 }  // namespace qvccitt_testing

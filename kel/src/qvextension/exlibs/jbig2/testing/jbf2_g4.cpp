@@ -51,3 +51,36 @@ std::vector<std::uint8_t> jbf2_g4_strip(const qvccitt_testing::BitPage& page) {
     unlink(path);
     return strip;
 }
+
+std::vector<std::uint8_t> jbf2_libtiff_g4_rows(const std::vector<std::uint8_t>& strip,
+                                               std::uint32_t width, std::uint32_t height) {
+    char path[] = "/tmp/jbf2_g4_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        return {};
+    }
+    close(fd);
+    const qvccitt_testing::BitPage page = qvccitt_testing::blank_page(width, height);
+    std::vector<std::uint8_t> rows(page.rows.size());
+    if (TIFF* tiff = TIFFOpen(path, "w"); tiff != nullptr) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFWriteRawStrip(tiff, 0, const_cast<std::uint8_t*>(strip.data()),
+                          static_cast<tmsize_t>(strip.size()));
+        TIFFClose(tiff);
+    }
+    TIFF* tiff = TIFFOpen(path, "r");
+    const bool read = tiff != nullptr && TIFFReadEncodedStrip(tiff, 0, rows.data(),
+                                                              static_cast<tmsize_t>(rows.size())) ==
+                                             static_cast<tmsize_t>(rows.size());
+    if (tiff != nullptr) {
+        TIFFClose(tiff);
+    }
+    unlink(path);
+    return read ? rows : std::vector<std::uint8_t>{};
+}
