@@ -43,9 +43,10 @@ QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& b
     : QVCCITTLineDecoder(bits, width, allocator),
       mode_decoder(&bits, mode_table(allocator), allocator, mode_end_value, qvccitt_invalid_value),
       changes_buffer(qvccitt_allocate_run_buffer(allocator, qvccitt_reference_buffer_bytes(width))),
-      changes(changes_buffer, changes_buffer == nullptr
-                                  ? 0
-                                  : static_cast<std::uint32_t>(qvccitt_reference_buffer_bytes(width) / 4)) {}
+      changes(changes_buffer,
+              changes_buffer == nullptr
+                  ? 0
+                  : static_cast<std::uint32_t>(qvccitt_reference_buffer_bytes(width) / 4)) {}
 
 QVCCITT2DLineDecoder::~QVCCITT2DLineDecoder() { QVCCITTFree(allocator, changes_buffer); }
 
