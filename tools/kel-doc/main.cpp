@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     }
     std::cerr
         << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
-           "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE[,THUMB.pnm]...\n"
+           "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE...\n"
            "       kel-doc pdf -o OUT [--linearized] [--creator TEXT] [--attr NAME=VALUE]...\n"
            "           [--temp-dir DIR] PAGE...\n";
     return 2;

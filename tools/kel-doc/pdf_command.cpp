@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kel/src/core/colorspace/public/kel_colorspace.h"
+#include "kel/src/core/jfif/public/kel_jfifinfo.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
@@ -17,6 +18,7 @@
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
+#include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 #include "kel/src/framework/manager/public/kel_blockworkflow.h"
 #include "kel/src/framework/manager/public/kel_mallocmemorymanager.h"
 #include "kel/src/framework/manager/public/kel_managerimpl.h"
@@ -144,6 +146,25 @@ kel::KEL_Engine* raw_page(kel::KEL_Manager& job, kel_image::Image& image,
     return source;
 }
 
+// A JPEG page is placed at the density of its JFIF header, as a scanned page is; without one
+// the writer's default stands.
+kel::KEL_PDFAttributes jpeg_placement(const std::vector<std::uint8_t>& bytes) {
+    Job job;
+    kel::KEL_PDFAttributes attributes;
+    kel::KEL_ByteArrayInputStorage* storage = kel::KEL_ByteArrayInputStorage::create(
+        job, bytes.data(), static_cast<long long>(bytes.size()));
+    if (storage == nullptr) return attributes;
+    {
+        kel::KEL_JFIFInfo info(job);
+        if (info.load(storage) && info.x_resolution() > 0 && info.y_resolution() > 0) {
+            attributes.x_resolution(info.x_resolution());
+            attributes.y_resolution(info.y_resolution());
+        }
+    }
+    storage->destroy();
+    return attributes;
+}
+
 // The page's sink: JPEG bytes as they are, PNM pages through the write operation.
 kel::KEL_Engine* page_sink(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* storage,
                            const std::string& spec, kel_image::Image& image, CodedPage& coded,
@@ -164,7 +185,7 @@ kel::KEL_Engine* page_sink(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* stor
         header.encode_type(kel::KEL_EncodeType::jpeg());
         kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(header, coded.bytes.data(),
                                                                      coded.bytes.size(), nullptr);
-        return kel::KEL_WritePDFCode(job).engine(source, storage, kel::KEL_PDFAttributes());
+        return kel::KEL_WritePDFCode(job).engine(source, storage, jpeg_placement(coded.bytes));
     }
     if (!kel_image::read_pnm(path, image)) return nullptr;
     if (indexed && !to_indexed(image, entries)) {

@@ -21,8 +21,9 @@ struct Image {
 };
 
 // Binary PNM: P4 (1-bit gray_reverse, bits unchanged), P5 gray and P6 rgb with maxval up to
-// 255 as 8-bit samples, above as 16-bit; PAM (P7) of depth 1 to 4 (gray, unknown, rgb, cmyk
-// by depth) with TUPLTYPE GRAYSCALE, RGB, CMYK or none. False with a message on stderr.
+// 255 as 8-bit samples, above as 16-bit, scaled from maxval to 255 or 65535; PAM (P7) of depth 1 to
+// 4 (gray, unknown, rgb, cmyk by depth) with TUPLTYPE GRAYSCALE, RGB, CMYK or none. False with a
+// message on stderr.
 bool read_pnm(const std::string& path, Image& image);
 
 // PNM with maxval 255 or 65535; PAM for a path ending in ".pam" and for 2 or 4 channels; the

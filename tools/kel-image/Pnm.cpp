@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -38,7 +39,8 @@ bool header_number(const std::vector<std::uint8_t>& bytes, std::size_t& at, std:
 }
 
 bool fail(const std::string& path, const char* why) {
-    std::cerr << "kel-image: " << path << ": " << why << "\n";
+    // The reader serves several tools: the message names the one running.
+    std::cerr << program_invocation_short_name << ": " << path << ": " << why << "\n";
     return false;
 }
 
@@ -59,9 +61,46 @@ void swap_16bit(std::vector<std::uint8_t>& samples) {
     }
 }
 
-// The samples after a header ending at `at`, 16-bit ones turned to host order.
+// Samples of another maxval than 255 or 65535 stretched to the full range of their bits, so that
+// a maxval 1 page stays black and white; a sample above the maxval is refused.
+bool scale_to_full_range(const std::string& path, std::uint64_t maxval, Image& image) {
+    const std::uint64_t full = image.bits == 16 ? 65535 : 255;
+    if (image.bits == 1 || maxval == full) {
+        return true;
+    }
+    const auto scale = [&](std::uint64_t sample, std::uint64_t& scaled) {
+        if (sample > maxval) {
+            return false;
+        }
+        scaled = (sample * full + maxval / 2) / maxval;
+        return true;
+    };
+    std::uint64_t scaled = 0;
+    if (image.bits == 8) {
+        for (std::uint8_t& sample : image.samples) {
+            if (!scale(sample, scaled)) {
+                return fail(path, "PNM sample above its maxval");
+            }
+            sample = static_cast<std::uint8_t>(scaled);
+        }
+        return true;
+    }
+    for (std::size_t i = 0; i + 1 < image.samples.size(); i += 2) {
+        std::uint16_t sample = 0;
+        std::memcpy(&sample, &image.samples[i], 2);
+        if (!scale(sample, scaled)) {
+            return fail(path, "PNM sample above its maxval");
+        }
+        sample = static_cast<std::uint16_t>(scaled);
+        std::memcpy(&image.samples[i], &sample, 2);
+    }
+    return true;
+}
+
+// The samples after a header ending at `at`, 16-bit ones turned to host order, scaled from
+// maxval to the full range of their bits.
 bool take_samples(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t at,
-                  Image& image) {
+                  std::uint64_t maxval, Image& image) {
     const std::uint64_t plane = image.row_bytes() * image.height;
     if (plane / image.height != image.row_bytes() || bytes.size() - at < plane) {
         return fail(path, "PNM data shorter than its header says");
@@ -71,7 +110,7 @@ bool take_samples(const std::string& path, const std::vector<std::uint8_t>& byte
     if (image.bits == 16) {
         swap_16bit(image.samples);
     }
-    return true;
+    return scale_to_full_range(path, maxval, image);
 }
 
 // One header line of a PAM: a keyword and its value, comments and blank lines skipped.
@@ -153,7 +192,7 @@ bool parse_pam(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     image.channels = static_cast<unsigned>(depth);
     image.bits = maxval > 255 ? 16 : 8;
     image.tone = pam_tones[depth - 1];
-    return take_samples(path, bytes, at, image);
+    return take_samples(path, bytes, at, maxval, image);
 }
 
 bool parse_pnm(const std::string& path, const std::vector<std::uint8_t>& bytes, Image& image) {
@@ -178,7 +217,7 @@ bool parse_pnm(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     image.channels = kind == '6' ? 3 : 1;
     image.bits = kind == '4' ? 1 : maxval > 255 ? 16 : 8;
     image.tone = kind == '4' ? Tone::gray_reverse : kind == '6' ? Tone::rgb : Tone::gray;
-    return take_samples(path, bytes, at, image);
+    return take_samples(path, bytes, at, maxval, image);
 }
 
 bool ends_with(const std::string& path, const char* suffix) {

@@ -3,9 +3,10 @@
 // convolution, linear interpolation or pixel coverage (pp dispatches, ppe enlarges, ppr
 // reduces), widened N times by replication or narrowed N times by area averaging; in fixed
 // point unless told, cubic with a = -1.
-// subsample IN.pnm OUT --xstep X --ystep Y --xoff XO --yoff YO: one pixel of every X x Y
-// block, the one at (XO, YO) within it.
+// subsample IN.pnm OUT X Y XO YO, or with --xstep X --ystep Y --xoff XO --yoff YO: one pixel
+// of every X x Y block, the one at (XO, YO) within it.
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -123,6 +124,14 @@ int scale_width(const CommandArgs& args) {
 
 int subsample(const CommandArgs& args) {
     const char* const names[] = {"xstep", "ystep", "xoff", "yoff"};
+    if (!args.has("xstep") && !args.has("ystep") && !args.has("xoff") && !args.has("yoff")) {
+        std::vector<unsigned long long> steps;
+        if (!args.numbers(4, steps)) {
+            return 2;
+        }
+        std::copy(steps.begin(), steps.end(), settings.steps);
+        return transform_image(args, &append_subsample);
+    }
     for (int i = 0; i < 4; ++i) {
         if (!args.number(names[i], settings.steps[i])) {
             return 2;
@@ -137,7 +146,8 @@ const CommandRegistration scale_registration(
     "[--arith fixed|double] [--a A]",
     &scale_width);
 const CommandRegistration subsample_registration(
-    "subsample", "IN.pnm OUT --xstep X --ystep Y --xoff XO --yoff YO", &subsample);
+    "subsample", "IN.pnm OUT X Y XO YO | IN.pnm OUT --xstep X --ystep Y --xoff XO --yoff YO",
+    &subsample);
 
 }  // namespace
 

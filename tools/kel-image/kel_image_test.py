@@ -81,6 +81,25 @@ def raw_is_host_order(out_dir):
     return [["copy", src, dst]], check
 
 
+def subsample_forms(out_dir):
+    """subsample takes its steps and offsets as four values or as options, to the same page."""
+    src = os.path.join(out_dir, "subsample.pnm")
+    with open(src, "wb") as f:
+        f.write(pnm(5, 9, 7, 255, bytes(range(63))))
+    outs = [os.path.join(out_dir, "subsample_%s.pnm" % form) for form in ("values", "options")]
+    commands = [["subsample", src, outs[0], "3", "2", "1", "1"],
+                ["subsample", src, outs[1], "--xstep", "3", "--ystep", "2", "--xoff", "1",
+                 "--yoff", "1"]]
+
+    def check(results):
+        if [status for status, _ in results] != [0, 0]:
+            return ["subsample: %s" % results]
+        pages = [open(out, "rb").read() for out in outs]
+        want = pnm(5, 3, 3, 255, bytes(9 * y + x for y in (1, 3, 5) for x in (1, 4, 7)))
+        return [] if pages == [want, want] else ["subsample forms give %s" % pages]
+    return commands, check
+
+
 def run(tool, *args):
     return subprocess.run([tool, *args], capture_output=True, text=True)
 
@@ -88,7 +107,8 @@ def run(tool, *args):
 def main():
     tool, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
-    groups = [round_trips(out_dir), flate_cases(out_dir), raw_is_host_order(out_dir)]
+    groups = [round_trips(out_dir), flate_cases(out_dir), raw_is_host_order(out_dir),
+              subsample_forms(out_dir)]
     # Every command in one kel-image process: its sanitized start-up outweighs these pages.
     results = run_batch(tool, [command for commands, _ in groups for command in commands])
     failures = []

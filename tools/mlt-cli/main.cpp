@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,16 @@ void print_object(const kel::KEL_AMFObject& o) {
         o.data_height, o.compression, o.row_bytes, o.data_length);
 }
 
+// Destroys the storage on every way out of dump(), the refusals too.
+struct StorageCloser {
+    void operator()(kel::KEL_FileInputStorage* storage) const { storage->destroy(); }
+};
+
 int dump(const std::string& path) {
     Job job;
-    kel::KEL_FileInputStorage* in = kel::KEL_FileInputStorage::create(job, path.c_str());
+    const std::unique_ptr<kel::KEL_FileInputStorage, StorageCloser> storage(
+        kel::KEL_FileInputStorage::create(job, path.c_str()));
+    kel::KEL_FileInputStorage* in = storage.get();
     kel::KEL_AMFHeader header(job);
     if (in == nullptr || !header.restore(in)) {
         return report(job, "reading the header");
@@ -128,7 +136,6 @@ int dump(const std::string& path) {
     }
     std::printf("trailer count=%u\n", trailer.count);
     job.clear();
-    in->destroy();
     return 0;
 }
 

@@ -79,6 +79,14 @@ def main():
 
     dump = subprocess.run([cli, "dump", a], check=True, capture_output=True, text=True).stdout
     assert dump.count("object type=") == 2 and "trailer count=3" in dump, dump
+    # Refused streams exit 1 with the reason and nothing else (no leak report of the sanitizer).
+    for name, broken in (("cut_header", data[:20]), ("cut_object", data[:32 + 40]),
+                         ("no_trailer", data[:-12])):
+        path = os.path.join(out, name + ".amf")
+        open(path, "wb").write(broken)
+        refused = subprocess.run([cli, "dump", path], capture_output=True, text=True)
+        assert refused.returncode == 1, (name, refused.returncode, refused.stderr)
+        assert "Sanitizer" not in refused.stderr, (name, refused.stderr)
     print("mlt-cli: 1 passed, 0 failed")
 
 

@@ -10,15 +10,28 @@ class QVCCITT2DLineDecoder : public QVCCITTLineDecoder {
 public:
     QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits, std::uint32_t width,
                          QVCCITTAllocator* allocator);
+    ~QVCCITT2DLineDecoder() override;
+    QVCCITT2DLineDecoder(const QVCCITT2DLineDecoder&) = delete;
+    QVCCITT2DLineDecoder& operator=(const QVCCITT2DLineDecoder&) = delete;
 
-    // True when the code is above 0 afterwards.
+    // True when the code is above 0 afterwards; changes then holds the line's end pair too.
     bool decode_line(QVRLELine& line, QVCCITTCPList& list);
-    bool ready() const { return QVCCITTLineDecoder::ready() && mode_decoder.status.code == 1; }
+    bool ready() const {
+        return QVCCITTLineDecoder::ready() && mode_decoder.status.code == 1 &&
+               changes_buffer != nullptr;
+    }
 
     QVHuffmanDecoder mode_decoder;
+    std::uint32_t* changes_buffer;
+    // The last line's runs as coded, empty ones and touching ones kept: the next line's
+    // reference, where line holds only the pixels.
+    QVRLELine changes;
 
 private:
     struct Position;
-    bool horizontal(Position& s, QVCCITTDecoder::BitsGettableBuffer& in, RunWriter& out);
-    bool vertical(Position& s, QVCCITTCPList& reference, RunWriter& out, std::int32_t m);
+    struct ChangeWriter;
+    bool horizontal(Position& s, QVCCITTDecoder::BitsGettableBuffer& in, RunWriter& out,
+                    ChangeWriter& coded);
+    bool vertical(Position& s, QVCCITTCPList& reference, RunWriter& out, ChangeWriter& coded,
+                  std::int32_t m);
 };

@@ -79,6 +79,10 @@ inline void qvccitt_fresh_status(QVCCITTBase& inner) {
 inline std::uint64_t qvccitt_run_buffer_bytes(std::uint32_t width) {
     return (std::uint64_t{width} * 4 + 12) & ~std::uint64_t{7};
 }
+// A reference line keeps the runs as they were coded, empty ones too: twice a line's room.
+inline std::uint64_t qvccitt_reference_buffer_bytes(std::uint32_t width) {
+    return 2 * qvccitt_run_buffer_bytes(width);
+}
 // A run buffer of that many bytes; null when it cannot be had.
 std::uint32_t* qvccitt_allocate_run_buffer(QVCCITTAllocator* allocator, std::uint64_t bytes);
 

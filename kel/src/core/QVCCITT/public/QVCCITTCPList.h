@@ -5,8 +5,10 @@
 #include "kel/src/core/QVCCITT/public/QVRLE.h"
 
 // The changing pixels of a reference line held as black runs: a white-to-black change at a
-// run's first pixel, a black-to-white change at its last + 1. Searches resume at the cursor
-// of the previous one, so a line costs steps in proportion to its runs.
+// run's first pixel, a black-to-white change at its last + 1. An empty run (last + 1 == first,
+// also at 0) and two touching runs are changes too, as the coder of the line counted them.
+// Searches resume at the cursor of the previous one, so a line costs steps in proportion to
+// its runs.
 class QVCCITTCPList : public QVRLELine {
 public:
     QVCCITTCPList(std::uint32_t* reference, std::uint32_t capacity, std::uint32_t width)
@@ -33,10 +35,10 @@ public:
     // The smallest run end + 1 above a0, or width; cursor after that run.
     std::uint32_t search_next_white_cp(std::int64_t a0) {
         std::uint32_t i = step_back_from_end(cursor);
-        while (i > 0 && std::int64_t{values[2 * (i - 1) + 1]} + 1 > a0) {
+        while (i > 0 && end_after(i - 1) > a0) {
             --i;
         }
-        while (values[2 * i] != qvrle_eol && std::int64_t{values[2 * i + 1]} + 1 <= a0) {
+        while (values[2 * i] != qvrle_eol && end_after(i) <= a0) {
             ++i;
         }
         if (values[2 * i] == qvrle_eol) {
@@ -46,7 +48,7 @@ public:
         }
         cursor = i + 1;
         cached_end = values[2 * i + 1];
-        return cached_end + 1;
+        return cached_end + 1u;
     }
 
     // After search_next_black_cp found b1: b2, the end + 1 of that run (width when none);
@@ -56,7 +58,7 @@ public:
             return width;
         }
         ++cursor;
-        return cached_end + 1;
+        return cached_end + 1u;
     }
     // After search_next_white_cp found b1: b2, the start of the run after it (width when none).
     std::uint32_t black_cp_after_white() const {
@@ -68,6 +70,10 @@ public:
     std::uint32_t width;
 
 private:
+    // The run's last + 1 in 32 bits, so that an empty run at 0 ends at 0.
+    std::int64_t end_after(std::uint32_t i) const {
+        return static_cast<std::uint32_t>(values[2 * i + 1] + 1u);
+    }
     std::uint32_t step_back_from_end(std::uint32_t i) const {
         return i > 0 && values[2 * i] == qvrle_eol ? i - 1 : i;
     }

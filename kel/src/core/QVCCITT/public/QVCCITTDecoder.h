@@ -101,10 +101,15 @@ protected:
     // (the end pair is still appended); else the line count advances and line is reset.
     bool begin_line(QVRLELine& line, const char* where, bool& result);
     bool decode_cur_rle_to_raw(unsigned char* row);
-    // A reference line buffer holding the all-white line; null when it cannot be had.
+    // A reference line buffer of reference_values() holding the all-white line; null when it
+    // cannot be had.
     std::uint32_t* allocate_reference();
+    std::uint32_t reference_values() const {
+        return static_cast<std::uint32_t>(qvccitt_reference_buffer_bytes(width) / 4);
+    }
     void clear_reference(std::uint32_t* reference) const;
-    // The decoded line (with its end pair) becomes the reference of the next one.
+    // The decoded line (with its end pair) becomes the reference of the next one: the pixels
+    // of a one-dimensional line, the coded runs of a two-dimensional one.
     void keep_reference(std::uint32_t* reference, const QVRLELine& line) const;
     // What every reset_error() does: the current line again, no buffered bits, code 1.
     void reset_line();

@@ -21,26 +21,50 @@ struct QVCCITT2DLineDecoder::Position {
     bool line_ended = false;
 };
 
+// The runs as coded, one pair each, empty ones too (last = first - 1 in 32 bits).
+struct QVCCITT2DLineDecoder::ChangeWriter {
+    explicit ChangeWriter(QVRLELine& line) : line(line) { line.count = 0; }
+    ChangeWriter(const ChangeWriter&) = delete;
+    ChangeWriter& operator=(const ChangeWriter&) = delete;
+
+    // False when the line has no room for the run and the end pair.
+    bool append(std::int64_t first, std::int64_t last) {
+        if (line.count > line.capacity || line.capacity - line.count < 4) {
+            return false;
+        }
+        return line.append(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
+    }
+
+    QVRLELine& line;
+};
+
 QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits,
                                            std::uint32_t width, QVCCITTAllocator* allocator)
     : QVCCITTLineDecoder(bits, width, allocator),
-      mode_decoder(&bits, mode_table(allocator), allocator, mode_end_value, qvccitt_invalid_value) {
-}
+      mode_decoder(&bits, mode_table(allocator), allocator, mode_end_value, qvccitt_invalid_value),
+      changes_buffer(qvccitt_allocate_run_buffer(allocator, qvccitt_reference_buffer_bytes(width))),
+      changes(changes_buffer,
+              changes_buffer == nullptr
+                  ? 0
+                  : static_cast<std::uint32_t>(qvccitt_reference_buffer_bytes(width) / 4)) {}
+
+QVCCITT2DLineDecoder::~QVCCITT2DLineDecoder() { QVCCITTFree(allocator, changes_buffer); }
 
 bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
     Position s;
     LineBits in(bits);
     RunWriter out(line);
+    ChangeWriter coded(changes);
     QVCCITTCPList reference(list);
     const std::int64_t w = width;
     while (s.a0 < w && !s.line_ended) {
         const std::int32_t m = mode_decoder.decode(in);
         if (m >= -3 && m <= 3) {
-            if (!vertical(s, reference, out, m)) {
+            if (!vertical(s, reference, out, coded, m)) {
                 break;
             }
         } else if (m == qvccitt_horizontal_value) {
-            if (!horizontal(s, in, out)) {
+            if (!horizontal(s, in, out, coded)) {
                 break;
             }
         } else if (m == qvccitt_pass_value) {
@@ -63,11 +87,12 @@ bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
         last_code_bits = mode_decoder.code;
         last_code_length = mode_decoder.length;
     }
+    qvccitt_end_line(changes);
     return status.code > 0;
 }
 
 inline bool QVCCITT2DLineDecoder::horizontal(Position& s, QVCCITTDecoder::BitsGettableBuffer& in,
-                                             RunWriter& out) {
+                                             RunWriter& out, ChangeWriter& coded) {
     if (s.a0 < 0) {
         s.a0 = 0;
     }
@@ -97,8 +122,9 @@ inline bool QVCCITT2DLineDecoder::horizontal(Position& s, QVCCITTDecoder::BitsGe
     // White: the black run a1..a2 - 1; black: the pending run up to a1 - 1, black again from a2.
     const std::int64_t run_first = s.white ? a1 : s.black_start;
     const std::int64_t run_last = s.white ? a2 - 1 : a1 - 1;
-    if (run_first <= run_last &&
-        !out.append(static_cast<std::uint32_t>(run_first), static_cast<std::uint32_t>(run_last))) {
+    if (!coded.append(run_first, run_last) ||
+        (run_first <= run_last && !out.append(static_cast<std::uint32_t>(run_first),
+                                              static_cast<std::uint32_t>(run_last)))) {
         status.code = -12;
         return false;
     }
@@ -110,7 +136,7 @@ inline bool QVCCITT2DLineDecoder::horizontal(Position& s, QVCCITTDecoder::BitsGe
 }
 
 inline bool QVCCITT2DLineDecoder::vertical(Position& s, QVCCITTCPList& reference, RunWriter& out,
-                                           std::int32_t m) {
+                                           ChangeWriter& coded, std::int32_t m) {
     const std::int64_t b1 =
         s.white ? reference.search_next_black_cp(s.a0) : reference.search_next_white_cp(s.a0);
     const std::int64_t a1 = b1 + m;
@@ -120,8 +146,9 @@ inline bool QVCCITT2DLineDecoder::vertical(Position& s, QVCCITTCPList& reference
     }
     if (s.white) {
         s.black_start = a1;
-    } else if (s.black_start <= a1 - 1 && !out.append(static_cast<std::uint32_t>(s.black_start),
-                                                      static_cast<std::uint32_t>(a1 - 1))) {
+    } else if (!coded.append(s.black_start, a1 - 1) ||
+               (s.black_start <= a1 - 1 && !out.append(static_cast<std::uint32_t>(s.black_start),
+                                                       static_cast<std::uint32_t>(a1 - 1)))) {
         status.code = -12;
         return false;
     }

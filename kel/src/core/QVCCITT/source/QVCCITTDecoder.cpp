@@ -67,7 +67,8 @@ bool QVCCITTDecoder::decode_cur_rle_to_raw(unsigned char* row) {
 }
 
 std::uint32_t* QVCCITTDecoder::allocate_reference() {
-    std::uint32_t* reference = allocate_run_buffer();
+    std::uint32_t* reference =
+        qvccitt_allocate_run_buffer(allocator, qvccitt_reference_buffer_bytes(width));
     if (reference != nullptr) {
         clear_reference(reference);
     }
@@ -82,7 +83,7 @@ void QVCCITTDecoder::clear_reference(std::uint32_t* reference) const {
 void QVCCITTDecoder::keep_reference(std::uint32_t* reference, const QVRLELine& line) const {
     // A decoded line never holds more runs than the width allows; anything else keeps the old
     // reference rather than overrun it.
-    if (line.count < 2 || line.count > run_buffer_values() ||
+    if (line.count < 2 || line.count > reference_values() ||
         line.values[line.count - 2] != qvrle_eol) {
         return;
     }

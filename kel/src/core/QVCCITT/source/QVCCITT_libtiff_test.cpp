@@ -194,4 +194,22 @@ TEST(LibtiffReadsOurStrips, MhAndMmrPagesDecodeToThePage) {
     }
 }
 
+// Empty runs are changes of the reference line: the next line's codes count them.
+TEST(LibtiffReadsOurStrips, EmptyRunsDecodeLikeLibtiff) {
+    for (const auto& strip : qvccitt_testing::empty_run_strips()) {
+        SCOPED_TRACE(strip.name);
+        const BitPage page = qvccitt_testing::blank_page(strip.width, strip.height);
+        const std::vector<std::uint8_t> expected =
+            libtiff_decodes(strip.bytes, page, COMPRESSION_CCITTFAX4, 0);
+        BytesIn in(strip.bytes);
+        const QVMMROption option(0, 0, 0);
+        QVMMRDecoder decoder(&in, page.width, page.height, &option, nullptr, nullptr);
+        std::vector<std::uint8_t> ours(page.rows.size());
+        for (std::uint32_t y = 0; y < page.height; ++y) {
+            ASSERT_TRUE(decoder.decode(ours.data() + y * page.row_bytes())) << "row " << y;
+        }
+        EXPECT_EQ(ours, expected);
+    }
+}
+
 }  // namespace

@@ -48,12 +48,12 @@ bool QVMMRDecoder::decode(QVRLELine& line) {
     if (option.byte_aligned) {
         bits.align();
     }
-    QVCCITTCPList list(reference, run_buffer_values(), width);
+    QVCCITTCPList list(reference, reference_values(), width);
     line_decoder->decode_line(line, list);
     take_status(*line_decoder);
     if (status.code > 0) {
         qvccitt_end_line(line);
-        keep_reference(reference, line);
+        keep_reference(reference, line_decoder->changes);
         return status.code == 1 || raise_error(where, line_count);
     }
     if (option.end_marker && QVCCITT1DLineDecoderMH::check_rtc(bits, 2)) {

@@ -75,7 +75,7 @@ bool QVMRDecoder::decode(QVRLELine& line) {
     }
     if (status.code > 0) {
         qvccitt_end_line(line);
-        keep_reference(reference, line);
+        keep_reference(reference, two_dimensional ? line_decoder_2d->changes : line);
         return status.code == 1 || raise_error(where, line_count);
     }
     if (status.code == -4) {  // the line ends where the data ended
@@ -93,7 +93,7 @@ bool QVMRDecoder::decode_tagged_line(QVRLELine& line, bool& two_dimensional) {
         line_decoder_1d->decode_line(line);
         take_status(*line_decoder_1d);
     } else {
-        QVCCITTCPList list(reference, run_buffer_values(), width);
+        QVCCITTCPList list(reference, reference_values(), width);
         line_decoder_2d->decode_line(line, list);
         take_status(*line_decoder_2d);
     }

@@ -147,4 +147,37 @@ std::vector<std::uint8_t> CodeStream::bytes() const {
     return out;
 }
 
+namespace {
+
+// A horizontal code: the white run, then the black one.
+CodeStream& horizontal(CodeStream& codes, std::uint32_t white, std::uint32_t black) {
+    return codes.mode(4).white(white).black(black);
+}
+
+CodeStream& vertical_zeros(CodeStream& codes, int count) {
+    for (int i = 0; i < count; ++i) {
+        codes.mode(0);
+    }
+    return codes;
+}
+
+}  // namespace
+
+std::vector<CodedStrip> empty_run_strips() {
+    constexpr int pass = 5;
+    // Line 0: an empty pair at the start, black 10..14; line 1 passes over the empty pair.
+    CodeStream pair;
+    horizontal(horizontal(pair, 0, 0), 10, 5).mode(0).mode(pass);
+    vertical_zeros(horizontal(pair, 20, 4), 4);
+    // Line 0: black 5..7 and an empty black run at 10.
+    CodeStream black;
+    vertical_zeros(horizontal(horizontal(black, 5, 3), 2, 0), 9);
+    // Line 0: black 5..7 and 8..9 with an empty white run between them.
+    CodeStream white;
+    vertical_zeros(horizontal(horizontal(white, 5, 3), 0, 2), 7);
+    return {{"empty_pair_at_line_start", 64, 3, pair.bytes()},
+            {"empty_black_run_in_line", 64, 3, black.bytes()},
+            {"empty_white_run_in_line", 64, 3, white.bytes()}};
+}
+
 }  // namespace qvccitt_testing

@@ -75,4 +75,17 @@ private:
     std::vector<bool> bits_;
 };
 
+// A hand-made T.6 strip and the page size it codes.
+struct CodedStrip {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Strips whose horizontal codes hold empty runs (at the line start, an empty black run and an
+// empty white run inside the line) and whose next lines code against those changes, as some
+// scanners write them.
+std::vector<CodedStrip> empty_run_strips();
+
 }  // namespace qvccitt_testing

@@ -142,6 +142,7 @@ int _inputJIFHeader(qvjpeg_info* info) {
     clear_header_state(info);
     int result = first_marker(info);
     if (result != kOk) return result;
+    bool frame_read = false;
     for (;;) {
         const int m = next_header_marker(info);
         if (m < 0) return m;
@@ -150,6 +151,10 @@ int _inputJIFHeader(qvjpeg_info* info) {
         if (m == kSOS) {
             r = info->component_index > 0 ? scan_of_per_scan_decoder(info) : _inJIFScanHeader(info);
         } else {
+            // One frame header an image: a second one would redefine the frame being decoded.
+            const bool frame = m >= 0xC0 && m <= 0xCF && m != kDHT && m != 0xC8 && m != 0xCC;
+            if (frame && frame_read) return kMalformed;
+            frame_read = frame_read || frame;
             r = segment(info, m);
         }
         if (r < 0) return r;

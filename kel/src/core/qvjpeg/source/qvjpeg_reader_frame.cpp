@@ -46,8 +46,10 @@ int store_components(qvjpeg_info* info, const std::uint8_t* bytes, int n) {
         info->sampling_factors[i] = static_cast<std::uint8_t>(h[i]);
         info->sampling_factors[4 + i] = static_cast<std::uint8_t>(v[i]);
     }
+    // Sampling factors run from 1 to 4 and a component names one of the four tables.
     for (int i = 0; i < n; ++i) {
-        if (h[i] == 0 || v[i] == 0) return kMalformed;
+        if (h[i] == 0 || v[i] == 0 || h[i] > 4 || v[i] > 4 || bytes[3 * i + 2] > 3)
+            return kMalformed;
         info->h_ratio[i] = static_cast<std::uint8_t>(h_max / h[i]);
         info->v_ratio[i] = static_cast<std::uint8_t>(v_max / v[i]);
     }

@@ -144,14 +144,9 @@ struct Changes {
         return true;
     }
 
-    // A change where the last one was cancels it: the pixels show no change there.
-    void add(std::uint32_t position) {
-        if (count > 0 && at[count - 1] == position) {
-            --count;
-        } else {
-            at[count++] = position;
-        }
-    }
+    // Every coded change is kept, also one where the last one was (an empty run): the next
+    // row's codes count it.
+    void add(std::uint32_t position) { at[count++] = position; }
 };
 
 // Sets pixels first..end-1 of a row, whole bytes in the middle.

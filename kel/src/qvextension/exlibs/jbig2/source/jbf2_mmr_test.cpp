@@ -77,6 +77,20 @@ TEST(Jbf2Mmr, DecodesLibtiffG4Strips) {
     }
 }
 
+// Empty runs are changes of the reference line, as libtiff counts them.
+TEST(Jbf2Mmr, EmptyRunsDecodeLikeLibtiff) {
+    for (const auto& strip : qvccitt_testing::empty_run_strips()) {
+        SCOPED_TRACE(strip.name);
+        const std::vector<std::uint8_t> expected =
+            jbf2_libtiff_g4_rows(strip.bytes, strip.width, strip.height);
+        ASSERT_FALSE(expected.empty());
+        const Decoded got = decode(strip.bytes, strip.width, strip.height,
+                                   static_cast<std::uint32_t>(strip.bytes.size()));
+        EXPECT_EQ(got.error, 0);
+        EXPECT_EQ(got.page.rows, expected);
+    }
+}
+
 struct EndCase {
     const char* name;
     CodeStream codes;

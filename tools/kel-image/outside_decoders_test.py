@@ -1,0 +1,231 @@
+"""The codec tools beside the decoders outside the project: files made at test time by Debian's
+tools (cjpeg, djpeg, tiffcp, pnmtotiff, tifftopnm, ImageMagick, poppler) and by hand where no
+tool writes them, decoded by ours and by the outside decoder, equal within each row's
+tolerance; broken files refused with no output. A row whose outside tool is missing is
+skipped with its reason (exit 77 when nothing failed), and fails under CI=true.
+Usage: outside_decoders_test.py KEL_IMAGE KEL_TIFF KEL_DOC JBIG2_CLI OUT_DIR"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+
+import numpy
+from PIL import Image
+
+KEL_IMAGE, KEL_TIFF, KEL_DOC, JBIG2_CLI, OUT = sys.argv[1:6]
+
+
+def path(name):
+    return os.path.join(OUT, name)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, **kwargs)
+
+
+def samples(file_name):
+    return numpy.asarray(Image.open(file_name)).astype(int)
+
+
+def pnm_raster(data):
+    """The samples after a binary PNM header (P4, P5 or P6)."""
+    fields, at = [], 2
+    wanted = 2 if data[:2] == b"P4" else 3
+    while len(fields) < wanted:
+        match = re.compile(rb"\s*(#[^\n]*\n\s*)*(\d+)").match(data, at)
+        fields.append(int(match.group(2)))
+        at = match.end()
+    return data[at + 1:]
+
+
+# T.6 codes of the runs the hand-made strips use.
+WHITE = {0: "00110101", 2: "0111", 5: "1100", 10: "00111", 20: "0001000"}
+BLACK = {0: "0000110111", 2: "11", 3: "10", 4: "011", 5: "0011"}
+V0, HORIZONTAL, PASS = "1", "001", "0001"
+
+
+def horizontal(white, black):
+    return HORIZONTAL + WHITE[white] + BLACK[black]
+
+
+# Rows coded with empty runs, as some scanners write them; each next row codes against them.
+EMPTY_RUN_STRIPS = {
+    "pair_at_line_start": [horizontal(0, 0), horizontal(10, 5), V0,
+                           PASS, horizontal(20, 4), V0, V0, V0, V0],
+    "black_run_in_line": [horizontal(5, 3), horizontal(2, 0), V0,
+                          V0, V0, V0, V0, V0, V0, V0, V0],
+    "white_run_in_line": [horizontal(5, 3), horizontal(0, 2), V0, V0, V0, V0, V0, V0, V0],
+}
+STRIP_WIDTH, STRIP_HEIGHT = 64, 3
+
+
+def strip_bytes(codes):
+    bits = "".join(codes) + "000000000001" * 2  # EOFB
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def g4_tiff(strip, width, height):
+    """A little-endian one-strip G4 TIFF around the strip."""
+    tags = [(256, 4, width), (257, 4, height), (258, 3, 1), (259, 3, 4), (262, 3, 0),
+            (273, 4, 8), (277, 3, 1), (278, 4, height), (279, 4, len(strip))]
+    ifd_at = 8 + len(strip) + len(strip) % 2
+    head = b"II*\0" + struct.pack("<I", ifd_at) + strip + b"\0" * (len(strip) % 2)
+    ifd = struct.pack("<H", len(tags))
+    for tag, kind, value in tags:
+        ifd += struct.pack("<HHI", tag, kind, 1) + (struct.pack("<HH", value, 0) if kind == 3
+                                                    else struct.pack("<I", value))
+    return head + ifd + struct.pack("<I", 0)
+
+
+def mmr_empty_runs():
+    failures = []
+    for name, codes in EMPTY_RUN_STRIPS.items():
+        strip = strip_bytes(codes)
+        tiff, raw = path("mmr_%s.tif" % name), path("mmr_%s.g4" % name)
+        open(tiff, "wb").write(g4_tiff(strip, STRIP_WIDTH, STRIP_HEIGHT))
+        open(raw, "wb").write(strip)
+        theirs = run(["tifftopnm", tiff])
+        if theirs.returncode != 0:
+            failures.append("%s: tifftopnm refused it: %s" % (name, theirs.stderr))
+            continue
+        want = pnm_raster(theirs.stdout)
+        ours = path("mmr_%s.pbm" % name)
+        decoded = run([KEL_IMAGE, "ccitt-decode", raw, ours, "--mmr", "--width",
+                       str(STRIP_WIDTH), "--height", str(STRIP_HEIGHT)])
+        if decoded.returncode != 0 or pnm_raster(open(ours, "rb").read()) != want:
+            failures.append("%s: kel-image ccitt-decode --mmr differs from tifftopnm %s" %
+                            (name, decoded.stderr))
+        jbig2 = run([JBIG2_CLI, "mmr", tiff])
+        if jbig2.returncode != 0 or pnm_raster(jbig2.stdout) != want:
+            failures.append("%s: jbig2-cli mmr differs from tifftopnm %s" % (name, jbig2.stderr))
+    return failures
+
+
+def two_level_pgm(name, maxval):
+    """A PGM of maxval's two extremes in blocks, and what it shows at 255."""
+    y, x = numpy.mgrid[0:48, 0:64]
+    dark = (x // 8 + y // 8) % 2 == 0
+    levels = numpy.where(dark, 0, maxval).astype(numpy.uint8)
+    file_name = path(name)
+    open(file_name, "wb").write(b"P5\n64 48\n%d\n" % maxval + levels.tobytes())
+    return file_name, numpy.where(dark, 0, 255)
+
+
+def pnm_maxval():
+    failures = []
+    for maxval in (1, 15):
+        pgm, want = two_level_pgm("maxval_%d.pgm" % maxval, maxval)
+        jpg, tif = path("maxval_%d.jpg" % maxval), path("maxval_%d.tif" % maxval)
+        written = run([KEL_IMAGE, "jfif-write", pgm, jpg, "--dpi", "300"])
+        shown = run(["djpeg", "-pnm", jpg]) if written.returncode == 0 else written
+        if shown.returncode != 0:
+            failures.append("maxval %d: jfif-write or djpeg failed %s" % (maxval, shown.stderr))
+        else:
+            got = numpy.frombuffer(pnm_raster(shown.stdout), numpy.uint8).reshape(48, 64)
+            worst = int(abs(got.astype(int) - want).max())
+            if worst > 16:
+                failures.append("maxval %d: the JPEG page is %d from the PGM" % (maxval, worst))
+        written = run([KEL_TIFF, "write", tif, pgm, "--compression", "none"])
+        shown = run(["tifftopnm", tif]) if written.returncode == 0 else written
+        if shown.returncode != 0 or pnm_raster(shown.stdout) != want.astype(
+                numpy.uint8).tobytes():
+            failures.append("maxval %d: the TIFF page is not the PGM's %s" %
+                            (maxval, shown.stderr))
+    above = path("maxval_above.pgm")
+    open(above, "wb").write(b"P5\n2 1\n1\n\x00\x02")
+    if os.path.exists(path("maxval_above.jpg")):
+        os.remove(path("maxval_above.jpg"))
+    refused = run([KEL_IMAGE, "jfif-write", above, path("maxval_above.jpg"), "--dpi", "300"])
+    if refused.returncode == 0 or os.path.exists(path("maxval_above.jpg")):
+        failures.append("a sample above maxval is taken")
+    return failures
+
+
+def jpeg_density():
+    """A 150 dpi JPEG page keeps its size on the PDF page, as poppler reads it."""
+    source = path("density.ppm")
+    Image.new("RGB", (300, 150), (200, 40, 90)).save(source)
+    failures = []
+    for dpi, points in ((150, "144 x 72 pts"), (300, "72 x 36 pts")):
+        jpg, pdf = path("density_%d.jpg" % dpi), path("density_%d.pdf" % dpi)
+        subprocess.run(["convert", source, "-units", "PixelsPerInch", "-density", str(dpi),
+                        jpg], check=True)
+        made = run([KEL_DOC, "pdf", "-o", pdf, jpg], text=True)
+        info = run(["pdfinfo", pdf], text=True) if made.returncode == 0 else made
+        if points not in info.stdout:
+            failures.append("%d dpi JPEG: page %r, not %s %s" % (
+                dpi, re.findall(r"Page size:.*", info.stdout), points, info.stderr))
+    return failures
+
+
+def broken_jpegs():
+    """Frame headers djpeg refuses are refused by ours too, and nothing is written."""
+    source = path("broken.ppm")
+    Image.new("RGB", (32, 16), (10, 200, 30)).save(source)
+    good = run(["cjpeg", "-sample", "2x2", source]).stdout
+    sof = good.index(b"\xff\xc0")
+    length = good[sof + 2] << 8 | good[sof + 3]
+    frame = good[sof:sof + 2 + length]
+
+    def patched(at, value):
+        data = bytearray(good)
+        data[sof + at] = value
+        return bytes(data)
+    cases = {
+        "sampling_factor_15": patched(11, 0xF2),
+        "quantisation_table_7": patched(12, 7),
+        "two_frame_headers": good[:sof] + frame + good[sof:],
+    }
+    failures = []
+    for name, data in cases.items():
+        jpg, ours = path("broken_%s.jpg" % name), path("broken_%s.pnm" % name)
+        open(jpg, "wb").write(data)
+        if os.path.exists(ours):
+            os.remove(ours)
+        if run(["djpeg", jpg]).returncode == 0:
+            failures.append("%s: djpeg reads it, so it is no broken file" % name)
+        decoded = run([KEL_IMAGE, "qvjpeg-decode", jpg, ours])
+        if decoded.returncode == 0 or os.path.exists(ours):
+            failures.append("%s: qvjpeg-decode exit %d, output %s" % (
+                name, decoded.returncode, os.path.exists(ours)))
+    return failures
+
+
+# name, outside tools it needs, check
+ROWS = [
+    ("mmr_empty_runs", ["tifftopnm"], mmr_empty_runs),
+    ("pnm_maxval", ["djpeg", "tifftopnm"], pnm_maxval),
+    ("jpeg_density", ["convert", "pdfinfo"], jpeg_density),
+    ("broken_jpegs", ["cjpeg", "djpeg"], broken_jpegs),
+]
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    on_ci = os.environ.get("CI") == "true"
+    failures, skipped = [], 0
+    for name, tools, check in ROWS:
+        missing = [tool for tool in tools if shutil.which(tool) is None]
+        if missing:
+            message = "%s: %s missing (scripts/install-deps.sh installs it)" % (
+                name, ", ".join(missing))
+            if on_ci:
+                failures.append(message)
+            else:
+                print("SKIP", message)
+                skipped += 1
+            continue
+        for failure in check():
+            failures.append("%s: %s" % (name, failure))
+    for failure in failures:
+        print("FAIL", failure)
+    print("%d row(s), %d failure(s), %d skipped" % (len(ROWS), len(failures), skipped))
+    return 1 if failures else 77 if skipped else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
