@@ -130,7 +130,7 @@ def plain_file(black, flat):
     check(trailer.get("/Info") is not None, "trailer names the information dictionary")
 
 
-def black_box():
+def black_box(flat):
     doc, lin = path("bb.pdf"), path("lin.pdf")
     pages = [path("p.pbm"), path("g.jpg"), path("c.jpg")]
     check(run([KEL_DOC, "pdf", "-o", doc, *pages]).returncode == 0, "kel-doc pdf")
@@ -184,7 +184,7 @@ def main():
     os.chdir(OUT)
     black, flat = make_inputs()
     plain_file(black, flat)
-    black_box()
+    black_box(flat)
     failures_leave_no_file()
     every_file_passes_the_black_box()
     print("%d passed, %d failed" % (checks - len(failures), len(failures)))
