@@ -13,7 +13,6 @@ Prints "ok" or every failure and exits 1.
 import re
 import subprocess
 import sys
-import warnings
 
 # pdftotext's boxes take the font's own ascent and descent, which may pass the OCR box by a
 # fraction of a point; a baseline off the page passes the edge by the whole descent.
@@ -56,11 +55,14 @@ def pypdf_problem(path, password):
         reader = pypdf.PdfReader(path, strict=True)
         if reader.is_encrypted:
             reader.decrypt(password or "")
-        with warnings.catch_warnings():
-            # Text extraction warns of encodings pypdf does not decode: no fault of the file.
-            warnings.simplefilter("ignore")
-            for page in reader.pages:
-                page.extract_text()
+        # Every page's dictionary, resources and decoded content streams.
+        for page in reader.pages:
+            page.mediabox
+            page.get("/Resources")
+            contents = page.get("/Contents")
+            contents = contents.get_object() if contents is not None else []
+            for stream in contents if isinstance(contents, list) else [contents]:
+                stream.get_object().get_data()
     except Exception as e:  # any refusal of the strict reader is the finding
         return f"pypdf strict: {type(e).__name__}: {e}"
     return None
