@@ -4,6 +4,8 @@
 # match djpeg's and libtiff's decodes, and an OCR text file's words come back as text.
 set -euo pipefail
 cli="$1"
+python3="$2"
+pdf_check="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -140,3 +142,15 @@ qpdf --check-linearization locr.pdf > /dev/null
 pdftotext -f 1 -l 1 locr.pdf - > locr.txt
 for word in Hello World 'Cafés!'; do grep -F "$word" locr.txt >/dev/null; done
 echo "pdf --linearized: ok"
+
+# The OCR layer on a later page only, plain and linearized: page 1 has no text of its own.
+"$cli" pdf -o later.pdf gray.jpg --ocr page.navo colour.jpg
+"$cli" pdf --linearized -o llater.pdf gray.jpg --ocr page.navo colour.jpg
+for f in later.pdf llater.pdf; do
+    pdftotext -f 2 -l 2 "$f" - | tr -s ' \n' '  ' | grep "Hello World Cafés!" >/dev/null
+done
+echo "pdf OCR on a later page: ok"
+
+# Every file written above, as strict outside readers meet it.
+"$python3" "$pdf_check" ./*.pdf
+echo "pdf black box: ok"

@@ -1,6 +1,7 @@
 // kel-doc kvd: a multi-page KVD document from JPEG, PBM, PGM and PPM pages, each with its
 // thumbnail, through the image library's KVD write operation.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -197,8 +198,11 @@ int kvd_command(int argc, char** argv) {
         }
     }
     ok = storage->destroy() && ok && (job.status().code() & kel::KEL_ERROR) == 0;
-    if (!ok)
+    if (!ok) {
+        // What the earlier pages made is no document of the pages asked for.
+        std::remove(a.out.c_str());
         std::cerr << "kel-doc: " << a.out << " not written: " << job.status().message() << "\n";
+    }
     return ok ? 0 : 1;
 }
 

@@ -214,8 +214,7 @@ def main():
     # Failures: a missing page cancels the document.
     r = run([KEL_DOC, "kvd", "-o", path("bad.kvd"), path("a.jpg"), path("missing.jpg")])
     check(r.returncode == 1 and b"missing.jpg" in r.stderr, "a missing page is reported")
-    check(os.path.getsize(path("bad.kvd")) < len(read(path("a.jpg"))) + 4096 and
-          b"FMA" not in read(path("bad.kvd"))[-8:], "no document end after a failure")
+    check(not os.path.exists(path("bad.kvd")), "no partial document after a failure")
     check(run([KEL_DOC, "kvd", "-o", path("x.kvd")]).returncode == 2, "usage without pages")
     check(run([KEL_DOC, "kvd", "-o", path("x.kvd"), "--attr", "9:Bad=1", path("a.jpg")]).returncode
           == 1, "attribute kind 9 refused")

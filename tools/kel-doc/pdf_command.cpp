@@ -4,6 +4,7 @@
 // "indexed:FILE.ppm" writes a PPM of at most 256 colours as a palette page.
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -201,7 +202,13 @@ bool write_page(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* storage, const 
     CodedPage coded;
     std::vector<std::uint8_t> entries;
     kel::KEL_Engine* sink = page_sink(job, storage, spec, image, coded, entries);
-    if (sink == nullptr) return false;
+    if (sink == nullptr) {
+        // A page file the writer cannot take leaves no status of the job to tell.
+        if ((job.status().code() & kel::KEL_ERROR) == 0) {
+            job.status(kel::KEL_ERROR_INVALID_DATA, (spec + ": page refused").c_str());
+        }
+        return false;
+    }
     while (sink->execute()) {
     }
     // The page ends with its sink, before the next one starts.
@@ -220,9 +227,13 @@ int pdf_command(int argc, char** argv) {
     Job job;
     Option option(job);
     if (!make_option(a, job, option)) return 1;
+    const bool existed = std::filesystem::exists(a.out);
     kel::KEL_WritePDFStorage* storage =
         kel::KEL_WritePDFStorage::create(job, a.out.c_str(), option);
     if (storage == nullptr) {
+        // A storage that could not start may have made OUT already: no file is left of it.
+        std::error_code ignored;
+        if (!existed || std::filesystem::file_size(a.out, ignored) == 0) std::remove(a.out.c_str());
         std::cerr << "kel-doc: cannot start " << a.out << ": " << job.status().message() << "\n";
         return 1;
     }

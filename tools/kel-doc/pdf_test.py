@@ -1,6 +1,6 @@
 """kel-doc pdf against outside tools: qpdf, poppler's pdfimages, pdftoppm and pdfinfo, djpeg.
 
-usage: pdf_test.py KEL_DOC OUT_DIR
+usage: pdf_test.py KEL_DOC OUT_DIR CHECKER_DIR (the folder of pdf_file_check.py)
 """
 import glob
 import json
@@ -12,7 +12,7 @@ import sys
 import numpy as np
 from PIL import Image
 
-KEL_DOC, OUT = sys.argv[1:3]
+KEL_DOC, OUT, CHECKER_DIR = sys.argv[1:4]
 failures = []
 checks = 0
 W, H = 400, 300
@@ -130,7 +130,7 @@ def plain_file(black, flat):
     check(trailer.get("/Info") is not None, "trailer names the information dictionary")
 
 
-def black_box():
+def black_box(flat):
     doc, lin = path("bb.pdf"), path("lin.pdf")
     pages = [path("p.pbm"), path("g.jpg"), path("c.jpg")]
     check(run([KEL_DOC, "pdf", "-o", doc, *pages]).returncode == 0, "kel-doc pdf")
@@ -147,10 +147,35 @@ def black_box():
     check(run([KEL_DOC, "pdf", "-o", raw, path("g.pgm"), path("c.ppm")]).returncode == 0, "raw pages")
     check([(i[5], i[8]) for i in image_list(raw)] == [("gray", "jpeg"), ("rgb", "jpeg")],
           "raw pages coded as JPEG")
-    refused = path("refused.pdf")
-    r = run([KEL_DOC, "pdf", "--linearized", "-o", refused, path("p.pbm"), "indexed:" + path("i.ppm")])
-    check(r.returncode == 1 and not os.path.exists(refused), "palette page refused when linearized")
+    # A palette page through the linearized writer goes as the colours it selects.
+    indexed = path("lin-indexed.pdf")
+    r = run([KEL_DOC, "pdf", "--linearized", "-o", indexed, path("p.pbm"), "indexed:" + path("i.ppm")])
+    check(r.returncode == 0, "palette page linearized: " + r.stderr)
+    shown = render(indexed, 2, False)
+    check(shown is not None and psnr(shown, flat) > 35, "linearized palette page as its colours")
     check(not glob.glob(os.path.join(OUT, "pdf-*")), "no task folder left")
+
+
+def failures_leave_no_file():
+    # A storage that cannot start: the linearized writer takes only the standard names.
+    out = path("unstarted.pdf")
+    r = run([KEL_DOC, "pdf", "--linearized", "--attr", "Station=Desk 4", "-o", out, path("g.jpg")])
+    check(r.returncode == 1 and not os.path.exists(out), "no file when the storage cannot start")
+    # A page the writer refuses after a page it took: the reason is the page's.
+    out = path("refused.pdf")
+    open(path("empty.pgm"), "wb").close()
+    r = run([KEL_DOC, "pdf", "-o", out, path("g.jpg"), path("empty.pgm")])
+    reason = r.stderr.rsplit("not written: ", 1)[-1].strip()
+    check(r.returncode == 1 and not os.path.exists(out), "no file after a refused page")
+    check("empty.pgm" in reason, "the refused page named as the reason: %r" % r.stderr)
+
+
+def every_file_passes_the_black_box():
+    sys.path.insert(0, CHECKER_DIR)
+    import pdf_file_check
+    for pdf in sorted(glob.glob(path("*.pdf"))):
+        for problem in pdf_file_check.problems(pdf):
+            check(False, "%s: %s" % (os.path.basename(pdf), problem))
 
 
 def main():
@@ -159,7 +184,9 @@ def main():
     os.chdir(OUT)
     black, flat = make_inputs()
     plain_file(black, flat)
-    black_box()
+    black_box(flat)
+    failures_leave_no_file()
+    every_file_passes_the_black_box()
     print("%d passed, %d failed" % (checks - len(failures), len(failures)))
     return 1 if failures else 0
 

@@ -1,5 +1,6 @@
 """page-job's file writers and merging against outside readers: djpeg, libtiff's tiffinfo and
-tiff2rgba, qpdf, poppler's pdfinfo and pdfimages, and the test reader of KVD files.
+tiff2rgba, qpdf, poppler's pdfinfo and pdfimages, the test reader of KVD files, and the
+black-box check of every PDF written.
 Usage: files_test.py PAGE_JOB KEL_IMAGE TESTDATA_KVD OUT_DIR"""
 
 import json
@@ -14,6 +15,9 @@ import numpy as np
 import pnm
 
 PAGE_JOB, KEL_IMAGE, TESTDATA_KVD, OUT = sys.argv[1:5]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "kel",
+                                "src", "qvextension", "exlibs", "fmtlib", "fmtlib", "testing"))
+import pdf_file_check  # noqa: E402
 failures = []
 
 
@@ -294,6 +298,11 @@ def main():
     file_types()
     merging()
     black_box()
+    # Every PDF the job wrote, as strict outside readers meet it (keep.pdf is the stand-in
+    # file a failed merge must leave as it was).
+    for name in sorted(n for n in os.listdir(OUT) if n.endswith(".pdf") and n != "keep.pdf"):
+        for problem in pdf_file_check.problems(path(name)):
+            check(False, "%s: %s" % (name, problem))
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 

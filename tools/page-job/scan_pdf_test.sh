@@ -21,6 +21,10 @@ fail() {
 pdf="$out/scan.pdf"
 
 qpdf --check "$pdf" >"$out/qpdf.txt" 2>&1 || fail "qpdf --check: $(cat "$out/qpdf.txt")"
+# The format library's black-box check: the end-of-file marker, qpdf without a warning, pypdf
+# in strict mode.
+"${PYTHON3:-python3}" "$root/kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/pdf_file_check.py" \
+    "$pdf" >"$out/black-box.txt" 2>&1 || fail "black box: $(cat "$out/black-box.txt")"
 
 info="$(pdfinfo "$pdf")"
 grep -qx "Pages: *1" <<<"$info" || fail "pdfinfo pages: $info"

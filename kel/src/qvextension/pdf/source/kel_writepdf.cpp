@@ -1,5 +1,7 @@
 #include "kel/src/qvextension/pdf/public/kel_writepdf.h"
 
+#include "kel/src/core/applypalette/public/kel_applypalette.h"
+#include "kel/src/core/colorspace/public/kel_colorspace.h"
 #include "kel/src/core/flate/public/kel_encodeflate.h"
 #include "kel/src/core/jpeg/public/kel_encodejpeg.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
@@ -9,6 +11,7 @@
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfcode.h"
+#include "kel/src/qvextension/pdf/public/kel_writepdfstorageimpllinear.h"
 
 namespace kel {
 
@@ -46,6 +49,22 @@ bool encoder_is_carried(const KEL_Encode* encode) {
     return true;
 }
 
+// The linearized writer carries no palette: an 8-bit indexed page with a gray or RGB palette
+// goes as the colours it selects, gray or YCbCr rows for the JPEG coder. Other pages unchanged.
+KEL_Engine* without_palette(KEL_Manager& manager, KEL_Engine* upstream,
+                            KEL_WritePDFStorage* storage) {
+    const KEL_Header& h = *upstream->header();
+    const KEL_Header::KEL_Palette& p = h.palette();
+    if (p.is_empty() || dynamic_cast<KEL_WritePDFStorageImplLinear*>(storage) == nullptr ||
+        h.bits != 8 || p.bits != 8 || (p.channels != 1 && p.channels != 3) ||
+        h.color_type() != (p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray())) {
+        return upstream;
+    }
+    KEL_Engine* colours = KEL_ApplyPalette(manager).engine(upstream);
+    if (colours == nullptr || p.channels == 1) return colours;
+    return KEL_ColorSpace(manager).engine(colours, KEL_ColorType::ycbcr());
+}
+
 }  // namespace
 
 bool KEL_WritePDF::check_src_condition(const KEL_Header& header,
@@ -79,6 +98,9 @@ KEL_Engine* KEL_WritePDF::engine(KEL_Engine* upstream, KEL_WritePDFStorage* stor
         manager().status(KEL_ERROR_INVALID_PARAM, kEngine, __FILE__, __LINE__);
         return nullptr;
     }
+    upstream = without_palette(manager(), upstream, storage);
+    header = upstream != nullptr ? upstream->header() : nullptr;
+    if (header == nullptr) return nullptr;
     KEL_WritePDFOption working(option);
     KEL_Encode* chosen = nullptr;
     if (working.encode() == nullptr) {

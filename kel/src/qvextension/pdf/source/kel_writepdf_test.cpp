@@ -18,8 +18,8 @@
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
-#include "kel/src/framework/io/public/kel_objectcreator.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
+#include "kel/src/framework/io/public/kel_objectcreator.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfcodeengine.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfstorageimplcore.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfstorageimplnonlinear.h"
@@ -295,7 +295,7 @@ TEST_F(PdfStorage, TwoPlainStoragesShareTheDefaultFolder) {
     EXPECT_EQ(job.status().ext_code(), KEL_SUCCESS) << job.status().message();
     job.clear();
     for (const char* name : {"a.pdf", "b.pdf"}) {
-        EXPECT_EQ(run_command("qpdf --check " + quoted(file(name))).status, 0) << name;
+        EXPECT_EQ(testing::pdf_check(file(name)), "ok") << name;
         EXPECT_NE(run_command("pdfinfo " + quoted(file(name))).output.find("Pages:           3"),
                   std::string::npos);
     }

@@ -85,7 +85,7 @@ std::vector<unsigned char> layered_file(bool linearized) {
 
 TEST_F(PdfStorage, LayeredPageInAPlainFile) {
     const std::string path = save(layered_file(false), "layered.pdf");
-    EXPECT_EQ(run_command("qpdf --check " + quoted(path)).status, 0);
+    EXPECT_EQ(testing::pdf_check(path), "ok");
     const std::string images = run_command("pdfimages -list -f 1 -l 1 " + quoted(path)).output;
     EXPECT_NE(images.find("jpeg"), std::string::npos) << images;
     EXPECT_NE(images.find("ccitt"), std::string::npos) << images;
@@ -94,8 +94,7 @@ TEST_F(PdfStorage, LayeredPageInAPlainFile) {
 
 TEST_F(PdfStorage, LayeredPagesInALinearizedFile) {
     const std::string path = save(layered_file(true), "layered-lin.pdf");
-    EXPECT_EQ(run_command("qpdf --check-linearization " + quoted(path)).status, 0)
-        << run_command("qpdf --check-linearization " + quoted(path)).output;
+    EXPECT_EQ(testing::pdf_check(path), "ok");
     EXPECT_NE(run_command("pdfinfo " + quoted(path)).output.find("Pages:           3"),
               std::string::npos);
     EXPECT_FALSE(task_folder_left());

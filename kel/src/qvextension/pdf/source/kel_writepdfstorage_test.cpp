@@ -71,7 +71,7 @@ std::vector<unsigned char> linearized_file(unsigned pages) {
 TEST_F(PdfStorage, LinearizedFilesPassQpdf) {
     for (unsigned pages : {2u, 3u}) {
         const std::string path = save(linearized_file(pages), "lin.pdf");
-        EXPECT_EQ(run_command("qpdf --check-linearization " + quoted(path)).status, 0) << pages;
+        EXPECT_EQ(testing::pdf_check(path), "ok") << pages;
         const std::string info = run_command("pdfinfo " + quoted(path)).output;
         EXPECT_NE(info.find("Optimized:       yes"), std::string::npos) << info;
         EXPECT_NE(info.find("Pages:           " + std::to_string(pages)), std::string::npos);

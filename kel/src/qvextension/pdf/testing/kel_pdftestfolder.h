@@ -5,16 +5,30 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kel/src/qvextension/pdf/public/kel_writepdfstorageimplcore.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace kel::testing {
 
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The format library's black-box check of a written file: "ok", or what strict outside
+// readers (qpdf, pypdf, poppler) refuse.
+inline std::string pdf_check(const std::string& path) {
+    const char* source = std::getenv("MFP_SOURCE_DIR");
+    std::string out = shell_test::commandOutput(
+        "/usr/bin/python3 " + std::string(source != nullptr ? source : ".") +
+            "/kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/pdf_file_check.py " + quoted(path),
+        shell_test::Capture::withStandardError);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
 
 // A folder of its own for each test, made the working folder: the default temporary folder
 // is ".", so leftovers show there.

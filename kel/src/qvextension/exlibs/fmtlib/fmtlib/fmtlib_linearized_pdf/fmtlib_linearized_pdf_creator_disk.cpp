@@ -177,6 +177,9 @@ int FmtLib_L_PDF_Disk_PagesInit(int kind, L_PDF_Disk* disk, const L_PDF_PagePara
         return state_error(kind, "Disk_PagesInit", disk->state);
     }
     int r = take_page(kind, disk, page, "Disk_PagesInit");
+    if (r == 0 && page->ocr == 1 && disk->numbers.later_font_lang == 0) {
+        disk->numbers.later_font_lang = page->lang;
+    }
     if (r == 0) r = open_remaining(kind, disk, "wb");
     if (r != 0) return r;
     disk->state = FMTLIB_L_PDF_DISK_PAGE;
@@ -199,6 +202,8 @@ int FmtLib_L_PDF_Disk_PageEnd(int kind, L_PDF_Disk* disk, const L_PDF_ObjCounter
     keep_least(hint.page_objects_min, objects);
     hint.page_length[disk->page.page_no - 1] = length;
     hint.page_objects[disk->page.page_no - 1] = objects;
+    hint.page_fonts[disk->page.page_no - 1] =
+        disk->adjust.slots.font[disk->page.page_no - 1].width != 0;
     if (!first) {
         disk->state = FMTLIB_L_PDF_DISK_PAGE_DONE;
         return 0;

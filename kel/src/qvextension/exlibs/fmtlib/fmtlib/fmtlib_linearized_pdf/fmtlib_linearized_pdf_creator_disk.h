@@ -113,6 +113,10 @@ typedef struct L_PDF_XrefRecord {
     uint32_t width;
 } L_PDF_XrefRecord;
 
+/* The OCR fonts of the first-page section: a Type1 font with its ToUnicode stream and length,
+ * or a Type0 pair with their CIDFont and descriptor. */
+enum { FMTLIB_L_PDF_FP_FONT_MAX = 4 };
+
 /* What the hint writer reads, in its order. */
 typedef struct L_PDF_HintData {
     uint32_t hint_offset;
@@ -130,6 +134,10 @@ typedef struct L_PDF_HintData {
     uint32_t info_number;
     uint32_t info_offset;
     uint32_t info_length;
+    /* Later pages' /F0 names the first page's fonts: shared objects of those pages. */
+    uint32_t fp_font_count;
+    uint32_t fp_font[FMTLIB_L_PDF_FP_FONT_MAX]; /* places among the fp_length objects */
+    uint8_t page_fonts[FMTLIB_L_PDF_PAGE_MAX];  /* 1: the page refers to the fonts */
 } L_PDF_HintData;
 
 /* The three sections in file order, with their lengths. */
@@ -181,6 +189,7 @@ typedef struct L_PDF_DiskNumbers {
     uint32_t object_start;
     uint32_t page_start_offset;
     uint32_t page_start_number;
+    int32_t later_font_lang; /* the OCR language of the first later page with OCR text */
 } L_PDF_DiskNumbers;
 
 typedef struct L_PDF_Disk {

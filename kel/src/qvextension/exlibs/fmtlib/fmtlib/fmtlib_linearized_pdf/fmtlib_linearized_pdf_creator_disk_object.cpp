@@ -223,17 +223,50 @@ void note_object_start(L_PDF_Disk* disk, uint32_t object_kind, uint32_t number) 
     }
 }
 
-// The first page's object lengths feed the hint tables; the catalog, the encryption and the
-// form dictionaries are not among them.
-int record_first_page_length(int kind, L_PDF_Disk* disk, uint32_t object_kind) {
-    if (object_kind == FMTLIB_L_PDF_KIND_CATALOG || object_kind == FMTLIB_L_PDF_KIND_ENCRYPT ||
-        object_kind == FMTLIB_L_PDF_KIND_ACROFORM) {
-        return 0;
+// The document objects before the page object: not part of page 1's range.
+bool before_first_page(uint32_t object_kind) {
+    switch (object_kind) {
+        case FMTLIB_L_PDF_KIND_CATALOG:
+        case FMTLIB_L_PDF_KIND_ENCRYPT:
+        case FMTLIB_L_PDF_KIND_ACROFORM:
+        case FMTLIB_L_PDF_KIND_ANNOTS:
+        case FMTLIB_L_PDF_KIND_SIG_ANNOT:
+        case FMTLIB_L_PDF_KIND_SIGNATURE:
+            return true;
+        default:
+            return false;
     }
+}
+
+bool font_object(uint32_t object_kind) {
+    switch (object_kind) {
+        case FMTLIB_L_PDF_KIND_FONT:
+        case FMTLIB_L_PDF_KIND_FONT_VERTICAL:
+        case FMTLIB_L_PDF_KIND_TO_UNICODE:
+        case FMTLIB_L_PDF_KIND_TO_UNICODE_LENGTH:
+        case FMTLIB_L_PDF_KIND_CID_FONT:
+        case FMTLIB_L_PDF_KIND_FONT_DESCRIPTOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The first page's object lengths feed the hint tables; the fonts' places among them are the
+// shared references of later pages with OCR text.
+int record_first_page_length(int kind, L_PDF_Disk* disk, uint32_t object_kind) {
+    if (before_first_page(object_kind)) return 0;
     L_PDF_HintData& h = disk->hint;
     if (h.fp_count >= FMTLIB_L_PDF_FP_OBJECT_MAX) {
         DISK_ERR(kind, "Disk_ObjectEnd() too many first-page objects.\n");
         return FMTLIB_L_PDF_ERR_ARGUMENT;
+    }
+    if (font_object(object_kind)) {
+        if (h.fp_font_count >= FMTLIB_L_PDF_FP_FONT_MAX) {
+            DISK_ERR(kind, "Disk_ObjectEnd() too many first-page fonts.\n");
+            return FMTLIB_L_PDF_ERR_ARGUMENT;
+        }
+        h.fp_font[h.fp_font_count++] = h.fp_count;
     }
     h.fp_length[h.fp_count++] = disk->firstpage.length - disk->numbers.object_start;
     return 0;

@@ -98,7 +98,8 @@ TEST(LinearizedDocumentCrypto, EncryptedNumberingAndEncryptedHintStream) {
     int status = -1;
     const std::string text = fmtlib_testing::run_python_file(
         "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/lpdf_hint_reader.py",
-        out.file("hint") + " 2 " + fmtlib_testing::hex_digits(enc.baseKey, static_cast<std::size_t>(enc.key_length)) +
+        out.file("hint") + " 2 " +
+            fmtlib_testing::hex_digits(enc.baseKey, static_cast<std::size_t>(enc.key_length)) +
             " " + std::to_string(hint_number) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << text;
@@ -152,31 +153,35 @@ TEST(LinearizedDocumentCrypto, SignedFirstPage) {
         d.sign();
         ASSERT_EQ(d.up_to_first_page(0), 0);
         const std::string t = d.driver.section("tmp_FIRSTPAGE");
-        // Catalog 10, form 11, page 12, annotation array 13, widget 14, signature 15.
+        // Catalog 10, form 11, annotation array 12, widget 13, signature 14, page 15: page 1's
+        // range starts at its page object.
         EXPECT_NE(
             t.find("/Pages 7 0 R\n/AcroForm " + std::string(14, ' ') + "\n>>\nendobj\n11 0 obj\n"),
             std::string::npos);
-        EXPECT_NE(t.find("/Fields 13 0 R"), std::string::npos);
-        EXPECT_NE(t.find("/Annots 13 0 R\n/Contents [ "), std::string::npos);
-        EXPECT_NE(t.find("13 0 obj\n[ 14 0 R ]\nendobj\n14 0 obj\n<<\n"), std::string::npos);
-        EXPECT_NE(t.find("/P 12 0 R"), std::string::npos);
-        EXPECT_NE(t.find("/V 15 0 R"), std::string::npos);
+        EXPECT_NE(t.find("/Fields 12 0 R"), std::string::npos);
+        EXPECT_NE(t.find("endobj\n12 0 obj\n[ 13 0 R ]\nendobj\n13 0 obj\n<<\n"),
+                  std::string::npos);
+        EXPECT_NE(t.find("/P 15 0 R"), std::string::npos);
+        EXPECT_NE(t.find("/V 14 0 R"), std::string::npos);
+        EXPECT_NE(t.find("endobj\n15 0 obj\n<<\n/Type /Page\n"), std::string::npos);
+        EXPECT_NE(t.find("/Annots 12 0 R\n/Contents [ "), std::string::npos);
         const L_PDF_SlotTable& s = d.driver.disk()->adjust.slots;
         EXPECT_EQ(s.single[24].value, 11u);
         const L_PDF_Slot& dictionary = s.single[23];
         ASSERT_GT(dictionary.width, 0u);
-        EXPECT_EQ(t.substr(dictionary.position - 12, 12), "15 0 obj\n<<\n");
+        EXPECT_EQ(t.substr(dictionary.position - 12, 12), "14 0 obj\n<<\n");
         EXPECT_EQ(t.substr(dictionary.position, dictionary.width + 3),
                   std::string(dictionary.width, ' ') + ">>\n");
-        EXPECT_EQ(d.driver.disk()->numbers.sig_number, 15u);
+        EXPECT_EQ(d.driver.disk()->numbers.sig_number, 14u);
+        EXPECT_EQ(d.driver.disk()->numbers.first_page_number, 15u);
     }
-    // A rotation the widget cannot be placed on fails once the page object is written.
+    // A rotation the widget cannot be placed on fails before the page object is written.
     SecuredDocument d;
     d.sign();
     EXPECT_EQ(d.up_to_first_page(45), FMTLIB_L_PDF_ERR_SPACE);
     const std::string t = d.driver.section("tmp_FIRSTPAGE");
-    EXPECT_NE(t.find("12 0 obj\n<<\n/Type /Page\n"), std::string::npos);
-    const std::string tail = "13 0 obj\n[ 14 0 R ]\nendobj\n14 0 obj\n<<\n";
+    EXPECT_EQ(t.find("/Type /Page\n"), std::string::npos);
+    const std::string tail = "12 0 obj\n[ 13 0 R ]\nendobj\n13 0 obj\n<<\n";
     EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
 }
 

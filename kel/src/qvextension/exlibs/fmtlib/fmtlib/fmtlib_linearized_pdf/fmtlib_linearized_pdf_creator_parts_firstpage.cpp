@@ -1,6 +1,7 @@
 // Page 1's document objects in the first-page section: encryption dictionary, catalog,
-// interactive form, the page object with its blank fields, annotation array, signature widget
-// and signature dictionary. Numbers decided later are blank fields.
+// interactive form, annotation array, signature widget and signature dictionary, then the page
+// object with its blank fields. The form's objects come before the page so that page 1's
+// consecutive range holds only its own objects. Numbers decided later are blank fields.
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_doc.h"
@@ -77,8 +78,8 @@ int put_catalog(const Section& w, uint32_t page_tree) {
 
 int put_form(const Section& w, FMTLIBPdfSignerParam_t* sig) {
     int r = w.start(FMTLIB_L_PDF_KIND_ACROFORM);
-    // The annotation array, two numbers on, serves as the form's field list.
-    const FMTLIBPdfSigRef fields = reference(w.parts.counter->number + 2);
+    // The annotation array, the next number, serves as the form's field list.
+    const FMTLIBPdfSigRef fields = reference(w.parts.counter->number + 1);
     if (r == 0) {
         r = copy_layer_text(
             w, "SigReadFieldDic() ret error.\n", FMTLIB_PDF_SIG_MORE, [&](uint32_t* count) {
@@ -92,12 +93,19 @@ int put_form(const Section& w, FMTLIBPdfSignerParam_t* sig) {
     return r == 0 ? w.end(FMTLIB_L_PDF_KIND_ACROFORM) : r;
 }
 
+// The OCR fonts live in page 1's section and later pages' OCR text names them too; page 1
+// names them as well, also without OCR text of its own, so that they count among its objects.
+int32_t font_lang(const Section& w) {
+    const L_PDF_PageParam& page = *w.parts.page;
+    return page.ocr == 1 ? page.lang : w.parts.disk->numbers.later_font_lang;
+}
+
 int put_resources(const Section& w) {
     const L_PDF_PageParam& page = *w.parts.page;
     int r = w.text("/Resources\n<<\n");
     if (r == 0)
         r = FmtLib_L_PDF_Creator_Parts_ProcSet(w.kind, w.parts.disk, &w.parts.buffers.work, &page);
-    if (r == 0 && page.ocr == 1) {
+    if (r == 0 && font_lang(w) != 0) {
         r = w.text("/Font\n<<\n");
         // The field also takes the end of the /Font dictionary.
         if (r == 0) r = w.field("/F0 ", 36, 2);
@@ -109,15 +117,19 @@ int put_resources(const Section& w) {
     return r == 0 ? w.text(">>\n>>\n") : r;
 }
 
-int put_page(const Section& w, uint32_t page_tree, double media[2]) {
+// The annotation array, widget and signature dictionary come right before the page.
+constexpr uint32_t kAnnotsBeforePage = 3;
+
+int put_page(const Section& w, uint32_t page_tree, const double media[2]) {
     const L_PDF_PageParam& page = *w.parts.page;
-    FmtLib_L_PDF_Creator_Parts_MediaBox(&page, media);
     const uint32_t own = w.parts.counter->number;
     int r = w.start(FMTLIB_L_PDF_KIND_FIRST_PAGE);
     if (r == 0) {
         r = w.line("/Type /Page\n/MediaBox [ 0.00 0.00 %.2f %.2f ]\n", media[0], media[1]);
     }
-    if (r == 0 && signed_document(*w.parts.doc)) r = w.line("/Annots %u 0 R\n", own + 1);
+    if (r == 0 && signed_document(*w.parts.doc)) {
+        r = w.line("/Annots %u 0 R\n", own - kAnnotsBeforePage);
+    }
     // With OCR text 14 more blanks follow the field: room for the second reference.
     if (r == 0) {
         r = w.field("/Contents [ ", 31, 17, page.ocr == 1 ? "              \n" : "\n");
@@ -147,7 +159,7 @@ int put_widget(const Section& w, FMTLIBPdfSignerParam_t* sig, const double media
         w, "SigReadAnnoDic() ret error.\n", FMTLIB_PDF_SIG_MORE, [&](uint32_t* count) {
             int32_t written = 0;
             const int a = FmtLibPdfSigReadAnnotDic(
-                w.kind, sig, &w.parts.buffers.work, &written, encryption(w), reference(own - 2),
+                w.kind, sig, &w.parts.buffers.work, &written, encryption(w), reference(own + 2),
                 reference(own + 1), reference(0), rect, counter_reference(w));
             *count = written > 0 ? static_cast<uint32_t>(written) : 0;
             return a;
@@ -216,9 +228,10 @@ int FmtLib_L_PDF_Creator_Parts_FirstPageInit(int kind, L_PDF_Disk* disk, FMTLIBP
     const bool signing = signed_document(*doc);
     if (r == 0 && signing) r = put_form(w, sig);
     double media[2] = {};
-    if (r == 0) r = put_page(w, page_tree, media);
+    FmtLib_L_PDF_Creator_Parts_MediaBox(page, media);
     if (r == 0 && signing) r = put_signature_objects(w, sig, media);
-    return r == 0 && page->ocr == 1 ? put_fonts(w) : r;
+    if (r == 0) r = put_page(w, page_tree, media);
+    return r == 0 && font_lang(w) != 0 ? put_fonts(w, font_lang(w)) : r;
 }
 
 }  // extern "C"

@@ -133,10 +133,10 @@ int put_pair(const Section& w, const FMTLIBPdfTwoByteFont& f) {
 
 namespace fmtlib_l_pdf_parts {
 
-int put_fonts(const Section& w) {
+int put_fonts(const Section& w, int32_t lang) {
     uint32_t char_set = 0;
     int32_t width_class = 0;
-    int r = Parts_charSetSet(w.kind, w.parts.page->lang, &char_set, &width_class);
+    int r = Parts_charSetSet(w.kind, lang, &char_set, &width_class);
     if (r != 0) {
         PARTS_ERR(w.kind, "Parts_charSetSet() ret error.\n");
         return r;

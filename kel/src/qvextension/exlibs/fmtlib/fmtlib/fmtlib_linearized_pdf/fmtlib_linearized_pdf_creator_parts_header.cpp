@@ -58,7 +58,7 @@ int put_trailer(const Section& w, uint32_t size, const uint8_t* file_id, uint32_
     // PDF/A-1b asks for an identifier in an unencrypted file too.
     if (r == 0 && (encrypted || doc.pdf.archive_type == 2)) r = put_file_id(w, file_id);
     if (r == 0) r = w.line("/Info %u 0 R\r\n", info);
-    return r == 0 ? w.text(">>\r\nstartxref\r\n0\r\n%EOF\r\n\r\n") : r;
+    return r == 0 ? w.text(">>\r\nstartxref\r\n0\r\n%%EOF\r\n\r\n") : r;
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(LinearizedHeader, TwoPageWorkedExample) {
                   "\n/O " + blanks(10) + "\n/E " + blanks(10) + "\n/N 2\n/T " + blanks(10) +
                   "\n/H [ " + blanks(23) + "\n>>\nendobj\n\r\nxref\r\n9 9\r\n" + entries(9) +
                   "trailer\r\n<<\r\n/Size 18\r\n/Prev " + blanks(10) + "\r\n/Root " + blanks(14) +
-                  "\r\n/Info 8 0 R\r\n>>\r\nstartxref\r\n0\r\n%EOF\r\n\r\n");
+                  "\r\n/Info 8 0 R\r\n>>\r\nstartxref\r\n0\r\n%%EOF\r\n\r\n");
     EXPECT_EQ(d.driver.disk()->adjust.slots.xref_count, 9u);
 }
 
@@ -226,7 +226,7 @@ TEST(LinearizedHint, EqualPagesGiveOneZeroBitEach) {
     run.pages(std::vector<uint32_t>(9, 6), std::vector<uint32_t>(9, 500));
     ASSERT_EQ(run.write(), 0);
     const std::string text = run.decoded();
-    EXPECT_NE(text.find("page.header 6 1234 1 500 1 0 0 0 1 0 2 4 8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("page.header 6 1234 1 500 1 0 0 0 1 0 1 4 8\n"), std::string::npos) << text;
     EXPECT_NE(text.find("page.objects 6 6 6 6 6 6 6 6 6\n"), std::string::npos);
     EXPECT_NE(text.find("page.group1 0000\npage.group2 0000\npage.group3 -\npage.group4 -\n"
                         "page.group5 -\npage.group6 -\npage.group7 0000\npage.size 42\n"),
@@ -255,11 +255,31 @@ TEST(LinearizedHint, OnePageAndUnequalPages) {
     ASSERT_EQ(run.write(), 0);
     const std::string text = run.decoded();
     // Two bits each: 00 and 10, then four padding bits.
-    EXPECT_NE(text.find("page.header 3 1234 2 800 9 0 0 0 9 0 2 4 8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("page.header 3 1234 2 800 9 0 0 0 9 0 1 4 8\n"), std::string::npos) << text;
     EXPECT_NE(text.find("page.group1 20\n"), std::string::npos);
     EXPECT_NE(text.find("page.objects 3 5\npage.lengths 800 1300\npage.content_lengths 0 500\n"),
               std::string::npos);
     run.expect_offsets(text);
+}
+
+// Pages 2 and 3 name page 1's three font objects (places 6 to 8); page 1 lists none.
+TEST(LinearizedHint, LaterPagesWithFontsListThemAsSharedReferences) {
+    HintRun run(3, 9);
+    run.pages({6, 3, 3}, {900, 500, 500});
+    run.hint->fp_font_count = 3;
+    for (uint32_t i = 0; i < 3; ++i) run.hint->fp_font[i] = 6 + i;
+    run.hint->page_fonts[0] = run.hint->page_fonts[1] = run.hint->page_fonts[2] = 1;
+    ASSERT_EQ(run.write(), 0);
+    const std::string text = run.decoded();
+    // Counts 0 3 3 in two bits; identifiers 6 7 8 6 7 8 in four; six zero numerators in four.
+    EXPECT_NE(text.find("page.header 3 1234 2 500 9 0 0 0 9 2 4 4 8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("page.group3 3c\npage.group4 678678\npage.group5 000000\n"
+                        "page.group6 -\n"),
+              std::string::npos);
+    run.expect_offsets(text);
+    // A font place outside the first-page objects is refused.
+    run.hint->fp_font[2] = 9;
+    EXPECT_EQ(run.write(), FMTLIB_L_PDF_ERR_ARGUMENT);
 }
 
 TEST(LinearizedHint, InconsistentHintDataWritesNothing) {

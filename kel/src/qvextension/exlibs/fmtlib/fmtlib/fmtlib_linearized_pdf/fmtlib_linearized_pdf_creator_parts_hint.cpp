@@ -11,6 +11,7 @@ namespace {
 using namespace fmtlib_l_pdf_parts;
 
 constexpr const char* kOp = "Parts_Hint";
+constexpr uint16_t kNumeratorBits = 4;
 
 // Binary digits of d: 1 for 0 and 1, 2 for 2 and 3, 3 for 4 to 7, ...
 uint16_t bits_for(uint32_t d) {
@@ -61,7 +62,14 @@ struct Ranges {
     uint16_t objects_bits;  // Wo
     uint16_t length_bits;   // Wl
     uint16_t group_bits;    // Wg
+    uint16_t count_bits;    // shared references of a page
+    uint16_t ident_bits;    // a shared object identifier
 };
+
+// Page 1 owns the fonts; a later page whose /F0 names them refers to every one.
+uint32_t shared_count(const L_PDF_HintData& h, uint32_t page) {
+    return page > 0 && h.page_fonts[page] != 0 ? h.fp_font_count : 0;
+}
 
 bool within(const uint32_t* values, uint32_t n, uint32_t least, uint32_t greatest) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -78,14 +86,26 @@ int check_hint(int kind, const FileParam& doc, const L_PDF_HintData& h, Ranges* 
         h.fp_length_min <= h.fp_length_max &&
         within(h.page_objects, pages, h.page_objects_min, h.page_objects_max) &&
         within(h.page_length, pages, h.page_length_min, h.page_length_max) &&
-        within(h.fp_length, h.fp_count, h.fp_length_min, h.fp_length_max);
+        within(h.fp_length, h.fp_count, h.fp_length_min, h.fp_length_max) &&
+        h.fp_font_count <= FMTLIB_L_PDF_FP_FONT_MAX &&
+        (h.fp_font_count == 0 || within(h.fp_font, h.fp_font_count, 0, h.fp_count - 1));
     if (!fits) {
         PARTS_ERR(kind, "Parts_Hint() hint data error.\n");
         return FMTLIB_L_PDF_ERR_ARGUMENT;
     }
-    *out = Ranges{pages, bits_for(h.page_objects_max - h.page_objects_min),
+    uint32_t most_shared = 0, greatest_ident = 0;
+    for (uint32_t i = 0; i < pages; ++i) {
+        if (shared_count(h, i) > most_shared) most_shared = shared_count(h, i);
+    }
+    for (uint32_t i = 0; i < h.fp_font_count; ++i) {
+        if (h.fp_font[i] > greatest_ident) greatest_ident = h.fp_font[i];
+    }
+    *out = Ranges{pages,
+                  bits_for(h.page_objects_max - h.page_objects_min),
                   bits_for(h.page_length_max - h.page_length_min),
-                  bits_for(h.fp_length_max - h.fp_length_min)};
+                  bits_for(h.fp_length_max - h.fp_length_min),
+                  most_shared == 0 ? uint16_t{0} : bits_for(most_shared),
+                  bits_for(greatest_ident)};
     return 0;
 }
 
@@ -100,6 +120,30 @@ struct HintStream {
     }
 };
 
+// Groups 3 to 5: each page's count of shared references, their identifiers (the fonts' places
+// in the shared object table) and zero numerators, every page in turn. The largest group,
+// 999 pages of 4 identifiers of 11 bits, fits the work buffer.
+int put_shared_references(HintStream& out, const L_PDF_HintData& h, const Ranges& g) {
+    const FMTLIBPdfBuffer& work = out.w.parts.buffers.work;
+    Piece counts(work);
+    counts.group(g.pages, g.count_bits, [&](uint32_t i) { return shared_count(h, i); });
+    int r = out.send(counts);
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < g.pages; ++i) total += shared_count(h, i);
+    if (r == 0) {
+        Piece idents(work);
+        idents.group(total, g.ident_bits,
+                     [&](uint32_t k) { return h.fp_font[k % h.fp_font_count]; });
+        r = out.send(idents);
+    }
+    if (r == 0) {
+        Piece numerators(work);
+        numerators.group(total, kNumeratorBits, [](uint32_t) { return 0u; });
+        r = out.send(numerators);
+    }
+    return r;
+}
+
 int put_page_offset_table(HintStream& out, const L_PDF_HintData& h, const Ranges& g) {
     const FMTLIBPdfBuffer& work = out.w.parts.buffers.work;
     Piece head(work);
@@ -112,9 +156,9 @@ int put_page_offset_table(HintStream& out, const L_PDF_HintData& h, const Ranges
     head.u16(0);
     head.u32(0);
     head.u16(g.length_bits);
-    head.u16(0);  // no page refers to shared objects
-    head.u16(2);
-    head.u16(4);
+    head.u16(g.count_bits);
+    head.u16(g.ident_bits);
+    head.u16(kNumeratorBits);
     head.u16(8);
     int r = out.send(head);
     const auto objects = [&](uint32_t i) { return h.page_objects[i] - h.page_objects_min; };
@@ -124,8 +168,14 @@ int put_page_offset_table(HintStream& out, const L_PDF_HintData& h, const Ranges
         group.group(g.pages, g.objects_bits, objects);
         r = out.send(group);
     }
-    // Group 7, the content stream lengths, repeats the page lengths; groups 3 to 6 are empty.
-    for (int k = 0; r == 0 && k < 2; ++k) {
+    if (r == 0) {
+        Piece group(work);
+        group.group(g.pages, g.length_bits, lengths);
+        r = out.send(group);
+    }
+    if (r == 0) r = put_shared_references(out, h, g);
+    // Group 6 is empty; group 7, the content stream lengths, repeats the page lengths.
+    if (r == 0) {
         Piece group(work);
         group.group(g.pages, g.length_bits, lengths);
         r = out.send(group);

@@ -48,7 +48,7 @@ private:
 
 // The OCR text fonts of page 1, shared by every page: a Type1 font with its ToUnicode CMap for
 // a one-byte character set, a Type0 pair over a CIDFont for a two-byte one.
-int put_fonts(const Section& w);
+int put_fonts(const Section& w, int32_t lang);
 
 // A pipeline over one object's stream: every block is counted into `written`.
 struct Stream {

@@ -27,7 +27,7 @@ struct Geometry {
 
 struct TextState {
     int32_t font = 0;
-    bool baseline_set = true;  // a string before the first line record sits on baseline 0
+    bool baseline_set = false;  // the next string sets it, as after a line record
     double baseline = 0;
     bool matrix = false;
 };

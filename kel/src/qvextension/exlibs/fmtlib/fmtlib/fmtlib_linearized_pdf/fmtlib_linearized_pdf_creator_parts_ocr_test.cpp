@@ -89,9 +89,12 @@ TEST(LinearizedOcrText, StringsStretchOverTheirBoxes) {
         std::string matrix;  // the text matrix line of the last string
     };
     const Case cases[] = {
-        // Widths 667 + 667 at size 10: 13.34 points over a 72-point box.
+        // Widths 667 + 667 at size 10: 13.34 points over a 72-point box; a string before the
+        // first line record takes its baseline from b as after a line.
         {"AB in code page 1252", 0x1, "W;0,100,300,160,150,2,AB\n",
-         "5.40 0 0 1 0.00 0.00 Tm\n(AB) Tj\n"},
+         "5.40 0 0 1 0.00 805.92 Tm\n(AB) Tj\n"},
+        {"baseline from the box before any line", 0x1, "W;0,100,300,160,0,2,AB\n",
+         "5.40 0 0 1 0.00 803.52 Tm\n"},
         {"baseline from the box after a line", 0x1, "G;\nW;0,100,300,160,0,2,AB\n",
          "5.40 0 0 1 0.00 803.52 Tm\n"},
         {"baseline from b", 0x1, "G;\nW;0,100,300,160,150,2,AB\n", "5.40 0 0 1 0.00 805.92 Tm\n"},
@@ -99,16 +102,16 @@ TEST(LinearizedOcrText, StringsStretchOverTheirBoxes) {
         {"Shift-JIS across", 0x800000,
          "W;0,100,300,160,150,3,\x82\xA0"
          "A\n",
-         "4.80 0 0 1 0.00 0.00 Tm\n"},
+         "4.80 0 0 1 0.00 805.92 Tm\n"},
         {"Shift-JIS down", 0x800000,
          "C;1\nG;\nW;0,100,300,400,0,3,\x82\xA0"
          "A\n",
          "1 0 0 3.60 36.00 817.92 Tm\n"},
         // A lead byte that ends the text counts as one byte.
         {"lead byte last, across", 0x800000, "W;0,100,300,160,150,2,A\x82\n",
-         "7.20 0 0 1 0.00 0.00 Tm\n"},
+         "7.20 0 0 1 0.00 805.92 Tm\n"},
         {"lead byte last, down", 0x800000, "C;1\nW;0,100,300,400,0,2,A\x82\n",
-         "1 0 0 3.60 0.00 817.92 Tm\n"},
+         "1 0 0 3.60 36.00 817.92 Tm\n"},
         {"escaped text", 0x1, "W;0,100,300,160,150,3,(\\)\n", " Tm\n(\\(\\\\\\)) Tj\n"},
     };
     for (const Case& c : cases) {

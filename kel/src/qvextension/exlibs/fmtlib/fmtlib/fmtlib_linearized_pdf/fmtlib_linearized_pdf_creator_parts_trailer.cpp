@@ -274,7 +274,7 @@ int put_xref(const Section& w) {
     }
     if (r == 0) r = w.text(">>\r\nstartxref\r\n");
     if (r == 0) r = w.field("", 10, 7, "\r\n");
-    return r == 0 ? w.text("%EOF\r\n") : r;
+    return r == 0 ? w.text("%%EOF\r\n") : r;
 }
 
 int write_section(const Section& w, const Prepared& p, const CustomTables& t,

@@ -95,7 +95,7 @@ TEST(LinearizedTrailer, ObjectsFollowTheLaterPages) {
         }
         EXPECT_EQ(entries, c.info);
         EXPECT_NE(t.find("trailer\r\n<<\r\n/Size " + std::to_string(c.info + 1) +
-                         "\r\n>>\r\nstartxref\r\n" + std::string(10, ' ') + "\r\n%EOF\r\n"),
+                         "\r\n>>\r\nstartxref\r\n" + std::string(10, ' ') + "\r\n%%EOF\r\n"),
                   std::string::npos);
     }
 }

@@ -72,7 +72,7 @@ const DocumentCase kDocuments[] = {
          return std::vector<LpdfInputPage>{std::move(first), fmtlib_testing::lpdf_jbig2_page(),
                                            std::move(third)};
      },
-     {"--later-page-fonts", "Alpha", "Gamma"}},
+     {"Alpha", "Gamma"}},
     {"LayeredFirstPageThenOcrMmrAndGray",
      [](const TempDir& d) {
          LpdfInputPage first = fmtlib_testing::lpdf_zefro_page(d.path(), true);
@@ -83,7 +83,17 @@ const DocumentCase kDocuments[] = {
              std::move(first), std::move(second),
              fmtlib_testing::lpdf_jpeg_page(d.path(), 100, 80, false)};
      },
-     {"--later-page-fonts", "Zefro", "Second"}},
+     {"Zefro", "Second"}},
+    {"OcrOnLaterPagesOnly",
+     [](const TempDir& d) {
+         LpdfInputPage second = fmtlib_testing::lpdf_mmr_page(d.path(), 400, 300);
+         fmtlib_testing::lpdf_add_ocr(second, d.path(), "Beta");
+         LpdfInputPage third = fmtlib_testing::lpdf_jpeg_page(d.path(), 320, 240, true);
+         fmtlib_testing::lpdf_add_ocr(third, d.path(), "Delta");
+         return std::vector<LpdfInputPage>{fmtlib_testing::lpdf_jpeg_page(d.path(), 100, 80, false),
+                                           std::move(second), std::move(third)};
+     },
+     {"Beta", "Delta"}},
 };
 
 class LinearizedFile : public ::testing::TestWithParam<DocumentCase> {};

@@ -77,11 +77,6 @@ bool passes_through(int32_t compression) {
 
 // A later page: one image, or a layered page whose creator page starts with its header.
 int later_page_init(int kind, L_PDF_InProcess& in) {
-    // Later pages share page 1's OCR fonts: without them their text would name object 0.
-    if (in.page.ocr == 1 && in.page.page_no != 1 && !in.first_page_ocr) {
-        IN_ERR(kind, "inProcess_PageInit() OCR text without first-page fonts.\n");
-        return FMTLIB_L_PDF_ERR_ARGUMENT;
-    }
     if (passes_through(in.page.compression)) {
         const int r = through_init(kind, in);
         if (r != 0) return step_failed(kind, "inProcess_ThroughInit()", r);

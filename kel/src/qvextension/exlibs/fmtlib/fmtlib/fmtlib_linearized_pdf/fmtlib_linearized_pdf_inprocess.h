@@ -40,7 +40,6 @@ typedef struct L_PDF_InProcess {
     FILE* image_file;
     uint8_t image_state; /* 0 none, 1 open, 2 written and closed */
     int32_t saved_image_count;
-    uint8_t first_page_ocr; /* the stored first page has OCR text */
     FmtLibAmfSplitter zefro;
     uint8_t replay[FMTLIB_L_PDF_REPLAY_BLOCK];
     FileParam file;

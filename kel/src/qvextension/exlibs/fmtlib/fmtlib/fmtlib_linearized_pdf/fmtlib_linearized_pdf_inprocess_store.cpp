@@ -104,7 +104,6 @@ int store_init(int kind, L_PDF_InProcess& in) {
         IN_ERR(kind, "inProcess_StoreInit() Error Disk.\n");
         return step_failed(kind, "inProcess_StoreInit()", r);
     }
-    in.first_page_ocr = in.page.ocr == 1;
     return 0;
 }
 

@@ -103,24 +103,10 @@ TEST(LinearizedSecurity, SignedFilesPassAndVerify) {
         file.pdf.sec_context = reinterpret_cast<uintptr_t>(&id.context);
         if (encrypted) file.pdf.sec_param = &sec;
         const std::string path = dir.file("s.pdf");
-        ASSERT_EQ(write(dir, file, pages(dir, 2), path), 0);
-        int status = -1;
-        const std::string lin =
-            fmtlib_testing::run_command("qpdf --check-linearization " + path + " 2>&1", &status);
-        // Known gap: the first page's hint counts the signature widget and dictionary among
-        // page 1's objects; qpdf places them with the document-level form and warns of exactly
-        // that. Anything else still fails.
-        const auto only_known = [](const std::string& out, int code) {
-            const std::string known =
-                "object count mismatch for page 0: hint table = 14; computed = 11";
-            return code == 0 || (code == 3 && out.find(known) != std::string::npos &&
-                                 out.find("WARNING") == out.rfind("WARNING"));
-        };
-        EXPECT_TRUE(only_known(lin, status)) << lin;
-        const std::string syntax =
-            fmtlib_testing::run_command("qpdf --check " + path + " 2>&1", &status);
-        EXPECT_TRUE(only_known(syntax, status)) << syntax;
-        EXPECT_EQ(syntax.find("ERROR"), std::string::npos) << syntax;
+        std::vector<LpdfInputPage> input = pages(dir, 2);
+        fmtlib_testing::lpdf_add_ocr(input[1], dir.path(), "Later");
+        ASSERT_EQ(write(dir, file, std::move(input), path), 0);
+        EXPECT_EQ(fmtlib_testing::check_pdf_file(path), "ok");
         const std::string sig = fmtlib_testing::run_command("pdfsig " + path + " 2>&1");
         EXPECT_NE(sig.find("Signature is Valid."), std::string::npos) << sig;
         EXPECT_NE(sig.find("Total document signed"), std::string::npos) << sig;
@@ -154,8 +140,8 @@ TEST(LinearizedSecurity, VersionFromEncryptionSignatureAndArchive) {
         TempDir dir;
         Identity id;
         const uint8_t permissions[32] = {};
-        const FMTLIBPdfSecParam sec{FMTLIB_PDF_SEC_PASSWORD, c.type, 0, permissions, "u", "o",
-                                    nullptr};
+        const FMTLIBPdfSecParam sec{
+            FMTLIB_PDF_SEC_PASSWORD, c.type, 0, permissions, "u", "o", nullptr};
         FileParam file = fmtlib_testing::lpdf_file_param(1);
         file.pdf.sec_param = &sec;
         file.pdf.sec_context = reinterpret_cast<uintptr_t>(&id.context);
@@ -163,8 +149,8 @@ TEST(LinearizedSecurity, VersionFromEncryptionSignatureAndArchive) {
         file.pdf.archive_type = c.archive ? 2 : 0;
         file.pdf.ind_version = c.ind_version;
         const std::string path = dir.file("v.pdf");
-        const int r = write(dir, file, {fmtlib_testing::lpdf_jpeg_page(dir.path(), 16, 16, false)},
-                            path);
+        const int r =
+            write(dir, file, {fmtlib_testing::lpdf_jpeg_page(dir.path(), 16, 16, false)}, path);
         const Bytes bytes = fmtlib_testing::read_file(path);
         const std::string line =
             r != 0 ? "code " + std::to_string(r) : std::string(bytes.begin(), bytes.begin() + 8);

@@ -127,13 +127,14 @@ TEST_F(LinearizedTask, PageCountAndNumbersStayWithinTheTables) {
     EXPECT_EQ(page_init(2), 0);
 }
 
-TEST_F(LinearizedTask, OcrTextOnALaterPageNeedsTheFirstPagesFonts) {
+// Page 1's section takes the fonts of later pages' OCR text also when it has none itself.
+TEST_F(LinearizedTask, OcrTextOnALaterPageOnlyIsTaken) {
     FileParam file = fmtlib_testing::lpdf_file_param(2);
     ASSERT_EQ(FmtLib_L_PDF_FileInit(0, task_, &file), 0);
     ASSERT_EQ(whole_page(1), 0);
     fmtlib_testing::lpdf_add_ocr(page_, dir_.path(), "Late");
     page_.param.ocr_file = page_.ocr_path.c_str();
-    EXPECT_EQ(page_init(2), FMTLIB_L_PDF_ERR_ARGUMENT);
+    EXPECT_EQ(page_init(2), 0);
 }
 
 TEST_F(LinearizedTask, VersionFromTheRequestedMinimum) {

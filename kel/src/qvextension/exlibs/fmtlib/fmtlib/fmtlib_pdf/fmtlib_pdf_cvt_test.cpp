@@ -76,13 +76,11 @@ Calls recorded(const PdfCallDriver& d) {
     return c;
 }
 
-// qpdf's findings; empty when it finds nothing to say.
-std::string qpdf_check(const TempDir& dir, const Bytes& file) {
+// The black-box check's findings; empty when the outside readers take the file.
+std::string pdf_check(const TempDir& dir, const Bytes& file, bool words_inside = true) {
     fmtlib_testing::write_file(dir.file("check.pdf"), file);
-    int status = -1;
-    const std::string out =
-        fmtlib_testing::run_command("qpdf --check " + dir.file("check.pdf") + " 2>&1", &status);
-    return status == 0 ? std::string() : out;
+    const std::string out = fmtlib_testing::check_pdf_file(dir.file("check.pdf"), "", words_inside);
+    return out == "ok" ? std::string() : out;
 }
 
 TEST(FmtLibPdfCvt, CallSequenceOfOneAndOfSeveralBlocks) {
@@ -111,7 +109,7 @@ TEST(FmtLibPdfCvt, CallSequenceOfOneAndOfSeveralBlocks) {
             EXPECT_EQ(d.end_file(), 0u);
             EXPECT_EQ(recorded(d), expected_document(blocks));
         }
-        EXPECT_EQ(qpdf_check(dir, out), "");
+        EXPECT_EQ(pdf_check(dir, out), "");
         EXPECT_NE(std::string(out.begin(), out.end()).find(std::string(data.begin(), data.end())),
                   std::string::npos);
     }
@@ -148,7 +146,8 @@ TEST(FmtLibPdfCvt, APageStepThatFillsTheBufferGivesFurtherHandOuts) {
     // Image trailer and three steps, and at least one extra for the 3 MB text layer.
     EXPECT_GT(page_steps, 4);
     ASSERT_EQ(d.end_file(), 0u);
-    EXPECT_EQ(qpdf_check(dir, out), "");
+    // The 40,000 strings run far past the small page on purpose.
+    EXPECT_EQ(pdf_check(dir, out, false), "");
 }
 
 // Runs one page up to an open image (status 6, substatus 1).

@@ -75,7 +75,7 @@ TEST(FmtLibPdfMakerFileCrypto, PdfA1bCarriesAWellFormedXmpPacketAndTheOutputInte
         const std::string file = text(d.output());
         fmtlib_testing::write_file(dir.file("a.pdf"), d.output());
         EXPECT_EQ(file.substr(0, 9), "%PDF-1.4\n");
-        EXPECT_EQ(status_of("qpdf --check " + dir.file("a.pdf")), 0);
+        EXPECT_EQ(fmtlib_testing::check_pdf_file(dir.file("a.pdf")), "ok");
         EXPECT_NE(file.find("/Metadata 7 0 R\n"), std::string::npos);
         EXPECT_NE(file.find("\n/ID [<"), std::string::npos);
         const bool intent = c.colour_space == 1;
@@ -147,7 +147,7 @@ TEST(FmtLibPdfMakerFileCrypto, EncryptedFilesOpenWithTheirPassword) {
         EXPECT_NE(run_command("qpdf --show-encryption --password=user " + path).find(c.revision),
                   std::string::npos);
         ASSERT_EQ(status_of("qpdf --password=user --decrypt " + path + " " + dir.file("d.pdf")), 0);
-        EXPECT_EQ(status_of("qpdf --password=user --check " + path), 0) << c.revision;
+        EXPECT_EQ(fmtlib_testing::check_pdf_file(path, "user"), "ok") << c.revision;
         const std::string info = run_command("pdfinfo -custom " + dir.file("d.pdf"));
         EXPECT_NE(info.find("Dept:            Hi\n"), std::string::npos) << info;
         EXPECT_NE(info.find("Title:           Secret (title)\n"), std::string::npos) << info;
@@ -216,7 +216,7 @@ TEST(FmtLibPdfMakerFileCrypto, SignedFilePassesPdfsigWithAByteRangeOverAllButThe
                   0);
         const std::string path = dir.file("s.pdf");
         fmtlib_testing::write_file(path, d.output());
-        EXPECT_EQ(status_of("qpdf --check " + path), 0);
+        EXPECT_EQ(fmtlib_testing::check_pdf_file(path), "ok");
         const std::string file = text(d.output());
         EXPECT_NE(file.find("/Annots 5 0 R\n"), std::string::npos);
         EXPECT_EQ(file.find("/Annots 5 0 R\n"), file.rfind("/Annots 5 0 R\n"));

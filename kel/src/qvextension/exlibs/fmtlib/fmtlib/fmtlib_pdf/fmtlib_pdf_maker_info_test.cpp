@@ -122,9 +122,7 @@ TEST(FmtLibPdfMakerInfo, CustomEntriesAreEscapedNamesWithHexadecimalValues) {
     f.custom = one;
     const std::string file = write_and_read(d, f, dir);
     EXPECT_NE(file.find("\n/#44#65#70#74 <FEFF00480069>\n"), std::string::npos);
-    int status = -1;
-    fmtlib_testing::run_command("qpdf --check " + dir.file("info.pdf") + " > /dev/null", &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fmtlib_testing::check_pdf_file(dir.file("info.pdf")), "ok");
     EXPECT_NE(pdfinfo(dir).find("Dept:            Hi\n"), std::string::npos) << pdfinfo(dir);
 }
 

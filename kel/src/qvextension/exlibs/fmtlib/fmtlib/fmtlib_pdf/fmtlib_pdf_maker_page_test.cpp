@@ -28,12 +28,10 @@ DriverPage flate_page(int32_t width, int32_t height, int32_t dpi) {
         deflate(Bytes(static_cast<std::size_t>(width * height), 0xFF)));
 }
 
-int qpdf_check(const TempDir& dir, const Bytes& file) {
+// The black-box check of the file: "ok" when the outside readers take it.
+std::string pdf_check(const TempDir& dir, const Bytes& file) {
     fmtlib_testing::write_file(dir.file("check.pdf"), file);
-    int status = -1;
-    fmtlib_testing::run_command("qpdf --check " + dir.file("check.pdf") + " > /dev/null 2>&1",
-                                &status);
-    return status;
+    return fmtlib_testing::check_pdf_file(dir.file("check.pdf"));
 }
 
 TEST(FmtLibPdfMakerPage, GeometryOfMediaBoxAndTranslation) {
@@ -71,7 +69,7 @@ TEST(FmtLibPdfMakerPage, GeometryOfMediaBoxAndTranslation) {
         EXPECT_NE(file.find(std::string("stream\n") + c.content), std::string::npos)
             << c.name << "\n"
             << file.substr(file.find("27 0 obj"), 200);
-        EXPECT_EQ(qpdf_check(dir, d.output()), 0) << c.name;
+        EXPECT_EQ(pdf_check(dir, d.output()), "ok") << c.name;
     }
 }
 
@@ -85,7 +83,7 @@ TEST(FmtLibPdfMakerPage, KidsTakeTenReferencesALine) {
             "/Kids [ 29 0 R 34 0 R 39 0 R 44 0 R 49 0 R 54 0 R 59 0 R 64 0 R "
             "69 0 R 74 0 R ";
         EXPECT_NE(file.find(ten + (pages == 10 ? "]\n" : "\n79 0 R ]\n")), std::string::npos);
-        EXPECT_EQ(qpdf_check(dir, d.output()), 0);
+        EXPECT_EQ(pdf_check(dir, d.output()), "ok");
     }
 }
 
@@ -189,7 +187,7 @@ TEST(FmtLibPdfMakerPage, LayerKindsOnOnePage) {
     EXPECT_NE(file.find("/ProcSet [ /PDF /ImageB ]\n/XObject <<\n/Im25 25 0 R\n>>\n"),
               std::string::npos);
     EXPECT_EQ(file.find("/Thumb"), std::string::npos);
-    EXPECT_EQ(qpdf_check(dir, d.output()), 0);
+    EXPECT_EQ(pdf_check(dir, d.output()), "ok");
 }
 
 TEST(FmtLibPdfMakerPage, IndexedFlatePageDecodesThroughItsPalette) {
@@ -215,7 +213,7 @@ TEST(FmtLibPdfMakerPage, IndexedFlatePageDecodesThroughItsPalette) {
     const std::string file = text(d.output());
     EXPECT_NE(file.find("25 0 obj\n[/Indexed /DeviceRGB 255 ("), std::string::npos);
     EXPECT_NE(file.find("/ColorSpace 25 0 R\n"), std::string::npos);
-    ASSERT_EQ(qpdf_check(dir, d.output()), 0);
+    ASSERT_EQ(pdf_check(dir, d.output()), "ok");
     const std::string list =
         fmtlib_testing::run_command("pdfimages -list " + dir.file("check.pdf") + " | tail -1");
     EXPECT_NE(list.find("image      64    64  index   1   8  image"), std::string::npos) << list;
@@ -310,7 +308,7 @@ TEST(FmtLibPdfMakerPage, ObjectCountsAcrossXrefBlocks) {
         EXPECT_EQ(d.maker().object.count, c.objects);
         const std::string file = text(d.output());
         EXPECT_NE(file.find("xref\n0 " + std::to_string(c.objects + 1) + "\n"), std::string::npos);
-        EXPECT_EQ(qpdf_check(dir, d.output()), 0) << c.objects;
+        EXPECT_EQ(pdf_check(dir, d.output()), "ok") << c.objects;
     }
 }
 
@@ -343,7 +341,7 @@ TEST(FmtLibPdfMakerPage, SmallOutputBufferGivesTheSameFile) {
         ASSERT_EQ(d.write(DriverFile{}, pages), 0);
         files[k] = d.output();
         if (k == 0) {
-            EXPECT_EQ(qpdf_check(dir, files[0]), 0);
+            EXPECT_EQ(pdf_check(dir, files[0]), "ok");
         }
     }
     EXPECT_GT(files[0].size(), 300000u);

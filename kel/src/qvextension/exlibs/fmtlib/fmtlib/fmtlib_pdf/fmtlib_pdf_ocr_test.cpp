@@ -94,9 +94,7 @@ Bytes write_document(const TempDir& dir, const std::vector<OcrPage>& pages) {
 std::string check_and_save(const TempDir& dir, const Bytes& file) {
     const std::string path = dir.file("doc.pdf");
     fmtlib_testing::write_file(path, file);
-    int status = -1;
-    const std::string out = fmtlib_testing::run_command("qpdf --check " + path + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(fmtlib_testing::check_pdf_file(path), "ok");
     return path;
 }
 

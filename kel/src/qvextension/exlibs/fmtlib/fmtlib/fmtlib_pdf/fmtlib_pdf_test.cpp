@@ -143,7 +143,9 @@ TEST(FmtLibPdf, TwoDocumentsInOneTask) {
     }
     fmtlib_testing::write_file(dir.file("first.pdf"), first);
     fmtlib_testing::write_file(dir.file("second.pdf"), second);
-    for (const char* name : {"first.pdf", "second.pdf"}) run("qpdf --check " + dir.file(name));
+    for (const char* name : {"first.pdf", "second.pdf"}) {
+        EXPECT_EQ(fmtlib_testing::check_pdf_file(dir.file(name)), "ok") << name;
+    }
     const std::string info = run("pdfinfo " + dir.file("first.pdf"));
     EXPECT_NE(info.find("Pages:           4\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Producer:        scan road\n"), std::string::npos) << info;

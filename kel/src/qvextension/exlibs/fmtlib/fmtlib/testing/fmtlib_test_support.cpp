@@ -66,6 +66,16 @@ std::string run_python_file(const std::string& script, const std::string& args, 
     return run_command(python() + " " + root + "/" + script + " " + args, status);
 }
 
+std::string check_pdf_file(const std::string& path, const std::string& password,
+                           bool words_inside) {
+    const std::string args = (password.empty() ? "" : "--password '" + password + "' ") +
+                             (words_inside ? "" : "--words-anywhere ") + "'" + path + "' 2>&1";
+    std::string out =
+        run_python_file("kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/pdf_file_check.py", args);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 namespace {
 
 CountingAllocator& owner(FMTLIBPdfAllocator* record) {

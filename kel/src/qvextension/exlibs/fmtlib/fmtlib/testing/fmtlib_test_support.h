@@ -38,6 +38,12 @@ std::string run_python(const std::string& script, const std::string& args = "",
 std::string run_python_file(const std::string& script, const std::string& args = "",
                             int* status = nullptr);
 
+// The black-box check of a written PDF file (testing/pdf_file_check.py): "ok", or what the
+// strict outside readers refuse. `words_inside` false: OCR words placed off the page on
+// purpose are not judged.
+std::string check_pdf_file(const std::string& path, const std::string& password = "",
+                           bool words_inside = true);
+
 // Allocator record whose callbacks count live blocks and can be told to fail.
 struct CountingAllocator {
     FMTLIBPdfAllocator record{};  // copies of it find the counter through `user`

@@ -1,14 +1,12 @@
 """Checks a whole linearized file with outside programs and against the values the layout
-gives: qpdf's linearization and syntax checks, pdfinfo's "Optimized: yes" and page count,
+gives: the black-box check of pdf_file_check.py (the end-of-file marker, qpdf's linearization
+and syntax checks without a warning, pypdf in strict mode, OCR words inside the page),
+pdfinfo's "Optimized: yes" and page count,
 pdftoppm rendering every page, pdftotext finding the given words, and the hint values that
 qpdf shows (objects and bytes of every page) against the file's own object offsets, /S and /I
 against the decoded hint stream's table sizes.
 
-usage: lpdf_file_check.py FILE PAGES [--password P] [--later-page-fonts] [WORD...]
-
---later-page-fonts: later pages use the first page's OCR fonts, which the page offset hint
-table does not list as shared references; qpdf's warnings about exactly those objects are
-let through, any other warning still fails.
+usage: lpdf_file_check.py FILE PAGES [--password P] [WORD...]
 
 Prints "ok" or the first failing check and exits 1.
 """
@@ -17,6 +15,9 @@ import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdf_file_check  # noqa: E402
 
 
 def run(*args):
@@ -59,31 +60,15 @@ def hint_sizes(path, data, pages):
     return out, shared, info
 
 
-def only_font_warnings(result):
-    known = re.compile(r"WARNING: .*: page \d+: shared object \d+: in computed list but not "
-                       r"hint table$|qpdf: operation succeeded with warnings$")
-    warnings = [line for line in (result.stdout + result.stderr).splitlines() if "WARNING" in line]
-    return result.returncode == 3 and warnings and all(known.search(w) for w in warnings)
-
-
 def main():
     path, pages = sys.argv[1], int(sys.argv[2])
     rest = sys.argv[3:]
     password = None
     if rest[:1] == ["--password"]:
         password, rest = rest[1], rest[2:]
-    later_fonts = rest[:1] == ["--later-page-fonts"]
-    if later_fonts:
-        rest = rest[1:]
+    for problem in pdf_file_check.problems(path, password):
+        fail(problem)
     pw = [f"--password={password}"] if password else []
-    lin = run("qpdf", *pw, "--check-linearization", path)
-    clean = lin.returncode == 0 and "no linearization errors" in lin.stdout
-    if not clean and not (later_fonts and only_font_warnings(lin)):
-        fail("check-linearization: " + lin.stdout + lin.stderr)
-    check = run("qpdf", *pw, "--check", path)
-    clean = check.returncode == 0 and "WARNING" not in check.stdout + check.stderr
-    if not clean and not (later_fonts and only_font_warnings(check)):
-        fail("check: " + check.stdout + check.stderr)
     upw = ["-upw", password] if password else []
     info = run("pdfinfo", *upw, path).stdout
     if not re.search(r"Optimized: +yes", info) or not re.search(rf"Pages: +{pages}\n", info):
