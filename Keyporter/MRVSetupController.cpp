@@ -182,13 +182,14 @@ void MRVSetupController::ok() {
     } else if (!IsFullPathToExistingDirectory(folder)) {
         showAlert("The Output Destination is not correct.");
     } else if (updateConfig()) {
-        window_->hide();
+        // Closed, not only hidden: with no menu bar left on screen the application ends with it.
+        window_->close();
     } else {
         showAlert("Unable to save.");
     }
 }
 
-void MRVSetupController::cancel() { window_->hide(); }
+void MRVSetupController::cancel() { window_->close(); }
 
 void MRVSetupController::defaults() { fillControlsFromConfig(MRVScanButtonConfig()); }
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The application as a user runs it, offscreen, on a temporary HOME: a scripted user types
-# ~/Documents and presses OK; the stored domain keeps the key another program put there.
+# ~/Documents and presses OK, and the application ends with its window (no "quit" in the script);
+# the stored domain keeps the key another program put there. Then Cancel ends it as well.
 # Argument: QuillmereZU.
 set -euo pipefail
 program=$1
@@ -26,7 +27,6 @@ wait Quillmere
 clear Quillmere outputFolderField
 type Quillmere outputFolderField ~/Documents
 click Quillmere okButton
-quit
 SCRIPT
 status=0
 UI_SCRIPT=$work/script UI_SCREENSHOT_DIR=$work/shots QT_QPA_PLATFORM=offscreen \
@@ -43,4 +43,13 @@ for expected in "<key>ConfigVersion</key>" "<string>2.0</string>" "<key>Output f
 done
 shots=("$work"/shots/*.png)
 [ -e "${shots[0]}" ] || { echo "no screenshot written"; exit 1; }
+printf 'wait Quillmere\nclick Quillmere cancelButton\n' > "$work/script"
+status=0
+UI_SCRIPT=$work/script QT_QPA_PLATFORM=offscreen timeout 30 "$program" > "$work/out.log" 2>&1 ||
+    status=$?
+if [ "$status" -ne 0 ]; then
+    echo "QuillmereZU ended with status $status after Cancel"
+    cat "$work/out.log"
+    exit 1
+fi
 echo ok

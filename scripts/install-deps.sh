@@ -76,6 +76,11 @@ PACKAGES=(
     fonts-dejavu-core
     xvfb
     xauth
+    # the real-X harness of the window layer: XTest input (xdotool), a small window manager
+    # (openbox) and screenshots of failed steps (xwd in x11-apps)
+    xdotool
+    openbox
+    x11-apps
     # CID maps for pdftotext of the OCR layer's CJK fonts; glyph list and Helvetica-metric AFMs
     # as oracles of the font tables; libhpdf as the reference of the PDF writer benchmark
     poppler-data

@@ -33,8 +33,12 @@ QMenu* addSubmenu(QMenuBar& bar, const std::string& title, int tag) {
 }
 
 QAction* itemWithTag(const QWidget& menuOrBar, int tag) {
-    for (QAction* item : menuOrBar.actions()) {
+    // A menu's own items first: a submenu may reuse its parent's tags.
+    const QList<QAction*> items = menuOrBar.actions();
+    for (QAction* item : items) {
         if (tagOf(*item) == tag) return item;
+    }
+    for (QAction* item : items) {
         if (QMenu* submenu = item->menu()) {
             if (QAction* found = itemWithTag(*submenu, tag)) return found;
         }

@@ -48,4 +48,20 @@ TEST(MenuTest, ItemsByTagTitlesActionsAndValidationBeforeShowing) {
     EXPECT_TRUE(itemWithTag(bar, 122)->isEnabled());
 }
 
+// A submenu that reuses a tag of its parent's items must not shadow the parent's own item.
+TEST(MenuTest, OwnItemsAreFoundBeforeThoseOfSubmenus) {
+    QMenu list;
+    QMenu* sort = addSubmenu(list, "Sort By", 3);
+    addMenuItem(*sort, "Name", 1, nullptr);
+    addMenuItem(*sort, "Number", 2, nullptr);
+    QAction* copy = addMenuItem(list, "Copy", 1, nullptr);
+    QAction* paste = addMenuItem(list, "Paste", 2, nullptr);
+
+    EXPECT_EQ(itemWithTag(list, 1), copy);
+    EXPECT_EQ(itemWithTag(list, 2), paste);
+    EXPECT_TRUE(setTitleOfItemWithTag(list, 2, "Paste Record"));
+    EXPECT_EQ(paste->text(), "Paste Record");
+    EXPECT_EQ(sort->actions().at(1)->text(), "Number");
+}
+
 }  // namespace

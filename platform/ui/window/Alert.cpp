@@ -61,8 +61,13 @@ QMessageBox* makeBox(const ShownAlert& shown, AlertStyle style, QWidget* parent,
         box->addButton(button, QMessageBox::ActionRole);
         button->disconnect();
         const ModalResponse code = AlertFirstButtonReturn + static_cast<ModalResponse>(i);
-        QObject::connect(button, &QPushButton::clicked, [pressed, code] { pressed(code); });
+        // Hidden while still modal, so that Qt lets go of it before the run ends.
+        QObject::connect(button, &QPushButton::clicked, [box, pressed, code] {
+            box->hide();
+            pressed(code);
+        });
         if (i == 0) box->setDefaultButton(button);
+        if (shown.buttons.size() == 1 || shown.buttons[i] == "Cancel") box->setEscapeButton(button);
     }
     return box;
 }

@@ -13,9 +13,11 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/clipboard/SystemClipboard.h"
 #include "platform/ui/window/CloseWatch.h"
+#include "platform/ui/window/Document.h"
 #include "platform/ui/window/Layout.h"
 #include "platform/ui/window/LoopHost.h"
 #include "platform/ui/window/ModalRun.h"
+#include "platform/ui/window/PanelKeys.h"
 #include "platform/ui/window/Screenshot.h"
 #include "platform/ui/window/SingleInstance.h"
 
@@ -55,6 +57,16 @@ void chooseOffscreenWithoutDisplay() {
     std::fprintf(stderr, "Application: no display, windows are drawn offscreen\n");
 }
 
+// Qt takes a window off its modal stack only when it hides while still modal: a modality
+// changed on a shown window blocks every other window for good. A window shown when its run
+// ends stays shown, now as an ordinary window.
+void endModality(QWidget& window) {
+    const bool shown = window.isVisible();
+    window.hide();
+    window.setWindowModality(Qt::NonModal);
+    if (shown) window.show();
+}
+
 }  // namespace
 
 struct Application::ModalSession {
@@ -64,6 +76,7 @@ struct Application::ModalSession {
     // A session its caller drives: ending it stops no run loop.
     bool driven = false;
     std::unique_ptr<QObject> closeWatch;
+    std::unique_ptr<PanelKeys> keys;
 };
 
 Application::Application() {
@@ -196,6 +209,7 @@ ModalResponse Application::runModalForWindow(QWidget& window) {
         }
     });
     window.installEventFilter(&closeFilter);
+    const PanelKeys keys(window);
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
     window.raise();
@@ -203,7 +217,7 @@ ModalResponse Application::runModalForWindow(QWidget& window) {
     while (!session.done) RunLoop::main().runUntilStopped(runloop::kDefaultMode);
     if (session.window) {
         session.window->removeEventFilter(&closeFilter);
-        session.window->setWindowModality(Qt::NonModal);
+        endModality(*session.window);
     }
     modalSessions_.pop_back();
     // The stop that ended this run was meant for the application's own run as well.
@@ -246,6 +260,7 @@ Application::ModalSession* Application::beginModalSessionForWindow(QWidget& wind
         session->done = true;
     });
     window.installEventFilter(session->closeWatch.get());
+    session->keys = std::make_unique<PanelKeys>(window);
     modalSessions_.push_back(session);
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
@@ -263,7 +278,7 @@ void Application::endModalSession(ModalSession* session) {
     const std::unique_ptr<ModalSession> owned(session);
     if (session->window) {
         session->window->removeEventFilter(session->closeWatch.get());
-        session->window->setWindowModality(Qt::NonModal);
+        endModality(*session->window);
     }
     std::erase(modalSessions_, session);
 }
@@ -293,6 +308,9 @@ int ApplicationMain(int argc, char** argv) {
         Layout mainLayout;
         if (buildMainLayout(mainLayout)) {
             status = app.run();
+            // Documents go before the main layout and the application they use, not with the
+            // statics after main.
+            DocumentController::sharedDocumentController().closeAllDocuments();
         } else {
             std::fprintf(stderr, "Application: no main layout is registered\n");
         }

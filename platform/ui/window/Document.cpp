@@ -11,9 +11,10 @@ namespace platform::ui {
 namespace {
 
 // Undo groups opened by an event close when the main loop is about to wait for the next one.
+// Never destroyed: a document that outlives main still leaves it on its way out.
 std::vector<UndoManager*>& eventGroupedManagers() {
-    static std::vector<UndoManager*> managers;
-    return managers;
+    static auto* managers = new std::vector<UndoManager*>;
+    return *managers;
 }
 
 void closeEventGroups() {
@@ -146,6 +147,13 @@ void DocumentController::removeDocument(Document& document) {
     auto it = std::find_if(documents_.begin(), documents_.end(),
                            [&](const auto& d) { return d.get() == &document; });
     if (it != documents_.end()) documents_.erase(it);
+}
+
+void DocumentController::closeAllDocuments() {
+    // Moved out first: a document going may ask to remove another.
+    auto closing = std::move(documents_);
+    documents_.clear();
+    closing.clear();
 }
 
 }  // namespace platform::ui

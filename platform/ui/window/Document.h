@@ -69,6 +69,9 @@ public:
     Document* newDocument();
     const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
     void removeDocument(Document& document);
+    // Drops every document at once; the application's main does so when its run ends, while
+    // everything the documents use is still there.
+    void closeAllDocuments();
 
 private:
     Factory factory_;

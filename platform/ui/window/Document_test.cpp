@@ -26,6 +26,11 @@ void registerTestLayout() {
         auto* field = layout.addOutlet("nameField", new QLineEdit(window.get()));
         setTag(*field, 7);
         column->addWidget(field);
+        // Tag 0 is a tag like any other: the untagged window and label around it are not it.
+        auto* note = layout.addOutlet("noteField", new QLineEdit(window.get()));
+        setTag(*note, 0);
+        column->addWidget(new QLabel("Note", window.get()));
+        column->addWidget(note);
         layout.setWindow(std::move(window));
     });
 }
@@ -54,6 +59,7 @@ TEST(DocumentTest, WindowControllerFindsOutletsAndTags) {
     EXPECT_TRUE(controller.isWindowLoaded());
     EXPECT_EQ(controller.viewWithTag(7), field);
     EXPECT_EQ(controller.viewWithTag(8), nullptr);
+    EXPECT_EQ(controller.viewWithTag(0), controller.outlet<QLineEdit>("noteField"));
     EXPECT_EQ(controller.outlet<QLabel>("nameField"), nullptr);
     WindowController missing("NoSuchLayout");
     EXPECT_EQ(missing.window(), nullptr);

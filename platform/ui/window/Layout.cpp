@@ -27,9 +27,14 @@ void setTag(QObject& control, int tag) { control.setProperty(kTagProperty, tag);
 int tagOf(const QObject& control) { return control.property(kTagProperty).toInt(); }
 
 QWidget* findViewWithTag(QWidget& root, int tag) {
-    if (tagOf(root) == tag) return &root;
+    // Only a view given a tag has one: an untagged view is not tag 0.
+    auto hasTag = [tag](const QWidget& view) {
+        const QVariant value = view.property(kTagProperty);
+        return value.isValid() && value.toInt() == tag;
+    };
+    if (hasTag(root)) return &root;
     for (auto* child : root.findChildren<QWidget*>()) {
-        if (tagOf(*child) == tag) return child;
+        if (hasTag(*child)) return child;
     }
     return nullptr;
 }

@@ -15,7 +15,7 @@ namespace platform::ui {
 void setTag(QObject& control, int tag);
 // 0 when the control has none.
 int tagOf(const QObject& control);
-// The first widget inside `root` (or `root` itself) with the tag.
+// The first widget inside `root` (or `root` itself) that was given the tag.
 QWidget* findViewWithTag(QWidget& root, int tag);
 
 // What a builder made: the window (none for the main layout, which makes menus and the

@@ -19,8 +19,8 @@ public:
 };
 
 struct TopLevelObjects {
-    // Declared last, so destroyed first: its controls may point at the kept objects.
     std::vector<std::shared_ptr<void>> kept;
+    // Declared last, so destroyed first: its controls may point at the kept objects.
     std::unique_ptr<QWidget> window;
 };
 

@@ -1,0 +1,137 @@
+// What a person sees, for tests that drive a program with real X input: with UI_PROBE=FILE the
+// program rewrites FILE every few milliseconds with its shown windows, their controls, rows and
+// menu items and where they are on the screen. It only looks: input comes from the X server.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+
+#include "platform/ui/window/Application.h"
+
+namespace platform::ui::testing {
+
+namespace {
+
+constexpr int kProbeIntervalMs = 50;
+constexpr int kMaxRows = 200;
+
+QJsonArray screenRect(const QWidget& widget, const QRect& local) {
+    const QPoint origin = widget.mapToGlobal(local.topLeft());
+    return {origin.x(), origin.y(), local.width(), local.height()};
+}
+
+QString shownText(const QWidget& widget) {
+    if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text();
+    if (auto* field = qobject_cast<const QLineEdit*>(&widget)) return field->text();
+    if (auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
+    return {};
+}
+
+QJsonArray actionsOf(const QWidget& owner) {
+    QJsonArray items;
+    for (QAction* action : owner.actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        QRect where;
+        if (auto* bar = qobject_cast<const QMenuBar*>(&owner)) where = bar->actionGeometry(action);
+        if (auto* menu = qobject_cast<const QMenu*>(&owner)) where = menu->actionGeometry(action);
+        items.append(QJsonObject{{"text", action->text().remove('&')},
+                                 {"enabled", action->isEnabled()},
+                                 {"rect", screenRect(owner, where)}});
+    }
+    return items;
+}
+
+QJsonArray rowsOf(const QAbstractItemView& view) {
+    QJsonArray rows;
+    const QAbstractItemModel* model = view.model();
+    if (model == nullptr) return rows;
+    const int count = std::min(model->rowCount(view.rootIndex()), kMaxRows);
+    const int columns = model->columnCount(view.rootIndex());
+    for (int row = 0; row < count; ++row) {
+        QJsonArray cells;
+        QRect where;  // the place of the row's first shown cell
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = model->index(row, column, view.rootIndex());
+            cells.append(index.data().toString());
+            if (where.isEmpty()) where = view.visualRect(index);
+        }
+        rows.append(QJsonObject{{"cells", cells}, {"rect", screenRect(*view.viewport(), where)}});
+    }
+    return rows;
+}
+
+QJsonObject describeControl(const QWidget& widget) {
+    QJsonObject control{{"class", widget.metaObject()->className()},
+                        {"name", widget.objectName()},
+                        {"accessible", widget.accessibleName()},
+                        {"text", shownText(widget).remove('&')},
+                        {"enabled", widget.isEnabled()},
+                        {"focus", widget.hasFocus()},
+                        {"rect", screenRect(widget, widget.rect())}};
+    if (auto* view = qobject_cast<const QAbstractItemView*>(&widget);
+        view != nullptr && qobject_cast<const QHeaderView*>(view) == nullptr) {
+        control["rows"] = rowsOf(*view);
+    }
+    if (qobject_cast<const QMenuBar*>(&widget) != nullptr) control["items"] = actionsOf(widget);
+    return control;
+}
+
+QJsonObject describeWindow(QWidget& window) {
+    QJsonArray controls;
+    for (auto* child : window.findChildren<QWidget*>()) {
+        if (child->isVisibleTo(&window) && child->isVisible()) {
+            controls.append(describeControl(*child));
+        }
+    }
+    QJsonObject shown{{"title", window.windowTitle().remove("[*]")},
+                      {"class", window.metaObject()->className()},
+                      {"modal", QApplication::activeModalWidget() == &window},
+                      {"active", window.isActiveWindow()},
+                      {"rect", screenRect(window, window.rect())},
+                      {"controls", controls}};
+    if (qobject_cast<const QMenu*>(&window) != nullptr) shown["items"] = actionsOf(window);
+    return shown;
+}
+
+void writeSnapshot(const QString& path) {
+    QJsonArray windows;
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() != Qt::ToolTip) {
+            windows.append(describeWindow(*widget));
+        }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QJsonDocument(QJsonObject{{"windows", windows}}).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+void startProbeFromEnvironment() {
+    const char* path = std::getenv("UI_PROBE");
+    if (path == nullptr || *path == '\0' || QCoreApplication::instance() == nullptr) return;
+    // Owned by the Qt application, so it stops with it.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    const QString file = QString::fromLocal8Bit(path);
+    QObject::connect(timer, &QTimer::timeout, [file] { writeSnapshot(file); });
+    timer->start(kProbeIntervalMs);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    Application::addLaunchHook([](Application&) { startProbeFromEnvironment(); });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace platform::ui::testing
