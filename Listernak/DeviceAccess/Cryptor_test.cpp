@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -115,8 +116,8 @@ TEST(TripleDESCryptor, PassPhraseKeysInEveryModeMatchTheOracle) {
                        {BlockCryptor::kOFB, "ofb", 19}};
     for (const Case& c : cases) {
         TripleDESCryptor cryptor("first", "second", "third", true, c.mode, kVector.data());
-        Bytes key;
-        for (int i = 0; i < 3; ++i) key.insert(key.end(), cryptor.Key(i), cryptor.Key(i) + 8);
+        Bytes key(24);
+        for (int i = 0; i < 3; ++i) std::copy_n(cryptor.Key(i), 8, key.begin() + 8 * i);
         Bytes padded = input;
         padded.resize(c.outputSize, 0);
         EXPECT_EQ(ToHex(RunCipher(cryptor, input, c.outputSize, true)),

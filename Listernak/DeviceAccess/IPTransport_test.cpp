@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -36,15 +37,11 @@ std::string Hex(const Bytes& bytes) {
 Bytes ReplyBlock(std::uint8_t opcode, std::uint8_t status, const Bytes& body,
                  std::optional<std::uint32_t> length = std::nullopt) {
     const std::uint32_t n = length.value_or(static_cast<std::uint32_t>(body.size()));
-    Bytes block = {0x00,
-                   opcode,
-                   status,
-                   0x00,
-                   static_cast<std::uint8_t>(n >> 24),
-                   static_cast<std::uint8_t>(n >> 16),
-                   static_cast<std::uint8_t>(n >> 8),
-                   static_cast<std::uint8_t>(n)};
-    block.insert(block.end(), body.begin(), body.end());
+    Bytes block(8 + body.size(), 0);
+    block[1] = opcode;
+    block[2] = status;
+    for (int i = 0; i < 4; ++i) block[4 + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
+    std::copy(body.begin(), body.end(), block.begin() + 8);
     return block;
 }
 

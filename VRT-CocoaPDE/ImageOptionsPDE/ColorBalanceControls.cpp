@@ -110,9 +110,11 @@ BaseControlTRAVWatermark* GTextEditCtrlTRAV::GetLittleArrayForNumberEdit() {
 }
 
 void GTextEditCtrlTRAV::ShowText(const char* text) {
+    // At most one byte short of the field, so the text always ends inside it.
+    const std::size_t length = strnlen(text, sizeof pDisplay - 1);
     std::memset(pDisplay, 0, sizeof pDisplay);
-    std::strncpy(pDisplay, text, sizeof pDisplay - 1);
-    TextEditCtrlTRAVWatermark::SetExternalValueToUI_size(pDisplay, std::strlen(pDisplay) + 1);
+    std::memcpy(pDisplay, text, length);
+    TextEditCtrlTRAVWatermark::SetExternalValueToUI_size(pDisplay, length + 1);
     GetValueFromUI();
 }
 

@@ -501,12 +501,15 @@ TEST_F(ScanToPCJobTest, BackSidesTurnOnlyInAFeederDuplexScan) {
 
 TEST(TransferRows, ARowSplitOverTwoBlocksIsCutOnlyWhenWhole) {
     // Transfer rows of 4 bytes, image rows of the first 3.
+    const std::vector<std::uint8_t> first{1, 2, 3}, rest{5, 6}, more{8, 9, 10, 11, 12};
     std::vector<std::uint8_t> pending{1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(takeWholeRowsCut(pending, 4, 3), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(pending, (std::vector<std::uint8_t>{5, 6}));
+    // Room for every block up front, as the scan's buffer has.
+    pending.reserve(16);
+    EXPECT_EQ(takeWholeRowsCut(pending, 4, 3), first);
+    EXPECT_EQ(pending, rest);
     pending.push_back(7);
     EXPECT_TRUE(takeWholeRowsCut(pending, 4, 3).empty());
-    pending.insert(pending.end(), {8, 9, 10, 11, 12});
+    pending.insert(pending.end(), more.begin(), more.end());
     EXPECT_EQ(takeWholeRowsCut(pending, 4, 3), (std::vector<std::uint8_t>{5, 6, 7, 9, 10, 11}));
     EXPECT_TRUE(pending.empty());
 }

@@ -1,6 +1,8 @@
 // Reply lengths the emulator does not produce, through a session on the scripted scanner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVECBAdderess.h"
 #include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
@@ -31,10 +33,10 @@ std::unique_ptr<PAB> clientReplying(const Bytes& plain) {
 
 // 4 length bytes, header 1, header 2 and the content.
 Bytes specReply(const Bytes& content) {
-    Bytes body(24, 0);
+    Bytes body(24 + content.size(), 0);
     const std::size_t length = 20 + content.size();
     body[3] = static_cast<std::uint8_t>(length);
-    body.insert(body.end(), content.begin(), content.end());
+    std::copy(content.begin(), content.end(), body.begin() + 24);
     return body;
 }
 

@@ -63,11 +63,6 @@ ScriptedReply GetReply(const Bytes& block) {
     return reply;
 }
 
-void AppendBe16(Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
 Bytes FaxEntry(std::uint16_t id, const char* name) {
     Bytes entry(90, 0);
     PAB::Pack(entry.data(), id);
@@ -78,14 +73,20 @@ Bytes FaxEntry(std::uint16_t id, const char* name) {
 // Header 1 and one entries block of fax numbers; the checksum flag and sum as given.
 Bytes FaxBlock(const std::vector<Bytes>& entries, std::uint8_t checksumFlag,
                std::optional<std::uint32_t> sum = std::nullopt) {
-    Bytes block(14, 0);
+    std::size_t size = 20;
+    for (const Bytes& entry : entries) size += entry.size();
+    // Sized once: the header, the block's kind, first index and count, then the entries.
+    Bytes block(size, 0);
     block[1] = 1;
     block[2] = 1;
     block[3] = checksumFlag;
-    block.insert(block.end(), {1, PAB::kFaxNumber});
-    AppendBe16(block, 1);
-    AppendBe16(block, static_cast<std::uint16_t>(entries.size()));
-    for (const Bytes& entry : entries) block.insert(block.end(), entry.begin(), entry.end());
+    block[14] = 1;
+    block[15] = PAB::kFaxNumber;
+    block[17] = 1;
+    block[18] = static_cast<std::uint8_t>(entries.size() >> 8);
+    block[19] = static_cast<std::uint8_t>(entries.size());
+    auto at = block.begin() + 20;
+    for (const Bytes& entry : entries) at = std::copy(entry.begin(), entry.end(), at);
     PAB::Pack(block.data() + 10,
               sum.value_or(PAB::CalcCheckSum(block.data() + 14, block.size() - 14)));
     return block;

@@ -111,13 +111,14 @@ TEST_F(VirtualScannerTest, NativeResolution) {
 }
 
 TEST_F(VirtualScannerTest, ColourSpaceByPixelTypeAndDepth) {
+    // The host's record outlives the scanner that points at it, as the host's own does.
+    const auto record = std::make_unique<ScannerObjectInfo>();
     auto scanner = usbScanner();
     ASSERT_TRUE(scanner);
     std::uint32_t component = 0, pixel = 0;
     EXPECT_FALSE(
         scanner->newColorspaceForCurrentFunctionalUnitSettings_andBitsPerPixel(&component, &pixel));
-    ScannerObjectInfo record;
-    scanner->setDeviceObjectInfo(&record);
+    scanner->setDeviceObjectInfo(record.get());
     struct Case {
         std::int64_t type, depth;
         std::uint32_t samples, spaceBits, component, pixel;

@@ -192,8 +192,7 @@ TEST(DecodeWinRLE, HandMadeStrings) {
 TEST(DecodeWinRLE, WidthThreeHundredDeltaResumes) {
     // Row 0: 280 pixels of 1 then a delta (10, 1): the rest of row 0 is skipped and row 1
     // starts at 290.
-    Bytes coded;
-    coded.insert(coded.end(), {255, 1, 25, 1, 0, 2, 10, 1, 3, 9, 0, 1});
+    const Bytes coded{255, 1, 25, 1, 0, 2, 10, 1, 3, 9, 0, 1};
     const codec_test::Result got = run(300, 2, false, coded);
     ASSERT_EQ(got.status, KEL_SUCCESS) << got.message;
     Bytes rows(600, 0);

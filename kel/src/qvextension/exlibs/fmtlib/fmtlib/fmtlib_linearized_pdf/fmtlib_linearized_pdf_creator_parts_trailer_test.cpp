@@ -194,10 +194,11 @@ TEST(LinearizedTrailer, RefusedDocumentsWriteNothing) {
     const std::string wide_name(511, '\x80');  // 1,533 UTF-8 bytes: 4,600 escaped
     const FMTLIBPdfCustomMeta entry{"n", "v"};
     const FMTLIBPdfCustomMeta wide{wide_name.c_str(), "v"};
-    std::vector<const void*> too_many(101, &entry);
-    too_many.push_back(nullptr);
-    std::vector<const void*> exactly(100, &entry);
-    exactly.push_back(nullptr);
+    // 101 and 100 entries, each list ended by a null.
+    std::vector<const void*> too_many(102, &entry);
+    too_many.back() = nullptr;
+    std::vector<const void*> exactly(101, &entry);
+    exactly.back() = nullptr;
     const void* const wide_list[] = {&wide, nullptr};
     struct Case {
         const char* name;
