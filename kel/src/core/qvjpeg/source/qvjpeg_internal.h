@@ -196,9 +196,8 @@ int _doProgressiveHuffmanDecode(qvjpeg_info* info);
 // Decode drivers.
 int _doDecompressJPEG(qvjpeg_info* info);
 int _doDecompressJPEG_ExtractGray(qvjpeg_info* info);
-int _doDecompressJPEG_TC_420(qvjpeg_info* info);
-int _doDecompressJPEG_TC_422(qvjpeg_info* info);
-int _doDecompressJPEG_TC_444(qvjpeg_info* info);
+// YCbCr to RGB, every sampling.
+int _doDecompressJPEG_TC(qvjpeg_info* info);
 int _doDecompressProgressiveJPEG(qvjpeg_info* info);
 int _doDecompressProgressiveJPEG_ExtractGray(qvjpeg_info* info);
 
