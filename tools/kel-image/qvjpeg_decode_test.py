@@ -1,5 +1,7 @@
 """kel-image qvjpeg-decode beside djpeg -dct fast -nosmooth on streams cjpeg makes: gray output
-at every scale (a colour and a gray stream, baseline and progressive), RGB at full size.
+at every scale (a colour and a gray stream, baseline and progressive), RGB at full size, also
+of every sampling and of saturated colours whose edges ring past the sample range (beside
+djpeg's accurate transform).
 At most 3 apart and 45 dB (RGB: 4 and 40 dB).
 Usage: qvjpeg_decode_test.py KEL_IMAGE OUT_DIR"""
 
@@ -14,6 +16,15 @@ from PIL import Image
 def photo(width, height):
     img = Image.new("RGB", (width, height))
     img.putdata([((x * 255) // width, (y * 255) // height, (x * y) % 256)
+                 for y in range(height) for x in range(width)])
+    return img
+
+
+def saturated(width, height):
+    colours = [(255, 255, 255), (255, 0, 0), (0, 255, 0), (0, 0, 255), (0, 0, 0), (255, 255, 0),
+               (0, 255, 255), (255, 0, 255)]
+    img = Image.new("RGB", (width, height))
+    img.putdata([colours[(x // 5 + (y // 7) * 3 + (x + y) // 13) % 8]
                  for y in range(height) for x in range(width)])
     return img
 
@@ -38,6 +49,17 @@ def main():
     ppm, pgm = os.path.join(out_dir, "photo.ppm"), os.path.join(out_dir, "photo.pgm")
     photo(181, 133).save(ppm)
     photo(181, 133).convert("L").save(pgm)
+    vivid = os.path.join(out_dir, "saturated.ppm")
+    saturated(181, 133).save(vivid)
+    rgb_streams = {
+        "color_1x2": (ppm, ["-sample", "1x2"]),
+        "color_4x1": (ppm, ["-sample", "4x1"]),
+        "saturated_1x1": (vivid, ["-sample", "1x1", "-quality", "90"]),
+        "saturated_2x1": (vivid, ["-sample", "2x1", "-quality", "85"]),
+        "saturated_2x2": (vivid, ["-sample", "2x2"]),
+        "saturated_4x1": (vivid, ["-sample", "4x1", "-quality", "90"]),
+        "saturated_1x2": (vivid, ["-sample", "1x2", "-quality", "90"]),
+    }
     streams = {
         "color": (ppm, ["-sample", "2x2"]),
         "color_restart": (ppm, ["-sample", "2x1", "-restart", "2"]),
@@ -50,6 +72,10 @@ def main():
             cases.append((name, ["--gray", "--scale", str(scale)],
                           ["-grayscale", "-scale", "1/%d" % scale], 3, 45))
     cases += [("color", ["--rgb"], [], 4, 40), ("color_restart", ["--rgb"], [], 4, 40)]
+    # libjpeg-turbo's fast transform overflows on saturated blocks: those take its accurate one.
+    cases += [(name, ["--rgb"], ["-dct", "int"] if name.startswith("saturated") else [], 4, 40)
+              for name in rgb_streams]
+    streams.update(rgb_streams)
     failures = []
     for name, (src, cjpeg_args) in streams.items():
         jpg = os.path.join(out_dir, name + ".jpg")

@@ -71,38 +71,17 @@ struct GrayMcu {
     static void finish(qvjpeg_info*, qvjpeg_window*) {}
 };
 
-// 4:2:0 (Lines 16) and 4:2:2 (Lines 8): Y blocks, Cb, Cr, and one spare block for R'.
-template <int Lines>
-struct SubsampledRgbMcu {
-    static constexpr int kLuma = Lines == 16 ? 4 : 2;
-    static int decode(qvjpeg_info* info) {
-        return decode_mcu_blocks(info, [](int) { return false; });
-    }
-    static void output(qvjpeg_info* info, const qvjpeg_window*, std::uint64_t j) {
-        qvjpeg_block* b = info->blocks;
-        qvjpeg_block* cb = b + kLuma;
-        qvjpeg_block* cr = cb + 1;
-        qvjpeg_block* red = cr + 1;
-        chroma_to_offsets(cb, cr, red);
-        for (int i = 0; i < kLuma + 3; ++i) _idct(info, b + i, 0);
-        std::uint8_t* out[3];
-        for (int c = 0; c < 3; ++c) out[c] = info->raw_data[c].start + j * 16;
-        write_rgb_mcu(b, red, cb, cr, Lines, out, info->raw_data[0].stride);
-    }
-    static void finish(qvjpeg_info*, qvjpeg_window*) {}
-};
-
-struct FullRgbMcu {
-    static int decode(qvjpeg_info* info) {
-        return decode_mcu_blocks(info, [](int) { return false; });
-    }
+// YCbCr to RGB: decoded and enlarged as usual, then the buffered samples are converted.
+struct RgbMcu {
+    static int decode(qvjpeg_info* info) { return PlainMcu::decode(info); }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
-        qvjpeg_block* b = info->blocks;
-        ycc_to_rgb_444(b, b + 1, b + 2);
-        for (int i = 0; i < 3; ++i) _idct(info, b + i, i);
         PlainMcu::output(info, base, j);
     }
-    static void finish(qvjpeg_info*, qvjpeg_window*) {}
+    static void finish(qvjpeg_info* info, qvjpeg_window* base) {
+        PlainMcu::finish(info, base);
+        qvjpeg_image_buffer* b = info->raw_data;
+        ycc_samples_to_rgb(b[0].start, b[1].start, b[2].start, b[0].stride * b[0].lines);
+    }
 };
 
 // In a per-scan decoder the last MCU row may hold fewer block rows of its component.
@@ -197,13 +176,7 @@ int progressive_row(qvjpeg_info* info) {
 
 int _doDecompressJPEG(qvjpeg_info* info) { return sequential_row<PlainMcu>(info); }
 int _doDecompressJPEG_ExtractGray(qvjpeg_info* info) { return sequential_row<GrayMcu>(info); }
-int _doDecompressJPEG_TC_420(qvjpeg_info* info) {
-    return sequential_row<SubsampledRgbMcu<16>>(info);
-}
-int _doDecompressJPEG_TC_422(qvjpeg_info* info) {
-    return sequential_row<SubsampledRgbMcu<8>>(info);
-}
-int _doDecompressJPEG_TC_444(qvjpeg_info* info) { return sequential_row<FullRgbMcu>(info); }
+int _doDecompressJPEG_TC(qvjpeg_info* info) { return sequential_row<RgbMcu>(info); }
 int _doDecompressProgressiveJPEG(qvjpeg_info* info) { return progressive_row<false>(info); }
 int _doDecompressProgressiveJPEG_ExtractGray(qvjpeg_info* info) {
     return progressive_row<true>(info);

@@ -194,11 +194,9 @@ std::uint32_t qvjpegdec_set_gray_extraction(qvjpeg_info* info, int on) {
     return info->out_cspace;
 }
 
+// Every sampling converts; frames the converting drivers cannot take are refused at start.
 void qvjpegdec_set_ycc_to_rgb(qvjpeg_info* info, int on) {
     if (info->in_cspace != 2 || info->gray_extraction) return;
-    if (!jpg_is_subsampling_444(info) && !jpg_is_subsampling_422(info) &&
-        !jpg_is_subsampling_420(info))
-        return;
     info->out_cspace = on ? 1 : 2;
 }
 

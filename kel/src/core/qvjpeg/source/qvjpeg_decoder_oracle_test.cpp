@@ -16,7 +16,7 @@ using qvjpeg_testing::DecodeOptions;
 using qvjpeg_testing::OracleOptions;
 using qvjpeg_testing::Samples;
 
-enum class Content { kSynthetic, kPhoto };
+enum class Content { kSynthetic, kPhoto, kSaturated };
 
 struct StreamCase {
     const char* name;
@@ -28,6 +28,8 @@ struct StreamCase {
     // At this quality libjpeg-turbo's fast inverse DCT is itself 14 off its accurate one on
     // sharp edges: the comparison is with the accurate one.
     bool accurate = false;
+    // Streams of the colour conversion, compared at full size only.
+    bool full_size_only = false;
 };
 
 const StreamCase kStreams[] = {
@@ -38,6 +40,18 @@ const StreamCase kStreams[] = {
     {"synthetic_2x2", Content::kSynthetic, 3, "-quality 75 -sample 2x2", nullptr, false},
     {"synthetic_1x1", Content::kSynthetic, 3, "-quality 80 -sample 1x1", nullptr, false},
     {"synthetic_1x1_q95", Content::kSynthetic, 3, "-quality 95 -sample 1x1", nullptr, false, true},
+    {"photo_1x2", Content::kPhoto, 3, "-quality 85 -sample 1x2", nullptr, false, false, true},
+    {"photo_4x2", Content::kPhoto, 3, "-quality 85 -sample 4x2", nullptr, false, false, true},
+    {"saturated_1x1", Content::kSaturated, 3, "-quality 85 -sample 1x1", nullptr, false, true,
+     true},
+    {"saturated_2x1", Content::kSaturated, 3, "-quality 85 -sample 2x1", nullptr, false, true,
+     true},
+    {"saturated_2x2", Content::kSaturated, 3, "-quality 75 -sample 2x2", nullptr, false, true,
+     true},
+    {"saturated_4x1", Content::kSaturated, 3, "-quality 90 -sample 4x1", nullptr, false, true,
+     true},
+    {"saturated_1x2", Content::kSaturated, 3, "-quality 90 -sample 1x2", nullptr, false, true,
+     true},
     {"gray", Content::kPhoto, 3, "-quality 80 -grayscale", nullptr, false},
     {"gray_pgm", Content::kSynthetic, 1, "-quality 70", nullptr, false},
     {"restart_rows", Content::kPhoto, 3, "-sample 2x2 -restart 1", nullptr, false},
@@ -56,6 +70,8 @@ constexpr std::uint32_t kWidth = 203, kHeight = 157;
 std::vector<std::uint8_t> make_stream(const StreamCase& c) {
     const Samples s = c.content == Content::kPhoto
                           ? qvjpeg_testing::photo_samples(kWidth, kHeight, c.channels)
+                      : c.content == Content::kSaturated
+                          ? qvjpeg_testing::saturated_samples(kWidth, kHeight)
                           : qvjpeg_testing::synthetic_samples(kWidth, kHeight, c.channels);
     std::vector<std::uint8_t> stream = qvjpeg_testing::cjpeg_stream(s, c.cjpeg);
     if (c.jpegtran && !stream.empty()) stream = qvjpeg_testing::jpegtran_stream(stream, c.jpegtran);
@@ -107,15 +123,15 @@ const OutputCase kOutputs[] = {
 };
 
 // Scaled and RGB output of progressive frames is refused unless only the gray component is
-// taken; RGB output is for the three common samplings.
+// taken; RGB output is for colour streams.
 bool applies(const StreamCase& s, const OutputCase& o) {
     if (o.gray && s.channels == 1) return false;
     if (o.gray && std::string(s.cjpeg).find("-grayscale") != std::string::npos) return false;
     if (s.progressive && !o.gray && o.scale != 1) return false;
+    if (s.full_size_only && o.scale != 1) return false;
     if (o.rgb) {
         const std::string args = s.cjpeg;
-        if (s.progressive || s.channels == 1 || args.find("-grayscale") != std::string::npos ||
-            args.find("4x1") != std::string::npos)
+        if (s.progressive || s.channels == 1 || args.find("-grayscale") != std::string::npos)
             return false;
     }
     return true;

@@ -48,11 +48,7 @@ qvjpeg_context_func choose_driver(const qvjpeg_info* info) {
         return progressive ? _doDecompressProgressiveJPEG_ExtractGray
                            : _doDecompressJPEG_ExtractGray;
     if (progressive) return _doDecompressProgressiveJPEG;
-    if (rgb_from_ycc(info)) {
-        if (jpg_is_subsampling_420(info)) return _doDecompressJPEG_TC_420;
-        if (jpg_is_subsampling_422(info)) return _doDecompressJPEG_TC_422;
-        if (jpg_is_subsampling_444(info)) return _doDecompressJPEG_TC_444;
-    }
+    if (rgb_from_ycc(info)) return _doDecompressJPEG_TC;
     return _doDecompressJPEG;
 }
 

@@ -116,11 +116,13 @@ int share_infos(qvjpeg_info* info) {
 // samples stays far below it.
 constexpr std::uint32_t kExactReciprocalLimit = std::uint32_t{1} << 17;
 
-// Each coefficient divided by its table entry, rounded to the nearest integer with halves away
-// from zero, in natural order. Branch-free (the signs of transform output are random), so the
+// Each coefficient (with the transform's fraction bits) divided by its table entry, rounded to
+// the nearest integer with halves away from zero, in natural order: floor((m + 4Q) / 8Q) is
+// floor(floor((m + 4Q) / 8) / Q). Branch-free (the signs of transform output are random), so the
 // compiler vectorises it; a block with a huge coefficient takes the division instead.
 QVJPEG_VECTOR_CLONES void quantize_block(const std::int32_t* coef, const qvjpeg_qtable& table,
                                          std::int32_t* out) {
+    constexpr int kFraction = kCoefficientFractionBits;
     // Magnitudes in unsigned arithmetic, so that the most negative value cannot overflow.
     const auto magnitude_of = [](std::int32_t v) {
         const auto sign = static_cast<std::uint32_t>(v >> 31);
@@ -128,11 +130,12 @@ QVJPEG_VECTOR_CLONES void quantize_block(const std::int32_t* coef, const qvjpeg_
     };
     std::uint32_t largest = 0;
     for (int p = 0; p < 64; ++p) largest |= magnitude_of(coef[p]);
-    if (largest < kExactReciprocalLimit / 2) {
+    if ((largest >> kFraction) < kExactReciprocalLimit / 2) {
         for (int p = 0; p < 64; ++p) {
             const std::int32_t sign = coef[p] >> 31;
-            const std::uint32_t x =
-                magnitude_of(coef[p]) + static_cast<std::uint32_t>(table.value[p] >> 1);
+            const std::uint32_t half = static_cast<std::uint32_t>(table.value[p])
+                                       << (kFraction - 1);
+            const std::uint32_t x = (magnitude_of(coef[p]) + half) >> kFraction;
             const auto quotient =
                 static_cast<std::int32_t>((std::uint64_t{x} * table.reciprocal[p]) >> 31);
             out[p] = (quotient ^ sign) - sign;
@@ -141,10 +144,9 @@ QVJPEG_VECTOR_CLONES void quantize_block(const std::int32_t* coef, const qvjpeg_
     }
     for (int p = 0; p < 64; ++p) {
         const std::int32_t sign = coef[p] >> 31;
-        const std::uint64_t x =
-            std::uint64_t{magnitude_of(coef[p])} + static_cast<std::uint64_t>(table.value[p] >> 1);
-        const auto quotient =
-            static_cast<std::int32_t>(x / static_cast<std::uint64_t>(table.value[p]));
+        const std::uint64_t divisor = static_cast<std::uint64_t>(table.value[p]) << kFraction;
+        const std::uint64_t x = std::uint64_t{magnitude_of(coef[p])} + divisor / 2;
+        const auto quotient = static_cast<std::int32_t>(x / divisor);
         out[p] = (quotient ^ sign) - sign;
     }
 }

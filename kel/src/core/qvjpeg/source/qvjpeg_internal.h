@@ -9,8 +9,7 @@
 // Hot integer loops are also built for AVX2 (its 32-bit vector multiply is missing from the
 // baseline x86-64 set); the loader picks the build the processor runs. Same results either way.
 // Not under ThreadSanitizer: the loader runs the clone resolvers before its runtime is up.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) \
-    && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QVJPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QVJPEG_VECTOR_CLONES
@@ -76,6 +75,9 @@ void _termQuantization(qvjpeg_info* info);
 const std::int32_t* _getDefaultQTable(int chrominance);
 const std::int32_t* _getZigzagTable();
 void _initFdct(qvjpeg_info* info);
+// The forward DCT leaves the coefficients with this many fraction bits, so that the block coder
+// rounds them once, as it quantises: rounding to whole units first moves halves across.
+constexpr int kCoefficientFractionBits = 3;
 void _dct_original(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _initIdct(qvjpeg_info* info);
 void _idct(qvjpeg_info* info, qvjpeg_block* block, int component);
@@ -194,9 +196,8 @@ int _doProgressiveHuffmanDecode(qvjpeg_info* info);
 // Decode drivers.
 int _doDecompressJPEG(qvjpeg_info* info);
 int _doDecompressJPEG_ExtractGray(qvjpeg_info* info);
-int _doDecompressJPEG_TC_420(qvjpeg_info* info);
-int _doDecompressJPEG_TC_422(qvjpeg_info* info);
-int _doDecompressJPEG_TC_444(qvjpeg_info* info);
+// YCbCr to RGB, every sampling.
+int _doDecompressJPEG_TC(qvjpeg_info* info);
 int _doDecompressProgressiveJPEG(qvjpeg_info* info);
 int _doDecompressProgressiveJPEG_ExtractGray(qvjpeg_info* info);
 

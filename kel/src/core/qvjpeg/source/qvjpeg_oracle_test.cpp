@@ -8,6 +8,7 @@
 
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_libjpeg_oracle.h"
+#include "kel/src/core/qvjpeg/testing/qvjpeg_tool_streams.h"
 
 namespace {
 
@@ -114,6 +115,56 @@ INSTANTIATE_TEST_SUITE_P(Frames, OracleTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<OracleCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// At the finest quantisation every rounding of the forward transform shows: beside libjpeg-turbo's
+// accurate integer transform (cjpeg's default) with the same tables, the same image costs at most
+// 1% more bytes and loses no more than 0.3 dB, on gradients, sharp rules, saturated colours and
+// every sampling. Four chroma samples are averaged otherwise than there: 4:1:1 costs some bytes.
+TEST(OracleTest, FineQualitiesKeepUpWithTheAccurateTransform) {
+    using qvjpeg_testing::Samples;
+    constexpr std::uint32_t kW = 203, kH = 157;
+    struct Content {
+        const char* name;
+        Samples samples;
+        std::uint32_t sampling;
+        std::size_t percent_more_bytes = 1;
+    };
+    const Content contents[] = {
+        {"gradient", qvjpeg_testing::photo_samples(kW, kH, 3), 0x111111},
+        {"gradient_420", qvjpeg_testing::photo_samples(kW, kH, 3), 0x221111},
+        {"gradient_422", qvjpeg_testing::photo_samples(kW, kH, 3), 0x211111},
+        {"rules", qvjpeg_testing::synthetic_samples(kW, kH, 1), 0x111111},
+        {"saturated", qvjpeg_testing::saturated_samples(kW, kH), 0x111111},
+        {"page_411", qvjpeg_testing::photo_samples(kW, kH, 3), 0x411111, 5},
+    };
+    for (const Content& c : contents) {
+        for (std::uint32_t quality : {90u, 95u, 100u}) {
+            SCOPED_TRACE(std::string(c.name) + " q" + std::to_string(quality));
+            EncodeParams p;
+            p.width = kW;
+            p.height = kH;
+            p.channels = c.samples.channels;
+            p.sampling = c.sampling;
+            p.quality = quality;
+            const auto ours = qvjpeg_testing::encode_image(c.samples.pixels, p);
+            ASSERT_EQ(ours.end, 1);
+            const auto theirs_stream =
+                qvjpeg_testing::libjpeg_encode(c.samples.pixels, kW, kH, c.samples.channels,
+                                               c.sampling, static_cast<int>(quality), false);
+            qvjpeg_testing::OracleOptions accurate;
+            accurate.accurate = true;
+            const auto mine = qvjpeg_testing::libjpeg_decode(ours.bytes, accurate);
+            const auto theirs = qvjpeg_testing::libjpeg_decode(theirs_stream, accurate);
+            ASSERT_TRUE(mine.ok && theirs.ok) << mine.error << theirs.error;
+            const double our_psnr = qvjpeg_testing::psnr(c.samples.pixels, mine.pixels);
+            const double their_psnr = qvjpeg_testing::psnr(c.samples.pixels, theirs.pixels);
+            EXPECT_GE(our_psnr, their_psnr - 0.3)
+                << "ours " << our_psnr << " dB, " << ours.bytes.size() << " bytes; theirs "
+                << their_psnr << " dB, " << theirs_stream.size() << " bytes";
+            EXPECT_LE(ours.bytes.size(), theirs_stream.size() * (100 + c.percent_more_bytes) / 100);
+        }
+    }
+}
 
 // The full page sizes once each, and djpeg as a second reader.
 TEST(OracleTest, FullPagesDecodeWithDjpegSilently) {

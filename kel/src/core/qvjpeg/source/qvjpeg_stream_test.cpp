@@ -69,7 +69,7 @@ TEST(EntropyCoderTest, GoldenBits) {
         {"dc_difference_minus_1",
          [](qvjpeg_info* info) {
              qvjpeg_block block{};
-             block.coef[0] = -16;  // quality 50: Q = 16
+             block.coef[0] = -16 * 8;  // quality 50: Q = 16; three fraction bits
              qvjpeg::_huffmanEncode1Block(info, &block, 0);
          },
          // 010 (category 1), 0 (-1 - 1), 1010 (EOB): a whole byte, nothing to flush.
@@ -94,7 +94,7 @@ TEST(EntropyCoderTest, LongRunBeforeTheLastCoefficient) {
     ASSERT_EQ(enc.start(), 1);
     const std::size_t header = enc.bytes().size();
     qvjpeg_block block{};
-    block.coef[63] = 1;
+    block.coef[63] = 8;  // 1 with the transform's three fraction bits
     ASSERT_EQ(qvjpeg::_huffmanEncode1Block(enc.info(), &block, 0), 1);
     ASSERT_EQ(qvjpeg::_forceOutHuffmanCode(enc.info()), 1);
     ASSERT_EQ(qvjpeg::_outJIFEOI(enc.info()), 1);

@@ -115,7 +115,7 @@ void fdct_errors(const Range& r, const std::int32_t* q, ErrorStats* ours, ErrorS
         jpeg_fdct_ifast(fast);
         for (int i = 0; i < 64; ++i) {
             const long want = round_half_away(exact[i] / q[i]);
-            ours->add(round_half_away(static_cast<double>(block.coef[i]) / q[i]), want);
+            ours->add(round_half_away(static_cast<double>(block.coef[i]) / (8.0 * q[i])), want);
             const double scale = 8.0 * q[i] * aan(i / 8) * aan(i % 8);
             turbo->add(round_half_away(fast[i] / scale), want);
         }

@@ -58,6 +58,21 @@ Samples photo_samples(std::uint32_t width, std::uint32_t height, std::uint32_t c
     return {width, height, channels, photo_like(width, height, channels)};
 }
 
+Samples saturated_samples(std::uint32_t width, std::uint32_t height) {
+    static constexpr std::uint8_t kColours[][3] = {{255, 255, 255}, {255, 0, 0},  {0, 255, 0},
+                                                   {0, 0, 255},     {0, 0, 0},    {255, 255, 0},
+                                                   {0, 255, 255},   {255, 0, 255}};
+    Samples s{width, height, 3, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t patch = (x / 5 + (y / 7) * 3 + (x + y) / 13) % 8;
+            for (std::uint32_t c = 0; c < 3; ++c)
+                s.pixels[(std::size_t{y} * width + x) * 3 + c] = kColours[patch][c];
+        }
+    }
+    return s;
+}
+
 std::vector<std::uint8_t> cjpeg_stream(const Samples& samples, const std::string& arguments) {
     return run("cjpeg", arguments, pnm_bytes(samples), samples.channels == 1 ? ".pgm" : ".ppm");
 }

@@ -15,6 +15,9 @@ struct Samples {
 // Sharp edges and flat areas, the kind of content a text page gives.
 Samples synthetic_samples(std::uint32_t width, std::uint32_t height, std::uint32_t channels);
 Samples photo_samples(std::uint32_t width, std::uint32_t height, std::uint32_t channels);
+// Pure primaries, white and black in patches whose edges cross the blocks: the transform rings
+// past the sample range in luminance and chroma alike.
+Samples saturated_samples(std::uint32_t width, std::uint32_t height);
 
 // `cjpeg <arguments>` over the samples as a PNM file; empty when the program fails.
 std::vector<std::uint8_t> cjpeg_stream(const Samples& samples, const std::string& arguments);
