@@ -26,15 +26,32 @@ bool MRVChangedKinds::overlaps(const MRVChangedKinds& other) const {
 
 Datas mrvDataToWrite(const Datas& old, const Datas& edited, const Datas& current) {
     const MRVChangedKinds mine = MRVChangedKinds::between(edited, old);
-    Datas out = edited.copyWithZone();
-    // Groups link their members by number, so lists of both copies may be mixed.
-    Datas theirs = current.copyWithZone();
-    if (!mine.fax) out.setDeviceFaxAddrs(theirs.deviceFaxAddrs());
-    if (!mine.faxGroup) out.setDeviceFaxGroups(theirs.deviceFaxGroups());
-    if (!mine.email) out.setDeviceEmailAddrs(theirs.deviceEmailAddrs());
-    if (!mine.emailGroup) out.setDeviceEmailGroups(theirs.deviceEmailGroups());
-    if (!mine.server) out.setDeviceServerAddrs(theirs.deviceServerAddrs());
-    if (!mine.subject) out.setEmailSubject(current.emailSubject());
-    if (!mine.body) out.setEmailBody(current.emailBody());
+    // The records themselves, not copies: a copy relinks groups by their stored member
+    // numbers, which lag behind membership edits, while the writers pack the member sets.
+    Datas out;
+    out.setFaxLimit(edited.faxLimit());
+    out.setEmailLimit(edited.emailLimit());
+    out.setFaxGroupLimit(edited.faxGroupLimit());
+    out.setEmailGroupLimit(edited.emailGroupLimit());
+    out.setServerAddressLimit(edited.serverAddressLimit());
+    out.setContactLimit(edited.contactLimit());
+    out.setMyFaxLimit(edited.myFaxLimit());
+    out.setMyFaxGroupLimit(edited.myFaxGroupLimit());
+    out.setPassword(edited.password());
+    out.setDeviceContactAddrs(edited.deviceContactAddrs());
+    out.setMyFaxAddrs(edited.myFaxAddrs());
+    out.setMyFaxGroups(edited.myFaxGroups());
+    const Datas& fax = mine.fax ? edited : current;
+    const Datas& faxGroups = mine.faxGroup ? edited : current;
+    const Datas& email = mine.email ? edited : current;
+    const Datas& emailGroups = mine.emailGroup ? edited : current;
+    const Datas& servers = mine.server ? edited : current;
+    out.setDeviceFaxAddrs(fax.deviceFaxAddrs());
+    out.setDeviceFaxGroups(faxGroups.deviceFaxGroups());
+    out.setDeviceEmailAddrs(email.deviceEmailAddrs());
+    out.setDeviceEmailGroups(emailGroups.deviceEmailGroups());
+    out.setDeviceServerAddrs(servers.deviceServerAddrs());
+    out.setEmailSubject(mine.subject ? edited.emailSubject() : current.emailSubject());
+    out.setEmailBody(mine.body ? edited.emailBody() : current.emailBody());
     return out;
 }

@@ -21,8 +21,8 @@ struct MRVChangedKinds {
     bool overlaps(const MRVChangedKinds& other) const;
 };
 
-// A deep copy of edited whose kinds the user left as read (edited equals old) are taken from
-// current.
+// The data set to write: edited's records, but for the kinds the user left as read (edited
+// equals old) current's. It shares the records of both.
 comKorvalenNdLoomfieldScannerMRVRecordDatas mrvDataToWrite(
     const comKorvalenNdLoomfieldScannerMRVRecordDatas& old,
     const comKorvalenNdLoomfieldScannerMRVRecordDatas& edited,
