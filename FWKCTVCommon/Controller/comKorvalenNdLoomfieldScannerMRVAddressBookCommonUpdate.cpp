@@ -3,6 +3,7 @@
 #include "FWKCTVCommon/Controller/MRVChangedKinds.h"
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
+#include "FWKCTVCommon/Controller/MRVGroupCapacity.h"
 #include "FWKCTVCommon/Controller/MRVWorkerRun.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "Logger/Logger.h"
@@ -156,6 +157,15 @@ private:
 
 bool sameText(const std::string& a, const std::string& b) { return a == b; }
 
+// Checked before the first command: the device would keep such a group cut short, or refuse it
+// after other parts were written.
+std::uint32_t refuseOverfullGroup(const Facade::Datas& data) {
+    const auto overfull = mrvOverfullDeviceGroup(data);
+    if (!overfull) return 0;
+    MRV_LOG_ERRORF("LSTK UpdateDeviceData: refused, %s", overfull->c_str());
+    return kMRVFacadeLimitReached;
+}
+
 }  // namespace
 
 std::uint32_t
@@ -259,6 +269,7 @@ Facade::UpdateDeviceData_With_SetPab_inOldData_inNewData_outNewData_withFlag_inP
                            false, &contactChanged, &serverChanged);
         if (status != 0) return status;
         const Datas toWrite = mrvDataToWrite(*oldData, *newData, current);
+        if (const std::uint32_t refused = refuseOverfullGroup(toWrite)) return refused;
         const MRVChangedKinds changed = MRVChangedKinds::between(*newData, *oldData);
         const MRVRunSpec spec{"IDS_DEV_STS_UPDATE", false, false, flags, kMRVPABSuccess};
         const MRVRunOutcome outcome = mrvRunOnWorker(delegate_, spec, [&](MRVRunContext& run) {
@@ -298,6 +309,7 @@ std::uint32_t Facade::
                                          : (password != nullptr ? *password : std::string());
             const std::uint32_t bulkPassword = mrvBulkPassword(used);
             const Datas toWrite = mrvDataToWrite(*oldData, *newData, current);
+            if (const std::uint32_t refused = refuseOverfullGroup(toWrite)) return refused;
             const MRVRunSpec spec{"IDS_DEV_STS_UPDATE", false, true, flags, kMRVPABGeneralError};
             const MRVRunOutcome outcome = mrvRunOnWorker(
                 delegate_, spec,

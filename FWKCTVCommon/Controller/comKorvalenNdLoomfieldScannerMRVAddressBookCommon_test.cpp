@@ -369,6 +369,36 @@ INSTANTIATE_TEST_SUITE_P(
                kindName(std::get<1>(info.param)) + "Mine" + kindName(std::get<2>(info.param));
     });
 
+// An e-mail group of 11 does not fit the device's record (10 members): refused before any
+// command writes, on both transfer styles, and the device keeps its book.
+TEST_P(FacadeOverTransport, AnOverfullGroupIsRefusedBeforeAnythingIsWritten) {
+    for (const std::uint32_t version : {2u, 3u}) {
+        SCOPED_TRACE(version);
+        Scratch scratch;
+        EmulatedTarget target(GetParam(), seeded(scratch), version);
+        Datas old;
+        ASSERT_EQ(readInto(facade_, &old), 0u);
+        Datas edited = old.copyWithZone();
+        MRVRecordSet members;
+        for (std::int32_t n = 10; n < 21; ++n) {
+            auto email = comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::create();
+            email->setNumber(n);
+            email->setName("E" + std::to_string(n));
+            email->setMailAddress("e" + std::to_string(n) + "@example.com");
+            edited.deviceEmailAddrs().push_back(email);
+            members.insert(email);
+        }
+        edited.deviceEmailGroups().at(0)->setMembers(members);
+        const auto before = target.device().addressBook().image();
+        target.device().clearCommands();
+        Datas output;
+        EXPECT_EQ(update(facade_, &old, edited, &output), 0x20000002u);
+        EXPECT_EQ(target.count("SetPAB") + target.count("DelAndSetPAB") + target.count("PabUpload"),
+                  0u);
+        EXPECT_EQ(target.device().addressBook().image(), before);
+    }
+}
+
 TEST_P(FacadeOverTransport, FaxJobOnDeviceIsAPartialSuccess) {
     EmulatorConfig config = seeded(scratch_);
     addFault(config, "SetPAB status=0x87 infoid=3");
