@@ -150,6 +150,17 @@ protected:
         }
         return lines;
     }
+    // The device with one fault rule, read into old; changed drops the last fax number and
+    // renames the first e-mail address.
+    void StartRefusingAndEdit(const char* rule, LSTKDATA& old, LSTKDATA& changed) {
+        EmulatorConfig config;
+        config.faults.push_back(*device_emulator::parseFaultRule(rule, nullptr));
+        Start(config);
+        ASSERT_EQ(Read(old), 0u);
+        changed = old;
+        changed.Records<tag_LSTK_FAX>().pop_back();
+        changed.Records<tag_LSTK_EMAIL>()[0].name[0] = u'X';
+    }
     std::uint32_t Read(LSTKDATA& data, std::uint32_t flags = kNoWindow, const char* password = "") {
         return LstkDevice_ReadData(nullptr, &data, flags, cftest::str(password).get());
     }
@@ -309,15 +320,9 @@ TEST_P(DeviceTest, ChangesMadeOnTheDeviceMeanwhileAreOverwrittenOnlyWhenAllowed)
 }
 
 TEST_P(DeviceTest, FaxJobOnTheDeviceSkipsTheFaxPartOnly) {
-    EmulatorConfig config;
-    config.faults.push_back(
-        *device_emulator::parseFaultRule("SetPAB status=0x87 infoid=3 times=0", nullptr));
-    Start(config);
-    LSTKDATA old;
-    ASSERT_EQ(Read(old), 0u);
-    LSTKDATA changed = old;
-    changed.Records<tag_LSTK_FAX>().pop_back();
-    changed.Records<tag_LSTK_EMAIL>()[0].name[0] = u'X';
+    LSTKDATA old, changed;
+    StartRefusingAndEdit("SetPAB status=0x87 infoid=3 times=0", old, changed);
+    if (HasFatalFailure()) return;
     changed.Records<tag_LSTK_SERVERADDRESS>()[0].port = 139;
     LSTKDATA out;
     EXPECT_EQ(
@@ -332,15 +337,9 @@ TEST_P(DeviceTest, FaxJobOnTheDeviceSkipsTheFaxPartOnly) {
 
 // The device takes the fax part, then refuses the e-mail part: the caller learns what it holds.
 TEST_P(DeviceTest, APartRefusedAfterAnotherWasTakenHandsBackTheDevicesData) {
-    EmulatorConfig config;
-    config.faults.push_back(
-        *device_emulator::parseFaultRule("SetPAB status=0x87 infoid=0 times=0", nullptr));
-    Start(config);
-    LSTKDATA old;
-    ASSERT_EQ(Read(old), 0u);
-    LSTKDATA changed = old;
-    changed.Records<tag_LSTK_FAX>().pop_back();
-    changed.Records<tag_LSTK_EMAIL>()[0].name[0] = u'X';
+    LSTKDATA old, changed;
+    StartRefusingAndEdit("SetPAB status=0x87 infoid=0 times=0", old, changed);
+    if (HasFatalFailure()) return;
     LSTKDATA out;
     EXPECT_EQ(
         LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow, cftest::str("").get()),
