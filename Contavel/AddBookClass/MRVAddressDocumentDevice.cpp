@@ -198,6 +198,9 @@ void MRVAddressDocument::addRecordsFrom_renumber(const Datas& source, bool renum
     if (renumber) {
         forEachMainWindow([&](MRVMainWindowController& w) { w.selectAndScrollToRecords(records); });
     }
+    // Only a whole book (a device read, a restore) carries the e-mail texts; an import's are
+    // empty and would erase the device's at the next save.
+    if (renumber) return;
     std::string subject, body;
     if (facade.LSTKData_GetAt_EMailSubject_outEmailSubject(&data, &subject) == 0) {
         setEmailSubject(subject);

@@ -3,6 +3,7 @@
 // import wizard run by a scripted user over a stand-in directory search.
 #include <QPushButton>
 #include <fstream>
+#include <optional>
 
 #include "Contavel/AddBookClass/Import/MRVImportSelectDataController.h"
 #include "Contavel/AddBookClass/testing/MRVEmulatedDocumentTest.h"
@@ -101,6 +102,26 @@ TEST_F(ImportCommands, ACsvImportStopsAtTheRoomLeftAndSaysHowManyCame) {
     EXPECT_EQ(lastAlert(), platform::text::formatString(text("IDS_MSG_IMPORT_NUM"), {5}));
     ASSERT_FALSE(user_.shownPanels().empty());
     EXPECT_EQ(user_.shownPanels().back().fileTypes, std::vector<std::string>{"csv"});
+}
+
+// A CSV file carries no e-mail texts: saving after an import keeps the device's.
+TEST_F(ImportCommands, SavingACsvImportKeepsTheDevicesSubjectAndBody) {
+    const auto subject = device_->addressBook().records(5);
+    const auto body = device_->addressBook().records(6);
+    chooseCell("importToMatrix", 0);
+    user_.answerNextPanel(platform::ui::ModalResponseOK,
+                          {writeFile("one.csv", "7,Imported,0311-7\r\n")});
+    user_.answerNextAlertWithCode(1000);
+    document_->import_();
+    QApplication::processEvents();
+    ASSERT_EQ(document_->emailSubject(), "Scan");
+    std::optional<bool> saved;
+    user_.answerNextAlertWithCode(1000);
+    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
+    ASSERT_EQ(saved, true);
+    EXPECT_EQ(device_->addressBook().records(5), subject);
+    EXPECT_EQ(device_->addressBook().records(6), body);
+    EXPECT_EQ(device_->addressBook().records(3).size(), 3u) << "the imported fax was written";
 }
 
 TEST_F(ImportCommands, TheRoomCheckWarnsOnlyWhenTheRecordsDoNotFit) {

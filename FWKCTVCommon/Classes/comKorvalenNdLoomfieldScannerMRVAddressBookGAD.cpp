@@ -31,10 +31,40 @@ bool encodeAll(const std::vector<std::shared_ptr<T>>& list, Encode encode, const
     return true;
 }
 
+// The groups as written: a member that is no entry of the file (by number, as the reader
+// resolves it) would make the reader refuse the whole file, so it is left out.
+std::vector<std::shared_ptr<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>> groupsOfEntries(
+    const comKorvalenNdLoomfieldScannerMRVRecordDatas& data) {
+    std::unordered_set<std::uint16_t> entries;
+    for (const auto& entry : data.myFaxAddrs()) {
+        if (entry) entries.insert(static_cast<std::uint16_t>(entry->number()));
+    }
+    std::vector<std::shared_ptr<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>> groups;
+    for (const auto& group : data.myFaxGroups()) {
+        if (!group) continue;
+        MRVRecordSet kept;
+        for (const auto& member : group->members()) {
+            if (member && entries.count(static_cast<std::uint16_t>(member->number())) != 0)
+                kept.insert(member);
+        }
+        if (kept.size() == group->members().size()) {
+            groups.push_back(group);
+            continue;
+        }
+        MRV_LOG_ERRORF("GAD_GRP record %d: members that are no entries are left out",
+                       static_cast<int>(group->number()));
+        auto copy = std::static_pointer_cast<comKorvalenNdLoomfieldScannerMRVMyFaxGroup>(
+            group->copyWithZone());
+        copy->setMembers(kept);
+        groups.push_back(std::move(copy));
+    }
+    return groups;
+}
+
 bool encodeMyFax(const comKorvalenNdLoomfieldScannerMRVRecordDatas& data,
                  std::vector<std::uint8_t>& out) {
     return encodeAll(data.myFaxAddrs(), Parser::parseMyFaxRecord_outData, "GAD_IND", out) &&
-           encodeAll(data.myFaxGroups(), Parser::parseMyFaxGroupRecord_outData, "GAD_GRP", out);
+           encodeAll(groupsOfEntries(data), Parser::parseMyFaxGroupRecord_outData, "GAD_GRP", out);
 }
 
 bool encodeDeviceData(const comKorvalenNdLoomfieldScannerMRVRecordDatas& data,

@@ -358,6 +358,29 @@ TEST(GADWriterTest, RefusesWhatItsReaderWouldRefuse) {
     EXPECT_EQ(back.myFaxAddrs()[0]->faxNumber(), "12");
 }
 
+// A member that is no entry of the file (deleted from the list, still in the group) is left
+// out: the reader refuses a file whose group names an unknown member.
+TEST(GADWriterTest, GroupsKeepOnlyMembersThatAreEntries) {
+    Datas data;
+    const auto kept = entry(1, "Kept", "1");
+    const auto gone = entry(2, "Gone", "2");
+    data.myFaxAddrs().push_back(kept);
+    auto group = MyFaxGroup::create();
+    group->setNumber(1);
+    group->setName("G");
+    group->setMembers(MRVRecordSet{kept, gone});
+    data.myFaxGroups().push_back(group);
+    std::uint32_t status = 1;
+    const Bytes file = write(data, true, &status);
+    ASSERT_EQ(status, 0u);
+    Datas back;
+    ASSERT_EQ(read(file, back), 0u);
+    ASSERT_EQ(back.myFaxGroups().size(), 1u);
+    ASSERT_EQ(back.myFaxGroups()[0]->members().size(), 1u);
+    EXPECT_EQ((*back.myFaxGroups()[0]->members().begin())->name(), "Kept");
+    EXPECT_EQ(group->members().size(), 2u) << "the caller's group is left as it was";
+}
+
 // python3 walks the written file unit by unit and decodes each text with its utf-16-le codec.
 TEST(GADWriterTest, TextsMatchPythonsCodec) {
     Datas data;

@@ -9,6 +9,7 @@
 #include "FWKCTVCommon/Controller/MRVBackupFile.h"
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
+#include "FWKCTVCommon/Controller/MRVGroupCapacity.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "Logger/Logger.h"
 #include "platform/text/Date.h"
@@ -70,6 +71,11 @@ std::uint32_t Facade::Lstk_Backup_inRecordData_withFlag_inPassword(const std::st
         if (const std::uint32_t status =
                 MRV_CHECK_PATH_AND_DATA(path, data, "invalid filePath", "invalid pcData"))
             return status;
+        // Such a group would be cut short in the file, which then never restores.
+        if (const auto overfull = mrvOverfullDeviceGroup(*data)) {
+            MRV_LOG_ERRORF("backup refused: %s", overfull->c_str());
+            return kMRVFacadeLimitReached;
+        }
         const std::string stamp = timeStampText();
         auto body = PAB().pab_Gen_BackUpdata_WithPABCommandFormat(data);
         if (!body) return kMRVPABGeneralError;

@@ -140,6 +140,56 @@ TEST_F(BackupTest, EmptyDataSetGives1377BytesThatPythonReads) {
                   platform::text::Date::now()));
 }
 
+// A group with more members than the device's record holds would be cut short in the file,
+// and the file could then never be restored: no file is written.
+TEST_F(BackupTest, GroupsBeyondTheRecordsCapacityAreRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char* what;
+        bool fax;
+        std::size_t members;
+        std::uint32_t status;
+    } cases[] = {
+        {"e-mail group of 10", false, 10, 0},
+        {"e-mail group of 11", false, 11, 0x20000002},
+        {"fax group of 200", true, 200, 0},
+        {"fax group of 201", true, 201, 0x20000002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        Datas data = fullDataSet();
+        MRVRecordSet members;
+        for (std::size_t i = 0; i < c.members; ++i) {
+            const auto number = static_cast<std::int32_t>(100 + i);
+            if (c.fax) {
+                auto fax = comKorvalenNdLoomfieldScannerMRVDeviceFaxAddress::create();
+                fax->setNumber(number);
+                fax->setName("F");
+                fax->setFaxNumber("1");
+                members.insert(fax);
+            } else {
+                auto email = comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::create();
+                email->setNumber(number);
+                email->setName("E");
+                email->setMailAddress("e@example.com");
+                members.insert(email);
+            }
+        }
+        if (c.fax) {
+            data.deviceFaxGroups()[0]->setMembers(members);
+        } else {
+            data.deviceEmailGroups()[0]->setMembers(members);
+        }
+        EXPECT_EQ(facade.Lstk_Backup_inRecordData_withFlag_inPassword(path, &data, 0, &password),
+                  c.status);
+        EXPECT_EQ(fs::exists(path), c.status == 0);
+        if (c.status != 0) {
+            EXPECT_NE(log().find(c.fax ? "fax group \"All\"" : "e-mail group \"Friends\""),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST_F(BackupTest, FullDataSetRoundTripsAndMatchesTheBody) {
     setSignatureFlag(1);
     const Datas data = fullDataSet();

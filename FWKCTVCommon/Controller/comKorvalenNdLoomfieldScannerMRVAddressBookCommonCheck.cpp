@@ -1,4 +1,5 @@
 // The three-way change check before a device or PC-fax file write.
+#include "FWKCTVCommon/Controller/MRVChangedKinds.h"
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVRecordCompare.h"
@@ -9,14 +10,6 @@ using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 namespace {
 
 constexpr long kFirstButton = 1000;
-
-bool contactsDiffer(const comKorvalenNdLoomfieldScannerMRVRecordCompare& compare,
-                    const Facade::Datas& a, const Facade::Datas& b) {
-    return !compare.emailCompare_withRecords(a.deviceEmailAddrs(), b.deviceEmailAddrs()) ||
-           !compare.faxCompare_withRecords(a.deviceFaxAddrs(), b.deviceFaxAddrs()) ||
-           !compare.faxGroupCompare_withRecords(a.deviceFaxGroups(), b.deviceFaxGroups()) ||
-           !compare.emailGroupCompare_withRecords(a.deviceEmailGroups(), b.deviceEmailGroups());
-}
 
 bool myFaxDiffers(const comKorvalenNdLoomfieldScannerMRVRecordCompare& compare,
                   const Facade::Datas& a, const Facade::Datas& b) {
@@ -56,25 +49,16 @@ std::uint32_t Facade::
         MRV_LOG_TRACE("End");
         return kMRVPABSuccess;
     }
-    bool conflict = false;
-    *outUpdatedContact = contactsDiffer(compare, *newData, *oldData);
-    if (*outUpdatedContact) {
-        MRV_LOG_TRACE("Contact needs update");
-        if (contactsDiffer(compare, *currentData, *oldData)) {
-            MRV_LOG_TRACE("Contact updated conflict");
-            conflict = true;
-        }
-    }
-    *outUpdatedServer = !compare.serverCompare_withRecords(newData->deviceServerAddrs(),
-                                                           oldData->deviceServerAddrs());
-    if (*outUpdatedServer) {
-        MRV_LOG_TRACE("Server needs update");
-        if (!compare.serverCompare_withRecords(currentData->deviceServerAddrs(),
-                                               oldData->deviceServerAddrs())) {
-            MRV_LOG_ERROR("Server updated conflict");
-            conflict = true;
-        }
-    }
+    // Conflicts are found per kind: a kind only one side changed is written or left alone
+    // without a question (the writer keeps the other kinds as the device has them).
+    const MRVChangedKinds mine = MRVChangedKinds::between(*newData, *oldData);
+    const MRVChangedKinds theirs = MRVChangedKinds::between(*currentData, *oldData);
+    *outUpdatedContact = mine.contact();
+    if (*outUpdatedContact) MRV_LOG_TRACE("Contact needs update");
+    *outUpdatedServer = mine.server;
+    if (*outUpdatedServer) MRV_LOG_TRACE("Server needs update");
+    const bool conflict = mine.overlaps(theirs);
+    if (conflict) MRV_LOG_ERROR("Update conflict with another writer");
     if (conflict && overwrite &&
         mrvRunWarningAlert("IDS_DEV_WRN_OVERWRITE", "", {"IDYES", "IDCANCEL"}) != kFirstButton) {
         return kMRVFacadeCancelled;

@@ -1,7 +1,9 @@
 // Writing the changes back: by entry commands or by bulk upload, each after a fresh read and
 // the change check, and followed by a read again.
+#include "FWKCTVCommon/Controller/MRVChangedKinds.h"
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
+#include "FWKCTVCommon/Controller/MRVGroupCapacity.h"
 #include "FWKCTVCommon/Controller/MRVWorkerRun.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "Logger/Logger.h"
@@ -10,7 +12,6 @@ using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 using PAB = comKorvalenNdLoomfieldScannerMRVAddressBookPAB;
 
 namespace {
-
 
 template <class T>
 PAB::Records asRecords(const std::vector<std::shared_ptr<T>>& list) {
@@ -39,12 +40,13 @@ void keepEditedContacts(Facade::Datas* output, const Facade::Datas& edited) {
     output->setDeviceEmailGroups(copy.deviceEmailGroups());
 }
 
-// The write of the entry-command update inside its worker (no cancel polls).
+// The write of the entry-command update inside its worker (no cancel polls). edited is the
+// data set to write; only the kinds in changed are sent, the texts always.
 class EntryWriter {
 public:
     EntryWriter(PAB& client, MRVRunContext& run, const Facade::Datas& current,
-                const Facade::Datas& edited)
-        : client_(client), run_(run), current_(current), edited_(edited) {}
+                const Facade::Datas& edited, const MRVChangedKinds& changed)
+        : client_(client), run_(run), current_(current), edited_(edited), changed_(changed) {}
 
     void write(std::uint32_t flags, const std::string* password, bool contactChanged,
                bool serverChanged) {
@@ -107,7 +109,8 @@ private:
     bool writeContacts() {
         MRV_LOG_TRACE("LSTK UpdateDeviceData: Updating contact");
         std::uint32_t status = 0;
-        if (!replace(kMRVInfoFax, current_.deviceFaxAddrs(), edited_.deviceFaxAddrs(), &status)) {
+        if (changed_.fax &&
+            !replace(kMRVInfoFax, current_.deviceFaxAddrs(), edited_.deviceFaxAddrs(), &status)) {
             if (status != kMRVPABDataInUse) return false;
             // A fax job holds the numbers: the other contact kinds wait, the rest goes on.
             done_ = contactCount(current_) + contactCount(edited_);
@@ -115,13 +118,16 @@ private:
             return true;
         }
         updateByCount();
-        if (!replace(kMRVInfoFaxGroup, current_.deviceFaxGroups(), edited_.deviceFaxGroups()))
+        if (changed_.faxGroup &&
+            !replace(kMRVInfoFaxGroup, current_.deviceFaxGroups(), edited_.deviceFaxGroups()))
             return false;
         updateByCount();
-        if (!replace(kMRVInfoEmail, current_.deviceEmailAddrs(), edited_.deviceEmailAddrs()))
+        if (changed_.email &&
+            !replace(kMRVInfoEmail, current_.deviceEmailAddrs(), edited_.deviceEmailAddrs()))
             return false;
         updateByCount();
-        return replace(kMRVInfoEmailGroup, current_.deviceEmailGroups(), edited_.deviceEmailGroups());
+        return !changed_.emailGroup || replace(kMRVInfoEmailGroup, current_.deviceEmailGroups(),
+                                               edited_.deviceEmailGroups());
     }
 
     bool setText(std::int32_t infoID, const std::string& text) {
@@ -142,6 +148,7 @@ private:
     MRVRunContext& run_;
     const Facade::Datas& current_;
     const Facade::Datas& edited_;
+    const MRVChangedKinds changed_;
     std::uint16_t password_ = 0;
     std::int32_t securityCheck_ = 0;
     std::uint32_t total_ = 4;
@@ -149,6 +156,15 @@ private:
 };
 
 bool sameText(const std::string& a, const std::string& b) { return a == b; }
+
+// Checked before the first command: the device would keep such a group cut short, or refuse it
+// after other parts were written.
+std::uint32_t refuseOverfullGroup(const Facade::Datas& data) {
+    const auto overfull = mrvOverfullDeviceGroup(data);
+    if (!overfull) return 0;
+    MRV_LOG_ERRORF("LSTK UpdateDeviceData: refused, %s", overfull->c_str());
+    return kMRVFacadeLimitReached;
+}
 
 }  // namespace
 
@@ -252,9 +268,12 @@ Facade::UpdateDeviceData_With_SetPab_inOldData_inNewData_outNewData_withFlag_inP
             checkForUpdate(client, oldData, newData, &current, flags, password, nullptr, false,
                            false, &contactChanged, &serverChanged);
         if (status != 0) return status;
+        const Datas toWrite = mrvDataToWrite(*oldData, *newData, current);
+        if (const std::uint32_t refused = refuseOverfullGroup(toWrite)) return refused;
+        const MRVChangedKinds changed = MRVChangedKinds::between(*newData, *oldData);
         const MRVRunSpec spec{"IDS_DEV_STS_UPDATE", false, false, flags, kMRVPABSuccess};
         const MRVRunOutcome outcome = mrvRunOnWorker(delegate_, spec, [&](MRVRunContext& run) {
-            EntryWriter(*client, run, current, *newData)
+            EntryWriter(*client, run, current, toWrite, changed)
                 .write(flags, password, contactChanged, serverChanged);
         });
         if (outcome.stopped) return outcome.result;
@@ -289,13 +308,15 @@ std::uint32_t Facade::
                                          ? *outPassword
                                          : (password != nullptr ? *password : std::string());
             const std::uint32_t bulkPassword = mrvBulkPassword(used);
+            const Datas toWrite = mrvDataToWrite(*oldData, *newData, current);
+            if (const std::uint32_t refused = refuseOverfullGroup(toWrite)) return refused;
             const MRVRunSpec spec{"IDS_DEV_STS_UPDATE", false, true, flags, kMRVPABGeneralError};
             const MRVRunOutcome outcome = mrvRunOnWorker(
                 delegate_, spec,
                 [&](MRVRunContext& run) {
                     if (run.cancelled()) return;
                     const std::uint32_t uploaded = client->pab_PabUpload_securityCheck_inPassw(
-                        newData, mrvSecurityCheckOf(flags), bulkPassword);
+                        &toWrite, mrvSecurityCheckOf(flags), bulkPassword);
                     run.setResult(uploaded != 0 && run.cancelRequestPending() ? kMRVFacadeCancelled
                                                                               : uploaded);
                 },

@@ -266,6 +266,139 @@ INSTANTIATE_TEST_SUITE_P(BothStyles, FacadeUpdate,
                                           testing::Values(UpdateCase{2, 2, 0},
                                                           UpdateCase{3, 0, 0})));
 
+// A kind of the book that one writer edits, and what it holds afterwards.
+enum class Kind { Fax, Email, Server, Subject };
+
+void editKind(Datas& data, Kind kind, const std::string& text) {
+    switch (kind) {
+        case Kind::Fax:
+            data.deviceFaxAddrs().at(0)->setName(text);
+            break;
+        case Kind::Email:
+            data.deviceEmailAddrs().at(0)->setName(text);
+            break;
+        case Kind::Server:
+            data.deviceServerAddrs().at(0)->setName(text);
+            break;
+        case Kind::Subject:
+            data.setEmailSubject(text);
+            break;
+    }
+}
+
+std::string kindText(const Datas& data, Kind kind) {
+    switch (kind) {
+        case Kind::Fax:
+            return data.deviceFaxAddrs().at(0)->name().value_or("");
+        case Kind::Email:
+            return data.deviceEmailAddrs().at(0)->name().value_or("");
+        case Kind::Server:
+            return data.deviceServerAddrs().at(0)->name().value_or("");
+        case Kind::Subject:
+            return data.emailSubject();
+    }
+    return {};
+}
+
+std::string kindName(Kind kind) {
+    switch (kind) {
+        case Kind::Fax:
+            return "Fax";
+        case Kind::Email:
+            return "Email";
+        case Kind::Server:
+            return "Server";
+        case Kind::Subject:
+            return "Subject";
+    }
+    return {};
+}
+
+std::uint32_t update(Facade& facade, Datas* old, const Datas& edited, Datas* output) {
+    const std::string password;
+    return facade
+        .LstkDevice_UpdateData_inOldData_inNewData_outNewData_withFlag_inPassword_allowShowPassUI(
+            nullptr, old, &edited, output, 0x28, &password, true);
+}
+
+class SecondWriter : public FacadeTest,
+                     public testing::WithParamInterface<std::tuple<std::uint32_t, Kind, Kind>> {};
+
+// Another writer changes kind X on the device between the user's read and write; the user
+// changed kind Y. Both changes stay, or the same kind asks the overwrite question.
+TEST_P(SecondWriter, UpdateKeepsWhatTheOtherWriterChanged) {
+    const auto [version, theirs, mine] = GetParam();
+    EmulatedTarget target(Transport::Network, seeded(scratch_), version);
+    Datas old;
+    ASSERT_EQ(readInto(facade_, &old), 0u);
+    Datas edited = old.copyWithZone();
+    editKind(edited, mine, "Mine");
+    {
+        Datas otherOld, otherOutput;
+        ASSERT_EQ(readInto(facade_, &otherOld), 0u);
+        Datas otherEdited = otherOld.copyWithZone();
+        editKind(otherEdited, theirs, "Theirs");
+        ASSERT_EQ(update(facade_, &otherOld, otherEdited, &otherOutput), 0u);
+    }
+    Datas output;
+    if (theirs == mine) {
+        user_.answerNextAlertWithCode(1001);
+        EXPECT_EQ(update(facade_, &old, edited, &output), 0x20000004u);
+        EXPECT_EQ(user_.shownAlerts().size(), 1u);
+    } else {
+        ASSERT_EQ(update(facade_, &old, edited, &output), 0u);
+        EXPECT_TRUE(user_.shownAlerts().empty());
+        EXPECT_EQ(kindText(output, mine), "Mine");
+        EXPECT_EQ(kindText(output, theirs), "Theirs");
+    }
+    Datas fresh;
+    ASSERT_EQ(readInto(facade_, &fresh), 0u);
+    EXPECT_EQ(kindText(fresh, theirs), "Theirs");
+    if (theirs != mine) {
+        EXPECT_EQ(kindText(fresh, mine), "Mine");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryAndBulk, SecondWriter,
+    testing::Combine(testing::Values(2u, 3u),
+                     testing::Values(Kind::Fax, Kind::Email, Kind::Server, Kind::Subject),
+                     testing::Values(Kind::Fax, Kind::Email, Kind::Server, Kind::Subject)),
+    [](const auto& info) {
+        return "V" + std::to_string(std::get<0>(info.param)) + "Their" +
+               kindName(std::get<1>(info.param)) + "Mine" + kindName(std::get<2>(info.param));
+    });
+
+// An e-mail group of 11 does not fit the device's record (10 members): refused before any
+// command writes, on both transfer styles, and the device keeps its book.
+TEST_P(FacadeOverTransport, AnOverfullGroupIsRefusedBeforeAnythingIsWritten) {
+    for (const std::uint32_t version : {2u, 3u}) {
+        SCOPED_TRACE(version);
+        Scratch scratch;
+        EmulatedTarget target(GetParam(), seeded(scratch), version);
+        Datas old;
+        ASSERT_EQ(readInto(facade_, &old), 0u);
+        Datas edited = old.copyWithZone();
+        MRVRecordSet members;
+        for (std::int32_t n = 10; n < 21; ++n) {
+            auto email = comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::create();
+            email->setNumber(n);
+            email->setName("E" + std::to_string(n));
+            email->setMailAddress("e" + std::to_string(n) + "@example.com");
+            edited.deviceEmailAddrs().push_back(email);
+            members.insert(email);
+        }
+        edited.deviceEmailGroups().at(0)->setMembers(members);
+        const auto before = target.device().addressBook().image();
+        target.device().clearCommands();
+        Datas output;
+        EXPECT_EQ(update(facade_, &old, edited, &output), 0x20000002u);
+        EXPECT_EQ(target.count("SetPAB") + target.count("DelAndSetPAB") + target.count("PabUpload"),
+                  0u);
+        EXPECT_EQ(target.device().addressBook().image(), before);
+    }
+}
+
 TEST_P(FacadeOverTransport, FaxJobOnDeviceIsAPartialSuccess) {
     EmulatorConfig config = seeded(scratch_);
     addFault(config, "SetPAB status=0x87 infoid=3");

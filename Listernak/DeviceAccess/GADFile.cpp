@@ -208,7 +208,8 @@ void WriteRecord(GADWriter& out, const tag_LSTK_MYFAX_GROUP& group) {
 
 }  // namespace
 
-std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set) {
+std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set, bool* completeFile) {
+    if (completeFile != nullptr) *completeFile = true;
     GADReader in(bytes);
     if (const std::uint32_t status = ReadHeader(in); status != LSTKERR_NOERR) return status;
     ReserveEntries(bytes, set);
@@ -224,14 +225,18 @@ std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set) {
             LSTK_LOG(kLogGADFailure, "ReadGAD: unknown tag %d\n", tag);
             return LSTKERR_FILE_FORMAT;
         }
-        if (!complete) break;
+        if (!complete) {
+            LSTK_LOG(kLogGADFailure, "ReadGAD: damaged record, reading ends here.\n");
+            if (completeFile != nullptr) *completeFile = false;
+            break;
+        }
     }
     LogIdConflicts(set.Records<tag_LSTK_MYFAX>(), "ReadGAD: myFax's id conflicted.");
     LogIdConflicts(set.Records<tag_LSTK_MYFAX_GROUP>(), "ReadGAD: myFaxGroup's id conflicted.");
     return LSTKERR_NOERR;
 }
 
-std::uint32_t GADFileRead(const std::string& path, LSTKDATA& set) {
+std::uint32_t GADFileRead(const std::string& path, LSTKDATA& set, bool* complete) {
     std::vector<std::uint8_t> bytes;
     try {
         bytes = ReadFileBytes(path);
@@ -243,7 +248,7 @@ std::uint32_t GADFileRead(const std::string& path, LSTKDATA& set) {
         LSTK_LOG(kLogGADFailure, "GADFileRead: file \"%s\" open or read failed.\n", path.c_str());
         return LSTKERR_FILE_IO;
     }
-    return GADReadBytes(bytes, set);
+    return GADReadBytes(bytes, set, complete);
 }
 
 std::vector<std::uint8_t> GADWriteBytes(const LSTKDATA& set) {

@@ -31,10 +31,12 @@ inline constexpr char kGADHeader[] = "KORVALEN_AIO_ADDRESS_BOOK_1000";
 
 // Appends the file's entries and groups to the set under its limits; 0, LSTKERR_FILE_FORMAT
 // (bad header, unknown tag) or LSTKERR_FILE_IO (the file cannot be read). A damaged record ends
-// the reading with 0 and the records before it.
-std::uint32_t GADFileRead(const std::string& path, LSTKDATA& set);
+// the reading with 0 and the records before it; *complete (when given) then receives false, so
+// that a writer does not put back only the part before it.
+std::uint32_t GADFileRead(const std::string& path, LSTKDATA& set, bool* complete = nullptr);
 // The same over bytes in memory.
-std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set);
+std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set,
+                           bool* complete = nullptr);
 
 // Replaces the file with the set's entries and groups; 0 or LSTKERR_FILE_IO, which leaves the
 // old file as it was.

@@ -76,29 +76,35 @@ TEST(GADFileReadTest, HeadersAndDamagedRecords) {
         std::vector<std::uint8_t> bytes;
         std::uint32_t status;
         std::size_t entries;
+        bool complete;
     } cases[] = {
-        {"header alone", PXD().Header().bytes, LSTKERR_NOERR, 0},
+        {"header alone", PXD().Header().bytes, LSTKERR_NOERR, 0, true},
         {"last header digit", PXD().Header(u"KORVALEN_AIO_ADDRESS_BOOK_1001").Entry(1, u"A").bytes,
-         LSTKERR_FILE_FORMAT, 0},
+         LSTKERR_FILE_FORMAT, 0, true},
         {"older header", PXD().Header(u"DALO_MORVI_AIO_ADDRESS_BOOK_1000").bytes,
-         LSTKERR_FILE_FORMAT, 0},
+         LSTKERR_FILE_FORMAT, 0, true},
         {"no tag after header", PXD().Units(u"KORVALEN_AIO_ADDRESS_BOOK_1000").bytes,
-         LSTKERR_FILE_FORMAT, 0},
-        {"third entry cut", cut.bytes, LSTKERR_NOERR, 2},
+         LSTKERR_FILE_FORMAT, 0, true},
+        {"third entry cut", cut.bytes, LSTKERR_NOERR, 2, false},
+        {"second entry damaged",
+         PXD().Header().Entry(1, u"A").Unit(1).Unit(2).Unit(9).Unit(4).Entry(3, u"C").bytes,
+         LSTKERR_NOERR, 1, false},
         {"tag 5 after two", PXD().Header().Entry(1, u"A").Entry(2, u"B").Unit(5).Unit(1).bytes,
-         LSTKERR_FILE_FORMAT, 2},
+         LSTKERR_FILE_FORMAT, 2, true},
         {"odd last byte",
          [] {
              auto b = PXD().Header().Entry(1, u"A").bytes;
              b.push_back(1);
              return b;
          }(),
-         LSTKERR_NOERR, 1},
+         LSTKERR_NOERR, 1, true},
     };
     for (const auto& c : cases) {
         LSTKDATA set;
-        EXPECT_EQ(Lstk::GADReadBytes(c.bytes, set), c.status) << c.what;
+        bool complete = !c.complete;
+        EXPECT_EQ(Lstk::GADReadBytes(c.bytes, set, &complete), c.status) << c.what;
         EXPECT_EQ(set.Records<tag_LSTK_MYFAX>().size(), c.entries) << c.what;
+        EXPECT_EQ(complete, c.complete) << c.what;
     }
 }
 
@@ -312,6 +318,50 @@ TEST_F(GADFileOnDiskTest, UpdateAsksWhenTheFileChangedMeanwhile) {
     LSTKDATA out;
     EXPECT_EQ(LstkGADFile_Update(string, nullptr, &elsewhere, &out, 0x40), LSTKERR_NOERR);
     EXPECT_EQ(Text(out.Records<tag_LSTK_MYFAX>().at(0).name), u"New");
+    CFRelease(string);
+}
+
+// Writing back what was read before a damaged record would drop every record after it.
+TEST_F(GADFileOnDiskTest, AddAndUpdateLeaveAFileWithADamagedRecordAsItIs) {
+    const std::string path = Path("damaged.pxd");
+    PXD file;
+    file.Header().Entry(1, u"A").Entry(2, u"B").Unit(1).Unit(3).Unit(9).Unit(4);
+    file.Entry(4, u"D").Entry(5, u"E").Entry(6, u"F").Group(7, u"G", {1, 5});
+    WriteBytes(path, file.bytes);
+    LSTKDATA add;
+    add.Records<tag_LSTK_MYFAX>() = {Entry(0, u"New")};
+    EXPECT_EQ(Add(path, add), LSTKERR_FILE_FORMAT);
+    EXPECT_EQ(FileBytes(path), file.bytes);
+
+    LSTKDATA oldData;
+    ASSERT_EQ(Lstk::GADFileRead(path, oldData), 0u);
+    LSTKDATA newData = oldData;
+    SetText(newData.Records<tag_LSTK_MYFAX>().at(0).name, u"Renamed");
+    const CFStringRef string = String(path);
+    LSTKDATA out;
+    EXPECT_EQ(LstkGADFile_Update(string, &oldData, &newData, &out, 0x1020), LSTKERR_FILE_FORMAT);
+    CFRelease(string);
+    EXPECT_EQ(FileBytes(path), file.bytes);
+}
+
+// A file that only another program changed since the read keeps that program's entries.
+TEST_F(GADFileOnDiskTest, UpdateWithoutEditsKeepsAnotherWritersEntry) {
+    const std::string path = Path("other.pxd");
+    LSTKDATA read;
+    read.Records<tag_LSTK_MYFAX>() = {Entry(1, u"Alice")};
+    ASSERT_EQ(Lstk::GADFileWrite(path, read), 0u);
+    LSTKDATA other = read;
+    other.Records<tag_LSTK_MYFAX>().push_back(Entry(2, u"Bob"));
+    ASSERT_EQ(Lstk::GADFileWrite(path, other), 0u);
+    const CFStringRef string = String(path);
+    for (const std::uint32_t flags : {0x0u, 0x20u, 0x1020u}) {
+        platform::ui::testing::ScriptedUser user;
+        LSTKDATA out;
+        EXPECT_EQ(LstkGADFile_Update(string, &read, &read, &out, flags), LSTKERR_NOERR) << flags;
+        EXPECT_EQ(EntryIds(path), (std::vector<std::uint16_t>{1, 2})) << flags;
+        EXPECT_EQ(out.Records<tag_LSTK_MYFAX>().size(), 2u) << flags;
+        EXPECT_TRUE(user.shownAlerts().empty()) << flags;
+    }
     CFRelease(string);
 }
 

@@ -27,6 +27,8 @@ public:
           progress_("IDS_DEV_STS_UPDATE", flags, false) {}
 
     std::uint32_t Run(std::uint32_t flags, CFStringRef password, const ModifiedParts& parts);
+    // Whether the device took some command of the write.
+    bool Wrote() const { return wrote_; }
 
 private:
     struct Canceled {};
@@ -44,6 +46,7 @@ private:
     }
     // Progress after a command; the cancel counts only where a part ends.
     void Done(std::int64_t records, bool partEnds = false) {
+        wrote_ = true;
         done_ += records;
         const bool canceled = progress_.Report(10 + static_cast<int>(done_ * 90 / total_));
         if (partEnds && canceled) throw Canceled();
@@ -59,6 +62,7 @@ private:
     std::uint16_t passcode_ = 0;
     std::int64_t total_ = 4;
     std::int64_t done_ = 0;
+    bool wrote_ = false;
 };
 
 std::uint32_t DeviceUpdate::WriteFax() {
@@ -76,9 +80,11 @@ std::uint32_t DeviceUpdate::WriteFax() {
     }
     // The rest of the fax part is skipped; its records count as done.
     done_ = before;
+    const bool wrote = wrote_;
     Done(CountOf<tag_LSTK_FAX, tag_LSTK_FAX_GROUP>(current_) +
              CountOf<tag_LSTK_FAX, tag_LSTK_FAX_GROUP>(new_),
          true);
+    wrote_ = wrote;
     return LSTKERR_PAB_IN_USE;
 }
 
@@ -149,7 +155,19 @@ std::uint32_t UpdateDeviceData(PAB::Accessor& accessor, const LSTKDATA& oldData,
             return status;
         }
         DeviceUpdate update(accessor, *current, newData, flags);
-        result = update.Run(flags, password, parts);
+        try {
+            result = update.Run(flags, password, parts);
+        } catch (const MacUtilities::ErrorCodeException& e) {
+            if (!update.Wrote()) throw;
+            // Some parts were taken: the caller gets the device's data with the refusal.
+            result = MapError(e);
+            LSTK_LOG(kLogDeviceFailure, "LSTK UpdateDeviceData: err %08x, re-reading.\n", result);
+            if (const std::uint32_t status =
+                    ReadDeviceData(accessor, outNewData, flags, password, false)) {
+                return status;
+            }
+            return result;
+        }
     }
     if (result != LSTKERR_NOERR && result != LSTKERR_PAB_IN_USE) {
         LSTK_LOG(kLogDeviceFailure, "LSTK UpdateDeviceData: err %08x\n", result);

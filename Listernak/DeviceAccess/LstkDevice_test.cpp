@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Listernak/DeviceAccess/LSTKDataEquality.h"
 #include "Listernak/DeviceAccess/LSTKDataSet.h"
 #include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/LstkStartup.h"
@@ -148,6 +149,17 @@ protected:
             if (c.name != "GetPAB") lines.push_back(c.name + " " + c.fields);
         }
         return lines;
+    }
+    // The device with one fault rule, read into old; changed drops the last fax number and
+    // renames the first e-mail address.
+    void StartRefusingAndEdit(const char* rule, LSTKDATA& old, LSTKDATA& changed) {
+        EmulatorConfig config;
+        config.faults.push_back(*device_emulator::parseFaultRule(rule, nullptr));
+        Start(config);
+        ASSERT_EQ(Read(old), 0u);
+        changed = old;
+        changed.Records<tag_LSTK_FAX>().pop_back();
+        changed.Records<tag_LSTK_EMAIL>()[0].name[0] = u'X';
     }
     std::uint32_t Read(LSTKDATA& data, std::uint32_t flags = kNoWindow, const char* password = "") {
         return LstkDevice_ReadData(nullptr, &data, flags, cftest::str(password).get());
@@ -308,15 +320,9 @@ TEST_P(DeviceTest, ChangesMadeOnTheDeviceMeanwhileAreOverwrittenOnlyWhenAllowed)
 }
 
 TEST_P(DeviceTest, FaxJobOnTheDeviceSkipsTheFaxPartOnly) {
-    EmulatorConfig config;
-    config.faults.push_back(
-        *device_emulator::parseFaultRule("SetPAB status=0x87 infoid=3 times=0", nullptr));
-    Start(config);
-    LSTKDATA old;
-    ASSERT_EQ(Read(old), 0u);
-    LSTKDATA changed = old;
-    changed.Records<tag_LSTK_FAX>().pop_back();
-    changed.Records<tag_LSTK_EMAIL>()[0].name[0] = u'X';
+    LSTKDATA old, changed;
+    StartRefusingAndEdit("SetPAB status=0x87 infoid=3 times=0", old, changed);
+    if (HasFatalFailure()) return;
     changed.Records<tag_LSTK_SERVERADDRESS>()[0].port = 139;
     LSTKDATA out;
     EXPECT_EQ(
@@ -327,6 +333,28 @@ TEST_P(DeviceTest, FaxJobOnTheDeviceSkipsTheFaxPartOnly) {
     EXPECT_EQ(Text(out.Records<tag_LSTK_EMAIL>().at(0).name), u"Xnn");
     EXPECT_EQ(out.Records<tag_LSTK_SERVERADDRESS>().at(0).port, 139);
     EXPECT_EQ(Emulator().addressBook().records(3).size(), 2u);  // the fax part stayed
+}
+
+// The device takes the fax part, then refuses the e-mail part: the caller learns what it holds.
+TEST_P(DeviceTest, APartRefusedAfterAnotherWasTakenHandsBackTheDevicesData) {
+    LSTKDATA old, changed;
+    StartRefusingAndEdit("SetPAB status=0x87 infoid=0 times=0", old, changed);
+    if (HasFatalFailure()) return;
+    LSTKDATA out;
+    EXPECT_EQ(
+        LstkDevice_UpdateData(nullptr, &old, &changed, &out, kNoWindow, cftest::str("").get()),
+        LSTKERR_PAB_IN_USE);
+    LSTKDATA fresh;
+    ASSERT_EQ(Read(fresh), 0u);
+    EXPECT_EQ(fresh.Records<tag_LSTK_FAX>().size(), 1u) << "the fax part was taken";
+    EXPECT_TRUE(Lstk::IsEqual(out.Records<tag_LSTK_FAX>(), fresh.Records<tag_LSTK_FAX>()));
+    EXPECT_TRUE(
+        Lstk::IsEqual(out.Records<tag_LSTK_FAX_GROUP>(), fresh.Records<tag_LSTK_FAX_GROUP>()));
+    EXPECT_TRUE(Lstk::IsEqual(out.Records<tag_LSTK_EMAIL>(), fresh.Records<tag_LSTK_EMAIL>()));
+    EXPECT_TRUE(
+        Lstk::IsEqual(out.Records<tag_LSTK_EMAIL_GROUP>(), fresh.Records<tag_LSTK_EMAIL_GROUP>()));
+    EXPECT_TRUE(Lstk::IsEqual(out.Records<tag_LSTK_SERVERADDRESS>(),
+                              fresh.Records<tag_LSTK_SERVERADDRESS>()));
 }
 
 TEST_P(DeviceTest, VersionZeroBookAndReplyChecksums) {

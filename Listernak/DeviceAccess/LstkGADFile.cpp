@@ -70,6 +70,13 @@ std::optional<std::string> ListPXDFiles(const std::string& folder) {
     return list;
 }
 
+// Writing back what was read of a damaged file would drop every record after the damage.
+std::uint32_t DamagedFile(const char* operation) {
+    LSTK_LOG(kLogGADFailure, "%s: the file has a damaged record; it is left as it is.\n",
+             operation);
+    return LSTKERR_FILE_FORMAT;
+}
+
 std::uint32_t UpdateFile(const std::string& path, const LSTKDATA* oldData, const LSTKDATA& newData,
                          LSTKDATA& outNewData, std::uint32_t flags) {
     LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: file \"%s\"\n", path.c_str());
@@ -77,7 +84,9 @@ std::uint32_t UpdateFile(const std::string& path, const LSTKDATA* oldData, const
         LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: creating data.\n");
         LSTKDATA current;
         LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: reading.\n");
-        if (const std::uint32_t status = GADFileRead(path, current)) return status;
+        bool complete = true;
+        if (const std::uint32_t status = GADFileRead(path, current, &complete)) return status;
+        if (!complete) return DamagedFile("LstkGADFile_Update");
         LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: checking modification.\n");
         const LSTKDATA none;
         ModifiedParts parts;
@@ -85,8 +94,11 @@ std::uint32_t UpdateFile(const std::string& path, const LSTKDATA* oldData, const
                                                            newData, current, flags, true, parts)) {
             return status;
         }
-        LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: writing.\n");
-        if (const std::uint32_t status = GADFileWrite(path, newData)) return status;
+        // A file only another writer changed keeps that writer's entries.
+        if (parts.fax) {
+            LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: writing.\n");
+            if (const std::uint32_t status = GADFileWrite(path, newData)) return status;
+        }
     }
     LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: re-reading.\n");
     const std::uint32_t status = GADFileRead(path, outNewData);
@@ -105,7 +117,9 @@ std::uint32_t AddToFile(const std::string& path, const LSTKDATA& add) {
     file.Limit<tag_LSTK_MYFAX>() = kUnlimited;
     file.Limit<tag_LSTK_MYFAX_GROUP>() = kUnlimited;
     LSTK_LOG(kLogGADProgress, "LstkGADFile_Add: reading.\n");
-    if (const std::uint32_t status = GADFileRead(path, file)) return status;
+    bool complete = true;
+    if (const std::uint32_t status = GADFileRead(path, file, &complete)) return status;
+    if (!complete) return DamagedFile("LstkGADFile_Add");
 
     LSTK_LOG(kLogGADProgress, "LstkGADFile_Add: appending myFax data.\n");
     SubstitutedIds substitutions;
