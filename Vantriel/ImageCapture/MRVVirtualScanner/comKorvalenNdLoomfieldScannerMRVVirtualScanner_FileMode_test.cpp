@@ -220,7 +220,9 @@ TEST_F(FileModeTest, APageThatDoesNotFinishLeavesNoRawFile) {
         const OSErr status = scanFile(kICUTTypeRaw, "raw", 300, c.feeder);
         host_.onWaitedNotification = nullptr;
         host_.waitReply = 0;
-        if (c.cancelAtNotice == 0) EXPECT_NE(status, 0);
+        if (c.cancelAtNotice == 0) {
+            EXPECT_NE(status, 0);
+        }
         EXPECT_EQ(names(), c.left);
         for (const auto& name : c.left) EXPECT_EQ(fs::file_size(folder_ / name), kRawPageBytes);
         for (const auto& name : c.left) fs::remove(folder_ / name);
