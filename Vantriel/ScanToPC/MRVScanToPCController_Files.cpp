@@ -1,13 +1,15 @@
 // The job's file names: a time-stamp base shared by the job's files, the final names in the
 // output folder, the temporary page files in the user's private temporary folder, the moves
-// into place and the JPEG quality.
+// into place (a copy where the output folder is on another file system) and the JPEG quality.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "Logger/Logger.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr int kNameBaseTries = 11;
 // Names tried for one temporary page file before the page fails.
 constexpr int kTemporaryNameTries = 1000;
+constexpr std::size_t kCopyBufferBytes = 1 << 16;
 
 std::string timeText(bool withMilliseconds) {
     const auto& clock = platform::clock();
@@ -43,6 +46,59 @@ bool privateSubfolder(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Fails (EEXIST) on a name taken meanwhile instead of replacing that file.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link fails on a taken name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool copyAll(int from, int to) {
+    std::vector<char> buffer(kCopyBufferBytes);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0) return true;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
+}
+
+// A new hidden file beside `final` holding the whole of `from`, on the disk; none (and no
+// file left) when the copy fails.
+std::optional<std::string> copyBeside(const std::string& from, const std::string& final) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return std::nullopt;
+    const auto slash = final.find_last_of('/') + 1;
+    const std::string stem = final.substr(0, slash) + "." + final.substr(slash) + ".part";
+    for (int n = 0; n < kTemporaryNameTries; ++n) {
+        std::string path = stem + std::to_string(n);
+        const int target =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (target < 0 && errno == EEXIST) continue;
+        if (target < 0) break;
+        bool copied = copyAll(source, target) && ::fsync(target) == 0;
+        copied = ::close(target) == 0 && copied;
+        ::close(source);
+        if (copied) return path;
+        MRV_LOG_ERRORF("copy into the output folder failed: %s", path.c_str());
+        ::unlink(path.c_str());
+        return std::nullopt;
+    }
+    ::close(source);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -136,11 +192,16 @@ std::optional<std::string> MRVScanToPCController::getTempFilePathForWriting() {
 }
 
 bool MRVScanToPCController::moveIntoPlace(const std::string& temporary, const std::string& final) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace rename: a hard link fails on a taken name too.
-    if (::link(temporary.c_str(), final.c_str()) != 0) return false;
+    if (renameNoReplace(temporary, final)) return true;
+    if (errno != EXDEV) return false;
+    // The output folder is on another file system: a whole copy beside the final name takes
+    // it in one rename, so the folder never shows a partial file under that name.
+    const auto copy = copyBeside(temporary, final);
+    if (!copy) return false;
+    if (!renameNoReplace(*copy, final)) {
+        ::unlink(copy->c_str());
+        return false;
+    }
     ::unlink(temporary.c_str());
     return true;
 }

@@ -1,5 +1,6 @@
 // The scan-to-PC job: names, temporary page files, process order, and whole jobs against the
 // device emulator on the USB double, with the output folder from the scan-button settings.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "Vantriel/testing/ScanToPCJobFixture.h"
 #include "platform/runloop/RunLoop.h"
 #include "tools/device-emulator/FaultRules.h"
+#include "tools/testnet/testing/OtherFileSystem.h"
 
 using namespace scan_request_testing;
 namespace fs = std::filesystem;
@@ -497,6 +499,56 @@ TEST_F(ScanToPCJobTest, BackSidesTurnOnlyInAFeederDuplexScan) {
         EXPECT_EQ(controller->imageInformationForKEL()->rotateAngle(), c.lastAngle) << c.name;
         for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
     }
+}
+
+// The output folder on a file system of its own (a tmpfs, as a separate home is): the pages
+// written in the temporary folder still land whole under their final names, and nothing else.
+TEST_F(ScanToPCJobTest, PagesLandWholeInAnOutputFolderOnAnotherFileSystem) {
+    const auto other = testnet::runOnOtherFileSystem(root_ / "other");
+    if (!other) return;
+    out_ = *other / "out";
+    fs::create_directories(out_);
+    ASSERT_FALSE(testnet::onOneFileSystem(root_ / "tmp", out_));
+    struct Case {
+        std::uint16_t format;
+        std::vector<std::string> names;
+        const char* check;
+    } cases[] = {
+        {1, {"img-240131093005-0001.jpg", "img-240131093005-0002.jpg"}, "djpeg '%s' >/dev/null"},
+        {4, {"img-240131093005.pdf"}, "qpdf --check '%s' >/dev/null"},
+        {2,
+         {"img-240131093005.tif"},
+         "test \"$(tiffinfo '%s' 2>/dev/null | grep -c '^TIFF Directory')\" = 2"},
+    };
+    writeStore(out_, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.front());
+        auto controller = job(pageOf(c.format), 2);
+        run(*controller);
+        EXPECT_EQ(controller->scanToPcErrorCode(), 0);
+        EXPECT_EQ(outputNames(), c.names);
+        for (const auto& name : c.names) {
+            char command[512];
+            std::snprintf(command, sizeof command, c.check, (out_ / name).c_str());
+            EXPECT_EQ(std::system(command), 0) << name;
+        }
+        const auto pages = controller->saveTempFileList();
+        controller.reset();
+        for (const auto& path : pages) EXPECT_FALSE(fs::exists(path)) << path;
+        for (const auto& name : c.names) fs::remove(out_ / name);
+    }
+
+    // A full folder: the copy fails, the job says so and leaves no part of the page behind.
+    const int filler = ::open((out_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(filler, 0);
+    const std::vector<char> chunk(1 << 16, 'x');
+    while (::write(filler, chunk.data(), chunk.size()) > 0) {
+    }
+    ::close(filler);
+    auto controller = job(pageOf(1), 1);
+    run(*controller);
+    EXPECT_EQ(controller->scanToPcErrorCode(), 1044);
+    EXPECT_EQ(outputNames(), std::vector<std::string>{"filler"});
 }
 
 TEST(TransferRows, ARowSplitOverTwoBlocksIsCutOnlyWhenWhole) {

@@ -145,6 +145,13 @@ void registerImageWriter(const std::string& typeIdentifier, ImageWriter writer) 
     writers()[typeIdentifier] = writer;
 }
 
+std::vector<std::string> CGImageDestinationCopyTypeIdentifiers() {
+    std::lock_guard lock(gWritersMutex);
+    std::vector<std::string> types;
+    for (const auto& entry : writers()) types.push_back(entry.first);
+    return types;
+}
+
 std::unique_ptr<ImageDestination> CGImageDestinationCreateWithURL(const std::string& path,
                                                                   const std::string& typeIdentifier,
                                                                   std::size_t count) {

@@ -117,6 +117,9 @@ private:
     std::optional<platform::PlistValue> properties_;
 };
 
+// The type identifiers that have a writer.
+std::vector<std::string> CGImageDestinationCopyTypeIdentifiers();
+
 // None for a type without writer or a count other than 1.
 std::unique_ptr<ImageDestination> CGImageDestinationCreateWithURL(const std::string& path,
                                                                   const std::string& typeIdentifier,

@@ -49,6 +49,14 @@ bool makeSpoolFile(std::string& path, int& descriptor) {
 double Provider::appKitVersionNumber() { return gAppKitVersionNumber.load(); }
 void Provider::setAppKitVersionNumber(double version) { gAppKitVersionNumber.store(version); }
 
+bool Provider::canWriteDocumentType(const std::string& documentUTI) {
+    platform::imageio::registerKelImageWriters();
+    const auto types = platform::imageio::CGImageDestinationCopyTypeIdentifiers();
+    return std::any_of(types.begin(), types.end(), [&](const std::string& type) {
+        return ::strcasecmp(type.c_str(), documentUTI.c_str()) == 0;
+    });
+}
+
 std::unique_ptr<Provider> Provider::
     initWithImageInformation_with_documentUTI_with_scannedImageMetadata_with_width_with_height_with_bitsPerComponent_with_bitsPerPixel_with_bytesPerRow_with_space(
         const std::string& savePath, const std::string& documentUTI,

@@ -28,6 +28,10 @@ public:
     static double appKitVersionNumber();
     static void setAppKitVersionNumber(double version);
 
+    // True when files of this type can be written: a client asking for another is refused
+    // before the scan, not after it.
+    static bool canWriteDocumentType(const std::string& documentUTI);
+
     static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVImageFileProvider>
     initWithImageInformation_with_documentUTI_with_scannedImageMetadata_with_width_with_height_with_bitsPerComponent_with_bitsPerPixel_with_bytesPerRow_with_space(
         const std::string& savePath, const std::string& documentUTI,

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/imageio/testing/RecordingImageWriter.h"
@@ -50,10 +52,17 @@ protected:
         std::filesystem::create_directories(folder_);
         tmp_ = folder_ / "tmp";
         std::filesystem::create_directories(tmp_);
+        const char* previous = std::getenv("TMPDIR");
+        if (previous != nullptr) previousTmpdir_ = previous;
         ::setenv("TMPDIR", tmp_.c_str(), 1);
     }
     void TearDown() override {
         Provider::setAppKitVersionNumber(2299);
+        // The next test's folder is made under the temporary folder this one found.
+        if (previousTmpdir_)
+            ::setenv("TMPDIR", previousTmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
         std::filesystem::remove_all(folder_);
     }
     std::unique_ptr<Provider> writer(const std::string& type = rec::kRecordingType) {
@@ -67,6 +76,7 @@ protected:
     std::string out() const { return (folder_ / "page.out").string(); }
 
     std::filesystem::path folder_, tmp_;
+    std::optional<std::string> previousTmpdir_;
 };
 
 TEST_F(ImageFileProviderTest, QueueAllowsUpToSixMebibytes) {

@@ -219,6 +219,8 @@ public:
     bool openRawFileForWriting();
     bool writeRawFileWithBuffer_ofSize(const std::uint8_t* buffer, std::size_t size);
     bool closeRawFile();
+    // Closes and removes the raw file of a page that did not finish; nothing when none is open.
+    void discardRawFile();
     const std::string& documentFilePath() const { return documentFilePath_; }
 
     // --- page data ---
@@ -328,6 +330,7 @@ private:
     bool startDocumentFile(std::uint32_t width, std::uint32_t height,
                            std::uint32_t bitsPerComponent, std::uint32_t bitsPerPixel,
                            std::uint32_t bytesPerRow, const std::optional<ICDColorSpace>& space);
+    platform::PlistValue documentMetadata() const;
     void writeBandToDocument(const std::uint8_t* band, std::size_t bytes);
     void finishDocumentFile();
     void registerScannedImage(std::uint32_t width, std::uint32_t height);

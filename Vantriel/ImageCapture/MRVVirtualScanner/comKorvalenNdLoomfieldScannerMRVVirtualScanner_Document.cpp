@@ -1,5 +1,6 @@
 // File delivery of a page: the raw document file or the image file writer, and the offer of a
 // finished file in the private folder as a scanned-image object.
+#include <cstdio>
 #include <thread>
 
 #include "Logger/Logger.h"
@@ -39,11 +40,23 @@ bool VirtualScanner::startDocumentFile(std::uint32_t width, std::uint32_t height
                              : platform::imageio::ColorSpace::gray;
     finalScanImageFileGenerator_ = comKorvalenNdLoomfieldScannerMRVImageFileProvider::
         initWithImageInformation_with_documentUTI_with_scannedImageMetadata_with_width_with_height_with_bitsPerComponent_with_bitsPerPixel_with_bytesPerRow_with_space(
-            documentFilePath_, documentUTI_, scannedImageMetadata_, width, height, bitsPerComponent,
+            documentFilePath_, documentUTI_, documentMetadata(), width, height, bitsPerComponent,
             bitsPerPixel, bytesPerRow, colours);
     if (!finalScanImageFileGenerator_) return false;
     finalScanImageFileGenerator_->activateBackGround();
     return true;
+}
+
+// The client's metadata, with the resolution the page was scanned at where it gives no
+// density: without one a JPEG file is refused and a TIFF or PDF page gets the wrong size.
+PlistValue VirtualScanner::documentMetadata() const {
+    PlistValue metadata = scannedImageMetadata_ && scannedImageMetadata_->asDictionary()
+                              ? *scannedImageMetadata_
+                              : PlistValue::dictionary({});
+    const auto dpi = static_cast<std::int64_t>(uiScanReqInforParam_.resolution);
+    for (const char* key : {"DPIWidth", "DPIHeight"})
+        if (!metadata.find(key)) metadata.set(key, PlistValue::integer(dpi));
+    return metadata;
 }
 
 void VirtualScanner::writeBandToDocument(const std::uint8_t* band, std::size_t bytes) {
@@ -61,12 +74,18 @@ void VirtualScanner::writeBandToDocument(const std::uint8_t* band, std::size_t b
         MRV_LOG_ERROR("the raw document file could not be written");
         scanErrorCode_ = kPageFailed;
         userRequestCancel_ = true;
+        discardRawFile();
     }
 }
 
 void VirtualScanner::finishDocumentFile() {
     if (!finalScanImageFileGenerator_) {
-        if (!closeRawFile() && !userRequestCancel_) scanErrorCode_ = kPageFailed;
+        if (userRequestCancel_) {
+            discardRawFile();
+        } else if (rawFile_ && !closeRawFile()) {
+            scanErrorCode_ = kPageFailed;
+            std::remove(documentFilePath_.c_str());
+        }
         return;
     }
     while (!finalScanImageFileGenerator_->saveImageDone()) {

@@ -1,6 +1,8 @@
-// Document files of a page: the file name, the raw image file and its header.
+// Document files of a page: the file name, the raw image file (removed when its page does not
+// finish) and its header.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -74,6 +76,12 @@ bool VirtualScanner::openRawFileForWriting() {
 bool VirtualScanner::writeRawFileWithBuffer_ofSize(const std::uint8_t* buffer, std::size_t size) {
     if (!rawFile_) return false;
     return std::fwrite(buffer, 1, size, rawFile_) == size;
+}
+
+void VirtualScanner::discardRawFile() {
+    if (!rawFile_) return;
+    closeRawFile();
+    std::remove(documentFilePath_.c_str());
 }
 
 bool VirtualScanner::closeRawFile() {

@@ -70,8 +70,8 @@ bool VirtualScanner::pageLayout(PageLayout& page) {
     page.components = page.bitsPerComponent ? page.bitsPerPixel / page.bitsPerComponent : 0;
     page.rowSize = std::size_t{page.bitsPerComponent / 8} * page.components * page.width;
     page.blackAndWhite = bitDepth() == 1;
-    page.outRow = static_cast<std::uint32_t>(page.blackAndWhite ? (page.rowSize + 7) / 8
-                                                                : page.rowSize);
+    page.outRow =
+        static_cast<std::uint32_t>(page.blackAndWhite ? (page.rowSize + 7) / 8 : page.rowSize);
     page.outComponentBits = page.blackAndWhite ? 1 : page.bitsPerComponent;
     page.outPixelBits = page.blackAndWhite ? 1 : page.bitsPerPixel;
     page.fileMode =
@@ -120,6 +120,7 @@ void VirtualScanner::SendDataToICA_withSettings_isPageFirstData_isPageFinish_out
         finalScanImageFileGenerator_->requestCancel();
         finalScanImageFileGenerator_.reset();
     }
+    if (userRequestCancel_) discardRawFile();
     if (isPageFinish) endPageDelivery(page);
     if (outNeedCancel) *outNeedCancel = userRequestCancel_;
 }

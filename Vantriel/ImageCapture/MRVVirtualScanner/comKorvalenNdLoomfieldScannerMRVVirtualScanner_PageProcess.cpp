@@ -127,6 +127,11 @@ bool VirtualScanner::finishJpegPage(_MRVScanParams settings, bool* outNeedCancel
         }
     }
     kelJpegDecompress_ = std::make_shared<JpegDecoder>();
+    // The decoder points into `page`: it goes with it on every return.
+    struct DropDecoder {
+        std::shared_ptr<JpegDecoder>& decoder;
+        ~DropDecoder() { decoder.reset(); }
+    } dropDecoder{kelJpegDecompress_};
     auto& info = scannerOutputImageInfor_;
     std::uint32_t realWidth = 0, realHeight = 0;
     if (!kelJpegDecompress_
@@ -147,7 +152,6 @@ bool VirtualScanner::finishJpegPage(_MRVScanParams settings, bool* outNeedCancel
     sipWrap_->setDelegateInSameThread(this);
     sipWrap_->runSIP_InCurrentThread();
     if (!userRequestCancel_) finishingPageThenNotifyICA_OutNeedCancel(outNeedCancel);
-    kelJpegDecompress_.reset();
     return true;
 }
 

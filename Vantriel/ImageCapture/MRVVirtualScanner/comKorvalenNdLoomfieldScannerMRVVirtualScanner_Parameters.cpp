@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Logger/Logger.h"
+#include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
 #include "Vantriel/ImageCapture/MRVPlistReading.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 #include "platform/icahost/DocumentTypes.h"
@@ -231,6 +232,11 @@ OSErr VirtualScanner::setSelectedFunctionalUnitParams(ICD_ScannerSetParametersPB
     }
     updateScanParamsUsingValuesInDictionary(area);
     applyScanSettings(*area);
+    if (sendProgressNotificationsWithoutData_ && !isDocumentUTI_ICA_RAW() &&
+        !comKorvalenNdLoomfieldScannerMRVImageFileProvider::canWriteDocumentType(documentUTI_)) {
+        MRV_LOG_ERRORF("no writer for the document format %s", documentUTI_.c_str());
+        return -50;
+    }
     return 0;
 }
 

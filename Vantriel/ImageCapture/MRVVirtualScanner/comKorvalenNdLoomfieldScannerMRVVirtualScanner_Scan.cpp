@@ -78,7 +78,8 @@ OSErr VirtualScanner::startScanningWithParams(const ICD_ScannerStartPB*) {
         finalScanImageFileGenerator_->requestCancel();
         finalScanImageFileGenerator_.reset();
     }
-    closeRawFile();
+    // A raw file still open here belongs to a page that never finished.
+    discardRawFile();
     const OSErr status = finishScan(result);
     endScan();
     return status;
