@@ -34,6 +34,12 @@ enum : std::uint32_t {
 inline constexpr std::uint32_t jbf2_arith_gb_size = 65536;
 inline constexpr std::uint32_t jbf2_arith_gr_size = 8192;
 
+// The most decisions that length bytes of MQ-coded data can carry: the most skewed state
+// codes about 2^15 decisions in one bit, and the decoder may read two bytes past the end.
+inline constexpr std::uint64_t jbf2_arith_max_decisions(std::uint32_t length) {
+    return (std::uint64_t{length} + 2) << 18;
+}
+
 JBF2Arith* jbf2_arith_new(JBF2Error* owner, JBF2Io* io) noexcept;
 void jbf2_arith_free(JBF2Arith* arith) noexcept;
 void jbf2_arith_initdec(JBF2Arith* arith) noexcept;
