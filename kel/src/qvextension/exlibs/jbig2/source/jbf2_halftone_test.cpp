@@ -195,8 +195,8 @@ const PatternHeaderCase pattern_headers[] = {
     {"width_past_32_bits", 0, 255, 255, 0xFFFFFFFFU, 2, true},
     {"count_past_cap_in_a_tiny_bitmap", 0, 1, 1, 0x10000, 64, true},
     {"count_at_cap", 0, 1, 1, 0xFFFF, 0, false},
-    {"arith_pixels_past_the_data", 0, 255, 255, 15, 1, true},
-    {"arith_pixels_within_the_data", 0, 255, 255, 15, 2, false},
+    {"arith_pixels_past_the_data", 0, 255, 255, 31, 3, true},
+    {"arith_pixels_within_the_data", 0, 255, 255, 31, 4, false},
     {"mmr_rows_past_the_data", 1, 1, 255, 0, 31, true},
     {"mmr_rows_within_the_data", 1, 1, 255, 0, 32, false},
 };

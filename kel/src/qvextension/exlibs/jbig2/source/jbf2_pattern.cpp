@@ -25,20 +25,16 @@ void free_patterns(JBF2Pattern* pattern) {
     pattern->patterns = nullptr;
 }
 
-// Whether the header's sizes stay within the caps and what coded bytes can carry: an MMR row
-// takes at least one bit, an arithmetic-coded pixel one decision.
+// Whether the header's count stays within the cap and the coded bytes can carry the
+// collective bitmap.
 bool backed(const JBF2Pattern* pattern, std::uint64_t count, std::uint32_t coded) {
     if (count > jbf2_pattern_max_count) {
+        jbf2_error_set(pattern->owner, JBF2_ERROR_OUT_OF_MEMORY);
         return false;
     }
-    const std::uint64_t pixels = count * pattern->width * pattern->height;
-    if (pixels == 0) {
-        return true;
-    }
-    if ((pattern->flags & 1) != 0) {
-        return pattern->height <= std::uint64_t{coded} * 8;
-    }
-    return pixels <= jbf2_bitmap_max_pixels && pixels <= jbf2_arith_max_decisions(coded);
+    const JBF2Coding coding = (pattern->flags & 1) != 0 ? JBF2Coding::mmr : JBF2Coding::arith;
+    return jbf2_bitmap_backed(pattern->owner, coded, count * pattern->width, pattern->height,
+                              coding);
 }
 
 void decode_collective(JBF2Pattern* pattern, JBF2Bitmap* collective, std::uint32_t coded,
@@ -97,7 +93,6 @@ void jbf2_pattern_read(JBF2Pattern* pattern, std::uint32_t data_length, JBF2Io* 
     const std::uint64_t count = std::uint64_t{graymax} + 1;
     const std::uint32_t coded = data_length >= header_bytes ? data_length - header_bytes : 0;
     if (!backed(pattern, count, coded)) {
-        jbf2_error_set(pattern->owner, JBF2_ERROR_OUT_OF_MEMORY);
         return;
     }
     const std::uint64_t width = count * pattern->width;
