@@ -1,6 +1,7 @@
 // Headers that declare more than their few data bytes can carry, each through the embedded-stream
-// decoder: refused with error 8 before the work is allocated, where a decoder trusting the header
-// would make up to 2^28-pixel bitmaps or millions of blocks.
+// decoder in a child that may grow by 1 GiB only: refused with error 8 before the work is
+// allocated, where a decoder trusting the header would make 2^28-pixel bitmaps or millions of
+// blocks.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_error.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
@@ -88,6 +90,13 @@ Streams halftone_grid(std::uint32_t grid_width, std::uint32_t grid_height) {
             jbf2_segment({2, 16, 0, {}, true}, dictionary)};
 }
 
+// 2^24 patterns of 4 x 4 from 13 bytes: a block for each pattern would take gigabytes.
+Streams pattern_count() {
+    Bytes data = {0, 4, 4, 0x00, 0xFF, 0xFF, 0xFF};
+    data.insert(data.end(), few_bytes.begin(), few_bytes.end());
+    return {{}, jbf2_segment({0, 16, 0, {}, true}, data)};
+}
+
 Streams stripe_end(std::uint32_t end_row) {
     Bytes info = jbf2_page_info_data(32, 0xFFFFFFFF);
     info[17] = 0x80;  // striped, at most 64 rows a stripe
@@ -110,6 +119,7 @@ const DeclaredCase cases[] = {
     {"text_10_9_instances", [] { return text_instances(1000000000); }},
     {"symbols_2_23_new", [] { return symbol_counts(1, 1U << 23); }},
     {"symbols_more_exported_than_held", [] { return symbol_counts(5, 1); }},
+    {"patterns_2_24", pattern_count},
     {"halftone_2_26_cells", [] { return halftone_grid(8192, 8192); }},
     {"stripe_ending_2_22_rows_down", [] { return stripe_end(1U << 22); }},
 };
@@ -119,9 +129,11 @@ class Jbf2DeclaredSizes : public testing::TestWithParam<DeclaredCase> {};
 TEST_P(Jbf2DeclaredSizes, RefusedBeforeTheWorkIsAllocated) {
     const Streams streams = GetParam().make();
     const auto start = std::chrono::steady_clock::now();
-    const Jbf2Decoded decoded = jbf2_pdf_page(streams.page, streams.globals);
-    EXPECT_EQ(decoded.error, JBF2_ERROR_OUT_OF_MEMORY);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    const auto outcome = mfp::testing::RunUnderMemoryCeiling(mfp::testing::kOneGiB, [&] {
+        return jbf2_pdf_page(streams.page, streams.globals).error == JBF2_ERROR_OUT_OF_MEMORY;
+    });
+    EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Jbf2DeclaredSizes, testing::ValuesIn(cases),
