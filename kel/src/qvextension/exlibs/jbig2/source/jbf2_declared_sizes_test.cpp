@@ -106,12 +106,27 @@ Streams stripe_end(std::uint32_t end_row) {
     return {jbf2_concat({jbf2_segment({1, 48}, info), jbf2_segment({2, 50}, row)}), {}};
 }
 
+// A generic region's header whose long-form count says it refers to 2^29 - 1 segments.
+Streams referred_count() {
+    Bytes header = {0, 0, 0, 2, 38, 0xFF, 0xFF, 0xFF, 0xFF};
+    header.insert(header.end(), few_bytes.begin(), few_bytes.end());
+    return {on_page(header), {}};
+}
+
 struct DeclaredCase {
     const char* name;
     std::function<Streams()> make;
+    std::int32_t error = JBF2_ERROR_OUT_OF_MEMORY;
 };
 
 const DeclaredCase cases[] = {
+    {"generic_2_31_wide", [] { return generic(1U << 31, 1, false, true); }},
+    {"generic_2_32_rows", [] { return generic(1, 0xFFFFFFFF, false, false); }},
+    {"page_2_31_wide",
+     [] {
+         return Streams{jbf2_segment({1, 48}, jbf2_page_info_data(1U << 31, 1)), {}};
+     }},
+    {"segment_referring_to_2_29", referred_count, JBF2_ERROR_UNEXPECTED_EOF},
     {"generic_2_28_pixels_arith", [] { return generic(16384, 16384, false, false); }},
     {"generic_2_24_rows_typical", [] { return generic(16, 1U << 24, true, false); }},
     {"generic_2_24_rows_mmr", [] { return generic(16, 1U << 24, false, true); }},
@@ -130,7 +145,7 @@ TEST_P(Jbf2DeclaredSizes, RefusedBeforeTheWorkIsAllocated) {
     const Streams streams = GetParam().make();
     const auto start = std::chrono::steady_clock::now();
     const auto outcome = mfp::testing::RunUnderMemoryCeiling(mfp::testing::kOneGiB, [&] {
-        return jbf2_pdf_page(streams.page, streams.globals).error == JBF2_ERROR_OUT_OF_MEMORY;
+        return jbf2_pdf_page(streams.page, streams.globals).error == GetParam().error;
     });
     EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
