@@ -27,16 +27,6 @@ struct Streams {
     Bytes globals;
 };
 
-BitPage solid(std::uint32_t width, std::uint32_t height) {
-    BitPage page = qvccitt_testing::blank_page(width, height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            page.set(x, y);
-        }
-    }
-    return page;
-}
-
 const Bytes few_bytes = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
 
 // A small page: only the region declares a large size.
@@ -57,13 +47,13 @@ Streams refinement(std::uint32_t width, std::uint32_t height) {
 
 const Bytes& one_symbol_dictionary() {
     static const Bytes data =
-        jbf2_symbol_dictionary(Jbf2DictionaryParams{}, {}, {{solid(5, 3)}}).data;
+        jbf2_symbol_dictionary(Jbf2DictionaryParams{}, {}, {{jbf2_solid_page(5, 3)}}).data;
     return data;
 }
 
 Streams text_instances(std::uint32_t instances) {
     const Jbf2TextParams params{64, 32};
-    Bytes data = jbf2_text_region_data(params, {solid(5, 3)}, {{0, 0, 0}});
+    Bytes data = jbf2_text_region_data(params, {jbf2_solid_page(5, 3)}, {{0, 0, 0}});
     for (std::size_t i = 0; i < 4; ++i) {
         data[19 + i] = static_cast<std::uint8_t>(instances >> (24 - 8 * i));
     }
@@ -85,7 +75,7 @@ Streams symbol_counts(std::uint32_t exports, std::uint32_t new_symbols) {
 Streams halftone_grid(std::uint32_t grid_width, std::uint32_t grid_height) {
     const Jbf2HalftoneGrid grid{64, 64, grid_width, grid_height, 0, 0, 256, 0, false, 0};
     const Bytes dictionary =
-        jbf2_pattern_dictionary_data({solid(4, 4), qvccitt_testing::blank_page(4, 4)});
+        jbf2_pattern_dictionary_data({jbf2_solid_page(4, 4), qvccitt_testing::blank_page(4, 4)});
     return {on_page(jbf2_segment({3, 22, 1, {2}}, jbf2_halftone_region_data(grid, few_bytes))),
             jbf2_segment({2, 16, 0, {}, true}, dictionary)};
 }
