@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "Listernak/DeviceAccess/GADFileIds.h"
 #include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
@@ -260,6 +261,23 @@ TEST_F(GADFileOnDiskTest, AddGivesFreshIdsAndRemapsGroups) {
             EXPECT_EQ(group.memberIds[1], c.expected[c.file.size() + 1]);
         }
     }
+}
+
+// 16 MiB of record boundaries (a tag 4, then a tag 1) look like 4 million entries of about a
+// kilobyte each; the file is read without limits, within 1 GiB, and found damaged.
+TEST_F(GADFileOnDiskTest, AddToAFileOfSeemingEntriesStaysWithinMemory) {
+    PXD file;
+    file.Header();
+    file.bytes.reserve(std::size_t{16} << 20);
+    while (file.bytes.size() < (std::size_t{16} << 20)) file.Unit(1).Unit(4);
+    const std::string path = Path("boundaries.pxd");
+    WriteBytes(path, file.bytes);
+    file.bytes = {};
+    LSTKDATA add;
+    add.Records<tag_LSTK_MYFAX>().push_back(Entry(1, u"New"));
+    const auto outcome = mfp::testing::RunUnderMemoryCeiling(
+        mfp::testing::kOneGiB, [&] { return Add(path, add) == LSTKERR_FILE_FORMAT; });
+    EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed);
 }
 
 TEST_F(GADFileOnDiskTest, AddRefusesDuplicatesAndKeepsLimits) {
