@@ -7,10 +7,12 @@ Usage: outside_decoders_test.py KEL_IMAGE KEL_TIFF KEL_DOC JBIG2_CLI OUT_DIR"""
 
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 import numpy
 from PIL import Image
@@ -195,12 +197,116 @@ def broken_jpegs():
     return failures
 
 
+def baseline_tiff(width, height, strips, compression=1, spp=1, rows=None, counts=None,
+                  planar=1):
+    """A little-endian 8-bit TIFF of the strips (min-is-black, or RGB for 3 samples), with any
+    field set as given, however wrong."""
+    rows = height if rows is None else rows
+    counts = [len(strip) for strip in strips] if counts is None else counts
+    offsets, at = [], 8
+    for strip in strips:
+        offsets.append(at)
+        at += len(strip)
+    at += at % 2
+    head = b"II*\0" + struct.pack("<I", at) + b"".join(strips) + b"\0" * (at - offsets[0] -
+                                                                        sum(map(len, strips)))
+    tags = [(256, 4, [width]), (257, 4, [height]), (258, 3, [8] * max(1, min(spp, 4))),
+            (259, 3, [compression]), (262, 3, [2 if spp == 3 else 1]), (273, 4, offsets),
+            (277, 3, [spp]), (278, 4, [rows]), (279, 4, counts), (282, 5, [300, 1]),
+            (283, 5, [300, 1]), (284, 3, [planar])]
+    beyond = at + 2 + 12 * len(tags) + 4
+    ifd, values = struct.pack("<H", len(tags)), b""
+    for tag, kind, items in tags:
+        raw = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in items)
+        count = len(items) // 2 if kind == 5 else len(items)
+        if len(raw) <= 4:
+            ifd += struct.pack("<HHI", tag, kind, count) + raw.ljust(4, b"\0")
+        else:
+            ifd += struct.pack("<HHII", tag, kind, count, beyond + len(values))
+            values += raw
+    return head + ifd + struct.pack("<I", 0) + values
+
+
+def jpeg_with_frame(progressive, width, height):
+    """A cjpeg file whose frame header is made to declare width x height."""
+    source = path("frame.ppm")
+    Image.new("RGB", (32, 16), (10, 200, 30)).save(source)
+    data = bytearray(run(["cjpeg", "-sample", "2x2"] + (["-progressive"] if progressive else []) +
+                         [source]).stdout)
+    sof = data.index(b"\xff\xc2" if progressive else b"\xff\xc0")
+    data[sof + 5:sof + 9] = struct.pack(">HH", height, width)
+    return bytes(data)
+
+
+def sanitized(tool):
+    return b"libasan" in run(["ldd", tool]).stdout
+
+
+MEMORY_LIMIT = 1 << 30
+ASAN_DIED = 86
+
+
+def bounded(args):
+    """Runs a tool in 1 GiB. A sanitized build reserves terabytes of shadow memory, so there
+    the limits go to its allocator (no single request, and no resident size, above 1 GiB);
+    a plain build runs under an address-space limit, as ulimit -v sets it."""
+    env, limit = dict(os.environ), None
+    if sanitized(args[0]):
+        env["ASAN_OPTIONS"] = ("hard_rss_limit_mb=1024:max_allocation_size_mb=1024:"
+                               "allocator_may_return_null=1:exitcode=%d" % ASAN_DIED)
+    else:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+    try:
+        return run(args, env=env, preexec_fn=limit, timeout=20)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def hostile_sizes():
+    """Headers that declare far more than their data holds are refused quickly in 1 GiB with
+    the library's error, and leave no output."""
+    tiny = zlib.compress(bytes(600))
+    files = {
+        "baseline_65535.jpg": jpeg_with_frame(False, 65535, 65535),
+        "baseline_65000.jpg": jpeg_with_frame(False, 65000, 65000),
+        "progressive_65535.jpg": jpeg_with_frame(True, 65535, 65535),
+        "deflate_wide.tif": baseline_tiff(2**32 - 1, 1, [tiny], compression=8),
+        "deflate_2e27.tif": baseline_tiff(2**27, 1, [tiny], compression=8),
+        "deflate_planar_2e26.tif": baseline_tiff(2**26, 2, [tiny] * 3, compression=8, spp=3,
+                                                 planar=2),
+        "uncompressed_tall.tif": baseline_tiff(16, 2**32 - 1, [bytes(64)]),
+    }
+    failures = []
+    for name, data in files.items():
+        open(path(name), "wb").write(data)
+        commands = ([["jfif-read"], ["qvjpeg-decode"]] if name.endswith(".jpg") else
+                    [["decode"]])
+        for command in commands:
+            tool = KEL_IMAGE if name.endswith(".jpg") else KEL_TIFF
+            out = path("hostile_%s_%s.pnm" % (name, command[0]))
+            if os.path.exists(out):
+                os.remove(out)
+            done = bounded([tool, command[0], path(name), out])
+            what = "%s %s" % (command[0], name)
+            if done is None:
+                failures.append("%s: still running after 20 s" % what)
+            elif done.returncode in (0, ASAN_DIED) or done.returncode < 0:
+                failures.append("%s: exit %d %s" % (what, done.returncode, done.stderr[-300:]))
+            elif not re.search(rb"status 0x8|failed with", done.stderr):
+                failures.append("%s: no error of the library %s" % (what, done.stderr[-300:]))
+            elif os.path.exists(out):
+                failures.append("%s: an output was written" % what)
+    return failures
+
+
 # name, outside tools it needs, check
 ROWS = [
     ("mmr_empty_runs", ["tifftopnm"], mmr_empty_runs),
     ("pnm_maxval", ["djpeg", "tifftopnm"], pnm_maxval),
     ("jpeg_density", ["convert", "pdfinfo"], jpeg_density),
     ("broken_jpegs", ["cjpeg", "djpeg"], broken_jpegs),
+    ("hostile_sizes", ["cjpeg"], hostile_sizes),
 ]
 
 
