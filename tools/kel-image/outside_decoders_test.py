@@ -300,6 +300,56 @@ def hostile_sizes():
     return failures
 
 
+def scattered_tiff(rows, rows_per_strip):
+    """The rows as one-row strips stored last row first, RowsPerStrip as given."""
+    tiff = bytearray(baseline_tiff(16, len(rows), list(reversed(rows)), rows=rows_per_strip))
+    ifd = struct.unpack_from("<I", tiff, 4)[0]
+    for i in range(struct.unpack_from("<H", tiff, ifd)[0]):
+        tag, _, count, at = struct.unpack_from("<HHII", tiff, ifd + 2 + 12 * i)
+        if tag == 273:
+            struct.pack_into("<%dI" % count, tiff, at,
+                             *reversed(struct.unpack_from("<%dI" % count, tiff, at)))
+    return bytes(tiff)
+
+
+def broken_tiffs():
+    """Pages with StripByteCounts, SamplesPerPixel or RowsPerStrip of 0 or far too large are
+    refused with no output, or, where the samples are really there, decoded with a warning to
+    what tifftopnm makes of the sound page."""
+    rows = [bytes((17 * y + 5 * x) % 256 for x in range(16)) for y in range(4)]
+    sound = path("broken_sound.tif")
+    open(sound, "wb").write(baseline_tiff(16, 4, rows, rows=1))
+    want = run(["tifftopnm", sound]).stdout
+    whole = b"".join(rows)
+    cases = {
+        "strip_byte_counts_0": baseline_tiff(16, 4, rows, rows=1, counts=[0] * 4),
+        "strip_byte_count_0_one_strip": baseline_tiff(16, 4, [whole], counts=[0]),
+        "strip_byte_count_0_deflate": baseline_tiff(16, 4, [zlib.compress(whole)],
+                                                    compression=8, counts=[0]),
+        "samples_per_pixel_0": baseline_tiff(16, 4, rows, rows=1, spp=0),
+        "samples_per_pixel_65535": baseline_tiff(16, 4, rows, rows=1, spp=65535),
+        "rows_per_strip_0": baseline_tiff(16, 4, rows, rows=0),
+        "rows_per_strip_0_scattered": scattered_tiff(rows, 0),
+    }
+    failures = []
+    for name, data in cases.items():
+        tif, ours = path("broken_%s.tif" % name), path("broken_%s.pgm" % name)
+        open(tif, "wb").write(data)
+        if os.path.exists(ours):
+            os.remove(ours)
+        done = bounded([KEL_TIFF, "decode", tif, ours])
+        if done is None or done.returncode < 0 or done.returncode == ASAN_DIED:
+            failures.append("%s: did not end cleanly %s" % (name, done and done.stderr))
+        elif done.returncode != 0:
+            if os.path.exists(ours):
+                failures.append("%s: refused, but an output was written" % name)
+        elif b"status 0x4" not in done.stderr:
+            failures.append("%s: decoded without a warning" % name)
+        elif open(ours, "rb").read() != want:
+            failures.append("%s: decoded to other samples than tifftopnm's" % name)
+    return failures
+
+
 # name, outside tools it needs, check
 ROWS = [
     ("mmr_empty_runs", ["tifftopnm"], mmr_empty_runs),
@@ -307,6 +357,7 @@ ROWS = [
     ("jpeg_density", ["convert", "pdfinfo"], jpeg_density),
     ("broken_jpegs", ["cjpeg", "djpeg"], broken_jpegs),
     ("hostile_sizes", ["cjpeg"], hostile_sizes),
+    ("broken_tiffs", ["tifftopnm"], broken_tiffs),
 ]
 
 
