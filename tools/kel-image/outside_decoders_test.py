@@ -194,6 +194,29 @@ def broken_jpegs():
         if decoded.returncode == 0 or os.path.exists(ours):
             failures.append("%s: qvjpeg-decode exit %d, output %s" % (
                 name, decoded.returncode, os.path.exists(ours)))
+    return failures + more_scans_than_the_frame_has(good)
+
+
+def more_scans_than_the_frame_has(good):
+    """5,000 scans after the one scan of a baseline frame, which djpeg refuses: the first
+    scan's rows, flagged with a warning."""
+    scan, end = good.index(b"\xff\xda"), len(good) - 2
+    broken = path("broken_scans_5000.jpg")
+    open(broken, "wb").write(good[:end] + good[scan:end] * 5000 + good[end:])
+    open(path("sound_scan.jpg"), "wb").write(good)
+    failures = []
+    if run(["djpeg", broken]).returncode == 0:
+        failures.append("scans_5000: djpeg reads it, so it is no broken file")
+    for command, warning in (("jfif-read", b"status 0x4"), ("qvjpeg-decode", b"warning")):
+        sound = run([KEL_IMAGE, command, path("sound_scan.jpg"), path("sound_scan.pnm")])
+        done = bounded([KEL_IMAGE, command, broken, path("broken_scans_5000.pnm")])
+        if done is None or done.returncode != 0 or sound.returncode != 0:
+            failures.append("scans_5000: %s %s" % (command, done and done.stderr))
+        elif warning not in done.stderr:
+            failures.append("scans_5000: %s gives no warning" % command)
+        elif open(path("broken_scans_5000.pnm"), "rb").read() != open(
+                path("sound_scan.pnm"), "rb").read():
+            failures.append("scans_5000: %s rows differ from the first scan's" % command)
     return failures
 
 
