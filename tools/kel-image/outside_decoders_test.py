@@ -164,6 +164,13 @@ def jpeg_density():
     return failures
 
 
+def write_case(file_name, data, output):
+    """Writes a case's input and takes away the output an earlier run left."""
+    open(file_name, "wb").write(data)
+    if os.path.exists(output):
+        os.remove(output)
+
+
 def broken_jpegs():
     """Frame headers djpeg refuses are refused by ours too, and nothing is written."""
     source = path("broken.ppm")
@@ -185,9 +192,7 @@ def broken_jpegs():
     failures = []
     for name, data in cases.items():
         jpg, ours = path("broken_%s.jpg" % name), path("broken_%s.pnm" % name)
-        open(jpg, "wb").write(data)
-        if os.path.exists(ours):
-            os.remove(ours)
+        write_case(jpg, data, ours)
         if run(["djpeg", jpg]).returncode == 0:
             failures.append("%s: djpeg reads it, so it is no broken file" % name)
         decoded = run([KEL_IMAGE, "qvjpeg-decode", jpg, ours])
@@ -231,8 +236,8 @@ def baseline_tiff(width, height, strips, compression=1, spp=1, rows=None, counts
         offsets.append(at)
         at += len(strip)
     at += at % 2
-    head = b"II*\0" + struct.pack("<I", at) + b"".join(strips) + b"\0" * (at - offsets[0] -
-                                                                        sum(map(len, strips)))
+    body = b"".join(strips)
+    head = b"II*\0" + struct.pack("<I", at) + body + b"\0" * (at - 8 - len(body))
     tags = [(256, 4, [width]), (257, 4, [height]), (258, 3, [8] * max(1, min(spp, 4))),
             (259, 3, [compression]), (262, 3, [2 if spp == 3 else 1]), (273, 4, offsets),
             (277, 3, [spp]), (278, 4, [rows]), (279, 4, counts), (282, 5, [300, 1]),
@@ -302,16 +307,13 @@ def hostile_sizes():
     }
     failures = []
     for name, data in files.items():
-        open(path(name), "wb").write(data)
-        commands = ([["jfif-read"], ["qvjpeg-decode"]] if name.endswith(".jpg") else
-                    [["decode"]])
+        tool, commands = ((KEL_IMAGE, ["jfif-read", "qvjpeg-decode"]) if name.endswith(".jpg")
+                          else (KEL_TIFF, ["decode"]))
         for command in commands:
-            tool = KEL_IMAGE if name.endswith(".jpg") else KEL_TIFF
-            out = path("hostile_%s_%s.pnm" % (name, command[0]))
-            if os.path.exists(out):
-                os.remove(out)
-            done = bounded([tool, command[0], path(name), out])
-            what = "%s %s" % (command[0], name)
+            out = path("hostile_%s_%s.pnm" % (name, command))
+            write_case(path(name), data, out)
+            done = bounded([tool, command, path(name), out])
+            what = "%s %s" % (command, name)
             if done is None:
                 failures.append("%s: still running after 20 s" % what)
             elif done.returncode in (0, ASAN_DIED) or done.returncode < 0:
@@ -357,9 +359,7 @@ def broken_tiffs():
     failures = []
     for name, data in cases.items():
         tif, ours = path("broken_%s.tif" % name), path("broken_%s.pgm" % name)
-        open(tif, "wb").write(data)
-        if os.path.exists(ours):
-            os.remove(ours)
+        write_case(tif, data, ours)
         done = bounded([KEL_TIFF, "decode", tif, ours])
         if done is None or done.returncode < 0 or done.returncode == ASAN_DIED:
             failures.append("%s: did not end cleanly %s" % (name, done and done.stderr))
