@@ -1,7 +1,8 @@
 """The codec tools beside the decoders outside the project: files made at test time by Debian's
 tools (cjpeg, djpeg, tiffcp, pnmtotiff, tifftopnm, ImageMagick, poppler) and by hand where no
 tool writes them, decoded by ours and by the outside decoder, equal within each row's
-tolerance; broken files refused with no output. A row whose outside tool is missing is
+tolerance; broken files refused with no output, headers that declare more than their data
+holds refused quickly in 1 GiB. A row whose outside tool is missing is
 skipped with its reason (exit 77 when nothing failed), and fails under CI=true.
 Usage: outside_decoders_test.py KEL_IMAGE KEL_TIFF KEL_DOC JBIG2_CLI OUT_DIR"""
 
