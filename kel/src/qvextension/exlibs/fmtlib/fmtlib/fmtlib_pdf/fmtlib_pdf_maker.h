@@ -179,6 +179,8 @@ typedef struct FMTLIBPdfMakerParam {
         uint32_t color_space;
         const uint8_t* icc_data;
         uint32_t icc_length;
+        const uint8_t* font_data; /* checked at file start */
+        uint32_t font_length;
     } archive;
     struct {
         int32_t count;
