@@ -81,7 +81,7 @@ int put_type1(const Section& w, const FMTLIBPdfSingleByteFont& f) {
             "/Type /Encoding\n/BaseEncoding /WinAnsiEncoding\n/Differences [ ",
             embedded ? program.name : "Helvetica");
     }
-    if (r == 0) r = w.text(f.differences);
+    if (r == 0) r = w.text(embedded ? f.face_differences : f.differences);
     if (r == 0) r = w.text(" ]\n>>\n");
     if (r == 0)
         r = w.line("/ToUnicode %u 0 R\n/FirstChar %d\n/LastChar 255\n", own + 1, kFirstChar);

@@ -375,6 +375,7 @@ typedef struct FMTLIBPdfSingleByteFont {
     const char* differences;
     const char* to_unicode;
     const int16_t* widths;
+    const char* face_differences; /* with an embedded face: its own glyph names */
 } FMTLIBPdfSingleByteFont;
 typedef struct FMTLIBPdfTwoByteFont {
     uint32_t font_class;

@@ -14,11 +14,16 @@ namespace {
 using namespace fmtlib_pdf_maker;
 
 constexpr FMTLIBPdfSingleByteFont kSingleByte[] = {
-    {1, 10, FMTLIBPdfFontDiffs1250, FMTLIBPdfFontToUni1250, FMTLIBPdfFontWidth1250},
-    {2, 11, FMTLIBPdfFontDiffs1251, FMTLIBPdfFontToUni1251, FMTLIBPdfFontWidth1251},
-    {4, 12, FMTLIBPdfFontDiffs1252, FMTLIBPdfFontToUni1252, FMTLIBPdfFontWidth1252},
-    {8, 13, FMTLIBPdfFontDiffs1253, FMTLIBPdfFontToUni1253, FMTLIBPdfFontWidth1253},
-    {16, 14, FMTLIBPdfFontDiffs1254, FMTLIBPdfFontToUni1254, FMTLIBPdfFontWidth1254}};
+    {1, 10, FMTLIBPdfFontDiffs1250, FMTLIBPdfFontToUni1250, FMTLIBPdfFontWidth1250,
+     FMTLIBPdfFontFaceDiffs1250},
+    {2, 11, FMTLIBPdfFontDiffs1251, FMTLIBPdfFontToUni1251, FMTLIBPdfFontWidth1251,
+     FMTLIBPdfFontFaceDiffs1251},
+    {4, 12, FMTLIBPdfFontDiffs1252, FMTLIBPdfFontToUni1252, FMTLIBPdfFontWidth1252,
+     FMTLIBPdfFontFaceDiffs1252},
+    {8, 13, FMTLIBPdfFontDiffs1253, FMTLIBPdfFontToUni1253, FMTLIBPdfFontWidth1253,
+     FMTLIBPdfFontFaceDiffs1253},
+    {16, 14, FMTLIBPdfFontDiffs1254, FMTLIBPdfFontToUni1254, FMTLIBPdfFontWidth1254,
+     FMTLIBPdfFontFaceDiffs1254}};
 
 constexpr FMTLIBPdfTwoByteFont kTwoByte[] = {
     {0x10000, 15, 16, &FMTLIBPdfFontDicJP, &FMTLIBPdfCIDFontDicJP, &FMTLIBPdfCIDFontDscJP},
@@ -125,7 +130,10 @@ int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
                       {"/Encoding <<\n", "/Type /Encoding\n", "/BaseEncoding /WinAnsiEncoding\n",
                        "/Differences ["});
     }
-    if (r == 0) r = put_line(kind, m, pbuf, f.objno, "%s]\n>>\n", f.differences);
+    if (r == 0) {
+        r = put_line(kind, m, pbuf, f.objno, "%s]\n>>\n",
+                     program != nullptr ? f.face_differences : f.differences);
+    }
     if (r == 0) {
         r = put_line(kind, m, pbuf, f.objno, "/ToUnicode %d 0 R\n/FirstChar %d\n/LastChar 255\n",
                      m.object.count + 1, kFirstChar);
