@@ -87,6 +87,8 @@ PACKAGES=(
     python3-fonttools
     fonts-urw-base35
     libhpdf-dev
+    # the version-2 sRGB profile of PDF/A-1b output intents (colord-data's sRGB is version 4)
+    icc-profiles-free
     # dcmtk's dcmcjpeg and dcmdjpeg and pydicom: outside coder of the lossless JPEG tests
     dcmtk python3-pydicom
     # dcmtk's lossless JPEG codec library: reference of the lossless benchmark

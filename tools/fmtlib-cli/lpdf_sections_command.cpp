@@ -1,7 +1,12 @@
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_lpdf_section_driver.h"
 #include "tools/fmtlib-cli/fmtlib_cli_commands.h"
@@ -51,6 +56,29 @@ bool parse(int argc, char** argv, Options& o) {
     return !o.dir.empty() && o.pages >= 1 && o.pages <= FMTLIB_L_PDF_PAGE_MAX;
 }
 
+// The version-2 sRGB profile of icc-profiles-free and the Helvetica-metric face of
+// fonts-urw-base35, which a PDF/A-1b file embeds.
+constexpr const char kSrgbProfile[] = "/usr/share/color/icc/sRGB.icc";
+constexpr const char kTextFont[] = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+
+bool read_all(const char* path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.is_open() && !in.bad() && !out.empty();
+}
+
+// The profile deflated, as the output intent's stream carries it.
+bool deflated(std::vector<uint8_t>& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(size);
+    if (compress(out.data(), &size, data.data(), static_cast<uLong>(data.size())) != Z_OK) {
+        return false;
+    }
+    out.resize(size);
+    data = std::move(out);
+    return true;
+}
+
 }  // namespace
 
 // Prints the registered blank fields, then one line "page P objects N" per page.
@@ -61,10 +89,19 @@ int run_lpdf_sections(int argc, char** argv) {
     fmtlib_testing::LpdfSectionDriver driver(o.dir, pages);
     FMTLIBPdfFileParam& file = driver.file().pdf;
     file.title = o.title;
+    std::vector<uint8_t> profile, font;
     if (o.pdfa) {
-        // Calibrated colour spaces: no output intent profile is needed.
+        if (!read_all(kSrgbProfile, profile) || !read_all(kTextFont, font) || !deflated(profile)) {
+            std::fprintf(stderr, "fmtlib-cli lpdf-sections: cannot read %s or %s\n", kSrgbProfile,
+                         kTextFont);
+            return 1;
+        }
         file.archive_type = 2;
-        file.archive_color_space = 0;
+        file.archive_color_space = 1;
+        file.icc_data = profile.data();
+        file.icc_length = static_cast<uint32_t>(profile.size());
+        file.font_data = font.data();
+        file.font_length = static_cast<uint32_t>(font.size());
         driver.version = 0x0401;
     }
     driver.ocr_lang = static_cast<int32_t>(o.lang);

@@ -2,8 +2,9 @@
 # Black-box check of fmtlib-cli lpdf-sections: the section files of three test pages, checked
 # by an independent python3 script (cross-reference records against the remaining section,
 # blank fields, stream lengths, deflated streams inflated by zlib); the files are the owner's
-# only. A PDF/A-1b document's XMP packet passes xmllint, and the hint stream, decoded by an
-# independent reader, holds the page object counts the tool printed.
+# only. A PDF/A-1b document's XMP packet passes xmllint and claims PDF/A-1b only where the
+# sections hold its sRGB output intent and the text face embedded, and the hint stream, decoded
+# by an independent reader, holds the page object counts the tool printed.
 set -euo pipefail
 cli="$1"
 python="$2"
@@ -32,19 +33,30 @@ counts_match() {
     [[ "${printed% }" == "$decoded" ]] || { echo "printed ${printed}, decoded ${decoded}"; return 1; }
 }
 
-pdfa="$work/pdfa"
-mkdir "$pdfa"
-"$cli" lpdf-sections --pages 2 --pdfa --title 'A&B' --dir "$pdfa" > "$pdfa/slots.txt"
-"$python" - "$pdfa/tmp_PAGES" "$pdfa/xmp.xml" <<'PY'
+xmp_of() {
+    "$python" - "$1/tmp_PAGES" "$1/xmp.xml" <<'PY'
 import re, sys
 data = open(sys.argv[1], "rb").read()
 m = re.search(rb"/Subtype /XML\n/Length \d+ 0 R\n>>\nstream\r\n", data)
 end = data.index(b"\r\nendstream\n", m.end())
 open(sys.argv[2], "wb").write(data[m.end():end])
 PY
+    xmllint --noout "$1/xmp.xml"
+}
+pdfa="$work/pdfa"
+mkdir "$pdfa"
+"$cli" lpdf-sections --pages 2 --pdfa --title 'A&B' --dir "$pdfa" > "$pdfa/slots.txt"
+xmp_of "$pdfa"
 grep -q '<rdf:li xml:lang="x-default">A&amp;B</rdf:li>' "$pdfa/xmp.xml" || { echo "no title"; exit 1; }
-xmllint --noout "$pdfa/xmp.xml"
+grep -q '<pdfaid:part>1</pdfaid:part>' "$pdfa/xmp.xml" || { echo "no PDF/A claim"; exit 1; }
+grep -q '/S/GTS_PDFA1' "$pdfa/tmp_PAGES" || { echo "no output intent"; exit 1; }
+grep -q '/FontFile ' "$pdfa/tmp_FIRSTPAGE" || { echo "text face not embedded"; exit 1; }
 counts_match "$pdfa" 2
+[[ "$("$python" "$check" "$pdfa" "$pdfa/slots.txt")" == checked ]]
+# CJK text fonts are never embedded: no claim.
+"$cli" lpdf-sections --pages 2 --pdfa --ocr 0x800000 --dir "$pdfa" > "$pdfa/slots.txt"
+xmp_of "$pdfa"
+grep -q 'pdfaid' "$pdfa/xmp.xml" && { echo "PDF/A claimed over a CJK font"; exit 1; }
 
 # Two-byte OCR fonts on every page with OCR text.
 cjk="$work/cjk"

@@ -8,6 +8,7 @@
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_type1_program.h"
 
 namespace {
 
@@ -112,6 +113,12 @@ int start_file(int kind, L_PDF_Creator& c) {
         if (r != 0) return step_failed(kind, "SigInitInfo()", FmtLib_L_PDF_cvtErrorNum(kind, r));
     }
     c.counter = L_PDF_ObjCounter{1, 0};
+    fmtlib_pdf_font::Type1Program program{};
+    if (c.doc.pdf.font_length > 0 &&
+        !fmtlib_pdf_font::parse_type1(c.doc.pdf.font_data, c.doc.pdf.font_length, &program)) {
+        CREATOR_ERR(kind, "font program error.\n");
+        return step_failed(kind, "CheckFontProgram()", FMTLIB_L_PDF_ERR_ARGUMENT);
+    }
     if (c.doc.pdf.customMeta != nullptr) {
         CREATOR_ERR(kind, "KEL can't accept customMetaData when linearized PDF is selected.\n");
         return step_failed(kind, "CheckCustomMetaData()", FMTLIB_L_PDF_ERR);

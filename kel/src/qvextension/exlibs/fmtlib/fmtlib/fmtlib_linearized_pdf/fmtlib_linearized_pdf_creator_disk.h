@@ -54,13 +54,15 @@ enum {
     FMTLIB_L_PDF_KIND_TO_UNICODE = 0x110014,
     FMTLIB_L_PDF_KIND_CID_FONT = 0x110015,
     FMTLIB_L_PDF_KIND_FONT_DESCRIPTOR = 0x110016,
+    FMTLIB_L_PDF_KIND_FONT_FILE = 0x110017,
     FMTLIB_L_PDF_KIND_ROTATE = 0x100002,
     FMTLIB_L_PDF_KIND_IMAGE_LENGTH = 0x100003,
     FMTLIB_L_PDF_KIND_CONTENT_LENGTH = 0x100004,
     FMTLIB_L_PDF_KIND_OCR_LENGTH = 0x100005,
     FMTLIB_L_PDF_KIND_METADATA_LENGTH = 0x100006,
     FMTLIB_L_PDF_KIND_ANNOTS = 0x100007,
-    FMTLIB_L_PDF_KIND_TO_UNICODE_LENGTH = 0x100008
+    FMTLIB_L_PDF_KIND_TO_UNICODE_LENGTH = 0x100008,
+    FMTLIB_L_PDF_KIND_FONT_FILE_LENGTH = 0x100009
 };
 
 /* Context states. */
@@ -115,7 +117,9 @@ typedef struct L_PDF_XrefRecord {
 
 /* The OCR fonts of the first-page section: a Type1 font with its ToUnicode stream and length,
  * or a Type0 pair with their CIDFont and descriptor. */
-enum { FMTLIB_L_PDF_FP_FONT_MAX = 4 };
+/* An embedded single-byte font: font, ToUnicode and its length, descriptor, program and its
+ * length. */
+enum { FMTLIB_L_PDF_FP_FONT_MAX = 6 };
 
 /* What the hint writer reads, in its order. */
 typedef struct L_PDF_HintData {
@@ -190,6 +194,7 @@ typedef struct L_PDF_DiskNumbers {
     uint32_t page_start_offset;
     uint32_t page_start_number;
     int32_t later_font_lang; /* the OCR language of the first later page with OCR text */
+    int32_t first_font_lang; /* page 1's OCR language (0: none), set before the trailer */
 } L_PDF_DiskNumbers;
 
 typedef struct L_PDF_Disk {

@@ -246,6 +246,8 @@ bool font_object(uint32_t object_kind) {
         case FMTLIB_L_PDF_KIND_TO_UNICODE_LENGTH:
         case FMTLIB_L_PDF_KIND_CID_FONT:
         case FMTLIB_L_PDF_KIND_FONT_DESCRIPTOR:
+        case FMTLIB_L_PDF_KIND_FONT_FILE:
+        case FMTLIB_L_PDF_KIND_FONT_FILE_LENGTH:
             return true;
         default:
             return false;

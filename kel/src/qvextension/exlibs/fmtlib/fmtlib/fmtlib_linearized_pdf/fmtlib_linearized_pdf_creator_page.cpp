@@ -16,6 +16,8 @@ bool layered(const L_PDF_PageParam& p) { return p.compression == 100 || p.compre
 int start_first_page(int kind, L_PDF_Creator& c) {
     int r = FmtLib_L_PDF_Disk_TrailerInit(kind, c.disk);
     if (r != 0) return step_failed(kind, "Disk_TrailerInit()", r);
+    // The trailer's XMP packet depends on the fonts, which page 1's language may choose.
+    c.disk->numbers.first_font_lang = c.page.ocr == 1 ? c.page.lang : 0;
     r = FmtLib_L_PDF_Creator_Parts_Trailer(
         kind, c.disk, c.flate, c.enc, &c.buffers.work, &c.buffers.comp, &c.buffers.enc, &c.counter,
         &c.doc, c.first_objects, &c.page_tree, &c.info, c.names, c.name_prefix, c.name_lengths,

@@ -1,17 +1,20 @@
 // The OCR text fonts of the first-page section, from the plain writer's font tables: Type1
-// Helvetica with a code-page encoding and ToUnicode CMap, or a Type0 pair (horizontal and
-// vertical) over one CIDFont and its descriptor.
+// Helvetica with a code-page encoding and ToUnicode CMap (embedded when the caller gives a
+// font program), or a Type0 pair (horizontal and vertical) over one CIDFont and its descriptor.
 #include <cstdio>
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_type1_program.h"
 
 namespace {
 
 using namespace fmtlib_l_pdf_parts;
 
 constexpr int kFirstChar = 16;
+// Helvetica's vertical metrics, which the embedded Helvetica-metric faces share.
+constexpr int kAscent = 718, kDescent = -207, kCapHeight = 718, kStemV = 88;
 
 int put_widths(const Section& w, const int16_t* widths) {
     const FMTLIBPdfBuffer& work = w.parts.buffers.work;
@@ -26,19 +29,64 @@ int put_widths(const Section& w, const int16_t* widths) {
     return w.text(out);
 }
 
+// The descriptor and the program stream of an embedded single-byte font; the program was
+// checked at file start.
+int put_embedded(const Section& w, const fmtlib_pdf_font::Type1Program& f) {
+    const L_PDF_PartsContext& p = w.parts;
+    uint32_t own = p.counter->number;
+    int r = w.start(FMTLIB_L_PDF_KIND_FONT_DESCRIPTOR);
+    if (r == 0) {
+        r = w.line(
+            "/Type /FontDescriptor\n/FontName /%s\n/Flags 32\n/FontBBox [ %d %d %d %d ]\n"
+            "/ItalicAngle 0\n/Ascent %d\n/Descent %d\n/CapHeight %d\n/StemV %d\n"
+            "/FontFile %u 0 R\n",
+            f.name, f.bbox[0], f.bbox[1], f.bbox[2], f.bbox[3], kAscent, kDescent, kCapHeight,
+            kStemV, own + 1);
+    }
+    if (r == 0) r = w.end(FMTLIB_L_PDF_KIND_FONT_DESCRIPTOR);
+    if (r != 0) return r;
+    own = p.counter->number;
+    r = w.start(FMTLIB_L_PDF_KIND_FONT_FILE);
+    if (r == 0) {
+        r = w.line("/Length1 %u\n/Length2 %u\n/Length3 %u\n/Length %u 0 R\n", f.length[0],
+                   f.length[1], f.length[2], own + 1);
+    }
+    if (r == 0) r = w.stream_start();
+    int32_t total = 0;
+    if (r == 0) {
+        r = Parts_Stream(w.kind, p.disk, p.flate, p.enc, &p.buffers.comp, &p.buffers.enc, p.counter,
+                         FMTLIB_L_PDF_DATA_STREAM, 0, FmtLib_L_PDF_EncryptSwitch(p.doc), f.data,
+                         f.size, &total);
+        if (r != 0) PARTS_ERR(w.kind, "Parts_Stream() ret error.\n");
+    }
+    if (r == 0) r = w.stream_end();
+    if (r == 0) r = w.end(FMTLIB_L_PDF_KIND_FONT_FILE);
+    return r == 0 ? put_length_object(w.kind, p, FMTLIB_L_PDF_KIND_FONT_FILE_LENGTH,
+                                      static_cast<uint32_t>(total))
+                  : r;
+}
+
 int put_type1(const Section& w, const FMTLIBPdfSingleByteFont& f) {
     const L_PDF_PartsContext& p = w.parts;
+    // The program serves PDF/A-1b, which encrypted files never claim.
+    fmtlib_pdf_font::Type1Program program{};
+    const bool embedded =
+        FmtLib_L_PDF_EncryptSwitch(p.doc) == 0 &&
+        fmtlib_pdf_font::parse_type1(p.doc->pdf.font_data, p.doc->pdf.font_length, &program);
     uint32_t own = p.counter->number;
     int r = w.start(FMTLIB_L_PDF_KIND_FONT);
     if (r == 0) {
-        r = w.text(
-            "/Type /Font\n/Subtype /Type1\n/BaseFont /Helvetica\n/Encoding\n<<\n"
-            "/Type /Encoding\n/BaseEncoding /WinAnsiEncoding\n/Differences [ ");
+        r = w.line(
+            "/Type /Font\n/Subtype /Type1\n/BaseFont /%s\n/Encoding\n<<\n"
+            "/Type /Encoding\n/BaseEncoding /WinAnsiEncoding\n/Differences [ ",
+            embedded ? program.name : "Helvetica");
     }
-    if (r == 0) r = w.text(f.differences);
+    if (r == 0) r = w.text(embedded ? f.face_differences : f.differences);
     if (r == 0) r = w.text(" ]\n>>\n");
     if (r == 0)
         r = w.line("/ToUnicode %u 0 R\n/FirstChar %d\n/LastChar 255\n", own + 1, kFirstChar);
+    // The descriptor follows the ToUnicode stream and its length.
+    if (r == 0 && embedded) r = w.line("/FontDescriptor %u 0 R\n", own + 3);
     if (r == 0) r = put_widths(w, f.widths);
     if (r == 0) r = w.end(FMTLIB_L_PDF_KIND_FONT);
     if (r != 0) return r;
@@ -58,9 +106,11 @@ int put_type1(const Section& w, const FMTLIBPdfSingleByteFont& f) {
     }
     if (r == 0) r = w.stream_end();
     if (r == 0) r = w.end(FMTLIB_L_PDF_KIND_TO_UNICODE);
-    return r == 0 ? put_length_object(w.kind, p, FMTLIB_L_PDF_KIND_TO_UNICODE_LENGTH,
-                                      static_cast<uint32_t>(total))
-                  : r;
+    if (r == 0) {
+        r = put_length_object(w.kind, p, FMTLIB_L_PDF_KIND_TO_UNICODE_LENGTH,
+                              static_cast<uint32_t>(total));
+    }
+    return r == 0 && embedded ? put_embedded(w, program) : r;
 }
 
 int put_type0(const Section& w, uint32_t object_kind, const char* base, const char* encoding,

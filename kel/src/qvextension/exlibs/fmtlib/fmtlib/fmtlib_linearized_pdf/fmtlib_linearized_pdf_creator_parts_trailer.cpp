@@ -7,6 +7,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_linearized_pdf/fmtlib_linearized_pdf_creator_parts_internal.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_meta_text.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_type1_program.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_xmp_packet.h"
 
@@ -108,8 +109,22 @@ int prepare_custom(int kind, const FileParam& doc, const CustomTables& t, Prepar
     return 0;
 }
 
-fmtlib_pdf_xmp::PacketTexts packet_texts(const FileParam& doc, const Prepared& p) {
-    fmtlib_pdf_xmp::PacketTexts t{doc.pdf.creator, p.iso_date, {}, false};
+// PDF/A-1b is claimed only where the file keeps it; the fonts are those of page 1's section.
+bool claim(const L_PDF_PartsContext& parts) {
+    const L_PDF_DiskNumbers& n = parts.disk->numbers;
+    const int32_t lang = n.first_font_lang != 0 ? n.first_font_lang : n.later_font_lang;
+    uint32_t char_set = 0;
+    int32_t width_class = 0;
+    const bool text = lang != 0 && Parts_charSetSet(0, lang, &char_set, &width_class) == 0;
+    const FMTLIBPdfFileParam& f = parts.doc->pdf;
+    return fmtlib_pdf_font::pdfa_claim_holds(
+        f.archive_color_space, f.icc_length, FmtLib_L_PDF_EncryptSwitch(parts.doc) != 0,
+        text && width_class == 1, text && width_class != 1, f.font_length);
+}
+
+fmtlib_pdf_xmp::PacketTexts packet_texts(const L_PDF_PartsContext& parts, const Prepared& p) {
+    const FileParam& doc = *parts.doc;
+    fmtlib_pdf_xmp::PacketTexts t{doc.pdf.creator, p.iso_date, {}, false, claim(parts)};
     for (int i = 0; i < FMTLIB_PDF_META_TEXTS; ++i)
         t.text[i] = p.present[i] ? p.text[i].xmp : nullptr;
     return t;
@@ -137,7 +152,8 @@ int prepare(int kind, const L_PDF_PartsContext& parts, const CustomTables& t, Pr
     if (r == 0) r = prepare_texts(kind, doc, p);
     if (r == 0) r = prepare_custom(kind, doc, t, p);
     if (r != 0) return r;
-    p.xmp_size = archive(doc) ? fmtlib_pdf_xmp::build_packet(packet_texts(doc, p), nullptr, 0) : 0;
+    p.xmp_size =
+        archive(doc) ? fmtlib_pdf_xmp::build_packet(packet_texts(parts, p), nullptr, 0) : 0;
     if (p.xmp_size > parts.buffers.work.size) {
         PARTS_ERR(kind, "Parts_Trailer() XMP packet size error(size = %d).\n",
                   static_cast<int>(p.xmp_size));
@@ -200,8 +216,8 @@ int put_metadata(const Section& w, const Prepared& p) {
     if (r == 0) r = s.start(w.kind, FMTLIB_L_PDF_DATA_STREAM);
     if (r == 0) {
         const FMTLIBPdfBuffer& work = w.parts.buffers.work;
-        fmtlib_pdf_xmp::build_packet(packet_texts(*w.parts.doc, p),
-                                     reinterpret_cast<char*>(work.buf), work.size);
+        fmtlib_pdf_xmp::build_packet(packet_texts(w.parts, p), reinterpret_cast<char*>(work.buf),
+                                     work.size);
         r = s.block(w.kind, work.buf, static_cast<uint32_t>(p.xmp_size));
     }
     if (r == 0) r = s.end(w.kind);

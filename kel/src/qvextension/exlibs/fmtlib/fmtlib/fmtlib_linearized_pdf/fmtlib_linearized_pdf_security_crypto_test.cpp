@@ -113,6 +113,45 @@ TEST(LinearizedSecurity, SignedFilesPassAndVerify) {
     }
 }
 
+// PDF/A-1b with its sRGB output intent and the OCR text in an embedded face meets the rules the
+// black-box check judges; without the face, or encrypted, the file does not claim it.
+TEST(LinearizedSecurity, PdfA1bIsClaimedWhereTheFileKeepsIt) {
+    const Bytes profile = fmtlib_testing::srgb_profile();
+    const Bytes font = fmtlib_testing::text_font_program();
+    const uint8_t permissions[32] = {};
+    const FMTLIBPdfSecParam sec{
+        FMTLIB_PDF_SEC_PASSWORD, FMTLIB_PDF_ENC_RC4_128, 0, permissions, "user", "o", nullptr};
+    struct Case {
+        const char* name;
+        bool font, encrypted, claimed;
+    };
+    const Case cases[] = {{"embedded face", true, false, true},
+                          {"no face", false, false, false},
+                          {"encrypted", true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FileParam file = fmtlib_testing::lpdf_file_param(3);
+        file.pdf.title = "A&B";
+        file.pdf.archive_type = 2;
+        file.pdf.archive_color_space = 1;
+        file.pdf.icc_data = profile.data();
+        file.pdf.icc_length = static_cast<uint32_t>(profile.size());
+        if (c.font) {
+            file.pdf.font_data = font.data();
+            file.pdf.font_length = static_cast<uint32_t>(font.size());
+        }
+        if (c.encrypted) file.pdf.sec_param = &sec;
+        std::vector<LpdfInputPage> input = pages(dir, 3);
+        fmtlib_testing::lpdf_add_ocr(input[2], dir.path(), "Later");
+        const std::string path = dir.file("a.pdf");
+        ASSERT_EQ(write(dir, file, std::move(input), path), 0);
+        const std::string password = c.encrypted ? "user" : "";
+        EXPECT_EQ(fmtlib_testing::check_pdf_file(path, password), "ok");
+        EXPECT_EQ(fmtlib_testing::claims_pdfa(path, password), c.claimed);
+    }
+}
+
 // The version the security settings need, with and without PDF/A-1b, and the requested
 // minimum on top.
 TEST(LinearizedSecurity, VersionFromEncryptionSignatureAndArchive) {

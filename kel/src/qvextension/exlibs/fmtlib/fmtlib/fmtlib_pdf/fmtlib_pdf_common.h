@@ -138,6 +138,9 @@ typedef struct FMTLIBPdfFileParam {
     uint32_t archive_color_space;
     const uint8_t* icc_data;
     uint32_t icc_length;
+    /* The Type 1 program (PFB) the single-byte text fonts embed; null: not embedded. */
+    const uint8_t* font_data;
+    uint32_t font_length;
     uint32_t ind_version;
 } FMTLIBPdfFileParam;
 

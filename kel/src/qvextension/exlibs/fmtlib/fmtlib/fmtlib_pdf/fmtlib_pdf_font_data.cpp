@@ -6,6 +6,9 @@ extern "C" {
 const char FMTLIBPdfFontDiffs1250[] =
     " 16 /notequal /lessequal /greaterequal 140 /Sacute /Tcaron 143 /Zacute 156 /sacute /tcaron 159 /zacute 161 /caron /breve /Lslash 165 /Aogonek 170 /Scedilla 175 /Zdot 178 /ogonek /lslash 185 /aogonek /scedilla 188 /Lcaron /hungarumlaut /lcaron /zdot /Racute 195 /Abreve 197 /Lacute /Cacute 200 /Ccaron 202 /Eogonek 204 /Ecaron 207 /Dcaron /Dcroat /Nacute /Ncaron 213 /Odblacute 216 /Rcaron /Uring 219 /Udblacute 222 /Tcedilla 224 /racute 227 /abreve 229 /lacute /cacute 232 /ccaron 234 /eogonek 236 /ecaron 239 /dcaron /dcroat /nacute /ncaron 245 /odblacute 248 /rcaron /uring 251 /udblacute 254 /tcedilla /dotaccent ";
 
+const char FMTLIBPdfFontFaceDiffs1250[] =
+    " 16 /notequal /lessequal /greaterequal 140 /Sacute /Tcaron 143 /Zacute 156 /sacute /tcaron 159 /zacute 161 /caron /breve /Lslash 165 /Aogonek 170 /Scedilla 175 /Zdotaccent 178 /ogonek /lslash 185 /aogonek /scedilla 188 /Lcaron /hungarumlaut /lcaron /zdotaccent /Racute 195 /Abreve 197 /Lacute /Cacute 200 /Ccaron 202 /Eogonek 204 /Ecaron 207 /Dcaron /Dcroat /Nacute /Ncaron 213 /Ohungarumlaut 216 /Rcaron /Uring 219 /Uhungarumlaut 222 /Tcommaaccent 224 /racute 227 /abreve 229 /lacute /cacute 232 /ccaron 234 /eogonek 236 /ecaron 239 /dcaron /dcroat /nacute /ncaron 245 /ohungarumlaut 248 /rcaron /uring 251 /uhungarumlaut 254 /tcommaaccent /dotaccent ";
+
 const char FMTLIBPdfFontToUni1250[] =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
     "  1 begincodespacerange <00> <FF> endcodespacerange\n"
@@ -138,6 +141,9 @@ const int16_t FMTLIBPdfFontWidth1250[256] = {
 const char FMTLIBPdfFontDiffs1251[] =
     " 16 /notequal /lessequal /greaterequal 128 /afii10051 /afii10052 131 /afii10100 136 /Euro 138 /afii10058 140 /afii10059 /afii10061 /afii10060 /afii10145 /afii10099 154 /afii10106 156 /afii10107 /afii10109 /afii10108 /afii10193 161 /afii10062 /afii10110 /afii10057 165 /afii10050 168 /afii10023 170 /afii10053 175 /afii10056 178 /afii10055 /afii10103 /afii10098 184 /afii10071 /numero /afii10101 188 /afii10105 /afii10054 /afii10102 /afii10104 /afii10017 /afii10018 /afii10019 /afii10020 /afii10021 /afii10022 /afii10024 /afii10025 /afii10026 /afii10027 /afii10028 /afii10029 /afii10030 /afii10031 /afii10032 /afii10033 /afii10034 /afii10035 /afii10036 /afii10037 /afii10038 /afii10039 /afii10040 /afii10041 /afii10042 /afii10043 /afii10044 /afii10045 /afii10046 /afii10047 /afii10048 /afii10049 /afii10065 /afii10066 /afii10067 /afii10068 /afii10069 /afii10070 /afii10072 /afii10073 /afii10074 /afii10075 /afii10076 /afii10077 /afii10078 /afii10079 /afii10080 /afii10081 /afii10082 /afii10083 /afii10084 /afii10085 /afii10086 /afii10087 /afii10088 /afii10089 /afii10090 /afii10091 /afii10092 /afii10093 /afii10094 /afii10095 /afii10096 /afii10097 ";
 
+const char FMTLIBPdfFontFaceDiffs1251[] =
+    " 16 /notequal /lessequal /greaterequal 128 /afii10051 /afii10052 131 /afii10100 136 /Euro 138 /afii10058 140 /afii10059 /afii10061 /afii10060 /afii10145 /afii10099 154 /afii10106 156 /afii10107 /afii10109 /afii10108 /afii10193 161 /afii10062 /afii10110 /afii10057 165 /afii10050 168 /afii10023 170 /afii10053 175 /afii10056 178 /afii10055 /afii10103 /afii10098 184 /afii10071 /afii61352 /afii10101 188 /afii10105 /afii10054 /afii10102 /afii10104 /afii10017 /afii10018 /afii10019 /afii10020 /afii10021 /afii10022 /afii10024 /afii10025 /afii10026 /afii10027 /afii10028 /afii10029 /afii10030 /afii10031 /afii10032 /afii10033 /afii10034 /afii10035 /afii10036 /afii10037 /afii10038 /afii10039 /afii10040 /afii10041 /afii10042 /afii10043 /afii10044 /afii10045 /afii10046 /afii10047 /afii10048 /afii10049 /afii10065 /afii10066 /afii10067 /afii10068 /afii10069 /afii10070 /afii10072 /afii10073 /afii10074 /afii10075 /afii10076 /afii10077 /afii10078 /afii10079 /afii10080 /afii10081 /afii10082 /afii10083 /afii10084 /afii10085 /afii10086 /afii10087 /afii10088 /afii10089 /afii10090 /afii10091 /afii10092 /afii10093 /afii10094 /afii10095 /afii10096 /afii10097 ";
+
 const char FMTLIBPdfFontToUni1251[] =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
     "  1 begincodespacerange <00> <FF> endcodespacerange\n"
@@ -224,6 +230,9 @@ const int16_t FMTLIBPdfFontWidth1251[256] = {
 const char FMTLIBPdfFontDiffs1252[] =
     " 16 /notequal /lessequal /greaterequal ";
 
+const char FMTLIBPdfFontFaceDiffs1252[] =
+    " 16 /notequal /lessequal /greaterequal ";
+
 const char FMTLIBPdfFontToUni1252[] =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
     "  1 begincodespacerange <00> <FF> endcodespacerange\n"
@@ -281,6 +290,9 @@ const int16_t FMTLIBPdfFontWidth1252[256] = {
 
 const char FMTLIBPdfFontDiffs1253[] =
     " 16 /notequal /lessequal /greaterequal 161 /dieresistonos /Alphatonos 175 /horizontalbar 180 /tonos 184 /Epsilontonos /Etatonos /Iotatonos 188 /Omicrontonos 190 /Upsilontonos /Omegatonos /iotadieresistonos /Alpha /Beta /Gamma /Deltagreek /Epsilon /Zeta /Eta /Theta /Iota /Kappa /Lambda /Mu /Nu /Xi /Omicron /Pi /Rho 211 /Sigma /Tau /Upsilon /Phi /Chi /Psi /Omegagreek /Iotadieresis /Upsilondieresis /alphatonos /epsilontonos /etatonos /iotatonos /upsilondieresistonos /alpha /beta /gamma /delta /epsilon /zeta /eta /theta /iota /kappa /lambda /mugreek /nu /xi /omicron /pi /rho /sigma1 /sigma /tau /upsilon /phi /chi /psi /omega /iotadieresis /upsilondieresis /omicrontonos /upsilontonos /omegatonos ";
+
+const char FMTLIBPdfFontFaceDiffs1253[] =
+    " 16 /notequal /lessequal /greaterequal 161 /dieresistonos /Alphatonos 175 /afii00208 180 /tonos 184 /Epsilontonos /Etatonos /Iotatonos 188 /Omicrontonos 190 /Upsilontonos /Omegatonos /iotadieresistonos /Alpha /Beta /Gamma /uni0394 /Epsilon /Zeta /Eta /Theta /Iota /Kappa /Lambda /Mu /Nu /Xi /Omicron /Pi /Rho 211 /Sigma /Tau /Upsilon /Phi /Chi /Psi /uni03A9 /Iotadieresis /Upsilondieresis /alphatonos /epsilontonos /etatonos /iotatonos /upsilondieresistonos /alpha /beta /gamma /delta /epsilon /zeta /eta /theta /iota /kappa /lambda /uni03BC /nu /xi /omicron /pi /rho /uni03C2 /sigma /tau /upsilon /phi /chi /psi /omega /iotadieresis /upsilondieresis /omicrontonos /upsilontonos /omegatonos ";
 
 const char FMTLIBPdfFontToUni1253[] =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -343,6 +355,9 @@ const int16_t FMTLIBPdfFontWidth1253[256] = {
 
 const char FMTLIBPdfFontDiffs1254[] =
     " 16 /notequal /lessequal /greaterequal 208 /Gbreve 221 /Idot /Scedilla 240 /gbreve 253 /dotlessi /scedilla ";
+
+const char FMTLIBPdfFontFaceDiffs1254[] =
+    " 16 /notequal /lessequal /greaterequal 208 /Gbreve 221 /Idotaccent /Scedilla 240 /gbreve 253 /dotlessi /scedilla ";
 
 const char FMTLIBPdfFontToUni1254[] =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"

@@ -42,6 +42,12 @@ extern const char FMTLIBPdfFontDiffs1251[];
 extern const char FMTLIBPdfFontDiffs1252[];
 extern const char FMTLIBPdfFontDiffs1253[];
 extern const char FMTLIBPdfFontDiffs1254[];
+/* The same differences under the glyph names of the embedded Helvetica-metric face. */
+extern const char FMTLIBPdfFontFaceDiffs1250[];
+extern const char FMTLIBPdfFontFaceDiffs1251[];
+extern const char FMTLIBPdfFontFaceDiffs1252[];
+extern const char FMTLIBPdfFontFaceDiffs1253[];
+extern const char FMTLIBPdfFontFaceDiffs1254[];
 extern const char FMTLIBPdfFontToUni1250[];
 extern const char FMTLIBPdfFontToUni1251[];
 extern const char FMTLIBPdfFontToUni1252[];

@@ -122,6 +122,16 @@ for name in ("Deltagreek", "Omegagreek", "mugreek", "sigma1"):
 if "/afii10017 " not in c_text("FMTLIBPdfFontDiffs1251"):
     failures.append("cp1251 lacks /afii10017")
 
+# The embedded face's differences: the same codes, each under a name the face's AFM carries.
+for page in RANGES:
+    plain = re.findall(r"\d+|/\S+", c_text("FMTLIBPdfFontDiffs%d" % page))
+    face = re.findall(r"\d+|/\S+", c_text("FMTLIBPdfFontFaceDiffs%d" % page))
+    if [t for t in plain if not t.startswith("/")] != [t for t in face if not t.startswith("/")]:
+        failures.append("cp%d: face Differences codes" % page)
+    for name in (t[1:] for t in face if t.startswith("/")):
+        if name not in metrics:
+            failures.append("cp%d: the face has no /%s" % (page, name))
+
 for f in failures[:40]:
     print(f)
 print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))

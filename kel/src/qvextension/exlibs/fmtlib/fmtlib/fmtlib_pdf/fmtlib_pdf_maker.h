@@ -179,6 +179,8 @@ typedef struct FMTLIBPdfMakerParam {
         uint32_t color_space;
         const uint8_t* icc_data;
         uint32_t icc_length;
+        const uint8_t* font_data; /* checked at file start */
+        uint32_t font_length;
     } archive;
     struct {
         int32_t count;
@@ -373,6 +375,7 @@ typedef struct FMTLIBPdfSingleByteFont {
     const char* differences;
     const char* to_unicode;
     const int16_t* widths;
+    const char* face_differences; /* with an embedded face: its own glyph names */
 } FMTLIBPdfSingleByteFont;
 typedef struct FMTLIBPdfTwoByteFont {
     uint32_t font_class;

@@ -44,15 +44,6 @@ std::string xmp_packet(const std::string& file) {
     return file.substr(start, file.find("\nendstream", start) - start);
 }
 
-// The deflated sRGB profile of Pillow's colour management.
-Bytes srgb_profile() {
-    TempDir dir;
-    run_command("/usr/bin/python3 -c \"from PIL import ImageCms; open('" + dir.file("srgb.icc") +
-                "', 'wb').write(ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB'))"
-                ".tobytes())\"");
-    return deflate(fmtlib_testing::read_file(dir.file("srgb.icc")));
-}
-
 TEST(FmtLibPdfMakerFileCrypto, PdfA1bCarriesAWellFormedXmpPacketAndTheOutputIntent) {
     const char* title = "Tom & Jerry <1>";
     struct Case {
@@ -70,15 +61,17 @@ TEST(FmtLibPdfMakerFileCrypto, PdfA1bCarriesAWellFormedXmpPacketAndTheOutputInte
         f.author = c.author;
         f.archive_type = 2;
         f.archive_color_space = c.colour_space;
-        f.icc = srgb_profile();
+        f.icc = fmtlib_testing::srgb_profile();
         ASSERT_EQ(d.write(f, {gray_page(16)}), 0);
         const std::string file = text(d.output());
         fmtlib_testing::write_file(dir.file("a.pdf"), d.output());
         EXPECT_EQ(file.substr(0, 9), "%PDF-1.4\n");
+        const bool intent = c.colour_space == 1;
         EXPECT_EQ(fmtlib_testing::check_pdf_file(dir.file("a.pdf")), "ok");
+        // Calibrated colour spaces leave the page's gray fills and text colours uncalibrated.
+        EXPECT_EQ(fmtlib_testing::claims_pdfa(dir.file("a.pdf")), intent);
         EXPECT_NE(file.find("/Metadata 7 0 R\n"), std::string::npos);
         EXPECT_NE(file.find("\n/ID [<"), std::string::npos);
-        const bool intent = c.colour_space == 1;
         EXPECT_EQ(file.find("/OutputIntents [ 8 0 R ]\n") != std::string::npos, intent);
         EXPECT_EQ(file.find("/ColorSpace \n[\n/CalGray\n") != std::string::npos, !intent);
         const std::string packet = xmp_packet(file);

@@ -1,22 +1,29 @@
 // The fonts of the text layers, written at file end one font (or font pair) a call: Type1
-// Helvetica with a code-page encoding for the single-byte classes, Type0 fonts over a CIDFont
+// Helvetica with a code-page encoding for the single-byte classes (embedded when the caller
+// gives a font program), Type0 fonts over a CIDFont
 // for the CJK classes. Also the string widths the layers scale by.
 #include <cstdio>
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_font_data.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_type1_program.h"
 
 namespace {
 
 using namespace fmtlib_pdf_maker;
 
 constexpr FMTLIBPdfSingleByteFont kSingleByte[] = {
-    {1, 10, FMTLIBPdfFontDiffs1250, FMTLIBPdfFontToUni1250, FMTLIBPdfFontWidth1250},
-    {2, 11, FMTLIBPdfFontDiffs1251, FMTLIBPdfFontToUni1251, FMTLIBPdfFontWidth1251},
-    {4, 12, FMTLIBPdfFontDiffs1252, FMTLIBPdfFontToUni1252, FMTLIBPdfFontWidth1252},
-    {8, 13, FMTLIBPdfFontDiffs1253, FMTLIBPdfFontToUni1253, FMTLIBPdfFontWidth1253},
-    {16, 14, FMTLIBPdfFontDiffs1254, FMTLIBPdfFontToUni1254, FMTLIBPdfFontWidth1254}};
+    {1, 10, FMTLIBPdfFontDiffs1250, FMTLIBPdfFontToUni1250, FMTLIBPdfFontWidth1250,
+     FMTLIBPdfFontFaceDiffs1250},
+    {2, 11, FMTLIBPdfFontDiffs1251, FMTLIBPdfFontToUni1251, FMTLIBPdfFontWidth1251,
+     FMTLIBPdfFontFaceDiffs1251},
+    {4, 12, FMTLIBPdfFontDiffs1252, FMTLIBPdfFontToUni1252, FMTLIBPdfFontWidth1252,
+     FMTLIBPdfFontFaceDiffs1252},
+    {8, 13, FMTLIBPdfFontDiffs1253, FMTLIBPdfFontToUni1253, FMTLIBPdfFontWidth1253,
+     FMTLIBPdfFontFaceDiffs1253},
+    {16, 14, FMTLIBPdfFontDiffs1254, FMTLIBPdfFontToUni1254, FMTLIBPdfFontWidth1254,
+     FMTLIBPdfFontFaceDiffs1254}};
 
 constexpr FMTLIBPdfTwoByteFont kTwoByte[] = {
     {0x10000, 15, 16, &FMTLIBPdfFontDicJP, &FMTLIBPdfCIDFontDicJP, &FMTLIBPdfCIDFontDscJP},
@@ -33,6 +40,10 @@ constexpr uint32_t kJapaneseUcs2 = 0x100000;
 constexpr int32_t kGothicHorizontal = 23, kGothicVertical = 24;
 constexpr int32_t kFirstChar = 16;
 constexpr int32_t kUnknownCharWidth = 500;
+// Helvetica's vertical metrics, which the embedded Helvetica-metric faces share.
+constexpr int kAscent = 718, kDescent = -207, kCapHeight = 718, kStemV = 88;
+// Room for a font's dictionaries and CMap beside its embedded program.
+constexpr int32_t kFontRoom = 32 * 1024;
 
 // The other class of the same language (Shift-JIS and UCS-2 Japanese, ...): the pair shares the
 // reserved objects.
@@ -72,20 +83,64 @@ int put_widths(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
     return FmtLibPdfMakerPutWordMain(kind, &m, pbuf, m.word, f.objno, FMTLIB_PDF_DATA_TEXT, 0, 0);
 }
 
+// The descriptor and the program stream of an embedded single-byte font.
+int put_embedded(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
+                 const fmtlib_pdf_font::Type1Program& f) {
+    int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, FMTLIB_PDF_OBJ_DICT, 0);
+    int32_t objno = m.object.count;
+    if (r == 0) {
+        r = put_line(kind, m, pbuf, objno,
+                     "/Type /FontDescriptor\n/FontName /%s\n/Flags 32\n/FontBBox [%d %d %d %d]\n"
+                     "/ItalicAngle 0\n/Ascent %d\n/Descent %d\n/CapHeight %d\n/StemV %d\n"
+                     "/FontFile %d 0 R\n>>\nendobj\n",
+                     f.name, f.bbox[0], f.bbox[1], f.bbox[2], f.bbox[3], kAscent, kDescent,
+                     kCapHeight, kStemV, objno + 1);
+    }
+    if (r == 0) r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf, FMTLIB_PDF_OBJ_DICT, 0);
+    objno = m.object.count;
+    if (r == 0) {
+        r = put_line(kind, m, pbuf, objno, "/Length1 %u\n/Length2 %u\n/Length3 %u\n", f.length[0],
+                     f.length[1], f.length[2]);
+    }
+    uint32_t start = 0;
+    if (r == 0) r = open_stream(kind, m, pbuf, objno, &start);
+    const FMTLIBPdfMakerData program{f.size, f.data};
+    if (r == 0) {
+        r = FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &program, objno, FMTLIB_PDF_DATA_IMAGE, 0, 1);
+    }
+    const uint32_t count = m.object.file_size - start;
+    if (r == 0) r = put_line(kind, m, pbuf, objno, "\nendstream\nendobj\n");
+    return r == 0 ? put_length_object(kind, m, pbuf, count) : r;
+}
+
 int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
-                    const FMTLIBPdfSingleByteFont& f) {
+                    const FMTLIBPdfSingleByteFont& f,
+                    const fmtlib_pdf_font::Type1Program* program) {
     int r = FmtLibPdfMakerPutObjectStart(kind, &m, pbuf,
                                          FMTLIB_PDF_OBJ_DICT | FMTLIB_PDF_OBJ_RESERVED, f.objno);
     if (r == 0) {
-        r = put_lines(
-            kind, m, pbuf, f.objno,
-            {"/Type /Font\n", "/Subtype /Type1\n", "/BaseFont /Helvetica\n", "/Encoding <<\n",
-             "/Type /Encoding\n", "/BaseEncoding /WinAnsiEncoding\n", "/Differences ["});
+        r = put_lines(kind, m, pbuf, f.objno, {"/Type /Font\n", "/Subtype /Type1\n"});
     }
-    if (r == 0) r = put_line(kind, m, pbuf, f.objno, "%s]\n>>\n", f.differences);
+    if (r == 0) {
+        r = put_line(kind, m, pbuf, f.objno, "/BaseFont /%s\n",
+                     program != nullptr ? program->name : "Helvetica");
+    }
+    if (r == 0) {
+        r = put_lines(kind, m, pbuf, f.objno,
+                      {"/Encoding <<\n", "/Type /Encoding\n", "/BaseEncoding /WinAnsiEncoding\n",
+                       "/Differences ["});
+    }
+    if (r == 0) {
+        r = put_line(kind, m, pbuf, f.objno, "%s]\n>>\n",
+                     program != nullptr ? f.face_differences : f.differences);
+    }
     if (r == 0) {
         r = put_line(kind, m, pbuf, f.objno, "/ToUnicode %d 0 R\n/FirstChar %d\n/LastChar 255\n",
                      m.object.count + 1, kFirstChar);
+    }
+    // The descriptor follows the ToUnicode stream and its length.
+    if (r == 0 && program != nullptr) {
+        r = put_line(kind, m, pbuf, f.objno, "/FontDescriptor %d 0 R\n", m.object.count + 3);
     }
     if (r == 0) r = put_widths(kind, m, pbuf, f);
     if (r == 0) r = put_lines(kind, m, pbuf, f.objno, {">>\n", "endobj\n"});
@@ -100,7 +155,8 @@ int put_single_byte(int kind, FMTLIBPdfMakerParam& m, FMTLIBPdfOutBuf* pbuf,
         r = FmtLibPdfMakerPutDataMain(kind, &m, pbuf, &text, cmap, FMTLIB_PDF_DATA_CONTENT, 0, 1);
     const uint32_t count = m.object.file_size - start;
     if (r == 0) r = put_line(kind, m, pbuf, cmap, "\nendstream\nendobj\n");
-    return r == 0 ? put_length_object(kind, m, pbuf, count) : r;
+    if (r == 0) r = put_length_object(kind, m, pbuf, count);
+    return r == 0 && program != nullptr ? put_embedded(kind, m, pbuf, *program) : r;
 }
 
 // At the reserved `objno`, or at the next free number when it is 0.
@@ -247,8 +303,20 @@ int FmtLibPdfMakerFileFont(int kind, FMTLIBPdfMakerParam* maker, FMTLIBPdfOutBuf
                       static_cast<int>(m.used_fonts));
             return FMTLIB_PDF_ERR_SPACE;
         }
+        // The program serves PDF/A-1b, which encrypted files never claim.
+        fmtlib_pdf_font::Type1Program program{};
+        const bool embedded =
+            m.enc.on != 1 &&
+            fmtlib_pdf_font::parse_type1(m.archive.font_data, m.archive.font_length, &program);
+        // An embedded program goes out whole: with too little room, the buffer is emptied first.
+        const int64_t needed = embedded ? int64_t{program.size} + kFontRoom : 0;
+        if (needed > pbuf->size - pbuf->used) {
+            if (pbuf->used > 0) return FMTLIB_PDF_MAKER_MORE;
+            MAKER_ERR(kind, "FmtLibPdfMakerCreateFont_1byte() font program too large.\n");
+            return FMTLIB_PDF_ERR_SPACE;
+        }
         m.used_fonts &= ~lowest;
-        r = put_single_byte(kind, m, pbuf, *f);
+        r = put_single_byte(kind, m, pbuf, *f, embedded ? &program : nullptr);
         return r == 0 ? FMTLIB_PDF_MAKER_MORE : r;
     }
     const uint32_t lowest = m.used_fonts & (~m.used_fonts + 1u);

@@ -295,7 +295,7 @@ int FmtLibPdfMakerInitParam(int kind, FMTLIBPdfMakerParam* maker) {
     std::memset(m.own_font_objno, 0, sizeof m.own_font_objno);
     std::memset(m.info, 0, sizeof m.info);
     reset_meta(m);
-    m.archive = {0, 0, nullptr, 0};
+    m.archive = {0, 0, nullptr, 0, nullptr, 0};
     // Fonts registered or read for a file stay for the file only.
     std::memset(&m.text.mp, 0, sizeof m.text.mp);
     return 0;

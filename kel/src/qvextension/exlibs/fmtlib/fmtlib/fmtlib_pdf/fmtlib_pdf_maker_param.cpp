@@ -4,6 +4,7 @@
 
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_type1_program.h"
 
 namespace {
 
@@ -118,7 +119,13 @@ int FmtLibPdfMakerSetSigParam(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfF
 
 // With PDF/A the version must be 1.4; otherwise the requested minimum raises it.
 int apply_archive_and_minimum(int kind, FMTLIBPdfMakerParam& m, const FMTLIBPdfFileParam& p) {
-    m.archive = {p.archive_type, p.archive_color_space, p.icc_data, p.icc_length};
+    fmtlib_pdf_font::Type1Program program{};
+    if (p.font_length > 0 && !fmtlib_pdf_font::parse_type1(p.font_data, p.font_length, &program)) {
+        MAKER_ERR(kind, "FmtLibPdfMakerSetParam() font program error.\n");
+        return FMTLIB_PDF_ERR_DATA;
+    }
+    m.archive = {p.archive_type, p.archive_color_space, p.icc_data,
+                 p.icc_length,   p.font_data,           p.font_length};
     if (p.archive_type == 2) {
         if (m.version != make_version(4)) {
             MAKER_ERR(kind, "FmtLibPdfMakerSetParam() invalid version(%d.%d) in PDF/A-1b.\n", 1,

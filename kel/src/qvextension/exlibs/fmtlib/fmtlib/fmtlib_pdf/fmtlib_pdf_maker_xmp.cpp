@@ -5,6 +5,7 @@
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_common/fmtlib_str.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_maker_internal.h"
+#include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_type1_program.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_util.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_xmp_packet.h"
 
@@ -120,8 +121,10 @@ void assemble(Packet& p, const fmtlib_pdf_xmp::PacketTexts& t) {
     p.raw(kPdfOpen);
     p.element("         <pdf:Producer>", t.creator, "</pdf:Producer>\n");
     p.raw(kClose);
-    p.raw(kPdfAid);
-    p.raw(kClose);
+    if (t.claim) {
+        p.raw(kPdfAid);
+        p.raw(kClose);
+    }
     const char* const li = "               <rdf:li>";
     const char* const li_lang = "               <rdf:li xml:lang=\"x-default\">";
     if (const char* author = t.text[FMTLIB_PDF_META_AUTHOR]) {
@@ -149,7 +152,11 @@ void assemble(Packet& p, const fmtlib_pdf_xmp::PacketTexts& t) {
 
 // The packet's texts of the kept document information.
 fmtlib_pdf_xmp::PacketTexts packet_texts(const FMTLIBPdfMakerParam& m, const Texts& t) {
-    fmtlib_pdf_xmp::PacketTexts p{m.meta.creator, t.date, {}, true};
+    const bool two_byte = (m.used_fonts >> 16) != 0 || m.own_fonts != 0;
+    const bool claim = fmtlib_pdf_font::pdfa_claim_holds(
+        m.archive.color_space, m.archive.icc_length, m.enc.on == 1, (m.used_fonts & 0xFFFFu) != 0,
+        two_byte, m.archive.font_length);
+    fmtlib_pdf_xmp::PacketTexts p{m.meta.creator, t.date, {}, true, claim};
     for (int i = 0; i < FMTLIB_PDF_META_TEXTS; ++i) {
         p.text[i] = m.meta.length[i] >= 0 ? t.utf8[i] : nullptr;
     }

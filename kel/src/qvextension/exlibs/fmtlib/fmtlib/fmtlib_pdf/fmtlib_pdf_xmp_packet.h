@@ -15,6 +15,8 @@ struct PacketTexts {
     const char* text[FMTLIB_PDF_META_TEXTS];
     // The plain writer indents the end tag of dc:creator, the linearized writer does not.
     bool indented_creator_end;
+    // The PDF/A identification; left out where the file cannot keep the claim.
+    bool claim;
 };
 
 // Writes the packet into `area` when it fits `room` bytes and returns its size either way, so

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes fmtlib_pdf_font_data.cpp: the single-byte font tables of the text layer from the
 Windows code pages (Python's codecs), the Adobe Glyph List (fontTools.agl) and the Helvetica
-metrics of Nimbus Sans (fonts-urw-base35), and the fixed CJK font records.
+metrics of Nimbus Sans (fonts-urw-base35) with the differences under that face's own glyph
+names for the files that embed it, and the fixed CJK font records.
 
 Run from this folder: /usr/bin/python3 gen_font_data.py"""
 
@@ -60,7 +61,7 @@ def read_widths():
     return widths
 
 
-def differences(page):
+def differences(page, name_of=glyph_name):
     parts = [" 16 /notequal /lessequal /greaterequal "]
     previous = None
     for code in range(128, 256):
@@ -69,7 +70,7 @@ def differences(page):
             continue
         if previous != code - 1:
             parts.append("%d " % code)
-        parts.append("/%s " % glyph_name(uv))
+        parts.append("/%s " % name_of(uv))
         previous = code
     return "".join(parts)
 
@@ -122,13 +123,16 @@ def widths(page, metrics):
     return table
 
 
+def face_name(uv, metrics):
+    """The name the Helvetica-metric face (its AFM) gives the character; None without a glyph."""
+    candidates = [glyph_name(uv), "uni%04X" % uv] + sorted(n for n, _ in NAMES.get(uv, []))
+    return next((name for name in candidates if name in metrics), None)
+
+
 def width_of(uv, metrics):
     """The metrics of the glyph the name stands for, under whichever name the AFM gives it."""
-    candidates = [glyph_name(uv), "uni%04X" % uv] + sorted(n for n, _ in NAMES.get(uv, []))
-    for name in candidates:
-        if name in metrics:
-            return metrics[name]
-    return 0
+    name = face_name(uv, metrics)
+    return metrics[name] if name else 0
 
 
 def c_string(text):
@@ -175,6 +179,9 @@ def main():
            "", 'extern "C" {', ""]
     for page in PAGES:
         out.append("const char FMTLIBPdfFontDiffs%d[] =\n%s;\n" % (page, c_string(differences(page))))
+        # The embedded face's own glyph names, where the list's short forms are not among them.
+        face = differences(page, lambda uv: face_name(uv, metrics) or glyph_name(uv))
+        out.append("const char FMTLIBPdfFontFaceDiffs%d[] =\n%s;\n" % (page, c_string(face)))
         out.append("const char FMTLIBPdfFontToUni%d[] =\n%s;\n" % (page, c_string(to_unicode(page))))
         w = widths(page, metrics)
         rows = ",\n".join("    " + ", ".join("%d" % v for v in w[i:i + 16]) for i in range(0, 256, 16))

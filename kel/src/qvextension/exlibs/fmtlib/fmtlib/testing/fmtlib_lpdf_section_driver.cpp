@@ -213,7 +213,7 @@ int LpdfSectionDriver::later_page(LpdfPage& page) {
     return r == 0 ? page_end(page, p) : r;
 }
 
-int LpdfSectionDriver::trailer() {
+int LpdfSectionDriver::trailer(int32_t first_font_lang) {
     names_ = std::make_unique<L_PDF_CustomName[]>(FMTLIB_L_PDF_CUSTOM_MAX);
     name_prefix_.resize(FMTLIB_L_PDF_CUSTOM_MAX);
     name_lengths_.resize(FMTLIB_L_PDF_CUSTOM_MAX);
@@ -223,6 +223,7 @@ int LpdfSectionDriver::trailer() {
     const L_PDF_PageParam none{};
     const L_PDF_PartsContext p = parts(none);
     int r = FmtLib_L_PDF_Disk_TrailerInit(kKind, disk_);
+    disk_->numbers.first_font_lang = first_font_lang;
     if (r == 0) {
         r = FmtLib_L_PDF_Creator_Parts_Trailer(
             kKind, disk_, flate_, enc, &p.buffers.work, &p.buffers.comp, &p.buffers.enc, &counter_,
@@ -279,8 +280,8 @@ int LpdfSectionDriver::write_document(uint32_t pages) {
         LpdfPage page = lpdf_test_page(n);
         r = later_page(page);
     }
-    if (r == 0) r = trailer();
     LpdfPage first = lpdf_test_page(1);
+    if (r == 0) r = trailer(first.param.ocr == 1 ? ocr_lang : 0);
     if (r == 0) r = first_page(first);
     return r == 0 ? header() : r;
 }

@@ -51,7 +51,8 @@ public:
 
     int start();  // 0 or the first failing code
     int later_page(LpdfPage& page);
-    int trailer();
+    // `first_font_lang`: page 1's OCR language (0: none), which the creator knows by then.
+    int trailer(int32_t first_font_lang = 0);
     int first_page(LpdfPage& page);
     int header();  // with the hint stream, the hint values and the file end
     // A whole document of pages 2 to N, the trailer, page 1 and the header.

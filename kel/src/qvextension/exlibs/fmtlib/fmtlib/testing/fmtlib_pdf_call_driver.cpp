@@ -44,7 +44,8 @@ std::uint32_t PdfCallDriver::fail(std::uint32_t r) {
     return r;
 }
 
-std::uint32_t PdfCallDriver::start_file(const std::string& creator, std::uint32_t seconds) {
+std::uint32_t PdfCallDriver::start_file(const std::string& creator, std::uint32_t seconds,
+                                        const std::function<void(FMTLIBPdfFileParam&)>& adjust) {
     FMTLIBTime time{};
     time.time = seconds;
     FMTLIBPdfSecParam sec{};
@@ -56,6 +57,7 @@ std::uint32_t PdfCallDriver::start_file(const std::string& creator, std::uint32_
     file.sec_param = &sec;
     file.sig_param = &sig;
     file.feature = 4;
+    if (adjust) adjust(file);
     const std::uint32_t r = record("FmtLibPdfFileInit", FmtLibPdfFileInit(0, handle_, &file));
     return failed(r) ? fail(r) : r;
 }

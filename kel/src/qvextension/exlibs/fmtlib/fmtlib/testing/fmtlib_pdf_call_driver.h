@@ -31,8 +31,10 @@ public:
     bool ok() const { return handle_ != nullptr; }
     FMTLIBPdfParam* handle() { return handle_; }
 
-    // File start with the creator and UCS-2 strings off, the given time and no security.
-    std::uint32_t start_file(const std::string& creator, std::uint32_t seconds = 0);
+    // File start with the creator and UCS-2 strings off, the given time and no security;
+    // `adjust` may change the file parameters before they are handed over.
+    std::uint32_t start_file(const std::string& creator, std::uint32_t seconds = 0,
+                             const std::function<void(FMTLIBPdfFileParam&)>& adjust = {});
     // One page: `data` handed over in blocks of at most `block` bytes (0: the writer's input
     // size); `before_data` runs after the page is started (the text facility's calls).
     std::uint32_t add_page(const FMTLIBPdfPageParam& page, std::span<const std::uint8_t> data,

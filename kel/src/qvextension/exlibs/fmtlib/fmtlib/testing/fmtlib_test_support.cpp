@@ -145,6 +145,24 @@ std::vector<std::uint8_t> content_text(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
+std::vector<std::uint8_t> srgb_profile() {
+    return zlib_compress(read_file("/usr/share/color/icc/sRGB.icc"));
+}
+
+std::vector<std::uint8_t> text_font_program() {
+    return read_file("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+}
+
+bool claims_pdfa(const std::string& path, const std::string& password) {
+    const std::string plain = path + ".plain";
+    run_command("qpdf --password=" + password + " --decrypt --stream-data=uncompress " + path +
+                " " + plain + " 2>&1");
+    const std::vector<std::uint8_t> bytes = read_file(plain);
+    std::remove(plain.c_str());
+    const std::string text(bytes.begin(), bytes.end());
+    return text.find("<pdfaid:part>1</pdfaid:part>") != std::string::npos;
+}
+
 std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& raw) {
     uLongf n = compressBound(raw.size());
     std::vector<std::uint8_t> out(n);

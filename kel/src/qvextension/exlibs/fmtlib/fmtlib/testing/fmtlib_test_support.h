@@ -60,6 +60,12 @@ std::string hex_digits(const std::uint8_t* bytes, std::size_t n);
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed);
 // A zlib stream of the bytes at level 9, as outside programs expect in /FlateDecode data.
 std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& raw);
+// What a PDF/A-1b file embeds: the version-2 sRGB profile of icc-profiles-free (deflated) and
+// the Helvetica-metric Type 1 face of fonts-urw-base35.
+std::vector<std::uint8_t> srgb_profile();
+std::vector<std::uint8_t> text_font_program();
+// Whether the file's XMP packet claims PDF/A-1b, read by qpdf (decrypted with `password`).
+bool claims_pdfa(const std::string& path, const std::string& password = "");
 // An 8-bit gray JPEG of the given size made by Pillow in `dir`: noise, or a plain white page.
 std::vector<std::uint8_t> gray_jpeg(const std::string& dir, int width, int height, bool noise);
 // Text like a PDF content stream: operators, numbers and short strings.

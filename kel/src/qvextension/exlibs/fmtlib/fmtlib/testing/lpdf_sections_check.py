@@ -9,7 +9,7 @@ SLOTS lists registered fields, one "slot index section position width" a line; o
   and at its entry field there: ten blanks followed by " 00000 n";
 - every registered slot (lines "slot index section position width") lies inside its section and
   holds only blanks of its width;
-- every stream's data is as long as its /Length object says, and a /FlateDecode stream inflates
+- every stream's data is as long as its /Length (object) says, and a /FlateDecode stream inflates
   (to a JPEG when /DCTDecode follows).
 Prints "checked" or the faults found, one a line.
 """
@@ -56,10 +56,13 @@ def streams(name, data):
         head = m.group(2)
         end = data.find(b"\r\nendstream\n", m.end())
         body = data[m.end():end]
+        # A length object, or (the output intent's profile) the length itself.
         ref = re.search(rb"/Length (\d+) 0 R", head)
-        if ref is None or lengths.get(int(ref.group(1))) != len(body):
+        direct = re.search(rb"/Length (\d+)\n", head)
+        said = lengths.get(int(ref.group(1))) if ref else int(direct.group(1)) if direct else None
+        if said != len(body):
             faults.append(f"{name}: object {m.group(1).decode()} stream of {len(body)} bytes, "
-                          f"length object says {lengths.get(int(ref.group(1))) if ref else None}")
+                          f"length says {said}")
         if b"/FlateDecode" in head:
             try:
                 plain = zlib.decompress(body)

@@ -1,7 +1,7 @@
 """Black-box check of a written PDF file, as strict outside readers meet it: the last non-blank
 line is "%%EOF", qpdf --check is clean (and --check-linearization for a linearized file), pypdf
 opens the file in strict mode and reads every page, and every word pdftotext finds lies inside
-its page.
+its page. A file whose XMP packet claims PDF/A-1b keeps the rules pdfa_check.py judges.
 
 usage: pdf_file_check.py [--password P] [--words-anywhere] FILE...
 
@@ -10,9 +10,13 @@ judged. As a module: problems(path, password=None, words_inside=True) gives the 
 failures of one file.
 Prints "ok" or every failure and exits 1.
 """
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdfa_check  # noqa: E402
 
 # pdftotext's boxes take the font's own ascent and descent, which may pass the OCR box by a
 # fraction of a point; a baseline off the page passes the edge by the whole descent.
@@ -93,6 +97,8 @@ def problems(path, password=None, words_inside=True):
     found += qpdf_problems(path, password, linearized)
     if words_inside:
         found += word_box_problems(path, password)
+    if not any(found):
+        found += [f"PDF/A-1b: {p}" for p in pdfa_check.problems(path, password)]
     return [p for p in found if p]
 
 
