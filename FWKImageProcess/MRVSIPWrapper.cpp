@@ -301,6 +301,16 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
     }
     // Taking the output leaves the queue without storage; room for a band saves regrowing.
     if (finishSipProcessData.capacity() == 0) finishSipProcessData.reserve(kOutputQueueReserve);
+    const std::uint64_t needed = finishSipProcessData.size() + length;
+    if (needed > finishSipProcessData.capacity()) {
+        // Doubled, but not past what the page has still to deliver: a page queued whole
+        // would otherwise hold twice its size.
+        const std::uint64_t untaken = mToICA_TotalByteNumExpect > mToICA_CurrentByteNum
+                                          ? mToICA_TotalByteNumExpect - mToICA_CurrentByteNum
+                                          : 0;
+        finishSipProcessData.reserve(std::max(
+            needed, std::min<std::uint64_t>(2 * finishSipProcessData.capacity(), untaken)));
+    }
     finishSipProcessData.insert(finishSipProcessData.end(), data, data + length);
     return true;
 }

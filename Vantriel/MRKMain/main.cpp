@@ -1,7 +1,9 @@
 #include "Vantriel/MRKMain/MRKMain.h"
+#include "Vantriel/MRKMain/MRKPageBufferMemory.h"
 #include "platform/icahost/ICASocketHost.h"
 
 int main(int argc, char** argv) {
+    MRKMapPageSizedBlocks();
     platform::icahost::SocketHostSide host;
     platform::icahost::setHostSide(&host);
     const int result = MRKMain(argc, argv);

@@ -1,20 +1,26 @@
 // Peak resident memory of a whole feeder batch through the device module: the emulator's
 // feeder with 2 and with 200 sheets, each page of 2 x 2 inches in colour at 300 dpi through the
 // page job into a JPEG file of its own. A long batch must run in the memory of a short one;
-// the 200-sheet run reports its peak against the 2-sheet run's. Each batch runs in a fresh
-// process (this program again, see main): a forked child would find no dispatch workers.
+// the 200-sheet run reports its peak against the 2-sheet run's, and the program fails when a
+// longer batch peaks more than 10 % above the shortest (or a batch fails). Each batch runs in
+// a fresh process (this program again, see main) set up as the module's program sets up its
+// own: a forked child would find no dispatch workers.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
+#include "Vantriel/MRKMain/MRKPageBufferMemory.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
 #include "bench/common/bench_size.h"
 #include "platform/usb/UsbDouble.h"
@@ -28,8 +34,17 @@ using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
 
 constexpr std::uint32_t kLocation = 0x01100000;
 constexpr int kFeederUnit = 3;
+constexpr double kPeakBound = 1.10;  // a longer batch's peak against the shortest one's
+// AddressSanitizer's quarantine keeps freed blocks on purpose: there the figures are only shown.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBoundHeld = false;
+#else
+constexpr bool kBoundHeld = true;
+#endif
 
-// Answers waited notifications with 0 and counts the finished pages; keeps nothing else.
+// Answers waited notifications with 0 and counts the finished pages; keeps nothing else. The
+// emulator's command log belongs to the test peer, not to the module: it is emptied at every
+// page so that it does not grow the figure with the batch.
 class PageCountingHost final : public platform::icahost::HostSide {
 public:
     PageCountingHost() { platform::icahost::setHostSide(this); }
@@ -41,12 +56,15 @@ public:
     }
     OSErr sendNotification(ICD_ScannerSendNotificationPB& pb, bool wait) override {
         const auto* type = pb.notificationDictionary->find(kICANotificationTypeKey);
-        if (type && type->asString() && *type->asString() == kICANotificationTypeScannerPageDone)
+        if (type && type->asString() && *type->asString() == kICANotificationTypeScannerPageDone) {
             ++pages;
+            if (emulator) emulator->clearCommands();
+        }
         if (wait) pb.replyCode = 0;
         return 0;
     }
     std::uint32_t pages = 0;
+    device_emulator::DeviceEmulator* emulator = nullptr;
 };
 
 PlistValue unitEntry(int number) {
@@ -94,6 +112,7 @@ int runBatch(std::uint32_t sheets, const std::filesystem::path& folder) {
     device_emulator::EmulatorConfig config;
     config.sheets = sheets;
     device_emulator::DeviceEmulator emulator(config);
+    host.emulator = &emulator;
     device_emulator::UsbFrontEnd front(emulator);
     platform::usb::setHostForTesting(usb);
     front.attach(*usb, kLocation);
@@ -128,26 +147,38 @@ std::map<std::int64_t, long>& peaks() {
     return byBatch;
 }
 
+// The batch's peak resident KiB from a fresh process; 0 when it did not deliver every page.
+long batchPeakKiB(std::int64_t sheets, const std::filesystem::path& folder) {
+    std::filesystem::remove_all(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/proc/self/exe", "feeder_batch_bench", "--batch-child",
+                std::to_string(sheets).c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || status != 0) return 0;
+    return usage.ru_maxrss;
+}
+
 void BM_FeederBatchPeakMemory(benchmark::State& state) {
     const std::int64_t sheets = bench::small_run() && state.range(0) > 2 ? 10 : state.range(0);
+    // A peak depends on how the threads of a page happen to overlap: the median of a few
+    // runs, for the short batch as for the long one.
+    const std::size_t runs = bench::small_run() ? 1 : 3;
     const auto folder = std::filesystem::temp_directory_path() /
                         ("feeder_batch_bench_" + std::to_string(::getpid()));
     long peakKiB = 0;
     for (auto _ : state) {
-        std::filesystem::remove_all(folder);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execl("/proc/self/exe", "feeder_batch_bench", "--batch-child",
-                    std::to_string(sheets).c_str(), folder.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || status != 0) {
+        std::vector<long> runPeaks;
+        for (std::size_t i = 0; i < runs; ++i) runPeaks.push_back(batchPeakKiB(sheets, folder));
+        std::sort(runPeaks.begin(), runPeaks.end());
+        if (runPeaks.front() == 0) {
             state.SkipWithError("the batch did not deliver every page");
             break;
         }
-        peakKiB = usage.ru_maxrss;
+        peakKiB = runPeaks[runs / 2];
     }
     std::filesystem::remove_all(folder);
     peaks()[sheets] = peakKiB;
@@ -165,14 +196,33 @@ BENCHMARK(BM_FeederBatchPeakMemory)
     ->Iterations(1)
     ->UseRealTime();
 
+// False, with a line on stderr, when a longer batch peaked above the bound.
+bool peaksWithinBound() {
+    if (peaks().empty()) return true;
+    const auto& [shortSheets, shortPeak] = *peaks().begin();
+    bool within = true;
+    for (const auto& [sheets, peak] : peaks()) {
+        if (static_cast<double>(peak) <= kPeakBound * static_cast<double>(shortPeak)) continue;
+        std::fprintf(stderr, "feeder_batch_bench: %lld sheets peaked at %ld KiB, %lld at %ld KiB\n",
+                     static_cast<long long>(sheets), peak, static_cast<long long>(shortSheets),
+                     shortPeak);
+        within = false;
+    }
+    return within;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--batch-child")
+    if (argc == 4 && std::string(argv[1]) == "--batch-child") {
+        MRKMapPageSizedBlocks();
         return runBatch(static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)), argv[3]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    const bool everyBatchWhole =
+        std::none_of(peaks().begin(), peaks().end(), [](const auto& p) { return p.second == 0; });
+    return everyBatchWhole && (!kBoundHeld || peaksWithinBound()) ? 0 : 1;
 }

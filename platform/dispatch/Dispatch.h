@@ -1,5 +1,7 @@
 // The default-priority global queue: tasks run on a process-wide pool of worker threads (one a
-// core, at least two), started on first use and kept for the life of the process.
+// core, at least two), started on first use and kept for the life of the process. A task goes
+// to the worker that became idle last, so work queued one item after another stays on one
+// thread.
 #pragma once
 
 #include <cstddef>
