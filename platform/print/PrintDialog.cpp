@@ -237,7 +237,7 @@ PrintResult PrintDialog::runJob(const PrintRequest& request) {
             }
             if (!workspace::Workspace::sharedWorkspace().openFile(request.document)) {
                 result.error = "no program to show it could be started (" +
-                               workspace::fileOpenerSetting() + ")";
+                               workspace::Workspace::sharedWorkspace().opener() + ")";
                 return result;
             }
             break;
