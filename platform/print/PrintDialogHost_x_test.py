@@ -1,7 +1,8 @@
 """The print dialog with the plug-ins as a person uses it, under a private X server with real X
 input, against a private scheduler: in each panel an option is set (the set-up windows open
 over the dialog), Preview fails with an alert that says why and is dismissed, and Print gives
-the scheduler a job whose options carry the settings.
+the scheduler a job whose options carry the settings (the fax's own sheet, which Print opens,
+takes a recipient and the passcode).
 
 Run inside a private Secret Service (the secure print passcode goes to the keychain).
 Arguments: PrintDialogHost, private-scheduler, the install root holding the plug-ins, the
@@ -24,7 +25,8 @@ NO_OPENER = "/no/such/opener"
 def start_scheduler(x):
     scheduler = subprocess.Popen(
         [scheduler_tool, "WM", os.path.join(source, "testdata/watermark/wm.ppd"),
-         "BOTH", os.path.join(source, "testdata/account/both.ppd")],
+         "BOTH", os.path.join(source, "testdata/account/both.ppd"),
+         "FAX", os.path.join(source, "testdata/fax/fax.ppd")],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     x.children.insert(0, scheduler)
     found = {}
@@ -81,6 +83,27 @@ def secure_print_in_black(x):
     x.choose(PRINT, "#101", "Black")
 
 
+def fax_from_acme(x):
+    x.choose(PRINT, "panelMenu", "Fax Settings")
+    x.click(PRINT, "#13")
+    x.type("ACME")
+
+
+def fax_to_ann(x):
+    """The fax's own sheet, which Print opens: one recipient typed in, and the passcode."""
+    x.wait_modal("the fax setting window")
+    centred_over_dialog(x, "Fax Setting")
+    x.click("Fax Setting", "addressNameTextField")
+    x.type("Ann")
+    x.click("Fax Setting", "addressPhoneNumberTextField")
+    x.type("111")
+    x.click("Fax Setting", "addAddressButton")
+    x.wait_row("Fax Setting", "recipientTableView", "Ann")
+    x.click("Fax Setting", "passwordTextField")
+    x.type("1234")
+    x.click("Fax Setting", "startButton")
+
+
 def preview_fails_and_says_why(x):
     x.click(PRINT, "preview")
     alert = x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["active"]), None),
@@ -105,18 +128,21 @@ def job_options(x, folder, job):
     return options
 
 
-def print_from_dialog(x, server, folder, queue, set_options, expected):
+def print_from_dialog(x, server, folder, queue, set_options, expected, after_print=None):
     user = os.path.join(x.work, "user-" + queue)
     os.makedirs(user)
     x.start([host, "--queue", queue],
             env={"CUPS_SERVER": server, "MFP_INSTALL_ROOT": root, "XDG_DATA_HOME": user,
-                 "TMPDIR": os.path.join(x.work, "tmp"), "MFP_FILE_OPENER": NO_OPENER},
+                 "TMPDIR": os.path.join(x.work, "tmp"), "MFP_FILE_OPENER": NO_OPENER,
+                 "MFP_QTR_KEY": "Fx9#"},
             log_name="dialog-%s.log" % queue)
     x.wait_window(PRINT, 60)
     x.wait_focus(PRINT)
     set_options(x)
     preview_fails_and_says_why(x)
     x.click(PRINT, "print")
+    if after_print is not None:
+        after_print(x)
     status = x.wait_exit(60)
     output = x.program_output()
     job = re.search(r"^(\d+)$", output, re.M)
@@ -139,6 +165,10 @@ def scenario(x):
     print_from_dialog(x, server, folder, "BOTH", secure_print_in_black,
                       {"PrintTypeTicketKey": "2", "PrintTypeUserNameTicketKey": "ann",
                        "ZRColorMode": "Black"})
+    print_from_dialog(x, server, folder, "FAX", fax_from_acme,
+                      {"DFaxCoverSenderName": "ACME", "DFaxDestinationNumber": "1",
+                       "DFaxDestinationName1": "Ann", "DFaxDestinationPhoneNumber1": "111"},
+                      after_print=fax_to_ann)
 
 
 xsession.run_scenario(scenario)

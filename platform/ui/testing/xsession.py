@@ -88,6 +88,9 @@ class XSession:
         self.program_log = os.path.join(self.work, log_name)
         run_env = dict(self.env)
         run_env.update(env or {})
+        # What an earlier program showed is not this one's.
+        if os.path.exists(self.probe):
+            os.remove(self.probe)
         self.program = subprocess.Popen(argv, env=run_env, stdout=open(self.program_log, "w"),
                                         stderr=subprocess.STDOUT)
         return self.program
@@ -226,7 +229,10 @@ class XSession:
         self.choose_menu_item(item_text)
 
     def choose(self, title, popup, item):
-        """Opens a pop-up of the window with a click and clicks one of its items."""
+        """Opens a pop-up of the window with a click and clicks one of its items; nothing when
+        the pop-up already shows the item."""
+        if self.wait_control(title, popup).get("text") == item:
+            return
         self.click(title, popup)
 
         def row():
