@@ -51,6 +51,13 @@ def centred_over_dialog(x, title):
         x.fail("\"%s\" opened at %s, the dialog is at %s" % (title, child["rect"], dialog["rect"]))
 
 
+def fill(x, title, entries):
+    """Clicks into each field of the window and types its text."""
+    for field, text in entries:
+        x.click(title, field)
+        x.type(text)
+
+
 def retype(x, title, field, text):
     x.click(title, field)
     x.key("ctrl+a")
@@ -73,10 +80,7 @@ def secure_print_in_black(x):
     x.choose(PRINT, "#101", "Secure Print")
     x.wait_modal("the job type set-up window")
     centred_over_dialog(x, "Job Type Setup")
-    x.click("Job Type Setup", "#1022")
-    x.type("ann")
-    x.click("Job Type Setup", "#1026")
-    x.type("1234")
+    fill(x, "Job Type Setup", [("#1022", "ann"), ("#1026", "1234")])
     x.click("Job Type Setup", "#3023")
     x.wait_gone("Job Type Setup")
     x.choose(PRINT, "panelMenu", "Image Options")
@@ -85,22 +89,18 @@ def secure_print_in_black(x):
 
 def fax_from_acme(x):
     x.choose(PRINT, "panelMenu", "Fax Settings")
-    x.click(PRINT, "#13")
-    x.type("ACME")
+    fill(x, PRINT, [("#13", "ACME")])
 
 
 def fax_to_ann(x):
     """The fax's own sheet, which Print opens: one recipient typed in, and the passcode."""
     x.wait_modal("the fax setting window")
     centred_over_dialog(x, "Fax Setting")
-    x.click("Fax Setting", "addressNameTextField")
-    x.type("Ann")
-    x.click("Fax Setting", "addressPhoneNumberTextField")
-    x.type("111")
+    fill(x, "Fax Setting",
+         [("addressNameTextField", "Ann"), ("addressPhoneNumberTextField", "111")])
     x.click("Fax Setting", "addAddressButton")
     x.wait_row("Fax Setting", "recipientTableView", "Ann")
-    x.click("Fax Setting", "passwordTextField")
-    x.type("1234")
+    fill(x, "Fax Setting", [("passwordTextField", "1234")])
     x.click("Fax Setting", "startButton")
 
 
