@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "Common/comKorvalenNdLoomfieldScannerMRVScan_DS_Password.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/plist/PlistValue.h"
@@ -66,6 +67,7 @@ void MRVPreferencePane::connectOutlet(const std::string& name, QObject& object) 
     if (name == "_data") _data = dynamic_cast<MRVPasswordData*>(&object);
     if (name == "_deviceNameList") _deviceNameList = dynamic_cast<platform::ui::ComboBox*>(&object);
     if (name == "_applyBtn") _applyBtn = qobject_cast<QPushButton*>(&object);
+    if (name == "applyStatus") applyStatus = qobject_cast<QLabel*>(&object);
 }
 
 QWidget* MRVPreferencePane::loadMainView() {
@@ -95,7 +97,7 @@ QWidget* MRVPreferencePane::assignMainView() {
     if (_passwordField != nullptr) {
         // The binding: the field sets the model as the user types; the model's changes show.
         QObject::connect(_passwordField, &QLineEdit::textEdited, _data,
-                         [this](const QString& text) { _data->setPassword(text.toStdString()); });
+                         [this](const QString& text) { passwordEdited(text); });
         _data->setPasswordObserver([this](const std::string& password) {
             if (_passwordField->stringValue() != password) _passwordField->setStringValue(password);
         });
@@ -109,6 +111,7 @@ QWidget* MRVPreferencePane::assignMainView() {
 void MRVPreferencePane::willSelect() {
     if (_data == nullptr) return;
     _data->reset();
+    shownDevice_.reset();
     setupControlTitles();
     startSearchingAllSupportDevices();
     updateDeviceListData();
@@ -212,22 +215,88 @@ void MRVPreferencePane::updateDeviceListData() {
     changeDeviceName();
 }
 
+std::optional<std::string> MRVPreferencePane::selectedUniqueName() const {
+    const int index = _deviceNameList != nullptr ? _deviceNameList->currentIndex() : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= devicesList_.size()) return std::nullopt;
+    return devicesList_[static_cast<std::size_t>(index)].getUniqueName().value_or("");
+}
+
+void MRVPreferencePane::changeDeviceName() {
+    if (_data == nullptr || _passwordField == nullptr) return;
+    const auto name = selectedUniqueName();
+    // Devices coming and going refill the list: what the user typed stays while the same
+    // device is selected.
+    if (name == shownDevice_) return;
+    shownDevice_ = name;
+    _data->reset();
+    using Stored = MRVPasswordFieldState::Stored;
+    Stored stored = Stored::No;
+    if (name) {
+        const std::int32_t found = platform::keychain::defaultKeychain().findGenericPassword(
+            *name, kMRVScanPasswordAccount, nullptr);
+        stored = found == 0                                        ? Stored::Yes
+                 : found == platform::keychain::errSecItemNotFound ? Stored::No
+                                                                   : Stored::Unknown;
+    }
+    passwordState_.showDevice(*_passwordField, stored);
+    if (!name || stored == Stored::Unknown) {
+        say(nullptr, nullptr);
+    } else if (stored == Stored::Yes) {
+        say("NetUIPanel.PasswordStored.TextString",
+            "A password is stored for this scanner. Type a new one to replace it, or erase it "
+            "to remove it.");
+    } else {
+        say("NetUIPanel.NoPasswordStored.TextString", "No password is stored for this scanner.");
+    }
+}
+
+void MRVPreferencePane::passwordEdited(const QString& text) {
+    _data->setPassword(passwordState_.userEdited(*_passwordField, text).toStdString());
+}
+
 void MRVPreferencePane::commitAction() {
     if (_data == nullptr || _deviceNameList == nullptr) return;
     if (QWidget* window = _deviceNameList->window()) platform::ui::endEditingFor(*window);
-    if (_passwordField != nullptr) _data->setPassword(_passwordField->stringValue());
     _data->setDeviceName("");
-    const int index = _deviceNameList->currentIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= devicesList_.size()) return;
-    _data->setDeviceName(
-        devicesList_[static_cast<std::size_t>(index)].getUniqueName().value_or(""));
-    const bool deleting = _data->password().empty();
-    const std::int32_t status = _data->savePassword();
-    // Nothing to delete is no failure; any other status leaves the keychain without the item
-    // the module will look for.
-    if (status != 0 && !(deleting && status == platform::keychain::errSecItemNotFound)) {
-        reportKeychainFailure(status);
+    const auto name = selectedUniqueName();
+    if (!name) return;
+    _data->setDeviceName(*name);
+    if (passwordState_.userChanged()) {
+        saveEditedPassword();
+    } else if (passwordState_.stored() == MRVPasswordFieldState::Stored::Yes) {
+        say("NetUIPanel.PasswordKept.TextString", "The stored password was kept.");
+    } else {
+        say("NetUIPanel.NothingChanged.TextString", "Nothing was changed: no password was typed.");
     }
+}
+
+void MRVPreferencePane::saveEditedPassword() {
+    const bool removing = _data->password().empty();
+    const std::int32_t status = _data->savePassword();
+    // Nothing to remove is no failure; any other status leaves the keychain without the item
+    // the module will look for.
+    const bool nothingToRemove = removing && status == platform::keychain::errSecItemNotFound;
+    if (status != 0 && !nothingToRemove) {
+        say(nullptr, nullptr);
+        reportKeychainFailure(status);
+        return;
+    }
+    passwordState_.applied(removing);
+    if (!removing) {
+        say("NetUIPanel.PasswordSaved.TextString", "The password was stored.");
+    } else if (nothingToRemove) {
+        say("NetUIPanel.NoPasswordStored.TextString", "No password is stored for this scanner.");
+    } else {
+        say("NetUIPanel.PasswordRemoved.TextString", "The stored password was removed.");
+    }
+}
+
+void MRVPreferencePane::say(const char* key, const char* fallback) {
+    if (applyStatus == nullptr) return;
+    applyStatus->setText(key == nullptr
+                             ? QString()
+                             : QString::fromStdString(platform::localizedStringForKey_value_table(
+                                   bundle(), key, fallback, "UI")));
 }
 
 void MRVPreferencePane::reportKeychainFailure(std::int32_t) {

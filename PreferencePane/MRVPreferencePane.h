@@ -1,5 +1,7 @@
 // The scanner settings pane: the supported scanners found on USB and on the network, a password
 // for the chosen one and Apply, which stores it in the keychain item the device module reads.
+// The field shows whether the chosen scanner has a stored password; Apply changes the item only
+// when the user changed the field, and the pane says what it did.
 #pragma once
 
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVNetService.h"
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVUSBService.h"
 #include "PreferencePane/MRVPasswordData.h"
+#include "PreferencePane/MRVPasswordFieldState.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/settings/NSPreferencePane.h"
 #include "platform/ui/controls/PopUpButton.h"
@@ -35,7 +38,8 @@ public:
     void willSelect() override;
 
     void commitAction();
-    void changeDeviceName() {}
+    // Shows the password state of the newly selected device.
+    void changeDeviceName();
 
     void findNetDevice(const DeviceInfo& device) override;
     void removedNetDevice(const DeviceInfo& device) override;
@@ -59,6 +63,10 @@ private:
     void deviceGone(const DeviceInfo& device);
     void readDeviceMatching();
     void reportKeychainFailure(std::int32_t status);
+    std::optional<std::string> selectedUniqueName() const;
+    void passwordEdited(const QString& text);
+    void saveEditedPassword();
+    void say(const char* key, const char* fallback);
 
     QWidget* _main_View = nullptr;
     QLabel* titleMessage = nullptr;
@@ -68,10 +76,14 @@ private:
     platform::ui::ComboBox* _deviceNameList = nullptr;
     platform::ui::TextField* _passwordField = nullptr;
     QPushButton* _applyBtn = nullptr;
+    QLabel* applyStatus = nullptr;
     std::unique_ptr<comKorvalenNdLoomfieldScannerMRVNetService> mrvNetService_;
     std::unique_ptr<comKorvalenNdLoomfieldScannerMRVUSBService> mrvUSBService_;
     std::vector<DeviceInfo> devicesList_;
     std::optional<platform::runloop::RunLoop::SourceId> restoreTimer_;
+    MRVPasswordFieldState passwordState_;
+    // The device whose password state the field shows.
+    std::optional<std::string> shownDevice_;
 };
 
 // Registers the pane's layout, "MRVPreferencePane".

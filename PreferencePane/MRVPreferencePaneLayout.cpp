@@ -1,5 +1,6 @@
 // The pane's layout: a window holding the main view, its titles, the device list, the password
-// field (tag 1) and Apply, and the model object.
+// field (tag 1), the line that says what the password state is and what Apply did, Apply, and
+// the model object.
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,8 +26,11 @@ void registerPreferencePaneLayout() {
         auto* password = new platform::ui::TextField(nullptr, true);
         platform::ui::setTag(*password, 1);
         grid->addWidget(layout.addOutlet("passwordField", password), 2, 1);
+        auto* status = layout.addOutlet("applyStatus", new QLabel);
+        status->setWordWrap(true);
+        grid->addWidget(status, 3, 0, 1, 2);
         auto* apply = layout.addOutlet("_applyBtn", new QPushButton("Apply"));
-        grid->addWidget(apply, 3, 1, Qt::AlignRight);
+        grid->addWidget(apply, 4, 1, Qt::AlignRight);
         auto data = std::make_shared<MRVPasswordData>();
         layout.addOutlet("_data", data.get());
         layout.keep(data);

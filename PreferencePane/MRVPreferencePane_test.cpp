@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "Common/comKorvalenNdLoomfieldScannerMRVScan_DS_Password.h"
 #include "PreferencePane/testing/FailingKeychain.h"
@@ -98,6 +99,12 @@ protected:
         return control<platform::ui::TextField>("passwordField");
     }
     QPushButton& apply() { return control<QPushButton>("_applyBtn"); }
+    std::string said() { return control<QLabel>("applyStatus").text().toStdString(); }
+    // As the user picks a device from the list.
+    void choose(int index) {
+        list().setCurrentIndex(index);
+        emit list().activated(index);
+    }
     std::vector<std::string> items() {
         std::vector<std::string> titles;
         for (int i = 0; i < list().count(); ++i) titles.push_back(list().itemText(i).toStdString());
@@ -109,8 +116,11 @@ protected:
         EXPECT_EQ(platform::ui::isControlEnabled(list()), a);
         return a;
     }
+    // Erases the field as a user does, types the text and presses Apply.
     void typeAndApply(const std::string& text) {
-        password().clear();
+        password().setFocus();
+        password().selectAll();
+        QTest::keyClick(&password(), Qt::Key_Backspace);
         QTest::keyClicks(&password(), QString::fromStdString(text));
         apply().click();
     }
@@ -251,7 +261,7 @@ TEST_F(Pane, ApplyAddsReplacesAndDeletesTheItemOfTheSelectedDevice) {
     platform::ui::testing::ScriptedUser user;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.typed);
-        list().setCurrentIndex(step.device);
+        choose(step.device);
         typeAndApply(step.typed);
         EXPECT_EQ(stored(step.service), step.expected);
         EXPECT_EQ(password().stringValue(), step.typed);  // Apply leaves the field
@@ -263,6 +273,86 @@ TEST_F(Pane, ApplyAddsReplacesAndDeletesTheItemOfTheSelectedDevice) {
     pane_->willSelect();
     EXPECT_EQ(password().stringValue(), "");
     EXPECT_TRUE(items().empty());
+}
+
+// Opened again, the pane shows that the device has a password without reading it into the
+// field; Apply keeps it unless the user typed over the field or erased it.
+TEST_F(Pane, AStoredPasswordIsShownAndKeptUnlessTheUserChangesTheField) {
+    struct Case {
+        const char* edit;
+        std::function<void(QLineEdit&)> keys;
+        std::optional<std::string> stored;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"untouched", [](QLineEdit&) {}, "pw1", "The stored password was kept."},
+        {"typed after it",
+         [](QLineEdit& f) {
+             QTest::keyClick(&f, Qt::Key_End);
+             QTest::keyClicks(&f, "new");
+         },
+         "new", "The password was stored."},
+        {"typed into it",
+         [](QLineEdit& f) {
+             QTest::keyClick(&f, Qt::Key_Home);
+             QTest::keyClick(&f, Qt::Key_Right);
+             QTest::keyClicks(&f, "new");
+         },
+         "new", "The password was stored."},
+        {"typed over all of it",
+         [](QLineEdit& f) {
+             f.selectAll();
+             QTest::keyClicks(&f, "new");
+         },
+         "new", "The password was stored."},
+        {"one character erased",
+         [](QLineEdit& f) {
+             QTest::keyClick(&f, Qt::Key_End);
+             QTest::keyClick(&f, Qt::Key_Backspace);
+         },
+         std::nullopt, "The stored password was removed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        keychain_.deleteGenericPassword("Scanner A (42)", kMRVScanPasswordAccount);
+        keychain_.addGenericPassword("Scanner A (42)", kMRVScanPasswordAccount, "pw1");
+        pane_->willSelect();
+        pane_->usbDeviceAdded(usbDevice("Scanner A", 42));
+        EXPECT_FALSE(password().text().isEmpty());
+        EXPECT_EQ(password().text().indexOf("pw1"), -1);
+        EXPECT_NE(said().find("A password is stored"), std::string::npos) << said();
+        password().setFocus();
+        c.keys(password());
+        apply().click();
+        EXPECT_EQ(stored("Scanner A (42)"), c.stored);
+        EXPECT_EQ(said(), c.says);
+        if (c.stored == "new") {
+            EXPECT_EQ(password().stringValue(), "new");
+        }
+    }
+}
+
+// The field follows the chosen device; a device coming leaves what the user typed.
+TEST_F(Pane, EachDeviceShowsItsOwnPasswordState) {
+    keychain_.addGenericPassword("Scanner A (42)", kMRVScanPasswordAccount, "pw1");
+    pane_->usbDeviceAdded(usbDevice("Scanner A", 42));
+    pane_->findNetDevice(netDevice("KORVALEN Office"));
+    const QString marker = password().text();
+    choose(1);
+    EXPECT_EQ(password().stringValue(), "");
+    EXPECT_EQ(said(), "No password is stored for this scanner.");
+    apply().click();
+    EXPECT_EQ(said(), "Nothing was changed: no password was typed.");
+    EXPECT_EQ(keychain_.itemCount(), 1u);
+
+    QTest::keyClicks(&password(), "typed");
+    pane_->usbDeviceAdded(usbDevice("Scanner B", 44));  // refills, keeps the selection
+    EXPECT_EQ(password().stringValue(), "typed");
+    choose(0);
+    EXPECT_EQ(password().text(), marker);
+    apply().click();
+    EXPECT_EQ(stored("Scanner A (42)"), "pw1");
+    EXPECT_EQ(stored("KORVALEN Office"), std::nullopt);
 }
 
 TEST_F(Pane, AKeychainThatFailsIsReportedOnTheWindowAndNothingIsKeptElsewhere) {

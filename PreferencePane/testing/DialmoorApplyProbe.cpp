@@ -1,6 +1,7 @@
 // The pane's Apply against the session's real keychain, for the keychain tests: the pane is made
-// headless from its bundle, one device is reported to it, the password read from standard input
-// is typed and Apply pressed. Each alert shown is printed as "alert: <message>".
+// headless from its bundle, one device is reported to it, the field is erased as a user would,
+// the password read from standard input is typed and Apply pressed. Each alert shown is printed
+// as "alert: <message>".
 //
 //   dialmoor-apply-probe BUNDLE (--usb NAME LOCATION | --net NAME) < password
 #include <QApplication>
@@ -52,6 +53,9 @@ int apply(const std::string& bundle, const comKorvalenNdLoomfieldScannerMRVDevic
     auto* field = view->findChild<platform::ui::TextField*>("passwordField");
     auto* button = view->findChild<QPushButton*>("_applyBtn");
     if (field == nullptr || button == nullptr) return 1;
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, QString::fromStdString(password));
     button->click();
     for (const auto& alert : user.shownAlerts()) std::printf("alert: %s\n", alert.message.c_str());

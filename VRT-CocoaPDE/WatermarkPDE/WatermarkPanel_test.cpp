@@ -121,6 +121,22 @@ TEST_F(WatermarkPanelTest, HelpOpensThePageThePPDNames) {
     EXPECT_TRUE(opened[0].ends_with("/Contents/Resources/Help/WatermarkMain_WM.htm")) << opened[0];
 }
 
+// Without a program to show the page, the help button says so instead of doing nothing.
+TEST_F(WatermarkPanelTest, HelpWithoutAViewerSaysSo) {
+    platform::workspace::Workspace noViewer("/no/such/opener", [](auto&, auto&) { return false; });
+    platform::workspace::Workspace::setSharedWorkspaceForTesting(&noViewer);
+    PDEPanel* panel = panelFor("Default01-WM");
+    ASSERT_TRUE(panel->restoreValuesAndReturnError(nullptr));
+    platform::ui::testing::ScriptedUser user;
+    user.answerNextAlertWithButton("OK");
+    panel->shouldShowHelp();
+    platform::workspace::Workspace::setSharedWorkspaceForTesting(nullptr);
+    ASSERT_EQ(user.shownAlerts().size(), 1u);
+    EXPECT_EQ(user.shownAlerts()[0].message, "The help page could not be opened.");
+    EXPECT_NE(user.shownAlerts()[0].informativeText.find("/no/such/opener"), std::string::npos)
+        << user.shownAlerts()[0].informativeText;
+}
+
 TEST_F(WatermarkPanelTest, SummaryShowsTheChoiceOnlyWithAWatermark) {
     storeWatermarks(2);
     PDEPanel* panel = panelFor("Default01-WM");

@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/paths/InstallPaths.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/ui/window/Alert.h"
 #include "platform/workspace/Workspace.h"
 
 namespace platform::help {
@@ -111,6 +114,22 @@ OSStatus AHRegisterHelpBookWithURL(const std::string& bundleFolder) {
     }
 }
 
+namespace {
+
+// A help button whose page cannot be shown says so, rather than doing nothing.
+void tellNoViewer(const std::string& opener) {
+    std::fprintf(stderr, "help: no program to show help pages could be started (%s)\n",
+                 opener.c_str());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    ui::Alert alert;
+    alert.setAlertStyle(ui::AlertStyle::Warning);
+    alert.setMessageText("The help page could not be opened.");
+    alert.setInformativeText("No program to show help pages could be started (" + opener + ").");
+    alert.runModal();
+}
+
+}  // namespace
+
 OSStatus AHGotoPage(const std::string& bookName, const std::string& page,
                     const std::optional<std::string>& anchor) {
     if (bookName.empty() || page.empty() || leavesFolder(page)) return kHelpParamErr;
@@ -119,9 +138,10 @@ OSStatus AHGotoPage(const std::string& bookName, const std::string& page,
         if (!folder) return kHelpFileNotFound;
         const std::string path = *folder + "/" + page;
         if (!isFile(path)) return kHelpFileNotFound;
-        const bool opened =
-            workspace::Workspace::sharedWorkspace().openFile(path, anchor.value_or(""));
-        return opened ? kHelpNoError : kHelpFileNotFound;
+        const auto& viewer = workspace::Workspace::sharedWorkspace();
+        if (viewer.openFile(path, anchor.value_or(""))) return kHelpNoError;
+        tellNoViewer(viewer.opener());
+        return kHelpFileNotFound;
     } catch (...) {
         return kHelpFileNotFound;
     }

@@ -28,7 +28,8 @@ OSStatus AHRegisterHelpBookWithURL(const std::string& bundleFolder);
 
 // Opens `page` (a path inside the book's folder) of the registered book named `bookName`, at
 // the anchor when one is given. -50 for an empty name or page, or a page that leaves the book's
-// folder; -43 when no such book or page exists or the viewer cannot be started.
+// folder; -43 when no such book or page exists or the viewer cannot be started (which the user
+// is told in an alert, where the program has windows, and on standard error).
 OSStatus AHGotoPage(const std::string& bookName, const std::string& page,
                     const std::optional<std::string>& anchor);
 

@@ -231,8 +231,13 @@ PrintResult PrintDialog::runJob(const PrintRequest& request) {
             break;
         }
         case kPMDestinationPreview:
+            if (!std::filesystem::is_regular_file(request.document)) {
+                result.error = "there is no document at " + request.document;
+                return result;
+            }
             if (!workspace::Workspace::sharedWorkspace().openFile(request.document)) {
-                result.error = "cannot open " + request.document;
+                result.error = "no program to show it could be started (" +
+                               workspace::Workspace::sharedWorkspace().opener() + ")";
                 return result;
             }
             break;

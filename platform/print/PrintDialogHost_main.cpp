@@ -8,6 +8,8 @@
 // With --no-window the printer is opened and printed at once; otherwise the dialog window runs
 // (UI_SCRIPT drives it). A job given to the scheduler prints its id on standard output. Exit
 // status: 0 printed (or cancelled in the window), 1 failed or refused, 2 a bad command line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,29 @@ std::optional<CommandLine> parse(int argc, char** argv, std::string* why) {
     return line;
 }
 
+// The blank document the dialog writes when given none: removed when the run ends, unless a
+// preview handed it to a viewer, which reads it after the dialog has gone.
+class BlankDocumentOfRun {
+public:
+    BlankDocumentOfRun() = default;
+    BlankDocumentOfRun(const BlankDocumentOfRun&) = delete;
+    BlankDocumentOfRun& operator=(const BlankDocumentOfRun&) = delete;
+    ~BlankDocumentOfRun() {
+        if (!path_.empty() && !kept_) ::unlink(path_.c_str());
+    }
+    bool write() {
+        const auto written = writeBlankDocument();
+        if (written) path_ = *written;
+        return written.has_value();
+    }
+    const std::string& path() const { return path_; }
+    void keepForViewer() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
 std::optional<PMDestinationType> destinationNamed(const std::string& name) {
     if (name.empty() || name == "printer") return kPMDestinationPrinter;
     if (name == "file") return kPMDestinationFile;
@@ -141,11 +166,18 @@ int runDialog(const CommandLine& line) {
         ::setenv(platform::netstate::kNetworkStateFileVariable, line.value("--netstate").c_str(),
                  1);
     }
+    BlankDocumentOfRun blank;
     if (request.document.empty()) {
-        const auto blank = writeBlankDocument();
-        if (!blank) return usage("cannot write a blank document");
-        request.document = *blank;
+        if (!blank.write()) return usage("cannot write a blank document");
+        request.document = blank.path();
     }
+    const auto ended = [&](const PrintResult* result, PrintDialog& dialog) {
+        if (result != nullptr && result->outcome == PrintResult::Outcome::Done &&
+            dialog.session().destinationType() == kPMDestinationPreview) {
+            blank.keepForViewer();
+        }
+        return finish(result, dialog, line);
+    };
 
     // The application comes first: panels make their views on it.
     auto& application = platform::ui::Application::sharedApplication();
@@ -168,10 +200,10 @@ int runDialog(const CommandLine& line) {
         if (line.noWindow) {
             const PrintResult result = dialog.print(request);
             dialog.close();
-            status = finish(&result, dialog, line);
+            status = ended(&result, dialog);
         } else {
             PrintDialogWindow window(dialog, request, [&](const PrintResult* result) {
-                status = finish(result, dialog, line);
+                status = ended(result, dialog);
                 application.terminate();
             });
             window.show();

@@ -218,7 +218,9 @@ void PrintDialogWindow::printTo(PMDestinationType destination) {
     }
     if (result.outcome == PrintResult::Outcome::Failed) {
         ui::Alert alert;
-        alert.setMessageText("The document could not be printed.");
+        alert.setMessageText(destination == kPMDestinationPreview
+                                 ? "The document could not be previewed."
+                                 : "The document could not be printed.");
         alert.setInformativeText(result.error);
         alert.runModal();
         return;

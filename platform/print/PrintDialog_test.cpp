@@ -11,6 +11,7 @@
 
 #include "platform/print/testing/PrintTestSupport.h"
 #include "platform/ui/window/Layout.h"
+#include "platform/workspace/Workspace.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -216,6 +217,30 @@ TEST_F(PrintDialogTest, FileAndPreviewDestinationsDoNotSubmit) {
     dialog.setDestination(kPMDestinationPreview);
     EXPECT_EQ(dialog.print(request).outcome, PrintResult::Outcome::Done);
     ::unsetenv("MFP_FILE_OPENER");
+}
+
+// A preview that cannot be shown says why: no document, or no program to show it.
+TEST_F(PrintDialogTest, APreviewThatCannotBeShownSaysWhy) {
+    PrintDialog dialog;
+    open(dialog);
+    workspace::Workspace noOpener("/no/such/opener", [](auto&, auto&) { return false; });
+    workspace::Workspace::setSharedWorkspaceForTesting(&noOpener);
+    const std::string document = library_.folder() + "/doc.pdf";
+    std::ofstream(document) << "%PDF-1.4\n";
+    dialog.setDestination(kPMDestinationPreview);
+    struct Case {
+        std::string document;
+        const char* says;
+    };
+    for (const Case& c : {Case{document, "no program to show it could be started ("},
+                          Case{library_.folder() + "/gone.pdf", "there is no document at "}}) {
+        PrintRequest request;
+        request.document = c.document;
+        const PrintResult result = dialog.print(request);
+        EXPECT_EQ(result.outcome, PrintResult::Outcome::Failed);
+        EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    }
+    workspace::Workspace::setSharedWorkspaceForTesting(nullptr);
 }
 
 }  // namespace

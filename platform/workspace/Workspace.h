@@ -25,6 +25,8 @@ public:
     static void setSharedWorkspaceForTesting(Workspace* workspace);
 
     Workspace(std::string opener, Launcher launcher);
+    // The program it runs, for telling the user which one did not start.
+    const std::string& opener() const { return opener_; }
 
     // False for a path that does not exist or when the opener cannot be started.
     bool openFile(const std::string& path) const;

@@ -1,9 +1,11 @@
 // What a person sees, for tests that drive a program with real X input: with UI_PROBE=FILE the
-// program rewrites FILE every few milliseconds with its shown windows, their controls, rows and
-// menu items and where they are on the screen. It only looks: input comes from the X server.
+// program rewrites FILE every few milliseconds with its shown windows, their controls (with
+// their tags), rows and menu items and where they are on the screen. It only looks: input
+// comes from the X server.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 
 #include "platform/ui/window/Application.h"
+#include "platform/ui/window/Layout.h"
 
 namespace platform::ui::testing {
 
@@ -25,6 +28,8 @@ namespace {
 
 constexpr int kProbeIntervalMs = 50;
 constexpr int kMaxRows = 200;
+// Set by setTag: a control of a panel is found by its tag.
+constexpr char kTagProperty[] = "mfpTag";
 
 QJsonArray screenRect(const QWidget& widget, const QRect& local) {
     const QPoint origin = widget.mapToGlobal(local.topLeft());
@@ -35,6 +40,7 @@ QString shownText(const QWidget& widget) {
     if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text();
     if (auto* field = qobject_cast<const QLineEdit*>(&widget)) return field->text();
     if (auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
+    if (auto* popup = qobject_cast<const QComboBox*>(&widget)) return popup->currentText();
     return {};
 }
 
@@ -84,6 +90,7 @@ QJsonObject describeControl(const QWidget& widget) {
         control["rows"] = rowsOf(*view);
     }
     if (qobject_cast<const QMenuBar*>(&widget) != nullptr) control["items"] = actionsOf(widget);
+    if (widget.property(kTagProperty).isValid()) control["tag"] = tagOf(widget);
     return control;
 }
 

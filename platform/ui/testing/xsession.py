@@ -88,6 +88,9 @@ class XSession:
         self.program_log = os.path.join(self.work, log_name)
         run_env = dict(self.env)
         run_env.update(env or {})
+        # What an earlier program showed is not this one's.
+        if os.path.exists(self.probe):
+            os.remove(self.probe)
         self.program = subprocess.Popen(argv, env=run_env, stdout=open(self.program_log, "w"),
                                         stderr=subprocess.STDOUT)
         return self.program
@@ -118,10 +121,13 @@ class XSession:
         return None
 
     def control(self, title, name):
-        """A control of the window by object name, accessible name or shown text."""
+        """A control of the window by object name, accessible name or shown text, or by its
+        tag as "#TAG"."""
         shown = self.window(title)
         if shown is None:
             return None
+        if name.startswith("#"):
+            return next((c for c in shown["controls"] if str(c.get("tag")) == name[1:]), None)
         for key in ("name", "accessible", "text"):
             for control in shown["controls"]:
                 if control[key] == name:
@@ -221,6 +227,27 @@ class XSession:
         self.step("open the menu \"%s\"" % menu_title)
         self._click_at(self.wait(heading, "the menu \"%s\"" % menu_title)["rect"])
         self.choose_menu_item(item_text)
+
+    def choose(self, title, popup, item):
+        """Opens a pop-up of the window with a click and clicks one of its items; nothing when
+        the pop-up already shows the item."""
+        if self.wait_control(title, popup).get("text") == item:
+            return
+        self.click(title, popup)
+
+        def row():
+            for shown in self.snapshot():
+                if shown["class"] != "QComboBoxPrivateContainer":
+                    continue
+                for control in shown["controls"]:
+                    for r in control.get("rows", []):
+                        if item in r["cells"]:
+                            return r
+            return None
+        self.step("choose \"%s\" of %s" % (item, popup))
+        self._click_at(self.wait(row, "the item \"%s\" of %s" % (item, popup))["rect"])
+        self.wait(lambda: (self.control(title, popup) or {}).get("text") == item,
+                  "%s to show \"%s\"" % (popup, item))
 
     def type(self, text):
         self.step("type \"%s\"" % text)

@@ -33,6 +33,16 @@ char gProgramName[] = "mfp";
 char* gDefaultArgv[] = {gProgramName, nullptr};
 char** gArgv = gDefaultArgv;
 
+// A window the program never placed opens over the window in front of it (a plug-in's set-up
+// window over the print dialog) rather than where the window manager puts new windows.
+void centreOnWindowInFront(QWidget& window) {
+    if (window.isVisible() || window.testAttribute(Qt::WA_Moved)) return;
+    QWidget* front = QApplication::activeWindow();
+    if (front == nullptr || front == &window) return;
+    if (!window.testAttribute(Qt::WA_Resized)) window.adjustSize();
+    window.move(front->geometry().center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
 std::vector<std::function<void(Application&)>>& launchHooks() {
     static std::vector<std::function<void(Application&)>> hooks;
     return hooks;
@@ -211,6 +221,7 @@ ModalResponse Application::runModalForWindow(QWidget& window) {
     window.installEventFilter(&closeFilter);
     const PanelKeys keys(window);
     window.setWindowModality(Qt::ApplicationModal);
+    centreOnWindowInFront(window);
     window.show();
     window.raise();
     writeScreenshot(window, "modal");
@@ -263,6 +274,7 @@ Application::ModalSession* Application::beginModalSessionForWindow(QWidget& wind
     session->keys = std::make_unique<PanelKeys>(window);
     modalSessions_.push_back(session);
     window.setWindowModality(Qt::ApplicationModal);
+    centreOnWindowInFront(window);
     window.show();
     window.raise();
     writeScreenshot(window, "modal");
