@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Job manager;
     kvdlib::KVD_KELAllocator allocator(manager);
     kvdlib::FmtLibKvd kvd(1, allocator);
-    if (kvd.initialize(4, 0xffff) != 0 || kvd.startFile(7, 0, "fuzz", 0) != 0) return 0;
+    if (kvd.initialize(1, 0xffff) != 0 || kvd.startFile(7, 0, "fuzz", 0) != 0) return 0;
     drain(kvd);
     int pageSize[2] = {0, 0}, offset[2] = {}, margin[2] = {}, dims[2] = {240, 120};
     float zoom[2] = {100.0f, 100.0f}, resolution[2] = {300.0f, 300.0f};
