@@ -166,7 +166,22 @@ void Job::waitForChange(std::unique_lock<std::recursive_mutex>& lock) {
     changed_.wait_for(lock, kPollInterval);
 }
 
-void Job::noteChange() { changed_.notify_all(); }
+void Job::noteChange() {
+    ++changes_;
+    changed_.notify_all();
+}
+
+std::uint64_t Job::changeCount() {
+    if (!mSipProcess) return 0;
+    std::lock_guard lock(mSipProcess->monitorLock());
+    return changes_;
+}
+
+void Job::waitForChangeAfter(std::uint64_t seen, std::chrono::steady_clock::duration limit) {
+    if (!mSipProcess) return;
+    std::unique_lock lock(mSipProcess->monitorLock());
+    changed_.wait_for(lock, limit, [&] { return changes_ != seen; });
+}
 
 void Job::writeRotationFile(const std::uint8_t* data, std::uint64_t length) {
     std::lock_guard lock(mSipProcess->monitorLock());
@@ -302,6 +317,7 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
     // Taking the output leaves the queue without storage; room for a band saves regrowing.
     if (finishSipProcessData.capacity() == 0) finishSipProcessData.reserve(kOutputQueueReserve);
     finishSipProcessData.insert(finishSipProcessData.end(), data, data + length);
+    noteChange();
     return true;
 }
 
