@@ -166,7 +166,22 @@ void Job::waitForChange(std::unique_lock<std::recursive_mutex>& lock) {
     changed_.wait_for(lock, kPollInterval);
 }
 
-void Job::noteChange() { changed_.notify_all(); }
+void Job::noteChange() {
+    ++changes_;
+    changed_.notify_all();
+}
+
+std::uint64_t Job::changeCount() {
+    if (!mSipProcess) return 0;
+    std::lock_guard lock(mSipProcess->monitorLock());
+    return changes_;
+}
+
+void Job::waitForChangeAfter(std::uint64_t seen, std::chrono::steady_clock::duration limit) {
+    if (!mSipProcess) return;
+    std::unique_lock lock(mSipProcess->monitorLock());
+    changed_.wait_for(lock, limit, [&] { return changes_ != seen; });
+}
 
 void Job::writeRotationFile(const std::uint8_t* data, std::uint64_t length) {
     std::lock_guard lock(mSipProcess->monitorLock());
@@ -312,6 +327,7 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
             needed, std::min<std::uint64_t>(2 * finishSipProcessData.capacity(), untaken)));
     }
     finishSipProcessData.insert(finishSipProcessData.end(), data, data + length);
+    noteChange();
     return true;
 }
 

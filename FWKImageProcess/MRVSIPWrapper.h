@@ -3,6 +3,7 @@
 // its own thread, and takes processed rows out (or lets the pipeline write a file).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,11 @@ public:
     // All finished output collected so far (memory output only), or none.
     std::optional<std::vector<std::uint8_t>> getDataOutFromSIP();
     bool isSIPProcessDone();
+    // Counts the job's changes (rows handed out, the run's end, a failure): a caller reads the
+    // count, looks at the job, then waits for a change after it without missing one meanwhile.
+    std::uint64_t changeCount();
+    // Returns once the count differs from `seen`, or after `limit`.
+    void waitForChangeAfter(std::uint64_t seen, std::chrono::steady_clock::duration limit);
     double getProgressValue();
     std::int16_t hasError();
     void setHasError(std::int16_t code);
@@ -116,4 +122,5 @@ private:
     bool runEnded_ = false;
     // Wakes the waits of the other thread when the queue or a flag changes (under the lock).
     std::condition_variable_any changed_;
+    std::uint64_t changes_ = 0;  // under the monitor lock
 };

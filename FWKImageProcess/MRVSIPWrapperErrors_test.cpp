@@ -309,6 +309,17 @@ TEST(JobCancelTest, CancelMidRunReturnsWithTheRunStopped) {
     EXPECT_EQ(job.waitingForSipProcessDataSize(), 0u);
 }
 
+// The fault: the close-down slept 50 ms before it looked whether a run was busy, so every
+// page's end waited that long although nothing ran.
+TEST(JobCancelTest, ClosingJobsWithoutARunWaitsForNothing) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        Job job(pageParams(kWidth, kHeight, 1), {});
+        job.requestCancelSIP();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
 // Until its queued run has ended a file job is busy, even while the run waits for a worker.
 TEST(JobQueueTest, QueuedFileJobIsNotDoneBeforeItsRunEnds) {
     platform::dispatch::testing::HeldWorkers held(platform::dispatch::workerCount());

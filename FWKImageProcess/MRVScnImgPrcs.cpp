@@ -1,8 +1,6 @@
 #include "FWKImageProcess/MRVScnImgPrcs.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 #include "FWKImageProcess/MRVLIPManager.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
@@ -17,7 +15,6 @@ namespace {
 
 using RunManager = MRVLIPManager;
 
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr unsigned int kStatusErrorBit = 0x80000000u;
 
 }  // namespace
@@ -77,15 +74,8 @@ void MRVScnImgPrcs::markCancelled() {
 
 void MRVScnImgPrcs::requestCancelSIP() {
     markCancelled();
-    for (;;) {
-        bool busy = false;
-        {
-            std::lock_guard lock(monitor_);
-            busy = mSipProcessIsBusy;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-        if (!busy) return;
-    }
+    std::unique_lock lock(monitor_);
+    runEnded_.wait(lock, [this] { return !mSipProcessIsBusy; });
 }
 
 const kel::KEL_ColorType* MRVScnImgPrcs::colorTypeOfCode(std::int32_t code) {
@@ -267,6 +257,7 @@ void MRVScnImgPrcs::endRun(Run& run) {
     {
         std::lock_guard lock(monitor_);
         mSipProcessIsBusy = false;
+        runEnded_.notify_all();
     }
     run.manager.reset();
 }

@@ -4,6 +4,7 @@
 // the job's one lock.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,7 @@ private:
                     kel::KEL_InputStorage*& input, std::string& part);
 
     std::recursive_mutex monitor_;
+    std::condition_variable_any runEnded_;  // a run cleared mSipProcessIsBusy
     bool mUserRequestCancel = false;
     bool mSipProcessIsBusy = false;
     std::int16_t mHasError = 0;

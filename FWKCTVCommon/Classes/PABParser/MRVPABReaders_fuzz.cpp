@@ -3,8 +3,13 @@
 #include <cstdint>
 
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
+#include "platform/syslog/SystemLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Every malformed record logs an error line, which would go through syslog(3) to the
+    // console on every input.
+    static platform::DiscardingSystemLog discard;
+    platform::setSystemLogForTesting(&discard);
     const std::span<const std::uint8_t> bytes(data, size);
     comKorvalenNdLoomfieldScannerMRVAddressBookPAB client;
     {

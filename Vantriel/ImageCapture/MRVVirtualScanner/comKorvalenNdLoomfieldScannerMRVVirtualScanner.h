@@ -431,5 +431,5 @@ private:
     std::vector<std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScannedImage>> scannedImages_;
 
     Sleeper sleeper_;
-    std::mutex lock_;  // the object lock: busy flag, button flags, engine creation
+    std::mutex lock_;  // the object lock: busy flag and button flags
 };

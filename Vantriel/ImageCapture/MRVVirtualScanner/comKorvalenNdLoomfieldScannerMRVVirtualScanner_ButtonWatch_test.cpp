@@ -2,6 +2,7 @@
 // loop once, for the pressing scanner only; busy devices drop presses; closing never hangs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 #include "Vantriel/testing/RecordingScanToPCController.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
@@ -265,6 +267,42 @@ TEST_F(ScanButtonWatchTest, CloseWithoutAPressReturnsAtOnceAndOtherScannersGoOn)
     b_.front.pressScanButton();
     ASSERT_TRUE(runMainLoopUntil([&] { return closedWindows(factory_, 1); }, 10s));
     EXPECT_EQ(factory_.made()[0].scanner, b.get());
+}
+
+// The fault: the scanner's lock was held through the engine's open, up to 11 pauses of 1.5 s
+// while another client holds the device, so the main thread (which serves every scanner)
+// stalled on its first query of that scanner. Without a watch loop, so that only the client
+// outside holds the device.
+TEST_F(ScanButtonWatchTest, OpenRetriesOfOneScannerStallNeitherItsQueriesNorOtherScanners) {
+    ASSERT_TRUE(bundle_.addPropertyList("ScannerProperties", scannerProperties(false)));
+    auto a = VirtualScanner::initUSB_WithLocationID_withModelName(kLocationA, kModel);
+    auto b = VirtualScanner::initUSB_WithLocationID_withModelName(kLocationB, kModel);
+    ASSERT_TRUE(a && b);
+    std::atomic<bool> heldElsewhere{true};
+    a_.device->openHook = [&](bool) {
+        return heldElsewhere ? platform::usb::kIOReturnExclusiveAccess
+                             : platform::usb::kIOReturnSuccess;
+    };
+    const int attemptsBefore = a_.device->openAttempts();
+    bool opened = false;
+    std::thread opener([&] { opened = a->GetScanExecuteObject()->getConnectionStatus(); });
+    const bool retrying =
+        eventually([&] { return a_.device->openAttempts() >= attemptsBefore + 2; });
+
+    const auto start = std::chrono::steady_clock::now();
+    const bool busy = a->scanBusyCommunication();
+    const bool pressed = a->bThread_ScanToPC_ReqScan();
+    b.reset();
+    const auto waited = std::chrono::steady_clock::now() - start;
+
+    heldElsewhere = false;
+    opener.join();
+    EXPECT_TRUE(retrying);
+    EXPECT_LT(waited, 500ms);
+    EXPECT_FALSE(busy);
+    EXPECT_FALSE(pressed);
+    EXPECT_FALSE(b_.device->isOpen());
+    EXPECT_TRUE(opened);  // the next attempt after the other client let go
 }
 
 TEST_F(ScanButtonWatchTest, CloseWhileThePressIsHandedOverOpensNothing) {

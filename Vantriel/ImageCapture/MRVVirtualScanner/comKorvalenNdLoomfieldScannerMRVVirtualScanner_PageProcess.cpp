@@ -3,8 +3,8 @@
 // goes to the host; a JPEG page is collected whole, decoded by the device JPEG decoder and
 // run through its job on this thread. At the end of a page the job is drained and closed.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
@@ -23,9 +23,8 @@ namespace {
 
 constexpr OSErr kPageFailed = -9903;
 constexpr OSErr kJobFailed = -9912;
-constexpr std::chrono::duration<double> kJobPoll{0.05};
-constexpr std::chrono::duration<double> kJobStep{0.005};
-constexpr std::uint32_t kStepsPerHostPoll = static_cast<std::uint32_t>(kJobPoll / kJobStep + 0.5);
+// The host is asked whether it cancelled at this period while a page ends.
+constexpr std::chrono::milliseconds kJobPoll{50};
 constexpr std::uint64_t kJpegSlack = 0x100000;
 
 }  // namespace
@@ -246,7 +245,9 @@ bool VirtualScanner::sipSendFinishData(const std::vector<std::uint8_t>& data) {
 void VirtualScanner::finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCancel) {
     if (!sipWrap_) return;
     sipWrap_->informDeviceReach_STATUS_IMAGE_END();
-    for (std::uint32_t steps = 0;;) {
+    auto hostAsked = std::chrono::steady_clock::now();
+    for (;;) {
+        const std::uint64_t seen = sipWrap_->changeCount();
         const bool done = sipWrap_->isSIPProcessDone();
         if (auto rows = sipWrap_->getDataOutFromSIP(); rows && !rows->empty()) sendDataOut(*rows);
         if (done) {
@@ -269,12 +270,12 @@ void VirtualScanner::finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCance
             convertDumpFiles();
             return;
         }
-        // The job is asked again after a short step; the host every kJobPoll.
-        if (sleeper_)
-            sleeper_(kJobStep);
-        else
-            std::this_thread::sleep_for(kJobStep);
-        if (++steps % kStepsPerHostPoll == 0 && CheckUserRequestCancel()) {
+        // The job is asked again at its next change, the host every kJobPoll.
+        sipWrap_->waitForChangeAfter(seen, kJobPoll);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - hostAsked < kJobPoll) continue;
+        hostAsked = now;
+        if (CheckUserRequestCancel()) {
             userRequestCancel_ = true;
             return;
         }

@@ -310,7 +310,8 @@ VirtualScanner::GetScanExecuteObject() {
     record.isUseBF_X = isUseBF_X_;
     record.isUseConnMthdZU = isUseConnMthdZU_;
     record.isUseH1Encd = 0;
-    std::lock_guard lock(lock_);
+    // Made outside the object lock: a USB open retries for up to 16 s while another client
+    // holds the device, and the device itself arbitrates between two openers.
     return std::make_unique<comKorvalenNdLoomfieldScannerMRVScanExecute>(record);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,9 @@ TEST_F(ScanRequestTest, ColourRawScanOverUsbDeliversTheImageAreaInBands) {
     auto bands = std::make_unique<BandLibraryRoot>();
     auto s = scanner();
     ASSERT_TRUE(s);
+    // The page's end waits on its job's changes: it sleeps in no polling steps.
+    int sleeps = 0;
+    s->setSleeperForTesting([&](std::chrono::duration<double>) { ++sleeps; });
     PlistValue a = area();
     a.set("progressNotificationWithScanData", PlistValue::boolean(true));
     a.set("progressNotificationWithScanDataMaxBandSize", num(10000));  // 11 rows of 900 bytes
@@ -29,6 +33,7 @@ TEST_F(ScanRequestTest, ColourRawScanOverUsbDeliversTheImageAreaInBands) {
     bands.reset();
 
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(sleeps, 0);
     EXPECT_EQ(s->GetCurrentScanParams().imageComposition, 5);  // colour raw over USB
     EXPECT_EQ(s->uiScanReqInforParam().width, 300u);
     EXPECT_EQ(s->uiScanReqInforParam().height, 150u);
@@ -201,10 +206,10 @@ TEST_F(ScanRequestTest, ASecondStartIsRefusedWhileTheFirstGoesOn) {
     EXPECT_EQ(second, -36);
     const auto sent = types(host_.notifications());
     // The refused start's error and cancel notices, then the first scan's page and scan end.
-    EXPECT_EQ(sent, (std::vector<std::string>{kICANotificationTypeDeviceStatusError,
-                                              kICANotificationTypeTransactionCanceled,
-                                              kICANotificationTypeScannerPageDone,
-                                              kICANotificationTypeScannerScanDone}));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{
+                  kICANotificationTypeDeviceStatusError, kICANotificationTypeTransactionCanceled,
+                  kICANotificationTypeScannerPageDone, kICANotificationTypeScannerScanDone}));
     EXPECT_FALSE(s->scanBusyCommunication());
 }
 

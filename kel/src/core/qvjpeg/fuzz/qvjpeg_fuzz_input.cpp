@@ -10,8 +10,8 @@ namespace qvjpeg_fuzz {
 namespace {
 
 // Small budgets keep every input quick: a decoder that needs more gets a failed allocation.
-constexpr std::uint64_t kMemoryBudget = 8u << 20;
-constexpr std::uint64_t kSampleBudget = 1u << 22;
+constexpr std::uint64_t kMemoryBudget = 1u << 20;
+constexpr std::uint64_t kSampleBudget = 1u << 18;
 
 void* limited_alloc(void*, std::uint64_t size) {
     return size <= kMemoryBudget ? std::malloc(size) : nullptr;

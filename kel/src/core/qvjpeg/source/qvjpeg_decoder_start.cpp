@@ -93,7 +93,8 @@ int decode_next_row(qvjpeg_info* info) {
 // Frames a lossless decoder cannot run, refused before anything is allocated.
 int check_lossless(const qvjpeg_info* info) {
     if (info->channels > 4 || info->channels == 2) return kUnsupported;
-    if (info->scale_denom != 1 || rgb_from_ycc(info)) return kInvalid;
+    // The lossless drivers write every channel at full size into the caller's line.
+    if (info->scale_denom != 1 || info->gray_extraction || rgb_from_ycc(info)) return kInvalid;
     // The first sample of a row is predicted by 2^(P - Pt - 1).
     if (point_transform(info) >= static_cast<int>(info->bits_stored)) return kMalformed;
     return kOk;

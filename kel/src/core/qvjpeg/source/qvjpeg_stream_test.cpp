@@ -187,9 +187,12 @@ TEST(WriterTest, AppSegmentLimitsAndStates) {
     EXPECT_EQ(qvjpegenc_set_app_marker(info, &app), -9997);
     ASSERT_EQ(qvjpegenc_init(info, 8, 8, 1, 8, 0x111111, 50), 1);
     EXPECT_EQ(qvjpegenc_set_app_marker(info, nullptr), -2);
+    // An empty segment needs no data.
+    const qvjpeg_app_marker empty{0xE3, 0, nullptr};
+    ASSERT_EQ(qvjpegenc_set_app_marker(info, &empty), 1);
     EXPECT_EQ(qvjpegenc_set_jfif_attributes(info, 0, 300), -2);
     EXPECT_EQ(qvjpegenc_set_g3fax_attributes(info, 0x10000), -2);
-    for (int i = 0; i < 128; ++i) ASSERT_EQ(qvjpegenc_set_app_marker(info, &app), 1);
+    for (int i = 1; i < 128; ++i) ASSERT_EQ(qvjpegenc_set_app_marker(info, &app), 1);
     EXPECT_EQ(qvjpegenc_set_app_marker(info, &app), 0);
     ASSERT_EQ(qvjpegenc_start(info, nullptr, nullptr), 1);
     int segments = 0;

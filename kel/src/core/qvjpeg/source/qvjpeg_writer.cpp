@@ -283,7 +283,7 @@ int qvjpegenc_set_app_marker(qvjpeg_info* info, const qvjpeg_app_marker* entry) 
     if (info->n_app_markers >= kQvjpegMaxAppMarkers) return 0;
     auto* copy = static_cast<std::uint8_t*>(qvjpeg_malloc(info, entry->length ? entry->length : 1));
     if (!copy) return qvjpeg::kNoMemory;
-    std::memcpy(copy, entry->data, entry->length);
+    if (entry->length > 0) std::memcpy(copy, entry->data, entry->length);
     info->app_markers[info->n_app_markers++] = {entry->marker, entry->length, copy};
     return qvjpeg::kOk;
 }

@@ -22,14 +22,24 @@ void drain(kvdlib::FmtLibKvd& kvd) {
     }
 }
 
+// One writer for the process, set up once as a host sets it up for its documents: the set-up
+// allocates and clears several hundred kilobytes, many times what one input's page costs.
+kvdlib::FmtLibKvd* writer() {
+    static Job manager;
+    static kvdlib::KVD_KELAllocator allocator(manager);
+    static kvdlib::FmtLibKvd kvd(1, allocator);
+    static const bool ready = kvd.initialize(4, 0xffff) == 0;
+    return ready ? &kvd : nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
-    Job manager;
-    kvdlib::KVD_KELAllocator allocator(manager);
-    kvdlib::FmtLibKvd kvd(1, allocator);
-    if (kvd.initialize(4, 0xffff) != 0 || kvd.startFile(7, 0, "fuzz", 0) != 0) return 0;
+    if (size < 1 || writer() == nullptr) return 0;
+    kvdlib::FmtLibKvd& kvd = *writer();
+    // Whatever the last input left open is dropped, as a host's next document drops it.
+    kvd.cancel();
+    if (kvd.startFile(7, 0, "fuzz", 0) != 0) return 0;
     drain(kvd);
     int pageSize[2] = {0, 0}, offset[2] = {}, margin[2] = {}, dims[2] = {240, 120};
     float zoom[2] = {100.0f, 100.0f}, resolution[2] = {300.0f, 300.0f};
