@@ -195,12 +195,68 @@ def broken_jpegs():
     return failures
 
 
+def chroma_edges_ppm(name):
+    """Mid-range colours (no clipping after decoding) with chroma edges inside the blocks."""
+    y, x = numpy.mgrid[0:77, 0:101]
+    rgb = numpy.stack([60 + x * 1.2, 70 + y * 1.5, 110 + 40 * numpy.sin(x / 7.0)], -1)
+    rgb[((x - 13) // 11 + (y - 5) // 9) % 2 == 0] = (190, 70, 150)
+    rgb[(x >= 45) & (x < 71) & (y >= 30) & (y < 60)] = (60, 170, 80)
+    file_name = path(name)
+    Image.fromarray(rgb.astype(numpy.uint8)).save(file_name)
+    return file_name
+
+
+def ycbcr_to_rgb(ycc):
+    y, cb, cr = (ycc[..., i].astype(float) - (0, 128, 128)[i] for i in range(3))
+    return numpy.stack([y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb], -1)
+
+
+def scaled_jpeg_decode():
+    """jfif-read at 1/2, 1/4 and 1/8 is the box mean of djpeg's full-size decode. djpeg -scale
+    is compared only where it keeps the chroma resolution (4:4:4, 4:2:0): for chroma sampled
+    across only it uses a smaller inverse DCT on chroma than on luma and widens the result,
+    which is 55-80 off its own full-size decode at chroma edges."""
+    source = chroma_edges_ppm("scaled.ppm")
+    failures = []
+    for sampling in ("1x1", "2x1", "2x2", "4x1"):
+        jpg = path("scaled_%s.jpg" % sampling)
+        subprocess.run(["cjpeg", "-sample", sampling, "-quality", "95", "-outfile", jpg, source],
+                       check=True)
+        full = path("scaled_%s_djpeg_1.ppm" % sampling)
+        subprocess.run(["djpeg", "-nosmooth", "-dct", "int", "-outfile", full, jpg], check=True)
+        whole = samples(full)
+        for denom in (2, 4, 8):
+            ours = path("scaled_%s_%d.ppm" % (sampling, denom))
+            read = run([KEL_IMAGE, "jfif-read", jpg, ours, "--ratio", str(256 // denom)])
+            if read.returncode != 0:
+                failures.append("%s at 1/%d: jfif-read failed %s" % (sampling, denom,
+                                                                     read.stderr))
+                continue
+            mine = ycbcr_to_rgb(samples(ours))
+            h, w = whole.shape[0] // denom, whole.shape[1] // denom
+            refs = {"box mean of djpeg": whole[:h * denom, :w * denom].reshape(
+                h, denom, w, denom, 3).mean(axis=(1, 3))}
+            if sampling in ("1x1", "2x2"):
+                scaled = path("scaled_%s_djpeg_%d.ppm" % (sampling, denom))
+                subprocess.run(["djpeg", "-nosmooth", "-dct", "int", "-scale", "1/%d" % denom,
+                                "-outfile", scaled, jpg], check=True)
+                refs["djpeg -scale"] = samples(scaled)[:h, :w]
+            for ref_name, ref in refs.items():
+                error = abs(mine[:h, :w] - ref)
+                psnr = 10 * numpy.log10(255 ** 2 / max(float((error ** 2).mean()), 1e-9))
+                if error.max() > 6 or psnr < 40:
+                    failures.append("%s at 1/%d: %.0f off the %s (PSNR %.1f dB)" % (
+                        sampling, denom, error.max(), ref_name, psnr))
+    return failures
+
+
 # name, outside tools it needs, check
 ROWS = [
     ("mmr_empty_runs", ["tifftopnm"], mmr_empty_runs),
     ("pnm_maxval", ["djpeg", "tifftopnm"], pnm_maxval),
     ("jpeg_density", ["convert", "pdfinfo"], jpeg_density),
     ("broken_jpegs", ["cjpeg", "djpeg"], broken_jpegs),
+    ("scaled_jpeg_decode", ["cjpeg", "djpeg"], scaled_jpeg_decode),
 ]
 
 
