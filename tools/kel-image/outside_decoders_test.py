@@ -195,15 +195,21 @@ def broken_jpegs():
     return failures
 
 
-def chroma_edges_ppm(name):
-    """Mid-range colours (no clipping after decoding) with chroma edges inside the blocks."""
+def colour_ppm(name, chroma_edges):
+    """Mid-range colour gradients (no clipping after decoding), with chroma edges inside the
+    blocks if asked."""
     y, x = numpy.mgrid[0:77, 0:101]
     rgb = numpy.stack([60 + x * 1.2, 70 + y * 1.5, 110 + 40 * numpy.sin(x / 7.0)], -1)
-    rgb[((x - 13) // 11 + (y - 5) // 9) % 2 == 0] = (190, 70, 150)
-    rgb[(x >= 45) & (x < 71) & (y >= 30) & (y < 60)] = (60, 170, 80)
+    if chroma_edges:
+        rgb[((x - 13) // 11 + (y - 5) // 9) % 2 == 0] = (190, 70, 150)
+        rgb[(x >= 45) & (x < 71) & (y >= 30) & (y < 60)] = (60, 170, 80)
     file_name = path(name)
     Image.fromarray(rgb.astype(numpy.uint8)).save(file_name)
     return file_name
+
+
+def psnr(a, b):
+    return 10 * numpy.log10(255 ** 2 / max(float(((a - b) ** 2).mean()), 1e-9))
 
 
 def ycbcr_to_rgb(ycc):
@@ -216,7 +222,7 @@ def scaled_jpeg_decode():
     is compared only where it keeps the chroma resolution (4:4:4, 4:2:0): for chroma sampled
     across only it uses a smaller inverse DCT on chroma than on luma and widens the result,
     which is 55-80 off its own full-size decode at chroma edges."""
-    source = chroma_edges_ppm("scaled.ppm")
+    source = colour_ppm("scaled.ppm", True)
     failures = []
     for sampling in ("1x1", "2x1", "2x2", "4x1"):
         jpg = path("scaled_%s.jpg" % sampling)
@@ -242,13 +248,35 @@ def scaled_jpeg_decode():
                                 "-outfile", scaled, jpg], check=True)
                 refs["djpeg -scale"] = samples(scaled)[:h, :w]
             for ref_name, ref in refs.items():
-                error = abs(mine[:h, :w] - ref)
-                psnr = 10 * numpy.log10(255 ** 2 / max(float((error ** 2).mean()), 1e-9))
-                if error.max() > 6 or psnr < 40:
+                worst, got = abs(mine[:h, :w] - ref).max(), psnr(mine[:h, :w], ref)
+                if worst > 6 or got < 40:
                     failures.append("%s at 1/%d: %.0f off the %s (PSNR %.1f dB)" % (
-                        sampling, denom, error.max(), ref_name, psnr))
+                        sampling, denom, worst, ref_name, got))
     return failures
 
+
+def ojpeg_colour_pages():
+    """An old-style JPEG colour page reads in libtiff (tiff2rgba) as the picture, and tiffinfo
+    takes its tags as they are, with no photometric or subsampling warning. (tiffcp copies no
+    subsampled YCbCr page that is not new-style JPEG.)"""
+    source = colour_ppm("ojpeg.ppm", False)
+    tif, rgba = path("ojpeg.tif"), path("ojpeg_rgba.tif")
+    written = run([KEL_TIFF, "write", tif, source, "--compression", "ojpeg"], text=True)
+    if written.returncode != 0:
+        return ["kel-tiff write failed %s" % written.stderr]
+    failures = []
+    info = run(["tiffinfo", tif], text=True)
+    if info.returncode != 0 or "Photometric Interpretation: YCbCr" not in info.stdout or \
+            "assum" in info.stderr:
+        failures.append("tiffinfo: %s %s" % (re.findall(r"Photometric.*", info.stdout),
+                                             info.stderr))
+    converted = run(["tiff2rgba", tif, rgba], text=True)
+    if converted.returncode != 0:
+        return failures + ["tiff2rgba failed %s" % converted.stderr]
+    got = psnr(samples(rgba)[..., :3], samples(source))
+    if got < 30:
+        failures.append("tiff2rgba: PSNR %.1f dB against the picture" % got)
+    return failures
 
 # name, outside tools it needs, check
 ROWS = [
@@ -257,6 +285,7 @@ ROWS = [
     ("jpeg_density", ["convert", "pdfinfo"], jpeg_density),
     ("broken_jpegs", ["cjpeg", "djpeg"], broken_jpegs),
     ("scaled_jpeg_decode", ["cjpeg", "djpeg"], scaled_jpeg_decode),
+    ("ojpeg_colour_pages", ["tiffinfo", "tiff2rgba"], ojpeg_colour_pages),
 ]
 
 
