@@ -17,24 +17,6 @@ namespace {
 
 constexpr platform::ui::ModalResponse kFirstButton = 1000;
 
-// Every record of one kind numbered 1 to the kind's highest number, and no more records than
-// that: a set that breaks this would come back renumbered or cut.
-template <class Record>
-bool fitsItsNumbers(const Datas::List<Record>& list) {
-    const std::int32_t max = Record::classKind().maxNumber();
-    if (list.size() > static_cast<std::size_t>(max)) return false;
-    for (const auto& record : list) {
-        if (!record || record->number() < 1 || record->number() > max) return false;
-    }
-    return true;
-}
-
-bool restorableAsNumbered(const Datas& data) {
-    return fitsItsNumbers(data.deviceFaxAddrs()) && fitsItsNumbers(data.deviceFaxGroups()) &&
-           fitsItsNumbers(data.deviceEmailAddrs()) && fitsItsNumbers(data.deviceEmailGroups()) &&
-           fitsItsNumbers(data.deviceServerAddrs());
-}
-
 }  // namespace
 
 void MRVAddressDocument::showFilePanel(
@@ -123,7 +105,6 @@ const char* MRVAddressDocument::restoreFromBackupFile(const std::string& path) {
     std::uint32_t status =
         facade.Lstk_Restore_outRecordData_withFlag_inPassword_connectingDeviceInfo(
             path, &data, 0, &password, connectingDeviceInfor_.get());
-    if (status == 0 && !restorableAsNumbered(data)) status = kMRVBackupFormatError;
     if (status == kMRVBackupFormatError) return "IDS_ERRMSG_FILE_BROKEN";
     if (status != 0) return "IDS_ERRMSG_FILE_READERROR";
     forEachMainWindow(

@@ -136,10 +136,19 @@ TEST_F(BackupRestore, SetsThatCannotKeepTheirNumbersAndDamagedFilesChangeNothing
             "fax\t" + std::to_string(number) + "\tN" + std::to_string(number) + "\t0311\t0\t0\n";
     }
     const std::string before = shownListing();
-    const std::string overLimitFile = backupOf(overLimit);
-    restore(overLimitFile);
-    EXPECT_EQ(lastAlert(), text("IDS_ERRMSG_FILE_BROKEN")) << "over the kind's limit";
-    EXPECT_EQ(shownListing(), before);
+    const struct {
+        const char* what;
+        std::string listing;
+    } refused[] = {
+        {"over the kind's limit", overLimit},
+        {"one number twice", "fax\t4\tAnn\t0311\t0\t0\nfax\t4\tBob\t0312\t0\t0\n"},
+        {"number 0", "fax\t0\tAnn\t0311\t0\t0\n"},
+    };
+    for (const auto& c : refused) {
+        restore(backupOf(c.listing));
+        EXPECT_EQ(lastAlert(), text("IDS_ERRMSG_FILE_BROKEN")) << c.what;
+        EXPECT_EQ(shownListing(), before) << c.what;
+    }
 
     const std::string good = backupOf("fax\t1\tAnn\t0311\t0\t0\n");
     const auto size = fs::file_size(good);

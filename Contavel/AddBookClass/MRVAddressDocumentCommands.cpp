@@ -116,7 +116,9 @@ bool MRVAddressDocument::pasteRecordsFromArchive_drop_andType(std::span<const st
     const auto records = dataController_->pasteRecordsFromArchive_drop_andType(archive, drop, mask);
     // Data that is no record list is nothing to paste, not an overflow.
     if (!records) return false;
-    if (addRecordsFromArray_renumber_rename(&*records, true, true)) {
+    // An archive from another program may hold a group the device cannot take whole.
+    if (dataController_->groupsWithinMemberLimits(*records) &&
+        addRecordsFromArray_renumber_rename(&*records, true, true)) {
         forEachMainWindow(
             [&](MRVMainWindowController& w) { w.selectAndScrollToRecords(*records); });
         return true;

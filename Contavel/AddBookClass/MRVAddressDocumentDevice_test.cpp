@@ -475,9 +475,9 @@ std::vector<std::string> myFaxNames(const std::string& path) {
     return names;
 }
 
-// The file changed by another program since the editor read it: the save merges with the
-// force flag, so the editor's PC-fax edits are written over the change.
-TEST_F(DeviceRoad, AFileChangedByAnotherProgramSinceTheReadFollowsTheUpdateRule) {
+// The file changed by another program since the editor read it: the save merges entry by
+// entry, so the other program's entry stays beside the editor's new one.
+TEST_F(DeviceRoad, AFileChangedByAnotherProgramSinceTheReadKeepsBothPrograms) {
     defaults().setInteger_forKey(2, "ConnectPrinterKey");
     open();
     writeMyFaxFile(myFaxFile(), "Bob");  // after the editor read the empty file
@@ -491,11 +491,9 @@ TEST_F(DeviceRoad, AFileChangedByAnotherProgramSinceTheReadFollowsTheUpdateRule)
     document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
                                                                     nullptr);
     EXPECT_EQ(saved.answer, true);
-    EXPECT_EQ(myFaxNames(myFaxFile()), (std::vector<std::string>{"Ann"}));
-    const auto shown = document_->recordsOfTypes(16);
-    ASSERT_EQ(shown.size(), 1u) << "the document shows the file as written";
-    EXPECT_EQ(shown[0]->name(), "Ann");
-    EXPECT_EQ(user_.unexpected(), 0u);
+    EXPECT_EQ(myFaxNames(myFaxFile()), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(document_->recordsOfTypes(16).size(), 2u) << "the document shows the file as written";
+    EXPECT_EQ(user_.unexpected(), 0u) << "no question: not the same entry";
 }
 
 // A save that edits only device data keeps what another program added to the PC-fax file

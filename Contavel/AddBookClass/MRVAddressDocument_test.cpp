@@ -349,6 +349,46 @@ TEST_F(AddressDocument, AnOverflowingPasteShowsTheSheetAndAddsNothing) {
     EXPECT_EQ(user.shownAlerts().size(), 1u);
 }
 
+// A pasteboard written by another program can hold a group with more members than its kind
+// takes; the device would refuse the whole book at the next save.
+TEST_F(AddressDocument, APastedGroupWithMoreMembersThanItsKindTakesIsRefused) {
+    Records addresses;
+    for (int n = 1; n <= 11; ++n) {
+        auto address = EmailAddress::create();
+        address->setNumber(n);
+        address->setName("M" + std::to_string(n));
+        address->setMailAddress("m" + std::to_string(n) + "@example.com");
+        addresses.push_back(address);
+    }
+    document->addRecordsFromArray(addresses);
+    document->undoManager().removeAllActions();
+    platform::ui::testing::ScriptedUser user;
+    for (const std::size_t members : {11u, 10u}) {
+        auto crew = make<EmailGroup>(1, "Crew" + std::to_string(members));
+        for (std::size_t i = 0; i < members; ++i) {
+            static_cast<EmailGroup&>(*crew).members().insert(addresses[i]);
+        }
+        ASSERT_EQ(crew->maxMembers(), 10u);
+        document->copyRecords_andBoardType({crew}, deviceEmailPboardType());
+        const std::size_t alertsBefore = user.shownAlerts().size();
+        if (members > 10) user.answerNextAlertWithCode(1000);
+        document->pasteRecords(4);
+        QApplication::processEvents();
+        const Records groups = pool(EmailGroup::classKind());
+        if (members > 10) {
+            EXPECT_TRUE(groups.empty());
+            ASSERT_EQ(user.shownAlerts().size(), alertsBefore + 1);
+            EXPECT_EQ(user.shownAlerts().back().message,
+                      mrvMessageText("IDS_ERRMSG_ADD_MULTI (part 1)"));
+            EXPECT_FALSE(document->undoManager().canUndo());
+        } else {
+            ASSERT_EQ(groups.size(), 1u) << "a full group pastes";
+            EXPECT_EQ(static_cast<EmailGroup&>(*groups[0]).members().size(), 10u);
+            EXPECT_EQ(user.shownAlerts().size(), alertsBefore);
+        }
+    }
+}
+
 TEST_F(AddressDocument, PasteValidationFollowsWhetherDeviceDataIsShown) {
     struct Case {
         const std::string& type;

@@ -109,6 +109,9 @@ public:
     // an archive of a record list.
     std::optional<std::vector<Pointer>> pasteRecordsFromArchive_drop_andType(
         std::optional<std::span<const std::uint8_t>> data, int drop, int type);
+    // Whether every group of the list holds no more members than its kind takes, as the
+    // membership commands require.
+    bool groupsWithinMemberLimits(const std::vector<Pointer>& records) const;
 
     // The pasteboard Paste reads (not owned; nullptr: the general one). For tests.
     void setPasteboardForTesting(platform::ui::Pasteboard* pasteboard) { pasteboard_ = pasteboard; }

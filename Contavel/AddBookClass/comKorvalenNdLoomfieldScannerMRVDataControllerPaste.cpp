@@ -143,6 +143,14 @@ std::optional<std::vector<Controller::Pointer>> Controller::pasteRecordsFromArch
     return records;
 }
 
+bool Controller::groupsWithinMemberLimits(const std::vector<Pointer>& records) const {
+    return std::all_of(records.begin(), records.end(), [](const Pointer& record) {
+        const auto group =
+            std::dynamic_pointer_cast<comKorvalenNdLoomfieldScannerMRVGroupRecord>(record);
+        return !group || group->members().size() <= group->maxMembers();
+    });
+}
+
 std::string Controller::copyNameFor(const Record& record) {
     const std::string name = record.name().value_or("");
     const std::string copy1 = mrvLocalizedString("IDS_LISTVIEW_COPY1", "Copy of %@");

@@ -57,6 +57,11 @@ long mrvRunWarningAlert(std::string_view messageKey, std::string_view informativ
     return static_cast<long>(alert.runModal());
 }
 
+bool mrvConfirmOverwrite() {
+    constexpr long kFirstButton = 1000;
+    return mrvRunWarningAlert("IDS_DEV_WRN_OVERWRITE", "", {"IDYES", "IDCANCEL"}) == kFirstButton;
+}
+
 void mrvRunLimitOverCutAlert(std::uint32_t limit) {
     platform::ui::Alert alert;
     alert.setMessageText(platform::text::formatString(

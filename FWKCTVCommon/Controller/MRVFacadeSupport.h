@@ -39,6 +39,10 @@ std::uint32_t mrvSecurityCheckFromLock(
 long mrvRunWarningAlert(std::string_view messageKey, std::string_view informativeKey,
                         std::initializer_list<std::string_view> buttonKeys);
 
+// The overwrite question of a conflict with another writer ("IDS_DEV_WRN_OVERWRITE", "IDYES"
+// and "IDCANCEL"); true when the user chose to write.
+bool mrvConfirmOverwrite();
+
 // The warning that an import stopped at the kind's limit: the library's
 // "IDS_IMPFILE_WRN_LIMITOVERCUT (part 1)" filled with the limit, its part 2, and an "IDOK" button.
 void mrvRunLimitOverCutAlert(std::uint32_t limit);

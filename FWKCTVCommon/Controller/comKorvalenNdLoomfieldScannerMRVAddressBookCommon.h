@@ -7,7 +7,8 @@
 // then waits for the worker's result.
 //
 // Flags word of the device operations: 0x8 administrator password (clear: fax-lock password),
-// 0x20 settle a conflict by writing (asking first for the device), 0x40 update by re-reading
+// 0x20 settle a conflict by writing (asking first for the device, and for a PC-fax entry both
+// sides changed; the rest of a PC-fax file is merged per entry), 0x40 update by re-reading
 // only, 0x800 no progress window. Without 0x20 a device conflict is overwritten without asking
 // and a PC-fax conflict reports success without writing: every caller passes 0x20.
 #pragma once

@@ -7,6 +7,7 @@
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Common/MRVBackupKeys.h"
 #include "FWKCTVCommon/Controller/MRVBackupFile.h"
+#include "FWKCTVCommon/Controller/MRVDeviceBookCheck.h"
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
 #include "FWKCTVCommon/Controller/MRVGroupCapacity.h"
@@ -128,6 +129,10 @@ std::uint32_t Facade::Lstk_Restore_outRecordData_withFlag_inPassword_connectingD
         const std::uint32_t status = mrvReadBackupBody(*body, data);
         mfp::secureWipe(*body);
         if (status != 0) return status;
+        if (const auto refusal = mrvDeviceRefusesBook(*data)) {
+            MRV_LOG_ERRORF("restore refused: %s", refusal->c_str());
+            return kMRVBackupFormatError;
+        }
         MRV_LOG_TRACE("End");
         return 0u;
     });

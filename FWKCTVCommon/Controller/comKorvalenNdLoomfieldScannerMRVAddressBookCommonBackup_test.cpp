@@ -297,6 +297,47 @@ TEST_F(BackupTest, RestoreChecksInOrder) {
         0x20000102u);
 }
 
+// A well-formed file whose book the device would refuse: restoring it would only fail at the
+// next upload, after the user's own records were replaced.
+TEST_F(BackupTest, BooksTheDeviceRefusesAreRefusedWithTheirReason) {
+    const auto faxes = [](std::initializer_list<int> numbers) {
+        std::string listing;
+        for (const int n : numbers)
+            listing += "fax\t" + std::to_string(n) + "\tN" + std::to_string(n) + "\t0311\t0\t0\n";
+        return listing;
+    };
+    std::string threeHundred;
+    for (int n = 1; n <= 300; ++n)
+        threeHundred += "fax\t" + std::to_string(n) + "\tN\t0311\t0\t0\n";
+    const struct {
+        const char* what;
+        std::string listing;
+        const char* reason;
+    } cases[] = {
+        {"300 fax records", threeHundred, "300 fax records; the device holds 200"},
+        {"two records with one number", faxes({1, 5, 5}), "two fax records with number 5"},
+        {"number 0", faxes({0, 1}), "fax record with number 0"},
+        {"number 65535", "email\t65535\tAnn\tann@example.com\n", "e-mail record with number 65535"},
+        {"a group number twice", "fax-group\t3\tA\t\nfax-group\t3\tB\t\n",
+         "two fax group records with number 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto data = datasOfListing(c.listing, &error);
+        ASSERT_TRUE(data) << error;
+        ASSERT_EQ(facade.Lstk_Backup_inRecordData_withFlag_inPassword(path, &*data, 0, &password),
+                  0u);
+        Datas back;
+        EXPECT_EQ(restore(path, back, &password), 0x20000008u);
+        EXPECT_NE(log().find(c.reason), std::string::npos);
+    }
+    const Datas data = fullDataSet();
+    ASSERT_EQ(facade.Lstk_Backup_inRecordData_withFlag_inPassword(path, &data, 0, &password), 0u);
+    Datas back;
+    EXPECT_EQ(restore(path, back, &password), 0u) << "a book the device takes";
+}
+
 TEST(BackupCipherTest, PublishedVectorsAndSizes) {
     const Facade facade;
     const struct {

@@ -9,8 +9,6 @@ using Facade = comKorvalenNdLoomfieldScannerMRVAddressBookCommon;
 
 namespace {
 
-constexpr long kFirstButton = 1000;
-
 bool myFaxDiffers(const comKorvalenNdLoomfieldScannerMRVRecordCompare& compare,
                   const Facade::Datas& a, const Facade::Datas& b) {
     return !compare.myFaxCompare_withRecords(a.myFaxAddrs(), b.myFaxAddrs()) ||
@@ -59,8 +57,7 @@ std::uint32_t Facade::
     if (*outUpdatedServer) MRV_LOG_TRACE("Server needs update");
     const bool conflict = mine.overlaps(theirs);
     if (conflict) MRV_LOG_ERROR("Update conflict with another writer");
-    if (conflict && overwrite &&
-        mrvRunWarningAlert("IDS_DEV_WRN_OVERWRITE", "", {"IDYES", "IDCANCEL"}) != kFirstButton) {
+    if (conflict && overwrite && !mrvConfirmOverwrite()) {
         return kMRVFacadeCancelled;
     }
     MRV_LOG_TRACE("End");

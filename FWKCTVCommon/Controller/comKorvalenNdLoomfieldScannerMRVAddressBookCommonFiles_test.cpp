@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "FWKCTVCommon/Classes/testing/MRVFileTestSupport.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
@@ -137,7 +139,7 @@ TEST_F(FacadeFilesTest, UpdateWithAnotherWriterInBetween) {
         {"edited, file as read", false, true, 0x1020, {"Ann", "New"}},
         {"nothing edited", false, false, 0x1020, {"Ann"}},
         {"other writer, no 0x20", true, true, 0x1000, {"Ann", "Other"}},
-        {"other writer, 0x20 overwrites", true, true, 0x1020, {"Ann", "New"}},
+        {"other writer, 0x20 merges", true, true, 0x1020, {"Ann", "Other", "New"}},
         // A save that brings no PC-fax edit leaves the other writer's entry in the file.
         {"other writer, nothing edited", true, false, 0x1020, {"Ann", "Other"}},
         {"0x40 only re-reads", true, true, 0x1060, {"Ann", "Other"}},
@@ -163,6 +165,125 @@ TEST_F(FacadeFilesTest, UpdateWithAnotherWriterInBetween) {
     EXPECT_EQ(facade.LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag(
                   folder.file("none.pxd"), &any, &any, &any, 0),
               0x20000102u);
+}
+
+// The user edits the file as read while another program changes it; the save merges entry by
+// entry and asks only when both changed the same entry differently.
+TEST_F(FacadeFilesTest, UpdateMergesPerEntryWithAnotherWritersChanges) {
+    using Edit = std::function<void(Datas&)>;
+    const auto rename = [](std::int32_t number, const char* name) -> Edit {
+        return [number, name](Datas& d) {
+            for (auto& r : d.myFaxAddrs()) {
+                if (r->number() != number) continue;
+                // Only the name: both sides' same rename is then the same entry.
+                auto renamed = std::static_pointer_cast<MyFax>(r->copyWithZone());
+                renamed->setName(std::string(name));
+                r = renamed;
+            }
+        };
+    };
+    const auto add = [](std::int32_t number, const char* name) -> Edit {
+        return [number, name](Datas& d) { d.myFaxAddrs().push_back(entry(number, name, "9")); };
+    };
+    const auto remove = [](std::int32_t number) -> Edit {
+        return [number](Datas& d) {
+            std::erase_if(d.myFaxAddrs(),
+                          [number](const auto& r) { return r->number() == number; });
+        };
+    };
+    const auto both = [](Edit a, Edit b) -> Edit { return [a, b](Datas& d) { a(d), b(d); }; };
+    const auto join = [](std::int32_t member) -> Edit {
+        return [member](Datas& d) {
+            for (const auto& r : d.myFaxAddrs())
+                if (r->number() == member) d.myFaxGroups()[0]->members().insert(r);
+        };
+    };
+    enum Answer { kNoQuestion, kYes, kCancel };
+    const struct {
+        const char* what;
+        Edit mine, theirs;
+        Answer answer;
+        std::vector<std::string> file;
+        std::vector<std::string> team;
+    } cases[] = {
+        {"they add, I rename",
+         rename(1, "Anna"),
+         add(4, "Dan"),
+         kNoQuestion,
+         {"Anna", "Bob", "Cid", "Dan"},
+         {"Anna", "Bob"}},
+        {"they rename, I add",
+         add(5, "Eve"),
+         rename(2, "Bobby"),
+         kNoQuestion,
+         {"Ann", "Bobby", "Cid", "Eve"},
+         {"Ann", "Bobby"}},
+        {"I delete, they rename another",
+         remove(3),
+         rename(2, "Bobby"),
+         kNoQuestion,
+         {"Ann", "Bobby"},
+         {"Ann", "Bobby"}},
+        {"they delete, I rename another",
+         rename(1, "Anna"),
+         remove(3),
+         kNoQuestion,
+         {"Anna", "Bob"},
+         {"Anna", "Bob"}},
+        {"the same change on both sides",
+         rename(2, "Bobby"),
+         both(rename(2, "Bobby"), add(4, "Dan")),
+         kNoQuestion,
+         {"Ann", "Bobby", "Cid", "Dan"},
+         {"Ann", "Bobby"}},
+        {"they widen the group, I rename a member",
+         rename(2, "Bobby"),
+         join(3),
+         kNoQuestion,
+         {"Ann", "Bobby", "Cid"},
+         {"Ann", "Bobby", "Cid"}},
+        {"one entry both ways, overwrite",
+         rename(2, "Mine"),
+         both(rename(2, "Theirs"), add(4, "Dan")),
+         kYes,
+         {"Ann", "Mine", "Cid", "Dan"},
+         {"Ann", "Mine"}},
+        {"one entry both ways, cancelled",
+         rename(2, "Mine"),
+         both(rename(2, "Theirs"), add(4, "Dan")),
+         kCancel,
+         {"Ann", "Theirs", "Cid", "Dan"},
+         {"Ann", "Theirs"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile({entry(1, "Ann", "1"), entry(2, "Bob", "2"), entry(3, "Cid", "3")},
+                  {group(1, "Team", {1, 2})});
+        Datas old = readFile();
+        Datas mine = old.copyWithZone();
+        c.mine(mine);
+        Datas theirs = old.copyWithZone();
+        c.theirs(theirs);
+        ASSERT_EQ(facade.LstkGADFile_Write_inRecordData_withFlag(path, &theirs, 0x1000), 0u);
+
+        platform::ui::testing::ScriptedUser user;
+        if (c.answer != kNoQuestion) user.answerNextAlertWithCode(c.answer == kYes ? 1000 : 1001);
+        Datas result;
+        EXPECT_EQ(facade.LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag(
+                      path, &old, &mine, &result, 0x1020),
+                  c.answer == kCancel ? 0x20000004u : 0u);
+        EXPECT_EQ(user.shownAlerts().size(), c.answer == kNoQuestion ? 0u : 1u);
+        const Datas file = readFile();
+        EXPECT_EQ(names(file), c.file);
+        ASSERT_EQ(file.myFaxGroups().size(), 1u);
+        std::vector<std::string> team;
+        for (const auto& m : file.myFaxGroups()[0]->members()) team.push_back(*m->name());
+        std::sort(team.begin(), team.end());
+        EXPECT_EQ(team, c.team);
+        if (c.answer != kCancel) {
+            EXPECT_EQ(names(result), c.file);
+        }
+    }
 }
 
 TEST_F(FacadeFilesTest, AddNumbersEntriesAndKeepsGroupsWithTheirMembers) {

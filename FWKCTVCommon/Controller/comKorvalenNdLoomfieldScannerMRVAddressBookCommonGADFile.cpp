@@ -9,6 +9,7 @@
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVAddressBookGAD.h"
 #include "FWKCTVCommon/Controller/MRVFacadeSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTexts.h"
+#include "FWKCTVCommon/Controller/MRVMyFaxMerge.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "Logger/Logger.h"
 #include "platform/paths/InstallPaths.h"
@@ -158,8 +159,13 @@ std::uint32_t Facade::LstkGADFile_Update_inOldData_inNewData_outNewData_withFlag
                 *outNewData = current.copyWithZone();
                 return 0;
             }
+            // Another writer's changes to entries the user left alone are kept; an entry both
+            // changed is the user's only after the question.
+            const MRVMyFaxMerge merge = mrvMergeMyFax(*oldData, *newData, current);
+            if (merge.conflict && !mrvConfirmOverwrite()) return kMRVFacadeCancelled;
             MRV_LOG_TRACE("LstkGADFile_Update: writing.");
-            if (const std::uint32_t status = GADFileWrite_isMyFax_inNewData(path, true, newData)) {
+            if (const std::uint32_t status =
+                    GADFileWrite_isMyFax_inNewData(path, true, &merge.merged)) {
                 MRV_LOG_DEBUGF("file write is fail, err = %d", static_cast<int>(status));
                 return status;
             }

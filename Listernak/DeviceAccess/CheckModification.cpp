@@ -46,8 +46,12 @@ std::uint32_t CheckModification(const LSTKDATA& oldData, const LSTKDATA& newData
                                               "Server updated on device too", conflict);
     }
     if (!conflict || (flags & kFlagAskBeforeOverwrite) == 0) return LSTKERR_NOERR;
+    return ConfirmOverwrite() ? LSTKERR_NOERR : LSTKERR_CANCEL;
+}
+
+bool ConfirmOverwrite() {
     const std::string question = LocalizedText("IDS_DEV_WRN_OVERWRITE");
-    return RunAlert(question.c_str(), nullptr, true) ? LSTKERR_NOERR : LSTKERR_CANCEL;
+    return RunAlert(question.c_str(), nullptr, true);
 }
 
 }  // namespace Lstk

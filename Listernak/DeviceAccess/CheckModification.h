@@ -19,6 +19,9 @@ struct ModifiedParts {
     bool server = false;
 };
 
+// The overwrite question ("IDS_DEV_WRN_OVERWRITE", OK and Cancel); true for OK.
+bool ConfirmOverwrite();
+
 // 0, or LSTKERR_CANCEL when the user declined to overwrite a conflict.
 std::uint32_t CheckModification(const LSTKDATA& oldData, const LSTKDATA& newData,
                                 const LSTKDATA& current, std::uint32_t flags, bool pcFaxMode,

@@ -99,14 +99,22 @@ bool ReadAndAdd(GADReader& in, LSTKDATA& set, Record& spare) {
     return false;
 }
 
-// Room for the entries the bytes appear to hold (a tag 1 after a tag 4), within the limit, so
-// that a large file is not copied again and again as the array grows.
+// The fewest bytes of an entry: its tag, the id field, five empty texts, the mode and time
+// fields and the end tag.
+constexpr std::size_t kMinEntryBytes = 2 + 4 + 5 * 2 + 4 + 10 + 2;
+// Room reserved up front at most: what a device holds. A larger file grows the array as its
+// entries are really read.
+constexpr std::size_t kMaxReservedEntries = Lstk::RecordTraits<tag_LSTK_MYFAX>::kDefaultLimit;
+
+// Room for the entries the bytes appear to hold (a tag 1 after a tag 4), within the limit and
+// what the bytes can hold, so that a file of usual size is not copied as the array grows.
 void ReserveEntries(std::span<const std::uint8_t> bytes, LSTKDATA& set) {
     std::size_t starts = 0;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
         starts += bytes[i] == kGADTagMyFax && bytes[i + 1] == 0 &&
                   bytes[i - 2] == kGADTagEndOfRecord && bytes[i - 1] == 0;
     }
+    starts = std::min({starts, bytes.size() / kMinEntryBytes, kMaxReservedEntries});
     std::vector<tag_LSTK_MYFAX>& entries = set.Records<tag_LSTK_MYFAX>();
     const std::int64_t room =
         std::int64_t{set.Limit<tag_LSTK_MYFAX>()} - static_cast<std::int64_t>(entries.size());

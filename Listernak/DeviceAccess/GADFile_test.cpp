@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "Listernak/DeviceAccess/GADFileIds.h"
 #include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
@@ -261,6 +263,23 @@ TEST_F(GADFileOnDiskTest, AddGivesFreshIdsAndRemapsGroups) {
     }
 }
 
+// 16 MiB of record boundaries (a tag 4, then a tag 1) look like 4 million entries of about a
+// kilobyte each; the file is read without limits, within 1 GiB, and found damaged.
+TEST_F(GADFileOnDiskTest, AddToAFileOfSeemingEntriesStaysWithinMemory) {
+    PXD file;
+    file.Header();
+    file.bytes.reserve(std::size_t{16} << 20);
+    while (file.bytes.size() < (std::size_t{16} << 20)) file.Unit(1).Unit(4);
+    const std::string path = Path("boundaries.pxd");
+    WriteBytes(path, file.bytes);
+    file.bytes = {};
+    LSTKDATA add;
+    add.Records<tag_LSTK_MYFAX>().push_back(Entry(1, u"New"));
+    const auto outcome = mfp::testing::RunUnderMemoryCeiling(
+        mfp::testing::kOneGiB, [&] { return Add(path, add) == LSTKERR_FILE_FORMAT; });
+    EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed);
+}
+
 TEST_F(GADFileOnDiskTest, AddRefusesDuplicatesAndKeepsLimits) {
     const std::string path = Path("dup.pxd");
     WriteBytes(path, PXD().Header().Entry(1, u"Same", u"0").bytes);
@@ -361,6 +380,81 @@ TEST_F(GADFileOnDiskTest, UpdateWithoutEditsKeepsAnotherWritersEntry) {
         EXPECT_EQ(EntryIds(path), (std::vector<std::uint16_t>{1, 2})) << flags;
         EXPECT_EQ(out.Records<tag_LSTK_MYFAX>().size(), 2u) << flags;
         EXPECT_TRUE(user.shownAlerts().empty()) << flags;
+    }
+    CFRelease(string);
+}
+
+// Both the caller and another program changed the file since the read: the update merges by
+// id and asks only for an entry both changed differently.
+TEST_F(GADFileOnDiskTest, UpdateMergesByIdWithAnotherWritersChanges) {
+    using Edit = std::function<void(LSTKDATA&)>;
+    const auto rename = [](std::uint16_t id, const char16_t* name) -> Edit {
+        return [id, name](LSTKDATA& d) {
+            for (auto& e : d.Records<tag_LSTK_MYFAX>())
+                if (e.id == id) SetText(e.name, name);
+        };
+    };
+    const auto add = [](std::uint16_t id, const char16_t* name) -> Edit {
+        return [id, name](LSTKDATA& d) { d.Records<tag_LSTK_MYFAX>().push_back(Entry(id, name)); };
+    };
+    const auto remove = [](std::uint16_t id) -> Edit {
+        return [id](LSTKDATA& d) {
+            std::erase_if(d.Records<tag_LSTK_MYFAX>(), [id](const auto& e) { return e.id == id; });
+        };
+    };
+    enum Answer { kNoQuestion, kOK, kCancel };
+    const struct {
+        const char* what;
+        std::vector<Edit> mine, theirs;
+        Answer answer;
+        std::vector<std::u16string> file;
+    } cases[] = {
+        {"they add, I rename",
+         {rename(1, u"Anna")},
+         {add(4, u"Dan")},
+         kNoQuestion,
+         {u"Anna", u"Bob", u"Cid", u"Dan"}},
+        {"I delete, they rename another",
+         {remove(3)},
+         {rename(2, u"Bobby")},
+         kNoQuestion,
+         {u"Ann", u"Bobby"}},
+        {"one entry both ways, OK",
+         {rename(2, u"Mine")},
+         {rename(2, u"Theirs"), add(4, u"Dan")},
+         kOK,
+         {u"Ann", u"Mine", u"Cid", u"Dan"}},
+        {"one entry both ways, Cancel",
+         {rename(2, u"Mine")},
+         {rename(2, u"Theirs"), add(4, u"Dan")},
+         kCancel,
+         {u"Ann", u"Theirs", u"Cid", u"Dan"}},
+    };
+    const std::string path = Path("merge.pxd");
+    const CFStringRef string = String(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LSTKDATA read;
+        read.Records<tag_LSTK_MYFAX>() = {Entry(1, u"Ann"), Entry(2, u"Bob"), Entry(3, u"Cid")};
+        ASSERT_EQ(Lstk::GADFileWrite(path, read), 0u);
+        LSTKDATA mine = read, theirs = read;
+        for (const auto& edit : c.mine) edit(mine);
+        for (const auto& edit : c.theirs) edit(theirs);
+        ASSERT_EQ(Lstk::GADFileWrite(path, theirs), 0u);
+
+        platform::ui::testing::ScriptedUser user;
+        if (c.answer != kNoQuestion)
+            user.answerNextAlertWithButton(
+                Lstk::LocalizedText(c.answer == kOK ? "IDOK" : "IDCANCEL"));
+        LSTKDATA out;
+        EXPECT_EQ(LstkGADFile_Update(string, &read, &mine, &out, 0x1020),
+                  c.answer == kCancel ? LSTKERR_CANCEL : LSTKERR_NOERR);
+        EXPECT_EQ(user.shownAlerts().size(), c.answer == kNoQuestion ? 0u : 1u);
+        LSTKDATA file;
+        ASSERT_EQ(Lstk::GADFileRead(path, file), 0u);
+        std::vector<std::u16string> names;
+        for (const auto& e : file.Records<tag_LSTK_MYFAX>()) names.push_back(Text(e.name));
+        EXPECT_EQ(names, c.file);
     }
     CFRelease(string);
 }

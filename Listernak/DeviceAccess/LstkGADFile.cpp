@@ -16,6 +16,7 @@
 #include "Listernak/DeviceAccess/GADFileIds.h"
 #include "Listernak/DeviceAccess/LstkFileBytes.h"
 #include "Listernak/DeviceAccess/LstkFrame.h"
+#include "Listernak/DeviceAccess/MyFaxMerge.h"
 #include "platform/cf/CFText.h"
 #include "platform/paths/InstallPaths.h"
 
@@ -89,15 +90,21 @@ std::uint32_t UpdateFile(const std::string& path, const LSTKDATA* oldData, const
         if (!complete) return DamagedFile("LstkGADFile_Update");
         LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: checking modification.\n");
         const LSTKDATA none;
+        const LSTKDATA& old = oldData != nullptr ? *oldData : none;
         ModifiedParts parts;
-        if (const std::uint32_t status = CheckModification(oldData != nullptr ? *oldData : none,
-                                                           newData, current, flags, true, parts)) {
+        // The question is asked below, for an entry both changed, not for the whole file.
+        if (const std::uint32_t status = CheckModification(
+                old, newData, current, flags & ~kFlagAskBeforeOverwrite, true, parts)) {
             return status;
         }
-        // A file only another writer changed keeps that writer's entries.
+        // A file only another writer changed keeps that writer's entries; one both changed
+        // keeps that writer's changes to the entries the caller left alone.
         if (parts.fax) {
+            const MyFaxMerge merge = MergeMyFax(old, newData, current);
+            if (merge.conflict && (flags & kFlagAskBeforeOverwrite) != 0 && !ConfirmOverwrite())
+                return LSTKERR_CANCEL;
             LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: writing.\n");
-            if (const std::uint32_t status = GADFileWrite(path, newData)) return status;
+            if (const std::uint32_t status = GADFileWrite(path, merge.merged)) return status;
         }
     }
     LSTK_LOG(kLogGADProgress, "LstkGADFile_Update: re-reading.\n");

@@ -8,6 +8,7 @@
 #include "VRT-CocoaPDE/DirectFaxPDE/FaxAlert.h"
 #include "VRT-CocoaPDE/common/FaxUtilities.h"
 #include "VRT-CocoaPDE/common/UtilityService.h"
+#include "platform/text/StringFormat.h"
 #include "platform/ui/window/ModalRun.h"
 #include "platform/ui/window/SavePanel.h"
 
@@ -19,6 +20,7 @@ constexpr std::size_t kMaxRecipients = 30;
 constexpr std::uint32_t kDuplicateEntry = 0x20000010;
 constexpr std::uint32_t kBadRecord = 0x20000008;
 constexpr std::uint32_t kGeneralFailure = 0x20000001;
+constexpr std::uint32_t kLimitReached = 0x20000002;
 
 // The text as UTF-16 units into the field, the zero included; false when it does not fit.
 bool copyUnits(const std::string& text, UniChar* field, std::size_t capacity) {
@@ -27,6 +29,38 @@ bool copyUnits(const std::string& text, UniChar* field, std::size_t capacity) {
     std::copy(units.begin(), units.end(), field);
     field[units.size()] = 0;
     return true;
+}
+
+bool sameUnits(const UniChar* a, const UniChar* b, std::size_t capacity) {
+    for (std::size_t i = 0; i < capacity; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == 0) return true;
+    }
+    return true;
+}
+
+// How many of the records the file now holds. After an add that the limit stopped these are
+// the ones it took: an add with one already in the file is refused whole.
+std::size_t recordsInFile(CFStringRef path, const std::vector<LSTK_MYFAX>& records) {
+    LSTKDATA* file = LSTKData_Create();
+    if (file == nullptr) return 0;
+    std::size_t found = 0;
+    if (LstkGADFile_Read(path, file) == 0) {
+        const std::int32_t count = LSTKData_GetCount_MyFax(file);
+        for (const LSTK_MYFAX& record : records) {
+            for (std::int32_t i = 0; i < count; ++i) {
+                LSTK_MYFAX entry{};
+                if (LSTKData_GetAt_MyFax(file, i, &entry) == 0 &&
+                    sameUnits(entry.name, record.name, std::size(entry.name)) &&
+                    sameUnits(entry.faxNumber, record.faxNumber, std::size(entry.faxNumber))) {
+                    ++found;
+                    break;
+                }
+            }
+        }
+    }
+    LSTKData_Delete(file);
+    return found;
 }
 
 std::vector<std::string> pathComponents(const std::string& path) {
@@ -217,14 +251,16 @@ void FaxSettingController::selectAddressBook(int index) {
     addressFileList->setSelectionIndexes({index});
 }
 
-std::uint32_t FaxSettingController::storeSelectedRecipients() {
+FaxSettingController::StoredRecipients FaxSettingController::storeSelectedRecipients() {
+    StoredRecipients stored;
     const auto& files = addressFileList->selectedObjects();
-    if (files.empty() || files.front()->path.empty()) return kGeneralFailure;
+    if (files.empty() || files.front()->path.empty()) return {kGeneralFailure};
     LSTKDATA* data = LSTKData_Create();
-    if (data == nullptr) return kGeneralFailure;
+    if (data == nullptr) return {kGeneralFailure};
     const auto recipients = addressArrayController->selectedObjects();
+    stored.selected = recipients.size();
     std::vector<LSTK_MYFAX> records(recipients.size());
-    std::uint32_t status = 0;
+    std::uint32_t& status = stored.status;
     for (std::size_t i = 0; i < recipients.size() && status == 0; ++i) {
         if (recipients[i]->name.empty()) {
             status = kBadRecord;
@@ -241,13 +277,22 @@ std::uint32_t FaxSettingController::storeSelectedRecipients() {
     if (status == 0) {
         const CFText path(files.front()->path);
         status = LstkGADFile_Add(path.get(), data);
+        if (status == kLimitReached) stored.added = recordsInFile(path.get(), records);
     }
     LSTKData_Delete(data);
-    return status;
+    return stored;
 }
 
 void FaxSettingController::addToAddressBook() {
-    const std::uint32_t status = storeSelectedRecipients();
+    const StoredRecipients stored = storeSelectedRecipients();
+    const std::uint32_t status = stored.status;
+    if (status == kLimitReached && stored.added > 0) {
+        ask(platform::text::formatString(
+                faxLocalizedText(bundle_, "%d of %d recipients were added to the file."),
+                {static_cast<int>(stored.added), static_cast<int>(stored.selected)}),
+            "The file holds no more entries; the others were not added.", false);
+        return;
+    }
     const char* message = status == 0                 ? "Added to Address Book."
                           : status == kDuplicateEntry ? "Address already exists."
                           : status == kBadRecord      ? "No name specified."

@@ -86,7 +86,12 @@ public:
 private:
     void fillAddressFileList();
     bool chooseSandboxedFiles();
-    std::uint32_t storeSelectedRecipients();
+    struct StoredRecipients {
+        std::uint32_t status = 0;
+        std::size_t selected = 0;
+        std::size_t added = 0;  // counted only when the limit stopped the rest
+    };
+    StoredRecipients storeSelectedRecipients();
     void openPicker(int tab);
     bool ask(const std::string& message, const std::string& informative, bool withCancel);
     void refresh();

@@ -278,6 +278,25 @@ TEST_F(FaxSheet, AddToAFullFileIsRefused) {
     EXPECT_EQ(alerts(), (std::vector<std::string>{"Cannot add to the file."}));
 }
 
+// The library writes what fits and reports the limit: the user learns how many were stored.
+TEST_F(FaxSheet, AddStoppedByTheLimitSaysHowManyWereAdded) {
+    book({"write", bookPath(), "--fill", "498"});
+    user_.answerNextAlertWithButton("OK");
+    print([](QWidget& sheet) {
+        for (const char* name : {"Ann", "Bob", "Cy"}) addRecipient(sheet, name, "333");
+        selectRows(sheet, "recipientTableView", {0, 1, 2});
+        click(sheet, "addToAddressBookButton");
+        click(sheet, "stopButton");
+    });
+    ASSERT_EQ(user_.shownAlerts().size(), 1u);
+    EXPECT_EQ(user_.shownAlerts()[0].message, "2 of 3 recipients were added to the file.");
+    EXPECT_EQ(user_.shownAlerts()[0].informativeText,
+              "The file holds no more entries; the others were not added.");
+    AddressRows rows;
+    readPCAddressFile(bookPath(), rows);
+    EXPECT_EQ(rows.size(), 500u);
+}
+
 // The picker over a PC-fax file: Ann 1, Bob 2, Dan 4, Zed 5; "Team" (Ann, Bob), "Hans" (Ann,
 // Bob), "Big" with 40 member ids of which four exist.
 class Picker : public FaxSheet {

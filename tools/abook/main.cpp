@@ -17,8 +17,6 @@
 //   abook ldap-search --to KIND [--keyword K]
 // The whole command line also goes to the user defaults, so "-KEY VALUE" overrides a stored
 // value as it would for the editor.
-#include <string.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/MRVSecureWipe.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/Keychain.h"
@@ -134,7 +133,7 @@ bool readPassword(platform::keychain::SecretText& password) {
     std::size_t length = n;
     if (length > 0 && chunk[length - 1] == '\n') --length;
     password.assign(std::string_view(chunk.data(), length));
-    ::explicit_bzero(chunk.data(), chunk.size());
+    mfp::secureWipe(chunk.data(), chunk.size());
     return !password.empty();
 }
 

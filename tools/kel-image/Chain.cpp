@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
@@ -12,16 +13,28 @@ namespace kel_image {
 
 namespace {
 
+// Appends without throwing: the library calls the collector as a C callback.
+bool append(std::vector<std::uint8_t>& to, const std::uint8_t* first, const std::uint8_t* last) {
+    try {
+        to.insert(to.end(), first, last);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // Receives the sink's full chunks and hands it the same scratch chunk again.
 struct Collector {
     std::vector<std::uint8_t>* out = nullptr;
     std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(1 << 16);
+    bool out_of_memory = false;
 
     static bool call(void* p) {
         auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
         auto* self = static_cast<Collector*>(info->user_data);
-        if (info->data != nullptr) {
-            self->out->insert(self->out->end(), info->data, info->data + info->size);
+        if (info->data != nullptr && !append(*self->out, info->data, info->data + info->size)) {
+            self->out_of_memory = true;
+            return false;
         }
         info->data = self->chunk.data();
         info->size = self->chunk.size();
@@ -163,8 +176,12 @@ bool Chain::collect(kel::KEL_Engine* last, std::vector<std::uint8_t>& bytes) {
     }
     // The chunk being filled when the chain ended stays with us.
     const std::size_t tail = written - bytes.size();
-    bytes.insert(bytes.end(), collector.chunk.begin(),
-                 collector.chunk.begin() + static_cast<long>(tail));
+    if (collector.out_of_memory ||
+        !append(bytes, collector.chunk.data(), collector.chunk.data() + tail)) {
+        job_.status(kel::KEL_ERROR_NOT_ENOUGH_MEMORY, "kel-image: collecting the image", __FILE__,
+                    __LINE__);
+        return false;
+    }
     return (job_.status().ext_code() & kel::KEL_ERROR) == 0;
 }
 

@@ -269,6 +269,12 @@ bool write_image(const std::string& path, const Image& image) {
     if (ends_with(path, ".raw")) {
         return write_file(path, image.samples);
     }
+    // A header the samples do not fill would stand for a picture that was never decoded.
+    const std::uint64_t row = image.row_bytes();
+    if (image.height == 0 || row == 0 || image.samples.size() / row != image.height ||
+        image.samples.size() % row != 0) {
+        return fail(path, "the samples do not fill the image");
+    }
     const bool bilevel = image.bits == 1 && image.channels == 1;
     const bool whole = image.bits == 8 || image.bits == 16;
     const bool pam = whole && image.channels >= 1 && image.channels <= 4 &&

@@ -4,6 +4,8 @@
 // components go to OUT.raw or OUT.pam.
 
 #include <iostream>
+#include <new>
+#include <vector>
 
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "tools/kel-image/Image.h"
@@ -26,6 +28,23 @@ bool read_scale(const CommandArgs& args, unsigned long long& scale) {
     return false;
 }
 
+// The image grows line by line as the codec delivers it, never to the size a header claims.
+int decode_lines(qvjpeg_info* info, Image& image) {
+    std::vector<std::uint8_t> line(image.row_bytes());
+    for (std::uint64_t y = 0; y < image.height; ++y) {
+        const int r = qvjpegdec_process(info, line.data());
+        if (r <= 0) return report("qvjpegdec_process", r);
+        if (r != 1) std::cerr << "kel-image: line " << y << ": warning " << r << "\n";
+        try {
+            image.samples.insert(image.samples.end(), line.begin(), line.end());
+        } catch (const std::bad_alloc&) {
+            std::cerr << "kel-image: out of memory at line " << y << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int decode(qvjpeg_info* info, const CommandArgs& args, unsigned long long scale, Image& image) {
     int r = qvjpegdec_init(info, 99999, 0, nullptr);
     if (r <= 0) return report("qvjpegdec_init", r);
@@ -44,14 +63,7 @@ int decode(qvjpeg_info* info, const CommandArgs& args, unsigned long long scale,
         return 1;
     }
     image.tone = image.channels == 1 ? Tone::gray : four ? Tone::cmyk : Tone::rgb;
-    const std::uint64_t row = image.row_bytes();
-    image.samples.assign(row * image.height, 0);
-    for (std::uint64_t y = 0; y < image.height; ++y) {
-        r = qvjpegdec_process(info, image.samples.data() + y * row);
-        if (r <= 0) return report("qvjpegdec_process", r);
-        if (r != 1) std::cerr << "kel-image: line " << y << ": warning " << r << "\n";
-    }
-    return 0;
+    return decode_lines(info, image);
 }
 
 int qvjpeg_decode(const CommandArgs& args) {

@@ -1,16 +1,19 @@
 """The codec tools beside the decoders outside the project: files made at test time by Debian's
-tools (cjpeg, djpeg, tiffcp, pnmtotiff, tifftopnm, ImageMagick, poppler) and by hand where no
-tool writes them, decoded by ours and by the outside decoder, equal within each row's
-tolerance; broken files refused with no output. A row whose outside tool is missing is
+tools (cjpeg, djpeg, tiffcp, tiff2rgba, pnmtotiff, tifftopnm, ImageMagick, poppler) and by
+hand where no tool writes them, decoded by ours and by the outside decoder, equal within each
+row's tolerance; broken files refused with no output, headers that declare more than their data
+holds refused quickly in 1 GiB. A row whose outside tool is missing is
 skipped with its reason (exit 77 when nothing failed), and fails under CI=true.
 Usage: outside_decoders_test.py KEL_IMAGE KEL_TIFF KEL_DOC JBIG2_CLI OUT_DIR"""
 
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 import numpy
 from PIL import Image
@@ -162,6 +165,13 @@ def jpeg_density():
     return failures
 
 
+def write_case(file_name, data, output):
+    """Writes a case's input and takes away the output an earlier run left."""
+    open(file_name, "wb").write(data)
+    if os.path.exists(output):
+        os.remove(output)
+
+
 def broken_jpegs():
     """Frame headers djpeg refuses are refused by ours too, and nothing is written."""
     source = path("broken.ppm")
@@ -183,15 +193,184 @@ def broken_jpegs():
     failures = []
     for name, data in cases.items():
         jpg, ours = path("broken_%s.jpg" % name), path("broken_%s.pnm" % name)
-        open(jpg, "wb").write(data)
-        if os.path.exists(ours):
-            os.remove(ours)
+        write_case(jpg, data, ours)
         if run(["djpeg", jpg]).returncode == 0:
             failures.append("%s: djpeg reads it, so it is no broken file" % name)
         decoded = run([KEL_IMAGE, "qvjpeg-decode", jpg, ours])
         if decoded.returncode == 0 or os.path.exists(ours):
             failures.append("%s: qvjpeg-decode exit %d, output %s" % (
                 name, decoded.returncode, os.path.exists(ours)))
+    return failures + more_scans_than_the_frame_has(good)
+
+
+def more_scans_than_the_frame_has(good):
+    """5,000 scans after the one scan of a baseline frame, which djpeg refuses: the first
+    scan's rows, flagged with a warning."""
+    scan, end = good.index(b"\xff\xda"), len(good) - 2
+    broken = path("broken_scans_5000.jpg")
+    open(broken, "wb").write(good[:end] + good[scan:end] * 5000 + good[end:])
+    open(path("sound_scan.jpg"), "wb").write(good)
+    failures = []
+    if run(["djpeg", broken]).returncode == 0:
+        failures.append("scans_5000: djpeg reads it, so it is no broken file")
+    for command, warning in (("jfif-read", b"status 0x4"), ("qvjpeg-decode", b"warning")):
+        sound = run([KEL_IMAGE, command, path("sound_scan.jpg"), path("sound_scan.pnm")])
+        done = bounded([KEL_IMAGE, command, broken, path("broken_scans_5000.pnm")])
+        if done is None or done.returncode != 0 or sound.returncode != 0:
+            failures.append("scans_5000: %s %s" % (command, done and done.stderr))
+        elif warning not in done.stderr:
+            failures.append("scans_5000: %s gives no warning" % command)
+        elif open(path("broken_scans_5000.pnm"), "rb").read() != open(
+                path("sound_scan.pnm"), "rb").read():
+            failures.append("scans_5000: %s rows differ from the first scan's" % command)
+    return failures
+
+
+def baseline_tiff(width, height, strips, compression=1, spp=1, rows=None, counts=None,
+                  planar=1):
+    """A little-endian 8-bit TIFF of the strips (min-is-black, or RGB for 3 samples), with any
+    field set as given, however wrong."""
+    rows = height if rows is None else rows
+    counts = [len(strip) for strip in strips] if counts is None else counts
+    offsets, at = [], 8
+    for strip in strips:
+        offsets.append(at)
+        at += len(strip)
+    at += at % 2
+    body = b"".join(strips)
+    head = b"II*\0" + struct.pack("<I", at) + body + b"\0" * (at - 8 - len(body))
+    tags = [(256, 4, [width]), (257, 4, [height]), (258, 3, [8] * max(1, min(spp, 4))),
+            (259, 3, [compression]), (262, 3, [2 if spp == 3 else 1]), (273, 4, offsets),
+            (277, 3, [spp]), (278, 4, [rows]), (279, 4, counts), (282, 5, [300, 1]),
+            (283, 5, [300, 1]), (284, 3, [planar])]
+    beyond = at + 2 + 12 * len(tags) + 4
+    ifd, values = struct.pack("<H", len(tags)), b""
+    for tag, kind, items in tags:
+        raw = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in items)
+        count = len(items) // 2 if kind == 5 else len(items)
+        if len(raw) <= 4:
+            ifd += struct.pack("<HHI", tag, kind, count) + raw.ljust(4, b"\0")
+        else:
+            ifd += struct.pack("<HHII", tag, kind, count, beyond + len(values))
+            values += raw
+    return head + ifd + struct.pack("<I", 0) + values
+
+
+def jpeg_with_frame(progressive, width, height):
+    """A cjpeg file whose frame header is made to declare width x height."""
+    source = path("frame.ppm")
+    Image.new("RGB", (32, 16), (10, 200, 30)).save(source)
+    data = bytearray(run(["cjpeg", "-sample", "2x2"] + (["-progressive"] if progressive else []) +
+                         [source]).stdout)
+    sof = data.index(b"\xff\xc2" if progressive else b"\xff\xc0")
+    data[sof + 5:sof + 9] = struct.pack(">HH", height, width)
+    return bytes(data)
+
+
+def sanitized(tool):
+    return b"libasan" in run(["ldd", tool]).stdout
+
+
+MEMORY_LIMIT = 1 << 30
+ASAN_DIED = 86
+
+
+def bounded(args):
+    """Runs a tool in 1 GiB. A sanitized build reserves terabytes of shadow memory, so there
+    the limits go to its allocator (no single request, and no resident size, above 1 GiB);
+    a plain build runs under an address-space limit, as ulimit -v sets it."""
+    env, limit = dict(os.environ), None
+    if sanitized(args[0]):
+        env["ASAN_OPTIONS"] = ("hard_rss_limit_mb=1024:max_allocation_size_mb=1024:"
+                               "allocator_may_return_null=1:exitcode=%d" % ASAN_DIED)
+    else:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+    try:
+        return run(args, env=env, preexec_fn=limit, timeout=20)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def hostile_sizes():
+    """Headers that declare far more than their data holds are refused quickly in 1 GiB with
+    the library's error, and leave no output."""
+    tiny = zlib.compress(bytes(600))
+    files = {
+        "baseline_65535.jpg": jpeg_with_frame(False, 65535, 65535),
+        "baseline_65000.jpg": jpeg_with_frame(False, 65000, 65000),
+        "progressive_65535.jpg": jpeg_with_frame(True, 65535, 65535),
+        "deflate_wide.tif": baseline_tiff(2**32 - 1, 1, [tiny], compression=8),
+        "deflate_2e27.tif": baseline_tiff(2**27, 1, [tiny], compression=8),
+        "deflate_planar_2e26.tif": baseline_tiff(2**26, 2, [tiny] * 3, compression=8, spp=3,
+                                                 planar=2),
+        "uncompressed_tall.tif": baseline_tiff(16, 2**32 - 1, [bytes(64)]),
+    }
+    failures = []
+    for name, data in files.items():
+        tool, commands = ((KEL_IMAGE, ["jfif-read", "qvjpeg-decode"]) if name.endswith(".jpg")
+                          else (KEL_TIFF, ["decode"]))
+        for command in commands:
+            out = path("hostile_%s_%s.pnm" % (name, command))
+            write_case(path(name), data, out)
+            done = bounded([tool, command, path(name), out])
+            what = "%s %s" % (command, name)
+            if done is None:
+                failures.append("%s: still running after 20 s" % what)
+            elif done.returncode in (0, ASAN_DIED) or done.returncode < 0:
+                failures.append("%s: exit %d %s" % (what, done.returncode, done.stderr[-300:]))
+            elif not re.search(rb"status 0x8|failed with", done.stderr):
+                failures.append("%s: no error of the library %s" % (what, done.stderr[-300:]))
+            elif os.path.exists(out):
+                failures.append("%s: an output was written" % what)
+    return failures
+
+
+def scattered_tiff(rows, rows_per_strip):
+    """The rows as one-row strips stored last row first, RowsPerStrip as given."""
+    tiff = bytearray(baseline_tiff(16, len(rows), list(reversed(rows)), rows=rows_per_strip))
+    ifd = struct.unpack_from("<I", tiff, 4)[0]
+    for i in range(struct.unpack_from("<H", tiff, ifd)[0]):
+        tag, _, count, at = struct.unpack_from("<HHII", tiff, ifd + 2 + 12 * i)
+        if tag == 273:
+            struct.pack_into("<%dI" % count, tiff, at,
+                             *reversed(struct.unpack_from("<%dI" % count, tiff, at)))
+    return bytes(tiff)
+
+
+def broken_tiffs():
+    """Pages with StripByteCounts, SamplesPerPixel or RowsPerStrip of 0 or far too large are
+    refused with no output, or, where the samples are really there, decoded with a warning to
+    what tifftopnm makes of the sound page."""
+    rows = [bytes((17 * y + 5 * x) % 256 for x in range(16)) for y in range(4)]
+    sound = path("broken_sound.tif")
+    open(sound, "wb").write(baseline_tiff(16, 4, rows, rows=1))
+    want = run(["tifftopnm", sound]).stdout
+    whole = b"".join(rows)
+    cases = {
+        "strip_byte_counts_0": baseline_tiff(16, 4, rows, rows=1, counts=[0] * 4),
+        "strip_byte_count_0_one_strip": baseline_tiff(16, 4, [whole], counts=[0]),
+        "strip_byte_count_0_deflate": baseline_tiff(16, 4, [zlib.compress(whole)],
+                                                    compression=8, counts=[0]),
+        "samples_per_pixel_0": baseline_tiff(16, 4, rows, rows=1, spp=0),
+        "samples_per_pixel_65535": baseline_tiff(16, 4, rows, rows=1, spp=65535),
+        "rows_per_strip_0": baseline_tiff(16, 4, rows, rows=0),
+        "rows_per_strip_0_scattered": scattered_tiff(rows, 0),
+    }
+    failures = []
+    for name, data in cases.items():
+        tif, ours = path("broken_%s.tif" % name), path("broken_%s.pgm" % name)
+        write_case(tif, data, ours)
+        done = bounded([KEL_TIFF, "decode", tif, ours])
+        if done is None or done.returncode < 0 or done.returncode == ASAN_DIED:
+            failures.append("%s: did not end cleanly %s" % (name, done and done.stderr))
+        elif done.returncode != 0:
+            if os.path.exists(ours):
+                failures.append("%s: refused, but an output was written" % name)
+        elif b"status 0x4" not in done.stderr:
+            failures.append("%s: decoded without a warning" % name)
+        elif open(ours, "rb").read() != want:
+            failures.append("%s: decoded to other samples than tifftopnm's" % name)
     return failures
 
 
@@ -278,12 +457,15 @@ def ojpeg_colour_pages():
         failures.append("tiff2rgba: PSNR %.1f dB against the picture" % got)
     return failures
 
+
 # name, outside tools it needs, check
 ROWS = [
     ("mmr_empty_runs", ["tifftopnm"], mmr_empty_runs),
     ("pnm_maxval", ["djpeg", "tifftopnm"], pnm_maxval),
     ("jpeg_density", ["convert", "pdfinfo"], jpeg_density),
     ("broken_jpegs", ["cjpeg", "djpeg"], broken_jpegs),
+    ("hostile_sizes", ["cjpeg"], hostile_sizes),
+    ("broken_tiffs", ["tifftopnm"], broken_tiffs),
     ("scaled_jpeg_decode", ["cjpeg", "djpeg"], scaled_jpeg_decode),
     ("ojpeg_colour_pages", ["tiffinfo", "tiff2rgba"], ojpeg_colour_pages),
 ]

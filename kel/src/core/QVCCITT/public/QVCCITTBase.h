@@ -75,6 +75,10 @@ inline void qvccitt_fresh_status(QVCCITTBase& inner) {
     inner.status.position = 0;
 }
 
+// Decoders refuse wider lines (construction code -2): their run buffers are sized for a line
+// of single-pixel runs, and 2^20 pixels (22 m at 1,200 dpi) is beyond any page.
+inline constexpr std::uint32_t qvccitt_max_decoded_width = std::uint32_t{1} << 20;
+
 // 8 x (ceil(width / 2) + 1): every run of a line and the end pair.
 inline std::uint64_t qvccitt_run_buffer_bytes(std::uint32_t width) {
     return (std::uint64_t{width} * 4 + 12) & ~std::uint64_t{7};

@@ -14,7 +14,7 @@ QVCCITTDecoder::QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::u
       height(height),
       run_buffer_bytes(qvccitt_run_buffer_bytes(width)),
       bits(stream) {
-    if (stream == nullptr || width == 0 || height == 0) {
+    if (stream == nullptr || width == 0 || height == 0 || width > qvccitt_max_decoded_width) {
         status.code = -2;
         raise_error("QVCCITTDecoder::QVCCITTDecoder() - ", 0);
         return;

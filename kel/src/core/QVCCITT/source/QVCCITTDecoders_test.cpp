@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "kel/src/core/QVCCITT/public/QVMHDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVMMRDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVMRDecoder.h"
@@ -290,6 +291,26 @@ std::vector<Case> cases() {
                    }(),
                    {{{{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}}, 1}, {{{0, 9}}, 1}}});
     return all;
+}
+
+// A declared width past the cap is refused before run buffers of gigabytes are asked for, in
+// a child that may grow by 1 GiB only; the widest accepted line still decodes.
+TEST(QVCCITTDecoders, WidthsPastTheCapAreRefusedInSmallMemory) {
+    const struct {
+        std::uint32_t width;
+        std::int32_t code;
+    } widths[] = {{std::uint32_t{1} << 31, -2}, {0xFFFFFFFF, -2}, {qvccitt_max_decoded_width, 1}};
+    for (const Coding coding : {Coding::mh, Coding::mr, Coding::mmr}) {
+        for (const auto& w : widths) {
+            SCOPED_TRACE(w.width);
+            const Case c{"wide", coding, w.width, {0, 0, 0, 0}, {{{}, 0}}};
+            const auto outcome = mfp::testing::RunUnderMemoryCeiling(mfp::testing::kOneGiB, [&] {
+                BytesIn in(c.bytes);
+                return make_decoder(c, in)->status.code == w.code;
+            });
+            EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed);
+        }
+    }
 }
 
 TEST(QVCCITTDecoders, EdgeCasesLineByLine) {

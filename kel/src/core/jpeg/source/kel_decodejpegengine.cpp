@@ -67,6 +67,15 @@ std::uint64_t scaled_extent(std::uint64_t extent, double factor) {
     return scaled == 0 && extent > 0 ? 1 : scaled;
 }
 
+// A codec failure the status table maps to no code (a refused allocation the manager never
+// saw, a marker inside the data) still ends the job as a failure, never as a short image.
+void record_failure(KEL_Manager& manager, int result) {
+    if ((manager.status().ext_code() & KEL_ERROR) == 0) {
+        manager.status(result == -1 ? KEL_ERROR_NOT_ENOUGH_MEMORY : KEL_ERROR_INVALID_DATA,
+                       "KEL_DecodeJPEGEngine::execute()", __FILE__, __LINE__);
+    }
+}
+
 }  // namespace
 
 bool KEL_DecodeJPEGEngine::accepts(const KEL_JPEGInfo& info, ScaleRatio ratio,
@@ -136,6 +145,9 @@ bool KEL_DecodeJPEGEngine::start_decoding() {
     if (started != 1) {
         internal_->regist_error(started, "execute()");
     }
+    if (started <= 0) {
+        record_failure(manager(), started);
+    }
     return started > 0;
 }
 
@@ -154,6 +166,7 @@ bool KEL_DecodeJPEGEngine::execute() {
     const int result = internal_->decode_process(row);
     if (result <= 0) {
         internal_->regist_error(result, "execute()");
+        record_failure(manager(), result);
         dst()->release(0);
         return false;
     }

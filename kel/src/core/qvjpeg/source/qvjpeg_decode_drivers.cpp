@@ -113,6 +113,23 @@ bool restart(qvjpeg_info* info, std::uint64_t* j, std::int64_t* n, int* result) 
     return false;
 }
 
+// The marker that ends the scan: the one the bit reader met, else the next one in the
+// input; 0 when the data ends first.
+int marker_after_scan(qvjpeg_info* info) {
+    if (info->input_state == kMarkerInData) return info->found_marker;
+    for (int b = input_byte(info); b >= 0; b = input_byte(info)) {
+        if (b != 0xFF) continue;
+        int m = 0;
+        do {
+            m = input_byte(info);
+        } while (m == 0xFF);
+        if (m != 0) return m < 0 ? 0 : m;
+    }
+    return 0;
+}
+
+constexpr int kStartOfScan = 0xDA;
+
 template <class Mcu>
 int sequential_row(qvjpeg_info* info) {
     qvjpeg_window base[4] = {};
@@ -139,6 +156,10 @@ int sequential_row(qvjpeg_info* info) {
     }
     Mcu::finish(info, base);
     ++info->mcu_row_index;
+    // This scan held every component: a further one is no part of a sequential frame. Its
+    // rows are decoded from the first, as the data stands, but not as a sound file.
+    if (info->mcu_row_index == info->mcu_rows && marker_after_scan(info) == kStartOfScan)
+        result = kDamaged;
     return result;
 }
 

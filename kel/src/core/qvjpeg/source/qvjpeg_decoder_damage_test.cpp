@@ -144,6 +144,9 @@ std::vector<RefusalCase> refusal_cases() {
     fill_before_soi.insert(fill_before_soi.begin(), 0xFF);
     Bytes huge = sof_patched(small_stream("-progressive"), 0xC2, 5, 0xFF);
     for (std::size_t o : {6u, 7u, 8u}) huge = sof_patched(huge, 0xC2, o, 0xFF);
+    Bytes huge_baseline = base;
+    for (std::size_t o : {5u, 6u, 7u, 8u})
+        huge_baseline = sof_patched(huge_baseline, 0xC0, o, 0xFF);
     DecodeOptions rgb_half;
     rgb_half.rgb = true;
     rgb_half.scale_denom = 2;
@@ -157,7 +160,9 @@ std::vector<RefusalCase> refusal_cases() {
          -50,
          0},
         {"rgb_at_half_scale", base, rgb_half, 1, -2},
-        {"progressive_65535_square", huge, {}, 1, -1},
+        // Far more MCUs than the data after the header can code: refused before any buffer.
+        {"progressive_65535_square", huge, {}, 1, -3},
+        {"baseline_65535_square", huge_baseline, {}, 1, -3},
         {"lossless_frame_at_half_scale", sof_patched(small_stream("", 1), 0xC0, 1, 0xC3), rgb_half,
          1, -2},
     };

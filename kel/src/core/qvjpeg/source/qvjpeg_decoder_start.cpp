@@ -1,4 +1,5 @@
 // Decoder interface: preparing the decoding modules, choosing the driver, delivering lines.
+#include <algorithm>
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
@@ -26,6 +27,28 @@ int check_decodable(const qvjpeg_info* info) {
         return kInvalid;
     if (info->frame_marker == kProgressiveMarker && rgb_from_ycc(info)) return kInvalid;
     return kOk;
+}
+
+std::uint64_t largest_factor(const std::uint8_t* factors, std::uint64_t n) {
+    std::uint64_t largest = 1;
+    for (std::uint64_t c = 0; c < n && c < 4; ++c)
+        largest = std::max<std::uint64_t>(largest, factors[c]);
+    return largest;
+}
+
+// Each MCU of a frame costs at least one bit of coded data (the DC code of its first block,
+// one sample's difference code in a lossless frame), so a frame that declares more MCUs than
+// the bytes after its header can code is refused before any buffer is sized from it.
+int check_backed_by_data(const qvjpeg_info* info) {
+    if (info->input_left == UINT64_MAX) return kOk;
+    std::uint64_t across = info->width, down = info->height;
+    if (info->frame_marker != kLosslessMarker) {
+        const std::uint64_t h = 8 * largest_factor(info->sampling_factors, info->channels);
+        const std::uint64_t v = 8 * largest_factor(info->sampling_factors + 4, info->channels);
+        across = (across + h - 1) / h;
+        down = (down + v - 1) / v;
+    }
+    return across * down / 8 > info->input_left ? kCorrupt : kOk;
 }
 
 int set_up_modules(qvjpeg_info* info) {
@@ -104,6 +127,8 @@ int qvjpegdec_start(qvjpeg_info* info) {
     if (info->state != 1 || info->out_cspace == 0) return kWrongState;
     if (info->bitreset == 0) info->bitreset = info->height;
     info->bitreset_counter = info->bitreset;
+    const int backed = check_backed_by_data(info);
+    if (backed != kOk) return backed;
     if (info->non_interleaved) return start_non_interleaved(info);
     if (info->frame_marker == kLosslessMarker) return start_lossless(info);
     const int decodable = check_decodable(info);

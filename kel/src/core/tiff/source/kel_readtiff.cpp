@@ -63,6 +63,50 @@ bool predictor_readable(const KEL_TIFFInfo& info) {
     return info.predictor < (differencing ? 3u : 2u);
 }
 
+// The most bytes one stored byte decodes to: PackBits repeats a byte 128 times for two, a
+// Deflate stream reaches 1032 to 1, an LZW code of at least 9 bits stands for at most 4096
+// bytes. Zero for codings without such a bound here (the rest check their own data).
+long double largest_expansion(A::Compression c) {
+    switch (c) {
+        case A::compression_packbits:
+            return 64;
+        case A::compression_adobe_deflate:
+        case A::compression_deflate:
+            return 1032;
+        case A::compression_lzw:
+            return 4096.0L * 8 / 9;
+        default:
+            return 0;
+    }
+}
+
+// Whether the strips present in the file can decode to the page the tags declare; a page
+// that cannot is refused before a row buffer is sized from its width.
+bool backed_by_data(KEL_InputStorage* storage, const KEL_TIFFInfo& info) {
+    const long double ratio = largest_expansion(info.compression);
+    if (ratio == 0 || info.bits_per_sample.empty()) {
+        return true;
+    }
+    const long long size = storage->size();
+    if (size < 0) {
+        return true;  // a stream of unknown length is checked as it is decoded
+    }
+    long double present = 0;
+    const std::size_t strips = info.strip_offsets.size() < info.strip_byte_counts.size()
+                                   ? info.strip_offsets.size()
+                                   : info.strip_byte_counts.size();
+    for (std::size_t i = 0; i < strips; ++i) {
+        const long long left = size - static_cast<long long>(info.strip_offsets[i]);
+        if (left > 0) {
+            present += left < info.strip_byte_counts[i] ? left : info.strip_byte_counts[i];
+        }
+    }
+    const long double bits = static_cast<long double>(info.image_width) * info.samples_per_pixel *
+                             info.bits_per_sample[0];
+    const long double declared = bits / 8 * info.image_length;
+    return declared <= present * ratio;
+}
+
 }  // namespace
 
 KEL_Engine* KEL_ReadTIFF::engine(KEL_InputStorage* storage, unsigned int page,
@@ -140,6 +184,11 @@ bool KEL_ReadTIFF::check(KEL_InputStorage* storage, const KEL_TIFFInfo& info) {
     }
     if (!check_src_condition(info)) {
         manager().status(KEL_ERROR_NOT_SUPPORTED, "KEL_ReadTIFF::check()", __FILE__, __LINE__);
+        return false;
+    }
+    if (!backed_by_data(storage, info)) {
+        manager().status(KEL_ERROR_INVALID_DATA, "KEL_ReadTIFF::check() - strips too short",
+                         __FILE__, __LINE__);
         return false;
     }
     return true;

@@ -8,7 +8,9 @@
 #include "kel/src/core/tiff/public/kel_alignyqvrle.h"
 #include "kel/src/core/tiff/public/kel_readtiff.h"
 #include "kel/src/core/tiff/public/kel_reconstructdiff.h"
+#include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
+#include "kel/src/framework/engine/public/kel_enginemonitor.h"
 #include "kel/src/framework/engine/public/kel_rewriteheader.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
 
@@ -35,6 +37,23 @@ KEL_Engine* relabel(KEL_Manager& manager, KEL_Engine* previous, const KEL_ColorT
     }
     KEL_RewriteHeader rewrite(manager);
     return rewrite.engine(previous, header);
+}
+
+// Destroys an engine that will never run and the engines that feed only it: planes nobody
+// asked for would otherwise stay in the job, page after page, until it is cleared.
+void release_unread(KEL_Engine* engine) {
+    if (engine == nullptr) {
+        return;
+    }
+    const KEL_EngineMonitor monitor(engine);
+    if (const KEL_Vector<KEL_SrcBuffer*>* inputs = monitor.src_bufs()) {
+        for (KEL_SrcBuffer* input : *inputs) {
+            release_unread(monitor.prev_engine(input));
+        }
+    } else if (KEL_SrcBuffer* input = monitor.src_buf()) {
+        release_unread(monitor.prev_engine(input));
+    }
+    engine->destroy();
 }
 
 }  // namespace
@@ -142,6 +161,8 @@ KEL_Engine* KEL_ReadTIFF::compose_planar(KEL_Vector<KEL_Engine*>& decoded,
     for (unsigned int k = n; k < planes; ++k) {
         if (extra != nullptr && k - n < extra->size()) {
             (*extra)[k - n] = joined[k];
+        } else {
+            release_unread(joined[k]);
         }
     }
     joined.resize(n);

@@ -289,6 +289,26 @@ TEST(ReadTIFF, PlanarExtraPlaneGoesToTheVector) {
               (std::vector<unsigned char>{0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11}));
 }
 
+// A job that reads page after page keeps no engines of the planes nobody asked for.
+TEST(ReadTIFF, PlanarPagesWithUnrequestedPlanesDoNotGrowTheJob) {
+    PageBuilder page = PageBuilder::gray8(2, 2);
+    page.shorts(258, {8, 8, 8, 8}).shorts(262, {2}).shorts(277, {4}).shorts(284, {2});
+    page.shorts(338, {1}).longs(273, {8, 12, 16, 20}).longs(279, {4, 4, 4, 4});
+    const std::vector<unsigned char> file = page.build(16);
+    JobFixture f;
+    long after_first = 0;
+    for (int n = 1; n <= 20; ++n) {
+        KEL_ByteArrayInputStorage* storage = KEL_ByteArrayInputStorage::create(
+            f.manager, file.data(), static_cast<long long>(file.size()));
+        KEL_Engine* colour = KEL_ReadTIFF(f.manager).engine(storage, 0u, false);
+        ASSERT_NE(colour, nullptr) << f.manager.status().message();
+        ASSERT_EQ(pull(colour), (std::vector<unsigned char>{0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11}));
+        storage->destroy();
+        if (n == 1) after_first = f.manager.memory_manager().live_blocks();
+    }
+    EXPECT_EQ(f.manager.memory_manager().live_blocks(), after_first);
+}
+
 TEST(ReadTIFF, RefusesAClosedOrMissingStorage) {
     Fixture f;
     KEL_TIFFInfo info(f.manager);

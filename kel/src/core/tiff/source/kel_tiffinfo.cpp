@@ -178,7 +178,11 @@ bool KEL_TIFFInfo::equal_to(const KEL_TIFFInfo& other) const {
 // ---- defaults and validation ----
 
 bool KEL_TIFFInfo::set_default() {
-    if (samples_per_pixel == 0) samples_per_pixel = 1;
+    if (samples_per_pixel == 0) {
+        record(KEL_WARNING_INVALID_ATTRIBUTE, "KEL_TIFFInfo::set_default() - SamplesPerPixel is 0.",
+               __LINE__);
+        samples_per_pixel = 1;
+    }
     if (bits_per_sample.empty() && !bits_per_sample.assign(samples_per_pixel, 1)) {
         record(KEL_ERROR_NOT_ENOUGH_MEMORY, "KEL_TIFFInfo::set_default()", __LINE__);
         return false;
@@ -308,6 +312,13 @@ bool KEL_TIFFInfo::validate_strip() {
         record(KEL_WARNING_INVALID_ATTRIBUTE, "KEL_TIFFInfo::validate() - no StripByteCounts.",
                __LINE__);
         if (!strip_byte_counts.resize(strip_offsets.size(), 0)) return false;
+    }
+    for (unsigned int count : strip_byte_counts) {
+        if (count == 0) {
+            record(KEL_WARNING_INVALID_ATTRIBUTE,
+                   "KEL_TIFFInfo::validate() - a StripByteCount is 0.", __LINE__);
+            break;
+        }
     }
     if (compression == compression_none || compression == compression_unspecified) {
         warn_lacking_data();

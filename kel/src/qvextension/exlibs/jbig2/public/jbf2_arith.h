@@ -34,9 +34,20 @@ enum : std::uint32_t {
 inline constexpr std::uint32_t jbf2_arith_gb_size = 65536;
 inline constexpr std::uint32_t jbf2_arith_gr_size = 8192;
 
+// The most decisions that length bytes of MQ-coded data can carry: the most skewed state
+// codes about 2^15 decisions in one bit, and the decoder holds up to four bytes ahead.
+inline constexpr std::uint64_t jbf2_arith_max_decisions(std::uint32_t length) {
+    return (std::uint64_t{length} + 4) << 18;
+}
+
+// The most decisions, or Huffman codes of a bit or more, the rest of the segment can carry.
+std::uint64_t jbf2_max_decisions_left(const JBF2Io* io, bool huffman) noexcept;
+
 JBF2Arith* jbf2_arith_new(JBF2Error* owner, JBF2Io* io) noexcept;
 void jbf2_arith_free(JBF2Arith* arith) noexcept;
 void jbf2_arith_initdec(JBF2Arith* arith) noexcept;
+// The reader the decoder takes its bytes from.
+const JBF2Io* jbf2_arith_get_io(const JBF2Arith* arith) noexcept;
 // One bit with context cx of the table; 0 for a context outside the table.
 std::uint32_t jbf2_arith_decode(JBF2Arith* arith, std::uint32_t cx, std::uint32_t table) noexcept;
 // An integer with one of the integer tables; OOB (returned as 0) sets *oob when given.

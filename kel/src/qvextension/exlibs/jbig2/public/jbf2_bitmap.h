@@ -37,6 +37,15 @@ JBF2Bitmap* jbf2_bitmap_new_with(JBF2Error* owner, std::uint32_t width, std::uin
 JBF2Bitmap* jbf2_bitmap_new_with_header(JBF2Error* owner, const JBF2BitmapHeader& header) noexcept;
 // Reads a region segment information field; an operator above 4 records error 3 and is OR.
 JBF2Bitmap* jbf2_bitmap_new_with_read_header(JBF2Error* owner, JBF2Io* io) noexcept;
+void jbf2_bitmap_read_header(JBF2Error* owner, JBF2Io* io, JBF2BitmapHeader* header) noexcept;
+
+// How a bitmap's pixels are coded, for the least data that can carry it.
+enum class JBF2Coding { mmr, arith, arith_typical };
+// Whether bytes of coded data can carry a width x height bitmap: an MMR row takes at least one
+// bit, an arithmetic-coded pixel (a row, with typical prediction) at least one decision. A
+// bitmap the data cannot carry is refused before it is made (error 8).
+bool jbf2_bitmap_backed(JBF2Error* owner, std::uint32_t bytes, std::uint64_t width,
+                        std::uint64_t height, JBF2Coding coding) noexcept;
 void jbf2_bitmap_get_header(const JBF2Bitmap* bitmap, JBF2BitmapHeader* header) noexcept;
 void jbf2_bitmap_free(JBF2Bitmap* bitmap) noexcept;
 JBF2Bitmap* jbf2_bitmap_duplicate(JBF2Bitmap* bitmap) noexcept;

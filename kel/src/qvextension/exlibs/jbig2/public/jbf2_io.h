@@ -32,6 +32,13 @@ std::uint32_t jbf2_io_read_count(const JBF2Io* io) noexcept;
 // Put-back bytes are not considered.
 bool jbf2_io_is_eof(JBF2Io* io) noexcept;
 
+// The current segment's data ends length bytes from here (0xFFFFFFFF: no known end), so that
+// readers size their work by what is left of it rather than by a declared size.
+void jbf2_io_set_data_end(JBF2Io* io, std::uint32_t length) noexcept;
+// Bytes left of the current segment's data, bits already buffered included; 0xFFFFFFFF
+// without a known end.
+std::uint32_t jbf2_io_data_left(const JBF2Io* io) noexcept;
+
 // n from 0 to 32 bits, most significant first.
 std::uint32_t jbf2_io_read_bits(JBF2Io* io, std::uint32_t n) noexcept;
 // Whole unread bytes go back to the put-back stack; the rest of a started byte is dropped.

@@ -140,6 +140,15 @@ void jbf2_arith_free(JBF2Arith* arith) noexcept {
     jbf2_free(arith);
 }
 
+std::uint64_t jbf2_max_decisions_left(const JBF2Io* io, bool huffman) noexcept {
+    const std::uint32_t left = jbf2_io_data_left(io);
+    return huffman ? std::uint64_t{left} * 8 : jbf2_arith_max_decisions(left);
+}
+
+const JBF2Io* jbf2_arith_get_io(const JBF2Arith* arith) noexcept {
+    return arith == nullptr ? nullptr : arith->io;
+}
+
 void jbf2_arith_initdec(JBF2Arith* arith) noexcept {
     if (arith == nullptr) {
         return;

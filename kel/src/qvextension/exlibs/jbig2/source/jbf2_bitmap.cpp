@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_arith.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
 #include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
 
@@ -63,18 +64,37 @@ JBF2Bitmap* jbf2_bitmap_new_with_header(JBF2Error* owner, const JBF2BitmapHeader
     return jbf2_bitmap_new_with(owner, header.width, header.height, header.x, header.y, header.op);
 }
 
+void jbf2_bitmap_read_header(JBF2Error* owner, JBF2Io* io, JBF2BitmapHeader* header) noexcept {
+    header->width = jbf2_io_read_uint32(io);
+    header->height = jbf2_io_read_uint32(io);
+    header->x = jbf2_io_read_int32(io);
+    header->y = jbf2_io_read_int32(io);
+    header->op = jbf2_io_read_uint8(io) & 0x07;
+    if (header->op > JBF2_OP_REPLACE) {
+        jbf2_error_set(owner, JBF2_ERROR_UNKNOWN_OPERATOR);
+        header->op = JBF2_OP_OR;
+    }
+}
+
 JBF2Bitmap* jbf2_bitmap_new_with_read_header(JBF2Error* owner, JBF2Io* io) noexcept {
     JBF2BitmapHeader header{};
-    header.width = jbf2_io_read_uint32(io);
-    header.height = jbf2_io_read_uint32(io);
-    header.x = jbf2_io_read_int32(io);
-    header.y = jbf2_io_read_int32(io);
-    header.op = jbf2_io_read_uint8(io) & 0x07;
-    if (header.op > JBF2_OP_REPLACE) {
-        jbf2_error_set(owner, JBF2_ERROR_UNKNOWN_OPERATOR);
-        header.op = JBF2_OP_OR;
-    }
+    jbf2_bitmap_read_header(owner, io, &header);
     return jbf2_bitmap_new_with_header(owner, header);
+}
+
+bool jbf2_bitmap_backed(JBF2Error* owner, std::uint32_t bytes, std::uint64_t width,
+                        std::uint64_t height, JBF2Coding coding) noexcept {
+    if (width == 0 || height == 0) {
+        return true;
+    }
+    const bool backed = coding == JBF2Coding::mmr ? height <= std::uint64_t{bytes} * 8
+                        : coding == JBF2Coding::arith_typical
+                            ? height <= jbf2_arith_max_decisions(bytes)
+                            : width <= jbf2_arith_max_decisions(bytes) / height;
+    if (!backed) {
+        jbf2_error_set(owner, JBF2_ERROR_OUT_OF_MEMORY);
+    }
+    return backed;
 }
 
 void jbf2_bitmap_get_header(const JBF2Bitmap* bitmap, JBF2BitmapHeader* header) noexcept {

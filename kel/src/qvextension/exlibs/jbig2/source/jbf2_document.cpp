@@ -128,7 +128,12 @@ void finish_page_segment(JBF2Document* d, JBF2Segment* segment, JBF2Page* page) 
         jbf2_page_read_info(page, static_cast<const JBF2PageInfo*>(jbf2_segment_get_data(segment)));
     } else if (jbf2_segment_type(segment) == JBF2_SEGMENT_END_OF_STRIPE && page != nullptr) {
         const std::uint32_t end_row = jbf2_segment_end_row(segment);
-        if (end_row == 0xFFFFFFFFU) {
+        // A stripe is no taller than the page's maximum: the page of unknown height grows by
+        // stripes, not by what an end row claims.
+        const bool too_tall = jbf2_page_striped(page) &&
+                              std::uint64_t{end_row} >= std::uint64_t{jbf2_page_get_nextrow(page)} +
+                                                            jbf2_page_max_stripe_size(page);
+        if (end_row == 0xFFFFFFFFU || too_tall) {
             jbf2_error_set(d->owner, JBF2_ERROR_OUT_OF_MEMORY);
         } else {
             jbf2_page_set_nextrow(page, end_row + 1);
@@ -136,10 +141,14 @@ void finish_page_segment(JBF2Document* d, JBF2Segment* segment, JBF2Page* page) 
     }
 }
 
-// Decodes the data from io, then skips what the decoder left of the data length.
-void decode_data(JBF2Document* d, JBF2Segment* segment, JBF2Page* page, JBF2Io* io) {
+// Decodes the data from io, then skips what the decoder left of the data length. The readers
+// size their work by what is left of available bytes (0xFFFFFFFF: not known).
+void decode_data(JBF2Document* d, JBF2Segment* segment, JBF2Page* page, JBF2Io* io,
+                 std::uint32_t available) {
     const std::uint32_t start = jbf2_io_read_count(io);
+    jbf2_io_set_data_end(io, available);
     jbf2_segment_read_data(segment, d->segments, jbf2_page_get_bitmap(page), io);
+    jbf2_io_set_data_end(io, jbf2_unknown_length);
     jbf2_io_reset_bits(io);
     const std::uint32_t length = jbf2_segment_data_length(segment);
     const std::uint32_t used = jbf2_io_read_count(io) - start;
@@ -158,7 +167,7 @@ bool decode_stored_data(JBF2Document* d, JBF2Segment* segment, JBF2Page* page) {
     JBF2Io* io = jbf2_io_new(d->owner);
     if (source != nullptr && io != nullptr) {
         jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
-        decode_data(d, segment, page, io);
+        decode_data(d, segment, page, io, jbf2_segment_stored_size(segment));
     }
     jbf2_io_free(io);
     jbf2_io_buffer_free(source);
@@ -174,7 +183,7 @@ void read_segment_data(JBF2Document* d, JBF2Segment* segment, JBF2Io* io) {
             return;  // no data, or processed in an earlier parse
         }
     } else {
-        decode_data(d, segment, page, io);
+        decode_data(d, segment, page, io, jbf2_segment_data_length(segment));
     }
     apply_retain_bits(d, segment);
     if (page != nullptr) {

@@ -22,16 +22,6 @@ namespace {
 using qvccitt_testing::BitPage;
 using Bytes = std::vector<std::uint8_t>;
 
-BitPage solid(std::uint32_t width, std::uint32_t height) {
-    BitPage page = qvccitt_testing::blank_page(width, height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            page.set(x, y);
-        }
-    }
-    return page;
-}
-
 // A generic region of the page at (x, y) with an external operator.
 Bytes region(const BitPage& page, std::int32_t x, std::int32_t y, std::uint8_t op = 0) {
     Bytes data =
@@ -71,11 +61,11 @@ TEST(Jbf2Stream, ProcessesSegmentsInAscendingNumberOrder) {
     // black region (3) before the white one (2).
     const Bytes stream =
         jbf2_concat({jbf2_segment({1, 48}, page_info(16, 8, 0x40, 0)),
-                     jbf2_segment({3, 38}, region(solid(16, 8), 0, 0, 4)),
+                     jbf2_segment({3, 38}, region(jbf2_solid_page(16, 8), 0, 0, 4)),
                      jbf2_segment({2, 38}, region(qvccitt_testing::blank_page(16, 8), 0, 0, 4))});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
-    EXPECT_EQ(d.rows, solid(16, 8).rows);
+    EXPECT_EQ(d.rows, jbf2_solid_page(16, 8).rows);
 }
 
 TEST(Jbf2Stream, HeaderErrorsStopBeforeAnySegmentIsProcessed) {
@@ -99,8 +89,8 @@ TEST(Jbf2Stream, HeaderErrorsStopBeforeAnySegmentIsProcessed) {
 TEST(Jbf2Stream, StripedPageOfUnknownHeightGrowsByStripes) {
     const Bytes stream =
         jbf2_concat({jbf2_segment({1, 48}, page_info(16, 0xFFFFFFFF, 0, 0x8000 | 64)),
-                     jbf2_segment({2, 38}, region(solid(16, 4), 0, 70)), end_of_stripe(3, 63),
-                     end_of_stripe(4, 127), jbf2_segment({5, 49}, {})});
+                     jbf2_segment({2, 38}, region(jbf2_solid_page(16, 4), 0, 70)),
+                     end_of_stripe(3, 63), end_of_stripe(4, 127), jbf2_segment({5, 49}, {})});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_EQ(d.height, 128U);
@@ -110,9 +100,9 @@ TEST(Jbf2Stream, StripedPageOfUnknownHeightGrowsByStripes) {
 }
 
 TEST(Jbf2Stream, RegionAboveTheStripeIsDrawnFromItsFirstRow) {
-    const Bytes stream =
-        jbf2_concat({jbf2_segment({1, 48}, page_info(16, 128, 0, 0x8000 | 64)),
-                     end_of_stripe(2, 63), jbf2_segment({3, 38}, region(solid(16, 30), 0, 50))});
+    const Bytes stream = jbf2_concat(
+        {jbf2_segment({1, 48}, page_info(16, 128, 0, 0x8000 | 64)), end_of_stripe(2, 63),
+         jbf2_segment({3, 38}, region(jbf2_solid_page(16, 30), 0, 50))});
     const Jbf2Decoded d = jbf2_pdf_page(stream);
     EXPECT_EQ(d.error, 0);
     EXPECT_FALSE(black(d, 3, 63));
@@ -315,7 +305,8 @@ struct HandRegion {
 
 Jbf2Decoded decode_hand_region(const HandRegion& h) {
     Jbf2DictionaryParams dictionary_params;
-    const Bytes dictionary = jbf2_symbol_dictionary(dictionary_params, {}, {{solid(5, 3)}}).data;
+    const Bytes dictionary =
+        jbf2_symbol_dictionary(dictionary_params, {}, {{jbf2_solid_page(5, 3)}}).data;
     Jbf2BitWriter bits;
     for (int i = 0; i < 35; ++i) {
         bits.put(6, 4);  // run codes of six bits, code i for run code i
@@ -400,7 +391,7 @@ std::int32_t dictionary_error(const Bytes& data) {
 TEST(Jbf2SymbolDictionary, ExportRunPastTheEndIsRefused) {
     Jbf2DictionaryParams params;
     params.runs = {0, 5};
-    const Bytes data = jbf2_symbol_dictionary(params, {}, {{solid(5, 3)}}).data;
+    const Bytes data = jbf2_symbol_dictionary(params, {}, {{jbf2_solid_page(5, 3)}}).data;
     EXPECT_EQ(dictionary_error(data), JBF2_ERROR_TOO_MANY_EXPORT_FLAGS);
 }
 
@@ -433,7 +424,7 @@ TEST(Jbf2SymbolDictionary, UsedContextsOfADictionaryThatKeptNoneStartFresh) {
 }
 
 TEST(Jbf2TextRegion, TruncatedRegionEndsAtOnce) {
-    const std::vector<BitPage> symbols = {solid(5, 3)};
+    const std::vector<BitPage> symbols = {jbf2_solid_page(5, 3)};
     const Bytes dictionary =
         jbf2_symbol_dictionary(Jbf2DictionaryParams{}, {}, {{symbols[0]}}).data;
     for (const bool huffman : {false, true}) {

@@ -201,7 +201,9 @@ void jbf2_generic_read_header(JBF2Generic* generic, JBF2Io* io) noexcept {
         return;
     }
     jbf2_bitmap_free(generic->bitmap);
-    generic->bitmap = jbf2_bitmap_new_with_read_header(generic->owner, io);
+    generic->bitmap = nullptr;
+    JBF2BitmapHeader header{};
+    jbf2_bitmap_read_header(generic->owner, io, &header);
     generic->flags = jbf2_io_read_uint8(io) & 0x0F;
     std::memset(generic->at, 0, sizeof generic->at);
     if ((generic->flags & 1) == 0) {
@@ -209,6 +211,13 @@ void jbf2_generic_read_header(JBF2Generic* generic, JBF2Io* io) noexcept {
         for (std::uint32_t i = 0; i < count; ++i) {
             generic->at[i] = static_cast<std::int8_t>(jbf2_io_read_uint8(io));
         }
+    }
+    const JBF2Coding coding = (generic->flags & 1) != 0   ? JBF2Coding::mmr
+                              : (generic->flags & 8) != 0 ? JBF2Coding::arith_typical
+                                                          : JBF2Coding::arith;
+    if (jbf2_bitmap_backed(generic->owner, jbf2_io_data_left(io), header.width, header.height,
+                           coding)) {
+        generic->bitmap = jbf2_bitmap_new_with_header(generic->owner, header);
     }
 }
 

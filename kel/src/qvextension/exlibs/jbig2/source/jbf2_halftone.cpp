@@ -123,6 +123,21 @@ void read_header(JBF2Halftone* h, JBF2Io* io) {
     jbf2_bitmap_fill(h->bitmap, (flags >> 7) & 1U);
 }
 
+// Without skipping, every cell of every plane takes a decision, or every plane row an MMR
+// bit; skipped cells take nothing.
+bool planes_backed(const JBF2Halftone* h, std::uint32_t depth, const JBF2Io* io) {
+    const std::uint32_t left = jbf2_io_data_left(io);
+    if ((h->flags & 1) != 0) {
+        return jbf2_bitmap_backed(h->owner, left, h->grid_width,
+                                  std::uint64_t{h->grid_height} * depth, JBF2Coding::mmr);
+    }
+    if ((h->flags & 8) != 0) {
+        return true;
+    }
+    return jbf2_bitmap_backed(h->owner, left, std::uint64_t{h->grid_width} * h->grid_height, depth,
+                              JBF2Coding::arith);
+}
+
 void decode_gray(JBF2Halftone* h, JBF2Pixmap* gray, const JBF2Bitmap* skip, JBF2Io* io) {
     if ((h->flags & 1) != 0) {
         jbf2_pixmap_read_mmr(gray, io);
@@ -254,7 +269,7 @@ void jbf2_halftone_read(JBF2Halftone* halftone, const JBF2Pattern* patterns, JBF
     // one bitmap.
     const std::uint32_t depth = bits_for(jbf2_pattern_count(patterns));
     const std::uint64_t cells = std::uint64_t{halftone->grid_width} * halftone->grid_height;
-    if (cells * (depth + 1) > jbf2_bitmap_max_pixels) {
+    if (cells * (depth + 1) > jbf2_bitmap_max_pixels || !planes_backed(halftone, depth, io)) {
         jbf2_error_set(halftone->owner, JBF2_ERROR_OUT_OF_MEMORY);
         return;
     }

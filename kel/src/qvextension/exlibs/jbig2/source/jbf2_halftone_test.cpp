@@ -181,21 +181,60 @@ TEST(Jbf2Pixmap, MmrPlaneWithoutEofb) {
     jbf2_io_buffer_free(source);
 }
 
-TEST(Jbf2Pattern, CollectiveBitmapTooLarge) {
-    // GRAYMAX 0xFFFFFFFF with 255-pixel patterns: the width does not fit 32 bits.
-    const std::vector<std::uint8_t> data = {0, 255, 255, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+struct PatternHeaderCase {
+    const char* name;
+    std::uint8_t flags;
+    std::uint8_t width;
+    std::uint8_t height;
+    std::uint32_t graymax;
+    std::uint32_t coded;  // zero bytes after the header
+    bool refused;
+};
+
+const PatternHeaderCase pattern_headers[] = {
+    {"width_past_32_bits", 0, 255, 255, 0xFFFFFFFFU, 2, true},
+    {"count_past_cap_in_a_tiny_bitmap", 0, 1, 1, 0x10000, 64, true},
+    {"count_at_cap", 0, 1, 1, 0xFFFF, 0, false},
+    {"arith_pixels_past_the_data", 0, 255, 255, 31, 3, true},
+    {"arith_pixels_within_the_data", 0, 255, 255, 31, 4, false},
+    {"mmr_rows_past_the_data", 1, 1, 255, 0, 31, true},
+    {"mmr_rows_within_the_data", 1, 1, 255, 0, 32, false},
+};
+
+class Jbf2PatternHeader : public testing::TestWithParam<PatternHeaderCase> {};
+
+// A header declaring more than its data can carry is refused before anything is allocated.
+TEST_P(Jbf2PatternHeader, RefusesWhatTheDataCannotBack) {
+    const PatternHeaderCase& c = GetParam();
+    std::vector<std::uint8_t> data = {c.flags,
+                                      c.width,
+                                      c.height,
+                                      static_cast<std::uint8_t>(c.graymax >> 24),
+                                      static_cast<std::uint8_t>(c.graymax >> 16),
+                                      static_cast<std::uint8_t>(c.graymax >> 8),
+                                      static_cast<std::uint8_t>(c.graymax)};
+    data.resize(data.size() + c.coded);
+    const auto length = static_cast<std::uint32_t>(data.size());
     JBF2Error error = 0;
-    JBF2IoBuffer* source = jbf2_io_buffer_new(&error, data.data(), 9);
+    JBF2IoBuffer* source = jbf2_io_buffer_new(&error, data.data(), length);
     JBF2Io* io = jbf2_io_new(&error);
     jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
     JBF2Pattern* dict = jbf2_pattern_new(&error);
-    jbf2_pattern_read(dict, 9, io);
-    EXPECT_EQ(error, JBF2_ERROR_OUT_OF_MEMORY);
-    EXPECT_EQ(jbf2_pattern_count(dict), 0U);
-    EXPECT_EQ(jbf2_pattern_nth(dict, 0), nullptr);
+    jbf2_pattern_read(dict, length, io);
+    if (c.refused) {
+        EXPECT_EQ(error, JBF2_ERROR_OUT_OF_MEMORY);
+        EXPECT_EQ(jbf2_pattern_count(dict), 0U);
+        EXPECT_EQ(jbf2_pattern_nth(dict, 0), nullptr);
+    } else {
+        EXPECT_NE(error, JBF2_ERROR_OUT_OF_MEMORY);
+        EXPECT_EQ(jbf2_pattern_count(dict), std::uint64_t{c.graymax} + 1);
+    }
     jbf2_pattern_free(dict);
     jbf2_io_free(io);
     jbf2_io_buffer_free(source);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Jbf2PatternHeader, testing::ValuesIn(pattern_headers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::uint32_t putback_slots = 8;
+constexpr std::uint32_t no_end = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -15,6 +16,8 @@ struct JBF2Io {
     JBF2ReadCallback callback;
     void* user;
     std::uint32_t read_count;
+    bool has_end;
+    std::uint64_t data_end;  // a read count
     std::uint32_t putback_count;
     // 64 bits: a read of 32 bits may need five bytes when some bits are already held.
     std::uint64_t bit_buffer;
@@ -165,6 +168,24 @@ bool jbf2_io_is_eof(JBF2Io* io) noexcept {
     std::int32_t at_end = 0;
     io->callback(io->owner, &at_end, 0, io->user);
     return at_end != 0;
+}
+
+void jbf2_io_set_data_end(JBF2Io* io, std::uint32_t length) noexcept {
+    if (io == nullptr) {
+        return;
+    }
+    io->has_end = length != no_end;
+    io->data_end = std::uint64_t{io->read_count} + length;
+}
+
+std::uint32_t jbf2_io_data_left(const JBF2Io* io) noexcept {
+    if (io == nullptr || !io->has_end) {
+        return no_end;
+    }
+    const std::uint64_t held = io->bits_available / 8;
+    const std::uint64_t read = io->read_count;
+    const std::uint64_t left = io->data_end + held > read ? io->data_end + held - read : 0;
+    return left >= no_end ? no_end - 1 : static_cast<std::uint32_t>(left);
 }
 
 std::uint32_t jbf2_io_read_bits(JBF2Io* io, std::uint32_t n) noexcept {

@@ -1,5 +1,6 @@
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_pattern.h"
 
+#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_arith.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_array.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
@@ -24,11 +25,22 @@ void free_patterns(JBF2Pattern* pattern) {
     pattern->patterns = nullptr;
 }
 
-void decode_collective(JBF2Pattern* pattern, JBF2Bitmap* collective, std::uint32_t data_length,
+// Whether the header's count stays within the cap and the coded bytes can carry the
+// collective bitmap.
+bool backed(const JBF2Pattern* pattern, std::uint64_t count, std::uint32_t coded) {
+    if (count > jbf2_pattern_max_count) {
+        jbf2_error_set(pattern->owner, JBF2_ERROR_OUT_OF_MEMORY);
+        return false;
+    }
+    const JBF2Coding coding = (pattern->flags & 1) != 0 ? JBF2Coding::mmr : JBF2Coding::arith;
+    return jbf2_bitmap_backed(pattern->owner, coded, count * pattern->width, pattern->height,
+                              coding);
+}
+
+void decode_collective(JBF2Pattern* pattern, JBF2Bitmap* collective, std::uint32_t coded,
                        JBF2Io* io) {
     if ((pattern->flags & 1) != 0) {
-        const std::uint32_t length = data_length >= header_bytes ? data_length - header_bytes : 0;
-        jbf2_bitmap_read_mmr(collective, length, io);
+        jbf2_bitmap_read_mmr(collective, coded, io);
         jbf2_io_reset_bits(io);
         return;
     }
@@ -78,17 +90,16 @@ void jbf2_pattern_read(JBF2Pattern* pattern, std::uint32_t data_length, JBF2Io* 
     pattern->width = jbf2_io_read_uint8(io);
     pattern->height = jbf2_io_read_uint8(io);
     const std::uint32_t graymax = jbf2_io_read_uint32(io);
-    // The count and the collective width come from the header: 64-bit, then the bitmap bound.
     const std::uint64_t count = std::uint64_t{graymax} + 1;
-    const std::uint64_t width = count * pattern->width;
-    if (width > 0xFFFFFFFFU || width * pattern->height > jbf2_bitmap_max_pixels) {
-        jbf2_error_set(pattern->owner, JBF2_ERROR_OUT_OF_MEMORY);
+    const std::uint32_t coded = data_length >= header_bytes ? data_length - header_bytes : 0;
+    if (!backed(pattern, count, coded)) {
         return;
     }
+    const std::uint64_t width = count * pattern->width;
     JBF2Bitmap* collective = jbf2_bitmap_new_with(pattern->owner, static_cast<std::uint32_t>(width),
                                                   pattern->height, 0, 0, 0);
     if (jbf2_bitmap_line(collective, 0) != nullptr) {
-        decode_collective(pattern, collective, data_length, io);
+        decode_collective(pattern, collective, coded, io);
         cut_patterns(pattern, collective, static_cast<std::uint32_t>(count));
     }
     jbf2_bitmap_free(collective);

@@ -115,13 +115,21 @@ void jbf2_refine_read_header(JBF2Refine* refine, JBF2Io* io) noexcept {
         return;
     }
     jbf2_bitmap_free(refine->bitmap);
-    refine->bitmap = jbf2_bitmap_new_with_read_header(refine->owner, io);
+    refine->bitmap = nullptr;
+    JBF2BitmapHeader header{};
+    jbf2_bitmap_read_header(refine->owner, io, &header);
     refine->flags = jbf2_io_read_uint8(io) & 0x03;
     std::memset(refine->at, 0, sizeof refine->at);
     if ((refine->flags & 1) == 0) {
         for (std::int8_t& at : refine->at) {
             at = static_cast<std::int8_t>(jbf2_io_read_uint8(io));
         }
+    }
+    const JBF2Coding coding =
+        (refine->flags & 2) != 0 ? JBF2Coding::arith_typical : JBF2Coding::arith;
+    if (jbf2_bitmap_backed(refine->owner, jbf2_io_data_left(io), header.width, header.height,
+                           coding)) {
+        refine->bitmap = jbf2_bitmap_new_with_header(refine->owner, header);
     }
 }
 

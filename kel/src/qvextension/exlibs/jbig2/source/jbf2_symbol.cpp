@@ -52,6 +52,7 @@ struct Work {
     JBF2Array* list;
     std::uint32_t inputs;
     std::uint32_t decoded = 0;
+    std::uint64_t pixels = 0;  // of the new symbols
     JBF2Arith* arith = nullptr;
     JBF2Table* ids = nullptr;  // fixed-length symbol codes of Huffman aggregate coding
 
@@ -73,6 +74,20 @@ struct Work {
         return false;
     }
     void add(JBF2Bitmap* symbol) { jbf2_array_set_nth(list, inputs + decoded++, symbol); }
+    // The new symbols together stay within one bitmap's pixel bound (error 8): a dictionary
+    // holds glyphs, which together cover far less than a page.
+    bool take_pixels(std::uint64_t width, std::uint64_t height) {
+        pixels += width * height;
+        if (pixels <= jbf2_bitmap_max_pixels) {
+            return true;
+        }
+        jbf2_error_set(d->owner, JBF2_ERROR_OUT_OF_MEMORY);
+        return false;
+    }
+    bool backed(std::uint32_t width, std::uint32_t height) const {
+        return jbf2_bitmap_backed(d->owner, jbf2_io_data_left(io), width, height,
+                                  JBF2Coding::arith);
+    }
 };
 
 void read_flags(JBF2Symbol* d, const JBF2Array* tables, JBF2Io* io) {
@@ -151,6 +166,9 @@ JBF2Bitmap* refined_symbol(Work& w, std::uint32_t width, std::uint32_t height) {
         jbf2_error_set(w.owner(), JBF2_ERROR_SYMBOL_NOT_FOUND);
         return nullptr;
     }
+    if (!w.backed(width, height)) {
+        return nullptr;
+    }
     JBF2Bitmap* symbol = jbf2_bitmap_new_with(w.owner(), width, height, 0, 0, JBF2_OP_OR);
     jbf2_bitmap_read_refine(symbol, has(w.d, sdrtemplate) ? 1 : 0, dx, dy, false, w.d->sdrat,
                             reference, w.arith);
@@ -168,6 +186,10 @@ JBF2Bitmap* refined_symbol(Work& w, std::uint32_t width, std::uint32_t height) {
 JBF2Bitmap* aggregate_symbol(Work& w, std::uint32_t width, std::uint32_t height) {
     const auto instances = static_cast<std::uint32_t>(
         has(w.d, sdhuff) ? w.huffman(w.d->agginst) : w.integer(JBF2_ARITH_IAAI));
+    if (instances > jbf2_max_decisions_left(w.io, has(w.d, sdhuff))) {
+        jbf2_error_set(w.owner(), JBF2_ERROR_OUT_OF_MEMORY);
+        return nullptr;
+    }
     return instances == 1 ? refined_symbol(w, width, height)
                           : aggregate_text(w, width, height, instances);
 }
@@ -184,10 +206,13 @@ void decode_class_symbols(Work& w, std::uint32_t height) {
             return;
         }
         width += static_cast<std::uint32_t>(dw);
+        if (!w.take_pixels(width, height)) {
+            return;
+        }
         JBF2Bitmap* symbol = nullptr;
         if (has(w.d, sdrefagg)) {
             symbol = aggregate_symbol(w, width, height);
-        } else {
+        } else if (w.backed(width, height)) {
             symbol = jbf2_bitmap_new_with(w.owner(), width, height, 0, 0, JBF2_OP_OR);
             jbf2_bitmap_read_arith(symbol, sd_template(w.d), false, w.d->sdat, nullptr, w.arith);
         }
@@ -216,6 +241,16 @@ void read_collective(Work& w, JBF2Bitmap* collective, std::uint32_t size) {
     }
 }
 
+// Uncompressed rows must all be in the data, MMR rows take a bit each of their size.
+bool collective_backed(const Work& w, std::uint64_t width, std::uint32_t height,
+                       std::uint32_t size) {
+    const std::uint32_t left = jbf2_io_data_left(w.io);
+    if (size == 0) {
+        return (width + 7) / 8 * height <= left;
+    }
+    return size <= left && jbf2_bitmap_backed(w.owner(), size, width, height, JBF2Coding::mmr);
+}
+
 // A Huffman height class without refinement: the widths, then one collective bitmap cut
 // into the symbols.
 void decode_class_collective(Work& w, std::uint32_t height, std::uint32_t* widths) {
@@ -241,7 +276,8 @@ void decode_class_collective(Work& w, std::uint32_t height, std::uint32_t* width
     if (w.failed()) {
         return;
     }
-    if (total > 0xFFFFFFFFU) {
+    if (total > 0xFFFFFFFFU || !w.take_pixels(total, height) ||
+        !collective_backed(w, total, height, size)) {
         jbf2_error_set(w.owner(), JBF2_ERROR_OUT_OF_MEMORY);
         return;
     }
@@ -309,9 +345,12 @@ void export_symbols(Work& w, std::uint32_t exports) {
 }
 
 // SDNUMEXSYMS, SDNUMNEWSYMS and SDNUMINSYMS + SDNUMNEWSYMS size arrays before any data.
-bool counts_fit(JBF2Symbol* d, std::uint32_t inputs, std::uint32_t exports) {
-    if (d->new_symbols > jbf2_max_stream_count || exports > jbf2_max_stream_count ||
-        std::uint64_t{inputs} + d->new_symbols > jbf2_max_stream_count) {
+// Each new symbol takes at least one code or decision of the data; only the input and new
+// symbols can be exported.
+bool counts_fit(JBF2Symbol* d, std::uint32_t inputs, std::uint32_t exports, const JBF2Io* io) {
+    const std::uint64_t all = std::uint64_t{inputs} + d->new_symbols;
+    if (d->new_symbols > jbf2_max_stream_count || all > jbf2_max_stream_count || exports > all ||
+        d->new_symbols > jbf2_max_decisions_left(io, has(d, sdhuff))) {
         jbf2_error_set(d->owner, JBF2_ERROR_OUT_OF_MEMORY);
         return false;
     }
@@ -379,7 +418,7 @@ void jbf2_symbol_read(JBF2Symbol* dictionary, const JBF2Array* input, const JBF2
     const std::uint32_t exports = jbf2_io_read_uint32(io);
     d->new_symbols = jbf2_io_read_uint32(io);
     const std::uint32_t inputs = jbf2_array_length(input);
-    if (jbf2_error_get(d->owner) != 0 || !counts_fit(d, inputs, exports)) {
+    if (jbf2_error_get(d->owner) != 0 || !counts_fit(d, inputs, exports, io)) {
         return;
     }
     Work w{d, io, jbf2_array_new(d->owner, inputs + d->new_symbols), inputs};

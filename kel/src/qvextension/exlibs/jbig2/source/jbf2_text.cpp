@@ -124,6 +124,10 @@ JBF2Bitmap* refined_symbol(const JBF2Text* text, const Coder& coder, const JBF2B
     }
     const auto width = static_cast<std::uint32_t>(add(d.dw, jbf2_bitmap_width(symbol)));
     const auto height = static_cast<std::uint32_t>(add(d.dh, jbf2_bitmap_height(symbol)));
+    const std::uint32_t left = jbf2_io_data_left(jbf2_arith_get_io(coder.arith));
+    if (!jbf2_bitmap_backed(text->owner, left, width, height, JBF2Coding::arith)) {
+        return nullptr;
+    }
     JBF2Bitmap* bitmap = jbf2_bitmap_new_with(text->owner, width, height, 0, 0, JBF2_OP_OR);
     // floor(RDW / 2): an arithmetic shift rounds towards minus infinity.
     const std::int32_t dx = add(d.dw >> 1, d.dx);
@@ -166,6 +170,9 @@ bool decode_strip(JBF2Text* text, const JBF2Array* symbols, const Coder& coder,
         if (symbol == nullptr) {
             jbf2_error_set(text->owner, JBF2_ERROR_SYMBOL_NOT_FOUND);
             return false;
+        }
+        if (refined && own == nullptr) {
+            return false;  // refused
         }
         const JBF2Bitmap* instance = refined ? own : symbol;
         place(text, instance, curs, t);
@@ -299,6 +306,11 @@ void jbf2_text_read_data(JBF2Text* text, const JBF2Array* symbols, JBF2Io* io) n
         return;
     }
     const bool huffman = has(text, JBF2_TEXT_SBHUFF);
+    // Every instance takes at least one code or decision.
+    if (text->instances > jbf2_max_decisions_left(io, huffman)) {
+        jbf2_error_set(text->owner, JBF2_ERROR_OUT_OF_MEMORY);
+        return;
+    }
     JBF2Arith* arith = nullptr;
     if (!huffman || has(text, JBF2_TEXT_SBREFINE)) {
         arith = jbf2_arith_new(text->owner, io);

@@ -11,6 +11,16 @@
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_pdf.h"
 
+qvccitt_testing::BitPage jbf2_solid_page(std::uint32_t width, std::uint32_t height) {
+    qvccitt_testing::BitPage page = qvccitt_testing::blank_page(width, height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            page.set(x, y);
+        }
+    }
+    return page;
+}
+
 qvccitt_testing::BitPage jbf2_random_page(std::uint32_t width, std::uint32_t height,
                                           std::uint32_t seed) {
     qvccitt_testing::BitPage page = qvccitt_testing::blank_page(width, height);

@@ -15,6 +15,8 @@ struct Jbf2Decoded {
 Jbf2Decoded jbf2_pdf_page(const std::vector<std::uint8_t>& stream,
                           const std::vector<std::uint8_t>& globals = {});
 
+// Every pixel black.
+qvccitt_testing::BitPage jbf2_solid_page(std::uint32_t width, std::uint32_t height);
 // Half the pixels black at random.
 qvccitt_testing::BitPage jbf2_random_page(std::uint32_t width, std::uint32_t height,
                                           std::uint32_t seed);
