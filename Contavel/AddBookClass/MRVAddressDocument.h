@@ -180,7 +180,8 @@ public:
     // their numbers, and leaves them changed for the next save.
     void backupDeviceAddrs();
     void saveForBackupSheetDidEnd_returnCode_contextInfo(platform::ui::ModalResponse code);
-    void document_didSaveForBackup_contextInfo(bool didSave);
+    void document_didSaveForBackup_contextInfo(platform::ui::Document& document, bool didSave,
+                                               void* contextInfo);
     void backupAddressDocument();
     void restoreDeviceAddrs();
     // The message key of the outcome; the document is unchanged unless it is the success one.
@@ -210,8 +211,12 @@ public:
     void clearMyFaxUpdateChangedCount();
     void clearUpdateChangeCount();
     // Closing and saving: the PC-fax file first, then the device while its data are shown.
-    void canCloseDocumentWithDelegate(std::function<void(bool)> answer) override;
-    void saveDocumentWithDelegate(std::function<void(bool)> answer) override;
+    void canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        platform::ui::DocumentDelegate* delegate,
+        platform::ui::DocumentSelector shouldCloseSelector, void* contextInfo) override;
+    void saveDocumentWithDelegate_didSaveSelector_contextInfo(
+        platform::ui::DocumentDelegate* delegate, platform::ui::DocumentSelector didSaveSelector,
+        void* contextInfo) override;
 
     // The current PC-fax address file, in the folder the facade names.
     static std::string getInitMyFaxFileName();
@@ -284,10 +289,15 @@ private:
     void connectApplicationMenu(QMenuBar& bar);
     void validateApplicationMenu(QMenuBar& bar);
     struct SaveCallback {
-        std::function<void(bool)> answer;
+        platform::ui::DocumentDelegate* delegate = nullptr;
+        platform::ui::DocumentSelector selector = nullptr;
+        void* contextInfo = nullptr;
         bool flag = false;
     };
-    std::shared_ptr<SaveCallback> makeCallback(std::function<void(bool)> answer);
+    // None without a delegate and a selector: nobody waits for the answer.
+    std::shared_ptr<SaveCallback> makeCallback(platform::ui::DocumentDelegate* delegate,
+                                               platform::ui::DocumentSelector selector,
+                                               void* contextInfo);
     void answerCallback(const std::shared_ptr<SaveCallback>& callback, bool flag);
     void closeSheetDidEnd_returnCode(platform::ui::ModalResponse code,
                                      const std::shared_ptr<SaveCallback>& callback);

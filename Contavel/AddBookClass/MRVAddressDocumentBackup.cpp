@@ -53,11 +53,14 @@ void MRVAddressDocument::saveForBackupSheetDidEnd_returnCode_contextInfo(
         backupAddressDocument();
         return;
     }
-    saveDocumentWithDelegate(
-        [this](bool didSave) { document_didSaveForBackup_contextInfo(didSave); });
+    saveDocumentWithDelegate_didSaveSelector_contextInfo(
+        this,
+        platform::ui::documentSelector(&MRVAddressDocument::document_didSaveForBackup_contextInfo),
+        nullptr);
 }
 
-void MRVAddressDocument::document_didSaveForBackup_contextInfo(bool) {
+void MRVAddressDocument::document_didSaveForBackup_contextInfo(platform::ui::Document&, bool,
+                                                               void*) {
     // A failed save has shown its own alert; the records as shown are backed up either way.
     backupAddressDocument();
 }

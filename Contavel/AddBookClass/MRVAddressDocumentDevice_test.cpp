@@ -20,6 +20,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/testing/DocumentAnswer.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/usb/UsbDouble.h"
@@ -261,10 +262,11 @@ TEST_F(DeviceRoad, UsbLaunchArgumentsReadAndSaveTheDeviceOverUsb) {
     EXPECT_EQ(defaults().integerForKey("ConnectPrinterKey"), 0);
     EXPECT_EQ(document_->recordsOfTypes(2).size(), 3u);
     document_->setEmailSubject("Edited over USB");
-    std::optional<bool> saved;
+    platform::ui::testing::DocumentAnswer saved;
     user_.answerNextAlertWithCode(1000);  // the success sheet
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    EXPECT_EQ(saved, true);
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, true);
     EXPECT_NE(trace().find("PabDownload"), std::string::npos) << trace();
     EXPECT_NE(trace().find("PabUpload"), std::string::npos) << trace();
     for (const auto& command : device_->commands()) {
@@ -335,41 +337,46 @@ TEST_F(DeviceRoad, SavingWritesTheEditsAndClosingAsksAfterAnEmailOnlyEdit) {
     ASSERT_TRUE(document_->isDeviceDataShow());
 
     // Nothing changed: closes at once.
-    std::optional<bool> answer;
-    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
-    EXPECT_EQ(answer, true);
+    platform::ui::testing::DocumentAnswer answer;
+    document_->canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        &answer, answer.selector(), nullptr);
+    EXPECT_EQ(answer.answer, true);
 
     // Only the subject changed: the question comes; Cancel keeps everything.
     document_->setEmailSubject("Edited subject");
-    answer.reset();
+    answer.answer.reset();
     user_.answerNextAlertWithCode(1001);
-    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
-    EXPECT_EQ(answer, false);
+    document_->canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        &answer, answer.selector(), nullptr);
+    EXPECT_EQ(answer.answer, false);
     ASSERT_FALSE(user_.shownAlerts().empty());
     EXPECT_EQ(user_.shownAlerts().back().buttons.size(), 3u);
     EXPECT_EQ(document_->emailSubject(), "Edited subject");
 
     // Save all: the PC-fax file, then the device; the window may close after the sheet.
-    answer.reset();
+    answer.answer.reset();
     user_.answerNextAlertWithCode(1000);  // save all
     user_.answerNextAlertWithCode(1000);  // the success sheet
-    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
-    EXPECT_EQ(answer, true);
+    document_->canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        &answer, answer.selector(), nullptr);
+    EXPECT_EQ(answer.answer, true);
     EXPECT_NE(trace().find("PabUpload"), std::string::npos) << trace();
     EXPECT_TRUE(fs::exists(myFaxFile()));
     EXPECT_FALSE(document_->undoManager().canUndo());
-    answer.reset();
-    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
-    EXPECT_EQ(answer, true) << "nothing left unsaved";
+    answer.answer.reset();
+    document_->canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        &answer, answer.selector(), nullptr);
+    EXPECT_EQ(answer.answer, true) << "nothing left unsaved";
 
     // Off line: the failure alert, and the window stays.
     http_->stop();
     document_->setEmailBody("Edited body");
-    answer.reset();
+    answer.answer.reset();
     user_.answerNextAlertWithCode(1000);  // save all
     user_.answerNextAlertWithCode(1000);  // the failure alert
-    document_->canCloseDocumentWithDelegate([&](bool close) { answer = close; });
-    EXPECT_EQ(answer, false);
+    document_->canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        &answer, answer.selector(), nullptr);
+    EXPECT_EQ(answer.answer, false);
     EXPECT_EQ(document_->emailBody(), "Edited body");
     EXPECT_EQ(user_.unexpected(), 0u);
 }
@@ -384,10 +391,11 @@ TEST_F(DeviceRoad, AFaxJobOnTheDeviceStillCountsAsWrittenAndKeepsTheEdits) {
     ASSERT_TRUE(document_->isDeviceDataShow());
     document_->setEmailSubject("Edited subject");
     document_->undoManager().endEventGroup();
-    std::optional<bool> saved;
+    platform::ui::testing::DocumentAnswer saved;
     user_.answerNextAlertWithCode(1000);  // the pending fax job
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    EXPECT_EQ(saved, true);
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, true);
     EXPECT_TRUE(document_->undoManager().canUndo());
     EXPECT_EQ(user_.unexpected(), 0u);
 }
@@ -429,10 +437,11 @@ TEST_F(DeviceRoad, ACurrentFileDeletedOutsideIsWrittenAgainOnSave) {
     record->setName("Ann");
     record->setFaxNumber("123");
     document_->addRecord(record);
-    std::optional<bool> saved;
+    platform::ui::testing::DocumentAnswer saved;
     user_.answerNextAlertWithCode(1000);  // the success sheet
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    EXPECT_EQ(saved, true);
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, true);
     Datas written;
     ASSERT_EQ(Facade().LstkGADFile_Read_outRecordData_withFlag(myFaxFile(), &written, 1), 0u);
     EXPECT_EQ(Facade().LSTKData_GetCount_MyFax(&written), 1u);
@@ -477,10 +486,11 @@ TEST_F(DeviceRoad, AFileChangedByAnotherProgramSinceTheReadKeepsBothPrograms) {
     record->setName("Ann");
     record->setFaxNumber("456");
     document_->addRecord(record);
-    std::optional<bool> saved;
+    platform::ui::testing::DocumentAnswer saved;
     user_.answerNextAlertWithCode(1000);  // the success sheet
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    EXPECT_EQ(saved, true);
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, true);
     EXPECT_EQ(myFaxNames(myFaxFile()), (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(document_->recordsOfTypes(16).size(), 2u) << "the document shows the file as written";
     EXPECT_EQ(user_.unexpected(), 0u) << "no question: not the same entry";
@@ -499,10 +509,11 @@ TEST_F(DeviceRoad, ASaveWithoutPCFaxEditsKeepsAnotherProgramsEntry) {
     const auto emails = document_->recordsOfTypes(4);
     ASSERT_FALSE(emails.empty());
     emails[0]->setName(std::string("Edited"));
-    std::optional<bool> saved;
+    platform::ui::testing::DocumentAnswer saved;
     user_.answerNextAlertWithCode(1000);  // the success sheet
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    EXPECT_EQ(saved, true);
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, true);
     const std::string commands = trace();
     EXPECT_TRUE(commands.find("PabUpload") != std::string::npos ||
                 commands.find("DelAndSetPAB") != std::string::npos)
@@ -556,9 +567,10 @@ TEST_F(DeviceRoad, AnUnwritablePCFaxFileBringsTheNewFilePanelAndTheDeviceIsStill
     document_->setEmailSubject("Edited subject");
     user_.answerNextModalRunOfWindowHolding("fileNameField", platform::ui::ModalResponseCancel);
     user_.answerNextAlertWithCode(1000);  // the success sheet
-    std::optional<bool> saved;
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    EXPECT_EQ(saved, true);
+    platform::ui::testing::DocumentAnswer saved;
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, true);
     EXPECT_EQ(uploads(), 1);
     EXPECT_EQ(user_.modalRuns(), 1u);
 
@@ -570,9 +582,10 @@ TEST_F(DeviceRoad, AnUnwritablePCFaxFileBringsTheNewFilePanelAndTheDeviceIsStill
             panel.findChild<QPushButton*>("ok")->click();
         });
     user_.answerNextAlertWithCode(1000);
-    saved.reset();
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    EXPECT_EQ(saved, true);
+    saved.answer.reset();
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, true);
     EXPECT_EQ(defaults().stringForKey("ConfigMyFaxFileNameKey"), "Fresh.pxd");
     EXPECT_TRUE(fs::is_regular_file(myFaxFile("Fresh.pxd")));
     EXPECT_EQ(uploads(), 2);

@@ -3,7 +3,6 @@
 // import wizard run by a scripted user over a stand-in directory search.
 #include <QPushButton>
 #include <fstream>
-#include <optional>
 
 #include "Contavel/AddBookClass/Import/MRVImportSelectDataController.h"
 #include "Contavel/AddBookClass/testing/MRVEmulatedDocumentTest.h"
@@ -14,6 +13,7 @@
 #include "platform/text/StringFormat.h"
 #include "platform/ui/controls/Matrix.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/testing/DocumentAnswer.h"
 
 namespace {
 
@@ -115,10 +115,11 @@ TEST_F(ImportCommands, SavingACsvImportKeepsTheDevicesSubjectAndBody) {
     document_->import_();
     QApplication::processEvents();
     ASSERT_EQ(document_->emailSubject(), "Scan");
-    std::optional<bool> saved;
+    platform::ui::testing::DocumentAnswer saved;
     user_.answerNextAlertWithCode(1000);
-    document_->saveDocumentWithDelegate([&](bool didSave) { saved = didSave; });
-    ASSERT_EQ(saved, true);
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    ASSERT_EQ(saved.answer, true);
     EXPECT_EQ(device_->addressBook().records(5), subject);
     EXPECT_EQ(device_->addressBook().records(6), body);
     EXPECT_EQ(device_->addressBook().records(3).size(), 3u) << "the imported fax was written";

@@ -96,7 +96,9 @@ void MRVAddressDocument::connectApplicationMenu(QMenuBar& bar) {
     onItem(file, 10, [this] { connectionMethod(); });
     onItem(file, 8, [this] { newMyFaxFile(); });
     onItem(file, 9, [this] { openMyFaxFile(); });
-    onItem(file, 7, [this] { saveDocumentWithDelegate({}); });
+    onItem(file, 7, [this] {
+        saveDocumentWithDelegate_didSaveSelector_contextInfo(nullptr, nullptr, nullptr);
+    });
     onItem(file, 2, [this] { import_(); });
     onItem(file, 3, [this] { export_(); });
     onItem(file, 11, [this] { importDataLDAP(); });

@@ -51,9 +51,11 @@ void MRVAddressDocument::clearUpdateChangeCount() {
 }
 
 std::shared_ptr<MRVAddressDocument::SaveCallback> MRVAddressDocument::makeCallback(
-    std::function<void(bool)> answer) {
-    if (!answer) return nullptr;
-    auto callback = std::make_shared<SaveCallback>(SaveCallback{std::move(answer), false});
+    platform::ui::DocumentDelegate* delegate, platform::ui::DocumentSelector selector,
+    void* contextInfo) {
+    if (delegate == nullptr || selector == nullptr) return nullptr;
+    auto callback =
+        std::make_shared<SaveCallback>(SaveCallback{delegate, selector, contextInfo, false});
     saveCallbackArray_.push_back(callback);
     return callback;
 }
@@ -61,12 +63,15 @@ std::shared_ptr<MRVAddressDocument::SaveCallback> MRVAddressDocument::makeCallba
 void MRVAddressDocument::answerCallback(const std::shared_ptr<SaveCallback>& callback, bool flag) {
     if (!callback) return;
     std::erase(saveCallbackArray_, callback);
-    callback->answer(flag);
+    platform::ui::sendDocumentAnswer(callback->delegate, callback->selector, *this, flag,
+                                     callback->contextInfo);
 }
 
 // The subject and body count as changed too: closing after editing only them asks first.
-void MRVAddressDocument::canCloseDocumentWithDelegate(std::function<void(bool)> answer) {
-    auto callback = makeCallback(std::move(answer));
+void MRVAddressDocument::canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+    platform::ui::DocumentDelegate* delegate, platform::ui::DocumentSelector shouldCloseSelector,
+    void* contextInfo) {
+    auto callback = makeCallback(delegate, shouldCloseSelector, contextInfo);
     if (!deviceEditsPending() && !dataController_->isMyFaxDataChanged()) {
         answerCallback(callback, true);
         return;
@@ -89,7 +94,8 @@ void MRVAddressDocument::closeSheetDidEnd_returnCode(
     if (code == 1000) {
         // The save answers the pending question with its outcome.
         std::erase(saveCallbackArray_, callback);
-        saveDocumentWithDelegate(callback->answer);
+        saveDocumentWithDelegate_didSaveSelector_contextInfo(callback->delegate, callback->selector,
+                                                             callback->contextInfo);
     } else if (code == 1002) {
         answerCallback(callback, true);
     } else {
@@ -97,8 +103,10 @@ void MRVAddressDocument::closeSheetDidEnd_returnCode(
     }
 }
 
-void MRVAddressDocument::saveDocumentWithDelegate(std::function<void(bool)> answer) {
-    auto callback = makeCallback(std::move(answer));
+void MRVAddressDocument::saveDocumentWithDelegate_didSaveSelector_contextInfo(
+    platform::ui::DocumentDelegate* delegate, platform::ui::DocumentSelector didSaveSelector,
+    void* contextInfo) {
+    auto callback = makeCallback(delegate, didSaveSelector, contextInfo);
     const bool myFaxSaved = saveMyFaxData(true);
     forEachMainWindow([](MRVMainWindowController& w) { w.selectCurrentTreeItem(); });
     if (!isDeviceDataShow()) {

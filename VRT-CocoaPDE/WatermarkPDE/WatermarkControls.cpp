@@ -166,9 +166,21 @@ bool WMOptionListCtrlTRAV::ConvertToTickectData(TextBuffer text) {
     const StringArray& names = owner->getWaterMarkNameArrayRef();
     const auto k = static_cast<std::size_t>(value - 2);
     if (k >= names.size()) return true;
-    const std::string hex = getWMNameOuputText(names[k]);
-    std::memcpy(text.data(), hex.data(), std::min(hex.size(), text.size() - 1));
+    getWMNameOuputText_source_bufferLength(text.data(), names[k].c_str(), text.size());
     return true;
+}
+
+void WMOptionListCtrlTRAV::getWMNameOuputText_source_bufferLength(char* buffer, const char* source,
+                                                                  std::size_t bufferLength) const {
+    if (buffer == nullptr || bufferLength == 0) return;
+    std::size_t used = 0;
+    for (const char* at = source; at != nullptr && *at != '\0'; ++at) {
+        const std::string digits = signedByteHex(static_cast<unsigned char>(*at));
+        if (used + digits.size() + 1 > bufferLength) break;
+        std::memcpy(buffer + used, digits.data(), digits.size());
+        used += digits.size();
+    }
+    buffer[used] = '\0';
 }
 
 bool WMOptionListCtrlTRAV::GetValueToPreset() {
@@ -185,7 +197,9 @@ bool WMOptionListCtrlTRAV::GetValueToPreset() {
     const StringArray& names = owner->getWaterMarkNameArrayRef();
     if (status == 0 && !stored.empty()) {
         for (std::size_t k = 0; k < names.size(); ++k) {
-            if (getWMNameOuputText(names[k]) == stored) {
+            char hex[kTextBlockSize];
+            getWMNameOuputText_source_bufferLength(hex, names[k].c_str(), sizeof hex);
+            if (stored == hex) {
                 value = static_cast<std::int32_t>(k) + 2;
                 break;
             }

@@ -3,6 +3,7 @@
 // help buttons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ public:
     void deleteItemByIndex(int index);
     void replaceItem_atIndex(const std::string& title, int index);
     bool ConvertToTickectData(TextBuffer text) override;
+    // The source name's hexadecimal form ("ABC" -> "414243") with its terminating zero: as many
+    // whole digit pairs as the buffer of bufferLength bytes holds.
+    void getWMNameOuputText_source_bufferLength(char* buffer, const char* source,
+                                                std::size_t bufferLength) const;
     bool GetValueToPreset() override;
     bool ToGetSummaryText() override;
     int GetSummaryText_orderArray(platform::PlistValue::Dictionary& summary,

@@ -65,12 +65,7 @@ TEST(PrinterFontTable, DefaultPositionAndRows) {
     EXPECT_STREQ(fontRowForStoredName("Foo").printName, "Courier");
 }
 
-TEST(WatermarkText, NameAndTextForms) {
-    EXPECT_EQ(getWMNameOuputText("ABC"), "414243");
-    EXPECT_EQ(getWMNameOuputText("It's"), "49742773");
-    EXPECT_EQ(getWMNameOuputText("\xC3\xA9"), "c3a9");
-    EXPECT_EQ(getWMNameOuputText(std::string(200, 'A')).size(), 254u);
-
+TEST(WatermarkText, TextForms) {
     struct Case {
         std::string bytes, fontType, wrapped;
     };

@@ -54,8 +54,8 @@ bool WatermarkRSLWTRAVPDEmrdak15::WriteEntry(PMPrintSettings settings, const cha
                                                   lock) == 0;
 }
 
-void WatermarkRSLWTRAVPDEmrdak15::SetValueToTicketForWatermarkCtrl(PMPrintSettings settings,
-                                                                   bool lock) {
+void WatermarkRSLWTRAVPDEmrdak15::SetValueToTicketForWatermarkCtrl_withParam(
+    PMPrintSettings settings, bool lock) {
     curPaperSize = PMGetPhysicalPaperSize();
     getOrientation();
     if (watermarkListPtr == nullptr) return;

@@ -301,7 +301,7 @@ void WatermarkRSLWTRAVPDEmrdak15::removeWMRecord(std::size_t index) {
 }
 
 int WatermarkRSLWTRAVPDEmrdak15::SetValueToTicket_withParam(PMPrintSettings settings, bool lock) {
-    SetValueToTicketForWatermarkCtrl(settings, lock);
+    SetValueToTicketForWatermarkCtrl_withParam(settings, lock);
     return BasePrintPanelTRAVWatermark::SetValueToTicket_withParam(settings, lock);
 }
 

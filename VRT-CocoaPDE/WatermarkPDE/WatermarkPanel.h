@@ -42,7 +42,8 @@ public:
 
     void CreatePanel(QWidget* window) override;
     int SetValueToTicket_withParam(platform::print::PMPrintSettings settings, bool lock) override;
-    void SetValueToTicketForWatermarkCtrl(platform::print::PMPrintSettings settings, bool lock);
+    void SetValueToTicketForWatermarkCtrl_withParam(platform::print::PMPrintSettings settings,
+                                                    bool lock);
     // Height and width of the paper in points.
     PaperSize PMGetPhysicalPaperSize();
     std::uint16_t getOrientation();

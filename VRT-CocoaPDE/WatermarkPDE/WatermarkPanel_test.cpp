@@ -1,6 +1,7 @@
 // The plug-in's factory and panel in the test process, against a host of the print core's
 // objects: which PPDs get a panel, the panel buttons, the help page, the summary and the paper.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include "VRT-CocoaPDE/WatermarkPDE/WatermarkControls.h"
 #include "VRT-CocoaPDE/WatermarkPDE/testing/WatermarkPanelFixture.h"
 
 namespace trav::watermark {
@@ -154,6 +155,33 @@ TEST_F(WatermarkPanelTest, SummaryShowsTheChoiceOnlyWithAWatermark) {
     EXPECT_EQ(*chosen->at("Watermark").asString(), "W1");
     EXPECT_EQ(*chosen->at("First page only").asString(), "On");
     EXPECT_EQ(chosen->count("Watermark printing"), 0u);
+}
+
+TEST(WatermarkList, NamesInHexadecimalCutToWholeDigitPairs) {
+    const WMOptionListCtrlTRAV list;
+    const auto timesA = [](int pairs) {
+        std::string hex;
+        while (pairs-- > 0) hex += "41";
+        return hex;
+    };
+    const struct {
+        std::string name;
+        std::size_t bufferLength;
+        std::string hex;
+    } cases[] = {
+        {"ABC", 256, "414243"},
+        {"It's", 256, "49742773"},
+        {"\xC3\xA9", 256, "c3a9"},
+        {std::string(200, 'A'), 256, timesA(127)},  // 255 characters hold no 128th pair
+        {"ABC", 6, "4142"},
+        {"ABC", 1, ""},
+        {"", 256, ""},
+    };
+    for (const auto& c : cases) {
+        std::string buffer(c.bufferLength, '#');
+        list.getWMNameOuputText_source_bufferLength(buffer.data(), c.name.c_str(), c.bufferLength);
+        EXPECT_EQ(std::string(buffer.c_str()), c.hex) << c.name.size() << " " << c.bufferLength;
+    }
 }
 
 TEST_F(WatermarkPanelTest, CustomPaperComesFromTheMappingNameWhenWellFormed) {

@@ -9,21 +9,10 @@
 namespace trav::watermark {
 namespace {
 
-constexpr std::size_t kMaxNameText = 255;
 constexpr std::size_t kMaxPrinterBytes = 511;
 constexpr std::size_t kMaxWrappedText = 255;
 constexpr double kMaxPaperHeight = 1383.3;
 constexpr double kMaxPaperWidth = 935.44;
-
-// "%x" of the byte taken as signed, last two digits: bytes from 0x80 print as ffffffXX.
-std::string signedByteHex(unsigned char byte) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x",
-                  static_cast<unsigned>(static_cast<int>(static_cast<signed char>(byte))));
-    std::string_view digits(text);
-    if (digits.size() > 2) digits.remove_prefix(digits.size() - 2);
-    return std::string(digits);
-}
 
 std::size_t utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -44,14 +33,14 @@ std::optional<double> positiveNumber(std::string_view text) {
 
 }  // namespace
 
-std::string getWMNameOuputText(std::string_view name) {
-    std::string text;
-    for (const char c : name) {
-        const std::string digits = signedByteHex(static_cast<unsigned char>(c));
-        if (text.size() + digits.size() > kMaxNameText) break;
-        text += digits;
-    }
-    return text;
+// Bytes from 0x80 print as ffffffXX: the last two digits are kept.
+std::string signedByteHex(unsigned char byte) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x",
+                  static_cast<unsigned>(static_cast<int>(static_cast<signed char>(byte))));
+    std::string_view digits(text);
+    if (digits.size() > 2) digits.remove_prefix(digits.size() - 2);
+    return std::string(digits);
 }
 
 std::string printerTextBytes(std::string_view utf8) {

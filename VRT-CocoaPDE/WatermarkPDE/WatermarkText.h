@@ -8,9 +8,8 @@
 
 namespace trav::watermark {
 
-// "%x" of each byte taken as a signed char, the last two digits kept: "ABC" -> "414243". Cut
-// at 255 characters.
-std::string getWMNameOuputText(std::string_view name);
+// "%x" of the byte taken as a signed char, its last two digits: 0x41 -> "41", 0xC3 -> "c3".
+std::string signedByteHex(unsigned char byte);
 
 // Each character in Shift_JIS X0213, except "\" and "~", which stay single bytes; a character
 // without a Shift_JIS X0213 form is left out. At most 511 bytes.

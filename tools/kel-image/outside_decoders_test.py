@@ -1,7 +1,7 @@
 """The codec tools beside the decoders outside the project: files made at test time by Debian's
-tools (cjpeg, djpeg, tiffcp, pnmtotiff, tifftopnm, ImageMagick, poppler) and by hand where no
-tool writes them, decoded by ours and by the outside decoder, equal within each row's
-tolerance; broken files refused with no output, headers that declare more than their data
+tools (cjpeg, djpeg, tiffcp, tiff2rgba, pnmtotiff, tifftopnm, ImageMagick, poppler) and by
+hand where no tool writes them, decoded by ours and by the outside decoder, equal within each
+row's tolerance; broken files refused with no output, headers that declare more than their data
 holds refused quickly in 1 GiB. A row whose outside tool is missing is
 skipped with its reason (exit 77 when nothing failed), and fails under CI=true.
 Usage: outside_decoders_test.py KEL_IMAGE KEL_TIFF KEL_DOC JBIG2_CLI OUT_DIR"""
@@ -374,6 +374,90 @@ def broken_tiffs():
     return failures
 
 
+def colour_ppm(name, chroma_edges):
+    """Mid-range colour gradients (no clipping after decoding), with chroma edges inside the
+    blocks if asked."""
+    y, x = numpy.mgrid[0:77, 0:101]
+    rgb = numpy.stack([60 + x * 1.2, 70 + y * 1.5, 110 + 40 * numpy.sin(x / 7.0)], -1)
+    if chroma_edges:
+        rgb[((x - 13) // 11 + (y - 5) // 9) % 2 == 0] = (190, 70, 150)
+        rgb[(x >= 45) & (x < 71) & (y >= 30) & (y < 60)] = (60, 170, 80)
+    file_name = path(name)
+    Image.fromarray(rgb.astype(numpy.uint8)).save(file_name)
+    return file_name
+
+
+def psnr(a, b):
+    return 10 * numpy.log10(255 ** 2 / max(float(((a - b) ** 2).mean()), 1e-9))
+
+
+def ycbcr_to_rgb(ycc):
+    y, cb, cr = (ycc[..., i].astype(float) - (0, 128, 128)[i] for i in range(3))
+    return numpy.stack([y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb], -1)
+
+
+def scaled_jpeg_decode():
+    """jfif-read at 1/2, 1/4 and 1/8 is the box mean of djpeg's full-size decode. djpeg -scale
+    is compared only where it keeps the chroma resolution (4:4:4, 4:2:0): for chroma sampled
+    across only it uses a smaller inverse DCT on chroma than on luma and widens the result,
+    which is 55-80 off its own full-size decode at chroma edges."""
+    source = colour_ppm("scaled.ppm", True)
+    failures = []
+    for sampling in ("1x1", "2x1", "2x2", "4x1"):
+        jpg = path("scaled_%s.jpg" % sampling)
+        subprocess.run(["cjpeg", "-sample", sampling, "-quality", "95", "-outfile", jpg, source],
+                       check=True)
+        full = path("scaled_%s_djpeg_1.ppm" % sampling)
+        subprocess.run(["djpeg", "-nosmooth", "-dct", "int", "-outfile", full, jpg], check=True)
+        whole = samples(full)
+        for denom in (2, 4, 8):
+            ours = path("scaled_%s_%d.ppm" % (sampling, denom))
+            read = run([KEL_IMAGE, "jfif-read", jpg, ours, "--ratio", str(256 // denom)])
+            if read.returncode != 0:
+                failures.append("%s at 1/%d: jfif-read failed %s" % (sampling, denom,
+                                                                     read.stderr))
+                continue
+            mine = ycbcr_to_rgb(samples(ours))
+            h, w = whole.shape[0] // denom, whole.shape[1] // denom
+            refs = {"box mean of djpeg": whole[:h * denom, :w * denom].reshape(
+                h, denom, w, denom, 3).mean(axis=(1, 3))}
+            if sampling in ("1x1", "2x2"):
+                scaled = path("scaled_%s_djpeg_%d.ppm" % (sampling, denom))
+                subprocess.run(["djpeg", "-nosmooth", "-dct", "int", "-scale", "1/%d" % denom,
+                                "-outfile", scaled, jpg], check=True)
+                refs["djpeg -scale"] = samples(scaled)[:h, :w]
+            for ref_name, ref in refs.items():
+                worst, got = abs(mine[:h, :w] - ref).max(), psnr(mine[:h, :w], ref)
+                if worst > 6 or got < 40:
+                    failures.append("%s at 1/%d: %.0f off the %s (PSNR %.1f dB)" % (
+                        sampling, denom, worst, ref_name, got))
+    return failures
+
+
+def ojpeg_colour_pages():
+    """An old-style JPEG colour page reads in libtiff (tiff2rgba) as the picture, and tiffinfo
+    takes its tags as they are, with no photometric or subsampling warning. (tiffcp copies no
+    subsampled YCbCr page that is not new-style JPEG.)"""
+    source = colour_ppm("ojpeg.ppm", False)
+    tif, rgba = path("ojpeg.tif"), path("ojpeg_rgba.tif")
+    written = run([KEL_TIFF, "write", tif, source, "--compression", "ojpeg"], text=True)
+    if written.returncode != 0:
+        return ["kel-tiff write failed %s" % written.stderr]
+    failures = []
+    info = run(["tiffinfo", tif], text=True)
+    if info.returncode != 0 or "Photometric Interpretation: YCbCr" not in info.stdout or \
+            "assum" in info.stderr:
+        failures.append("tiffinfo: %s %s" % (re.findall(r"Photometric.*", info.stdout),
+                                             info.stderr))
+    converted = run(["tiff2rgba", tif, rgba], text=True)
+    if converted.returncode != 0:
+        return failures + ["tiff2rgba failed %s" % converted.stderr]
+    got = psnr(samples(rgba)[..., :3], samples(source))
+    if got < 30:
+        failures.append("tiff2rgba: PSNR %.1f dB against the picture" % got)
+    return failures
+
+
 # name, outside tools it needs, check
 ROWS = [
     ("mmr_empty_runs", ["tifftopnm"], mmr_empty_runs),
@@ -382,6 +466,8 @@ ROWS = [
     ("broken_jpegs", ["cjpeg", "djpeg"], broken_jpegs),
     ("hostile_sizes", ["cjpeg"], hostile_sizes),
     ("broken_tiffs", ["tifftopnm"], broken_tiffs),
+    ("scaled_jpeg_decode", ["cjpeg", "djpeg"], scaled_jpeg_decode),
+    ("ojpeg_colour_pages", ["tiffinfo", "tiff2rgba"], ojpeg_colour_pages),
 ]
 
 

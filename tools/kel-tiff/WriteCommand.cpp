@@ -4,9 +4,11 @@
 
 #include "kel/src/core/ccitt/public/kel_encodemh.h"
 #include "kel/src/core/ccitt/public/kel_encodemmr.h"
+#include "kel/src/core/colorspace/public/kel_colorspace.h"
 #include "kel/src/core/jpeg/public/kel_encodejpeg.h"
 #include "kel/src/core/tiff/public/kel_writetiff.h"
 #include "kel/src/core/tiff/public/kel_writetiffstorage.h"
+#include "kel/src/framework/base/public/kel_colortype.h"
 #include "tools/kel-image/Chain.h"
 #include "tools/kel-tiff/DecodeCommand.h"
 
@@ -30,10 +32,22 @@ struct Coders {
     kel::KEL_EncodeJPEG jpeg;
 };
 
+// libtiff takes every three-sample old-style JPEG page for YCbCr whatever its photometric tag
+// says, so RGB pages are coded from YCbCr, which the writer then names in the tags.
+kel::KEL_Engine* page_source(kel_image::Chain& chain, const kel::KEL_WriteTIFFOption& option,
+                             const kel_image::Image& image) {
+    kel::KEL_Engine* source = chain.source(image);
+    if (source != nullptr && option.jpeg_compression == 6 &&
+        source->header()->color_type() == kel::KEL_ColorType::s_rgb()) {
+        source = kel::KEL_ColorSpace(chain.job()).engine(source, kel::KEL_ColorType::ycbcr());
+    }
+    return source;
+}
+
 bool write_page(kel_image::Chain& chain, kel::KEL_WriteTIFFStorage& tiff,
                 const kel::KEL_WriteTIFFOption& option, const kel_image::Image& image) {
     kel::KEL_Engine* last =
-        kel::KEL_WriteTIFF(chain.job()).engine(chain.source(image), &tiff, option);
+        kel::KEL_WriteTIFF(chain.job()).engine(page_source(chain, option, image), &tiff, option);
     if (last == nullptr) {
         return false;
     }

@@ -4,8 +4,8 @@
 #include <vector>
 
 // Writes each PNM input as one page of one TIFF file. compression: none, mh, mmr, jpeg
-// (Compression 7) or ojpeg (Compression 6); big_endian: an "MM" file. Returns the exit
-// status: 0, or 1 after printing the job's status.
+// (Compression 7) or ojpeg (Compression 6, RGB pages coded as YCbCr); big_endian: an "MM"
+// file. Returns the exit status: 0, or 1 after printing the job's status.
 int write_tiff_pages(const std::string& out, const std::vector<std::string>& inputs,
                      const std::string& compression, bool big_endian);
 

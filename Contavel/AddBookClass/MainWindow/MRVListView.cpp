@@ -78,15 +78,15 @@ void MRVListView::selectForContextClick(int row) {
     }
 }
 
-QMenu* MRVListView::menuForRow(int row) {
-    selectForContextClick(row);
+QMenu* MRVListView::menuForEvent(const QContextMenuEvent& event) {
+    selectForContextClick(rowAt(event.pos().y()));
     platform::notification::NotificationCenter::defaultCenter().post(
         kPopulateBeMemberMenuNotification);
     return menu_;
 }
 
 void MRVListView::contextMenuEvent(QContextMenuEvent* event) {
-    if (QMenu* shown = menuForRow(rowAt(event->pos().y()))) shown->exec(event->globalPos());
+    if (QMenu* shown = menuForEvent(*event)) shown->exec(event->globalPos());
 }
 
 // The double action is the edit action, sent by the list itself wherever it was clicked.

@@ -36,9 +36,9 @@ public:
 
     // Answers whether the key was handled; false leaves it to the table.
     bool keyDown(platform::ui::TableKey key);
-    // A context click at the row (-1 outside the rows): adjusts the selection with the current
-    // modifier keys, posts "populateBeMemberMenu" and answers the standard menu.
-    QMenu* menuForRow(int row);
+    // A context click: adjusts the selection at the row under it with the current modifier
+    // keys, posts "populateBeMemberMenu" and answers the standard menu.
+    QMenu* menuForEvent(const QContextMenuEvent& event);
     bool validateUserInterfaceItem(std::string_view action);
 
     void copy_();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QTest>
 
@@ -35,6 +36,14 @@ struct RecordingDelegate final : MRVListViewDelegate, MRVTreeViewDelegate, MRVTa
         displayed.push_back(row);
     }
 };
+
+// A context click in the middle of the row, or below the last row for -1.
+QContextMenuEvent contextClickAt(const QAbstractItemView& view, int row) {
+    const QAbstractItemModel& model = *view.model();
+    const QRect cell = view.visualRect(model.index(row >= 0 ? row : model.rowCount() - 1, 0));
+    const QPoint at = row >= 0 ? cell.center() : cell.bottomLeft() + QPoint(1, cell.height());
+    return QContextMenuEvent(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+}
 
 struct Rows final : platform::ui::TableViewDataSource {
     int count = 20;
@@ -126,7 +135,7 @@ TEST_F(ListView, ContextClickSelectsByModifiersAndPostsTheMemberMenu) {
     for (const auto& c : cases) {
         select(c.before);
         platform::ui::setModifierFlagsForTesting(c.flags);
-        EXPECT_EQ(list.menuForRow(c.clicked), &standard);
+        EXPECT_EQ(list.menuForEvent(contextClickAt(list, c.clicked)), &standard);
         EXPECT_EQ(list.selectedRowIndexes(), c.after) << "clicked " << c.clicked;
     }
     EXPECT_EQ(posted, static_cast<int>(std::size(cases)));
@@ -267,15 +276,15 @@ TEST(TreeView, RowMenusComeFromTheItemsOfMenues) {
     tree.reloadData();
     QMenu menues;
     QMenu* submenus[3] = {menues.addMenu("a"), menues.addMenu("b"), menues.addMenu("c")};
-    EXPECT_EQ(tree.menuForRow(2), nullptr) << "no menues yet";
+    EXPECT_EQ(tree.menuForEvent(contextClickAt(tree, 2)), nullptr) << "no menues yet";
     tree.setMenues(&menues);
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(tree.menuForRow(row), submenus[row]);
+        EXPECT_EQ(tree.menuForEvent(contextClickAt(tree, row)), submenus[row]);
         EXPECT_EQ(tree.selectedRow(), row);
     }
-    EXPECT_EQ(tree.menuForRow(3), nullptr) << "past the last item";
+    EXPECT_EQ(tree.menuForEvent(contextClickAt(tree, 3)), nullptr) << "past the last item";
     EXPECT_EQ(tree.selectedRow(), 3);
-    EXPECT_EQ(tree.menuForRow(-1), nullptr);
+    EXPECT_EQ(tree.menuForEvent(contextClickAt(tree, -1)), nullptr);
     EXPECT_EQ(tree.selectedRow(), 3) << "a click outside the rows selects nothing";
 
     for (const bool can : {false, true}) {

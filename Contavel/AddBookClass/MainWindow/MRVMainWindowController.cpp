@@ -478,15 +478,6 @@ void MRVMainWindowController::updateDetailView(const Pointer& record) {
     detailView_->setStyledText(text);
 }
 
-QMenu* MRVMainWindowController::menuForTableView_row(platform::ui::TableView&, int row) {
-    return listView_->menuForRow(row);
-}
-
-QMenu* MRVMainWindowController::menuForOutlineView_item(platform::ui::OutlineView&,
-                                                        platform::ui::OutlineItem item) {
-    return treeView_->menuForRow(item ? treeView_->rowForItem(item) : -1);
-}
-
 // Selection and undo.
 
 void MRVMainWindowController::selectAndScrollToRecords(const std::optional<Records>& records) {

@@ -161,7 +161,6 @@ public:
                                   const QRect& rect) override;
     bool tableView_drawCell(platform::ui::TableView&, const platform::ui::TableColumn& column,
                             int row, QPainter& painter, const QRect& rect, bool selected) override;
-    QMenu* menuForTableView_row(platform::ui::TableView&, int row) override;
 
     // The tree's data source and delegate.
     int outlineView_numberOfChildrenOfItem(platform::ui::OutlineView&,
@@ -183,7 +182,6 @@ public:
     bool outlineView_drawCell(platform::ui::OutlineView&, const platform::ui::TableColumn&,
                               platform::ui::OutlineItem, QPainter&, const QRect&,
                               bool selected) override;
-    QMenu* menuForOutlineView_item(platform::ui::OutlineView&, platform::ui::OutlineItem) override;
 
     // The toolbar.
     std::unique_ptr<platform::ui::ToolbarItem>

@@ -8,7 +8,9 @@ void MRVTreeView::initTreeViewDelegate(MRVTreeViewDelegate* delegate) {
     if (delegate != nullptr) myTreeViewDelegate_ = delegate;
 }
 
-QMenu* MRVTreeView::menuForRow(int row) {
+QMenu* MRVTreeView::menuForEvent(const QContextMenuEvent& event) {
+    const QModelIndex index = indexAt(event.pos());
+    const int row = index.isValid() ? rowForItem(index.internalPointer()) : -1;
     if (row < 0 || row >= numberOfRows()) return nullptr;
     selectRowIndexes_byExtendingSelection({row}, false);
     if (menues_ == nullptr) return nullptr;
@@ -18,9 +20,7 @@ QMenu* MRVTreeView::menuForRow(int row) {
 }
 
 void MRVTreeView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(event->pos());
-    const int row = index.isValid() ? rowForItem(index.internalPointer()) : -1;
-    if (QMenu* shown = menuForRow(row)) shown->exec(event->globalPos());
+    if (QMenu* shown = menuForEvent(*event)) shown->exec(event->globalPos());
 }
 
 bool MRVTreeView::validateUserInterfaceItem(std::string_view action) {

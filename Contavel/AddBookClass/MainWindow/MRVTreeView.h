@@ -19,9 +19,9 @@ public:
     void setMenues(QMenu* menues) { menues_ = menues; }
     QMenu* menues() const { return menues_; }
 
-    // A context click at the row (-1 outside the rows): selects it alone and answers its menu;
-    // none outside the rows or past the last item of `menues`.
-    QMenu* menuForRow(int row);
+    // A context click: selects the row under it alone and answers its menu; none outside the
+    // rows or past the last item of `menues`.
+    QMenu* menuForEvent(const QContextMenuEvent& event);
     bool validateUserInterfaceItem(std::string_view action);
     void paste_();
 

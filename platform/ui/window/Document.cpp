@@ -96,9 +96,21 @@ void Document::showWindows() {
     for (auto& controller : windowControllers_) controller->showWindow();
 }
 
-void Document::canCloseDocumentWithDelegate(std::function<void(bool)> answer) { answer(true); }
+void sendDocumentAnswer(DocumentDelegate* delegate, DocumentSelector selector, Document& document,
+                        bool answer, void* contextInfo) {
+    if (delegate != nullptr && selector != nullptr)
+        (delegate->*selector)(document, answer, contextInfo);
+}
 
-void Document::saveDocumentWithDelegate(std::function<void(bool)> answer) { answer(false); }
+void Document::canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+    DocumentDelegate* delegate, DocumentSelector shouldCloseSelector, void* contextInfo) {
+    sendDocumentAnswer(delegate, shouldCloseSelector, *this, true, contextInfo);
+}
+
+void Document::saveDocumentWithDelegate_didSaveSelector_contextInfo(
+    DocumentDelegate* delegate, DocumentSelector didSaveSelector, void* contextInfo) {
+    sendDocumentAnswer(delegate, didSaveSelector, *this, false, contextInfo);
+}
 
 void Document::close() {
     closing_ = true;
@@ -111,22 +123,25 @@ void Document::close() {
 
 bool Document::windowControllerShouldClose(WindowController&) {
     if (closing_) return true;
-    auto answeredAtOnce = std::make_shared<std::optional<bool>>();
-    auto asking = std::make_shared<bool>(true);
-    std::weak_ptr<bool> alive = alive_;
-    canCloseDocumentWithDelegate([this, alive, answeredAtOnce, asking](bool shouldClose) {
-        if (*asking) {
-            *answeredAtOnce = shouldClose;
-        } else if (shouldClose && alive.lock()) {
-            close();
-        }
-    });
-    *asking = false;
-    if (answeredAtOnce->value_or(false)) {
+    closeAnsweredAtOnce_.reset();
+    askingClose_ = true;
+    canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        this, documentSelector(&Document::document_shouldClose_contextInfo), nullptr);
+    askingClose_ = false;
+    if (closeAnsweredAtOnce_.value_or(false)) {
         close();
         return true;
     }
     return false;
+}
+
+// An answer that comes later (after a sheet) closes the windows itself.
+void Document::document_shouldClose_contextInfo(Document&, bool shouldClose, void*) {
+    if (askingClose_) {
+        closeAnsweredAtOnce_ = shouldClose;
+    } else if (shouldClose) {
+        close();
+    }
 }
 
 DocumentController& DocumentController::sharedDocumentController() {

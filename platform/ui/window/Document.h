@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/undo/UndoManager.h"
@@ -14,7 +16,29 @@ namespace platform::ui {
 
 enum class DocumentChangeType { ChangeDone, ChangeUndone, ChangeCleared };
 
-class Document {
+class Document;
+
+// The object that a close question or a save answers: its selector, one of its methods, gets
+// the document, the answer and the context the caller gave with the question.
+class DocumentDelegate {
+public:
+    virtual ~DocumentDelegate() = default;
+};
+using DocumentSelector = void (DocumentDelegate::*)(Document& document, bool answer,
+                                                    void* contextInfo);
+
+// The selector of a method of a delegate class.
+template <class Delegate>
+DocumentSelector documentSelector(void (Delegate::*method)(Document&, bool, void*)) {
+    static_assert(std::is_base_of_v<DocumentDelegate, Delegate>);
+    return static_cast<DocumentSelector>(method);
+}
+
+// Calls the delegate's selector; nothing without both.
+void sendDocumentAnswer(DocumentDelegate* delegate, DocumentSelector selector, Document& document,
+                        bool answer, void* contextInfo);
+
+class Document : public DocumentDelegate {
 public:
     Document();
     virtual ~Document();
@@ -35,11 +59,14 @@ public:
     virtual void showWindows();
     virtual std::string displayName() const { return "Untitled"; }
 
-    // Answers whether the document may close; may ask first (with a sheet) and answer later.
-    // The default answers yes.
-    virtual void canCloseDocumentWithDelegate(std::function<void(bool shouldClose)> answer);
-    // The save command; answers whether it saved. The default saves nothing and answers no.
-    virtual void saveDocumentWithDelegate(std::function<void(bool didSave)> answer);
+    // Answers the delegate whether the document may close; may ask first (with a sheet) and
+    // answer later. The default answers yes.
+    virtual void canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        DocumentDelegate* delegate, DocumentSelector shouldCloseSelector, void* contextInfo);
+    // The save command; answers the delegate whether it saved. The default saves nothing and
+    // answers no.
+    virtual void saveDocumentWithDelegate_didSaveSelector_contextInfo(
+        DocumentDelegate* delegate, DocumentSelector didSaveSelector, void* contextInfo);
     // Closes every window and leaves the document controller after the current event.
     virtual void close();
 
@@ -48,13 +75,18 @@ public:
 
 private:
     void refreshEditedMarks();
+    // The answer to the close question of windowControllerShouldClose.
+    void document_shouldClose_contextInfo(Document& document, bool shouldClose, void* contextInfo);
 
     UndoManager undoManager_;
     UndoChangeCounter undoChanges_;
     int reportedChanges_ = 0;
     std::vector<std::unique_ptr<WindowController>> windowControllers_;
     bool closing_ = false;
-    // Cleared when the document goes, so that late answers to a close question do nothing.
+    // While the close question is asked: its answer, when it comes at once.
+    bool askingClose_ = false;
+    std::optional<bool> closeAnsweredAtOnce_;
+    // Cleared when the document goes, so that its removal after the current event does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -40,9 +40,13 @@ public:
     void makeWindowControllers() override {
         addWindowController(std::make_unique<WindowController>("DocumentTest"));
     }
-    void canCloseDocumentWithDelegate(std::function<void(bool)> answer) override {
+    void canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+        DocumentDelegate* delegate, DocumentSelector shouldCloseSelector,
+        void* contextInfo) override {
         ++questions;
-        pendingAnswer = std::move(answer);
+        pendingAnswer = [=, this](bool shouldClose) {
+            sendDocumentAnswer(delegate, shouldCloseSelector, *this, shouldClose, contextInfo);
+        };
     }
     int questions = 0;
     std::function<void(bool)> pendingAnswer;

@@ -188,6 +188,47 @@ TEST(DecodeJPEG, EdgeCasesOfTheReader) {
     }
 }
 
+// A side that rounds to 0 at a reduced scale keeps one pixel, as the codec's own size does.
+TEST(DecodeJPEG, OnePixelSidesStayOnePixelAtEveryScale) {
+    const PageSpec specs[] = {
+        {1, 37, 1, 1, 1, false, true, 1, 300, 300, 85},
+        {1, 37, 3, 2, 1, false, true, 1, 300, 300, 85},
+        {1, 37, 3, 4, 1, false, true, 1, 300, 300, 85},
+        {37, 1, 3, 2, 2, false, true, 1, 300, 300, 85},
+        {3, 3, 3, 1, 1, false, true, 1, 300, 300, 85},
+    };
+    for (const PageSpec& spec : specs) {
+        const Bytes page =
+            libjpeg_page(qvjpeg_testing::photo_like(spec.width, spec.height, spec.channels), spec);
+        for (const Ratio ratio : {Ratio::half, Ratio::quarter, Ratio::eighth}) {
+            const unsigned denom = 256 / ratio;
+            SCOPED_TRACE(testing::Message()
+                         << spec.width << "x" << spec.height << " sampling " << spec.h_samp << "x"
+                         << spec.v_samp << " at 1/" << denom);
+            qvjpeg_testing::DecodeOptions options;
+            options.scale_denom = denom;
+            const qvjpeg_testing::DecodeResult own = qvjpeg_testing::decode_image(page, options);
+            ASSERT_EQ(own.process, 1);
+            EXPECT_GE(own.width, 1u);
+            EXPECT_GE(own.height, 1u);
+            codec_test::Job read_job;
+            const codec_test::Result read = read_jfif(read_job, page, ratio);
+            EXPECT_EQ(read.status, KEL_SUCCESS) << read.message;
+            EXPECT_EQ(read.bytes, own.pixels);
+            codec_test::Job decode_job;
+            const codec_test::Result decoded = decode_upstream(decode_job, page, spec, ratio);
+            EXPECT_EQ(decoded.status, KEL_SUCCESS) << decoded.message;
+            EXPECT_EQ(decoded.bytes, own.pixels);
+            qvjpeg_testing::OracleOptions oracle_options;
+            oracle_options.scale_denom = denom;
+            const qvjpeg_testing::DecodedStream reference =
+                qvjpeg_testing::libjpeg_decode(page, oracle_options);
+            ASSERT_TRUE(reference.ok) << reference.error;
+            EXPECT_TRUE(overlap_within(read.bytes, own.width, own.height, reference, 1, 3));
+        }
+    }
+}
+
 TEST(DecodeJPEG, TwelveBitPagesAreRefused) {
     const PageSpec spec{24, 16, 1, 1, 1, false, true, 1, 300, 300, 85};
     const Bytes page = as_twelve_bit(libjpeg_page(qvjpeg_testing::photo_like(24, 16, 1), spec));

@@ -59,6 +59,14 @@ bool can_extract_gray(const KEL_ColorType* color) {
            color == KEL_ColorType::icc_lab();
 }
 
+// Rounded to the nearest, and at least 1 as the codec's own output size is: a narrow page
+// must not come out 0 samples wide.
+std::uint64_t scaled_extent(std::uint64_t extent, double factor) {
+    const auto scaled =
+        static_cast<std::uint64_t>(std::floor(static_cast<double>(extent) / factor + 0.5));
+    return scaled == 0 && extent > 0 ? 1 : scaled;
+}
+
 // A codec failure the status table maps to no code (a refused allocation the manager never
 // saw, a marker inside the data) still ends the job as a failure, never as a short image.
 void record_failure(KEL_Manager& manager, int result) {
@@ -117,10 +125,8 @@ bool KEL_DecodeJPEGEngine::initiate(KEL_InputStorage* storage, const KEL_JPEGInf
     KEL_Header& out = output_header();
     out.encode_type(KEL_EncodeType::raw());
     const double factor = 256 / static_cast<std::uint32_t>(ratio);
-    out.height =
-        static_cast<std::uint64_t>(std::floor(static_cast<double>(info.height) / factor + 0.5));
-    out.width =
-        static_cast<std::uint64_t>(std::floor(static_cast<double>(info.width) / factor + 0.5));
+    out.height = scaled_extent(info.height, factor);
+    out.width = scaled_extent(info.width, factor);
     if (gray_extraction) {
         out.channels = 1;
         out.color_type(KEL_ColorType::gray());
