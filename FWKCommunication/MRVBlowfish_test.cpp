@@ -206,8 +206,12 @@ TEST_F(BlowfishWrapperTest, XKeyHasNoDefaultAndSettingsReplaceKeys) {
         // The refusal names the setting, never its value.
         ASSERT_EQ(gSystemLog.entries().size(), 1u);
         EXPECT_NE(gSystemLog.entries()[0].text.find("MFP_BF_KEY_K"), std::string::npos);
+        // The line's time stamp and source line may hold the same digits: look at the message.
+        const std::string& text = gSystemLog.entries()[0].text;
+        const std::size_t message = text.find("no usable command key");
+        ASSERT_NE(message, std::string::npos) << text;
         if (bad[0] != '\0') {
-            EXPECT_EQ(gSystemLog.entries()[0].text.find(bad), std::string::npos);
+            EXPECT_EQ(text.find(bad, message), std::string::npos) << text;
         }
     }
 }
