@@ -6,25 +6,16 @@ Arguments: scan-to-pc, the window layer's testing folder.
 """
 
 import os
-import pathlib
 import sys
 
 program, harness = sys.argv[1:3]
 sys.path.insert(0, harness)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
+from scan_to_pc_test import write_store  # noqa: E402
 
 SHEETS = 40
 CANCEL = "progressCancelButton"
-
-
-def write_store(data, folder):
-    prefs = pathlib.Path(data) / "Preferences"
-    prefs.mkdir(parents=True)
-    (prefs / "com.korvalen.nd.loomfield.app.QuillmereZU.plist").write_text(
-        '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
-        "<key>ConfigVersion</key><string>2.0</string>"
-        f"<key>Output folder</key><string>{folder}</string>"
-        "<key>Open application</key><false/></dict></plist>\n")
 
 
 def progress_window(x):
@@ -36,7 +27,7 @@ def scenario(x):
     for sub in ("home", "data", "config", "run", "tmp", "out"):
         os.makedirs(os.path.join(x.work, sub), mode=0o700)
     out = os.path.join(x.work, "out")
-    write_store(os.path.join(x.work, "data"), out)
+    write_store({"XDG_DATA_HOME": os.path.join(x.work, "data")}, out)
     log = os.path.join(x.work, "commands.log")
     x.start([program, "--sheets", str(SHEETS), "--log", log],
             env={"HOME": os.path.join(x.work, "home"),
@@ -47,7 +38,7 @@ def scenario(x):
 
     window = x.wait(lambda: progress_window(x), "the progress window", 60)
     # Under way: a page has been read from the device.
-    x.wait(lambda: "Read" in open(log).read(), "the first page's data", 60)
+    x.wait(lambda: " Read " in open(log).read(), "the first page's data", 60)
     x.click(window["title"], CANCEL)
     status = x.wait_exit(60)
     if status != 0:
