@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Vantriel/testing/RecordingScanToPCController.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/icahost/testing/ICAHostDouble.h"
+#include "platform/ui/testing/UiProbe.h"
 #include "platform/ui/window/Application.h"
 #include "platform/usb/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
@@ -39,12 +41,14 @@ void usage() {
         "  --setting-page HEX  the device's scan-to-PC setting page, at least 32 bytes\n"
         "  --extended-page HEX its extended setting page (file-name type, adding text)\n"
         "  --fault RULE        an emulator fault rule (repeatable; tools/device-emulator)\n"
+        "  --log FILE          the commands the emulator received, one a line\n"
         "The output folder and \"open\" are the scan-button settings of this user.\n",
         stderr);
 }
 
 // The emulator's settings from the options; none (with the reason) on a bad one.
-std::optional<device_emulator::EmulatorConfig> parse(int argc, char** argv, std::string& error) {
+std::optional<device_emulator::EmulatorConfig> parse(int argc, char** argv, std::string& log,
+                                                     std::string& error) {
     device_emulator::EmulatorConfig config;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -75,6 +79,8 @@ std::optional<device_emulator::EmulatorConfig> parse(int argc, char** argv, std:
             auto rule = device_emulator::parseFaultRule(value, &error);
             if (!rule) return std::nullopt;
             config.faults.push_back(std::move(*rule));
+        } else if (arg == "--log") {
+            log = value;
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;
@@ -125,7 +131,8 @@ int pressAndRun(device_emulator::UsbFrontEnd& front, platform::usb::testing::Fak
 
 int main(int argc, char** argv) {
     std::string error;
-    auto config = parse(argc, argv, error);
+    std::string logPath;
+    auto config = parse(argc, argv, logPath, error);
     if (!config) {
         usage();
         std::fprintf(stderr, "scan-to-pc: %s\n", error.c_str());
@@ -134,10 +141,26 @@ int main(int argc, char** argv) {
     // The module's bundle as the build lays it out: its resources, windows and string tables.
     platform::setMainBundle({"com.korvalen.nd.loomfield.app.Vantriel", VANTRIEL_BUNDLE});
     platform::ui::Application::sharedApplication();
+    // This driver serves the main loop itself, so the application's launch never starts it.
+    platform::ui::testing::startProbeFromEnvironment();
     platform::icahost::testing::ICAHostDouble host;
 
     auto usb = std::make_shared<platform::usb::testing::FakeHost>();
+    // Opened before the emulator, so that it outlives every command the emulator records.
+    std::ofstream log;
+    if (!logPath.empty()) {
+        log.open(logPath);
+        if (!log) {
+            std::fprintf(stderr, "scan-to-pc: cannot write %s\n", logPath.c_str());
+            return 2;
+        }
+    }
     device_emulator::DeviceEmulator emulator(std::move(*config));
+    if (log.is_open()) {
+        emulator.setCommandListener([&log](const device_emulator::CommandRecord& record) {
+            log << record.line() << std::endl;
+        });
+    }
     device_emulator::UsbFrontEnd front(emulator);
     const auto device = front.attach(*usb, kLocation);
     platform::usb::setHostForTesting(usb);

@@ -2,6 +2,8 @@
 // program rewrites FILE every few milliseconds with its shown windows, their controls (with
 // their tags), rows and menu items and where they are on the screen. It only looks: input
 // comes from the X server.
+#include "platform/ui/testing/UiProbe.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -124,6 +126,13 @@ void writeSnapshot(const QString& path) {
     file.commit();
 }
 
+[[maybe_unused]] const bool kRegistered = [] {
+    Application::addLaunchHook([](Application&) { startProbeFromEnvironment(); });
+    return true;
+}();
+
+}  // namespace
+
 void startProbeFromEnvironment() {
     const char* path = std::getenv("UI_PROBE");
     if (path == nullptr || *path == '\0' || QCoreApplication::instance() == nullptr) return;
@@ -133,12 +142,5 @@ void startProbeFromEnvironment() {
     QObject::connect(timer, &QTimer::timeout, [file] { writeSnapshot(file); });
     timer->start(kProbeIntervalMs);
 }
-
-[[maybe_unused]] const bool kRegistered = [] {
-    Application::addLaunchHook([](Application&) { startProbeFromEnvironment(); });
-    return true;
-}();
-
-}  // namespace
 
 }  // namespace platform::ui::testing

@@ -178,20 +178,36 @@ class XSession:
         time.sleep(0.05)
         self.xdotool("click", "--repeat", count, "--delay", 80, button)
 
+    def settled_rect(self, title, name, timeout=10):
+        """Where the control is once its window stays put: the window manager may still move
+        a window that has just been shown."""
+        last = [None]
+
+        def settled():
+            time.sleep(0.15)  # a few of the probe's rewrites
+            rect = self.wait_control(title, name)["rect"]
+            same = rect == last[0]
+            last[0] = rect
+            return rect if same else None
+        return self.wait(settled, "\"%s\" in \"%s\" to stay put" % (name, title), timeout)
+
     def click(self, title, name, button=1):
         self.step("click \"%s\" in \"%s\"" % (name, title))
-        self._click_at(self.wait_control(title, name)["rect"], button)
+        self._click_at(self.settled_rect(title, name), button)
 
     def click_row(self, title, view, text, button=1, count=1):
         self.step("click the row \"%s\"" % text)
         self._click_at(self.wait_row(title, view, text)["rect"], button, count)
 
-    def wait_modal(self, what, timeout=20):
-        """The modal window that opens, as a person sees one come up over the others."""
-        shown = self.wait(lambda: next((w for w in self.snapshot() if w["modal"]), None), what,
-                          timeout)
-        self.wait_focus(shown["title"])
-        return shown
+    def wait_modal(self, what, timeout=20, over=None):
+        """The modal window that opens, as a person sees one come up over the others (over the
+        window titled `over`, when given) and takes the keyboard. Its title may be set after
+        it is shown, so it is matched again on each look."""
+        def in_front():
+            focused = self.focused_title()
+            return next((w for w in self.snapshot() if w["modal"] and w["title"] != over
+                         and w["title"] == focused), None)
+        return self.wait(in_front, what, timeout)
 
     def focused_title(self):
         found = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self.env,
