@@ -2,6 +2,7 @@
 (4, 2); the stream's page is s_rgb): against numpy laying the colour over djpeg's picture
 where the mask is set; half size gives the flattener's rounded sizes. Usage: CLI OUT_DIR"""
 import os
+import struct
 import subprocess
 import sys
 
@@ -48,7 +49,17 @@ def main():
     assert read_pnm(half).shape[:2] == (h // 2, w // 2)
     bad = subprocess.run([cli, "flatten", amf, half, "--factors", "0,1"], capture_output=True)
     assert bad.returncode == 1, "a zero factor was accepted"
-    print("mlt-cli flatten: 3 passed, 0 failed")
+
+    # The example page declaring sizes its bytes never back: refused at once (it used to grow
+    # for minutes towards a 150 GB picture).
+    stream = open(amf, "rb").read()
+    for width, height in [(2**31 - 1, h), (2**31, h), (w, 2**32 - 1)]:
+        huge = os.path.join(out, "huge.amf")
+        open(huge, "wb").write(stream[:16] + struct.pack("<II", width, height) + stream[24:])
+        refused = subprocess.run([cli, "flatten", huge, os.path.join(out, "huge.ppm")],
+                                 capture_output=True, timeout=20)
+        assert refused.returncode == 1, (width, height, refused.returncode, refused.stderr)
+    print("mlt-cli flatten: 4 passed, 0 failed")
 
 
 if __name__ == "__main__":

@@ -7,9 +7,15 @@
 #include <cmath>
 #include <limits>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/qvrle/public/kel_qvrlebufferbase.h"
 #include "kel/src/core/qvrle/testing/kel_recordingdstbuffer.h"
+#include "kel/src/core/scale/public/kel_scalecc.h"
+#include "kel/src/core/scale/public/kel_scaleli.h"
+#include "kel/src/core/scale/public/kel_scalenn.h"
+#include "kel/src/core/scale/public/kel_scalepp.h"
+#include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/testing/kel_scalefakes.h"
 #include "kel/src/core/scale/testing/kel_scaletest.h"
 #include "kel/src/framework/base/public/kel_status.h"
@@ -127,6 +133,42 @@ TEST(ScaleUsingFixedReal, RatioFormsAndMissingSources) {
     RecordingScale refused(zero.job);
     EXPECT_EQ(refused.engine(zero.engine, 0.0, 1.0, true), nullptr);
     EXPECT_STREQ(zero.job.status().message(), "KEL_Scale::ratio_to_size()");
+}
+
+// Widths only a caller or a header asks for: each scaler refuses before it sizes a table, in
+// the memory a fresh small process would have.
+TEST(ScaleTables, WidthsPastTheCapAreRefusedInSmallMemory) {
+    const struct {
+        const char* what;
+        KEL_Engine* (*scale)(KEL_Manager&, KEL_Engine*);
+    } cases[] = {
+        {"linear to 2^31",
+         [](KEL_Manager& m, KEL_Engine* e) { return KEL_ScaleLI(m).engine(e, 1UL << 31, 6UL); }},
+        {"linear to 2^32 + 4",
+         [](KEL_Manager& m, KEL_Engine* e) {
+             return KEL_ScaleLI(m).engine(e, (1UL << 32) + 4, 6UL);
+         }},
+        {"nearest to 2^31 + 1",
+         [](KEL_Manager& m, KEL_Engine* e) {
+             return KEL_ScaleNN(m).engine(e, (1UL << 31) + 1, 6UL);
+         }},
+        {"pixel mixing to 2^31",
+         [](KEL_Manager& m, KEL_Engine* e) { return KEL_ScalePP(m).engine(e, 1UL << 31, 3UL); }},
+        {"cubic to 2^31",
+         [](KEL_Manager& m, KEL_Engine* e) { return KEL_ScaleCC(m).engine(e, 1UL << 31, 6UL); }},
+        {"one past the cap",
+         [](KEL_Manager& m, KEL_Engine* e) {
+             return KEL_ScaleNN(m).engine(e, kel_scale_max_table + 1, 6UL);
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = mfp::testing::RunUnderMemoryCeiling(mfp::testing::kOneGiB, [&] {
+            Source src(8);
+            return c.scale(src.job, src.engine) == nullptr &&
+                   src.job.status().ext_code() == KEL_ERROR_NOT_SUPPORTED;
+        });
+        EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed) << c.what;
+    }
 }
 
 // Initiates probe over a reader and a recording destination; returns its result.

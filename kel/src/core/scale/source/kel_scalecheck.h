@@ -31,11 +31,20 @@ inline bool kel_scale_product(KEL_Manager& manager, std::uint64_t a, std::uint64
     return true;
 }
 
-// A table of count T from the manager (zero-filled when asked); null when the size wraps
-// (recorded at site) or the memory is refused (recorded by the manager).
+// No scaling table holds more entries: rows of up to 2^24 samples, far beyond any page, and
+// a table of at most a few hundred MiB whatever width a caller or a file asks for.
+inline constexpr std::uint64_t kel_scale_max_table = std::uint64_t{1} << 24;
+
+// A table of count T from the manager (zero-filled when asked); null when the count passes
+// the cap (KEL_ERROR_NOT_SUPPORTED at site), the size wraps (recorded at site) or the memory
+// is refused (recorded by the manager).
 template <class T>
 T* kel_scale_table(KEL_Manager& manager, std::uint64_t count, const KEL_ScaleSite& site,
                    bool zero = false) {
+    if (count > kel_scale_max_table) {
+        kel_scale_refuse(manager, KEL_ERROR_NOT_SUPPORTED, site);
+        return nullptr;
+    }
     std::uint64_t bytes = 0;
     if (!kel_scale_product(manager, count, sizeof(T), site, bytes)) {
         return nullptr;

@@ -16,6 +16,10 @@ class KEL_MLTNode;
 // pulled, each through its own window, so the storage must stay open meanwhile.
 class KEL_AMFToMLTImage : public KEL_Utility {
 public:
+    // No page or layer is wider or higher than this (about 87 m at 300 dpi): a row of the
+    // flattened page stays a few MiB, whatever a header declares. Beyond it: not supported.
+    static constexpr unsigned long max_side = 1UL << 20;
+
     explicit KEL_AMFToMLTImage(KEL_Manager& manager) : KEL_Utility(manager) {}
     ~KEL_AMFToMLTImage() override = default;
     static KEL_AMFToMLTImage* create(KEL_Manager& manager) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "kel/src/core/ccitt/public/kel_decodemmr.h"
 #include "kel/src/core/ccitt/public/kel_encodemmr.h"
 #include "kel/src/core/colormatrix/testing/kel_imagetestchain.h"
@@ -127,13 +128,13 @@ struct Stream {
         std::memcpy(&w, &f, 4);
         return word(w);
     }
-    Stream& header(std::int32_t rotation = 0) {
+    Stream& header(std::int32_t rotation = 0, std::uint32_t width = 8, std::uint32_t height = 8) {
         return word(0x464D4123)
             .word(0x00010000)
             .word(300)
             .word(300)
-            .word(8)
-            .word(8)
+            .word(width)
+            .word(height)
             .word(static_cast<std::uint32_t>(rotation))
             .word(0);
     }
@@ -677,6 +678,47 @@ TEST(AMFRead, SideObjectsAndWrappedCodings) {
     page->destroy();
     job.clear();
     in->destroy();
+}
+
+// Sizes that only a header declares: each page is refused before anything is sized for it,
+// in the memory a fresh small process would have.
+TEST(AMFRead, DeclaredSizesBeyondTheCapAreRefusedInSmallMemory) {
+    Stream::Record tall;
+    tall.height = 4043309057U;
+    Stream::Record wide;
+    wide.width = 1U << 31;
+    Stream::Record matrix;
+    matrix.width = matrix.height = 0;
+    matrix.a = 3;
+    matrix.d = -2.0e9f;
+    matrix.f = 2000000000;
+    const struct {
+        const char* what;
+        Bytes stream;
+    } cases[] = {
+        {"page 2^31 wide", Stream().header(0, 1U << 31, 24).trailer(1).bytes},
+        {"page 2^31 - 1 wide", Stream().header(0, 0x7fffffffU, 24).trailer(1).bytes},
+        {"page 2^32 - 1 high", Stream().header(0, 40, 0xffffffffU).trailer(1).bytes},
+        {"page one past the cap", Stream().header(0, (1U << 20) + 1, 1).trailer(1).bytes},
+        {"layer 4043309057 rows", Stream().header(0, 129, 65).object(tall).trailer(2).bytes},
+        {"layer 2^31 wide", Stream().header(0, 129, 65).object(wide).trailer(2).bytes},
+        {"matrix layer 2e9 rows", Stream().header(0, 129, 65).object(matrix).trailer(2).bytes},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = mfp::testing::RunUnderMemoryCeiling(mfp::testing::kOneGiB, [&] {
+            Job job;
+            KEL_InputStorage* in =
+                KEL_ByteArrayInputStorage::create(job, c.stream.data(), c.stream.size());
+            KEL_MLTImage* page = KEL_AMFToMLTImage(job).mlt_image(in);
+            const bool refused =
+                page == nullptr && job.status().ext_code() == KEL_ERROR_NOT_SUPPORTED;
+            kel_destroy(page);
+            job.clear();
+            in->destroy();
+            return refused;
+        });
+        EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed) << c.what;
+    }
 }
 
 TEST(AMFRead, ClosedStorageAndEveryTruncationGiveACleanStatus) {

@@ -25,6 +25,11 @@ constexpr const char* kRegion = "KEL_AMFToMLTImage::mlt_image() -> set_region()"
 
 bool failed(const KEL_Manager& manager) { return (manager.status().code() & KEL_ERROR) != 0; }
 
+bool within_max_side(std::int64_t columns, std::int64_t rows) {
+    constexpr auto cap = static_cast<std::int64_t>(KEL_AMFToMLTImage::max_side);
+    return columns <= cap && rows <= cap;
+}
+
 KEL_BasicString<char> text(KEL_Manager& manager, const char* value) {
     KEL_BasicString<char> s(manager);
     s.assign(value);
@@ -49,6 +54,10 @@ bool object_region(KEL_Manager& manager, const KEL_AMFObject& o, KEL_MLTData::Re
             manager.status(KEL_ERROR_INVALID_DATA, kRegion, __FILE__, __LINE__);
             return false;
         }
+        if (!within_max_side(o.width, o.height)) {
+            manager.status(KEL_ERROR_NOT_SUPPORTED, kRegion, __FILE__, __LINE__);
+            return false;
+        }
         region.x_start = o.x;
         region.y_start = o.y;
         region.x_end = region.x_start + static_cast<std::int64_t>(o.width) - 1;
@@ -70,6 +79,10 @@ bool object_region(KEL_Manager& manager, const KEL_AMFObject& o, KEL_MLTData::Re
     }
     const auto columns = static_cast<std::int64_t>(o.a + 0.5f);
     const auto rows = static_cast<std::int64_t>(0.5f - o.d);
+    if (!within_max_side(columns, rows)) {
+        manager.status(KEL_ERROR_NOT_SUPPORTED, kRegion, __FILE__, __LINE__);
+        return false;
+    }
     region.x_start = static_cast<std::int64_t>(o.e + 0.5f);
     region.y_start = static_cast<std::int64_t>(o.f + o.d + 0.5f);
     region.x_end = region.x_start + columns - 1;
@@ -129,6 +142,10 @@ bool KEL_AMFToMLTImage::restore_objects(KEL_InputStorage* storage, KEL_AMFObject
 
 KEL_MLTImage* KEL_AMFToMLTImage::mlt_image(const KEL_AMFHeader& header,
                                            KEL_AMFObjectVector& objects) {
+    if (!within_max_side(header.width, header.height)) {
+        manager().status(KEL_ERROR_NOT_SUPPORTED, kName, __FILE__, __LINE__);
+        return nullptr;
+    }
     KEL_Vector<unsigned int> zero(manager(), 1, 0);
     KEL_ColorValue provisional(manager(), 1, KEL_ColorType::gray_reverse(), zero);
     PageGuard guard{KEL_MLTImage::create(manager(), header.width, header.height, provisional)};

@@ -68,12 +68,21 @@ public:
     bool visit_unmasked_color(KEL_MLTUnmaskedColor* layer, long x, long y) override;
 
 private:
+    // The columns x.. and rows y.. of a scaled layer kept, placed at (px, py).
+    struct Window {
+        std::int64_t x = 0, y = 0;
+        std::uint64_t width = 0, height = 0;
+        std::int32_t px = 0, py = 0;
+    };
+
     // Lays one visible layer over the chain: operand(w, h) makes the layer at its scaled size,
     // mask(w, h, out) its scaled mask (none, or false when it cannot be made).
     template <class Operand, class Mask>
     bool lay(const KEL_MLTData& layer, long x, long y, Operand operand, Mask mask);
     // The image decoded to raw rows and scaled with the scaling operation.
     KEL_Engine* scaled_image(KEL_Engine* image, std::uint32_t width, std::uint32_t height);
+    Window on_page(std::uint32_t w, std::uint32_t h, std::int32_t px, std::int32_t py) const;
+    KEL_Engine* cropped(KEL_Engine* scaled, const Window& window);
     // current := current overwritten by operand (through mask when given) at (px, py).
     bool overwrite(KEL_Engine* operand, KEL_Engine* mask, std::int32_t px, std::int32_t py);
 

@@ -1,8 +1,10 @@
 #include "kel/src/qvextension/composemltimage/public/kel_composemltimage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kel/src/core/constantcolor/public/kel_constantcolor.h"
+#include "kel/src/core/crop/public/kel_crop.h"
 #include "kel/src/core/decodetoraw/public/kel_decodetoraw.h"
 #include "kel/src/core/operation/public/kel_overwrite.h"
 #include "kel/src/core/scale/public/kel_scaleli.h"
@@ -210,8 +212,45 @@ bool KEL_ComposeMLTImage::lay(const KEL_MLTData& layer, long x, long y, Operand 
     if (!mask(w, h, scaled_mask)) {
         return false;
     }
+    const Window window = on_page(w, h, px, py);
+    if (scaled_mask != nullptr && (scaled_mask = cropped(scaled_mask, window)) == nullptr) {
+        return false;
+    }
     KEL_Engine* scaled = operand(w, h);
-    return scaled != nullptr && overwrite(scaled, scaled_mask, px, py);
+    scaled = scaled == nullptr ? nullptr : cropped(scaled, window);
+    return scaled != nullptr && overwrite(scaled, scaled_mask, window.px, window.py);
+}
+
+// The part of a w x h layer at (px, py) that lands on the page, at least one pixel: the rest
+// is never shown, and the scalers only make the rows they are asked for.
+KEL_ComposeMLTImage::Window KEL_ComposeMLTImage::on_page(std::uint32_t w, std::uint32_t h,
+                                                         std::int32_t px, std::int32_t py) const {
+    const auto keep = [](std::int64_t length, std::int64_t at, std::int64_t page,
+                         std::int64_t& from, std::int32_t& placed) {
+        from = at < 0 ? std::min(-at, length - 1) : 0;
+        placed = static_cast<std::int32_t>(at + from);
+        return static_cast<std::uint64_t>(
+            std::clamp(page - at - from, std::int64_t{1}, length - from));
+    };
+    const KEL_Header* page = current_ == nullptr ? nullptr : current_->header();
+    if (page == nullptr || w == 0 || h == 0) {
+        return Window{0, 0, w, h, px, py};  // nothing to cut; the scaler or overwrite reports
+    }
+    Window window;
+    window.width = keep(w, px, static_cast<std::int64_t>(page->width), window.x, window.px);
+    window.height = keep(h, py, static_cast<std::int64_t>(page->height), window.y, window.py);
+    return window;
+}
+
+KEL_Engine* KEL_ComposeMLTImage::cropped(KEL_Engine* scaled, const Window& window) {
+    const KEL_Header* header = scaled->header();
+    if (header != nullptr && window.x == 0 && window.y == 0 && window.width == header->width &&
+        window.height == header->height) {
+        return scaled;
+    }
+    return KEL_Crop(manager()).engine(scaled, static_cast<unsigned long>(window.x),
+                                      static_cast<unsigned long>(window.y), window.width,
+                                      window.height);
 }
 
 namespace {

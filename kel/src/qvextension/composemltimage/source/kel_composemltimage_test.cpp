@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
 #include "kel/src/core/codec/testing/kel_codectest.h"
 #include "kel/src/core/colormatrix/testing/kel_imagetestchain.h"
@@ -370,6 +371,68 @@ TEST(KelComposeMLTImage, SizesBeyond32BitsAreRefused) {
     EXPECT_EQ(job.status().ext_code(), KEL_ERROR_INVALID_PARAM);
     EXPECT_STREQ(job.status().message(), "KEL_ComposeMLTImage::engine()");
     EXPECT_TRUE(page->destroy());
+}
+
+// Layers reaching far below the page: only the rows that land on the page are scaled, so
+// each page comes out at once in the memory a fresh small process would have.
+TEST(KelComposeMLTImage, LayersFarBelowThePageAreScaledOnlyWhereTheyLand) {
+    const Bytes gray_2x2 = {7, 7, 7, 7};
+    const Bytes ones_8x2 = {0xff, 0xff};
+    const struct {
+        const char* what;
+        long x, y;
+        std::uint64_t w, h;
+        bool masked;
+    } cases[] = {
+        {"image 4043309057 rows", 0, 0, 129, 4043309057U, false},
+        {"image 4043309057 rows, 10 columns off the page", 10, 3, 129, 4043309057U, false},
+        {"masked 4043309057 rows", 0, 0, 129, 4043309057U, true},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = mfp::testing::RunUnderMemoryCeiling(mfp::testing::kOneGiB, [&] {
+            Job job;
+            KEL_MLTImage* page =
+                KEL_MLTImage::create(job, 129, 65, color(job, 8, KEL_ColorType::gray(), {255}));
+            const KEL_MLTData::Region region = rectangle(c.x, c.y, c.w, c.h);
+            KEL_MLTData* layer = nullptr;
+            if (c.masked) {
+                layer = KEL_MLTMaskedColor::create(
+                    job, region, color(job, 8, KEL_ColorType::gray(), {7}),
+                    coded(job, ones_8x2, 8, 2, KEL_EncodeType::raw()));
+            } else {
+                KEL_Header header(job);
+                header.width = header.height = 2;
+                header.bits = 8;
+                header.channels = 1;
+                header.color_type(KEL_ColorType::gray());
+                layer = KEL_MLTUnmaskedImage::create(
+                    job, region,
+                    KEL_ReadByteArray(job).engine(header, gray_2x2.data(), gray_2x2.size(),
+                                                  nullptr));
+            }
+            KEL_Engine* last = add_layer(job, page, layer)
+                                   ? KEL_ComposeMLTImage(job).engine(page, nullptr, 1.0, 1.0)
+                                   : nullptr;
+            if (last == nullptr) {
+                return false;
+            }
+            const codec_test::Result r = codec_test::collect(job, last);
+            if (r.status != KEL_SUCCESS || r.bytes.size() != 129U * 65U) {
+                return false;
+            }
+            for (std::size_t i = 0; i < r.bytes.size(); ++i) {
+                const long x = static_cast<long>(i % 129);
+                const long y = static_cast<long>(i / 129);
+                const bool inside = x >= c.x && x < c.x + static_cast<long>(c.w) && y >= c.y &&
+                                    y < c.y + static_cast<long>(c.h);
+                if (r.bytes[i] != (inside ? 7 : 255)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed) << c.what;
+    }
 }
 
 TEST(KelMLTImageUnifyAttributes, HiddenLayersBecomeVisibleAndJbig2NeedsNoDictionary) {
