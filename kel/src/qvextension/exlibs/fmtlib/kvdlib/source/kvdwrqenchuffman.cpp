@@ -1,4 +1,5 @@
 // Symbol buffer, block emission and the static Huffman codes of KvdWRQEncPrivateOrg.
+#include <bit>
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvdwrqencprivateorg.h"
@@ -15,14 +16,7 @@ constexpr int kTBits = 5;
 constexpr int kPBits = 4;
 constexpr int kSpecialT = 3;
 
-int bitLength(unsigned v) {
-    int c = 0;
-    while (v != 0) {
-        v >>= 1;
-        ++c;
-    }
-    return c;
-}
+int bitLength(unsigned v) { return static_cast<int>(std::bit_width(v)); }
 
 }  // namespace
 
