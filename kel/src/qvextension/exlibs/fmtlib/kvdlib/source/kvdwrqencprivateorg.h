@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
@@ -63,6 +64,7 @@ private:
 
     // Symbols and blocks.
     bool output(unsigned c, unsigned p);
+    bool outputInNewGroup(unsigned c, unsigned p);
     void startGroup();
     void storeSymbol(unsigned c, unsigned p);
     bool resumeOutput();
@@ -167,6 +169,29 @@ private:
     KvdWRQCallback callback_ = nullptr;
     void* context_ = nullptr;
 };
+
+// Stores one literal (c < 256) or match (c = length + 253, p = distance - 1); true when sending
+// the full buffer paused. Once per parse decision: the symbols inside a flag group stay inline.
+inline bool KvdWRQEncPrivateOrg::output(unsigned c, unsigned p) {
+    outputMask_ = static_cast<std::uint8_t>(outputMask_ >> 1);
+    if (outputMask_ == 0) {
+        return outputInNewGroup(c, p);
+    }
+    storeSymbol(c, p);
+    return false;
+}
+
+inline void KvdWRQEncPrivateOrg::storeSymbol(unsigned c, unsigned p) {
+    buf_[bufPos_++] = static_cast<std::uint8_t>(c);
+    ++cFreq_[c];
+    ++symbolCount_;
+    if (c >= 256) {
+        buf_[groupPos_] |= outputMask_;
+        buf_[bufPos_++] = static_cast<std::uint8_t>(p >> 8);
+        buf_[bufPos_++] = static_cast<std::uint8_t>(p);
+        ++pFreq_[std::bit_width(p)];  // the distance class
+    }
+}
 
 // The bit writer runs once or twice per symbol: the common case, a byte that fits into the
 // output block, stays inline.
