@@ -164,6 +164,68 @@ TEST(DecodeLZW, TiffcpStripsDecodeAsLibtiffDecodesThem) {
     }
 }
 
+// Steps of flat samples with a disturbed one now and then (one in `noise`).
+Bytes flat_samples(const Page& page, std::uint32_t noise) {
+    std::mt19937 rng(11);
+    Bytes samples(page.row_bytes() * page.height);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t x = i % page.row_bytes();
+        samples[i] = static_cast<std::uint8_t>(x / 700 * 40 + (rng() % noise == 0 ? 1 : 0));
+    }
+    return samples;
+}
+
+// Varied bytes, 100 KB of one value, the same varied bytes again: their strings are in the table
+// from long before.
+Bytes returning_samples(const Page& page) {
+    std::mt19937 rng(12);
+    Bytes varied(3000);
+    for (auto& b : varied) b = static_cast<std::uint8_t>(rng() % 4 * 60);
+    Bytes samples = varied;
+    samples.resize(samples.size() + 100000, 200);
+    samples.insert(samples.end(), varied.begin(), varied.end());
+    samples.resize(page.row_bytes() * page.height, 7);
+    return samples;
+}
+
+// Flat areas make strings of hundreds of bytes and a table that fills slowly: far more comes out
+// between two clear codes than the decoder keeps of its output, so older strings are walked
+// through their prefixes while newer ones are copied. Rows wider than what is handed out at once.
+TEST(DecodeLZW, LongStringsAndWideRowsDecodeAsLibtiffDecodesThem) {
+    const struct Case {
+        const char* name;
+        Page page;
+        const char* codec;
+        Bytes samples;
+    } cases[] = {
+        {"flat rgb, 18000-byte rows",
+         {6000, 30, 8, 3},
+         "lzw",
+         flat_samples({6000, 30, 8, 3}, 5000)},
+        {"flat gray", {1500, 400, 8, 1}, "lzw", flat_samples({1500, 400, 8, 1}, 100000)},
+        {"ramps with noise, predictor",
+         {2100, 60, 8, 3},
+         "lzw:2",
+         flat_samples({2100, 60, 8, 3}, 50)},
+        {"strings from before a flat area",
+         {1000, 110, 8, 1},
+         "lzw",
+         returning_samples({1000, 110, 8, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Strips strips = tiffcp_lzw(c.page, c.samples, c.codec, c.page.height);
+        Layout setup;
+        setup.predictor = std::string(c.codec) == "lzw:2";
+        setup.rows_per_strip = strips.rows_per_strip;
+        setup.counts = strips.counts;
+        const auto result = decode(c.page, strips.coded, setup);
+        EXPECT_EQ(result.status, 0u) << result.message;
+        EXPECT_EQ(difference(result.bytes, strips.rows), "same");
+        EXPECT_EQ(difference(result.bytes, c.samples), "same");
+    }
+}
+
 TEST(DecodeLZW, UnreadBytesAtTheEndOfAStripAreSkipped) {
     const Page page{120, 48, 8, 1};
     const Bytes samples = page_samples(page, 9);

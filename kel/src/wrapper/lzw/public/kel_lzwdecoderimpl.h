@@ -24,6 +24,13 @@ private:
     static constexpr std::uint16_t no_code = 0xFFFF;
     static constexpr unsigned block_capacity = 1024;
     static constexpr unsigned table_size = 4096;
+    // Output since the last clear code, so that a table entry's string is copied from where it
+    // was first written rather than walked byte by byte through its prefixes. An entry whose
+    // string has left the history (long strings) is walked.
+    static constexpr std::uint32_t history_bytes = 1u << 16;
+    static constexpr std::uint32_t keep_bytes = 1u << 15;
+    static constexpr std::uint32_t rows_chunk = 1u << 14;  // handed to the row per copy at most
+    static constexpr std::uint32_t no_offset = 0xFFFFFFFFu;
 
     // Codes most (Msb) or least significant bit first.
     template <bool Msb>
@@ -34,11 +41,13 @@ private:
     // and -2 when the input has ended. Clear codes are taken on the way.
     template <bool Msb>
     int next_code(std::uint32_t& code);
-    // The string of the next code written into out when it fits in room bytes (its length is
-    // returned), else pushed on the stack, last byte first (0 returned); result as next_code.
+    // Decodes the next code's string onto the end of the history: 1, or next_code's result.
     template <bool Msb>
-    std::uint32_t decode_into(unsigned char* out, std::uint32_t room, int& result);
-    void decode_string_to_stack(std::uint32_t code);
+    int decode_code();
+    // The string of entry written backward through the prefix links, into at .. at + length.
+    void walk_string(std::uint32_t entry, unsigned char* at, std::uint32_t length);
+    // Keeps the last keep_bytes of the history (at least the bytes not yet handed out).
+    void compact_history();
     // The table entry of the previous string and the first byte of this one; code becomes the
     // previous code.
     void add_entry(std::uint32_t code);
@@ -70,8 +79,12 @@ private:
     unsigned char block_[block_capacity] = {};
     std::uint32_t block_length_ = 0;
     std::uint32_t block_pos_ = 0;
-    unsigned char stack_[table_size] = {};
-    std::uint32_t stack_count_ = 0;
+    // Decoded bytes: [read_, end_) not yet handed out; one string and a copy's overrun of slack.
+    unsigned char history_[history_bytes + table_size + 16] = {};
+    std::uint32_t read_ = 0;
+    std::uint32_t end_ = 0;
+    std::uint32_t last_start_ = no_offset;   // where the previous code's string starts
+    std::uint32_t offset_[table_size] = {};  // where each entry's string starts in the history
     std::uint64_t accumulator_ = 0;
     std::int32_t bits_ = 0;
     std::uint16_t prefix_[table_size] = {};

@@ -1,6 +1,7 @@
 #include "kel/src/wrapper/lzw/public/kel_lzwdecoderimpl.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/io/public/kel_stream.h"
@@ -41,7 +42,7 @@ bool KEL_LZWDecoderImpl::initiate(KEL_InputStorage* storage, unsigned long data_
     block_length_ = block_pos_ = 0;
     bits_ = 0;
     accumulator_ = 0;
-    stack_count_ = 0;
+    read_ = end_ = 0;
     for (std::uint32_t code = 0; code < next_free_; ++code) {
         prefix_[code] = 0;
         suffix_[code] = static_cast<std::uint8_t>(code);
@@ -66,6 +67,7 @@ bool KEL_LZWDecoderImpl::terminate() {
 
 void KEL_LZWDecoderImpl::clear_table() {
     previous_ = no_code;
+    last_start_ = no_offset;
     width_ = initial_width_;
     next_free_ = clear_code_ + 2u;
     change_point_ = change_point(width_);
@@ -174,6 +176,7 @@ inline int KEL_LZWDecoderImpl::next_code(std::uint32_t& ucode) {
         }
         if (code == end_code_) {
             previous_ = end_code_;
+            last_start_ = no_offset;  // a code after it walks through the end code's entry
             return 0;
         }
         if (code != clear_code_) {
@@ -196,6 +199,7 @@ inline void KEL_LZWDecoderImpl::add_entry(std::uint32_t code) {
     prefix_[next_free_] = previous_;
     suffix_[next_free_] = first_byte_;
     length_[next_free_] = static_cast<std::uint16_t>(length_[previous_] + 1);
+    offset_[next_free_] = last_start_;  // the previous string, then this one's first byte
     ++next_free_;
     if (next_free_ >= change_point_ && width_ <= 11) {
         ++width_;
@@ -204,60 +208,83 @@ inline void KEL_LZWDecoderImpl::add_entry(std::uint32_t code) {
     previous_ = static_cast<std::uint16_t>(code);
 }
 
-template <bool Msb>
-inline std::uint32_t KEL_LZWDecoderImpl::decode_into(unsigned char* out, std::uint32_t room,
-                                                     int& result) {
-    std::uint32_t ucode = 0;
-    result = next_code<Msb>(ucode);
-    if (result <= 0) {
-        return 0;
+namespace {
+
+// n bytes from src to dst in 8-byte pieces, src + n <= dst: a piece may read bytes behind
+// src + n that are not final yet, but they only land behind dst + n, where up to 7 bytes are
+// overwritten.
+inline void copy_forward(unsigned char* dst, const unsigned char* src, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; i += 8) {
+        std::memcpy(dst + i, src + i, 8);
     }
-    if (previous_ == no_code) {
-        first_byte_ = suffix_[ucode];
-        out[0] = first_byte_;
-        previous_ = static_cast<std::uint16_t>(ucode);
-        return 1;
-    }
-    const bool repeat = ucode == next_free_;
-    std::uint32_t entry = repeat ? previous_ : ucode;
-    const std::uint32_t length = length_[entry] + (repeat ? 1u : 0u);
-    if (length > room) {
-        // Cut by the row's end: the whole string goes to the stack instead.
-        decode_string_to_stack(ucode);
-        return 0;
-    }
-    unsigned char* at = out + length - 1;
-    if (repeat) {
-        *at-- = first_byte_;
-    }
-    // Locals: the row's bytes may alias the members as far as the compiler knows.
+}
+
+}  // namespace
+
+void KEL_LZWDecoderImpl::walk_string(std::uint32_t entry, unsigned char* at, std::uint32_t length) {
+    unsigned char* p = at + length - 1;
+    // Locals: the history's bytes may alias the members as far as the compiler knows.
     const std::uint32_t clear = clear_code_;
     const std::uint16_t* prefix = prefix_;
     const std::uint8_t* suffix = suffix_;
     while (entry > clear) {
-        *at-- = suffix[entry];
+        *p-- = suffix[entry];
         entry = prefix[entry];
     }
-    const std::uint8_t first = suffix[entry];
-    *at = first;
-    first_byte_ = first;
-    add_entry(ucode);
-    return length;
+    *p = suffix[entry];
 }
 
-void KEL_LZWDecoderImpl::decode_string_to_stack(std::uint32_t ucode) {
-    std::uint32_t entry = ucode;
-    if (ucode == next_free_) {
-        stack_[stack_count_++] = first_byte_;
-        entry = previous_;
+void KEL_LZWDecoderImpl::compact_history() {
+    const std::uint32_t shift = end_ - keep_bytes;
+    std::memmove(history_, history_ + shift, keep_bytes);
+    end_ -= shift;
+    read_ -= shift;  // fewer than keep_bytes are waiting
+    if (last_start_ != no_offset) {
+        last_start_ -= shift;
     }
-    while (entry > clear_code_) {
-        stack_[stack_count_++] = suffix_[entry];
-        entry = prefix_[entry];
+    for (std::uint32_t code = clear_code_ + 2u; code < next_free_; ++code) {
+        offset_[code] = offset_[code] != no_offset && offset_[code] >= shift ? offset_[code] - shift
+                                                                             : no_offset;
     }
-    first_byte_ = suffix_[entry];
-    stack_[stack_count_++] = first_byte_;
+}
+
+template <bool Msb>
+inline int KEL_LZWDecoderImpl::decode_code() {
+    std::uint32_t ucode = 0;
+    const int result = next_code<Msb>(ucode);
+    if (result <= 0) {
+        return result;
+    }
+    if (end_ > history_bytes) {
+        compact_history();
+    }
+    unsigned char* out = history_ + end_;
+    if (previous_ == no_code) {
+        first_byte_ = suffix_[ucode];
+        *out = first_byte_;
+        previous_ = static_cast<std::uint16_t>(ucode);
+        last_start_ = end_++;
+        return 1;
+    }
+    // KwKwK: the previous string and its own first byte; it lies just before out.
+    const bool repeat = ucode == next_free_;
+    const std::uint32_t entry = repeat ? previous_ : ucode;
+    const std::uint32_t from =
+        repeat ? last_start_ : (entry > clear_code_ ? offset_[entry] : no_offset);
+    if (from != no_offset) {
+        copy_forward(out, history_ + from, length_[entry]);
+    } else {
+        walk_string(entry, out, length_[entry]);
+    }
+    const std::uint32_t length = length_[entry] + (repeat ? 1u : 0u);
+    if (repeat) {
+        out[length - 1] = first_byte_;
+    }
+    first_byte_ = out[0];
     add_entry(ucode);
+    last_start_ = end_;
+    end_ += length;
+    return 1;
 }
 
 bool KEL_LZWDecoderImpl::process(unsigned char* row, unsigned long& length) {
@@ -267,36 +294,31 @@ bool KEL_LZWDecoderImpl::process(unsigned char* row, unsigned long& length) {
 template <bool Msb>
 bool KEL_LZWDecoderImpl::process_codes(unsigned char* row, unsigned long& length) {
     unsigned long filled = 0;
-    while (filled < length) {
-        if (stack_count_ != 0) {
-            const unsigned long n = std::min<unsigned long>(stack_count_, length - filled);
-            for (unsigned long i = 0; i < n; ++i) {
-                row[filled + i] = stack_[stack_count_ - 1 - i];
-            }
-            filled += n;
-            stack_count_ -= static_cast<std::uint32_t>(n);
-            continue;
+    int result = 1;
+    // Codes are decoded only while the row lacks bytes, as many as it takes: a string cut by the
+    // row's end waits in the history for the next row.
+    while (filled < length && result > 0) {
+        const auto want =
+            static_cast<std::uint32_t>(std::min<unsigned long>(length - filled, rows_chunk));
+        while (end_ - read_ < want && result > 0) {
+            result = decode_code<Msb>();
         }
-        const auto room =
-            static_cast<std::uint32_t>(std::min<unsigned long>(length - filled, table_size));
-        int result = 0;
-        filled += decode_into<Msb>(row + filled, room, result);
-        if (result == 0) {
-            return true;  // the end code: the rest of the row stays as it was
-        }
-        if (result < 0) {
-            if (result == -2) {
-                length = 0;
-            }
-            if (strip_count_ == 0) {
-                return false;
-            }
-            manager().status(KEL_WARNING_INVALID_DATA, "KEL_DecodeLZWEngine::execute()", __FILE__,
-                             __LINE__);
-            return true;
-        }
+        const std::uint32_t n = std::min(end_ - read_, want);
+        std::memcpy(row + filled, history_ + read_, n);
+        read_ += n;
+        filled += n;
     }
-    return true;
+    if (result < 0) {
+        if (result == -2) {
+            length = 0;
+        }
+        if (strip_count_ == 0) {
+            return false;
+        }
+        manager().status(KEL_WARNING_INVALID_DATA, "KEL_DecodeLZWEngine::execute()", __FILE__,
+                         __LINE__);
+    }
+    return true;  // at the end code the rest of the row stays as it was
 }
 
 bool KEL_LZWDecoderImpl::next_strip() {
@@ -323,7 +345,7 @@ bool KEL_LZWDecoderImpl::next_strip() {
         update_fast_end();
         bits_ = 0;
         accumulator_ = 0;
-        stack_count_ = 0;
+        read_ = end_ = 0;
         clear_table();
     }
     return true;

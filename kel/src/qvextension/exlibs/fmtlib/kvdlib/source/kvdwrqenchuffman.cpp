@@ -1,4 +1,5 @@
 // Symbol buffer, block emission and the static Huffman codes of KvdWRQEncPrivateOrg.
+#include <bit>
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvdwrqencprivateorg.h"
@@ -15,33 +16,23 @@ constexpr int kTBits = 5;
 constexpr int kPBits = 4;
 constexpr int kSpecialT = 3;
 
-int bitLength(unsigned v) {
-    int c = 0;
-    while (v != 0) {
-        v >>= 1;
-        ++c;
-    }
-    return c;
-}
+int bitLength(unsigned v) { return static_cast<int>(std::bit_width(v)); }
 
 }  // namespace
 
 // ---- symbol buffer ----
 
-// Stores one literal (c < 256) or match (c = length + 253, p = distance - 1). True when sending
-// the full buffer paused; the symbol is then stored on resumption.
-bool KvdWRQEncPrivateOrg::output(unsigned c, unsigned p) {
-    outputMask_ = static_cast<std::uint8_t>(outputMask_ >> 1);
-    if (outputMask_ == 0) {
-        if (bufPos_ >= bufSize_ - 24) {
-            pendingC_ = c;
-            pendingP_ = p;
-            if (sendBlock()) {
-                return true;
-            }
+// The first symbol of a flag group: the block is sent first when the buffer is nearly full.
+// True when sending paused; the symbol is then stored on resumption.
+bool KvdWRQEncPrivateOrg::outputInNewGroup(unsigned c, unsigned p) {
+    if (bufPos_ >= bufSize_ - 24) {
+        pendingC_ = c;
+        pendingP_ = p;
+        if (sendBlock()) {
+            return true;
         }
-        startGroup();
     }
+    startGroup();
     storeSymbol(c, p);
     return false;
 }
@@ -59,18 +50,6 @@ void KvdWRQEncPrivateOrg::startGroup() {
     outputMask_ = 0x80;
     groupPos_ = bufPos_++;
     buf_[groupPos_] = 0;
-}
-
-void KvdWRQEncPrivateOrg::storeSymbol(unsigned c, unsigned p) {
-    buf_[bufPos_++] = static_cast<std::uint8_t>(c);
-    ++cFreq_[c];
-    ++symbolCount_;
-    if (c >= 256) {
-        buf_[groupPos_] |= outputMask_;
-        buf_[bufPos_++] = static_cast<std::uint8_t>(p >> 8);
-        buf_[bufPos_++] = static_cast<std::uint8_t>(p);
-        ++pFreq_[bitLength(p)];
-    }
 }
 
 // ---- blocks ----

@@ -112,6 +112,77 @@ Bytes randomInput(std::size_t n, unsigned seed) {
     return out;
 }
 
+// Inputs that drive the dictionary through its cases: long repeats and runs past 256 bytes,
+// a two-letter alphabet (many equally long matches), matches at the window's edge, input ending
+// on and off a chunk boundary.
+Bytes twoLetters(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out) b = (rng() & 1) != 0 ? 'a' : 'b';
+    return out;
+}
+
+Bytes runs(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out;
+    while (out.size() < n) out.insert(out.end(), rng() % 600 + 1, static_cast<std::uint8_t>(rng()));
+    out.resize(n);
+    return out;
+}
+
+// Rows of a palette bitmap: flat bands, bars and noisy strokes, each row padded to 1024.
+Bytes bitmapRows(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out;
+    for (std::size_t y = 0; out.size() < n; ++y) {
+        for (std::size_t x = 0; x < 1024; ++x) {
+            std::uint8_t v = x >= 1000 ? 0 : static_cast<std::uint8_t>((y / 16) * 16 + x / 128);
+            if (x < 1000 && (x / 9 + y / 13) % 7 == 0 && rng() % 4 != 0) v = 255;
+            out.push_back(v);
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+// 24-bit rows of a smooth ramp with a little noise.
+Bytes noisyRows(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out;
+    for (std::size_t i = 0; out.size() < n; ++i) {
+        const std::size_t x = i % 2000;
+        out.push_back(static_cast<std::uint8_t>(x / 8 + (i / 2000) * 3 + rng() % 5));
+    }
+    out.resize(n);
+    return out;
+}
+
+// Blocks that come back at distances 4095 (inside the dictionary) and 4096 (just outside).
+Bytes windowEdge(std::size_t, unsigned seed) {
+    Bytes out = randomInput(4095, seed);
+    out.insert(out.end(), out.begin(), out.begin() + 700);
+    const Bytes second = randomInput(4096, seed + 1);
+    out.insert(out.end(), second.begin(), second.end());
+    out.insert(out.end(), second.begin(), second.begin() + 700);
+    return out;
+}
+
+struct PinnedStream {
+    const char* name;
+    Bytes (*make)(std::size_t, unsigned);
+    std::size_t size;
+    unsigned seed;
+    std::int64_t count;
+    std::uint64_t checksum;
+    std::uint64_t hash;  // FNV-1a over the output bytes
+};
+
+std::uint64_t fnv1a(const Bytes& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
 class KvdWRQEncodeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(encoder.initialize(), 0); }
@@ -154,6 +225,33 @@ TEST_F(KvdWRQEncodeTest, PausedSplitAndMeasuringPassesAgree) {
             ASSERT_EQ(whole.sizes[i], 1024u);
         }
         EXPECT_GE(written.pauses, static_cast<long>(whole.sizes.size()) - 2);
+    }
+}
+
+// The bytes are fixed by which of several equally long matches the dictionary picks: its
+// positions are propagated lazily, so it does not always pick the latest one. These streams come
+// from the original tree; a dictionary that picks the latest longest match differs on text, the
+// two-letter input and the bitmap rows.
+TEST_F(KvdWRQEncodeTest, OutputBytesStayAsTheTreeMadeThem) {
+    const PinnedStream cases[] = {
+        {"text", textInput, 70000, 11, 9059, 0x6337eafbull, 0x9d5b068317af3784ull},
+        {"random", randomInput, 9000, 5, 9047, 0xffffffffdc20f43bull, 0x230cb0282185bc8eull},
+        {"two letters", twoLetters, 60000, 3, 9305, 0xfffffffff54a0dcfull, 0xa299061b55cf8d53ull},
+        {"runs", runs, 50000, 4, 562, 0xffffffff87cbb789ull, 0x5f29f380b0b77658ull},
+        {"bitmap rows", bitmapRows, 40960, 6, 2603, 0xffffffffe9f9e337ull, 0x3c7f2d22fc97bb4bull},
+        {"noisy rows", noisyRows, 30000, 7, 23591, 0x71042916ull, 0x7acd457e588d406cull},
+        {"short text", textInput, 1000, 2, 223, 0xffffffffa4e4e159ull, 0xaef9fb9a71601807ull},
+        {"window edge", windowEdge, 0, 8, 8949, 0xfffffffff6334600ull, 0x83542921a7fbf36ull},
+    };
+    std::mt19937 rng(17);
+    for (const PinnedStream& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes data = c.make(c.size, c.seed);
+        Sink sink;
+        const Stream s = encode(encoder, data, &sink, &rng);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.checksum, c.checksum);
+        EXPECT_EQ(fnv1a(sink.bytes), c.hash);
     }
 }
 

@@ -32,13 +32,26 @@ enum State {
     kFinishedAfterFailure = 9,
 };
 
-inline int hashOf(int q, std::uint8_t c) { return q + (c << 3) + 2 * kDic; }
+// Heads of the child chains. An internal node's children hang at q + 8c + 8192 (at most 14583).
+// Nearly every insertion starts with a root's child, and q + 8c folds the roots' 65536 pairs onto
+// 2300 heads; so the roots have 8192 heads of their own (the links stay one block below the
+// symbol buffer's size). For one first byte all 256 second bytes get distinct heads.
+constexpr int kRootHeads = KvdWRQEncPrivateOrg::kHashLinks;
+constexpr int kRootHeadCount = 1 << 13;
+constexpr int kLinks = kRootHeads + kRootHeadCount;
+
+inline int hashOf(int q, std::uint8_t c) {
+    if (q >= kDic) {
+        return kRootHeads + ((((q - kDic) << 5) ^ c) & (kRootHeadCount - 1));
+    }
+    return q + (c << 3) + 2 * kDic;
+}
 
 }  // namespace
 
 int KvdWRQEncPrivateOrg::initialize() {
     text_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, kWindow));
-    next_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, kHashLinks * 2));
+    next_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, kLinks * 2));
     links_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, 4 * 2 * kDic));
     nodes_ = static_cast<NodeRecord*>(kvdlib_calloc(allocator_, kNodes * sizeof(NodeRecord)));
     if (text_ == nullptr || next_ == nullptr || links_ == nullptr || nodes_ == nullptr) {
@@ -87,8 +100,7 @@ void KvdWRQEncPrivateOrg::startEncoder(KvdWRQCallback callback, void* context) {
     context_ = context;
     accepted_ = moved_ = count_ = 0;
     checksum_ = 0;
-    word_ = 0;
-    wordBytes_ = 0;
+    folded_ = 0;
     bitBuf_ = 0;
     bitCount_ = 0;
     bufPos_ = 0;
@@ -121,7 +133,7 @@ void KvdWRQEncPrivateOrg::initDictionary() {
         next_[i] = static_cast<std::uint16_t>(i + 1);
     }
     next_[kDic - 1] = kNil;
-    for (int i = 2 * kDic; i < kHashLinks; ++i) {
+    for (int i = 2 * kDic; i < kLinks; ++i) {
         next_[i] = kNil;
     }
 }
@@ -523,7 +535,7 @@ long KvdWRQEncPrivateOrg::handOverRest() {
         if (taken < outFill_) {
             failed_ = true;
         } else {
-            outFill_ = 0;
+            resetOutput();
         }
     }
     state_ = failed_ ? kFinishedAfterFailure : kFinished;
@@ -531,15 +543,6 @@ long KvdWRQEncPrivateOrg::handOverRest() {
 }
 
 // ---- output bytes ----
-
-void KvdWRQEncPrivateOrg::putBits(int n, unsigned x) {
-    bitBuf_ = (bitBuf_ << n) | (x & ((1u << n) - 1));
-    bitCount_ += n;
-    while (bitCount_ >= 8) {
-        bitCount_ -= 8;
-        emitByte(static_cast<std::uint8_t>(bitBuf_ >> bitCount_));
-    }
-}
 
 void KvdWRQEncPrivateOrg::flushBits() {
     if (bitCount_ > 0) {
@@ -552,7 +555,7 @@ void KvdWRQEncPrivateOrg::flushBits() {
 // stays for the next byte), -1 when the sink took only part of it (the stream has failed).
 int KvdWRQEncPrivateOrg::makeRoom() {
     if (callback_ == nullptr) {
-        outFill_ = 0;
+        resetOutput();
         return 1;
     }
     const long taken = callback_(context_, out_, static_cast<unsigned long>(outFill_));
@@ -565,25 +568,40 @@ int KvdWRQEncPrivateOrg::makeRoom() {
         return -1;
     }
     delivered_ = true;
-    outFill_ = 0;
+    resetOutput();
     return 1;
 }
 
 void KvdWRQEncPrivateOrg::storeByte(std::uint8_t b) {
     out_[outFill_++] = b;
     ++count_;
-    word_ |= static_cast<std::uint32_t>(b) << (8 * wordBytes_);
-    if (++wordBytes_ == 4) {
-        checksum_ ^=
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(word_)));
-        word_ = 0;
-        wordBytes_ = 0;
+}
+
+// The checksum's four-byte groups count from the stream's first byte; an output block is reused
+// only when full (1024 bytes, whole groups) or at the stream's end, so the groups of the block
+// are folded in just before it is emptied.
+void KvdWRQEncPrivateOrg::resetOutput() {
+    checksum_ ^= wordsChecksum(folded_, outFill_);
+    outFill_ = 0;
+    folded_ = 0;
+}
+
+std::uint64_t KvdWRQEncPrivateOrg::wordsChecksum(long from, long to) const {
+    std::uint64_t sum = 0;
+    for (long i = from; i + 4 <= to; i += 4) {
+        const std::uint32_t word = static_cast<std::uint32_t>(out_[i]) |
+                                   static_cast<std::uint32_t>(out_[i + 1]) << 8 |
+                                   static_cast<std::uint32_t>(out_[i + 2]) << 16 |
+                                   static_cast<std::uint32_t>(out_[i + 3]) << 24;
+        sum ^=
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(word)));
     }
+    return sum;
 }
 
 // A byte that meets a refused block is kept, not dropped, so the stream stays whole; a second
 // refusal in a row fails the stream.
-void KvdWRQEncPrivateOrg::emitByte(std::uint8_t b) {
+void KvdWRQEncPrivateOrg::emitByteSlow(std::uint8_t b) {
     if (failed_) {
         return;
     }

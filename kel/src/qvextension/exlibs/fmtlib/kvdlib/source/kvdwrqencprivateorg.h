@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
@@ -21,7 +22,7 @@ public:
     long encodeBuffer(const void* data, unsigned long size);
     long endEncoder();
     std::int64_t getCount() const { return count_; }
-    std::uint64_t getCheckSum() const { return checksum_; }
+    std::uint64_t getCheckSum() const { return checksum_ ^ wordsChecksum(folded_, outFill_); }
 
     int state() const { return state_; }
     unsigned long symbolBufferSize() const { return bufSize_; }
@@ -63,6 +64,7 @@ private:
 
     // Symbols and blocks.
     bool output(unsigned c, unsigned p);
+    bool outputInNewGroup(unsigned c, unsigned p);
     void startGroup();
     void storeSymbol(unsigned c, unsigned p);
     bool resumeOutput();
@@ -88,8 +90,11 @@ private:
     void putBits(int n, unsigned x);
     void flushBits();
     void emitByte(std::uint8_t b);
+    void emitByteSlow(std::uint8_t b);
     int makeRoom();
     void storeByte(std::uint8_t b);
+    void resetOutput();
+    std::uint64_t wordsChecksum(long from, long to) const;
     long finishStream();
     long handOverRest();
 
@@ -130,9 +135,8 @@ private:
     std::int64_t accepted_ = 0;
     std::int64_t moved_ = 0;
     std::int64_t count_ = 0;
-    std::uint64_t checksum_ = 0;
-    std::uint32_t word_ = 0;
-    int wordBytes_ = 0;
+    std::uint64_t checksum_ = 0;  // over the output blocks already handed over or reused
+    long folded_ = 0;             // output-block bytes already in checksum_
 
     int pos_ = 0;
     int remainder_ = 0;
@@ -165,5 +169,51 @@ private:
     KvdWRQCallback callback_ = nullptr;
     void* context_ = nullptr;
 };
+
+// Stores one literal (c < 256) or match (c = length + 253, p = distance - 1); true when sending
+// the full buffer paused. Once per parse decision: the symbols inside a flag group stay inline.
+inline bool KvdWRQEncPrivateOrg::output(unsigned c, unsigned p) {
+    outputMask_ = static_cast<std::uint8_t>(outputMask_ >> 1);
+    if (outputMask_ == 0) {
+        return outputInNewGroup(c, p);
+    }
+    storeSymbol(c, p);
+    return false;
+}
+
+inline void KvdWRQEncPrivateOrg::storeSymbol(unsigned c, unsigned p) {
+    buf_[bufPos_++] = static_cast<std::uint8_t>(c);
+    ++cFreq_[c];
+    ++symbolCount_;
+    if (c >= 256) {
+        buf_[groupPos_] |= outputMask_;
+        buf_[bufPos_++] = static_cast<std::uint8_t>(p >> 8);
+        buf_[bufPos_++] = static_cast<std::uint8_t>(p);
+        ++pFreq_[std::bit_width(p)];  // the distance class
+    }
+}
+
+// The bit writer runs once or twice per symbol: the common case, a byte that fits into the
+// output block, stays inline.
+inline void KvdWRQEncPrivateOrg::emitByte(std::uint8_t b) {
+    if (outFill_ < outCap_ && !held_ && !failed_) {
+        out_[outFill_++] = b;
+        ++count_;
+        return;
+    }
+    emitByteSlow(b);
+}
+
+// Locals: a store through out_ may alias any member, which would reload them per byte.
+inline void KvdWRQEncPrivateOrg::putBits(int n, unsigned x) {
+    const std::uint32_t bits = (bitBuf_ << n) | (x & ((1u << n) - 1));
+    int count = bitCount_ + n;
+    while (count >= 8) {
+        count -= 8;
+        emitByte(static_cast<std::uint8_t>(bits >> count));
+    }
+    bitBuf_ = bits;
+    bitCount_ = count;
+}
 
 }  // namespace kvdlib
