@@ -1,9 +1,10 @@
 // The interface library's PC-fax file reader on 500 and 50,000 entries beside iconv(3)
 // converting the same entries' text from UTF-16LE to UTF-8, how its time grows from 500 to
 // 50,000 entries, and its CSV import of 100,000 fax rows beside libcsv parsing the same file.
-// Each row prints ours, the reference and the ratio. MFP_BENCH_SMALL=1 shrinks the inputs for
-// CI's smoke pass.
+// Each row prints ours, the reference and the ratio; the heap is kept warm (see main).
+// MFP_BENCH_SMALL=1 shrinks the inputs for CI's smoke pass.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <span>
@@ -145,4 +146,16 @@ BENCHMARK(BM_CSVImport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // As in the address-book library's benchmark: each iteration frees the tens of megabytes of
+    // records it read, which glibc would hand back to the kernel, and the next read would have
+    // the kernel clear them again. Kept, they measure the reader on a warm heap, as iconv's
+    // output buffer and the 500 entries' records always are.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
