@@ -173,7 +173,7 @@ RecordCounts CountCompleteRecords(GADReader in) {
 }
 
 // Tens of megabytes of records are written once, right after they are reserved: in pages of
-// 2 MiB, where the system offers them, they cost a few hundred page faults, not thousands.
+// 2 MiB, where the system offers them, they cost a few dozen page faults, not thousands.
 void AskForHugePages(const void* begin, const void* end) {
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
