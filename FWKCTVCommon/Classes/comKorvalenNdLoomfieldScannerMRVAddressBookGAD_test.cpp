@@ -193,6 +193,33 @@ TEST(GADFormatTest, GroupMemberLists) {
     }
 }
 
+// A group of hundreds of members, some listed twice: each entry joins once, in the order of its
+// first mention, while the number list keeps every mention.
+TEST(GADFormatTest, LargeGroupLinksEachMemberOnceInFileOrder) {
+    GADBytes file;
+    file.header();
+    for (std::uint16_t n = 1; n <= 300; ++n) file.entry(n, u"E", u"1");
+    std::vector<std::uint16_t> listed;
+    for (std::uint16_t n = 300; n > 50; --n) listed.push_back(n);
+    for (std::uint16_t n = 300; n > 250; --n) listed.push_back(n);
+    file.word(2).word(1).sep().text(u"Big").sep().seconds(0).sep();
+    file.word(static_cast<std::uint16_t>(listed.size())).sep();
+    for (const std::uint16_t n : listed) file.word(n);
+    file.sep().end();
+
+    Datas data;
+    ASSERT_EQ(read(file.bytes, data), 0u);
+    ASSERT_EQ(data.myFaxGroups().size(), 1u);
+    const auto& group = *data.myFaxGroups()[0];
+    std::vector<std::int32_t> linked;
+    for (const auto& m : group.members()) linked.push_back(m->number());
+    const std::vector<std::int32_t> firstMentions(listed.begin(), listed.begin() + 250);
+    EXPECT_EQ(linked, firstMentions);
+    EXPECT_EQ(group.memIDList(), std::vector<std::int32_t>(listed.begin(), listed.end()));
+    for (const auto& r : data.myFaxAddrs())
+        EXPECT_EQ(group.members().contains(r.get()), r->number() > 50) << r->number();
+}
+
 TEST(GADFormatTest, LimitPassedKeepsTheRecordThatPassedIt) {
     GADBytes file;
     file.header();

@@ -1,4 +1,5 @@
 // Field validation of every record kind.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,17 @@ constexpr std::string_view kFaxCharacters = "0123456789*#:=-";
 // The characters besides letters and digits that an address atom may hold.
 constexpr std::string_view kAtomSpecials = "!#$%&'*+-/=?^_{|}~`";
 
+// Membership of a set of ASCII characters by byte value.
+struct ByteSet {
+    explicit constexpr ByteSet(std::string_view members) {
+        for (const char c : members) has[static_cast<unsigned char>(c)] = true;
+    }
+    constexpr bool operator()(char32_t c) const { return c < 256 && has[c]; }
+    bool has[256] = {};
+};
+constexpr ByteSet kFaxSet(kFaxCharacters);
+constexpr ByteSet kAtomSet(kAtomSpecials);
+
 bool isAlnum(char32_t c) { return c <= 255 && std::isalnum(static_cast<int>(c)) != 0; }
 
 std::string badCharactersAlertMessage(const std::string& label) {
@@ -30,12 +42,7 @@ std::string badValueAlertMessage(const std::string& label) {
 // Every code point passes `allowed`; false for malformed text too.
 template <class Allowed>
 bool allCharacters(std::string_view text, Allowed allowed) {
-    const auto points = mrvCodePoints(text);
-    if (!points) return false;
-    for (char32_t c : *points) {
-        if (!allowed(c)) return false;
-    }
-    return true;
+    return mrvEveryCodePoint(text, allowed);
 }
 
 // One step of the address rule; false ends the scan as invalid.
@@ -58,7 +65,7 @@ struct MailScan {
             lastAt = i;
             return true;
         }
-        const bool atom = c < 128 && kAtomSpecials.find(static_cast<char>(c)) != kAtomSpecials.npos;
+        const bool atom = kAtomSet(c);
         if (!isAlnum(c) && !atom) {
             invalidChar = true;
             return false;
@@ -70,10 +77,11 @@ struct MailScan {
 
 }  // namespace
 
+// Every fax character is ASCII, and every byte of a multi-byte or malformed sequence is not one:
+// checking the bytes gives the answer of checking the code points.
 bool Record::validateFaxNumber(const Text& value) {
-    return value && allCharacters(*value, [](char32_t c) {
-               return c < 128 && kFaxCharacters.find(static_cast<char>(c)) != kFaxCharacters.npos;
-           });
+    return value && std::all_of(value->begin(), value->end(),
+                                [](char c) { return kFaxSet(static_cast<unsigned char>(c)); });
 }
 
 bool Record::validateMailAddress_isIncludedInvalidChar(const Text& value,

@@ -89,6 +89,12 @@ TEST_F(RecordValidation, FaxNumberCharacters) {
         }
     }
     EXPECT_FALSE(Record::validateFaxNumber(std::nullopt));
+    // A full-width digit, malformed UTF-8 and a NUL byte are no fax characters either.
+    for (const std::string_view text :
+         {std::string_view("03\xEF\xBC\x90"), std::string_view("\xFF\x31\x32"),
+          std::string_view("1\0002", 3)}) {
+        EXPECT_FALSE(Record::validateFaxNumber(std::string(text))) << text;
+    }
 }
 
 TEST_F(RecordValidation, PortRangeWithTypeDependentSuggestion) {

@@ -1,6 +1,11 @@
 #include "Listernak/DeviceAccess/GADFile.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
+#include <bitset>
+#include <cstring>
 #include <exception>
 
 #include "Listernak/Common/MacUtilities/Exceptions.h"
@@ -12,11 +17,27 @@ namespace {
 
 constexpr std::size_t kHeaderUnitsKept = 64;
 
+// A text's few dozen bytes, a word at a time: the string instructions an inlined memcpy
+// becomes start too slowly for them.
+void CopyUnits(UniChar* to, const std::uint8_t* from, std::size_t units) {
+    auto* out = reinterpret_cast<unsigned char*>(to);
+    const std::size_t bytes = 2 * units;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from + i, 8);
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < bytes; i += 2) std::memcpy(out + i, from + i, 2);
+}
+
 // A cursor over the file's units. Once an expected tag is missing or the data ends, the stream
 // is unreadable and every further read fails.
 class GADReader {
 public:
     explicit GADReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    // From here on texts are checked and skipped, not stored: for counting records.
+    void CountOnly() { countingOnly_ = true; }
 
     bool ReadUnit(std::uint16_t& unit) {
         if (!readable_ || bytes_.size() - position_ < 2) return readable_ = false;
@@ -43,12 +64,18 @@ public:
     // Units up to tag 3; the first N-1 are kept, zero after them.
     template <std::size_t N>
     bool ReadStr(UniChar (&text)[N]) {
-        std::size_t kept = 0;
-        for (std::uint16_t unit = 0; ReadUnit(unit);) {
-            if (unit == kGADTagEndOfField) return true;
-            if (kept + 1 < N) text[kept++] = unit;
+        std::size_t units = 0;
+        if (!FindEndOfField(units)) return readable_ = false;
+        const std::uint8_t* p = bytes_.data() + position_;
+        const std::size_t kept = countingOnly_ ? 0 : std::min(units, N - 1);
+        if constexpr (std::endian::native == std::endian::little) {
+            CopyUnits(text, p, kept);
+        } else {
+            for (std::size_t i = 0; i < kept; ++i)
+                text[i] = static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
         }
-        return false;
+        position_ += 2 * (units + 1);
+        return true;
     }
     // The count, tag 3, count ids of which the first N are kept, tag 3.
     template <std::size_t N>
@@ -63,12 +90,31 @@ public:
         count = static_cast<std::uint16_t>(std::min<std::size_t>(stored, N));
         return AssertTag(kGADTagEndOfField);
     }
-    bool AtEnd() const { return position_ >= bytes_.size(); }
 
 private:
+    // The number of units before the next tag 3, found by its low byte (a text's units rarely
+    // hold it), then checked for alignment and the high byte.
+    bool FindEndOfField(std::size_t& units) const {
+        if (!readable_) return false;
+        const std::uint8_t* p = bytes_.data() + position_;
+        const std::size_t size = (bytes_.size() - position_) & ~std::size_t{1};
+        for (std::size_t from = 0; from < size;) {
+            const void* hit = std::memchr(p + from, kGADTagEndOfField, size - from);
+            if (hit == nullptr) break;
+            const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p);
+            if (at % 2 == 0 && p[at + 1] == 0) {
+                units = at / 2;
+                return true;
+            }
+            from = at + 1;
+        }
+        return false;
+    }
+
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
     bool readable_ = true;
+    bool countingOnly_ = false;
 };
 
 bool ReadRecord(GADReader& in, tag_LSTK_MYFAX& entry) {
@@ -90,35 +136,58 @@ bool ReadRecord(GADReader& in, tag_LSTK_MYFAX_GROUP& group) {
 // Reads the record in place at the end of the kind's array; a record beyond the limit is read
 // and dropped, as the Add rule would.
 template <class Record>
-bool ReadAndAdd(GADReader& in, LSTKDATA& set, Record& spare) {
+bool ReadAndAdd(GADReader& in, LSTKDATA& set, Record& spare, std::vector<std::uint16_t>& ids) {
     std::vector<Record>& records = set.Records<Record>();
     const bool room = static_cast<std::int64_t>(records.size()) < set.Limit<Record>();
     Record& record = room ? records.emplace_back() : (spare = Record{});
-    if (ReadRecord(in, record)) return true;
+    if (ReadRecord(in, record)) {
+        if (room) ids.push_back(record.id);
+        return true;
+    }
     if (room) records.pop_back();
     return false;
 }
 
-// The fewest bytes of an entry: its tag, the id field, five empty texts, the mode and time
-// fields and the end tag.
-constexpr std::size_t kMinEntryBytes = 2 + 4 + 5 * 2 + 4 + 10 + 2;
-// Room reserved up front at most: what a device holds. A larger file grows the array as its
-// entries are really read.
-constexpr std::size_t kMaxReservedEntries = Lstk::RecordTraits<tag_LSTK_MYFAX>::kDefaultLimit;
-
-// Room for the entries the bytes appear to hold (a tag 1 after a tag 4), within the limit and
-// what the bytes can hold, so that a file of usual size is not copied as the array grows.
-void ReserveEntries(std::span<const std::uint8_t> bytes, LSTKDATA& set) {
-    std::size_t starts = 0;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        starts += bytes[i] == kGADTagMyFax && bytes[i + 1] == 0 &&
-                  bytes[i - 2] == kGADTagEndOfRecord && bytes[i - 1] == 0;
+// The entries and groups the reading loop will find complete, read into scratch records: the
+// arrays are then reserved once at their final size, never for what a damaged file only
+// seems to hold.
+struct RecordCounts {
+    std::size_t entries = 0;
+    std::size_t groups = 0;
+};
+RecordCounts CountCompleteRecords(GADReader in) {
+    in.CountOnly();
+    RecordCounts counts;
+    tag_LSTK_MYFAX entry{};
+    tag_LSTK_MYFAX_GROUP group{};
+    for (std::uint16_t tag = 0; in.ReadUnit(tag);) {
+        if (tag == kGADTagMyFax && ReadRecord(in, entry)) {
+            ++counts.entries;
+        } else if (tag == kGADTagMyFaxGroup && ReadRecord(in, group)) {
+            ++counts.groups;
+        } else {
+            break;
+        }
     }
-    starts = std::min({starts, bytes.size() / kMinEntryBytes, kMaxReservedEntries});
-    std::vector<tag_LSTK_MYFAX>& entries = set.Records<tag_LSTK_MYFAX>();
+    return counts;
+}
+
+// Tens of megabytes of records are written once, right after they are reserved: in pages of
+// 2 MiB, where the system offers them, they cost a few dozen page faults, not thousands.
+void AskForHugePages(const void* begin, const void* end) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(end) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+template <class Record>
+void Reserve(LSTKDATA& set, std::size_t count) {
+    std::vector<Record>& records = set.Records<Record>();
     const std::int64_t room =
-        std::int64_t{set.Limit<tag_LSTK_MYFAX>()} - static_cast<std::int64_t>(entries.size());
-    if (room > 0) entries.reserve(entries.size() + std::min<std::size_t>(starts, room));
+        std::int64_t{set.Limit<Record>()} - static_cast<std::int64_t>(records.size());
+    if (room > 0) records.reserve(records.size() + std::min<std::size_t>(count, room));
+    AskForHugePages(records.data() + records.size(), records.data() + records.capacity());
 }
 
 std::uint32_t ReadHeader(GADReader& in) {
@@ -136,22 +205,37 @@ std::uint32_t ReadHeader(GADReader& in) {
     return LSTKERR_FILE_FORMAT;
 }
 
-// Logs every pair of records of the array that share an id; repeated ids are kept.
+// The ids of the records a set holds, to which a read adds those it appends: read while the
+// records are at hand, not gathered from tens of megabytes of them afterwards.
 template <class Record>
-void LogIdConflicts(const std::vector<Record>& records, const char* summary) {
+std::vector<std::uint16_t> HeldIds(const std::vector<Record>& records, std::size_t toCome) {
     std::vector<std::uint16_t> ids;
-    ids.reserve(records.size());
+    ids.reserve(records.size() + toCome);
     for (const Record& record : records) ids.push_back(record.id);
-    std::sort(ids.begin(), ids.end());
-    bool conflicted = false;
-    for (std::size_t run = 0, next = 0; run < ids.size(); run = next) {
-        while (next < ids.size() && ids[next] == ids[run]) ++next;
-        const std::size_t pairs = (next - run) * (next - run - 1) / 2;
-        for (std::size_t i = 0; i < pairs; ++i)
-            LSTK_LOG(kLogGADDebug, "ID conflicted. %d\n", ids[run]);
-        conflicted |= pairs > 0;
+    return ids;
+}
+
+// Logs every pair of the ids that are equal, by ascending id; repeated ids are kept. Only the
+// repeats are sorted: an id met n times is repeated n - 1 times and has n (n - 1) / 2 pairs.
+void LogIdConflicts(const std::vector<std::uint16_t>& ids, const char* summary) {
+    std::bitset<std::size_t{1} << 16> seen;
+    std::vector<std::uint16_t> repeats;
+    for (const std::uint16_t id : ids) {
+        if (seen[id]) {
+            repeats.push_back(id);
+        } else {
+            seen[id] = true;
+        }
     }
-    if (conflicted) LSTK_LOG(kLogGADFailure, "%s\n", summary);
+    if (repeats.empty()) return;
+    std::sort(repeats.begin(), repeats.end());
+    for (std::size_t run = 0, next = 0; run < repeats.size(); run = next) {
+        while (next < repeats.size() && repeats[next] == repeats[run]) ++next;
+        const std::size_t pairs = (next - run) * (next - run + 1) / 2;
+        for (std::size_t i = 0; i < pairs; ++i)
+            LSTK_LOG(kLogGADDebug, "ID conflicted. %d\n", repeats[run]);
+    }
+    LSTK_LOG(kLogGADFailure, "%s\n", summary);
 }
 
 class GADWriter {
@@ -220,15 +304,20 @@ std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set, b
     if (completeFile != nullptr) *completeFile = true;
     GADReader in(bytes);
     if (const std::uint32_t status = ReadHeader(in); status != LSTKERR_NOERR) return status;
-    ReserveEntries(bytes, set);
+    const RecordCounts counts = CountCompleteRecords(in);
+    Reserve<tag_LSTK_MYFAX>(set, counts.entries);
+    Reserve<tag_LSTK_MYFAX_GROUP>(set, counts.groups);
+    std::vector<std::uint16_t> entryIds = HeldIds(set.Records<tag_LSTK_MYFAX>(), counts.entries);
+    std::vector<std::uint16_t> groupIds =
+        HeldIds(set.Records<tag_LSTK_MYFAX_GROUP>(), counts.groups);
     tag_LSTK_MYFAX spareEntry;
     tag_LSTK_MYFAX_GROUP spareGroup;
     for (std::uint16_t tag = 0; in.ReadUnit(tag);) {
         bool complete = false;
         if (tag == kGADTagMyFax) {
-            complete = ReadAndAdd(in, set, spareEntry);
+            complete = ReadAndAdd(in, set, spareEntry, entryIds);
         } else if (tag == kGADTagMyFaxGroup) {
-            complete = ReadAndAdd(in, set, spareGroup);
+            complete = ReadAndAdd(in, set, spareGroup, groupIds);
         } else {
             LSTK_LOG(kLogGADFailure, "ReadGAD: unknown tag %d\n", tag);
             return LSTKERR_FILE_FORMAT;
@@ -239,8 +328,8 @@ std::uint32_t GADReadBytes(std::span<const std::uint8_t> bytes, LSTKDATA& set, b
             break;
         }
     }
-    LogIdConflicts(set.Records<tag_LSTK_MYFAX>(), "ReadGAD: myFax's id conflicted.");
-    LogIdConflicts(set.Records<tag_LSTK_MYFAX_GROUP>(), "ReadGAD: myFaxGroup's id conflicted.");
+    LogIdConflicts(entryIds, "ReadGAD: myFax's id conflicted.");
+    LogIdConflicts(groupIds, "ReadGAD: myFaxGroup's id conflicted.");
     return LSTKERR_NOERR;
 }
 

@@ -155,6 +155,74 @@ TEST(GADFileReadTest, RepeatedIdsAreKeptAndLogged) {
     EXPECT_TRUE(conflict && summary);
 }
 
+// Repeats among the entries held before and those read: one line per pair, by ascending id,
+// then the summary; groups alike.
+TEST(GADFileReadTest, EveryPairOfRepeatedIdsIsLoggedInIdOrder) {
+    LogUtils::InitInfrastructure();
+    lstktest::RecordingLogger log;
+    LSTKDATA set;
+    tag_LSTK_MYFAX held{};
+    held.id = 9;
+    SetText(held.name, u"Held");
+    set.Records<tag_LSTK_MYFAX>().push_back(held);
+    PXD file;
+    file.Header().Entry(9, u"A").Entry(7, u"B").Entry(9, u"C").Entry(5, u"D").Entry(7, u"E");
+    file.Group(3, u"G", {}).Group(3, u"H", {});
+    ASSERT_EQ(Lstk::GADReadBytes(file.bytes, set), 0u);
+    EXPECT_EQ(set.Records<tag_LSTK_MYFAX>().size(), 6u);
+    std::vector<std::string> lines;
+    for (const auto& m : log.Messages()) {
+        if (m.code == 0x40064 || m.code == 0x400A0) lines.push_back(m.text);
+    }
+    const std::vector<std::string> expected = {"ID conflicted. 7\n",
+                                               "ID conflicted. 9\n",
+                                               "ID conflicted. 9\n",
+                                               "ID conflicted. 9\n",
+                                               "ReadGAD: myFax's id conflicted.\n",
+                                               "ID conflicted. 3\n",
+                                               "ReadGAD: myFaxGroup's id conflicted.\n"};
+    EXPECT_EQ(lines, expected);
+}
+
+// Units whose low or high byte is 3 are text, not the field's end, wherever they stand.
+TEST(GADFileReadTest, UnitsHoldingTheTagByteStayText) {
+    const std::u16string name = u"\u0303\u0103a\u0300\u0100\u0300A";
+    LSTKDATA set;
+    ASSERT_EQ(Lstk::GADReadBytes(PXD().Header().Entry(1, name, u"0\u0003").bytes, set), 0u);
+    ASSERT_EQ(set.Records<tag_LSTK_MYFAX>().size(), 0u) << "a tag 3 in the number ends it early";
+
+    ASSERT_EQ(Lstk::GADReadBytes(PXD().Header().Entry(1, name).Entry(2, u"\u0300").bytes, set), 0u);
+    ASSERT_EQ(set.Records<tag_LSTK_MYFAX>().size(), 2u);
+    EXPECT_EQ(Text(set.Records<tag_LSTK_MYFAX>()[0].name), name);
+    EXPECT_EQ(Text(set.Records<tag_LSTK_MYFAX>()[1].name), u"\u0300");
+}
+
+// A large file with raised limits: every entry, in file order, each field whole.
+TEST(GADFileReadTest, ManyEntriesWithARaisedLimit) {
+    PXD file;
+    file.Header();
+    for (int i = 1; i <= 5000; ++i) {
+        const std::u16string digits(std::u16string(u"0123456789").substr(0, 1 + i % 10));
+        file.Entry(static_cast<std::uint16_t>(i), u"N" + digits, digits);
+    }
+    LSTKDATA set;
+    set.Limit<tag_LSTK_MYFAX>() = 4999;
+    bool complete = false;
+    ASSERT_EQ(Lstk::GADReadBytes(file.bytes, set, &complete), 0u);
+    EXPECT_TRUE(complete);
+    const auto& entries = set.Records<tag_LSTK_MYFAX>();
+    ASSERT_EQ(entries.size(), 4999u);
+    for (int i = 1; i <= 4999; ++i) {
+        const auto& e = entries[static_cast<std::size_t>(i - 1)];
+        const std::u16string digits(std::u16string(u"0123456789").substr(0, 1 + i % 10));
+        ASSERT_EQ(e.id, i);
+        ASSERT_EQ(Text(e.name), u"N" + digits);
+        ASSERT_EQ(Text(e.faxNumber), digits);
+        ASSERT_EQ(Text(e.note), u"Memo");
+        ASSERT_EQ(e.timestamp, 0x12345678);
+    }
+}
+
 TEST(GADFileWriteTest, RoundTripDropsTagUnitsFromTexts) {
     LSTKDATA set;
     tag_LSTK_MYFAX entry{};

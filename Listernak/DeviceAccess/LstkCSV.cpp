@@ -12,7 +12,7 @@
 namespace Lstk {
 namespace {
 
-enum class FieldState { Start, Unquoted, Quoted, AfterQuote, AfterCR };
+enum class FieldState { Start, Unquoted, AfterQuote };
 
 constexpr std::int64_t kMaxId = 0xFFFF;
 
@@ -88,36 +88,44 @@ bool ReadRow(CSVReader& in, CSVKind kind, ParsedRow& row) {
     return true;
 }
 
-template <std::size_t N, class Allowed>
-bool EveryUnit(const UniChar (&text)[N], Allowed allowed) {
+// The characters a name and a number of each kind may hold, looked up once per import: the
+// C library's tests give the same answer for every character while the locale stays.
+struct CharacterSets {
+    bool printable[256];
+    bool fax[256];
+    bool mail[256];
+    CharacterSets() {
+        for (int c = 0; c < 256; ++c) {
+            printable[c] = std::isprint(c) != 0;
+            fax[c] = (c >= '0' && c <= '9') || (c != 0 && std::strchr("#*-:=", c) != nullptr);
+            mail[c] = std::isalnum(c) != 0 || (c != 0 && std::strchr("-.@_", c) != nullptr);
+        }
+    }
+};
+
+template <std::size_t N>
+bool EveryUnit(const UniChar (&text)[N], const bool (&allowed)[256]) {
     if (text[0] == 0) return false;
     for (std::size_t i = 0; i < N && text[i] != 0; ++i) {
-        if (text[i] > 255 || !allowed(text[i])) return false;
+        if (text[i] > 255 || !allowed[text[i]]) return false;
     }
     return true;
 }
 
-bool Printable(UniChar unit) { return std::isprint(unit) != 0; }
-bool FaxCharacter(UniChar unit) {
-    return (unit >= '0' && unit <= '9') || std::strchr("#*-:=", unit) != nullptr;
-}
-bool MailCharacter(UniChar unit) {
-    return std::isalnum(unit) != 0 || std::strchr("-.@_", unit) != nullptr;
-}
-
 // The content checks: a printable name and a number of the kind's characters; an id of a fax
 // or e-mail row within 16 bits.
-bool RowPasses(CSVKind kind, const ParsedRow& row) {
+bool RowPasses(CSVKind kind, const ParsedRow& row, const CharacterSets& sets) {
     if (row.id < 0 || row.id > kMaxId) return false;
     switch (kind) {
         case kCSVFax:
-            return EveryUnit(row.fax.name, Printable) && EveryUnit(row.fax.faxNumber, FaxCharacter);
+            return EveryUnit(row.fax.name, sets.printable) &&
+                   EveryUnit(row.fax.faxNumber, sets.fax);
         case kCSVEMail:
-            return EveryUnit(row.email.name, Printable) &&
-                   EveryUnit(row.email.address, MailCharacter);
+            return EveryUnit(row.email.name, sets.printable) &&
+                   EveryUnit(row.email.address, sets.mail);
         case kCSVMyFax:
-            return EveryUnit(row.myFax.name, Printable) &&
-                   EveryUnit(row.myFax.faxNumber, FaxCharacter);
+            return EveryUnit(row.myFax.name, sets.printable) &&
+                   EveryUnit(row.myFax.faxNumber, sets.fax);
     }
     return false;
 }
@@ -203,56 +211,55 @@ void WriteRows(std::vector<std::uint8_t>& out, const LSTKDATA& data) {
 
 }  // namespace
 
+// The state machine taken a run at a time: a quoted stretch up to its closing quote, an
+// unquoted one up to a comma, CR or LF. A quote opens quoting only as a field's first byte or
+// right after a closing quote.
 void CSVReader::ReadField(std::string& field, bool& rowEnded) {
     field.clear();
-    rowEnded = false;
-    auto keep = [&field](std::uint8_t byte) {
-        if (field.size() < kCSVFieldKept) field += static_cast<char>(byte);
+    rowEnded = true;
+    const std::uint8_t* p = bytes_.data();
+    const std::size_t n = bytes_.size();
+    auto keep = [&field, p](std::size_t from, std::size_t to) {
+        const std::size_t room = kCSVFieldKept - std::min(field.size(), kCSVFieldKept);
+        field.append(reinterpret_cast<const char*>(p) + from, std::min(to - from, room));
     };
     FieldState state = FieldState::Start;
-    while (position_ < bytes_.size()) {
-        const std::uint8_t byte = bytes_[position_];
-        if (state == FieldState::AfterCR) {
-            if (byte == '\n') ++position_;
-            rowEnded = true;
-            return;
+    while (position_ < n) {
+        if (state != FieldState::Unquoted && p[position_] == '"') {
+            if (state == FieldState::AfterQuote) keep(position_, position_ + 1);
+            const std::size_t from = position_ + 1;
+            const void* quote = std::memchr(p + from, '"', n - from);
+            const std::size_t end =
+                quote != nullptr ? static_cast<const std::uint8_t*>(quote) - p : n;
+            keep(from, end);
+            position_ = std::min(end + 1, n);
+            state = FieldState::AfterQuote;
+            continue;
         }
-        if (state == FieldState::Quoted) {
+        std::size_t end = position_;
+        while (end < n && p[end] != ',' && p[end] != '\n' && p[end] != '\r') ++end;
+        if (end > position_) {
+            keep(position_, end);
+            state = FieldState::Unquoted;
+            position_ = end;
+        }
+        if (position_ == n) return;
+        const std::uint8_t byte = p[position_++];
+        if (byte == ',') {
+            rowEnded = false;
+        } else if (byte == '\r' && position_ < n && p[position_] == '\n') {
             ++position_;
-            if (byte == '"') {
-                state = FieldState::AfterQuote;
-            } else {
-                keep(byte);
-            }
-            continue;
         }
-        if (byte == '"' && state != FieldState::Unquoted) {
-            ++position_;
-            if (state == FieldState::AfterQuote) keep(byte);
-            state = FieldState::Quoted;
-            continue;
-        }
-        ++position_;
-        if (byte == ',') return;
-        if (byte == '\n') {
-            rowEnded = true;
-            return;
-        }
-        if (byte == '\r') {
-            state = FieldState::AfterCR;
-            continue;
-        }
-        keep(byte);
-        state = FieldState::Unquoted;
+        return;
     }
-    rowEnded = true;
 }
 
 void CSVImportBytes(std::span<const std::uint8_t> bytes, CSVKind kind, LSTKDATA& data) {
     CSVReader in(bytes);
+    const CharacterSets sets;
     for (ParsedRow row; ReadRow(in, kind, row);) {
         if (kind == kCSVMyFax) row.myFax.timestamp = static_cast<std::int64_t>(std::time(nullptr));
-        if (!RowPasses(kind, row)) {
+        if (!RowPasses(kind, row, sets)) {
             LSTK_LOG(kLogImportDebug, "Lstk_Import: %s: bad entry. id %d\n", KindName(kind),
                      static_cast<int>(row.id));
             continue;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <ctime>
 #include <optional>
+#include <random>
 
 #include "Listernak/DeviceAccess/LstkAlert.h"
 #include "Listernak/DeviceAccess/testing/LstkRecords.h"
@@ -60,6 +61,78 @@ TEST(CSVReadFieldTest, StateMachine) {
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].bytes.size(), 1024u);
     EXPECT_EQ(fields[1].bytes, "y");
+}
+
+// The field rule byte by byte, as written down: start, unquoted, quoted, after-quote and
+// after-CR, at most 1024 bytes kept.
+std::vector<Field> FieldsByteByByte(std::string_view text) {
+    enum { Start, Unquoted, Quoted, AfterQuote, AfterCR };
+    std::vector<Field> fields;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        Field field{"", true};
+        int state = Start;
+        auto keep = [&field](char c) {
+            if (field.bytes.size() < 1024) field.bytes += c;
+        };
+        while (at < text.size()) {
+            const char c = text[at];
+            if (state == AfterCR) {
+                if (c == '\n') ++at;
+                break;
+            }
+            if (state == Quoted) {
+                ++at;
+                if (c == '"') {
+                    state = AfterQuote;
+                } else {
+                    keep(c);
+                }
+                continue;
+            }
+            if (c == '"' && state != Unquoted) {
+                ++at;
+                if (state == AfterQuote) keep(c);
+                state = Quoted;
+                continue;
+            }
+            ++at;
+            if (c == ',') {
+                field.rowEnded = false;
+                break;
+            }
+            if (c == '\n') break;
+            if (c == '\r') {
+                state = AfterCR;
+                continue;
+            }
+            keep(c);
+            state = Unquoted;
+        }
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// Texts of the bytes that steer the rule, with runs long enough to cross the kept length.
+TEST(CSVReadFieldTest, AgreesWithTheRuleByteByByte) {
+    std::mt19937 random(117);
+    const std::string pieces[] = {",",
+                                  "\"",
+                                  "\"\"",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "a",
+                                  "bc",
+                                  std::string(300, 'x'),
+                                  std::string(1100, 'y')};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(Fields(text), FieldsByteByByte(text)) << text.substr(0, 80);
+    }
 }
 
 class CSVImportTest : public ::testing::Test {

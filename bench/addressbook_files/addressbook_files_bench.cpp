@@ -1,10 +1,11 @@
 // The address-book library's files beside reference libraries on the same input: the PC-fax
 // file read and written for 500 and 50,000 entries beside iconv(3) turning the file's text
-// units from UTF-16LE into UTF-8; the CSV import and export of 100,000 rows beside libcsv
-// parsing the same file; Blowfish ECB over 100 KB by the facade's Lstk_Encode and by CBlowFish
-// beside OpenSSL's BF_ecb_encrypt. MFP_BENCH_SMALL=1 shrinks every input for CI's smoke pass.
+// units from UTF-16LE into UTF-8, and how the read's time grows from 500 to 50,000 entries; the
+// CSV import and export of 100,000 rows beside libcsv parsing the same file; Blowfish ECB over
+// 100 KB by the facade's Lstk_Encode and by CBlowFish beside OpenSSL's BF_ecb_encrypt. The read
+// and import rows print ours, the reference and the ratio. MFP_BENCH_SMALL=1 shrinks every
+// input for CI's smoke pass.
 #include <benchmark/benchmark.h>
-#include <csv.h>
 #include <malloc.h>
 #include <openssl/blowfish.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include "FWKCTVCommon/Common/CBlowFish.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "bench/common/bench_iconv.h"
+#include "bench/common/bench_libcsv.h"
+#include "bench/common/bench_paired.h"
 #include "bench/common/bench_size.h"
 
 namespace {
@@ -67,26 +70,60 @@ const std::vector<std::uint8_t>& fileOf(int count) {
     return count == 500 ? small : many;
 }
 
+// One read of the file into a new data set with its limit raised; freeing the records read is
+// the caller's, after the timing.
+double timedRead(int count, benchmark::State& state) {
+    Datas data;
+    Facade().LSTKData_SetLimit_MyFax_inLimit(&data, static_cast<std::uint32_t>(count));
+    MRVGADBuffer in(fileOf(count));
+    std::uint32_t status = 0;
+    const double seconds = bench::cpuSeconds([&] {
+        status = GAD().readGADToRecordData_outRecordDatas_inHeader_isMyFax_connectingDeviceInfo(
+            in, &data, kMRVGADHeader, true, nullptr);
+    });
+    if (status != 0 || data.myFaxAddrs().size() != static_cast<std::size_t>(count))
+        state.SkipWithError("entries lost");
+    return seconds;
+}
+
+// The file's text units, without tags and numbers, as one UTF-16LE run.
+std::vector<char> textUnits(int count) {
+    std::vector<char> units;
+    for (const auto& r : entriesOf(count).myFaxAddrs()) {
+        for (const auto& text : {*r->name(), *r->faxNumber(), *r->company(), *r->memo()}) {
+            for (const char c : text) units.insert(units.end(), {c, '\0'});
+        }
+    }
+    return units;
+}
+
 void BM_PXDRead(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
-    const auto& bytes = fileOf(count);
+    std::vector<char> units = textUnits(count);
+    bench::IconvUTF16LEToUTF8 iconv(units);
+    bench::PairedTimes times("ours", "iconv");
     for (auto _ : state) {
-        auto data = std::make_unique<Datas>();
-        Facade().LSTKData_SetLimit_MyFax_inLimit(data.get(), static_cast<std::uint32_t>(count));
-        MRVGADBuffer in(bytes);
-        const std::uint32_t status =
-            GAD().readGADToRecordData_outRecordDatas_inHeader_isMyFax_connectingDeviceInfo(
-                in, data.get(), kMRVGADHeader, true, nullptr);
-        if (status != 0 || data->myFaxAddrs().size() != static_cast<std::size_t>(count))
-            state.SkipWithError("entries lost");
-        // Freeing the records read is the caller's, not the reader's.
-        state.PauseTiming();
-        data.reset();
-        state.ResumeTiming();
+        const double ours = timedRead(count, state);
+        times.add(state, ours, bench::cpuSeconds([&] { iconv.convert(); }));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    times.report(state);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileOf(count).size()));
 }
-BENCHMARK(BM_PXDRead)->Arg(500)->Arg(manyEntries())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PXDRead)->Arg(500)->Arg(manyEntries())->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The many entries' read over one read of 500 (goal: at most 120, linear).
+void BM_PXDReadScaling(benchmark::State& state) {
+    constexpr int kFewReads = 20;
+    bench::PairedTimes times("many", "few");
+    for (auto _ : state) {
+        const double many = timedRead(manyEntries(), state);
+        double few = 0;
+        for (int i = 0; i < kFewReads; ++i) few += timedRead(500, state);
+        times.add(state, many, few / kFewReads);
+    }
+    times.report(state);
+}
+BENCHMARK(BM_PXDReadScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PXDWrite(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
@@ -101,17 +138,6 @@ void BM_PXDWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 BENCHMARK(BM_PXDWrite)->Arg(500)->Arg(manyEntries())->Unit(benchmark::kMillisecond);
-
-// The text units of the file, without tags and numbers, as one UTF-16LE run.
-std::vector<char> textUnits(int count) {
-    std::vector<char> units;
-    for (const auto& r : entriesOf(count).myFaxAddrs()) {
-        for (const auto& text : {*r->name(), *r->faxNumber(), *r->company(), *r->memo()}) {
-            for (const char c : text) units.insert(units.end(), {c, '\0'});
-        }
-    }
-    return units;
-}
 
 void BM_IconvUTF16LEToUTF8(benchmark::State& state) {
     std::vector<char> units = textUnits(static_cast<int>(state.range(0)));
@@ -144,20 +170,26 @@ std::string fileText(const std::string& path) {
 
 void BM_CSVImport(benchmark::State& state) {
     const std::string& path = csvPath();
+    bench::PairedTimes times("ours", "libcsv");
     for (auto _ : state) {
         CSV::List<CSV::Fax> out;
         std::uint32_t count = 0;
         std::uint8_t tooMany = 0;
-        CSV().fax_Import_outNumb_withLimit_tooManyRecord_outRecord(
-            path, &count, static_cast<std::uint32_t>(csvRows()), &tooMany, &out);
+        const double ours = bench::cpuSeconds([&] {
+            CSV().fax_Import_outNumb_withLimit_tooManyRecord_outRecord(
+                path, &count, static_cast<std::uint32_t>(csvRows()), &tooMany, &out);
+        });
         if (count != static_cast<std::uint32_t>(csvRows())) state.SkipWithError("rows lost");
-        state.PauseTiming();
-        out.clear();
-        state.ResumeTiming();
+        // libcsv reads the same file and parses it into fields.
+        std::size_t rows = 0;
+        const double libcsv = bench::cpuSeconds([&] { rows = bench::libcsvRows(fileText(path)); });
+        if (rows != static_cast<std::size_t>(csvRows())) state.SkipWithError("libcsv rows lost");
+        times.add(state, ours, libcsv);
     }
+    times.report(state);
     state.SetItemsProcessed(state.iterations() * csvRows());
 }
-BENCHMARK(BM_CSVImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CSVImport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CSVExport(benchmark::State& state) {
     CSV::List<CSV::Fax> records;
@@ -174,26 +206,12 @@ void BM_CSVExport(benchmark::State& state) {
 }
 BENCHMARK(BM_CSVExport)->Unit(benchmark::kMillisecond);
 
-// libcsv reading the same file and parsing it into fields.
+// libcsv reading the same file and parsing it into fields: the export's reference.
 void BM_LibcsvParse(benchmark::State& state) {
     const std::string& path = csvPath();
-    struct Counts {
-        std::size_t fields = 0;
-        std::size_t rows = 0;
-    };
     for (auto _ : state) {
-        const std::string text = fileText(path);
-        csv_parser parser;
-        csv_init(&parser, 0);
-        Counts counts;
-        csv_parse(
-            &parser, text.data(), text.size(),
-            [](void*, std::size_t, void* c) { ++static_cast<Counts*>(c)->fields; },
-            [](int, void* c) { ++static_cast<Counts*>(c)->rows; }, &counts);
-        csv_fini(
-            &parser, [](void*, std::size_t, void*) {}, [](int, void*) {}, &counts);
-        csv_free(&parser);
-        if (counts.rows != static_cast<std::size_t>(csvRows())) state.SkipWithError("rows lost");
+        if (bench::libcsvRows(fileText(path)) != static_cast<std::size_t>(csvRows()))
+            state.SkipWithError("rows lost");
     }
     state.SetItemsProcessed(state.iterations() * csvRows());
 }
