@@ -95,10 +95,11 @@ TEST(ApplicationMenu, StandardKeysAndCheckableColumnItems) {
                 {30, 3, QKeySequence::Cut},      {30, 4, QKeySequence::Copy},
                 {30, 5, QKeySequence::Paste},    {30, 6, QKeySequence::Delete},
                 {30, 7, QKeySequence::SelectAll}};
+    EXPECT_FALSE(direct(*direct(bar, 30)->menu(), 4)->shortcut().isEmpty());
     for (const auto& k : keys) {
         QAction* item = direct(*direct(bar, k.menu)->menu(), k.item);
+        // What the keys are is the platform's (offscreen: Windows' scheme, where Quit has none).
         EXPECT_EQ(item->shortcuts(), QKeySequence::keyBindings(k.key)) << k.menu << "/" << k.item;
-        EXPECT_FALSE(item->shortcut().isEmpty()) << k.menu << "/" << k.item;
     }
     QMenu* view = direct(bar, 40)->menu();
     for (int submenu : {3, 4}) {
