@@ -133,7 +133,7 @@ def scenario(x):
     write_back(x, port)
 
     # Quit: a clean end, with no sanitizer report.
-    x.menu(MAIN, "", "Quit Contavel")
+    x.menu(MAIN, "Address Book Editor", "Quit Contavel")
     status = x.wait_exit(30)
     output = x.program_output()
     if status != 0 or "Sanitizer" in output:

@@ -286,7 +286,7 @@ private:
     void takeReadData(const std::shared_ptr<Datas>& data);
     std::uint32_t certifyPassword();
     static bool storedAddressIsHost();
-    void connectApplicationMenu(QMenuBar& bar);
+    void connectApplicationMenu(QMenuBar& bar, MRVMainWindowController& main);
     void validateApplicationMenu(QMenuBar& bar);
     struct SaveCallback {
         platform::ui::DocumentDelegate* delegate = nullptr;

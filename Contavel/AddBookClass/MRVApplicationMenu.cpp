@@ -1,9 +1,12 @@
 #include "Contavel/AddBookClass/MRVApplicationMenu.h"
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "Contavel/Common/MRVEditorUI.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/bundle/BundleResources.h"
 #include "platform/ui/menu/Menu.h"
 #include "platform/ui/window/Layout.h"
 
@@ -17,7 +20,7 @@ struct Title {
 
 struct MenuTitles {
     int tag;
-    const char* key;  // of the menu and its bar item; none for the application menu
+    const char* key;  // of the menu and its bar item
     const char* fallback;
     std::vector<Title> items;
 };
@@ -25,13 +28,13 @@ struct MenuTitles {
 const std::vector<MenuTitles>& menus() {
     static const std::vector<MenuTitles> table = {
         {10,
-         nullptr,
-         nullptr,
+         nullptr,  // the application's name
+         "Contavel",
          {{1, "MainMenu.Application.About", "About Contavel"},
           {2, "MainMenu.Application.Environmental", "Environmental Settings..."},
           {3, "MainMenu.Application.HideAddressBook", "Hide Contavel"},
-          {4, "MainMenu.Application.HideOthers", "Hide Others"},
-          {5, "MainMenu.Application.ShowAll", "Show All"},
+          // No Hide Others (4) or Show All (5): an X client hides and shows only its own
+          // windows.
           {6, "MainMenu.Application.Quit", "Quit Contavel"}}},
         {20,
          "MainMenu.File.Menu",
@@ -112,6 +115,27 @@ const std::vector<ColumnTitle>& columns() {
     return table;
 }
 
+// The platform's standard keys, by menu and item tag.
+struct KeyEquivalent {
+    int menu;
+    int item;
+    QKeySequence::StandardKey key;
+};
+
+constexpr KeyEquivalent kKeyEquivalents[] = {
+    {10, 6, QKeySequence::Quit},   {20, 8, QKeySequence::New},       {20, 6, QKeySequence::Close},
+    {20, 7, QKeySequence::Save},   {30, 1, QKeySequence::Undo},      {30, 2, QKeySequence::Redo},
+    {30, 3, QKeySequence::Cut},    {30, 4, QKeySequence::Copy},      {30, 5, QKeySequence::Paste},
+    {30, 6, QKeySequence::Delete}, {30, 7, QKeySequence::SelectAll},
+};
+
+// The name the application menu carries: the bundle's, as the system shows it.
+std::string applicationName(const char* fallback) {
+    const auto bundle = platform::mainBundle();
+    const auto name = bundle ? platform::infoDictionaryText(*bundle, "CFBundleName") : std::nullopt;
+    return name && !name->empty() ? *name : fallback;
+}
+
 // A direct item of the menu or bar: tags repeat from one menu to the next.
 QAction* directItem(const QWidget& menu, int tag) {
     for (QAction* item : menu.actions()) {
@@ -149,12 +173,23 @@ void mrvBuildApplicationMenu(QMenuBar& bar) {
                 QMenu* list = platform::ui::addSubmenu(*submenu, "", item.tag);
                 for (const ColumnTitle& column : columns()) {
                     if (item.tag == 3 && !column.column) continue;
-                    platform::ui::addMenuItem(*list, "", column.title.tag);
+                    // Checked while its column is shown or the list is sorted by it.
+                    platform::ui::addMenuItem(*list, "", column.title.tag)->setCheckable(true);
                 }
+                continue;
+            }
+            // Tool's two "New" submenus are the main window's to fill.
+            if (menu.tag == 50 && (item.tag == 1 || item.tag == 2)) {
+                platform::ui::addSubmenu(*submenu, "", item.tag);
                 continue;
             }
             platform::ui::addMenuItem(*submenu, "", item.tag);
         }
+    }
+    for (const KeyEquivalent& equivalent : kKeyEquivalents) {
+        QAction* menu = directItem(bar, equivalent.menu);
+        QAction* item = menu && menu->menu() ? directItem(*menu->menu(), equivalent.item) : nullptr;
+        if (item != nullptr) item->setShortcuts(equivalent.key);
     }
 }
 
@@ -162,8 +197,9 @@ void mrvSetApplicationMenuTitles(QWidget& bar) {
     for (const MenuTitles& menu : menus()) {
         QAction* entry = directItem(bar, menu.tag);
         QMenu* submenu = entry != nullptr ? entry->menu() : nullptr;
-        if (menu.key != nullptr && entry != nullptr) {
-            const QString title = QString::fromStdString(mrvUIString(menu.key, menu.fallback));
+        if (entry != nullptr) {
+            const QString title = QString::fromStdString(
+                menu.key ? mrvUIString(menu.key, menu.fallback) : applicationName(menu.fallback));
             entry->setText(title);
             if (submenu != nullptr) submenu->setTitle(title);
         }

@@ -10,9 +10,8 @@
 #include <QRadioButton>
 
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "platform/ui/controls/Matrix.h"
-
 #include "platform/bundle/Bundle.h"
+#include "platform/ui/controls/Matrix.h"
 #include "platform/ui/window/Layout.h"
 
 namespace {
@@ -45,7 +44,11 @@ TEST(ApplicationMenu, EmptyUITableGivesEveryFallback) {
         std::vector<int> path;
         const char* text;
     } cases[] = {
+        {{10}, "Contavel"},  // the bundle's name, when it has one
         {{10, 1}, "About Contavel"},
+        {{10, 3}, "Hide Contavel"},
+        {{10, 4}, "<no item>"},  // Hide Others and Show All act on other programs
+        {{10, 5}, "<no item>"},
         {{10, 2}, "Environmental Settings..."},
         {{10, 6}, "Quit Contavel"},
         {{20}, "File"},
@@ -59,6 +62,8 @@ TEST(ApplicationMenu, EmptyUITableGivesEveryFallback) {
         {{40, 4, 0}, "Type"},
         {{40, 4, 17}, "Favorite"},
         {{40, 4, 15}, "Note"},
+        {{50, 1}, "New (Printer Address Book)"},
+        {{50, 2}, "New (PC Fax Address Book)"},
         {{50, 4}, "Email Message Settings..."},
         {{60, 3}, "Bring All to Front:"},
         {{70}, "Help"},
@@ -71,6 +76,37 @@ TEST(ApplicationMenu, EmptyUITableGivesEveryFallback) {
     ASSERT_EQ(sort->actions().size(), 18);
     EXPECT_EQ(platform::ui::tagOf(*sort->actions()[4]), 18);
     EXPECT_EQ(direct(bar, 20)->menu()->title().toStdString(), "File");
+    // Tool's "New" items are submenus for the main window to fill.
+    EXPECT_NE(direct(*direct(bar, 50)->menu(), 1)->menu(), nullptr);
+    EXPECT_NE(direct(*direct(bar, 50)->menu(), 2)->menu(), nullptr);
+}
+
+// The platform's standard keys stand on their items; the Columns and Sort items can carry a
+// check mark.
+TEST(ApplicationMenu, StandardKeysAndCheckableColumnItems) {
+    QMenuBar bar;
+    mrvBuildApplicationMenu(bar);
+    const struct {
+        int menu, item;
+        QKeySequence::StandardKey key;
+    } keys[] = {{10, 6, QKeySequence::Quit},     {20, 8, QKeySequence::New},
+                {20, 6, QKeySequence::Close},    {20, 7, QKeySequence::Save},
+                {30, 1, QKeySequence::Undo},     {30, 2, QKeySequence::Redo},
+                {30, 3, QKeySequence::Cut},      {30, 4, QKeySequence::Copy},
+                {30, 5, QKeySequence::Paste},    {30, 6, QKeySequence::Delete},
+                {30, 7, QKeySequence::SelectAll}};
+    EXPECT_FALSE(direct(*direct(bar, 30)->menu(), 4)->shortcut().isEmpty());
+    for (const auto& k : keys) {
+        QAction* item = direct(*direct(bar, k.menu)->menu(), k.item);
+        // What the keys are is the platform's (offscreen: Windows' scheme, where Quit has none).
+        EXPECT_EQ(item->shortcuts(), QKeySequence::keyBindings(k.key)) << k.menu << "/" << k.item;
+    }
+    QMenu* view = direct(bar, 40)->menu();
+    for (int submenu : {3, 4}) {
+        for (QAction* item : direct(*view, submenu)->menu()->actions()) {
+            EXPECT_TRUE(item->isCheckable()) << submenu << "/" << item->text().toStdString();
+        }
+    }
 }
 
 // Offline the import and export accessories offer only the PC-fax book, selected; with device

@@ -79,6 +79,11 @@ public:
     // The check mark goes to `checked`.
     bool validateMenuItem(std::string_view action, int tag, bool* checked = nullptr);
 
+    // The device and PC-fax "New" submenus (of the list, tree and toolbar menus and the menu
+    // bar's Tool menu): emptied, then filled with their items, each enabled by the window.
+    void fillDeviceNewSubmenu(QMenu& menu);
+    void fillMyFaxNewSubmenu(QMenu& menu);
+
     // Rebuilds the membership submenu from the selection.
     void populateBeMemberMenu();
     // Makes the records members of the group; false (alert shown, nothing changed) when the
@@ -211,8 +216,6 @@ private:
     void setControlTitles();
     void setListMenuTitles();
     void setTreeMenuTitles();
-    void fillDeviceNewSubmenu(QMenu& menu);
-    void fillMyFaxNewSubmenu(QMenu& menu);
     QMenu* toolbarMenuForm(int index);
     // A toolbar or menu action by its selector name, with the sender's tag.
     void performAction(const std::string& action, int tag);

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <filesystem>
+#include <map>
 
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowRules.h"
 #include "Contavel/AddBookClass/testing/MRVEditorDefaultsTest.h"
@@ -166,6 +168,49 @@ TEST_F(MainWindow, MenuValidationOfColumnsSortAndNewCommands) {
     EXPECT_TRUE(w.validateMenuItem("newRecordByTag:", 102));
     document.deviceDataShown = false;
     EXPECT_FALSE(w.validateMenuItem("newRecordByTag:", 102));
+}
+
+// Each item of a menu and its submenus, validated as when it opens, by title (the first of
+// each title).
+std::map<std::string, bool> enabledItems(QMenu& menu) {
+    std::map<std::string, bool> enabled;
+    emit menu.aboutToShow();
+    for (QAction* item : menu.actions()) {
+        enabled.emplace(item->text().toStdString(), item->isEnabled());
+        if (QMenu* submenu = item->menu()) enabled.merge(enabledItems(*submenu));
+    }
+    return enabled;
+}
+
+// The tree rows' menus: Paste... only for a row whose kind takes what the pasteboard holds, the
+// device's New items and the e-mail settings only while device data is shown, the PC-fax New
+// items (which reuse Paste's tag) always.
+TEST_F(MainWindow, TreeMenusFollowThePasteboardAndTheDeviceData) {
+    auto& w = open();
+    auto& general = platform::ui::Pasteboard::generalPasteboard();
+    general.declareTypes_owner({deviceEmailPboardType()}, nullptr);
+    ASSERT_TRUE(general.setData_forType({1, 2, 3}, deviceEmailPboardType()));
+    document.controller.setIsDeviceDataShowing(true);
+    const auto rows = w.menuForTreeView()->actions();
+    ASSERT_EQ(rows.size(), 6);
+    const auto menuOfRow = [&](int row) {
+        w.treeView()->selectRowIndexes_byExtendingSelection({row}, false);
+        return enabledItems(*rows[row]->menu());
+    };
+    // Rows: all, device, fax, e-mail, servers, PC fax.
+    const bool pasteShown[] = {true, true, false, true, false, false};
+    for (int row = 0; row < 6; ++row) EXPECT_EQ(menuOfRow(row)["Paste..."], pasteShown[row]) << row;
+    EXPECT_TRUE(menuOfRow(3)["Email Message Settings..."]);
+    EXPECT_TRUE(menuOfRow(2)["New Entry..."]);
+
+    general.clearContents();
+    document.deviceDataShown = false;
+    for (int row = 0; row < 6; ++row) EXPECT_FALSE(menuOfRow(row)["Paste..."]) << row;
+    EXPECT_FALSE(menuOfRow(3)["Email Message Settings..."]);
+    EXPECT_FALSE(menuOfRow(2)["New Entry..."]);
+    EXPECT_FALSE(menuOfRow(4)["New"]);
+    EXPECT_TRUE(menuOfRow(5)["New Entry..."]);
+    EXPECT_TRUE(menuOfRow(5)["New Group..."]);
 }
 
 TEST_F(MainWindow, StatusLineCountsEntriesAndGroupsApart) {

@@ -1,5 +1,6 @@
 // The main window's toolbar (from the "Toolbar" definition: labels, images, actions, the two
 // "New" pull-downs and the search field) and the titles of its menus from the table "UI".
+#include <QHBoxLayout>
 #include <QLineEdit>
 
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
@@ -56,7 +57,7 @@ void MRVMainWindowController::setUpToolbar() {
 
 std::unique_ptr<ToolbarItem>
 MRVMainWindowController::toolbar_itemForItemIdentifier_willBeInsertedIntoToolbar(
-    platform::ui::Toolbar&, const std::string& identifier, bool) {
+    platform::ui::Toolbar&, const std::string& identifier, bool willBeInserted) {
     const auto* items = toolbarDefs_.find("Items");
     const auto* entry = items ? items->find(identifier) : nullptr;
     if (entry == nullptr || entry->asDictionary() == nullptr) return nullptr;
@@ -68,13 +69,22 @@ MRVMainWindowController::toolbar_itemForItemIdentifier_willBeInsertedIntoToolbar
     item->action = [this, action](ToolbarItem& sender) { performAction(action, sender.tag); };
     const std::string image = imagePath(textIn(entry, "ImageName"));
     if (identifier == kDeviceDataItem || identifier == kMyFaxDataItem) {
+        // The customisation palette asks for the label only.
+        if (!willBeInserted) return item;
         auto* popUp = identifier == kDeviceDataItem ? newDevicesPopUp_ : newMinePopUp_;
-        // The pull-down is the toolbar's to keep from the first insertion on.
+        // Out of the toolbar the pull-down has no parent; it is in the toolbar only once.
         if (popUp == nullptr || popUp->parent() != nullptr) return nullptr;
         if (!image.empty()) popUp->setIcon(QIcon(QString::fromStdString(image)));
         popUp->setIconSize(QSize(32, 32));
         toolbarMenuForm(identifier == kDeviceDataItem ? 0 : 1);
-        item->view = popUp;
+        // The toolbar deletes an item's view when it takes the item out; the holder goes, the
+        // pull-down is taken back first (toolbarDidRemoveItem).
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(popUp);
+        popUp->show();
+        item->view = holder;
         item->minSize = QSize(52, 32);
         item->maxSize = QSize(52, 32);
     } else if (identifier == kSearchItem) {
@@ -111,7 +121,12 @@ void MRVMainWindowController::toolbarWillAddItem(platform::ui::Toolbar&, Toolbar
 }
 
 void MRVMainWindowController::toolbarDidRemoveItem(platform::ui::Toolbar&, ToolbarItem& item) {
-    if (item.itemIdentifier() == kSearchItem) {
+    if (item.itemIdentifier() == kDeviceDataItem || item.itemIdentifier() == kMyFaxDataItem) {
+        auto* popUp = item.itemIdentifier() == kDeviceDataItem ? newDevicesPopUp_ : newMinePopUp_;
+        if (popUp != nullptr && item.view != nullptr && popUp->parent() == item.view) {
+            popUp->setParent(nullptr);
+        }
+    } else if (item.itemIdentifier() == kSearchItem) {
         searchField_ = nullptr;
         rebuildRecordsInListViewWithScroll(true);
     }
@@ -245,7 +260,12 @@ void MRVMainWindowController::setTreeMenuTitles() {
     const auto newTitle = [](QMenu& menu, int tag) {
         return platform::ui::addSubmenu(menu, mrvUIString("Common.New", "New"), tag);
     };
-    const auto newByTag = [this](QAction& item) { newRecordByTag(platform::ui::tagOf(item)); };
+    // Items are told apart by their action, since the "New" submenus reuse Paste's tag.
+    const auto newByTag = [this](QMenu& menu, const std::string& title, int tag) {
+        platform::ui::addMenuItem(menu, title, tag, [this](QAction& item) {
+            newRecordByTag(platform::ui::tagOf(item));
+        })->setData(QStringLiteral("newRecordByTag:"));
+    };
     for (int row = 0; row < rows.size() && row < 6; ++row) {
         QMenu* menu = rows[row]->menu();
         if (menu == nullptr) continue;
@@ -260,22 +280,32 @@ void MRVMainWindowController::setTreeMenuTitles() {
             fillDeviceNewSubmenu(*newTitle(*menu, 1));
         } else if (row == 2 || row == 3) {
             QMenu* news = newTitle(*menu, 1);
-            const int entry = row == 2 ? 102 : 302;
-            platform::ui::addMenuItem(*news, mrvUIString("Common.New.Entry", "New Entry..."), entry,
-                                      newByTag);
-            platform::ui::addMenuItem(*news, mrvUIString("Common.New.Group", "New Group..."),
-                                      row == 2 ? 1 : 3, newByTag);
+            newByTag(*news, mrvUIString("Common.New.Entry", "New Entry..."), row == 2 ? 102 : 302);
+            newByTag(*news, mrvUIString("Common.New.Group", "New Group..."), row == 2 ? 1 : 3);
             if (row == 3) {
+                // The document answers it (it is wired with the menu bar).
                 platform::ui::addMenuItem(
                     *menu,
-                    mrvUIString("MainMenu.Tool.E-Mail.Settings", "Email Message Settings..."), 4);
+                    mrvUIString("MainMenu.Tool.E-Mail.Settings", "Email Message Settings..."), 4)
+                    ->setData(QStringLiteral("editEmailSettings:"));
             }
         } else if (row == 4) {
-            platform::ui::addMenuItem(*menu, mrvUIString("Common.New", "New"), 4, newByTag);
+            newByTag(*menu, mrvUIString("Common.New", "New"), 4);
         } else {
             fillMyFaxNewSubmenu(*newTitle(*menu, 1));
         }
         platform::ui::addMenuItem(*menu, mrvUIString("Common.Paste", "Paste..."), 5,
-                                  [this](QAction&) { treeView_->paste_(); });
+                                  [this](QAction&) { treeView_->paste_(); })
+            ->setData(QStringLiteral("paste:"));
+        platform::ui::setMenuValidator(*menu, [this](QAction& item) {
+            const QString action = item.data().toString();
+            if (action == "paste:") return treeView_->validateUserInterfaceItem("paste:");
+            if (action == "newRecordByTag:") {
+                return validateMenuItem("newRecordByTag:", platform::ui::tagOf(item));
+            }
+            // The e-mail message settings live on the device.
+            if (action == "editEmailSettings:") return delegate_->isDeviceDataShow();
+            return true;
+        });
     }
 }

@@ -24,7 +24,8 @@ QAction* itemWithTag(const QWidget& menuOrBar, int tag);
 bool setTitleOfItemWithTag(const QWidget& menuOrBar, int tag, const std::string& title);
 
 // Before the menu (and, each when it opens, its submenus) shows, every item is enabled as the
-// validator answers.
+// validator answers; an item's key equivalent (its shortcut) runs it only while the validator
+// takes it.
 void setMenuValidator(QMenu& menu, std::function<bool(QAction&)> validateMenuItem);
 
 }  // namespace platform::ui

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -62,6 +64,36 @@ TEST(MenuTest, OwnItemsAreFoundBeforeThoseOfSubmenus) {
     EXPECT_TRUE(setTitleOfItemWithTag(list, 2, "Paste Record"));
     EXPECT_EQ(paste->text(), "Paste Record");
     EXPECT_EQ(sort->actions().at(1)->text(), "Number");
+}
+
+// A key equivalent runs its item only while the validator takes it, whatever the menu showed
+// when it was last open: Qt itself sends no key to an item left disabled.
+TEST(MenuTest, KeyEquivalentsAreValidatedWhenPressed) {
+    QMainWindow window;
+    QMenu* edit = addSubmenu(*window.menuBar(), "Edit", 30);
+    int copies = 0;
+    QAction* copy = addMenuItem(*edit, "Copy", 4, [&](QAction&) { ++copies; });
+    copy->setShortcut(QKeySequence::Copy);
+    bool canCopy = false;
+    setMenuValidator(*edit, [&](QAction&) { return canCopy; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keySequence(&window, QKeySequence::Copy);
+    EXPECT_EQ(copies, 0);
+    emit edit->aboutToShow();
+    EXPECT_FALSE(copy->isEnabled());
+    emit edit->aboutToHide();
+    canCopy = true;
+    QTest::keySequence(&window, QKeySequence::Copy);
+    EXPECT_EQ(copies, 1);
+    // An item added after the validator is guarded too.
+    QAction* paste = addMenuItem(*edit, "Paste", 5, [&](QAction&) { ++copies; });
+    paste->setShortcut(QKeySequence::Paste);
+    canCopy = false;
+    QTest::keySequence(&window, QKeySequence::Paste);
+    EXPECT_EQ(copies, 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <cstdlib>
 
@@ -53,29 +54,39 @@ QJsonArray actionsOf(const QWidget& owner) {
         QRect where;
         if (auto* bar = qobject_cast<const QMenuBar*>(&owner)) where = bar->actionGeometry(action);
         if (auto* menu = qobject_cast<const QMenu*>(&owner)) where = menu->actionGeometry(action);
-        items.append(QJsonObject{{"text", action->text().remove('&')},
-                                 {"enabled", action->isEnabled()},
-                                 {"rect", screenRect(owner, where)}});
+        QJsonObject item{{"text", action->text().remove('&')},
+                         {"enabled", action->isEnabled()},
+                         {"shortcut", action->shortcut().toString(QKeySequence::PortableText)},
+                         {"rect", screenRect(owner, where)}};
+        if (action->isCheckable()) item["checked"] = action->isChecked();
+        items.append(item);
     }
     return items;
 }
 
-QJsonArray rowsOf(const QAbstractItemView& view) {
-    QJsonArray rows;
+// The rows under `parent`, and those of a tree's expanded rows after each, as shown.
+void appendRows(const QAbstractItemView& view, const QModelIndex& parent, QJsonArray& rows) {
     const QAbstractItemModel* model = view.model();
-    if (model == nullptr) return rows;
-    const int count = std::min(model->rowCount(view.rootIndex()), kMaxRows);
-    const int columns = model->columnCount(view.rootIndex());
-    for (int row = 0; row < count; ++row) {
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    const int count = model->rowCount(parent);
+    const int columns = model->columnCount(parent);
+    for (int row = 0; row < count && rows.size() < kMaxRows; ++row) {
         QJsonArray cells;
         QRect where;  // the place of the row's first shown cell
         for (int column = 0; column < columns; ++column) {
-            const QModelIndex index = model->index(row, column, view.rootIndex());
+            const QModelIndex index = model->index(row, column, parent);
             cells.append(index.data().toString());
             if (where.isEmpty()) where = view.visualRect(index);
         }
         rows.append(QJsonObject{{"cells", cells}, {"rect", screenRect(*view.viewport(), where)}});
+        const QModelIndex first = model->index(row, 0, parent);
+        if (tree != nullptr && tree->isExpanded(first)) appendRows(view, first, rows);
     }
+}
+
+QJsonArray rowsOf(const QAbstractItemView& view) {
+    QJsonArray rows;
+    if (view.model() != nullptr) appendRows(view, view.rootIndex(), rows);
     return rows;
 }
 
@@ -92,6 +103,10 @@ QJsonObject describeControl(const QWidget& widget) {
         control["rows"] = rowsOf(*view);
     }
     if (qobject_cast<const QMenuBar*>(&widget) != nullptr) control["items"] = actionsOf(widget);
+    if (auto* button = qobject_cast<const QAbstractButton*>(&widget);
+        button != nullptr && button->isCheckable()) {
+        control["checked"] = button->isChecked();
+    }
     if (widget.property(kTagProperty).isValid()) control["tag"] = tagOf(widget);
     return control;
 }
@@ -107,6 +122,8 @@ QJsonObject describeWindow(QWidget& window) {
                       {"class", window.metaObject()->className()},
                       {"modal", QApplication::activeModalWidget() == &window},
                       {"active", window.isActiveWindow()},
+                      {"minimized", window.isMinimized()},
+                      {"maximized", window.isMaximized()},
                       {"rect", screenRect(window, window.rect())},
                       {"controls", controls}};
     if (qobject_cast<const QMenu*>(&window) != nullptr) shown["items"] = actionsOf(window);

@@ -212,7 +212,8 @@ class XSession:
     def focused_title(self):
         found = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self.env,
                                capture_output=True, text=True)
-        return found.stdout.strip() if found.returncode == 0 else None
+        # Only the line end: a title may end in a space (a new record's panel).
+        return found.stdout.rstrip("\n") if found.returncode == 0 else None
 
     def wait_focus(self, title, timeout=10):
         """Until the X server sends the keys to the window, as a person waits for it to be

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 #include "platform/runloop/RunLoop.h"
 
@@ -169,6 +170,44 @@ void DocumentController::closeAllDocuments() {
     auto closing = std::move(documents_);
     documents_.clear();
     closing.clear();
+}
+
+void DocumentController::closeAllDocumentsWithCompletion(std::function<void(bool)> didCloseAll) {
+    if (didCloseAll_) return;
+    didCloseAll_ = didCloseAll ? std::move(didCloseAll) : [](bool) {};
+    toAskBeforeClosing_.clear();
+    for (const auto& document : documents_) toAskBeforeClosing_.push_back(document.get());
+    askNextDocumentToClose();
+}
+
+void DocumentController::askNextDocumentToClose() {
+    while (!toAskBeforeClosing_.empty()) {
+        Document* next = toAskBeforeClosing_.front();
+        toAskBeforeClosing_.erase(toAskBeforeClosing_.begin());
+        // One that went meanwhile is not asked.
+        const bool held = std::any_of(documents_.begin(), documents_.end(),
+                                      [next](const auto& d) { return d.get() == next; });
+        if (!held) continue;
+        next->canCloseDocumentWithDelegate_shouldCloseSelector_contextInfo(
+            this, documentSelector(&DocumentController::document_shouldCloseAll_contextInfo),
+            nullptr);
+        return;
+    }
+    endClosingAll(true);
+}
+
+void DocumentController::document_shouldCloseAll_contextInfo(Document& document, bool shouldClose,
+                                                             void*) {
+    if (!didCloseAll_) return;
+    if (!shouldClose) return endClosingAll(false);
+    document.close();
+    askNextDocumentToClose();
+}
+
+void DocumentController::endClosingAll(bool didCloseAll) {
+    toAskBeforeClosing_.clear();
+    const auto done = std::exchange(didCloseAll_, nullptr);
+    done(didCloseAll);
 }
 
 }  // namespace platform::ui

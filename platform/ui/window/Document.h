@@ -90,7 +90,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-class DocumentController {
+class DocumentController : public DocumentDelegate {
 public:
     static DocumentController& sharedDocumentController();
 
@@ -104,10 +104,23 @@ public:
     // Drops every document at once; the application's main does so when its run ends, while
     // everything the documents use is still there.
     void closeAllDocuments();
+    // The quit road: asks every document in turn whether it may close (as closing its window
+    // does, with the document's own question), closes each that answers yes and stops at the
+    // first no; then tells `didCloseAll` whether all were closed. Answers may come later,
+    // after a sheet. Nothing while such a round is under way.
+    void closeAllDocumentsWithCompletion(std::function<void(bool didCloseAll)> didCloseAll);
 
 private:
+    void askNextDocumentToClose();
+    void endClosingAll(bool didCloseAll);
+    void document_shouldCloseAll_contextInfo(Document& document, bool shouldClose,
+                                             void* contextInfo);
+
     Factory factory_;
     std::vector<std::unique_ptr<Document>> documents_;
+    // The round of closeAllDocumentsWithCompletion: the documents still to ask.
+    std::vector<Document*> toAskBeforeClosing_;
+    std::function<void(bool)> didCloseAll_;
 };
 
 }  // namespace platform::ui

@@ -133,4 +133,47 @@ TEST(DocumentTest, CloseWaitsForTheAnswerAndTheControllerDropsTheDocumentLater) 
     controller.setDocumentFactory({});
 }
 
+// The quit road asks one document after the other, each only once the one before has answered
+// (its question may be a sheet); a no ends the round with the rest still open.
+TEST(DocumentTest, ClosingAllAsksEachDocumentInTurnAndStopsAtTheFirstNo) {
+    registerTestLayout();
+    auto& controller = DocumentController::sharedDocumentController();
+    std::vector<TestDocument*> made;
+    controller.setDocumentFactory([&] {
+        auto document = std::make_unique<TestDocument>();
+        made.push_back(document.get());
+        return document;
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_NE(controller.newDocument(), nullptr);
+    std::vector<bool> outcomes;
+    const auto closeAll = [&] {
+        controller.closeAllDocumentsWithCompletion([&](bool all) { outcomes.push_back(all); });
+    };
+
+    closeAll();
+    EXPECT_EQ(made[0]->questions, 1);
+    EXPECT_EQ(made[1]->questions, 0);
+    closeAll();  // a second Quit while the first question is open asks nothing more
+    EXPECT_EQ(made[0]->questions, 1);
+    made[0]->pendingAnswer(true);
+    EXPECT_FALSE(made[0]->windowControllers()[0]->window()->isVisible());
+    EXPECT_EQ(made[1]->questions, 1);
+    made[1]->pendingAnswer(false);
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+    EXPECT_EQ(made[2]->questions, 0);
+    spinMainLoop();
+    ASSERT_EQ(controller.documents().size(), 2u);
+    EXPECT_TRUE(made[1]->windowControllers()[0]->window()->isVisible());
+
+    // The next round starts again from the first open document and ends once all went.
+    closeAll();
+    EXPECT_EQ(made[1]->questions, 2);
+    made[1]->pendingAnswer(true);
+    made[2]->pendingAnswer(true);
+    EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+    spinMainLoop();
+    EXPECT_TRUE(controller.documents().empty());
+    controller.setDocumentFactory({});
+}
+
 }  // namespace
