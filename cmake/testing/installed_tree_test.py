@@ -131,7 +131,7 @@ class LoaderWatch:
             if build in line or source + "/" in line:
                 fail("%s: the loader looked into the build or source tree: %s" %
                      (name, line.strip()))
-            found = re.search(r"calling init: (\S+)", line)
+            found = re.search(r"calling init: (.+)$", line.rstrip("\n"))
             if found:
                 loaded.add(os.path.realpath(found.group(1)))
         for relative in expected:
