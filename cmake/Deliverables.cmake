@@ -16,12 +16,14 @@ function(mfp_add_vorpelix)
         "LINKER:--whole-archive" ${part_files} "LINKER:--no-whole-archive" "LINKER:--no-undefined")
     target_link_libraries(VORPELIXZU PRIVATE kel_framework ${parts} mrv_logger
         mrv_platform_bundle platform_paths)
+    mfp_install_framework(VORPELIXZU COMPONENT scanner)
 endfunction()
 
 # Print-dialog plug-ins: a loadable module that exports only the factory of its principal class
 # (hidden visibility and a version script), laid out as the bundle folder
 # "<build>/PDEs/<target>.plugin" with "Contents/Info.plist" and "Contents/MacOS/<target>", and
-# installed under "<install root>/PDEs". Resources are copied from RESOURCES when given.
+# installed as "PDEs/<target>.plugin" under the install root. Resources are copied from RESOURCES
+# when given.
 #
 #   mfp_add_pde_plugin(<target> PRINCIPAL_CLASS <class> IDENTIFIER <bundle id>
 #                      SOURCES <files...> [LIBS <targets...>] [RESOURCES <folder>]
@@ -71,7 +73,11 @@ ${version_entry}${info_keys}</dict>
                     "${bundle}/Contents/Resources")
     endif()
     if(NOT ARG_TESTING)
-        install(DIRECTORY "${bundle}" DESTINATION "${MFP_INSTALL_ROOT}/PDEs"
-                USE_SOURCE_PERMISSIONS)
+        set(installed "PDEs/${target}.plugin/Contents")
+        install(TARGETS ${target} LIBRARY DESTINATION "${installed}/MacOS")
+        install(FILES "${bundle}/Contents/Info.plist" DESTINATION "${installed}")
+        if(ARG_RESOURCES)
+            install(DIRECTORY "${ARG_RESOURCES}/" DESTINATION "${installed}/Resources")
+        endif()
     endif()
 endfunction()

@@ -1,23 +1,15 @@
 #!/usr/bin/env bash
-# Runs every benchmark.
-#   scripts/bench.sh           full run of the Release build (build-release/)
-#   scripts/bench.sh --smoke   each benchmark once on its small input, from the sanitized test
-#                              build (build/): keeps them building and running cleanly (CI)
+# Runs every benchmark of the Release build (build-release/, scripts/build.sh release).
+#   scripts/bench.sh           full run
+#   scripts/bench.sh --smoke   each benchmark once on its small input: keeps them building and
+#                              running (CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${1:-}" = "--smoke" ]; then
-    [ -d build/bench ] || scripts/build.sh test
-    dir=build/bench
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1"
-else
-    [ -d build-release ] || scripts/build.sh release
-    dir=build-release/bench
-fi
-
+[ -d build-release/bench ] || scripts/build.sh release
 shopt -s nullglob
 status=0
-for bin in "$dir"/*_bench; do
+for bin in build-release/bench/*_bench; do
     echo "== $(basename "$bin")"
     if [ "${1:-}" = "--smoke" ]; then
         MFP_BENCH_SMALL=1 "$bin" --benchmark_min_time=0 || status=1

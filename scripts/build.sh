@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
-#   scripts/build.sh test     -> build/       Debug, AddressSanitizer + UBSan, tests, and the
-#                                               benchmarks for their sanitized smoke run
-#   scripts/build.sh release  -> build-release/  Release, benchmarks only
-#   scripts/build.sh fuzz     -> build-fuzz/  clang, libFuzzer targets
+#   scripts/build.sh test     -> build/          Debug, AddressSanitizer + UBSan, tests
+#   scripts/build.sh release  -> build-release/  Release, every target: tests and benchmarks
+#   scripts/build.sh fuzz     -> build-fuzz/     clang, libFuzzer targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
@@ -13,13 +12,13 @@ jobs="$(nproc)"
 case "$kind" in
     test)
         cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMFP_BUILD_TESTS=ON \
-            -DMFP_BUILD_BENCH=ON
+            -DMFP_BUILD_BENCH=OFF
         cmake --build build -j "$jobs"
         ;;
     release)
         cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DMFP_BUILD_TESTS=OFF -DMFP_BUILD_BENCH=ON
-        cmake --build build-release -j "$jobs" --target all_benches
+            -DMFP_BUILD_TESTS=ON -DMFP_BUILD_BENCH=ON
+        cmake --build build-release -j "$jobs"
         ;;
     fuzz)
         CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

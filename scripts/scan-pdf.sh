@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The scan-to-PDF road on a built tree, through the image-capture host: puts the scanner device
-# module and its two frameworks into a build-local install root (MFP_INSTALL_ROOT), starts the
-# device emulator on a free loopback port, and has the host program (platform/icahost/icahost)
-# start the module, which scans one colour page at 300 dpi over loopback HTTP, runs it through
-# the model's page job and writes it as a PDF ("com.adobe.pdf") through the image file writer;
-# the host copies the announced file to OUT.pdf and pdfinfo describes it.
+# The scan-to-PDF road on a built tree, through the image-capture host, from the installed tree:
+# installs the scan road (install component "scanner": the scanner device module, its two
+# frameworks, the namespace tool, the host framework and the host program icahost) into a fresh
+# install root WORK_DIR/root, starts the device emulator on a free loopback port, and has the
+# installed host program start the installed module (MFP_INSTALL_ROOT names the root), which
+# scans one colour page at 300 dpi over loopback HTTP, runs it through the model's page job and
+# writes it as a PDF ("com.adobe.pdf") through the image file writer; the host copies the
+# announced file to OUT.pdf and pdfinfo describes it.
 #   scripts/scan-pdf.sh BUILD_DIR OUT.pdf [WORK_DIR]
 # SCAN_PDF_SIZE=WxH sets the page in inches (default A4, 8.27x11.69). WORK_DIR keeps the
-# host's parameters, its output and the emulator's command log; without it they go.
+# install root, the host's parameters, its output and the emulator's command log; without it
+# they go.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -31,6 +34,7 @@ if [[ -z "$work" ]]; then
     keep=0
 fi
 mkdir -p "$work"
+work="$(cd "$work" && pwd)"
 cleanup() {
     if [[ -n "$emulator_pid" ]]; then
         kill "$emulator_pid" 2>/dev/null || true
@@ -41,20 +45,16 @@ cleanup() {
 trap cleanup EXIT
 source "$root/tools/device-emulator/wait_for_port.sh"
 
-# The install layout of the module and its frameworks, under the build tree.
-install_root="$build/install-root"
-bundle="$install_root/Image Capture/Devices/Vantriel.app/Contents"
+# The scan road's part of the installed tree, in a fresh root.
+install_root="$work/root"
 rm -rf "$install_root"
-install -D "$build/Vantriel/Vantriel.app/Contents/MacOS/Vantriel" "$bundle/MacOS/Vantriel"
-install -D "$build/Vantriel/Vantriel.app/Contents/Frameworks/libVantrielCore.so" \
-    "$bundle/Frameworks/libVantrielCore.so"
-mkdir -p "$bundle/Resources"
-cp -R "$root/Vantriel/Resources/." "$bundle/Resources/"
-for framework in VORPELIXZU TELVARINZU; do
-    library="$(find "$build" -name "lib$framework.so" -print -quit)"
-    [[ -n "$library" ]] || { echo "scan-pdf: lib$framework.so is not built" >&2; exit 1; }
-    install -D "$library" "$install_root/Frameworks/$framework.framework/$framework"
-done
+cmake --install "$build" --component scanner --prefix "$install_root" >"$work/install.log" || {
+    cat "$work/install.log" >&2
+    echo "scan-pdf: the scan road cannot be installed from $build" >&2
+    exit 1
+}
+host="$install_root/System/Library/CoreServices/icahost"
+module="$install_root/Image Capture/Devices/Vantriel.app/Contents/MacOS/Vantriel"
 
 width="${size%x*}"
 height="${size#*x}"
@@ -84,7 +84,7 @@ status=0
 # every loaded carrier does; the program's copies serve at run time.
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_odr_violation=0}" \
 MFP_INSTALL_ROOT="$install_root" TMPDIR="$work/tmp" \
-    "$build/platform/icahost/icahost" "$bundle/MacOS/Vantriel" \
+    "$host" "$module" \
     open-net "Bench RK730" "127.0.0.1:$port" "(Tessaline RK730 tq)" \
     set-params "$work/params.plist" start copy-object "$out" close end \
     >"$work/host.out" 2>"$work/host.err" || status=$?

@@ -111,15 +111,16 @@ private:
         const unsigned n = from_->channels();
         if ((from_ == C::cmyk() && to_ == C::s_rgb()) ||
             (from_ == C::s_rgb() && to_ == C::cmyk())) {
+            // Both colour types have at most four channels.
             T src[4] = {};
             T dst[4] = {};
-            std::copy(in, in + n, src);
+            std::copy(in, in + std::min(n, 4u), src);
             if (from_ == C::cmyk()) {
                 Cmyk2rgbINT<T>(manager_).convert(src, dst);
             } else {
                 Rgb2cmykINT<T>(manager_).convert(src, dst);
             }
-            std::copy(dst, dst + to_->channels(), out);
+            std::copy(dst, dst + std::min<unsigned>(to_->channels(), 4), out);
             return;
         }
         double values[4];

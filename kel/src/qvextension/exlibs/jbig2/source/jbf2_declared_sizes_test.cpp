@@ -82,8 +82,7 @@ Streams halftone_grid(std::uint32_t grid_width, std::uint32_t grid_height) {
 
 // 2^24 patterns of 4 x 4 from 13 bytes: a block for each pattern would take gigabytes.
 Streams pattern_count() {
-    Bytes data = {0, 4, 4, 0x00, 0xFF, 0xFF, 0xFF};
-    data.insert(data.end(), few_bytes.begin(), few_bytes.end());
+    const Bytes data = jbf2_concat({{0, 4, 4, 0x00, 0xFF, 0xFF, 0xFF}, few_bytes});
     return {{}, jbf2_segment({0, 16, 0, {}, true}, data)};
 }
 
