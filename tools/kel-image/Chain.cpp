@@ -1,5 +1,6 @@
 #include "tools/kel-image/Chain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -13,31 +14,28 @@ namespace kel_image {
 
 namespace {
 
-// Appends without throwing: the library calls the collector as a C callback.
-bool append(std::vector<std::uint8_t>& to, const std::uint8_t* first, const std::uint8_t* last) {
-    try {
-        to.insert(to.end(), first, last);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-// Receives the sink's full chunks and hands it the same scratch chunk again.
+// Hands the sink the free room of the output itself, so that the bytes are copied once: the
+// room left when it fills up is grown (a full chunk is never touched again by the sink).
 struct Collector {
     std::vector<std::uint8_t>* out = nullptr;
-    std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(1 << 16);
+    std::size_t handed = 0;
     bool out_of_memory = false;
 
     static bool call(void* p) {
         auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
         auto* self = static_cast<Collector*>(info->user_data);
-        if (info->data != nullptr && !append(*self->out, info->data, info->data + info->size)) {
-            self->out_of_memory = true;
-            return false;
+        std::vector<std::uint8_t>& out = *self->out;
+        if (self->handed == out.size()) {
+            try {
+                out.resize(std::max(out.size() * 2, out.size() + (std::size_t{1} << 16)));
+            } catch (const std::bad_alloc&) {
+                self->out_of_memory = true;
+                return false;
+            }
         }
-        info->data = self->chunk.data();
-        info->size = self->chunk.size();
+        info->data = out.data() + self->handed;
+        info->size = out.size() - self->handed;
+        self->handed = out.size();
         return true;
     }
 };
@@ -174,10 +172,8 @@ bool Chain::collect(kel::KEL_Engine* last, std::vector<std::uint8_t>& bytes) {
     }
     while (sink->execute()) {
     }
-    // The chunk being filled when the chain ended stays with us.
-    const std::size_t tail = written - bytes.size();
-    if (collector.out_of_memory ||
-        !append(bytes, collector.chunk.data(), collector.chunk.data() + tail)) {
+    bytes.resize(std::min<std::size_t>(written, bytes.size()));
+    if (collector.out_of_memory) {
         job_.status(kel::KEL_ERROR_NOT_ENOUGH_MEMORY, "kel-image: collecting the image", __FILE__,
                     __LINE__);
         return false;
@@ -190,6 +186,19 @@ bool Chain::collect(kel::KEL_Engine* last, Image& image) {
         return false;
     }
     describe(*last->header(), image);
+    // Room for the whole raw image up front, within reason: a header may promise more than the
+    // chain will give.
+    constexpr std::uint64_t most_up_front = std::uint64_t{1} << 30;
+    const std::uint64_t row = image.row_bytes();
+    image.samples.clear();
+    if (last->header()->encode_type() == kel::KEL_EncodeType::raw() && row != 0 &&
+        image.height <= most_up_front / row) {
+        try {
+            image.samples.resize(row * image.height);
+        } catch (const std::bad_alloc&) {
+            image.samples.clear();
+        }
+    }
     return collect(last, image.samples);
 }
 

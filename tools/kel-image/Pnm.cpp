@@ -1,10 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 
 #include "tools/kel-image/Image.h"
 
@@ -51,14 +54,25 @@ bool host_is_little_endian() {
     return first == 1;
 }
 
+// n bytes of 16-bit samples from one byte order to the other; an odd last byte is copied.
+void swap_16bit(const std::uint8_t* from, std::uint8_t* to, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const std::uint8_t first = from[i];
+        to[i] = from[i + 1];
+        to[i + 1] = first;
+    }
+    if (i < n) {
+        to[i] = from[i];
+    }
+}
+
 // 16-bit samples between the file's big-endian order and host order (the same swap).
 void swap_16bit(std::vector<std::uint8_t>& samples) {
     if (!host_is_little_endian()) {
         return;
     }
-    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
-        std::swap(samples[i], samples[i + 1]);
-    }
+    swap_16bit(samples.data(), samples.data(), samples.size());
 }
 
 // Samples of another maxval than 255 or 65535 stretched to the full range of their bits, so that
@@ -98,15 +112,16 @@ bool scale_to_full_range(const std::string& path, std::uint64_t maxval, Image& i
 }
 
 // The samples after a header ending at `at`, 16-bit ones turned to host order, scaled from
-// maxval to the full range of their bits.
-bool take_samples(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t at,
+// maxval to the full range of their bits. The file's bytes become the samples in place.
+bool take_samples(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t at,
                   std::uint64_t maxval, Image& image) {
     const std::uint64_t plane = image.row_bytes() * image.height;
     if (plane / image.height != image.row_bytes() || bytes.size() - at < plane) {
         return fail(path, "PNM data shorter than its header says");
     }
-    image.samples.assign(bytes.begin() + static_cast<long>(at),
-                         bytes.begin() + static_cast<long>(at + plane));
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(at));
+    bytes.resize(plane);
+    image.samples = std::move(bytes);
     if (image.bits == 16) {
         swap_16bit(image.samples);
     }
@@ -154,7 +169,7 @@ bool pam_number(const std::string& text, std::uint64_t limit, std::uint64_t& val
 constexpr Tone pam_tones[] = {Tone::gray, Tone::unknown, Tone::rgb, Tone::cmyk};
 constexpr const char* pam_tuple_types[] = {"GRAYSCALE", "", "RGB", "CMYK"};
 
-bool parse_pam(const std::string& path, const std::vector<std::uint8_t>& bytes, Image& image) {
+bool parse_pam(const std::string& path, std::vector<std::uint8_t>& bytes, Image& image) {
     std::size_t at = 3;
     std::uint64_t width = 0, height = 0, depth = 0, maxval = 0;
     std::string tuple_type;
@@ -195,7 +210,7 @@ bool parse_pam(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     return take_samples(path, bytes, at, maxval, image);
 }
 
-bool parse_pnm(const std::string& path, const std::vector<std::uint8_t>& bytes, Image& image) {
+bool parse_pnm(const std::string& path, std::vector<std::uint8_t>& bytes, Image& image) {
     if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] == '7' && bytes[2] == '\n') {
         return parse_pam(path, bytes, image);
     }
@@ -242,22 +257,112 @@ std::string pnm_head(const Image& image, bool pam) {
     return head + "ENDHDR\n";
 }
 
+// Everything the descriptor still gives, in large reads; a regular file is sized once by its
+// length (one byte more, so that a file grown since is still read to its end).
+bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t step = std::size_t{1} << 20;
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    try {
+        bytes.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : step);
+        std::size_t got = 0;
+        for (;;) {
+            if (got == bytes.size()) {
+                bytes.resize(bytes.size() * 2);
+            }
+            const ssize_t n =
+                ::read(fd, bytes.data() + got, std::min(bytes.size() - got, std::size_t{1} << 30));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return false;
+            }
+            if (n == 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// A file being written: the bytes go straight out, no copy of them is kept.
+class FileOut {
+public:
+    explicit FileOut(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+    FileOut(const FileOut&) = delete;
+    FileOut& operator=(const FileOut&) = delete;
+    ~FileOut() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    void write(const std::uint8_t* data, std::size_t n) {
+        while (ok_ && n > 0) {
+            const ssize_t done = ::write(fd_, data, std::min(n, std::size_t{1} << 30));
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            ok_ = done > 0;
+            data += ok_ ? done : 0;
+            n -= ok_ ? static_cast<std::size_t>(done) : 0;
+        }
+    }
+    // Each piece of n bytes made by change(from, to, n, offset) into a scratch block.
+    template <class Change>
+    void write_changed(const std::vector<std::uint8_t>& samples, Change change) {
+        std::vector<std::uint8_t> block(std::min(samples.size(), std::size_t{1} << 20));
+        for (std::size_t at = 0; ok_ && at < samples.size(); at += block.size()) {
+            const std::size_t n = std::min(block.size(), samples.size() - at);
+            change(samples.data() + at, block.data(), n, at);
+            write(block.data(), n);
+        }
+    }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 && ok_;
+    }
+
+private:
+    int fd_;
+    bool ok_ = fd_ >= 0;
+};
+
+// A gray image's bits inverted for PBM (1 is black there, white in gray); padding stays 0.
+void invert_bilevel(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::size_t offset,
+                    std::uint64_t row, std::uint8_t keep) {
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = static_cast<std::uint8_t>(~from[i]);
+    }
+    // The last byte of every row that ends within this piece.
+    for (std::uint64_t end = (offset / row + 1) * row; end <= offset + n; end += row) {
+        to[end - 1 - offset] &= keep;
+    }
+}
+
 }  // namespace
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return fail(path, "cannot open");
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() || fail(path, "cannot read");
+    const bool read = read_all(fd, bytes);
+    ::close(fd);
+    return read || fail(path, "cannot read");
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    out.close();
-    return !out.fail() || fail(path, "cannot write");
+    FileOut out(path);
+    out.write(bytes.data(), bytes.size());
+    return out.close() || fail(path, "cannot write");
 }
 
 bool read_pnm(const std::string& path, Image& image) {
@@ -288,25 +393,23 @@ bool write_image(const std::string& path, const Image& image) {
     const std::string head =
         bilevel ? "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n"
                 : pnm_head(image, pam);
-    std::vector<std::uint8_t> bytes(head.begin(), head.end());
-    std::vector<std::uint8_t> samples = image.samples;
-    if (image.bits == 16) {
-        swap_16bit(samples);
-    }
-    if (bilevel && image.tone == Tone::gray) {
-        // PBM's 1 is black; a gray image's 1 is white.
-        const std::uint64_t row = image.row_bytes();
+    FileOut out(path);
+    out.write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    if (image.bits == 16 && host_is_little_endian()) {
+        out.write_changed(image.samples,
+                          [](const std::uint8_t* from, std::uint8_t* to, std::size_t n,
+                             std::size_t) { swap_16bit(from, to, n); });
+    } else if (bilevel && image.tone == Tone::gray) {
         const unsigned tail = image.width % 8;
         const auto keep = static_cast<std::uint8_t>(tail == 0 ? 0xFF : 0xFF << (8 - tail));
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<std::uint8_t>(~samples[i]);
-            if ((i + 1) % row == 0) {
-                samples[i] &= keep;  // padding stays 0
-            }
-        }
+        out.write_changed(image.samples, [row, keep](const std::uint8_t* from, std::uint8_t* to,
+                                                     std::size_t n, std::size_t offset) {
+            invert_bilevel(from, to, n, offset, row, keep);
+        });
+    } else {
+        out.write(image.samples.data(), image.samples.size());
     }
-    bytes.insert(bytes.end(), samples.begin(), samples.end());
-    return write_file(path, bytes);
+    return out.close() || fail(path, "cannot write");
 }
 
 }  // namespace kel_image
