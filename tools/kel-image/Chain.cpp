@@ -1,11 +1,13 @@
 #include "tools/kel-image/Chain.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <new>
 
 #include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "tools/kel-image/KelImageCommand.h"
@@ -152,6 +154,29 @@ kel::KEL_Engine* Chain::source(const Image& image) {
     return source(header, image.samples);
 }
 
+namespace {
+
+bool next_block(void* p) {
+    auto* info = static_cast<kel::KEL_ReadMemoryCallbackInfo*>(p);
+    const std::uint8_t* data = nullptr;
+    std::size_t n = 0;
+    if (!static_cast<PnmStream*>(info->user_data)->next(data, n)) {
+        return false;
+    }
+    info->data = data;
+    info->size = n;
+    return true;
+}
+
+}  // namespace
+
+kel::KEL_Engine* Chain::source(PnmStream& stream, const Image& image) {
+    stream_ = &stream;
+    kel::KEL_Header header(job_);
+    describe(image, header);
+    return kel::KEL_ReadMemory(job_).engine(header, nullptr, 0, nullptr, &next_block, &stream);
+}
+
 kel::KEL_Engine* Chain::source(const kel::KEL_Header& header,
                                const std::vector<std::uint8_t>& bytes) {
     kel::KEL_ReadByteArray read(job_);
@@ -204,6 +229,75 @@ bool Chain::collect(kel::KEL_Engine* last, Image& image) {
 
 namespace {
 
+// Hands the sink one chunk again and again, each full one written to the file.
+struct Streamer {
+    ImageFile* file = nullptr;
+    std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(std::size_t{1} << 20);
+    std::uint64_t put = 0;
+    bool write_failed = false;
+
+    static bool call(void* p) {
+        auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
+        auto* self = static_cast<Streamer*>(info->user_data);
+        if (!self->file->put(self->chunk.data(), self->chunk.size())) {
+            self->write_failed = true;
+            return false;
+        }
+        self->put += self->chunk.size();
+        info->data = self->chunk.data();
+        info->size = self->chunk.size();
+        return true;
+    }
+};
+
+}  // namespace
+
+int Chain::stream_image(kel::KEL_Engine* last, const std::string& path) {
+    if (last == nullptr || last->header() == nullptr) {
+        return fail();
+    }
+    Image layout;
+    describe(*last->header(), layout);
+    ImageFile file(path, layout);
+    if (last->header()->encode_type() != kel::KEL_EncodeType::raw() ||
+        (!file.raw() && !file.writable())) {
+        // Held and written as before, for write_image's own refusal after the chain ran.
+        Image out;
+        if (!collect(last, out)) {
+            return fail();
+        }
+        return write_image(path, out) ? finish() : 1;
+    }
+    Streamer streamer;
+    streamer.file = &file;
+    unsigned long written = 0;
+    kel::KEL_WriteMemory write(job_);
+    kel::KEL_Engine* sink = write.engine(last, streamer.chunk.data(), streamer.chunk.size(),
+                                         &written, &Streamer::call, &streamer);
+    if (sink == nullptr) {
+        return fail();
+    }
+    while (sink->execute()) {
+    }
+    if (streamer.write_failed) {
+        return 1;
+    }
+    if ((job_.status().ext_code() & kel::KEL_ERROR) != 0) {
+        return fail();
+    }
+    if (!file.put(streamer.chunk.data(), written - streamer.put)) {
+        return 1;
+    }
+    if (!file.raw() && !file.samples_fill(written)) {
+        std::cerr << program_invocation_short_name << ": " << path
+                  << ": the samples do not fill the image\n";
+        return 1;
+    }
+    return file.finish() ? finish() : 1;
+}
+
+namespace {
+
 void print_status(const kel::KEL_Status& status) {
     std::fprintf(stderr, "kel-image: status 0x%08X \"%s\" %s:%u\n", status.ext_code(),
                  status.message(), status.file_name(), status.file_line());
@@ -212,7 +306,9 @@ void print_status(const kel::KEL_Status& status) {
 }  // namespace
 
 int Chain::fail() {
-    print_status(job_.status());
+    if (stream_ == nullptr || !stream_->failed()) {
+        print_status(job_.status());
+    }
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "tools/kel-image/Image.h"
@@ -169,7 +170,19 @@ bool pam_number(const std::string& text, std::uint64_t limit, std::uint64_t& val
 constexpr Tone pam_tones[] = {Tone::gray, Tone::unknown, Tone::rgb, Tone::cmyk};
 constexpr const char* pam_tuple_types[] = {"GRAYSCALE", "", "RGB", "CMYK"};
 
-bool parse_pam(const std::string& path, std::vector<std::uint8_t>& bytes, Image& image) {
+// Where a header ends and the samples' maxval.
+struct Head {
+    std::size_t at = 0;
+    std::uint64_t maxval = 0;
+};
+
+// A refusal of the header, said only when there is a path to say it of.
+bool refuse(const std::string* path, const char* why) {
+    return path != nullptr ? fail(*path, why) : false;
+}
+
+bool parse_pam(const std::string* path, const std::vector<std::uint8_t>& bytes, Image& image,
+               Head& head) {
     std::size_t at = 3;
     std::uint64_t width = 0, height = 0, depth = 0, maxval = 0;
     std::string tuple_type;
@@ -193,46 +206,49 @@ bool parse_pam(const std::string& path, std::vector<std::uint8_t>& bytes, Image&
             ok = false;
         }
         if (!ok) {
-            return fail(path, "malformed or unsupported PAM header line");
+            return refuse(path, "malformed or unsupported PAM header line");
         }
     }
     if (!ended || width == 0 || height == 0 || depth == 0 || maxval == 0) {
-        return fail(path, "PAM header without WIDTH, HEIGHT, DEPTH (1 to 4), MAXVAL or ENDHDR");
+        return refuse(path, "PAM header without WIDTH, HEIGHT, DEPTH (1 to 4), MAXVAL or ENDHDR");
     }
     if (!tuple_type.empty() && tuple_type != pam_tuple_types[depth - 1]) {
-        return fail(path, "PAM TUPLTYPE must be GRAYSCALE, RGB or CMYK for its depth");
+        return refuse(path, "PAM TUPLTYPE must be GRAYSCALE, RGB or CMYK for its depth");
     }
     image.width = width;
     image.height = height;
     image.channels = static_cast<unsigned>(depth);
     image.bits = maxval > 255 ? 16 : 8;
     image.tone = pam_tones[depth - 1];
-    return take_samples(path, bytes, at, maxval, image);
+    head = Head{at, maxval};
+    return true;
 }
 
-bool parse_pnm(const std::string& path, std::vector<std::uint8_t>& bytes, Image& image) {
+bool parse_head(const std::string* path, const std::vector<std::uint8_t>& bytes, Image& image,
+                Head& head) {
     if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] == '7' && bytes[2] == '\n') {
-        return parse_pam(path, bytes, image);
+        return parse_pam(path, bytes, image, head);
     }
     if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] < '4' || bytes[1] > '6')) {
-        return fail(path, "not a binary PNM (P4, P5, P6 or P7)");
+        return refuse(path, "not a binary PNM (P4, P5, P6 or P7)");
     }
     const char kind = static_cast<char>(bytes[1]);
     std::size_t at = 2;
     std::uint64_t maxval = 1;
     if (!header_number(bytes, at, image.width) || !header_number(bytes, at, image.height) ||
         (kind != '4' && !header_number(bytes, at, maxval))) {
-        return fail(path, "malformed PNM header");
+        return refuse(path, "malformed PNM header");
     }
     if (image.width == 0 || image.height == 0 || maxval == 0 || maxval > 65535 ||
         at >= bytes.size() || std::isspace(bytes[at]) == 0) {
-        return fail(path, "unsupported PNM header");
+        return refuse(path, "unsupported PNM header");
     }
     ++at;
     image.channels = kind == '6' ? 3 : 1;
     image.bits = kind == '4' ? 1 : maxval > 255 ? 16 : 8;
     image.tone = kind == '4' ? Tone::gray_reverse : kind == '6' ? Tone::rgb : Tone::gray;
-    return take_samples(path, bytes, at, maxval, image);
+    head = Head{at, maxval};
+    return true;
 }
 
 bool ends_with(const std::string& path, const char* suffix) {
@@ -257,6 +273,22 @@ std::string pnm_head(const Image& image, bool pam) {
     return head + "ENDHDR\n";
 }
 
+// n bytes from the descriptor, fewer only at its end (got says how many); false on an error.
+bool read_fully(int fd, std::uint8_t* to, std::size_t n, std::size_t& got) {
+    got = 0;
+    while (got < n) {
+        const ssize_t done = ::read(fd, to + got, std::min(n - got, std::size_t{1} << 30));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return done == 0;
+        }
+        got += static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 // Everything the descriptor still gives, in large reads; a regular file is sized once by its
 // length (one byte more, so that a file grown since is still read to its end).
 bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
@@ -267,21 +299,15 @@ bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
         bytes.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : step);
         std::size_t got = 0;
         for (;;) {
-            if (got == bytes.size()) {
-                bytes.resize(bytes.size() * 2);
-            }
-            const ssize_t n =
-                ::read(fd, bytes.data() + got, std::min(bytes.size() - got, std::size_t{1} << 30));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
+            std::size_t more = 0;
+            if (!read_fully(fd, bytes.data() + got, bytes.size() - got, more)) {
                 return false;
             }
-            if (n == 0) {
+            got += more;
+            if (got < bytes.size()) {
                 break;
             }
-            got += static_cast<std::size_t>(n);
+            bytes.resize(bytes.size() * 2);
         }
         bytes.resize(got);
         return true;
@@ -289,6 +315,8 @@ bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
         return false;
     }
 }
+
+}  // namespace
 
 // A file being written: the bytes go straight out, no copy of them is kept.
 class FileOut {
@@ -314,16 +342,19 @@ public:
             n -= ok_ ? static_cast<std::size_t>(done) : 0;
         }
     }
-    // Each piece of n bytes made by change(from, to, n, offset) into a scratch block.
+    // The n bytes as change(from, to, size, offset) makes them, through a scratch block.
     template <class Change>
-    void write_changed(const std::vector<std::uint8_t>& samples, Change change) {
-        std::vector<std::uint8_t> block(std::min(samples.size(), std::size_t{1} << 20));
-        for (std::size_t at = 0; ok_ && at < samples.size(); at += block.size()) {
-            const std::size_t n = std::min(block.size(), samples.size() - at);
-            change(samples.data() + at, block.data(), n, at);
-            write(block.data(), n);
+    void write_changed(const std::uint8_t* samples, std::size_t n, Change change) {
+        if (block_.size() < std::min(n, std::size_t{1} << 20)) {
+            block_.resize(std::min(n, std::size_t{1} << 20));
+        }
+        for (std::size_t at = 0; ok_ && at < n; at += block_.size()) {
+            const std::size_t size = std::min(block_.size(), n - at);
+            change(samples + at, block_.data(), size, at);
+            write(block_.data(), size);
         }
     }
+    bool good() const { return ok_; }
     bool close() {
         const int fd = fd_;
         fd_ = -1;
@@ -333,10 +364,13 @@ public:
 private:
     int fd_;
     bool ok_ = fd_ >= 0;
+    std::vector<std::uint8_t> block_;
 };
 
+namespace {
+
 // A gray image's bits inverted for PBM (1 is black there, white in gray); padding stays 0.
-void invert_bilevel(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::size_t offset,
+void invert_bilevel(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint64_t offset,
                     std::uint64_t row, std::uint8_t keep) {
     for (std::size_t i = 0; i < n; ++i) {
         to[i] = static_cast<std::uint8_t>(~from[i]);
@@ -367,49 +401,158 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 bool read_pnm(const std::string& path, Image& image) {
     std::vector<std::uint8_t> bytes;
-    return read_file(path, bytes) && parse_pnm(path, bytes, image);
+    Head head;
+    return read_file(path, bytes) && parse_head(&path, bytes, image, head) &&
+           take_samples(path, bytes, head.at, head.maxval, image);
+}
+
+PnmStream::~PnmStream() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool PnmStream::open(const std::string& path, Image& image) {
+    constexpr std::size_t first_block = std::size_t{1} << 16;
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        return false;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::vector<std::uint8_t> first(std::min<std::uint64_t>(size, first_block));
+    std::size_t got = 0;
+    if (!read_fully(fd_, first.data(), first.size(), got) || got != first.size()) {
+        return false;
+    }
+    Head head;
+    if (!parse_head(nullptr, first, image, head)) {
+        return false;
+    }
+    const std::uint64_t full = image.bits == 16 ? 65535 : 255;
+    const std::uint64_t plane = image.row_bytes() * image.height;
+    if ((image.bits != 1 && head.maxval != full) || plane / image.height != image.row_bytes() ||
+        size - head.at < plane ||
+        ::lseek(fd_, static_cast<off_t>(head.at), SEEK_SET) != static_cast<off_t>(head.at)) {
+        return false;
+    }
+    left_ = plane;
+    swap_ = image.bits == 16 && host_is_little_endian();
+    return true;
+}
+
+bool PnmStream::next(const std::uint8_t*& data, std::size_t& n) {
+    if (left_ == 0 || failed_) {
+        return false;
+    }
+    block_.resize(std::min<std::uint64_t>(left_, std::size_t{1} << 20));
+    std::size_t got = 0;
+    const bool read = read_fully(fd_, block_.data(), block_.size(), got);
+    if (!read || got != block_.size()) {
+        failed_ = true;
+        return fail(path_, read ? "PNM data shorter than its header says" : "cannot read");
+    }
+    if (swap_) {
+        swap_16bit(block_.data(), block_.data(), block_.size());
+    }
+    left_ -= block_.size();
+    data = block_.data();
+    n = block_.size();
+    return true;
+}
+
+ImageFile::ImageFile(const std::string& path, const Image& layout)
+    : path_(path), layout_(layout), raw_(ends_with(path, ".raw")) {
+    layout_.samples.clear();
+    const bool bilevel = layout.bits == 1 && layout.channels == 1;
+    const bool whole = layout.bits == 8 || layout.bits == 16;
+    const bool pam = whole && layout.channels >= 1 && layout.channels <= 4 &&
+                     (ends_with(path, ".pam") || layout.channels == 2 || layout.channels == 4);
+    const bool pnm = whole && (layout.channels == 1 || layout.channels == 3);
+    if (raw_ || (!bilevel && !pam && !pnm)) {
+        return;
+    }
+    head_ = bilevel
+                ? "P4\n" + std::to_string(layout.width) + " " + std::to_string(layout.height) + "\n"
+                : pnm_head(layout, pam);
+    swap_ = layout.bits == 16 && host_is_little_endian();
+    invert_ = bilevel && layout.tone == Tone::gray;
+}
+
+ImageFile::~ImageFile() {
+    if (out_ != nullptr && !finished_) {
+        discard();
+    }
+}
+
+bool ImageFile::samples_fill(std::uint64_t total) const {
+    const std::uint64_t row = layout_.row_bytes();
+    return layout_.height != 0 && row != 0 && total / row == layout_.height && total % row == 0;
+}
+
+bool ImageFile::put(const std::uint8_t* samples, std::size_t n) {
+    if (out_ == nullptr) {
+        out_ = std::make_unique<FileOut>(path_);
+        out_->write(reinterpret_cast<const std::uint8_t*>(head_.data()), head_.size());
+    }
+    if (swap_) {
+        out_->write_changed(samples, n,
+                            [](const std::uint8_t* from, std::uint8_t* to, std::size_t size,
+                               std::uint64_t) { swap_16bit(from, to, size); });
+    } else if (invert_) {
+        const std::uint64_t row = layout_.row_bytes();
+        const unsigned tail = layout_.width % 8;
+        const auto keep = static_cast<std::uint8_t>(tail == 0 ? 0xFF : 0xFF << (8 - tail));
+        out_->write_changed(samples, n,
+                            [this, row, keep](const std::uint8_t* from, std::uint8_t* to,
+                                              std::size_t size, std::uint64_t offset) {
+                                invert_bilevel(from, to, size, put_ + offset, row, keep);
+                            });
+    } else {
+        out_->write(samples, n);
+    }
+    put_ += n;
+    return out_->good() || fail(path_, "cannot write");
+}
+
+bool ImageFile::finish() {
+    if (out_ == nullptr && !put(nullptr, 0)) {
+        return false;
+    }
+    finished_ = true;
+    if (!out_->close()) {
+        discard();
+        return fail(path_, "cannot write");
+    }
+    return true;
+}
+
+void ImageFile::discard() {
+    if (out_ == nullptr) {
+        return;
+    }
+    finished_ = true;
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::unlink(path_.c_str());
+    }
 }
 
 bool write_image(const std::string& path, const Image& image) {
-    if (ends_with(path, ".raw")) {
-        return write_file(path, image.samples);
+    ImageFile file(path, image);
+    if (!file.raw()) {
+        // A header the samples do not fill would stand for a picture that was never decoded.
+        if (!file.samples_fill(image.samples.size())) {
+            return fail(path, "the samples do not fill the image");
+        }
+        if (!file.writable()) {
+            return fail(path,
+                        "PNM holds 1-bit gray, 8/16-bit gray or RGB only, PAM 8/16 bits of 1 to 4 "
+                        "channels; use OUT.raw");
+        }
     }
-    // A header the samples do not fill would stand for a picture that was never decoded.
-    const std::uint64_t row = image.row_bytes();
-    if (image.height == 0 || row == 0 || image.samples.size() / row != image.height ||
-        image.samples.size() % row != 0) {
-        return fail(path, "the samples do not fill the image");
-    }
-    const bool bilevel = image.bits == 1 && image.channels == 1;
-    const bool whole = image.bits == 8 || image.bits == 16;
-    const bool pam = whole && image.channels >= 1 && image.channels <= 4 &&
-                     (ends_with(path, ".pam") || image.channels == 2 || image.channels == 4);
-    const bool pnm = whole && (image.channels == 1 || image.channels == 3);
-    if (!bilevel && !pam && !pnm) {
-        return fail(path,
-                    "PNM holds 1-bit gray, 8/16-bit gray or RGB only, PAM 8/16 bits of 1 to 4 "
-                    "channels; use OUT.raw");
-    }
-    const std::string head =
-        bilevel ? "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n"
-                : pnm_head(image, pam);
-    FileOut out(path);
-    out.write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
-    if (image.bits == 16 && host_is_little_endian()) {
-        out.write_changed(image.samples,
-                          [](const std::uint8_t* from, std::uint8_t* to, std::size_t n,
-                             std::size_t) { swap_16bit(from, to, n); });
-    } else if (bilevel && image.tone == Tone::gray) {
-        const unsigned tail = image.width % 8;
-        const auto keep = static_cast<std::uint8_t>(tail == 0 ? 0xFF : 0xFF << (8 - tail));
-        out.write_changed(image.samples, [row, keep](const std::uint8_t* from, std::uint8_t* to,
-                                                     std::size_t n, std::size_t offset) {
-            invert_bilevel(from, to, n, offset, row, keep);
-        });
-    } else {
-        out.write(image.samples.data(), image.samples.size());
-    }
-    return out.close() || fail(path, "cannot write");
+    return file.put(image.samples.data(), image.samples.size()) && file.finish();
 }
 
 }  // namespace kel_image
