@@ -1,7 +1,7 @@
 // The 16-bit double loops of the 3 x 3 engine: the engine's own sums, ((m0 s0 + m1 s1) + m2 s2)
 // + offset, in the same order and without contraction, so every lane rounds as the per-pixel
 // loop does. The limit is taken in double too: below 0 gives 0, up to 65535 the sum plus one
-// half truncated, above it (and NaN) 65535.
+// half truncated, above it (and NaN) 65535; -0 and +0 both give 0.
 #include "kel/src/core/colormatrix/source/kel_colormatrix3x3rows.h"
 
 #if defined(__x86_64__)
@@ -13,11 +13,10 @@ namespace kel::colormatrix_rows {
 
 namespace {
 
+// min gives its second operand for a NaN, so NaN and everything above 65535 become 65535.
 __m128d limit16(__m128d v) {
-    const __m128d top = _mm_set1_pd(65535.0);
-    const __m128d within = _mm_cmple_pd(v, top);
-    const __m128d clipped = _mm_or_pd(_mm_and_pd(within, v), _mm_andnot_pd(within, top));
-    return _mm_add_pd(_mm_andnot_pd(_mm_cmplt_pd(v, _mm_setzero_pd()), clipped), _mm_set1_pd(0.5));
+    const __m128d kept = _mm_max_pd(_mm_min_pd(v, _mm_set1_pd(65535.0)), _mm_setzero_pd());
+    return _mm_add_pd(kept, _mm_set1_pd(0.5));
 }
 
 }  // namespace
@@ -57,18 +56,18 @@ std::uint64_t row16_sse2(const double matrix[9], const double offset[3], const u
 
 namespace {
 
+// min gives its second operand for a NaN, so NaN and everything above 65535 become 65535.
 __attribute__((target("avx2"))) __m128i limit16(__m256d v) {
-    const __m256d top = _mm256_set1_pd(65535.0);
-    const __m256d clipped = _mm256_blendv_pd(top, v, _mm256_cmp_pd(v, top, _CMP_LE_OQ));
     const __m256d kept =
-        _mm256_andnot_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_LT_OQ), clipped);
+        _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(65535.0)), _mm256_setzero_pd());
     return _mm256_cvttpd_epi32(_mm256_add_pd(kept, _mm256_set1_pd(0.5)));
 }
 
 }  // namespace
 
-// Four pixels a step: 24 bytes in through two overlapping loads, the samples of each channel
-// gathered into 32-bit lanes; out through one 16- and one 8-byte store.
+// Four pixels a step: 24 bytes in as samples 0..7 in the low lane and 4..11 in the high one,
+// each channel's samples shuffled into 64-bit lanes under the exponent of 2^52 (the double
+// 2^52 + s, exactly s after subtracting 2^52); out through one 16- and one 8-byte store.
 __attribute__((target("avx2"))) std::uint64_t row16_avx2(const double matrix[9],
                                                          const double offset[3],
                                                          const unsigned char* src,
@@ -80,15 +79,15 @@ __attribute__((target("avx2"))) std::uint64_t row16_avx2(const double matrix[9],
     for (int i = 0; i < 3; ++i) {
         c[i] = _mm256_set1_pd(offset[i]);
     }
-    // Samples 0..7 from the first load, 4..11 from the second.
-    const __m128i first[3] = {
-        _mm_setr_epi8(0, 1, -1, -1, 6, 7, -1, -1, 12, 13, -1, -1, -1, -1, -1, -1),
-        _mm_setr_epi8(2, 3, -1, -1, 8, 9, -1, -1, 14, 15, -1, -1, -1, -1, -1, -1),
-        _mm_setr_epi8(4, 5, -1, -1, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)};
-    const __m128i second[3] = {
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, -1, -1),
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 13, -1, -1),
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 8, 9, -1, -1, 14, 15, -1, -1)};
+    const __m256i pick[3] = {
+        _mm256_setr_epi8(0, 1, -1, -1, -1, -1, -1, -1, 6, 7, -1, -1, -1, -1, -1, -1, 4, 5, -1, -1,
+                         -1, -1, -1, -1, 10, 11, -1, -1, -1, -1, -1, -1),
+        _mm256_setr_epi8(2, 3, -1, -1, -1, -1, -1, -1, 8, 9, -1, -1, -1, -1, -1, -1, 6, 7, -1, -1,
+                         -1, -1, -1, -1, 12, 13, -1, -1, -1, -1, -1, -1),
+        _mm256_setr_epi8(4, 5, -1, -1, -1, -1, -1, -1, 10, 11, -1, -1, -1, -1, -1, -1, 8, 9, -1, -1,
+                         -1, -1, -1, -1, 14, 15, -1, -1, -1, -1, -1, -1)};
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d two52 = _mm256_castsi256_pd(exponent);
     // (R0..3, G0..3) and (B0..3, B0..3) woven into R0 G0 B0 ... G2 and B2 R3 G3 B3.
     const __m128i low_rg = _mm_setr_epi8(0, 1, 8, 9, -1, -1, 2, 3, 10, 11, -1, -1, 4, 5, 12, 13);
     const __m128i low_b = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, -1, -1, -1, -1, 2, 3, -1, -1, -1, -1);
@@ -99,12 +98,14 @@ __attribute__((target("avx2"))) std::uint64_t row16_avx2(const double matrix[9],
     std::uint64_t x = 0;
     for (; x + 4 <= width; x += 4) {
         const unsigned char* s = src + 6 * x;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+        const __m256i samples = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
         __m256d in[3];
         for (int j = 0; j < 3; ++j) {
-            in[j] = _mm256_cvtepi32_pd(
-                _mm_or_si128(_mm_shuffle_epi8(a, first[j]), _mm_shuffle_epi8(b, second[j])));
+            in[j] = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(
+                                      _mm256_shuffle_epi8(samples, pick[j]), exponent)),
+                                  two52);
         }
         __m128i out[3];
         for (int i = 0; i < 3; ++i) {
