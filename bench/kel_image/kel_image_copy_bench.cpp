@@ -35,14 +35,17 @@ struct PageFile {
         page = folder / "page.ppm";
         const std::size_t width = bench::small_run() ? 496 : 4960;
         const std::size_t height = bench::small_run() ? 701 : 7016;
-        std::vector<char> samples(width * height * 3);
+        // Row by row: a child inherits the peak memory of this process as its own floor.
+        std::vector<char> row(width * 3);
         std::mt19937 rng(116);
-        for (std::size_t i = 0; i < samples.size(); i += 64) {
-            samples[i] = static_cast<char>(rng());
-        }
         std::ofstream out(page, std::ios::binary);
         out << "P6\n" << width << " " << height << "\n255\n";
-        out.write(samples.data(), static_cast<std::streamsize>(samples.size()));
+        for (std::size_t y = 0; y < height; ++y) {
+            for (char& sample : row) {
+                sample = static_cast<char>(rng());
+            }
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
     }
     ~PageFile() {
         std::error_code ignored;
@@ -117,18 +120,20 @@ BENCHMARK(BM_Cp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // A run's time by benchmark, the median where there are repetitions.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
-            if (!r.error_occurred) {
-                seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred &&
+                (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")) {
+                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double ours = seconds_["BM_KelImageCopy/manual_time"];
-        const double cp = seconds_["BM_Cp/manual_time"];
+        const double ours = seconds_["BM_KelImageCopy"];
+        const double cp = seconds_["BM_Cp"];
         std::printf("kel-image copy / cp: %.2f (goal at most 3)\n", cp > 0 ? ours / cp : 0.0);
     }
 
