@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <iterator>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -41,8 +41,8 @@ struct Settings {
 bool parse(const CommandArgs& args, Settings& s) {
     const auto it = args.options.find("method");
     const std::string method = it == args.options.end() ? "" : it->second;
-    const std::pair<const char*, Method> methods[] = {{"nn", Method::nn},   {"cc", Method::cc},
-                                                      {"li", Method::li},   {"pp", Method::pp},
+    const std::pair<const char*, Method> methods[] = {{"nn", Method::nn}, {"cc", Method::cc},
+                                                      {"li", Method::li}, {"pp", Method::pp},
                                                       {"ire", Method::ire}, {"iar", Method::iar}};
     const auto known = std::find_if(std::begin(methods), std::end(methods),
                                     [&](const auto& m) { return method == m.first; });
