@@ -1,10 +1,13 @@
 #include "tools/kel-image/Chain.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <new>
 
 #include "kel/src/core/memory/public/kel_readbytearray.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "tools/kel-image/KelImageCommand.h"
@@ -13,31 +16,28 @@ namespace kel_image {
 
 namespace {
 
-// Appends without throwing: the library calls the collector as a C callback.
-bool append(std::vector<std::uint8_t>& to, const std::uint8_t* first, const std::uint8_t* last) {
-    try {
-        to.insert(to.end(), first, last);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-// Receives the sink's full chunks and hands it the same scratch chunk again.
+// Hands the sink the free room of the output itself, so that the bytes are copied once: the
+// room left when it fills up is grown (a full chunk is never touched again by the sink).
 struct Collector {
     std::vector<std::uint8_t>* out = nullptr;
-    std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(1 << 16);
+    std::size_t handed = 0;
     bool out_of_memory = false;
 
     static bool call(void* p) {
         auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
         auto* self = static_cast<Collector*>(info->user_data);
-        if (info->data != nullptr && !append(*self->out, info->data, info->data + info->size)) {
-            self->out_of_memory = true;
-            return false;
+        std::vector<std::uint8_t>& out = *self->out;
+        if (self->handed == out.size()) {
+            try {
+                out.resize(std::max(out.size() * 2, out.size() + (std::size_t{1} << 16)));
+            } catch (const std::bad_alloc&) {
+                self->out_of_memory = true;
+                return false;
+            }
         }
-        info->data = self->chunk.data();
-        info->size = self->chunk.size();
+        info->data = out.data() + self->handed;
+        info->size = out.size() - self->handed;
+        self->handed = out.size();
         return true;
     }
 };
@@ -154,6 +154,29 @@ kel::KEL_Engine* Chain::source(const Image& image) {
     return source(header, image.samples);
 }
 
+namespace {
+
+bool next_block(void* p) {
+    auto* info = static_cast<kel::KEL_ReadMemoryCallbackInfo*>(p);
+    const std::uint8_t* data = nullptr;
+    std::size_t n = 0;
+    if (!static_cast<PnmStream*>(info->user_data)->next(data, n)) {
+        return false;
+    }
+    info->data = data;
+    info->size = n;
+    return true;
+}
+
+}  // namespace
+
+kel::KEL_Engine* Chain::source(PnmStream& stream, const Image& image) {
+    stream_ = &stream;
+    kel::KEL_Header header(job_);
+    describe(image, header);
+    return kel::KEL_ReadMemory(job_).engine(header, nullptr, 0, nullptr, &next_block, &stream);
+}
+
 kel::KEL_Engine* Chain::source(const kel::KEL_Header& header,
                                const std::vector<std::uint8_t>& bytes) {
     kel::KEL_ReadByteArray read(job_);
@@ -174,10 +197,8 @@ bool Chain::collect(kel::KEL_Engine* last, std::vector<std::uint8_t>& bytes) {
     }
     while (sink->execute()) {
     }
-    // The chunk being filled when the chain ended stays with us.
-    const std::size_t tail = written - bytes.size();
-    if (collector.out_of_memory ||
-        !append(bytes, collector.chunk.data(), collector.chunk.data() + tail)) {
+    bytes.resize(std::min<std::size_t>(written, bytes.size()));
+    if (collector.out_of_memory) {
         job_.status(kel::KEL_ERROR_NOT_ENOUGH_MEMORY, "kel-image: collecting the image", __FILE__,
                     __LINE__);
         return false;
@@ -190,7 +211,89 @@ bool Chain::collect(kel::KEL_Engine* last, Image& image) {
         return false;
     }
     describe(*last->header(), image);
+    // Room for the whole raw image up front, within reason: a header may promise more than the
+    // chain will give.
+    constexpr std::uint64_t most_up_front = std::uint64_t{1} << 30;
+    const std::uint64_t row = image.row_bytes();
+    image.samples.clear();
+    if (last->header()->encode_type() == kel::KEL_EncodeType::raw() && row != 0 &&
+        image.height <= most_up_front / row) {
+        try {
+            image.samples.resize(row * image.height);
+        } catch (const std::bad_alloc&) {
+            image.samples.clear();
+        }
+    }
     return collect(last, image.samples);
+}
+
+namespace {
+
+// Hands the sink one chunk again and again, each full one written to the file.
+struct Streamer {
+    ImageFile* file = nullptr;
+    std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(std::size_t{1} << 20);
+    std::uint64_t put = 0;
+    bool write_failed = false;
+
+    static bool call(void* p) {
+        auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
+        auto* self = static_cast<Streamer*>(info->user_data);
+        if (!self->file->put(self->chunk.data(), self->chunk.size())) {
+            self->write_failed = true;
+            return false;
+        }
+        self->put += self->chunk.size();
+        info->data = self->chunk.data();
+        info->size = self->chunk.size();
+        return true;
+    }
+};
+
+}  // namespace
+
+int Chain::stream_image(kel::KEL_Engine* last, const std::string& path) {
+    if (last == nullptr || last->header() == nullptr) {
+        return fail();
+    }
+    Image layout;
+    describe(*last->header(), layout);
+    ImageFile file(path, layout);
+    if (last->header()->encode_type() != kel::KEL_EncodeType::raw() ||
+        (!file.raw() && !file.writable())) {
+        // Held and written as before, for write_image's own refusal after the chain ran.
+        Image out;
+        if (!collect(last, out)) {
+            return fail();
+        }
+        return write_image(path, out) ? finish() : 1;
+    }
+    Streamer streamer;
+    streamer.file = &file;
+    unsigned long written = 0;
+    kel::KEL_WriteMemory write(job_);
+    kel::KEL_Engine* sink = write.engine(last, streamer.chunk.data(), streamer.chunk.size(),
+                                         &written, &Streamer::call, &streamer);
+    if (sink == nullptr) {
+        return fail();
+    }
+    while (sink->execute()) {
+    }
+    if (streamer.write_failed) {
+        return 1;
+    }
+    if ((job_.status().ext_code() & kel::KEL_ERROR) != 0) {
+        return fail();
+    }
+    if (!file.put(streamer.chunk.data(), written - streamer.put)) {
+        return 1;
+    }
+    if (!file.raw() && !file.samples_fill(written)) {
+        std::cerr << program_invocation_short_name << ": " << path
+                  << ": the samples do not fill the image\n";
+        return 1;
+    }
+    return file.finish() ? finish() : 1;
 }
 
 namespace {
@@ -203,7 +306,9 @@ void print_status(const kel::KEL_Status& status) {
 }  // namespace
 
 int Chain::fail() {
-    print_status(job_.status());
+    if (stream_ == nullptr || !stream_->failed()) {
+        print_status(job_.status());
+    }
     return 1;
 }
 

@@ -29,6 +29,9 @@ public:
 
     // The raw rows of the image.
     kel::KEL_Engine* source(const Image& image);
+    // The raw rows of image's layout as stream reads them; a failure of the stream (it said
+    // why) makes fail() say nothing more.
+    kel::KEL_Engine* source(PnmStream& stream, const Image& image);
     // Coded bytes described by header.
     kel::KEL_Engine* source(const kel::KEL_Header& header, const std::vector<std::uint8_t>& bytes);
 
@@ -36,6 +39,9 @@ public:
     bool collect(kel::KEL_Engine* last, std::vector<std::uint8_t>& bytes);
     // Runs the chain and takes its raw rows as an image with the last engine's header.
     bool collect(kel::KEL_Engine* last, Image& image);
+    // collect() and write_image() in one, the rows written to path as they come rather than
+    // held; the exit code as finish() or fail() give it (1 after write_image's messages).
+    int stream_image(kel::KEL_Engine* last, const std::string& path);
 
     // Prints the first recorded status (code, text, file, line) and gives the exit code 1.
     int fail();
@@ -44,6 +50,7 @@ public:
 
 private:
     Job job_;
+    const PnmStream* stream_ = nullptr;
 };
 
 inline int finish(Chain& chain) { return chain.finish(); }

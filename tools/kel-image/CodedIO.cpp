@@ -7,14 +7,17 @@ namespace kel_image {
 namespace {
 
 // IN.pnm -> operation -> whatever write() makes of the chain's end.
+// A file on disk is read as the chain goes; any other (a pipe, an odd maxval) first whole.
 template <class Write>
 int from_pnm(const CommandArgs& args, AppendOperation append, Write write) {
     Image in;
-    if (!read_pnm(args.in, in)) {
+    PnmStream stream;
+    const bool streamed = stream.open(args.in, in);
+    if (!streamed && !read_pnm(args.in, in)) {
         return 1;
     }
     Chain chain;
-    kel::KEL_Engine* last = chain.source(in);
+    kel::KEL_Engine* last = streamed ? chain.source(stream, in) : chain.source(in);
     if (last != nullptr) {
         last = append(chain.job(), last);
     }
@@ -25,11 +28,7 @@ int from_pnm(const CommandArgs& args, AppendOperation append, Write write) {
 
 int transform_image(const CommandArgs& args, AppendOperation append) {
     return from_pnm(args, append, [&args](Chain& chain, kel::KEL_Engine* last) {
-        Image out;
-        if (!chain.collect(last, out)) {
-            return chain.fail();
-        }
-        return write_image(args.out, out) ? finish(chain) : 1;
+        return chain.stream_image(last, args.out);
     });
 }
 

@@ -1,10 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <memory>
+#include <new>
 
 #include "tools/kel-image/Image.h"
 
@@ -51,14 +55,25 @@ bool host_is_little_endian() {
     return first == 1;
 }
 
+// n bytes of 16-bit samples from one byte order to the other; an odd last byte is copied.
+void swap_16bit(const std::uint8_t* from, std::uint8_t* to, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const std::uint8_t first = from[i];
+        to[i] = from[i + 1];
+        to[i + 1] = first;
+    }
+    if (i < n) {
+        to[i] = from[i];
+    }
+}
+
 // 16-bit samples between the file's big-endian order and host order (the same swap).
 void swap_16bit(std::vector<std::uint8_t>& samples) {
     if (!host_is_little_endian()) {
         return;
     }
-    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
-        std::swap(samples[i], samples[i + 1]);
-    }
+    swap_16bit(samples.data(), samples.data(), samples.size());
 }
 
 // Samples of another maxval than 255 or 65535 stretched to the full range of their bits, so that
@@ -98,15 +113,16 @@ bool scale_to_full_range(const std::string& path, std::uint64_t maxval, Image& i
 }
 
 // The samples after a header ending at `at`, 16-bit ones turned to host order, scaled from
-// maxval to the full range of their bits.
-bool take_samples(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t at,
+// maxval to the full range of their bits. The file's bytes become the samples in place.
+bool take_samples(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t at,
                   std::uint64_t maxval, Image& image) {
     const std::uint64_t plane = image.row_bytes() * image.height;
     if (plane / image.height != image.row_bytes() || bytes.size() - at < plane) {
         return fail(path, "PNM data shorter than its header says");
     }
-    image.samples.assign(bytes.begin() + static_cast<long>(at),
-                         bytes.begin() + static_cast<long>(at + plane));
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(at));
+    bytes.resize(plane);
+    image.samples = std::move(bytes);
     if (image.bits == 16) {
         swap_16bit(image.samples);
     }
@@ -154,7 +170,19 @@ bool pam_number(const std::string& text, std::uint64_t limit, std::uint64_t& val
 constexpr Tone pam_tones[] = {Tone::gray, Tone::unknown, Tone::rgb, Tone::cmyk};
 constexpr const char* pam_tuple_types[] = {"GRAYSCALE", "", "RGB", "CMYK"};
 
-bool parse_pam(const std::string& path, const std::vector<std::uint8_t>& bytes, Image& image) {
+// Where a header ends and the samples' maxval.
+struct Head {
+    std::size_t at = 0;
+    std::uint64_t maxval = 0;
+};
+
+// A refusal of the header, said only when there is a path to say it of.
+bool refuse(const std::string* path, const char* why) {
+    return path != nullptr ? fail(*path, why) : false;
+}
+
+bool parse_pam(const std::string* path, const std::vector<std::uint8_t>& bytes, Image& image,
+               Head& head) {
     std::size_t at = 3;
     std::uint64_t width = 0, height = 0, depth = 0, maxval = 0;
     std::string tuple_type;
@@ -178,46 +206,49 @@ bool parse_pam(const std::string& path, const std::vector<std::uint8_t>& bytes, 
             ok = false;
         }
         if (!ok) {
-            return fail(path, "malformed or unsupported PAM header line");
+            return refuse(path, "malformed or unsupported PAM header line");
         }
     }
     if (!ended || width == 0 || height == 0 || depth == 0 || maxval == 0) {
-        return fail(path, "PAM header without WIDTH, HEIGHT, DEPTH (1 to 4), MAXVAL or ENDHDR");
+        return refuse(path, "PAM header without WIDTH, HEIGHT, DEPTH (1 to 4), MAXVAL or ENDHDR");
     }
     if (!tuple_type.empty() && tuple_type != pam_tuple_types[depth - 1]) {
-        return fail(path, "PAM TUPLTYPE must be GRAYSCALE, RGB or CMYK for its depth");
+        return refuse(path, "PAM TUPLTYPE must be GRAYSCALE, RGB or CMYK for its depth");
     }
     image.width = width;
     image.height = height;
     image.channels = static_cast<unsigned>(depth);
     image.bits = maxval > 255 ? 16 : 8;
     image.tone = pam_tones[depth - 1];
-    return take_samples(path, bytes, at, maxval, image);
+    head = Head{at, maxval};
+    return true;
 }
 
-bool parse_pnm(const std::string& path, const std::vector<std::uint8_t>& bytes, Image& image) {
+bool parse_head(const std::string* path, const std::vector<std::uint8_t>& bytes, Image& image,
+                Head& head) {
     if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] == '7' && bytes[2] == '\n') {
-        return parse_pam(path, bytes, image);
+        return parse_pam(path, bytes, image, head);
     }
     if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] < '4' || bytes[1] > '6')) {
-        return fail(path, "not a binary PNM (P4, P5, P6 or P7)");
+        return refuse(path, "not a binary PNM (P4, P5, P6 or P7)");
     }
     const char kind = static_cast<char>(bytes[1]);
     std::size_t at = 2;
     std::uint64_t maxval = 1;
     if (!header_number(bytes, at, image.width) || !header_number(bytes, at, image.height) ||
         (kind != '4' && !header_number(bytes, at, maxval))) {
-        return fail(path, "malformed PNM header");
+        return refuse(path, "malformed PNM header");
     }
     if (image.width == 0 || image.height == 0 || maxval == 0 || maxval > 65535 ||
         at >= bytes.size() || std::isspace(bytes[at]) == 0) {
-        return fail(path, "unsupported PNM header");
+        return refuse(path, "unsupported PNM header");
     }
     ++at;
     image.channels = kind == '6' ? 3 : 1;
     image.bits = kind == '4' ? 1 : maxval > 255 ? 16 : 8;
     image.tone = kind == '4' ? Tone::gray_reverse : kind == '6' ? Tone::rgb : Tone::gray;
-    return take_samples(path, bytes, at, maxval, image);
+    head = Head{at, maxval};
+    return true;
 }
 
 bool ends_with(const std::string& path, const char* suffix) {
@@ -242,71 +273,286 @@ std::string pnm_head(const Image& image, bool pam) {
     return head + "ENDHDR\n";
 }
 
+// n bytes from the descriptor, fewer only at its end (got says how many); false on an error.
+bool read_fully(int fd, std::uint8_t* to, std::size_t n, std::size_t& got) {
+    got = 0;
+    while (got < n) {
+        const ssize_t done = ::read(fd, to + got, std::min(n - got, std::size_t{1} << 30));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return done == 0;
+        }
+        got += static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Everything the descriptor still gives, in large reads; a regular file is sized once by its
+// length (one byte more, so that a file grown since is still read to its end).
+bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t step = std::size_t{1} << 20;
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    try {
+        bytes.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : step);
+        std::size_t got = 0;
+        for (;;) {
+            std::size_t more = 0;
+            if (!read_fully(fd, bytes.data() + got, bytes.size() - got, more)) {
+                return false;
+            }
+            got += more;
+            if (got < bytes.size()) {
+                break;
+            }
+            bytes.resize(bytes.size() * 2);
+        }
+        bytes.resize(got);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// A file being written: the bytes go straight out, no copy of them is kept.
+class FileOut {
+public:
+    explicit FileOut(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+    FileOut(const FileOut&) = delete;
+    FileOut& operator=(const FileOut&) = delete;
+    ~FileOut() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    void write(const std::uint8_t* data, std::size_t n) {
+        while (ok_ && n > 0) {
+            const ssize_t done = ::write(fd_, data, std::min(n, std::size_t{1} << 30));
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            ok_ = done > 0;
+            data += ok_ ? done : 0;
+            n -= ok_ ? static_cast<std::size_t>(done) : 0;
+        }
+    }
+    // The n bytes as change(from, to, size, offset) makes them, through a scratch block.
+    template <class Change>
+    void write_changed(const std::uint8_t* samples, std::size_t n, Change change) {
+        if (block_.size() < std::min(n, std::size_t{1} << 20)) {
+            block_.resize(std::min(n, std::size_t{1} << 20));
+        }
+        for (std::size_t at = 0; ok_ && at < n; at += block_.size()) {
+            const std::size_t size = std::min(block_.size(), n - at);
+            change(samples + at, block_.data(), size, at);
+            write(block_.data(), size);
+        }
+    }
+    bool good() const { return ok_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 && ok_;
+    }
+
+private:
+    int fd_;
+    bool ok_ = fd_ >= 0;
+    std::vector<std::uint8_t> block_;
+};
+
+namespace {
+
+// A gray image's bits inverted for PBM (1 is black there, white in gray); padding stays 0.
+void invert_bilevel(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint64_t offset,
+                    std::uint64_t row, std::uint8_t keep) {
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = static_cast<std::uint8_t>(~from[i]);
+    }
+    // The last byte of every row that ends within this piece.
+    for (std::uint64_t end = (offset / row + 1) * row; end <= offset + n; end += row) {
+        to[end - 1 - offset] &= keep;
+    }
+}
+
 }  // namespace
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return fail(path, "cannot open");
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() || fail(path, "cannot read");
+    const bool read = read_all(fd, bytes);
+    ::close(fd);
+    return read || fail(path, "cannot read");
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    out.close();
-    return !out.fail() || fail(path, "cannot write");
+    FileOut out(path);
+    out.write(bytes.data(), bytes.size());
+    return out.close() || fail(path, "cannot write");
 }
 
 bool read_pnm(const std::string& path, Image& image) {
     std::vector<std::uint8_t> bytes;
-    return read_file(path, bytes) && parse_pnm(path, bytes, image);
+    Head head;
+    return read_file(path, bytes) && parse_head(&path, bytes, image, head) &&
+           take_samples(path, bytes, head.at, head.maxval, image);
+}
+
+PnmStream::~PnmStream() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool PnmStream::open(const std::string& path, Image& image) {
+    constexpr std::size_t first_block = std::size_t{1} << 16;
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        return false;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::vector<std::uint8_t> first(std::min<std::uint64_t>(size, first_block));
+    std::size_t got = 0;
+    if (!read_fully(fd_, first.data(), first.size(), got) || got != first.size()) {
+        return false;
+    }
+    Head head;
+    if (!parse_head(nullptr, first, image, head)) {
+        return false;
+    }
+    const std::uint64_t full = image.bits == 16 ? 65535 : 255;
+    const std::uint64_t plane = image.row_bytes() * image.height;
+    if ((image.bits != 1 && head.maxval != full) || plane / image.height != image.row_bytes() ||
+        size - head.at < plane ||
+        ::lseek(fd_, static_cast<off_t>(head.at), SEEK_SET) != static_cast<off_t>(head.at)) {
+        return false;
+    }
+    left_ = plane;
+    swap_ = image.bits == 16 && host_is_little_endian();
+    return true;
+}
+
+bool PnmStream::next(const std::uint8_t*& data, std::size_t& n) {
+    if (left_ == 0 || failed_) {
+        return false;
+    }
+    block_.resize(std::min<std::uint64_t>(left_, std::size_t{1} << 20));
+    std::size_t got = 0;
+    const bool read = read_fully(fd_, block_.data(), block_.size(), got);
+    if (!read || got != block_.size()) {
+        failed_ = true;
+        return fail(path_, read ? "PNM data shorter than its header says" : "cannot read");
+    }
+    if (swap_) {
+        swap_16bit(block_.data(), block_.data(), block_.size());
+    }
+    left_ -= block_.size();
+    data = block_.data();
+    n = block_.size();
+    return true;
+}
+
+ImageFile::ImageFile(const std::string& path, const Image& layout)
+    : path_(path), layout_(layout), raw_(ends_with(path, ".raw")) {
+    layout_.samples.clear();
+    const bool bilevel = layout.bits == 1 && layout.channels == 1;
+    const bool whole = layout.bits == 8 || layout.bits == 16;
+    const bool pam = whole && layout.channels >= 1 && layout.channels <= 4 &&
+                     (ends_with(path, ".pam") || layout.channels == 2 || layout.channels == 4);
+    const bool pnm = whole && (layout.channels == 1 || layout.channels == 3);
+    if (raw_ || (!bilevel && !pam && !pnm)) {
+        return;
+    }
+    head_ = bilevel
+                ? "P4\n" + std::to_string(layout.width) + " " + std::to_string(layout.height) + "\n"
+                : pnm_head(layout, pam);
+    swap_ = layout.bits == 16 && host_is_little_endian();
+    invert_ = bilevel && layout.tone == Tone::gray;
+}
+
+ImageFile::~ImageFile() {
+    if (out_ != nullptr && !finished_) {
+        discard();
+    }
+}
+
+bool ImageFile::samples_fill(std::uint64_t total) const {
+    const std::uint64_t row = layout_.row_bytes();
+    return layout_.height != 0 && row != 0 && total / row == layout_.height && total % row == 0;
+}
+
+bool ImageFile::put(const std::uint8_t* samples, std::size_t n) {
+    if (out_ == nullptr) {
+        out_ = std::make_unique<FileOut>(path_);
+        out_->write(reinterpret_cast<const std::uint8_t*>(head_.data()), head_.size());
+    }
+    if (swap_) {
+        out_->write_changed(samples, n,
+                            [](const std::uint8_t* from, std::uint8_t* to, std::size_t size,
+                               std::uint64_t) { swap_16bit(from, to, size); });
+    } else if (invert_) {
+        const std::uint64_t row = layout_.row_bytes();
+        const unsigned tail = layout_.width % 8;
+        const auto keep = static_cast<std::uint8_t>(tail == 0 ? 0xFF : 0xFF << (8 - tail));
+        out_->write_changed(samples, n,
+                            [this, row, keep](const std::uint8_t* from, std::uint8_t* to,
+                                              std::size_t size, std::uint64_t offset) {
+                                invert_bilevel(from, to, size, put_ + offset, row, keep);
+                            });
+    } else {
+        out_->write(samples, n);
+    }
+    put_ += n;
+    return out_->good() || fail(path_, "cannot write");
+}
+
+bool ImageFile::finish() {
+    if (out_ == nullptr && !put(nullptr, 0)) {
+        return false;
+    }
+    finished_ = true;
+    if (!out_->close()) {
+        discard();
+        return fail(path_, "cannot write");
+    }
+    return true;
+}
+
+void ImageFile::discard() {
+    if (out_ == nullptr) {
+        return;
+    }
+    finished_ = true;
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::unlink(path_.c_str());
+    }
 }
 
 bool write_image(const std::string& path, const Image& image) {
-    if (ends_with(path, ".raw")) {
-        return write_file(path, image.samples);
-    }
-    // A header the samples do not fill would stand for a picture that was never decoded.
-    const std::uint64_t row = image.row_bytes();
-    if (image.height == 0 || row == 0 || image.samples.size() / row != image.height ||
-        image.samples.size() % row != 0) {
-        return fail(path, "the samples do not fill the image");
-    }
-    const bool bilevel = image.bits == 1 && image.channels == 1;
-    const bool whole = image.bits == 8 || image.bits == 16;
-    const bool pam = whole && image.channels >= 1 && image.channels <= 4 &&
-                     (ends_with(path, ".pam") || image.channels == 2 || image.channels == 4);
-    const bool pnm = whole && (image.channels == 1 || image.channels == 3);
-    if (!bilevel && !pam && !pnm) {
-        return fail(path,
-                    "PNM holds 1-bit gray, 8/16-bit gray or RGB only, PAM 8/16 bits of 1 to 4 "
-                    "channels; use OUT.raw");
-    }
-    const std::string head =
-        bilevel ? "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n"
-                : pnm_head(image, pam);
-    std::vector<std::uint8_t> bytes(head.begin(), head.end());
-    std::vector<std::uint8_t> samples = image.samples;
-    if (image.bits == 16) {
-        swap_16bit(samples);
-    }
-    if (bilevel && image.tone == Tone::gray) {
-        // PBM's 1 is black; a gray image's 1 is white.
-        const std::uint64_t row = image.row_bytes();
-        const unsigned tail = image.width % 8;
-        const auto keep = static_cast<std::uint8_t>(tail == 0 ? 0xFF : 0xFF << (8 - tail));
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<std::uint8_t>(~samples[i]);
-            if ((i + 1) % row == 0) {
-                samples[i] &= keep;  // padding stays 0
-            }
+    ImageFile file(path, image);
+    if (!file.raw()) {
+        // A header the samples do not fill would stand for a picture that was never decoded.
+        if (!file.samples_fill(image.samples.size())) {
+            return fail(path, "the samples do not fill the image");
+        }
+        if (!file.writable()) {
+            return fail(path,
+                        "PNM holds 1-bit gray, 8/16-bit gray or RGB only, PAM 8/16 bits of 1 to 4 "
+                        "channels; use OUT.raw");
         }
     }
-    bytes.insert(bytes.end(), samples.begin(), samples.end());
-    return write_file(path, bytes);
+    return file.put(image.samples.data(), image.samples.size()) && file.finish();
 }
 
 }  // namespace kel_image

@@ -6,6 +6,7 @@ import random
 import subprocess
 import struct
 import sys
+import threading
 import zlib
 
 from driver_batch import run_batch
@@ -100,6 +101,59 @@ def subsample_forms(out_dir):
     return commands, check
 
 
+def large_pages(out_dir):
+    """Pages of several of the driver's 1 MiB read and write blocks come out byte-exact: 8-bit
+    RGB, 16-bit gray of odd width (samples swapped block by block), a header whose comment is
+    longer than the first block read, a page from a FIFO (read whole), and 1-bit gray written
+    as PBM (inverted block by block, row ends falling inside blocks, padding bits set in the
+    input and cleared in the output)."""
+    rng = random.Random(116)
+    width_1bit, rows_1bit = 9001, 1000
+    row = (width_1bit + 7) // 8
+    bilevel = bytearray(rng.randbytes(row * rows_1bit))
+    pages = {
+        "rgb8": pnm(6, 700, 600, 255, rng.randbytes(700 * 600 * 3)),
+        "gray16": pnm(5, 1031, 700, 65535, rng.randbytes(1031 * 700 * 2)),
+        "comment": b"P5\n#" + b"c" * 70000 + b"\n300 200\n255\n" + rng.randbytes(60000),
+        "fifo": pnm(6, 640, 600, 255, rng.randbytes(640 * 600 * 3)),
+    }
+    cleared = bytearray(bilevel)
+    for end in range(row - 1, len(cleared), row):
+        cleared[end] &= 0xFF << (8 - width_1bit % 8) & 0xFF
+    commands, checked = [], []
+    for name, data in pages.items():
+        src = os.path.join(out_dir, "large_%s.pnm" % name)
+        dst = os.path.join(out_dir, "large_%s.out.pnm" % name)
+        if os.path.exists(src):
+            os.remove(src)
+        if name == "fifo":
+            os.mkfifo(src)
+            threading.Thread(target=lambda p=src, d=data: open(p, "wb").write(d),
+                             daemon=True).start()
+        else:
+            with open(src, "wb") as f:
+                f.write(data)
+        commands.append(["copy", src, dst])
+        checked.append((name, data, dst))
+    src = os.path.join(out_dir, "large_bilevel.pbm")
+    dst = os.path.join(out_dir, "large_bilevel.out.pbm")
+    with open(src, "wb") as f:
+        f.write(pnm(4, width_1bit, rows_1bit, 1, bytes(bilevel)))
+    commands.append(["colorspace", src, dst, "--to", "gray"])
+    checked.append(("bilevel", pnm(4, width_1bit, rows_1bit, 1, bytes(cleared)), dst))
+
+    def check(results):
+        failures = []
+        for (name, want, dst), (status, message) in zip(checked, results):
+            if status != 0:
+                failures.append("large %s: exit %s %s" % (name, status, message))
+            elif open(dst, "rb").read() != (want if name != "comment" else
+                                             b"P5\n300 200\n255\n" + want[-60000:]):
+                failures.append("large %s: not byte-exact" % name)
+        return failures
+    return commands, check
+
+
 def run(tool, *args):
     return subprocess.run([tool, *args], capture_output=True, text=True)
 
@@ -108,7 +162,7 @@ def main():
     tool, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
     groups = [round_trips(out_dir), flate_cases(out_dir), raw_is_host_order(out_dir),
-              subsample_forms(out_dir)]
+              subsample_forms(out_dir), large_pages(out_dir)]
     # Every command in one kel-image process: its sanitized start-up outweighs these pages.
     results = run_batch(tool, [command for commands, _ in groups for command in commands])
     failures = []

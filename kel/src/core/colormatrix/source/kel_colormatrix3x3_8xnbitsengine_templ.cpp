@@ -1,7 +1,9 @@
 #include "kel/src/core/colormatrix/public/kel_colormatrix3x3_8xnbitsengine_templ.h"
 
 #include <cstring>
+#include <type_traits>
 
+#include "kel/src/core/colormatrix/source/kel_colormatrix3x3rows.h"
 #include "kel/src/core/colormatrix/source/kel_colormatrixmath.h"
 
 namespace kel {
@@ -41,9 +43,24 @@ bool KEL_ColorMatrix3x3_8xNbitsEngine<R, T>::process(const unsigned char* src_ro
     }
     const T max = this->max_value_;
     const std::uint64_t width = this->width_;
+    // The vector loops of the hot cases give the same samples; the pixels they leave (and
+    // the other cases) go through the loop below.
+    std::uint64_t x = 0;
+    if constexpr (std::is_same_v<R, KEL_FixedReal> && std::is_same_v<T, unsigned char>) {
+        colormatrix_rows::Split8 split;
+        static const colormatrix_rows::Row8 row = colormatrix_rows::best_row8();
+        if (row != nullptr && colormatrix_rows::split8(m, c, split)) {
+            x = row(split, src_row, dst_row, width);
+        }
+    } else if constexpr (std::is_same_v<R, double> && std::is_same_v<T, unsigned short>) {
+        static const colormatrix_rows::Row16 row = colormatrix_rows::best_row16();
+        if (row != nullptr) {
+            x = row(m, c, src_row, dst_row, width);
+        }
+    }
     // Rows are whole bytes but need not be aligned for T: samples go through memcpy, which
     // the compiler turns into plain loads.
-    for (std::uint64_t x = 0; x < width; ++x) {
+    for (; x < width; ++x) {
         T s[3];
         std::memcpy(s, src_row + x * sizeof(s), sizeof(s));
         T d[3];

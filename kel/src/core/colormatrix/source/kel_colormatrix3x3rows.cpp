@@ -1,0 +1,196 @@
+#include "kel/src/core/colormatrix/source/kel_colormatrix3x3rows.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace kel::colormatrix_rows {
+
+// The sum of a pixel is raw = 2^15 * (sum of samples times high + offset high) + low sum,
+// where the low sum (samples times low + offset low) is below 2^25. With
+// g = the high sum + 256 + (low sum >> 15), the engine's rounding and clipping of raw come to
+// g >> 9 clipped to [0, 255]: raw < 0 exactly when g - 256 < 0, and the dropped 15 low bits
+// never reach the rounding bit 2^23.
+bool split8(const long matrix[9], const long offset[3], Split8& split) {
+    constexpr long coefficient_limit = long{1} << 30;
+    constexpr long offset_limit = long{1} << 45;
+    for (int k = 0; k < 9; ++k) {
+        if (matrix[k] < -coefficient_limit || matrix[k] >= coefficient_limit) {
+            return false;
+        }
+        split.high[k] = static_cast<std::int16_t>(matrix[k] >> 15);
+        split.low[k] = static_cast<std::int16_t>(matrix[k] & 0x7FFF);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (offset[i] < -offset_limit || offset[i] >= offset_limit) {
+            return false;
+        }
+        split.offset_high[i] = static_cast<std::int32_t>((offset[i] >> 15) + 256);
+        split.offset_low[i] = static_cast<std::int16_t>(offset[i] & 0x7FFF);
+    }
+    return true;
+}
+
+#if defined(__x86_64__)
+
+// In kel_colormatrix3x3rows16.cpp.
+std::uint64_t row16_sse2(const double matrix[9], const double offset[3], const unsigned char* src,
+                         unsigned char* dst, std::uint64_t width);
+std::uint64_t row16_avx2(const double matrix[9], const double offset[3], const unsigned char* src,
+                         unsigned char* dst, std::uint64_t width);
+
+namespace {
+
+// Two 16-bit values as the pair a multiply-add takes.
+int pair(int first, int second) {
+    return static_cast<int>(static_cast<std::uint16_t>(first) |
+                            (static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16));
+}
+
+// Per output channel i the pairs against (s0, s1) and (s2, 1), and the offset high part.
+struct Pairs8 {
+    int high01[3], high2[3], low01[3], low2[3], offset[3];
+
+    explicit Pairs8(const Split8& k) {
+        for (int i = 0; i < 3; ++i) {
+            high01[i] = pair(k.high[3 * i], k.high[3 * i + 1]);
+            high2[i] = pair(k.high[3 * i + 2], 0);
+            low01[i] = pair(k.low[3 * i], k.low[3 * i + 1]);
+            low2[i] = pair(k.low[3 * i + 2], k.offset_low[i]);
+            offset[i] = k.offset_high[i];
+        }
+    }
+};
+
+// Four pixels as (s0, s1) and (s2, 1) pairs: their three outputs as bytes, channel after
+// channel (the third twice).
+__m128i transform4(const Pairs8& k, __m128i p01, __m128i p2) {
+    __m128i g[3];
+    for (int i = 0; i < 3; ++i) {
+        const __m128i high =
+            _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(p01, _mm_set1_epi32(k.high01[i])),
+                                        _mm_madd_epi16(p2, _mm_set1_epi32(k.high2[i]))),
+                          _mm_set1_epi32(k.offset[i]));
+        const __m128i low = _mm_add_epi32(_mm_madd_epi16(p01, _mm_set1_epi32(k.low01[i])),
+                                          _mm_madd_epi16(p2, _mm_set1_epi32(k.low2[i])));
+        g[i] = _mm_srai_epi32(_mm_add_epi32(high, _mm_srli_epi32(low, 15)), 9);
+    }
+    return _mm_packus_epi16(_mm_packs_epi32(g[0], g[1]), _mm_packs_epi32(g[2], g[2]));
+}
+
+// Blocks of pixels gathered into pairs, four pixels a vector; the outputs scattered back.
+std::uint64_t row8_sse2(const Split8& split, const unsigned char* src, unsigned char* dst,
+                        std::uint64_t width) {
+    constexpr std::uint64_t block = 64;
+    alignas(16) std::int16_t pairs01[2 * block];
+    alignas(16) std::int16_t pairs2[2 * block];
+    alignas(16) unsigned char out[16];
+    for (std::uint64_t i = 0; i < block; ++i) {
+        pairs2[2 * i + 1] = 1;
+    }
+    const Pairs8 k(split);
+    const std::uint64_t done = width & ~std::uint64_t{3};
+    for (std::uint64_t x = 0; x < done; x += block) {
+        const std::uint64_t n = done - x < block ? done - x : block;
+        const unsigned char* s = src + 3 * x;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            pairs01[2 * i] = s[3 * i];
+            pairs01[2 * i + 1] = s[3 * i + 1];
+            pairs2[2 * i] = s[3 * i + 2];
+        }
+        unsigned char* d = dst + 3 * x;
+        for (std::uint64_t i = 0; i < n; i += 4) {
+            const __m128i p01 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs01 + 2 * i));
+            const __m128i p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs2 + 2 * i));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), transform4(k, p01, p2));
+            for (int p = 0; p < 4; ++p) {
+                for (int c = 0; c < 3; ++c) {
+                    d[3 * (i + p) + c] = out[4 * c + p];
+                }
+            }
+        }
+    }
+    return done;
+}
+
+// Eight pixels a step, four in each 128-bit lane, loaded and stored 16 bytes at a time (the
+// last 4 bytes of each store are overwritten by the next): two pixels past the eight must
+// exist.
+__attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
+                                                        const unsigned char* src,
+                                                        unsigned char* dst, std::uint64_t width) {
+    const Pairs8 k(split);
+    const __m256i pick01 =
+        _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3,
+                         -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i pick2 =
+        _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1,
+                         5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i one = _mm256_set1_epi32(0x10000);
+    const __m256i weave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0,
+                                           4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    __m256i high01[3], high2[3], low01[3], low2[3], offset[3];
+    for (int i = 0; i < 3; ++i) {
+        high01[i] = _mm256_set1_epi32(k.high01[i]);
+        high2[i] = _mm256_set1_epi32(k.high2[i]);
+        low01[i] = _mm256_set1_epi32(k.low01[i]);
+        low2[i] = _mm256_set1_epi32(k.low2[i]);
+        offset[i] = _mm256_set1_epi32(k.offset[i]);
+    }
+    std::uint64_t x = 0;
+    for (; x + 10 <= width; x += 8) {
+        const unsigned char* s = src + 3 * x;
+        const __m256i pixels = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+        const __m256i p01 = _mm256_shuffle_epi8(pixels, pick01);
+        const __m256i p2 = _mm256_or_si256(_mm256_shuffle_epi8(pixels, pick2), one);
+        __m256i g[3];
+        for (int i = 0; i < 3; ++i) {
+            const __m256i high =
+                _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(p01, high01[i]),
+                                                  _mm256_madd_epi16(p2, high2[i])),
+                                 offset[i]);
+            const __m256i low =
+                _mm256_add_epi32(_mm256_madd_epi16(p01, low01[i]), _mm256_madd_epi16(p2, low2[i]));
+            g[i] = _mm256_srai_epi32(_mm256_add_epi32(high, _mm256_srli_epi32(low, 15)), 9);
+        }
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(g[0], g[1]), _mm256_packs_epi32(g[2], g[2]));
+        const __m256i woven = _mm256_shuffle_epi8(bytes, weave);
+        unsigned char* d = dst + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(woven));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(woven, 1));
+    }
+    return x;
+}
+
+bool has_avx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+}  // namespace
+
+Loops loops() {
+    return Loops{&row8_sse2, has_avx2() ? &row8_avx2 : nullptr, &row16_sse2,
+                 has_avx2() ? &row16_avx2 : nullptr};
+}
+
+#else
+
+Loops loops() { return Loops{}; }
+
+#endif
+
+Row8 best_row8() {
+    const Loops all = loops();
+    return all.row8_avx2 != nullptr ? all.row8_avx2 : all.row8_sse2;
+}
+
+Row16 best_row16() {
+    const Loops all = loops();
+    return all.row16_avx2 != nullptr ? all.row16_avx2 : all.row16_sse2;
+}
+
+}  // namespace kel::colormatrix_rows

@@ -1,0 +1,209 @@
+#include "kel/src/core/colormatrix/source/kel_colormatrix3x3rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "kel/src/core/colormatrix/source/kel_colormatrixmath.h"
+
+namespace kel::colormatrix_rows {
+namespace {
+
+// The engine's per-pixel arithmetic, the reference every vector loop must meet bit for bit.
+template <class R, class T, class Acc>
+std::vector<unsigned char> reference(const Acc m[9], const Acc c[3],
+                                     const std::vector<unsigned char>& src) {
+    using A = colormatrix_math::Arith<R, T>;
+    std::vector<unsigned char> out(src.size());
+    for (std::size_t at = 0; at + 3 * sizeof(T) <= src.size(); at += 3 * sizeof(T)) {
+        T s[3];
+        std::memcpy(s, &src[at], sizeof(s));
+        for (int i = 0; i < 3; ++i) {
+            const Acc acc = ((A::product(s[0], m[3 * i]) + A::product(s[1], m[3 * i + 1])) +
+                             A::product(s[2], m[3 * i + 2])) +
+                            c[i];
+            const T d = A::limit(acc, std::numeric_limits<T>::max());
+            std::memcpy(&out[at + i * sizeof(T)], &d, sizeof(T));
+        }
+    }
+    return out;
+}
+
+// Widths around every vector step and tail, and one long row.
+const std::uint64_t widths[] = {0, 1, 3, 4, 5, 7, 8, 9, 10, 11, 17, 18, 19, 33, 64, 65, 131, 1000};
+
+std::vector<unsigned char> random_bytes(std::mt19937_64& rng, std::size_t n) {
+    std::vector<unsigned char> bytes(n);
+    for (unsigned char& b : bytes) {
+        b = static_cast<unsigned char>(rng());
+    }
+    return bytes;
+}
+
+// Runs loop over rows of every width (exactly sized, so a stray access shows under the
+// sanitizer) and compares the pixels it reports done with the reference.
+template <class Run, class Reference>
+void expect_rows_match(std::mt19937_64& rng, std::size_t sample_bytes, Run run, Reference want,
+                       const char* what) {
+    for (const std::uint64_t width : widths) {
+        const std::vector<unsigned char> src = random_bytes(rng, 3 * sample_bytes * width);
+        std::vector<unsigned char> dst(src.size(), 0xA5);
+        const std::uint64_t done = run(src.data(), dst.data(), width);
+        ASSERT_LE(done, width) << what;
+        if (width >= 16) {
+            EXPECT_GE(done, width - 10) << what << " leaves too much to the per-pixel loop";
+        }
+        const std::vector<unsigned char> expected = want(src);
+        const std::size_t bytes = 3 * sample_bytes * done;
+        ASSERT_TRUE(std::equal(dst.begin(), dst.begin() + bytes, expected.begin()))
+            << what << ", width " << width;
+    }
+}
+
+struct Coefficients8 {
+    long m[9];
+    long c[3];
+};
+
+// Typical conversions and the edges of the split's range.
+std::vector<Coefficients8> coefficient_sets(std::mt19937_64& rng) {
+    constexpr long top = (long{1} << 30) - 1, bottom = -(long{1} << 30);
+    constexpr long offset_top = (long{1} << 45) - 1, offset_bottom = -(long{1} << 45);
+    std::vector<Coefficients8> sets = {
+        // s_rgb to ycbcr with the chroma post-offset, ycbcr to s_rgb with the pre-offset folded.
+        {{5016079, 9848324, 1912429, -2830819, -5557806, 8388608, 8388608, -7024560, -1364048},
+         {0, 128 << 24, 128 << 24}},
+        {{16777216, 0, 23521657, 16777216, -5773847, -11981634, 16777216, 29729227, 0},
+         {-3010772, 2276983, -3805341}},
+        {{top, top, top, bottom, bottom, bottom, top, bottom, 0}, {offset_top, offset_bottom, 0}},
+        {{bottom, 0, 0, 0, top, 0, 0, 0, -1}, {offset_bottom, offset_top, -1}},
+        {{1 << 23, 0, 0, 0, 1 << 23, 0, 0, 0, 1 << 23}, {0, -(1 << 23), (1 << 23) - 1}},
+    };
+    for (int n = 0; n < 40; ++n) {
+        Coefficients8 k{};
+        // Mostly small, sometimes near the range's ends, sometimes on a 2^15 boundary.
+        const auto coefficient = [&](long low, long high) {
+            switch (rng() % 4) {
+                case 0:
+                    return static_cast<long>(rng() % (high - low + 1)) + low;
+                case 1:
+                    return static_cast<long>(rng() % (1 << 26)) - (1 << 25);
+                case 2:
+                    return static_cast<long>(rng() % 64 - 32) << 15;
+                default:
+                    return rng() % 2 ? high - static_cast<long>(rng() % 3)
+                                     : low + static_cast<long>(rng() % 3);
+            }
+        };
+        for (long& m : k.m) {
+            m = coefficient(bottom, top);
+        }
+        for (long& c : k.c) {
+            c = coefficient(offset_bottom, offset_top);
+        }
+        sets.push_back(k);
+    }
+    return sets;
+}
+
+TEST(ColorMatrixRows, EightBitLoopsMatchTheEngineArithmetic) {
+    std::mt19937_64 rng(116);
+    const Loops all = loops();
+    const std::pair<Row8, const char*> rows[] = {{all.row8_sse2, "sse2"}, {all.row8_avx2, "avx2"}};
+    for (const Coefficients8& k : coefficient_sets(rng)) {
+        Split8 split;
+        ASSERT_TRUE(split8(k.m, k.c, split));
+        for (const auto& [row, name] : rows) {
+            if (row == nullptr) {
+                continue;
+            }
+            expect_rows_match(
+                rng, 1,
+                [&, row = row](const unsigned char* src, unsigned char* dst, std::uint64_t w) {
+                    return row(split, src, dst, w);
+                },
+                [&](const std::vector<unsigned char>& src) {
+                    return reference<KEL_FixedReal, unsigned char>(k.m, k.c, src);
+                },
+                name);
+        }
+    }
+}
+
+TEST(ColorMatrixRows, SplitRefusesWhatThirtyTwoBitLanesCannotHold) {
+    const long inside = (long{1} << 30) - 1, below = -(long{1} << 30);
+    const long offset = (long{1} << 45) - 1;
+    struct Case {
+        long coefficient;
+        long constant;
+        bool split;
+    } cases[] = {{inside, offset, true},
+                 {below, -offset - 1, true},
+                 {inside + 1, 0, false},
+                 {below - 1, 0, false},
+                 {0, offset + 1, false},
+                 {0, -offset - 2, false},
+                 {std::numeric_limits<long>::max(), 0, false}};
+    for (const Case& c : cases) {
+        long m[9] = {0, 0, 0, 0, c.coefficient, 0, 0, 0, 0};
+        long o[3] = {0, 0, c.constant};
+        Split8 split;
+        EXPECT_EQ(split8(m, o, split), c.split) << c.coefficient << " " << c.constant;
+    }
+}
+
+TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
+    std::mt19937_64 rng(1160);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Coefficients16 {
+        double m[9];
+        double c[3];
+    };
+    std::vector<Coefficients16> sets = {
+        {{0.298992944, 0.587015974, 0.113991082, -0.16873191, -0.331273123, 0.500005033,
+          0.500005033, -0.418698983, -0.08130605},
+         {0, 32768, 32768}},
+        // Halves exactly at the rounding point, results past both ends, NaN and infinities.
+        {{0.5, 0, 0, 1, 1, 1, -1, 0, 0}, {0.5, -0.5, 65535.25}},
+        {{nan, 0, 0, inf, -inf, 0, 1e300, -1e300, 1}, {0, 0, nan}},
+        {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-0.0, 65535.49999999999, -65535.5}},
+    };
+    std::uniform_real_distribution<double> any(-3.0, 3.0);
+    for (int n = 0; n < 20; ++n) {
+        Coefficients16 k{};
+        for (double& m : k.m) {
+            m = any(rng);
+        }
+        for (double& c : k.c) {
+            c = any(rng) * 40000;
+        }
+        sets.push_back(k);
+    }
+    const Loops all = loops();
+    const std::pair<Row16, const char*> rows[] = {{all.row16_sse2, "sse2"},
+                                                  {all.row16_avx2, "avx2"}};
+    for (const Coefficients16& k : sets) {
+        for (const auto& [row, name] : rows) {
+            if (row == nullptr) {
+                continue;
+            }
+            expect_rows_match(
+                rng, 2,
+                [&, row = row](const unsigned char* src, unsigned char* dst, std::uint64_t w) {
+                    return row(k.m, k.c, src, dst, w);
+                },
+                [&](const std::vector<unsigned char>& src) {
+                    return reference<double, unsigned short>(k.m, k.c, src);
+                },
+                name);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kel::colormatrix_rows
