@@ -63,8 +63,8 @@ private:
 class FileOut;
 
 // The file write_image makes of an image of the layout, written piece by piece as the samples
-// come, so that they need not be held: opened with the first piece, removed again unless
-// finished.
+// come, so that they need not be held: begun with the first piece, in place of the file named
+// only once finished.
 class ImageFile {
 public:
     // layout's samples are not used.
@@ -82,9 +82,9 @@ public:
 
     // The next n sample bytes; false with a message when the file cannot be written.
     bool put(const std::uint8_t* samples, std::size_t n);
-    // The file complete and closed; false with a message (and the file removed) otherwise.
+    // The file complete, closed and named; false with a message (and nothing named) otherwise.
     bool finish();
-    // Removes the file begun.
+    // Drops the file begun; a file already under the name stays as it was.
     void discard();
 
 private:

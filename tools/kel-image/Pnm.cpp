@@ -318,18 +318,29 @@ bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-// A file being written: the bytes go straight out, no copy of them is kept.
+// A file being written: the bytes go straight out, no copy of them is kept. A regular file (or a
+// new one) is written as a hidden part file beside it and takes its name only once complete, so a
+// failed run leaves whatever was there before; a device or pipe is written in place.
 class FileOut {
 public:
-    explicit FileOut(const std::string& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+    explicit FileOut(const std::string& path) : path_(path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        } else {
+            const std::size_t slash = path.rfind('/');
+            const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+            part_ = path.substr(0, name) + "." + path.substr(name) + ".partXXXXXX";
+            fd_ = ::mkostemp(part_.data(), O_CLOEXEC);
+            if (fd_ < 0 || ::fchmod(fd_, 0666 & ~creation_mask()) != 0) {
+                abandon();
+            }
+        }
+        ok_ = fd_ >= 0;
+    }
     FileOut(const FileOut&) = delete;
     FileOut& operator=(const FileOut&) = delete;
-    ~FileOut() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
+    ~FileOut() { abandon(); }
 
     void write(const std::uint8_t* data, std::size_t n) {
         while (ok_ && n > 0) {
@@ -355,15 +366,48 @@ public:
         }
     }
     bool good() const { return ok_; }
+    // Closes the file and gives the part file its name; false (and nothing renamed) on failure.
     bool close() {
         const int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0 && ok_;
+        ok_ = ::close(fd) == 0 && ok_;
+        if (ok_ && !part_.empty()) {
+            ok_ = ::rename(part_.c_str(), path_.c_str()) == 0;
+        }
+        const bool closed = ok_;
+        if (closed) {
+            part_.clear();
+        }
+        abandon();
+        return closed;
+    }
+    // Drops what was written: the part file goes, the target stays as it was.
+    void abandon() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (!part_.empty()) {
+            ::unlink(part_.c_str());
+            part_.clear();
+        }
+        ok_ = false;
     }
 
 private:
-    int fd_;
-    bool ok_ = fd_ >= 0;
+    static mode_t creation_mask() {
+        static const mode_t mask = [] {
+            const mode_t m = ::umask(0);
+            ::umask(m);
+            return m;
+        }();
+        return mask;
+    }
+
+    std::string path_;
+    std::string part_;
+    int fd_ = -1;
+    bool ok_ = false;
     std::vector<std::uint8_t> block_;
 };
 
@@ -533,10 +577,7 @@ void ImageFile::discard() {
         return;
     }
     finished_ = true;
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        ::unlink(path_.c_str());
-    }
+    out_->abandon();
 }
 
 bool write_image(const std::string& path, const Image& image) {

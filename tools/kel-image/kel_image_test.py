@@ -3,6 +3,8 @@ failing chain exits 1 with the recorded status. Usage: kel_image_test.py KEL_IMA
 
 import os
 import random
+import resource
+import signal
 import subprocess
 import struct
 import sys
@@ -225,6 +227,37 @@ def refusals(tool, out_dir):
     if result.returncode != 1 or "0x80400000" not in result.stderr or \
             "KEL_DecodePackBitsEngine::execute()" not in result.stderr:
         failures.append("failed chain: exit %d, %r" % (result.returncode, result.stderr))
+    # A run whose writes stop after the first rows went out (a file size limit here, a full disk
+    # for a user) leaves a file already under OUT's name as it was.
+    page = pnm(6, 1000, 1000, 255, random.Random(4).randbytes(1000 * 1000 * 3))
+    src = os.path.join(out_dir, "limited.pnm")
+    with open(src, "wb") as f:
+        f.write(page)
+    kept = os.path.join(out_dir, "kept.pnm")
+    with open(kept, "wb") as f:
+        f.write(b"earlier file")
+
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1536 * 1024, 1536 * 1024))
+    result = subprocess.run([tool, "copy", src, kept], capture_output=True, text=True,
+                            preexec_fn=limit_file_size)
+    if result.returncode != 1 or not os.path.exists(kept) or \
+            open(kept, "rb").read() != b"earlier file":
+        failures.append("writes failing midway: exit %d, the file under OUT's name %s" %
+                        (result.returncode, "kept" if os.path.exists(kept) else "removed"))
+    # A run that succeeds replaces it whole; no part file is left behind either way.
+    page = pnm(6, 900, 500, 255, random.Random(3).randbytes(900 * 500 * 3))
+    src = os.path.join(out_dir, "replace.pnm")
+    with open(src, "wb") as f:
+        f.write(page)
+    result = run(tool, "copy", src, kept)
+    if result.returncode != 0 or open(kept, "rb").read() != page:
+        failures.append("copy over an existing file: exit %d %r" % (result.returncode,
+                                                                   result.stderr))
+    parts = [name for name in os.listdir(out_dir) if ".part" in name]
+    if parts:
+        failures.append("part files left behind: %s" % parts)
     return failures
 
 
