@@ -79,9 +79,10 @@ void MRVAddressDocument::backupAddressDocument() {
             const std::string password;
             const std::uint32_t status = facade.Lstk_Backup_inRecordData_withFlag_inPassword(
                 shown.path(), &data, 0, &password);
-            showSheet(mrvWarningAlert(mrvMessageText(status == 0 ? "IDS_MSG_BACKUP_END"
-                                                                 : "IDS_ERRMSG_FILE_WRITEERROR"),
-                                      "", {OKButtonLabel()}),
+            showSheet(status == 0 ? mrvInfoAlert(mrvMessageText("IDS_MSG_BACKUP_END"), "",
+                                                 {OKButtonLabel()})
+                                  : mrvWarningAlert(mrvMessageText("IDS_ERRMSG_FILE_WRITEERROR"),
+                                                    "", {OKButtonLabel()}),
                       {});
         });
 }
@@ -93,8 +94,11 @@ void MRVAddressDocument::restoreDeviceAddrs() {
     showFilePanel(
         std::move(panel), [this](platform::ui::SavePanel& shown, platform::ui::ModalResponse code) {
             if (code != platform::ui::ModalResponseOK) return;
-            const char* message = restoreFromBackupFile(shown.path());
-            showSheet(mrvWarningAlert(mrvMessageText(message), "", {OKButtonLabel()}), {});
+            const std::string message = restoreFromBackupFile(shown.path());
+            const std::string text = mrvMessageText(message);
+            showSheet(message == "IDS_MSG_RESTORE_END" ? mrvInfoAlert(text, "", {OKButtonLabel()})
+                                                       : mrvWarningAlert(text, "", {OKButtonLabel()}),
+                      {});
         });
 }
 

@@ -4,6 +4,10 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -174,5 +178,13 @@ std::string trimWhitespace(std::string_view text) {
 }
 
 bool isValidUtf8(std::string_view text) { return ::isValidUtf8(text); }
+
+bool useUtf8CharacterClasses() {
+    const auto isUtf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
+    if (std::setlocale(LC_CTYPE, "") != nullptr && isUtf8()) return true;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && isUtf8()) return true;
+    std::setlocale(LC_CTYPE, "C");
+    return false;
+}
 
 }  // namespace platform::text

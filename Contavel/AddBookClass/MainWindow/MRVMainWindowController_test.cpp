@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <filesystem>
 
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowRules.h"
@@ -107,7 +108,8 @@ TEST_F(MainWindow, TreeRowsFollowTheDefinitionAndStartOnAll) {
     }
     EXPECT_EQ(masks, (std::vector<int>{31, 15, 2, 4, 8, 16}));
     EXPECT_EQ(w.selectedMask(), 31);
-    EXPECT_EQ(w.window()->windowTitle().toStdString(), "Address Book Editor");
+    EXPECT_EQ(w.window()->windowTitle().toStdString(), "Address Book Editor[*]")
+        << "with the place of the edited mark";
 }
 
 TEST_F(MainWindow, SearchKeepsRecordsWhoseShownColumnsBeginWithTheText) {
@@ -223,6 +225,18 @@ TEST_F(MainWindow, DetailTextFollowsASingleSelection) {
     w.listView()->selectRowIndexes_byExtendingSelection({0, 1}, false);
     EXPECT_EQ(document.getRecordInDetailView(), nullptr);
     EXPECT_EQ(w.detailView()->toPlainText().toStdString(), " ");
+}
+
+// The list sends its edit action itself: one double click, one record panel.
+TEST_F(MainWindow, ADoubleClickOnARowEditsItOnce) {
+    auto abel = document.adopt(record<FaxAddress>(1, "Abel", "0311 100"));
+    auto& w = open();
+    w.selectTypes(2);
+    auto* list = w.listView();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       QPoint(20, list->rowViewportPosition(rowOf(abel)) + 2));
+    QApplication::processEvents();
+    EXPECT_EQ(document.edited, Records{abel});
 }
 
 // Drops.
