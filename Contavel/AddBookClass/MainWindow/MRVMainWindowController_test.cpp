@@ -16,6 +16,10 @@
 #include "Contavel/AddBookClass/testing/MRVSampleAddressBook.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceContactAddress.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceServerAddress.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notification/NotificationCenter.h"
 #include "platform/ui/pasteboard/Pasteboard.h"
@@ -237,6 +241,24 @@ TEST_F(MainWindow, ADoubleClickOnARowEditsItOnce) {
                        QPoint(20, list->rowViewportPosition(rowOf(abel)) + 2));
     QApplication::processEvents();
     EXPECT_EQ(document.edited, Records{abel});
+}
+
+// Every kind's type icon is in the editor's bundle (the contact kind names its file with the
+// type), and a group row's group column says so in words.
+TEST_F(MainWindow, EveryKindHasItsTypeIconAndGroupsTheirText) {
+    using Kind = const MRVRecordKind& (*)();
+    for (Kind kind : {&FaxAddress::classKind, &FaxGroup::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceServerAddress::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceContactAddress::classKind,
+                      &MyFaxAddress::classKind}) {
+        const auto icon = kind().typeIcon();
+        ASSERT_TRUE(icon) << kind().className();
+        EXPECT_FALSE(QImage(QString::fromStdString(icon->path)).isNull()) << icon->path;
+    }
+    auto group = document.adopt(record<FaxGroup>(1, "Team"));
+    EXPECT_EQ(group->groupString(), "Group");
 }
 
 // Drops.
