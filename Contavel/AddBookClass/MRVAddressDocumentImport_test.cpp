@@ -56,7 +56,7 @@ protected:
     void chooseCell(const char* matrix, int tag) {
         document_->setupControlTitles();
         QWidget* view = std::string(matrix) == "importToMatrix" ? document_->importAccessory()
-                                                                 : document_->exportAccessory();
+                                                                : document_->exportAccessory();
         view->findChild<platform::ui::Matrix*>(matrix)->selectCellWithTag(tag);
     }
     std::string writeFile(const std::string& name, const std::string& content) {

@@ -73,8 +73,8 @@ void setupChooser(QWidget& accessory, const Chooser& chooser, bool deviceDataSho
     for (int tag = 0; tag < kCells; ++tag) {
         auto* cell = matrix->findChild<QRadioButton*>(QString::fromStdString(cellName(tag)));
         if (cell == nullptr) continue;
-        cell->setText(QString::fromStdString(mrvUIString(prefix + cells[tag].key,
-                                                         cells[tag].fallback)));
+        cell->setText(
+            QString::fromStdString(mrvUIString(prefix + cells[tag].key, cells[tag].fallback)));
         cell->setEnabled(tag == kMyFaxCell || deviceDataShown);
     }
     if (!deviceDataShown) matrix->selectCellWithTag(kMyFaxCell);

@@ -10,9 +10,8 @@
 #include <QRadioButton>
 
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "platform/ui/controls/Matrix.h"
-
 #include "platform/bundle/Bundle.h"
+#include "platform/ui/controls/Matrix.h"
 #include "platform/ui/window/Layout.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "platform/bundle/BundleResources.h"
 #include "platform/spawn/ChildProcess.h"
 #include "platform/syslog/SystemLog.h"
-#include "platform/ui/window/Application.h"
 #include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/window/Alert.h"
+#include "platform/ui/window/Application.h"
 #include "platform/workspace/Workspace.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {

@@ -81,8 +81,9 @@ private:
     // A typed character the sender name cannot keep is refused with a beep, not dropped
     // unheard.
     struct RefusedInputBeeps final : platform::ui::TextFieldDelegate {
-        void control_didFailToValidatePartialString_errorDescription(
-            platform::ui::TextField&, const std::string&, const std::string&) override {
+        void control_didFailToValidatePartialString_errorDescription(platform::ui::TextField&,
+                                                                     const std::string&,
+                                                                     const std::string&) override {
             platform::ui::beep();
         }
     } refusedInputBeeps_;

@@ -1,10 +1,9 @@
 #include "platform/text/Text.h"
 
+#include <langinfo.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
-
-#include <langinfo.h>
 
 #include <clocale>
 #include <cstring>

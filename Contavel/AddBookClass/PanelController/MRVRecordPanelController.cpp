@@ -473,8 +473,8 @@ void Panel::showLimitNote(const TextField& field) {
             field.formatter());
     if (lblLimitNote_ == nullptr || limiting == nullptr) return;
     const std::string name = field.objectName().toStdString();
-    const auto* label = outlet<QLabel>(("lbl" + name.substr(std::min<std::size_t>(3, name.size())))
-                                           .c_str());
+    const auto* label =
+        outlet<QLabel>(("lbl" + name.substr(std::min<std::size_t>(3, name.size()))).c_str());
     std::string title = label != nullptr ? label->text().toStdString() : name;
     while (!title.empty() && (title.back() == ':' || title.back() == ' ')) title.pop_back();
     lblLimitNote_->setText(QString::fromStdString(platform::text::formatString(

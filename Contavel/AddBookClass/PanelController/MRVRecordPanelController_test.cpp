@@ -320,9 +320,9 @@ TEST_F(RecordPanel, FullCompanyAndNoteFieldsSayTheyCountBytes) {
         for (int i = 0; i < bytes / 2 + 3; ++i) control->insert(QString::fromUtf8("\xC3\xA9"));
         EXPECT_EQ(control->text().toUtf8().size(), bytes) << name;
         EXPECT_TRUE(note->isVisible()) << name;
-        EXPECT_EQ(note->text().toStdString(),
-                  std::string(label) + " holds at most " + std::to_string(bytes) +
-                      " bytes: an accented letter takes two.");
+        EXPECT_EQ(note->text().toStdString(), std::string(label) + " holds at most " +
+                                                  std::to_string(bytes) +
+                                                  " bytes: an accented letter takes two.");
     }
     EXPECT_GE(user.beeps(), 2u);
     panel->endEditing(0);
