@@ -137,6 +137,7 @@ TEST_F(ImportCommands, WithoutAChoiceImportAndExportTakeTheFirstKind) {
     document_->import_();
     QApplication::processEvents();
     EXPECT_EQ(lastAlert(), platform::text::formatString(text("IDS_MSG_IMPORT_NUM"), {1}));
+    EXPECT_FALSE(user_.shownAlerts().back().warningStyle) << "news, with the information icon";
     EXPECT_EQ(kindRecords(2).size(), before + 1);
 
     const std::string path = (folder_ / "faxes.csv").string();
@@ -145,6 +146,7 @@ TEST_F(ImportCommands, WithoutAChoiceImportAndExportTakeTheFirstKind) {
     document_->export_();
     QApplication::processEvents();
     EXPECT_EQ(lastAlert(), text("IDS_MSG_EXPORT_END"));
+    EXPECT_FALSE(user_.shownAlerts().back().warningStyle);
     std::ifstream written(path);
     std::string rows, line;
     std::size_t count = 0;
@@ -203,6 +205,7 @@ TEST_F(ImportCommands, FilesWithNothingToImportAddNothing) {
         document_->import_();
         QApplication::processEvents();
         EXPECT_EQ(lastAlert(), text(c.message));
+        EXPECT_TRUE(user_.shownAlerts().back().warningStyle);
         EXPECT_EQ(kindRecords(2).size(), before);
     }
     // A cancelled panel does nothing.
