@@ -461,6 +461,8 @@ TEST_F(DeviceRoad, NewAndOpenAskBeforeUnsavedPCFaxEditsAreDiscarded) {
     record->setName("Ann");
     record->setFaxNumber("123");
     document_->addRecord(record);
+    record->setName("Ann Edited");  // an edit of the document's record
+    ASSERT_TRUE(document_->dataController().isMyFaxDataChanged());
     const struct {
         void (MRVAddressDocument::*command)();
         const char* question;

@@ -102,7 +102,11 @@ TEST(ApplicationMenu, ImportAndExportAccessoriesFollowTheDeviceData) {
                 EXPECT_EQ(cells[i]->isEnabled(), shown || i == 2) << name << " cell " << i;
             }
             EXPECT_EQ(matrix->selectedTag(), shown ? 0 : 2) << name;
-            EXPECT_EQ(accessory->findChildren<platform::ui::Matrix*>().size(), 1) << name;
+            for (const char* other : {"importToMatrix", "exportFromMatrix"}) {
+                if (std::string(other) != name) {
+                    EXPECT_EQ(accessory->findChild<QWidget*>(other), nullptr) << name;
+                }
+            }
         }
     }
 }

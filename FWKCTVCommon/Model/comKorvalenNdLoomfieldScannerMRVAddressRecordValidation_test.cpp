@@ -154,7 +154,9 @@ TEST_F(RecordValidation, PrintableLatin1NamesPassInAUtf8LocaleOnly) {
     } const cases[] = {
         {"Zo\xC3\xAB M\xC3\xBCller", true, false},  // Zoë Müller
         {"\xC2\xA0\xC3\xBF", true, false},          // U+00A0 and U+00FF
-        {"Ren\xC3\xA9e ~", true, false},
+        {"Ren\xC3\xA9"
+         "e ~",
+         true, false},
         {"Plain ~ name", true, true},
         {"\xC4\x80", false, false},      // U+0100
         {"\xE2\x82\xAC", false, false},  // U+20AC

@@ -203,7 +203,7 @@ TEST_F(FaxPanel, SenderNameIsCheckedWhileTypedAndSavedToThePrintSettings) {
     EXPECT_EQ(field->stringValue(), std::string(30, 'x'));
     field->clear();
     QTest::keyClicks(field, "ACME");
-    field->insert(QString::fromUtf8("\xC3\xA9"));  // outside U+0020 to U+007E
+    field->insert(QString::fromUtf8("\xC5\x82"));  // U+0142, past Latin-1
     EXPECT_EQ(field->stringValue(), "ACME");
     EXPECT_EQ(panel->senderName(), "Kept Name");  // taken over only when saved
 
@@ -238,10 +238,10 @@ TEST_F(FaxPanel, AccentedSenderNamesAreKeptAndWhatCannotBeKeptBeeps) {
     auto* field = senderField(view);
     platform::ui::testing::ScriptedUser user;
     field->clear();
-    QTest::keyClicks(field, QString::fromUtf8("Zo\xC3\xAB M\xC3\xBCller"));
+    for (const QChar c : QString::fromUtf8("Zo\xC3\xAB M\xC3\xBCller")) field->insert(c);
     EXPECT_EQ(field->stringValue(), "Zo\xC3\xAB M\xC3\xBCller");
     EXPECT_EQ(user.beeps(), 0u);
-    QTest::keyClicks(field, QString::fromUtf8("\xC5\x81"));  // U+0141, past Latin-1
+    field->insert(QString::fromUtf8("\xC5\x81"));  // U+0141, past Latin-1
     EXPECT_EQ(field->stringValue(), "Zo\xC3\xAB M\xC3\xBCller");
     EXPECT_EQ(user.beeps(), 1u);
     ASSERT_TRUE(panel->saveValuesAndReturnError(nullptr));
