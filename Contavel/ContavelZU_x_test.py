@@ -113,13 +113,16 @@ def wait_title_bar(x, shown):
 
 
 def answer_file_panel(x, what, path):
-    """Types the path in the file panel's name field and confirms it with Return."""
-    panel = x.wait_modal(what, over=MAIN)
-    x.wait_focus(panel["title"])
+    """Types the path in the file panel's name field and confirms it with Return. The panel has
+    no title of its own: it is ready for keys once Qt sees it active."""
+    x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["active"]
+                         and w["class"] == "QFileDialog"), None), what)
+    x.click("", "fileNameEdit")
     x.key("ctrl+a")
     x.type(path)
     x.key("Return")
-    x.wait_gone(panel["title"])
+    x.wait(lambda: not any(w["class"] == "QFileDialog" for w in x.snapshot()),
+           what + " to close")
 
 
 def finish_alert(x, message):
@@ -144,7 +147,9 @@ def import_csv(x):
 def add_accented_fax(x):
     """A new fax entry from the tree's Fax row, named with accented letters."""
     x.click_row(MAIN, "treeView", "Fax", count=2)
-    panel = x.wait_modal("the new fax panel")["title"]
+    # Its title ends in a space, which the window name read back through X loses.
+    panel = x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["active"]), None),
+                   "the new fax panel")["title"]
     x.click(panel, "txtName")
     x.type(ACCENTED)
     x.click(panel, "txtFaxNumber")

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <cstdlib>
 
@@ -60,22 +61,29 @@ QJsonArray actionsOf(const QWidget& owner) {
     return items;
 }
 
-QJsonArray rowsOf(const QAbstractItemView& view) {
-    QJsonArray rows;
+// The rows in the order shown: an outline's expanded children follow their parent.
+void addRows(const QAbstractItemView& view, const QModelIndex& parent, QJsonArray& rows) {
     const QAbstractItemModel* model = view.model();
-    if (model == nullptr) return rows;
-    const int count = std::min(model->rowCount(view.rootIndex()), kMaxRows);
-    const int columns = model->columnCount(view.rootIndex());
-    for (int row = 0; row < count; ++row) {
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    const int count = model->rowCount(parent);
+    const int columns = model->columnCount(parent);
+    for (int row = 0; row < count && rows.size() < kMaxRows; ++row) {
         QJsonArray cells;
         QRect where;  // the place of the row's first shown cell
         for (int column = 0; column < columns; ++column) {
-            const QModelIndex index = model->index(row, column, view.rootIndex());
+            const QModelIndex index = model->index(row, column, parent);
             cells.append(index.data().toString());
             if (where.isEmpty()) where = view.visualRect(index);
         }
         rows.append(QJsonObject{{"cells", cells}, {"rect", screenRect(*view.viewport(), where)}});
+        const QModelIndex first = model->index(row, 0, parent);
+        if (tree != nullptr && tree->isExpanded(first)) addRows(view, first, rows);
     }
+}
+
+QJsonArray rowsOf(const QAbstractItemView& view) {
+    QJsonArray rows;
+    if (view.model() != nullptr) addRows(view, view.rootIndex(), rows);
     return rows;
 }
 
