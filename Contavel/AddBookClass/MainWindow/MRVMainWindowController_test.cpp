@@ -237,10 +237,13 @@ TEST_F(MainWindow, ADoubleClickOnARowEditsItOnce) {
     auto& w = open();
     w.selectTypes(2);
     auto* list = w.listView();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       QPoint(20, list->rowViewportPosition(rowOf(abel)) + 2));
+    // As the window system delivers it: a click, then the second press as a double click.
+    const QPoint at(20, list->rowViewportPosition(rowOf(abel)) + 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
-    EXPECT_EQ(document.edited, Records{abel});
+    ASSERT_EQ(document.edited.size(), 1u) << "one panel";
+    EXPECT_EQ(document.edited.front(), abel);
 }
 
 // Every kind's type icon is in the editor's bundle (the contact kind names its file with the
