@@ -144,14 +144,29 @@ def import_csv(x):
     x.wait_row(MAIN, "listView", "Imported Ann")
 
 
+def type_into(x, title, field, text):
+    """Types the text into the field until the field shows it. xdotool types a letter the
+    keyboard map lacks through a key it maps for the moment, and now and then the program reads
+    that key after the map is back: the letter is lost, and typed again as a person would."""
+    for _ in range(3):
+        x.click(title, field)
+        x.key("ctrl+a")
+        x.type(text)
+        deadline = time.time() + 2
+        while time.time() < deadline:
+            if (x.control(title, field) or {}).get("text") == text:
+                return
+            time.sleep(0.1)
+    x.fail("the field %s does not show \"%s\"" % (field, text))
+
+
 def add_accented_fax(x):
     """A new fax entry from the tree's Fax row, named with accented letters."""
     x.click_row(MAIN, "treeView", "Fax", count=2)
     # Its title ends in a space, which the window name read back through X loses.
     panel = x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["active"]), None),
                    "the new fax panel")["title"]
-    x.click(panel, "txtName")
-    x.type(ACCENTED)
+    type_into(x, panel, "txtName", ACCENTED)
     x.click(panel, "txtFaxNumber")
     x.type("0311-555")
     x.key("Return")
