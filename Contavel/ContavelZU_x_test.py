@@ -1,7 +1,10 @@
 """The editor as a person uses it, under a private X server with real X input: it reads the
-emulated device's book, record panels open and close, a wrong e-mail address is refused with an
-alert and corrected, a row is deleted from its context menu, Save writes the book back to the
-device (read back from it by abook), and Quit ends the program cleanly.
+emulated device's book, record panels open and close (one panel for one double click, centred
+on the main window), a wrong e-mail address is refused with an alert and corrected and the
+title bar shows the edited mark, a row is deleted from its context menu, a CSV file is imported
+and a fax entry named with accented letters is added, Save writes the book back to the device
+(read back from it by abook), an export writes the device's fax entries to a file, and Quit
+ends the program cleanly.
 
 Arguments: ContavelZU, device-emulator, the fixture book, the window layer's testing folder,
 abook.
@@ -21,6 +24,7 @@ import xsession  # noqa: E402
 MAIN = "Address Book Editor"
 READ = "The address book was read from the device."
 SAVED = "The address book was saved to the device."
+ACCENTED = "Zo\u00eb M\u00fcller"
 
 
 def start_emulator(work):
@@ -74,6 +78,116 @@ def delete_from_context_menu(x, name):
            "the row \"%s\" to go" % name)
 
 
+def one_panel_for_a_double_click(x, name):
+    """A double click on a row opens one record panel, centred on the main window; once it is
+    closed no second one follows."""
+    x.click_row(MAIN, "listView", name, count=2)
+    panel = x.wait_modal("the record panel of " + name)
+    x.settled_rect(panel["title"], "btnOk")
+    px, py, pw, ph = x.window(panel["title"])["rect"]
+    mx, my, mw, mh = x.window(MAIN)["rect"]
+    if abs((px + pw // 2) - (mx + mw // 2)) > 40 or abs((py + ph // 2) - (my + mh // 2)) > 60:
+        x.fail("the panel at %s is not centred on the main window at %s"
+               % ([px, py, pw, ph], [mx, my, mw, mh]))
+    x.key("Escape")
+    x.wait_gone(panel["title"])
+    time.sleep(1.5)
+    again = [w["title"] for w in x.snapshot() if w["modal"]]
+    if again:
+        x.fail("a second panel opened after the double click: %s" % again)
+
+
+def title_bar(x):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + MAIN],
+                           env=x.env, capture_output=True, text=True)
+    names = []
+    for window in found.stdout.split():
+        named = subprocess.run(["xdotool", "getwindowname", window], env=x.env,
+                               capture_output=True, text=True)
+        names.append(named.stdout.strip())
+    return names
+
+
+def wait_title_bar(x, shown):
+    x.wait(lambda: shown in title_bar(x), "the title bar to read \"%s\"" % shown)
+
+
+def answer_file_panel(x, what, path):
+    """Types the path in the file panel's name field and confirms it with Return. The panel has
+    no title of its own: it is ready for keys once Qt sees it active."""
+    x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["active"]
+                         and w["class"] == "QFileDialog"), None), what)
+    x.click("", "fileNameEdit")
+    x.key("ctrl+a")
+    x.type(path)
+    x.key("Return")
+    x.wait(lambda: not any(w["class"] == "QFileDialog" for w in x.snapshot()),
+           what + " to close")
+
+
+def finish_alert(x, message):
+    alert = x.wait_modal("the alert \"%s\"" % message, over=MAIN)
+    if x.control(alert["title"], message) is None:
+        x.fail("the alert said \"%s\", not \"%s\"" % (alert["title"], message))
+    x.key("Return")
+    x.wait_gone(alert["title"])
+
+
+def import_csv(x):
+    """With the device's data shown an import goes into the fax book without a choice made."""
+    path = os.path.join(x.work, "import.csv")
+    with open(path, "w", newline="") as f:
+        f.write("7,Imported Ann,0311-7\r\n")
+    x.menu(MAIN, "File", "Import...")
+    answer_file_panel(x, "the import panel", path)
+    finish_alert(x, "1 entries were imported.")
+    x.wait_row(MAIN, "listView", "Imported Ann")
+
+
+def type_into(x, title, field, text):
+    """Types the text into the field until the field shows it. xdotool types a letter the
+    keyboard map lacks through a key it maps for the moment, and now and then the program reads
+    that key after the map is back: the letter is lost, and typed again as a person would."""
+    for _ in range(3):
+        x.click(title, field)
+        x.key("ctrl+a")
+        x.type(text)
+        deadline = time.time() + 2
+        while time.time() < deadline:
+            if (x.control(title, field) or {}).get("text") == text:
+                return
+            time.sleep(0.1)
+    x.fail("the field %s does not show \"%s\"" % (field, text))
+
+
+def add_accented_fax(x):
+    """A new fax entry from the tree's Fax row, named with accented letters."""
+    x.click_row(MAIN, "treeView", "Fax", count=2)
+    # Its title ends in a space, which the window name read back through X loses.
+    panel = x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["active"]), None),
+                   "the new fax panel")["title"]
+    type_into(x, panel, "txtName", ACCENTED)
+    x.click(panel, "txtFaxNumber")
+    x.type("0311-555")
+    x.key("Return")
+    x.wait_gone(panel)
+    x.wait_row(MAIN, "listView", ACCENTED)
+
+
+def export_faxes(x):
+    """The export, with no choice made, writes the device's fax entries to the file."""
+    path = os.path.join(x.work, "export.csv")
+    x.menu(MAIN, "File", "Export...")
+    answer_file_panel(x, "the export panel", path)
+    finish_alert(x, "The export is complete.")
+    if not os.path.exists(path):
+        x.fail("the export wrote no file")
+    with open(path, encoding="utf-8") as f:
+        written = f.read()
+    if ACCENTED not in written or "Imported Ann" not in written:
+        x.fail("the export lacks the fax entries:\n" + written)
+
+
 def write_back(x, port):
     """Save sends the book to the device; the device's book, read back, has the edits."""
     x.menu(MAIN, "File", "Save")
@@ -89,8 +203,11 @@ def write_back(x, port):
                           text=True, timeout=60)
     emails = [line.split("\t") for line in dump.stdout.splitlines()
               if line.startswith("email\t")]
+    faxes = [line.split("\t")[2] for line in dump.stdout.splitlines()
+             if line.startswith("fax\t")]
     if dump.returncode != 0 or ["1", "Alice", "alice@example.org"] not in \
-            [e[1:4] for e in emails] or any(e[2] == "Müller" for e in emails):
+            [e[1:4] for e in emails] or any(e[2] == "Müller" for e in emails) or \
+            ACCENTED not in faxes or "Imported Ann" not in faxes:
         x.fail("the device's book lacks the edits:\n" + dump.stdout + dump.stderr)
 
 
@@ -128,9 +245,16 @@ def scenario(x):
         x.key("Escape")
         x.wait_gone(panel["title"])
 
+    one_panel_for_a_double_click(x, "Bob")
+    wait_title_bar(x, MAIN)
     correct_mail_address(x, "Alice", "alice@", "alice@example.org")
+    wait_title_bar(x, MAIN + "*")
     delete_from_context_menu(x, "Müller")
+    import_csv(x)
+    add_accented_fax(x)
     write_back(x, port)
+    wait_title_bar(x, MAIN)
+    export_faxes(x)
 
     # Quit: a clean end, with no sanitizer report.
     x.menu(MAIN, "Address Book Editor", "Quit Contavel")

@@ -143,12 +143,13 @@ public:
     void aboutApp();
     void preferencesApp();
     void helpApp();
-    // The accessory controls of the import and export file panels (layout "OpenSave", loaded
-    // on first use): titled, and the fax and e-mail cells enabled only while device data are
-    // shown; while they are hidden the PC-fax cell is selected. Called before either panel
-    // shows.
+    // The accessory views of the import and export file panels (layout "OpenSave", loaded on
+    // first use), one chooser each: titled, and the fax and e-mail cells enabled only while
+    // device data are shown; while they are hidden the PC-fax cell is selected. Called before
+    // either panel shows.
     void setupControlTitles();
-    QWidget* openSaveAccessory();
+    QWidget* importAccessory();
+    QWidget* exportAccessory();
 
     // Destination device: the launch arguments of the direct-fax plug-in, the user defaults or
     // the connection method panel. Addresses from either may only name a host (and port).
@@ -281,8 +282,10 @@ private:
         std::shared_ptr<platform::ui::SavePanel> panel,
         std::function<void(platform::ui::SavePanel&, platform::ui::ModalResponse)> completion);
     bool runImportWizard(comKorvalenNdLoomfieldScannerMRVImportInfo& param);
-    int selectedCellOf(const char* matrixName);
-    void showMessageSheet(const std::string& message);
+    bool loadOpenSaveAccessories();
+    static int selectedCellOf(QWidget* accessory, const char* matrixName);
+    // `done`: news of a finished command (information icon), else a problem.
+    void showMessageSheet(const std::string& message, bool done = false);
     void takeReadData(const std::shared_ptr<Datas>& data);
     std::uint32_t certifyPassword();
     static bool storedAddressIsHost();
@@ -301,7 +304,8 @@ private:
     void answerCallback(const std::shared_ptr<SaveCallback>& callback, bool flag);
     void closeSheetDidEnd_returnCode(platform::ui::ModalResponse code,
                                      const std::shared_ptr<SaveCallback>& callback);
-    void showSaveSuccessSheet(const std::shared_ptr<SaveCallback>& callback);
+    void showSaveSuccessSheet(const std::shared_ptr<SaveCallback>& callback,
+                              const char* messageKey);
     void savedSheetDidEnd(const std::shared_ptr<SaveCallback>& callback);
     void scheduleClearUpdateChangeCount();
     void changeMyFaxFileName(const std::string& name);
@@ -317,7 +321,8 @@ private:
     std::vector<std::shared_ptr<SaveCallback>> saveCallbackArray_;
     // Late calls queued on the main loop check that the document still lives.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
-    std::unique_ptr<QWidget> openSaveAccessory_;
+    std::unique_ptr<QWidget> importAccessory_;
+    std::unique_ptr<QWidget> exportAccessory_;
     // The progress window of the running device operation, under the dialog lock. A start
     // that could show no window is remembered until the operation ends it, so that its
     // worker does not wait for a window that never comes.

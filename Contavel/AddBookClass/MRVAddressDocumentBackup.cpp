@@ -70,32 +70,36 @@ void MRVAddressDocument::backupAddressDocument() {
     panel->setAllowedFileTypes({"ndk"});
     panel->setPrompt(mrvMessageText("IDBACKUP"));
     panel->setNameFieldLabel(mrvMessageText("IDBACKUPTO_SAVE_PANEL"));
-    showFilePanel(
-        std::move(panel), [this](platform::ui::SavePanel& shown, platform::ui::ModalResponse code) {
-            if (code != platform::ui::ModalResponseOK) return;
-            Facade facade(this);
-            Datas data;
-            writeRecordsTo(data);
-            const std::string password;
-            const std::uint32_t status = facade.Lstk_Backup_inRecordData_withFlag_inPassword(
-                shown.path(), &data, 0, &password);
-            showSheet(mrvWarningAlert(mrvMessageText(status == 0 ? "IDS_MSG_BACKUP_END"
-                                                                 : "IDS_ERRMSG_FILE_WRITEERROR"),
-                                      "", {OKButtonLabel()}),
-                      {});
-        });
+    showFilePanel(std::move(panel), [this](platform::ui::SavePanel& shown,
+                                           platform::ui::ModalResponse code) {
+        if (code != platform::ui::ModalResponseOK) return;
+        Facade facade(this);
+        Datas data;
+        writeRecordsTo(data);
+        const std::string password;
+        const std::uint32_t status =
+            facade.Lstk_Backup_inRecordData_withFlag_inPassword(shown.path(), &data, 0, &password);
+        showSheet(status == 0
+                      ? mrvInfoAlert(mrvMessageText("IDS_MSG_BACKUP_END"), "", {OKButtonLabel()})
+                      : mrvWarningAlert(mrvMessageText("IDS_ERRMSG_FILE_WRITEERROR"), "",
+                                        {OKButtonLabel()}),
+                  {});
+    });
 }
 
 void MRVAddressDocument::restoreDeviceAddrs() {
     std::shared_ptr<platform::ui::SavePanel> panel = platform::ui::OpenPanel::openPanel();
     panel->setPrompt(mrvMessageText("IDRESTORE"));
     panel->setAllowedFileTypes({"ndk"});
-    showFilePanel(
-        std::move(panel), [this](platform::ui::SavePanel& shown, platform::ui::ModalResponse code) {
-            if (code != platform::ui::ModalResponseOK) return;
-            const char* message = restoreFromBackupFile(shown.path());
-            showSheet(mrvWarningAlert(mrvMessageText(message), "", {OKButtonLabel()}), {});
-        });
+    showFilePanel(std::move(panel), [this](platform::ui::SavePanel& shown,
+                                           platform::ui::ModalResponse code) {
+        if (code != platform::ui::ModalResponseOK) return;
+        const std::string message = restoreFromBackupFile(shown.path());
+        const std::string text = mrvMessageText(message);
+        showSheet(message == "IDS_MSG_RESTORE_END" ? mrvInfoAlert(text, "", {OKButtonLabel()})
+                                                   : mrvWarningAlert(text, "", {OKButtonLabel()}),
+                  {});
+    });
 }
 
 const char* MRVAddressDocument::restoreFromBackupFile(const std::string& path) {

@@ -118,8 +118,13 @@ TEST_F(BackupRestore, RestoreKeepsTheStoredNumbersAndLeavesPCFaxRecordsAlone) {
     const std::string listing =
         "fax\t1\tAnn\t0311\t0\t0\nfax\t3\tBob\t0312\t0\t0\nfax\t9\tCid\t0313\t0\t0\n"
         "fax-group\t2\tCrew\t3,9\n";
+    const std::size_t commands = device_->commands().size();
     restore(backupOf(listing));
     EXPECT_EQ(lastAlert(), text("IDS_MSG_RESTORE_END"));
+    EXPECT_NE(lastAlert().find("Save to write it to the device"), std::string::npos)
+        << "the device is written by the next save, not by the restore";
+    EXPECT_EQ(device_->commands().size(), commands);
+    EXPECT_FALSE(user_.shownAlerts().back().warningStyle);
     EXPECT_EQ(shownListing(), listing);
     const auto pcRecords = document_->recordsOfTypes(16);
     ASSERT_EQ(pcRecords.size(), 1u);

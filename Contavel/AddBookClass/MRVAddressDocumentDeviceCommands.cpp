@@ -50,7 +50,7 @@ void MRVAddressDocument::showSheet(platform::ui::Alert alert,
 }
 
 void MRVAddressDocument::showRetrievalSuccessSheet() {
-    showSheet(mrvWarningAlert(textOrKey("IDS_MSG_RETRIEVALSUCCESS"), "", {OKButtonLabel()}), {});
+    showSheet(mrvInfoAlert(textOrKey("IDS_MSG_RETRIEVALSUCCESS"), "", {OKButtonLabel()}), {});
 }
 
 void MRVAddressDocument::showDeviceAlertSheet(std::uint32_t status) {

@@ -442,9 +442,77 @@ TEST_F(DeviceRoad, ACurrentFileDeletedOutsideIsWrittenAgainOnSave) {
     document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
                                                                     nullptr);
     EXPECT_EQ(saved.answer, true);
+    ASSERT_FALSE(user_.shownAlerts().empty());
+    EXPECT_EQ(user_.shownAlerts().back().message, "The PC-fax address book was saved.")
+        << "nothing was written to the device";
+    EXPECT_FALSE(user_.shownAlerts().back().warningStyle);
     Datas written;
     ASSERT_EQ(Facade().LstkGADFile_Read_outRecordData_withFlag(myFaxFile(), &written, 1), 0u);
     EXPECT_EQ(Facade().LSTKData_GetCount_MyFax(&written), 1u);
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+// New and Open with unsaved PC-fax edits ask whether to discard them; No keeps them.
+TEST_F(DeviceRoad, NewAndOpenAskBeforeUnsavedPCFaxEditsAreDiscarded) {
+    defaults().setInteger_forKey(2, "ConnectPrinterKey");
+    open();
+    auto record = MyFax::create();
+    record->setNumber(1);
+    record->setName("Ann");
+    record->setFaxNumber("123");
+    document_->addRecord(record);
+    record->setName("Ann Edited");  // an edit of the document's record
+    ASSERT_TRUE(document_->dataController().isMyFaxDataChanged());
+    const struct {
+        void (MRVAddressDocument::*command)();
+        const char* question;
+    } cases[] = {
+        {&MRVAddressDocument::newMyFaxFile,
+         "Discard the changes to the PC-fax address book and create a new file?"},
+        {&MRVAddressDocument::openMyFaxFile,
+         "Discard the changes to the PC-fax address book and open another file?"},
+    };
+    for (const auto& c : cases) {
+        user_.answerNextAlertWithCode(1001);  // No
+        (document_.get()->*c.command)();
+        ASSERT_FALSE(user_.shownAlerts().empty());
+        EXPECT_EQ(user_.shownAlerts().back().message, c.question);
+        EXPECT_EQ(document_->recordsOfTypes(16).size(), 1u);
+    }
+    EXPECT_EQ(user_.modalRuns(), 0u) << "no file panel after No";
+    EXPECT_EQ(user_.unexpected(), 0u);
+}
+
+// A PC-fax file that cannot be written says so, with the file and the cause, rather than
+// calling a group full.
+TEST_F(DeviceRoad, APCFaxFileThatCannotBeWrittenSaysWhy) {
+    defaults().setInteger_forKey(2, "ConnectPrinterKey");
+    open();
+    const fs::path folder = fs::path(myFaxFile()).parent_path();
+    fs::remove_all(folder);
+    std::ofstream(folder.string()) << "not a folder";
+    auto record = MyFax::create();
+    record->setNumber(1);
+    record->setName("Ann");
+    record->setFaxNumber("123");
+    document_->addRecord(record);
+    // The file is gone: the editor asks for a new name, which cannot be written either.
+    user_.answerNextModalRunOfWindowHolding(
+        "fileNameField", platform::ui::ModalResponseStop, [](QWidget& window) {
+            window.findChild<platform::ui::TextField*>("fileNameField")->setStringValue("other");
+            window.findChild<QPushButton*>("ok")->click();
+        });
+    user_.answerNextAlertWithCode(1000);
+    platform::ui::testing::DocumentAnswer saved;
+    document_->saveDocumentWithDelegate_didSaveSelector_contextInfo(&saved, saved.selector(),
+                                                                    nullptr);
+    EXPECT_EQ(saved.answer, false);
+    ASSERT_FALSE(user_.shownAlerts().empty());
+    const auto& alert = user_.shownAlerts().back();
+    EXPECT_EQ(alert.message, "The file could not be written.");
+    EXPECT_NE(alert.informativeText.find("the file cannot be read or written (0x20000102)"),
+              std::string::npos)
+        << alert.informativeText;
     EXPECT_EQ(user_.unexpected(), 0u);
 }
 

@@ -61,21 +61,22 @@ std::uint32_t MRVAddressDocument::freeRoomOfKind(int kind) {
     return max > used ? static_cast<std::uint32_t>(max - used) : 0;
 }
 
-int MRVAddressDocument::selectedCellOf(const char* matrixName) {
-    QWidget* accessory = openSaveAccessory();
+int MRVAddressDocument::selectedCellOf(QWidget* accessory, const char* matrixName) {
     auto* matrix =
         accessory != nullptr ? accessory->findChild<platform::ui::Matrix*>(matrixName) : nullptr;
     return matrix != nullptr ? matrix->selectedTag() : -1;
 }
 
-void MRVAddressDocument::showMessageSheet(const std::string& message) {
-    showSheet(mrvWarningAlert(message, "", {OKButtonLabel()}), {});
+void MRVAddressDocument::showMessageSheet(const std::string& message, bool done) {
+    showSheet(done ? mrvInfoAlert(message, "", {OKButtonLabel()})
+                   : mrvWarningAlert(message, "", {OKButtonLabel()}),
+              {});
 }
 
 void MRVAddressDocument::import_() {
     setupControlTitles();
     std::shared_ptr<platform::ui::SavePanel> panel = platform::ui::OpenPanel::openPanel();
-    panel->setAccessoryView(openSaveAccessory());
+    panel->setAccessoryView(importAccessory());
     panel->setPrompt(mrvMessageText("IDIMPORT"));
     panel->setAllowedFileTypes({"csv"});
     showFilePanel(std::move(panel),
@@ -87,7 +88,7 @@ void MRVAddressDocument::import_() {
 void MRVAddressDocument::importPanelDidEnd_returnCode(platform::ui::SavePanel& panel,
                                                       platform::ui::ModalResponse code) {
     if (code != platform::ui::ModalResponseOK) return;
-    const int kind = selectedCellOf("importToMatrix");
+    const int kind = selectedCellOf(importAccessory(), "importToMatrix");
     if (!isImportKind(kind)) {
         MRV_LOG_ERROR("input param invalid");
         return;
@@ -120,14 +121,15 @@ void MRVAddressDocument::importPanelDidEnd_returnCode(platform::ui::SavePanel& p
     const std::string format = mrvMessageText("IDS_MSG_IMPORT_NUM");
     showMessageSheet(format.empty() || format == "IDS_MSG_IMPORT_NUM"
                          ? mrvMessageText("IDS_MSG_IMPORT_END")
-                         : platform::text::formatString(format, {static_cast<int>(imported)}));
+                         : platform::text::formatString(format, {static_cast<int>(imported)}),
+                     true);
 }
 
 void MRVAddressDocument::export_() {
     setupControlTitles();
     std::shared_ptr<platform::ui::SavePanel> panel = platform::ui::SavePanel::savePanel();
     panel->setAllowedFileTypes({"csv"});
-    panel->setAccessoryView(openSaveAccessory());
+    panel->setAccessoryView(exportAccessory());
     panel->setPrompt(mrvMessageText("IDEXPORT"));
     panel->setNameFieldLabel(mrvMessageText("IDEXPORTTO_SAVE_PANEL"));
     showFilePanel(std::move(panel),
@@ -139,7 +141,13 @@ void MRVAddressDocument::export_() {
 void MRVAddressDocument::exportPanelDidEnd_returnCode(platform::ui::SavePanel& panel,
                                                       platform::ui::ModalResponse code) {
     if (code != platform::ui::ModalResponseOK) return;
-    const int kind = selectedCellOf("exportFromMatrix");
+    const int kind = selectedCellOf(exportAccessory(), "exportFromMatrix");
+    // No kind is no file: the facade writes nothing for it and would answer success.
+    if (!isImportKind(kind)) {
+        MRV_LOG_ERROR("input param invalid");
+        showMessageSheet(mrvMessageText("IDS_ERRMSG_FILE_WRITEERROR"));
+        return;
+    }
     Facade facade(this);
     Datas data;
     if (kind == 0 || kind == 1) {
@@ -151,11 +159,12 @@ void MRVAddressDocument::exportPanelDidEnd_returnCode(platform::ui::SavePanel& p
         panel.path(), static_cast<std::uint32_t>(kind), &data, 0);
     if (status == kMRVFacadeCancelled) return;
     showMessageSheet(
-        mrvMessageText(status == 0 ? "IDS_MSG_EXPORT_END" : "IDS_ERRMSG_FILE_WRITEERROR"));
+        mrvMessageText(status == 0 ? "IDS_MSG_EXPORT_END" : "IDS_ERRMSG_FILE_WRITEERROR"),
+        status == 0);
 }
 
 bool MRVAddressDocument::checkMaxRecord(const Records& records) {
-    const int kind = selectedCellOf("importToMatrix");
+    const int kind = selectedCellOf(importAccessory(), "importToMatrix");
     if (!isImportKind(kind)) return false;
     const std::uint32_t room = freeRoomOfKind(kind);
     if (room >= records.size()) return false;
@@ -203,6 +212,6 @@ void MRVAddressDocument::importDataLDAP() {
     const Records added = picked;
     addRecordsFromArray_renumber_rename(&added, true, false);
     forEachMainWindow([&](MRVMainWindowController& w) { w.selectAndScrollToRecords(added); });
-    mrvRunWarningAlert(mrvMessageText("IDS_MSG_IMPORT_END"), "", {OKButtonLabel()});
+    mrvInfoAlert(mrvMessageText("IDS_MSG_IMPORT_END"), "", {OKButtonLabel()}).runModal();
     forEachMainWindow([kind](MRVMainWindowController& w) { w.selectTypesToGang(kindMask(kind)); });
 }

@@ -55,8 +55,9 @@ protected:
     }
     void chooseCell(const char* matrix, int tag) {
         document_->setupControlTitles();
-        document_->openSaveAccessory()->findChild<platform::ui::Matrix*>(matrix)->selectCellWithTag(
-            tag);
+        QWidget* view = std::string(matrix) == "importToMatrix" ? document_->importAccessory()
+                                                                : document_->exportAccessory();
+        view->findChild<platform::ui::Matrix*>(matrix)->selectCellWithTag(tag);
     }
     std::string writeFile(const std::string& name, const std::string& content) {
         const std::string path = (folder_ / name).string();
@@ -125,6 +126,51 @@ TEST_F(ImportCommands, SavingACsvImportKeepsTheDevicesSubjectAndBody) {
     EXPECT_EQ(device_->addressBook().records(3).size(), 3u) << "the imported fax was written";
 }
 
+// With the device's data shown and no cell chosen, both panels work on the device's fax book:
+// the import adds its rows there, the export writes them to the file.
+TEST_F(ImportCommands, WithoutAChoiceImportAndExportTakeTheFirstKind) {
+    const std::size_t before = kindRecords(2).size();
+    ASSERT_GT(before, 0u);
+    user_.answerNextPanel(platform::ui::ModalResponseOK,
+                          {writeFile("one.csv", "7,Imported,0311-7\r\n")});
+    user_.answerNextAlertWithCode(1000);
+    document_->import_();
+    QApplication::processEvents();
+    EXPECT_EQ(lastAlert(), platform::text::formatString(text("IDS_MSG_IMPORT_NUM"), {1}));
+    EXPECT_FALSE(user_.shownAlerts().back().warningStyle) << "news, with the information icon";
+    EXPECT_EQ(kindRecords(2).size(), before + 1);
+
+    const std::string path = (folder_ / "faxes.csv").string();
+    user_.answerNextPanel(platform::ui::ModalResponseOK, {path});
+    user_.answerNextAlertWithCode(1000);
+    document_->export_();
+    QApplication::processEvents();
+    EXPECT_EQ(lastAlert(), text("IDS_MSG_EXPORT_END"));
+    EXPECT_FALSE(user_.shownAlerts().back().warningStyle);
+    std::ifstream written(path);
+    std::string rows, line;
+    std::size_t count = 0;
+    while (std::getline(written, line)) rows += line, ++count;
+    EXPECT_EQ(count, before + 1) << rows;
+    EXPECT_NE(rows.find("Imported"), std::string::npos) << rows;
+}
+
+// Each panel shows its own chooser only.
+TEST_F(ImportCommands, EachPanelShowsOnlyItsOwnChooser) {
+    user_.answerNextPanel(platform::ui::ModalResponseCancel);
+    document_->import_();
+    user_.answerNextPanel(platform::ui::ModalResponseCancel);
+    document_->export_();
+    QWidget* import = document_->importAccessory();
+    QWidget* exportView = document_->exportAccessory();
+    ASSERT_TRUE(import != nullptr && exportView != nullptr);
+    EXPECT_NE(import, exportView);
+    EXPECT_NE(import->findChild<platform::ui::Matrix*>("importToMatrix"), nullptr);
+    EXPECT_EQ(import->findChild<platform::ui::Matrix*>("exportFromMatrix"), nullptr);
+    EXPECT_NE(exportView->findChild<platform::ui::Matrix*>("exportFromMatrix"), nullptr);
+    EXPECT_EQ(exportView->findChild<platform::ui::Matrix*>("importToMatrix"), nullptr);
+}
+
 TEST_F(ImportCommands, TheRoomCheckWarnsOnlyWhenTheRecordsDoNotFit) {
     fill(2, 198);
     chooseCell("importToMatrix", 0);
@@ -159,6 +205,7 @@ TEST_F(ImportCommands, FilesWithNothingToImportAddNothing) {
         document_->import_();
         QApplication::processEvents();
         EXPECT_EQ(lastAlert(), text(c.message));
+        EXPECT_TRUE(user_.shownAlerts().back().warningStyle);
         EXPECT_EQ(kindRecords(2).size(), before);
     }
     // A cancelled panel does nothing.

@@ -17,22 +17,34 @@ constexpr int kMyFaxCell = 2;
 
 std::string cellName(int tag) { return "cell" + std::to_string(tag); }
 
-void addChooser(platform::ui::Layout& layout, QVBoxLayout& rows, const char* label,
-                const char* matrixName) {
-    rows.addWidget(layout.addOutlet(label, new QLabel));
+// One view per file panel, each holding its chooser under its label.
+void addChooserView(platform::ui::Layout& layout, QVBoxLayout& views, const char* view,
+                    const char* label, const char* matrixName) {
+    auto* holder = layout.addOutlet(view, new QWidget);
+    auto* rows = new QVBoxLayout(holder);
+    rows->addWidget(layout.addOutlet(label, new QLabel));
     auto* matrix = layout.addOutlet(matrixName, new platform::ui::Matrix);
     for (int tag = 0; tag < kCells; ++tag) {
         matrix->addCell("", tag)->setObjectName(QString::fromStdString(cellName(tag)));
     }
-    rows.addWidget(matrix);
+    rows->addWidget(matrix);
+    views.addWidget(holder);
 }
 
 void buildOpenSave(platform::ui::Layout& layout) {
     auto window = std::make_unique<QWidget>();
-    auto* rows = new QVBoxLayout(window.get());
-    addChooser(layout, *rows, "importLabel", "importToMatrix");
-    addChooser(layout, *rows, "exportLabel", "exportFromMatrix");
+    auto* views = new QVBoxLayout(window.get());
+    addChooserView(layout, *views, "importView", "importLabel", "importToMatrix");
+    addChooserView(layout, *views, "exportView", "exportLabel", "exportFromMatrix");
     layout.setWindow(std::move(window));
+}
+
+// A view taken out of the loaded window, to be the accessory of its panel alone.
+std::unique_ptr<QWidget> takeView(const platform::ui::Layout& layout, const char* name) {
+    auto* view = qobject_cast<QWidget*>(layout.outlet(name));
+    if (view == nullptr) return nullptr;
+    view->setParent(nullptr);
+    return std::unique_ptr<QWidget>(view);
 }
 
 struct Chooser {
@@ -61,8 +73,8 @@ void setupChooser(QWidget& accessory, const Chooser& chooser, bool deviceDataSho
     for (int tag = 0; tag < kCells; ++tag) {
         auto* cell = matrix->findChild<QRadioButton*>(QString::fromStdString(cellName(tag)));
         if (cell == nullptr) continue;
-        cell->setText(QString::fromStdString(mrvUIString(prefix + cells[tag].key,
-                                                         cells[tag].fallback)));
+        cell->setText(
+            QString::fromStdString(mrvUIString(prefix + cells[tag].key, cells[tag].fallback)));
         cell->setEnabled(tag == kMyFaxCell || deviceDataShown);
     }
     if (!deviceDataShown) matrix->selectCellWithTag(kMyFaxCell);
@@ -70,21 +82,30 @@ void setupChooser(QWidget& accessory, const Chooser& chooser, bool deviceDataSho
 
 }  // namespace
 
-QWidget* MRVAddressDocument::openSaveAccessory() {
-    if (openSaveAccessory_) return openSaveAccessory_.get();
+bool MRVAddressDocument::loadOpenSaveAccessories() {
+    if (importAccessory_ && exportAccessory_) return true;
     static const bool registered = [] {
         platform::ui::registerLayout("OpenSave", buildOpenSave);
         return true;
     }();
     (void)registered;
     platform::ui::Layout layout;
-    if (!platform::ui::buildLayout("OpenSave", layout)) return nullptr;
-    openSaveAccessory_ = layout.takeWindow();
-    return openSaveAccessory_.get();
+    if (!platform::ui::buildLayout("OpenSave", layout)) return false;
+    importAccessory_ = takeView(layout, "importView");
+    exportAccessory_ = takeView(layout, "exportView");
+    return importAccessory_ && exportAccessory_;
+}
+
+QWidget* MRVAddressDocument::importAccessory() {
+    return loadOpenSaveAccessories() ? importAccessory_.get() : nullptr;
+}
+
+QWidget* MRVAddressDocument::exportAccessory() {
+    return loadOpenSaveAccessories() ? exportAccessory_.get() : nullptr;
 }
 
 void MRVAddressDocument::setupControlTitles() {
-    QWidget* accessory = openSaveAccessory();
-    if (accessory == nullptr) return;
-    for (const Chooser& chooser : kChoosers) setupChooser(*accessory, chooser, isDeviceDataShow());
+    if (!loadOpenSaveAccessories()) return;
+    setupChooser(*importAccessory_, kChoosers[0], isDeviceDataShow());
+    setupChooser(*exportAccessory_, kChoosers[1], isDeviceDataShow());
 }

@@ -115,7 +115,8 @@ void MRVAddressDocument::saveDocumentWithDelegate_didSaveSelector_contextInfo(
             return;
         }
         if (callback) callback->flag = true;
-        showSaveSuccessSheet(callback);
+        // Only the PC-fax file was written.
+        showSaveSuccessSheet(callback, "IDS_MSG_SAVESUCCESS_MYFAX");
         return;
     }
     Datas collected;
@@ -142,11 +143,12 @@ void MRVAddressDocument::saveDocumentWithDelegate_didSaveSelector_contextInfo(
         return;
     }
     clearDeviceUpdateChangedCount();
-    showSaveSuccessSheet(callback);
+    showSaveSuccessSheet(callback, "IDS_MSG_SAVESUCCESS");
 }
 
-void MRVAddressDocument::showSaveSuccessSheet(const std::shared_ptr<SaveCallback>& callback) {
-    showSheet(okAlert(textOrKey("IDS_MSG_SAVESUCCESS"), ""),
+void MRVAddressDocument::showSaveSuccessSheet(const std::shared_ptr<SaveCallback>& callback,
+                                              const char* messageKey) {
+    showSheet(mrvInfoAlert(textOrKey(messageKey), "", {OKButtonLabel()}),
               [this, callback](platform::ui::ModalResponse) { savedSheetDidEnd(callback); });
     if (undoManager().isUndoRegistrationEnabled()) undoManager().removeAllActions();
 }

@@ -11,6 +11,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/text/Text.h"
 #include "platform/ui/window/Alert.h"
 #include "platform/ui/window/Document.h"
 #include "platform/ui/window/Layout.h"
@@ -61,6 +62,9 @@ void MRVAppDelegate::registerMainMenu() {
 
 void MRVAppDelegate::awakeFromNib() {
     using platform::PlistValue;
+    // Names are checked as characters of a UTF-8 locale ("Zoë" is one the device holds); the
+    // toolkit has read the user's locale by now.
+    platform::text::useUtf8CharacterClasses();
     platform::defaults::UserDefaults::standardUserDefaults().registerDefaults(
         {{"AllocateNumberFromLargest", PlistValue::string("NO")},
          {"ToolbarSendsWholeSearchString", PlistValue::string("NO")},

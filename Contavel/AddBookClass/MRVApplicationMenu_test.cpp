@@ -110,7 +110,7 @@ TEST(ApplicationMenu, StandardKeysAndCheckableColumnItems) {
 }
 
 // Offline the import and export accessories offer only the PC-fax book, selected; with device
-// data shown every cell is offered.
+// data shown every cell is offered and the first is selected. Each view holds its own chooser.
 TEST(ApplicationMenu, ImportAndExportAccessoriesFollowTheDeviceData) {
     platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", "/nonexistent"});
     MRVAddressDocument document;
@@ -118,14 +118,17 @@ TEST(ApplicationMenu, ImportAndExportAccessoriesFollowTheDeviceData) {
         SCOPED_TRACE(shown ? "device data shown" : "offline");
         document.setDeviceDataShowing(shown);
         document.setupControlTitles();
-        QWidget* accessory = document.openSaveAccessory();
-        ASSERT_NE(accessory, nullptr);
-        for (const char* label : {"importLabel", "exportLabel"}) {
+        const struct {
+            QWidget* view;
+            const char* label;
+            const char* name;
+        } views[] = {{document.importAccessory(), "importLabel", "importToMatrix"},
+                     {document.exportAccessory(), "exportLabel", "exportFromMatrix"}};
+        for (const auto& [accessory, label, name] : views) {
+            ASSERT_NE(accessory, nullptr) << name;
             ASSERT_NE(accessory->findChild<QLabel*>(label), nullptr) << label;
             EXPECT_EQ(accessory->findChild<QLabel*>(label)->text().toStdString(),
                       "Select a Destination");
-        }
-        for (const char* name : {"importToMatrix", "exportFromMatrix"}) {
             auto* matrix = accessory->findChild<platform::ui::Matrix*>(name);
             ASSERT_NE(matrix, nullptr) << name;
             const auto cells = matrix->findChildren<QRadioButton*>();
@@ -135,8 +138,11 @@ TEST(ApplicationMenu, ImportAndExportAccessoriesFollowTheDeviceData) {
                 EXPECT_EQ(cells[i]->text().toStdString(), titles[i]) << name;
                 EXPECT_EQ(cells[i]->isEnabled(), shown || i == 2) << name << " cell " << i;
             }
-            if (!shown) {
-                EXPECT_EQ(matrix->selectedTag(), 2) << name;
+            EXPECT_EQ(matrix->selectedTag(), shown ? 0 : 2) << name;
+            for (const char* other : {"importToMatrix", "exportFromMatrix"}) {
+                if (std::string(other) != name) {
+                    EXPECT_EQ(accessory->findChild<QWidget*>(other), nullptr) << name;
+                }
             }
         }
     }

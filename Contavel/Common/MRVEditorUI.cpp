@@ -20,6 +20,13 @@ platform::ui::Alert mrvWarningAlert(const std::string& message, const std::strin
     return alert;
 }
 
+platform::ui::Alert mrvInfoAlert(const std::string& message, const std::string& informative,
+                                 const std::vector<std::string>& buttons) {
+    platform::ui::Alert alert = mrvWarningAlert(message, informative, buttons);
+    alert.setAlertStyle(platform::ui::AlertStyle::Informational);
+    return alert;
+}
+
 platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,
                                                const std::string& informative,
                                                const std::vector<std::string>& buttons) {

@@ -16,6 +16,10 @@ std::string mrvUIString(std::string_view key, std::string_view fallback);
 platform::ui::Alert mrvWarningAlert(const std::string& message, const std::string& informative,
                                     const std::vector<std::string>& buttons);
 
+// The same alert with the information icon: for news of a finished command, not a problem.
+platform::ui::Alert mrvInfoAlert(const std::string& message, const std::string& informative,
+                                 const std::vector<std::string>& buttons);
+
 // An application-modal warning alert; answers the code of the button pressed (1000 for the
 // first).
 platform::ui::ModalResponse mrvRunWarningAlert(const std::string& message,

@@ -306,7 +306,9 @@ TEST(GADFormatTest, ServerCheckOfAnAnsiOnlyDevice) {
     auto smb = server(1, "docs");
     EXPECT_TRUE(gad.validateServerRecordFieldsInfo_withConnectingDeviceInfo(smb.get(), nullptr));
     EXPECT_TRUE(gad.validateServerRecordFieldsInfo_withConnectingDeviceInfo(smb.get(), &device));
-    smb->setShare("d\xC3\xA9j\xC3\xA0");
+    smb->setShare(
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA");  // past Latin-1
     EXPECT_FALSE(gad.validateServerRecordFieldsInfo_withConnectingDeviceInfo(smb.get(), &device));
     EXPECT_FALSE(gad.validateServerRecordFieldsInfo_withConnectingDeviceInfo(nullptr, &device));
     auto ftp = server(0, "");

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 
 #include "FWKCTVCommon/Model/MRVLocalized.h"
 #include "FWKCTVCommon/Model/MRVTextScan.h"
@@ -29,6 +30,12 @@ constexpr ByteSet kFaxSet(kFaxCharacters);
 constexpr ByteSet kAtomSet(kAtomSpecials);
 
 bool isAlnum(char32_t c) { return c <= 255 && std::isalnum(static_cast<int>(c)) != 0; }
+
+// A code point, not a byte: in a UTF-8 locale U+00A0 to U+00FF are printable too; in the C
+// locale only 0x20 to 0x7E are.
+bool isPrintableLatin1(char32_t c) {
+    return c <= 255 && std::iswprint(static_cast<std::wint_t>(c)) != 0;
+}
 
 std::string badCharactersAlertMessage(const std::string& label) {
     return platform::text::formatString(mrvLocalizedString("IDS_ERRMSG_STRINGCHECK"), {label});
@@ -118,7 +125,7 @@ bool Record::validateAsAsciiString_andAllowNewLine_andLabel_andError(const Text&
                                                                      MRVRecordError* error) {
     if (!value || value->empty()) return true;
     const bool ascii = allCharacters(*value, [allowNewLine](char32_t c) {
-        return (c <= 255 && std::isprint(static_cast<int>(c)) != 0) || (allowNewLine && c == '\n');
+        return isPrintableLatin1(c) || (allowNewLine && c == '\n');
     });
     if (ascii) return true;
     const std::string description = badCharactersAlertMessage(label);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceContactAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup.h"
@@ -143,6 +146,40 @@ TEST_F(RecordValidation, AsciiTextWithAndWithoutLineFeeds) {
     }
     EXPECT_TRUE(fax_->validateAsAsciiString_andAllowNewLine_andLabel_andError(std::nullopt, false,
                                                                               "x", nullptr));
+}
+
+// Characters are classified as code points in the current locale: a UTF-8 locale, as the
+// editor sets at start, takes the printable Latin-1 letters (names the device's book holds);
+// the C locale only 0x20 to 0x7E. Nothing above U+00FF, and no control character, passes.
+TEST_F(RecordValidation, PrintableLatin1NamesPassInAUtf8LocaleOnly) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    struct {
+        const char* text;
+        bool inUtf8;
+        bool inC;
+    } const cases[] = {
+        {"Zo\xC3\xAB M\xC3\xBCller", true, false},  // Zoë Müller
+        {"\xC2\xA0\xC3\xBF", true, false},          // U+00A0 and U+00FF
+        {"Ren\xC3\xA9"
+         "e ~",
+         true, false},
+        {"Plain ~ name", true, true},
+        {"\xC4\x80", false, false},      // U+0100
+        {"\xE2\x82\xAC", false, false},  // U+20AC
+        {"\xC2\x85", false, false},      // U+0085, a control character
+        {"\x7F", false, false},
+    };
+    for (const auto& [locale, utf8] : {std::pair{"C.UTF-8", true}, std::pair{"C", false}}) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
+        for (const auto& c : cases) {
+            const bool valid = utf8 ? c.inUtf8 : c.inC;
+            EXPECT_EQ(fax_->validateName_error(std::string(c.text), nullptr), valid)
+                << locale << ": " << c.text;
+            EXPECT_EQ(fax_->validateMemo_error(std::string(c.text), nullptr), valid)
+                << locale << ": " << c.text;
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(RecordValidation, TextFieldsUseTheirOwnLabelAndRefuseAbsentValues) {

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,7 +203,7 @@ TEST_F(FaxPanel, SenderNameIsCheckedWhileTypedAndSavedToThePrintSettings) {
     EXPECT_EQ(field->stringValue(), std::string(30, 'x'));
     field->clear();
     QTest::keyClicks(field, "ACME");
-    field->insert(QString::fromUtf8("\xC3\xA9"));  // outside U+0020 to U+007E
+    field->insert(QString::fromUtf8("\xC5\x82"));  // U+0142, past Latin-1
     EXPECT_EQ(field->stringValue(), "ACME");
     EXPECT_EQ(panel->senderName(), "Kept Name");  // taken over only when saved
 
@@ -221,6 +222,33 @@ TEST_F(FaxPanel, SenderNameIsCheckedWhileTypedAndSavedToThePrintSettings) {
     panel->restoreValuesAndReturnError(nullptr);
     EXPECT_EQ(panel->senderName(), "");
     view->hide();
+}
+
+// In a UTF-8 locale, as the print dialog runs, the sender name keeps accented Latin letters as
+// the address book does; a character it cannot keep is refused with a beep and the field
+// stays as it was.
+TEST_F(FaxPanel, AccentedSenderNamesAreKeptAndWhatCannotBeKeptBeeps) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    FakeFaxHost host(fixture("fax.ppd"));
+    auto panel = panelFor(host);
+    QWidget* view = panel->panelView();
+    view->show();
+    panel->restoreValuesAndReturnError(nullptr);
+    auto* field = senderField(view);
+    platform::ui::testing::ScriptedUser user;
+    field->clear();
+    for (const QChar c : QString::fromUtf8("Zo\xC3\xAB M\xC3\xBCller")) field->insert(c);
+    EXPECT_EQ(field->stringValue(), "Zo\xC3\xAB M\xC3\xBCller");
+    EXPECT_EQ(user.beeps(), 0u);
+    field->insert(QString::fromUtf8("\xC5\x81"));  // U+0141, past Latin-1
+    EXPECT_EQ(field->stringValue(), "Zo\xC3\xAB M\xC3\xBCller");
+    EXPECT_EQ(user.beeps(), 1u);
+    ASSERT_TRUE(panel->saveValuesAndReturnError(nullptr));
+    EXPECT_EQ(*host.settings.find(faxPrintSettingsKey("DFaxCoverSenderName")),
+              "Zo\xC3\xAB M\xC3\xBCller");
+    view->hide();
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(FaxPanel, AMissingKeywordIsSkippedAndItsPopUpStaysEmptyAndDisabled) {

@@ -20,6 +20,7 @@
 #include "platform/syslog/SystemLog.h"
 #include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/window/Alert.h"
+#include "platform/ui/window/Application.h"
 #include "platform/workspace/Workspace.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
@@ -66,7 +67,10 @@ DirectFaxPdeInterface::DirectFaxPdeInterface(platform::print::PDEPluginCallback*
     RegisterHelpBook(&pluginBundle);
 }
 
-DirectFaxPdeInterface::~DirectFaxPdeInterface() { releaseService(); }
+DirectFaxPdeInterface::~DirectFaxPdeInterface() {
+    if (senderNameTextField) senderNameTextField->setDelegate(nullptr);
+    releaseService();
+}
 
 void DirectFaxPdeInterface::resolveTargetDevice() {
     if (pdePluginCallbackObject == nullptr) return;
@@ -214,8 +218,11 @@ QWidget* DirectFaxPdeInterface::panelView() {
                 senderNameFieldFormatter = std::make_unique<InputStringChecker>();
                 senderNameFieldFormatter->setMaxLength(kSenderNameMaxLength);
                 senderNameFieldFormatter->setAcceptableCodeRange(kSenderNameAcceptableRange);
-                if (senderNameTextField)
+                senderNameFieldFormatter->setAcceptsPrintableLatin1(true);
+                if (senderNameTextField) {
                     senderNameTextField->setFormatter(senderNameFieldFormatter.get());
+                    senderNameTextField->setDelegate(&refusedInputBeeps_);
+                }
                 wireActions();
                 if (UtilityService::isSandboxed() == 1) resolveTargetDevice();
             }

@@ -16,6 +16,7 @@
 #include "VRT-CocoaPDE/common/InputStringChecker.h"
 #include "platform/bonjour/Bonjour.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/window/Application.h"
 #include "platform/ui/window/HostedLoopPump.h"
 #include "platform/ui/window/NibLoading.h"
 
@@ -76,6 +77,16 @@ private:
     void releaseService();
     // The seam of the fax settings sheet: it asks for the recipients and writes the job.
     bool runFaxSettingSheet();
+
+    // A typed character the sender name cannot keep is refused with a beep, not dropped
+    // unheard.
+    struct RefusedInputBeeps final : platform::ui::TextFieldDelegate {
+        void control_didFailToValidatePartialString_errorDescription(platform::ui::TextField&,
+                                                                     const std::string&,
+                                                                     const std::string&) override {
+            platform::ui::beep();
+        }
+    } refusedInputBeeps_;
 
     QPointer<DirectFaxPdeView> directFaxView;
     QPointer<platform::ui::TextField> senderNameTextField;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -126,6 +127,28 @@ TEST(FaxUnicodeFields, LengthAndTextStopAtTheFirstZeroUnit) {
     EXPECT_EQ(unicharLength(name, 7), -1);
     EXPECT_EQ(unicharLength(nullptr, 66), -1);
     EXPECT_EQ(unicharLength(name, 1), -1);
+}
+
+// The sender name's rule: printable Latin-1 characters of the current locale.
+TEST(FaxInputStringChecker, TheSenderNameTakesPrintableLatin1InAUtf8Locale) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    InputStringChecker checker;
+    checker.setMaxLength(30);
+    checker.setAcceptableCodeRange(kSenderNameAcceptableRange);
+    checker.setAcceptsPrintableLatin1(true);
+    const std::string accented = "Zo\xC3\xAB \xC2\xA0\xC3\xBF";  // e diaeresis, U+00A0, U+00FF
+    for (const auto& [locale, utf8] : {std::pair{"C.UTF-8", true}, std::pair{"C", false}}) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
+        EXPECT_EQ(checker.accepts(accented), utf8) << locale;
+        EXPECT_TRUE(checker.accepts("ACME ~")) << locale;
+        for (const char* refused : {"\xC5\x81", "\xC2\x85", "tab\t", "\x7F"}) {
+            EXPECT_FALSE(checker.accepts(refused)) << locale << ": " << refused;
+        }
+        std::string longName;
+        for (int i = 0; i < 31; ++i) longName += "\xC3\xAB";
+        EXPECT_FALSE(checker.accepts(longName)) << "31 characters";
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(FaxInputStringChecker, EachRangeListWithItsLength) {

@@ -1,5 +1,7 @@
 #include "VRT-CocoaPDE/common/InputStringChecker.h"
 
+#include <cwctype>
+
 #include "platform/text/Text.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
@@ -38,7 +40,10 @@ bool InputStringChecker::accepts(const std::string& text) const {
     if (units.size() > maxLength_) return false;
     if (!acceptableCodeRange_ || units.empty()) return true;
     for (char16_t unit : units) {
-        if ((*acceptableCodeRange_)[unit] != 1) return false;
+        if ((*acceptableCodeRange_)[unit] == 1) continue;
+        if (printableLatin1_ && unit <= 0xFF && std::iswprint(static_cast<std::wint_t>(unit)) != 0)
+            continue;
+        return false;
     }
     return true;
 }

@@ -25,6 +25,10 @@ public:
     void setMaxLength(std::uint64_t maxLength) { maxLength_ = maxLength; }
     // Replaces the accepted units by those of the list; a list beginning with 0 accepts none.
     void setAcceptableCodeRange(const std::uint16_t* ranges);
+    // Also accepts each unit of at most U+00FF that the current locale classifies as a
+    // printable character (0x20 to 0x7E in the C locale, U+00A0 to U+00FF as well in a UTF-8
+    // one), as the address book's names do.
+    void setAcceptsPrintableLatin1(bool accepts) { printableLatin1_ = accepts; }
 
     std::optional<std::string> stringForObjectValue(const std::string& value) const override {
         return value;
@@ -42,6 +46,7 @@ private:
     std::uint64_t maxLength_ = std::numeric_limits<std::uint64_t>::max();
     // One flag per UTF-16 unit; none accepts every unit.
     std::unique_ptr<std::array<std::uint8_t, 65536>> acceptableCodeRange_;
+    bool printableLatin1_ = false;
 };
 
 }  // namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_

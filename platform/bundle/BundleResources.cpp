@@ -109,8 +109,23 @@ std::string localizedStringForKey_value_table(const BundleInfo& bundle, std::str
 }
 
 std::optional<BundleImage> imageNamed(const BundleInfo& bundle, std::string_view name) {
-    for (std::string_view type : {"png", "tiff", "tif", "icns", "jpg", "jpeg", "pdf"}) {
-        if (auto path = pathForResource_ofType(bundle, name, type)) {
+    static constexpr std::string_view kTypes[] = {"png", "tiff", "tif", "icns",
+                                                  "jpg", "jpeg", "pdf"};
+    // A name with an image type ("contact.icns") is that file, or any image of its base name:
+    // the bundles of this build carry their icons as PNG.
+    std::string_view base = name;
+    for (std::string_view type : kTypes) {
+        if (name.size() > type.size() + 1 && name.ends_with(type) &&
+            name[name.size() - type.size() - 1] == '.') {
+            if (auto path = pathForResource_ofType(bundle, name, "")) {
+                return BundleImage{std::string(name), *path};
+            }
+            base = name.substr(0, name.size() - type.size() - 1);
+            break;
+        }
+    }
+    for (std::string_view type : kTypes) {
+        if (auto path = pathForResource_ofType(bundle, base, type)) {
             return BundleImage{std::string(name), *path};
         }
     }

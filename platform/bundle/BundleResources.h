@@ -41,6 +41,8 @@ struct BundleImage {
 };
 
 // The first of the image types ("png", "tiff", "tif", "icns", "jpg", "jpeg", "pdf") that exists.
+// A name that ends in one of them is that file when it exists, else the first image of its base
+// name.
 std::optional<BundleImage> imageNamed(const BundleInfo& bundle, std::string_view name);
 
 // Forgets the string tables read so far. For tests.

@@ -65,6 +65,15 @@ TEST_F(BundleResourcesTest, LooksUpLanguageFolderFirstThenResources) {
     EXPECT_EQ(image->name, "Logo");
     EXPECT_EQ(image->path, resources_ + "/Logo.png");
     EXPECT_FALSE(platform::imageNamed(bundle_, "Missing"));
+    // A name with its type: the file itself, else another image of the base name.
+    for (const char* named : {"Logo.icns", "Logo.png"}) {
+        const auto typed = platform::imageNamed(bundle_, named);
+        ASSERT_TRUE(typed) << named;
+        EXPECT_EQ(typed->name, named);
+        EXPECT_EQ(typed->path, resources_ + "/Logo.png") << named;
+    }
+    EXPECT_EQ(platform::imageNamed(bundle_, "Logo.tiff")->path, resources_ + "/en.lproj/Logo.tiff");
+    EXPECT_FALSE(platform::imageNamed(bundle_, "Missing.icns"));
 }
 
 TEST_F(BundleResourcesTest, StringTablesByLanguageWithFallbacks) {

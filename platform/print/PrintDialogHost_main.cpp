@@ -23,6 +23,7 @@
 #include "platform/print/BlankDocument.h"
 #include "platform/print/PrintDialog.h"
 #include "platform/print/PrintDialogWindow.h"
+#include "platform/text/Text.h"
 #include "platform/ui/window/Application.h"
 
 namespace {
@@ -181,6 +182,9 @@ int runDialog(const CommandLine& line) {
 
     // The application comes first: panels make their views on it.
     auto& application = platform::ui::Application::sharedApplication();
+    // The plug-ins check typed names as characters of a UTF-8 locale, as the system's print
+    // dialog runs; the toolkit has read the user's locale by now.
+    platform::text::useUtf8CharacterClasses();
     int status = 0;
     {
         PrintDialog dialog;

@@ -1,9 +1,12 @@
 #include "platform/text/Text.h"
 
+#include <langinfo.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <clocale>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -174,5 +177,13 @@ std::string trimWhitespace(std::string_view text) {
 }
 
 bool isValidUtf8(std::string_view text) { return ::isValidUtf8(text); }
+
+bool useUtf8CharacterClasses() {
+    const auto isUtf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
+    if (std::setlocale(LC_CTYPE, "") != nullptr && isUtf8()) return true;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && isUtf8()) return true;
+    std::setlocale(LC_CTYPE, "C");
+    return false;
+}
 
 }  // namespace platform::text

@@ -43,4 +43,10 @@ std::string trimWhitespace(std::string_view text);
 // Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// The process classifies characters (LC_CTYPE) by the user's locale when it is a UTF-8 one,
+// else by C.UTF-8, so that wide-character classes cover every code point as on a system whose
+// locales are all UTF-8. Called by a program at start, after its toolkit has read the locale.
+// False when no UTF-8 locale is available (the classes are then the C locale's).
+bool useUtf8CharacterClasses();
+
 }  // namespace platform::text

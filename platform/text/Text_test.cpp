@@ -4,6 +4,10 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <cwctype>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +109,28 @@ TEST(TextTest, Utf16ConversionBothWays) {
     // Unpaired surrogates, leading and trailing, have no UTF-8 form of their own.
     EXPECT_EQ(utf8FromUtf16(std::u16string{0xD83D, u'a', 0xDE00}), "\uFFFDa\uFFFD");
     EXPECT_EQ(utf8FromUtf16(std::u16string{0xD83D}), "\uFFFD");
+}
+
+// A user whose locale is not UTF-8 (here the C locale) still gets UTF-8 character classes;
+// a UTF-8 one keeps the user's.
+TEST(TextTest, CharacterClassesAreUtf8WhateverTheUsersLocale) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    const char* all = std::getenv("LC_ALL");
+    const std::string savedAll = all != nullptr ? all : "";
+    ::unsetenv("LC_ALL");
+    for (const char* user : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(user);
+        ::setenv("LC_CTYPE", user, 1);
+        std::setlocale(LC_CTYPE, "C");
+        ASSERT_EQ(std::iswprint(0xEB), 0);
+        EXPECT_TRUE(useUtf8CharacterClasses());
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+        EXPECT_NE(std::iswprint(0xEB), 0) << "e with diaeresis";
+        EXPECT_EQ(std::iswprint(0x85), 0) << "a control character";
+    }
+    ::unsetenv("LC_CTYPE");
+    if (all != nullptr) ::setenv("LC_ALL", savedAll.c_str(), 1);
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace

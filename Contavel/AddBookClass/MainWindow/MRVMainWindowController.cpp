@@ -77,7 +77,8 @@ MRVMainWindowController::~MRVMainWindowController() {
 
 void MRVMainWindowController::windowDidLoad() {
     takeOutlets();
-    window()->setWindowTitle(QString::fromStdString(mrvMessageText("AFX_IDS_APP_TITLE")));
+    // "[*]" is where the title bar shows that the document has unsaved edits.
+    window()->setWindowTitle(QString::fromStdString(mrvMessageText("AFX_IDS_APP_TITLE") + "[*]"));
     newDevicesPopUp_->setParent(nullptr);
     newMinePopUp_->setParent(nullptr);
     setUpToolbar();
@@ -136,8 +137,6 @@ void MRVMainWindowController::setUpList() {
     listView_->setDelegate(this);
     listView_->registerForDraggedTypes({listViewIndexesPboardType()});
     listView_->setDragEnabled(true);
-    listView_->setDoubleAction(
-        [this](platform::ui::TableView&) { listView_->btnEditListView(listView_); });
     listView_->setFocusPolicy(Qt::StrongFocus);
     listView_->setAttribute(Qt::WA_MacShowFocusRect, false);
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QTest>
 #include <filesystem>
 #include <map>
 
@@ -17,6 +18,10 @@
 #include "Contavel/AddBookClass/testing/MRVSampleAddressBook.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceContactAddress.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceServerAddress.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notification/NotificationCenter.h"
 #include "platform/ui/pasteboard/Pasteboard.h"
@@ -109,7 +114,8 @@ TEST_F(MainWindow, TreeRowsFollowTheDefinitionAndStartOnAll) {
     }
     EXPECT_EQ(masks, (std::vector<int>{31, 15, 2, 4, 8, 16}));
     EXPECT_EQ(w.selectedMask(), 31);
-    EXPECT_EQ(w.window()->windowTitle().toStdString(), "Address Book Editor");
+    EXPECT_EQ(w.window()->windowTitle().toStdString(), "Address Book Editor[*]")
+        << "with the place of the edited mark";
 }
 
 TEST_F(MainWindow, SearchKeepsRecordsWhoseShownColumnsBeginWithTheText) {
@@ -268,6 +274,39 @@ TEST_F(MainWindow, DetailTextFollowsASingleSelection) {
     w.listView()->selectRowIndexes_byExtendingSelection({0, 1}, false);
     EXPECT_EQ(document.getRecordInDetailView(), nullptr);
     EXPECT_EQ(w.detailView()->toPlainText().toStdString(), " ");
+}
+
+// The list sends its edit action itself: one double click, one record panel.
+TEST_F(MainWindow, ADoubleClickOnARowEditsItOnce) {
+    auto abel = document.adopt(record<FaxAddress>(1, "Abel", "0311 100"));
+    auto& w = open();
+    w.selectTypes(2);
+    auto* list = w.listView();
+    // As the window system delivers it: a click, then the second press as a double click.
+    const QPoint at(20, list->rowViewportPosition(rowOf(abel)) + 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    ASSERT_EQ(document.edited.size(), 1u) << "one panel";
+    EXPECT_EQ(document.edited.front(), abel);
+}
+
+// Every kind's type icon is in the editor's bundle (the contact kind names its file with the
+// type), and a group row's group column says so in words.
+TEST_F(MainWindow, EveryKindHasItsTypeIconAndGroupsTheirText) {
+    using Kind = const MRVRecordKind& (*)();
+    for (Kind kind : {&FaxAddress::classKind, &FaxGroup::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceEmailGroup::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceServerAddress::classKind,
+                      &comKorvalenNdLoomfieldScannerMRVDeviceContactAddress::classKind,
+                      &MyFaxAddress::classKind}) {
+        const auto icon = kind().typeIcon();
+        ASSERT_TRUE(icon) << kind().className();
+        EXPECT_FALSE(QImage(QString::fromStdString(icon->path)).isNull()) << icon->path;
+    }
+    auto group = document.adopt(record<FaxGroup>(1, "Team"));
+    EXPECT_EQ(group->groupString(), "Group");
 }
 
 // Drops.

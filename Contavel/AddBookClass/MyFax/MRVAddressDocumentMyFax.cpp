@@ -1,6 +1,8 @@
 // The document's PC-fax address file: which file is current, opening it at start (another
 // model's file taken over when this model has none), saving it (written, merged with changes
 // made to it meanwhile, or created under a new name) and the new and open commands.
+#include <cstdio>
+
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
 #include "Contavel/AddBookClass/MyFax/MRVNewMyFaxPanelController.h"
@@ -43,6 +45,17 @@ bool fileExists(const std::string& path) {
 
 void showFileBrokenAlert() {
     mrvRunWarningAlert(textOrKey("IDS_ERRMSG_FILE_BROKEN"), "", {OKButtonLabel()});
+}
+
+// What stopped a PC-fax file save, for the alert's second line.
+std::string myFaxSaveFailure(std::uint32_t status, const std::string& path) {
+    const char* why = status == 0x20000102   ? "the file cannot be read or written"
+                      : status == 0x20000006 ? "the file name is not valid"
+                      : status == 0x20000010 ? "an entry equals one already in the file"
+                                             : "the save failed";
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(status));
+    return path + ": " + why + " (" + code + ").";
 }
 
 void updateLinks(const std::string& current) {
@@ -234,9 +247,13 @@ bool MRVAddressDocument::saveMyFaxData(bool interactive) {
     }
     if (interactive) {
         const std::string ok = OKButtonLabel().empty() ? mrvMessageText("IDOK") : OKButtonLabel();
-        mrvRunWarningAlert(textOrKey(s == kLimitReached ? "IDS_ERRMSG_ADD_SINGLE"
-                                                        : "IDS_ERRMSG_ADD_SINGLE (part 1)"),
-                           "", {ok});
+        if (s == kLimitReached) {
+            mrvRunWarningAlert(textOrKey("IDS_ERRMSG_ADD_SINGLE"), "", {ok});
+        } else {
+            MRV_LOG_ERRORF("PC-fax file not saved: 0x%08X", static_cast<unsigned>(s));
+            mrvRunWarningAlert(textOrKey("IDS_ERRMSG_FILE_WRITEERROR"),
+                               myFaxSaveFailure(s, getMyFaxFileNameFromConfig()), {ok});
+        }
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -165,6 +166,8 @@ TEST_F(MyFaxPanels, NewPanelRunsUntilANameIsAccepted) {
         ASSERT_NE(window, nullptr);
         auto* field = window->findChild<platform::ui::TextField*>("fileNameField");
         auto* ok = window->findChild<QPushButton*>("ok");
+        EXPECT_EQ(window->findChild<QLabel*>("fileNameLabel")->text().toStdString(),
+                  "PC Fax Address Book File Name :");
         field->setStringValue("x");
         ok->click();  // x.pxd exists: refused, the panel stays
         EXPECT_EQ(user.shownAlerts().size(), 1u);
@@ -278,6 +281,8 @@ TEST_F(MyFaxPanels, OpenPanelOpensTheSelectedFile) {
     QTimer::singleShot(0, [] {
         auto* window = QApplication::activeModalWidget();
         ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->findChild<QLabel*>("fileNameLabel")->text().toStdString(),
+                  "PC Fax Address Book File Name :");
         window->findChild<platform::ui::TableView*>("myFaxView")
             ->selectRowIndexes_byExtendingSelection({0}, false);
         window->findChild<QPushButton*>("openButton")->click();

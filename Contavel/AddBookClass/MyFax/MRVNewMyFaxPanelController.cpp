@@ -58,7 +58,7 @@ void MRVNewMyFaxPanelController::setupControlTitles() {
     window()->setWindowTitle(QString::fromStdString(
         mrvUIString("NewMyFaxFile.PanelTitle", "New PC Fax Address Book File")));
     fileNameLabel_->setText(QString::fromStdString(
-        mrvUIString("OpenMyFaxFile.FileName.Label", "PC Fax Address Bool File Name :")));
+        mrvUIString("OpenMyFaxFile.FileName.Label", "PC Fax Address Book File Name :")));
     ok_->setText(QString::fromStdString(mrvUIString("Common.Ok.Button", "OK")));
     cancel_->setText(QString::fromStdString(mrvUIString("Common.Cancel.Button", "Cancel")));
 }

@@ -144,7 +144,7 @@ void MRVOpenMyFaxPanelController::setupControlTitles() {
     window()->setWindowTitle(QString::fromStdString(
         mrvUIString("OpenMyFaxFile.PanelTitle", "Open PC Fax Address Book File")));
     fileNameLabel_->setText(QString::fromStdString(
-        mrvUIString("OpenMyFaxFile.FileName.Label", "PC Fax Address Bool File Name :")));
+        mrvUIString("OpenMyFaxFile.FileName.Label", "PC Fax Address Book File Name :")));
     setText(deleteButton_, "OpenMyFaxFile.Delete.Button", "Delete");
     setText(renameButton_, "OpenMyFaxFile.Rename.Button", "Rename");
     setText(copyButton_, "OpenMyFaxFile.Copy.Button", "Copy");

@@ -126,6 +126,7 @@ void Panel::windowDidLoad() {
     chkDefaultPort_ = outlet<QCheckBox>("chkDefaultPort");
     tblMember_ = outlet<platform::ui::TableView>("tblMember");
     btnEditMember_ = outlet<QPushButton>("btnEditMember");
+    lblLimitNote_ = outlet<QLabel>("lblLimitNote");
     installFormatters();
     connectActions();
     if (tblMember_ != nullptr) {
@@ -225,6 +226,7 @@ void Panel::gatherCandidates() {
 
 void Panel::fillControls() {
     const Pointer& r = record_;
+    if (lblLimitNote_ != nullptr) lblLimitNote_->hide();
     if (mtxServerType_ != nullptr) {
         mtxServerType_->selectCellWithTag(r->serverType());
         applyInputSourceRule();
@@ -456,7 +458,28 @@ void Panel::sortMembersSelecting(const Records& selected) {
     tblMember_->selectRowIndexes_byExtendingSelection(rows, false);
 }
 
-void Panel::control_didFailToValidatePartialString_errorDescription(TextField&, const std::string&,
+void Panel::control_didFailToValidatePartialString_errorDescription(TextField& field,
+                                                                    const std::string&,
                                                                     const std::string&) {
     platform::ui::beep();
+    showLimitNote(field);
+}
+
+// The device keeps these fields in bytes: a letter outside ASCII takes two of them, so the
+// field may stop short of the count a person expects.
+void Panel::showLimitNote(const TextField& field) {
+    const auto* limiting =
+        dynamic_cast<const comKorvalenNdLoomfieldScannerMRVLimitingLengthFormatter*>(
+            field.formatter());
+    if (lblLimitNote_ == nullptr || limiting == nullptr) return;
+    const std::string name = field.objectName().toStdString();
+    const auto* label =
+        outlet<QLabel>(("lbl" + name.substr(std::min<std::size_t>(3, name.size()))).c_str());
+    std::string title = label != nullptr ? label->text().toStdString() : name;
+    while (!title.empty() && (title.back() == ':' || title.back() == ' ')) title.pop_back();
+    lblLimitNote_->setText(QString::fromStdString(platform::text::formatString(
+        mrvUIString("Record.LimitNote.Label",
+                    "%@ holds at most %d bytes: an accented letter takes two."),
+        {title, limiting->limit()})));
+    lblLimitNote_->show();
 }

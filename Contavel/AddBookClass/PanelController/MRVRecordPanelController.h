@@ -102,6 +102,7 @@ private:
     bool checkNumberInUse();
     bool checkEmptyGroup();
     void focusAfterAlert(QWidget* control);
+    void showLimitNote(const platform::ui::TextField& field);
 
     int selectedServerType() const;
     bool selectedTypeIsAnsiOnly() const;
@@ -138,6 +139,7 @@ private:
     platform::ui::TextField* txtPassword2_ = nullptr;
     platform::ui::TextField* txtPort_ = nullptr;
     QCheckBox* chkDefaultPort_ = nullptr;
+    QLabel* lblLimitNote_ = nullptr;
     platform::ui::TableView* tblMember_ = nullptr;
     QPushButton* btnEditMember_ = nullptr;
 };

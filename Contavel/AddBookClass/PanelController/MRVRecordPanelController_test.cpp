@@ -9,10 +9,12 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 #include "Contavel/AddBookClass/testing/MRVFakeDocument.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
+#include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
 #include "platform/ui/testing/ScriptedUser.h"
 
 namespace {
@@ -293,6 +295,39 @@ TEST_F(RecordPanel, ServerFieldLimitsInBytes) {
         control->insert(QString(c.bytes + 5, QChar('x')));
         EXPECT_EQ(control->text().size(), c.bytes) << c.field;
     }
+    panel->endEditing(0);
+}
+
+// The PC-fax company and note are kept in bytes: a field full of accented letters stops at
+// half the count, with a beep and a note that says why.
+TEST_F(RecordPanel, FullCompanyAndNoteFieldsSayTheyCountBytes) {
+    using MyFax = comKorvalenNdLoomfieldScannerMRVMyFaxAddress;
+    auto record = MyFax::create();
+    record->setNumber(1);
+    record->setName(std::string("Ann"));
+    record->setFaxNumber(std::string("0311"));
+    document.adopt(record);
+    auto panel = panelFor(MyFax::classKind());
+    panel->beginEditing(record, nullptr, &document);
+    auto* note = panel->window()->findChild<QLabel*>("lblLimitNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    ScriptedUser user;
+    for (const auto& [name, label, bytes] :
+         {std::tuple{"txtCompany", "Company", 64}, std::tuple{"txtMemo", "Note", 254}}) {
+        auto* control = panel->field(name);
+        control->clear();
+        for (int i = 0; i < bytes / 2 + 3; ++i) control->insert(QString::fromUtf8("\xC3\xA9"));
+        EXPECT_EQ(control->text().toUtf8().size(), bytes) << name;
+        EXPECT_TRUE(note->isVisible()) << name;
+        EXPECT_EQ(note->text().toStdString(), std::string(label) + " holds at most " +
+                                                  std::to_string(bytes) +
+                                                  " bytes: an accented letter takes two.");
+    }
+    EXPECT_GE(user.beeps(), 2u);
+    panel->endEditing(0);
+    panel->beginEditing(record, nullptr, &document);
+    EXPECT_FALSE(note->isVisible()) << "a panel opened again starts without the note";
     panel->endEditing(0);
 }
 

@@ -190,6 +190,11 @@ void buildPanel(Layout& layout, const PanelLayout& panel) {
             fieldOf(layout, field));
     }
     column->addLayout(form);
+    // Says why a field takes no more input, when one refuses it.
+    auto* note = layout.addOutlet("lblLimitNote", new QLabel);
+    note->setWordWrap(true);
+    note->hide();
+    column->addWidget(note);
     if (panel.memberTitle.key != nullptr) addMemberList(layout, *column, panel);
     column->addLayout(mrvPanelButtonRow(layout, {"btnHelp", "btnCancel", "btnOk"},
                                         mrvUIString("Device.Cancel.Button", "Cancel"),

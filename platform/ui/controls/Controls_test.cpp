@@ -71,10 +71,11 @@ TEST(TextFieldTest, FormatterSeesTheWholeProposedTextAndMayRefuseOrTrimIt) {
 
 TEST(MatrixTest, SelectsCellsByTag) {
     Matrix matrix(nullptr, 2);
+    EXPECT_EQ(matrix.selectedTag(), -1);
     matrix.addCell("USB", 0);
     matrix.addCell("Network", 1);
     matrix.addCell("None", 2);
-    EXPECT_EQ(matrix.selectedTag(), -1);
+    EXPECT_EQ(matrix.selectedTag(), 0) << "the first cell until another is selected";
     EXPECT_TRUE(matrix.selectCellWithTag(2));
     EXPECT_EQ(matrix.selectedTag(), 2);
     EXPECT_FALSE(matrix.selectCellWithTag(9));

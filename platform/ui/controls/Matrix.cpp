@@ -23,6 +23,8 @@ QRadioButton* Matrix::addCell(const std::string& title, int tag) {
     setTag(*cell, tag);
     group_.addButton(cell, tag);
     static_cast<QGridLayout*>(layout())->addWidget(cell, count_ / columns_, count_ % columns_);
+    // A radio matrix always has a choice: the first cell until another is selected.
+    if (count_ == 0) cell->setChecked(true);
     ++count_;
     return cell;
 }

@@ -1,4 +1,5 @@
-// A matrix of radio cells, each with a tag; one cell is selected at a time.
+// A matrix of radio cells, each with a tag; one cell is selected at a time, the first one
+// until another is.
 #pragma once
 
 #include <QButtonGroup>
@@ -17,7 +18,7 @@ public:
     QRadioButton* addCell(const std::string& title, int tag);
     // False (selection unchanged) when no cell has the tag.
     bool selectCellWithTag(int tag);
-    // -1 when no cell is selected.
+    // -1 only when the matrix has no cell.
     int selectedTag() const;
     // Called with the tag when the user selects a cell.
     void setAction(std::function<void(int)> action) { action_ = std::move(action); }

@@ -52,7 +52,9 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 QWidget* windowTitled(const std::string& title) {
     for (auto* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->windowTitle().toStdString() == title) return widget;
+        // As the title bar shows it, without the place of the edited mark.
+        if (widget->isVisible() && widget->windowTitle().remove("[*]").toStdString() == title)
+            return widget;
     }
     return nullptr;
 }

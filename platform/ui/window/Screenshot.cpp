@@ -52,8 +52,9 @@ std::optional<std::string> writeScreenshot(QWidget& window, const std::string& m
     auto dir = screenshotDirectory();
     if (!dir) return std::nullopt;
     static std::atomic<int> sequence{0};
-    const QString title =
-        window.windowTitle().isEmpty() ? window.objectName() : window.windowTitle();
+    // The title as the title bar shows it, without the place of the edited mark.
+    const QString shown = window.windowTitle().remove("[*]");
+    const QString title = shown.isEmpty() ? window.objectName() : shown;
     char number[16];
     std::snprintf(number, sizeof number, "%03d", ++sequence);
     const std::string path = *dir + "/" + number + "-" + fileSafe(title) + "-" + moment + ".png";
