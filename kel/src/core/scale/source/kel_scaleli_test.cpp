@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "kel/src/core/scale/public/kel_scaleheightli.h"
@@ -195,6 +196,41 @@ TEST(ScaleShrinkLI, OneChannelAndSeveralChannelFormsAgreeWithinOne) {
         }
         EXPECT_LE(worst, 1);
     }
+}
+
+// Byte samples take a 64-bit product in the one-channel fixed-point blend, wider samples the
+// exact 128-bit one: the same values as 16-bit samples must come out the same, including
+// full-swing checkerboards (the largest differences the blend sees).
+template <class Narrow, class Wide>
+void expect_byte_blend_as_wide(std::mt19937& rng) {
+    constexpr struct {
+        std::uint64_t w, h, to_w, to_h;
+    } sizes[] = {{97, 61, 67, 43}, {40, 30, 13, 7}, {64, 64, 63, 5}, {33, 9, 2, 2}};
+    for (const auto& s : sizes) {
+        std::vector<Narrow> random = random_samples<Narrow>(s.w * s.h, rng);
+        std::vector<Narrow> checker(s.w * s.h);
+        for (std::size_t i = 0; i < checker.size(); ++i) {
+            const bool odd = (i % s.w + i / s.w) % 2 != 0;
+            checker[i] =
+                odd ? std::numeric_limits<Narrow>::max() : std::numeric_limits<Narrow>::min();
+        }
+        for (const std::vector<Narrow>& in : {random, checker}) {
+            const std::vector<Wide> wide(in.begin(), in.end());
+            const auto a = two_axis(s.w, s.h, 1, in, li(s.to_w, s.to_h, true));
+            const auto b = two_axis(s.w, s.h, 1, wide, li(s.to_w, s.to_h, true));
+            ASSERT_EQ(a.status, KEL_SUCCESS) << a.message;
+            ASSERT_EQ(b.status, KEL_SUCCESS) << b.message;
+            const std::vector<Narrow> narrow = from_bytes<Narrow>(a.bytes);
+            EXPECT_EQ(std::vector<Wide>(narrow.begin(), narrow.end()), from_bytes<Wide>(b.bytes))
+                << s.w << "x" << s.h << " -> " << s.to_w << "x" << s.to_h;
+        }
+    }
+}
+
+TEST(ScaleShrinkLI, ByteSamplesBlendAsTheirWideValues) {
+    std::mt19937 rng(117);
+    expect_byte_blend_as_wide<unsigned char, unsigned short>(rng);
+    expect_byte_blend_as_wide<char, short>(rng);
 }
 
 }  // namespace

@@ -26,11 +26,13 @@ long fixed_product(long a, long b) { return (Fixed::from_raw(a) * Fixed::from_ra
 // channels the form with the four weights worked out once per pixel; the two truncate the
 // product of the fractions at different places.
 struct FixedBlend {
-    template <bool Unsigned>
-    static long one_channel(long a0, long a1, long b0, long b1, long fx, long fy) {
-        const long v = ((b0 - a0) << 24) + fx * (b1 - b0 - a1 + a0);
-        return KEL_ScaleRounding::round<Unsigned>((a0 << 24) + fx * (a1 - a0) +
-                                                  fixed_product(v, fy));
+    // For byte samples |v| < 2^34 and 0 <= fy <= 2^24: the product fits 64 bits, and its
+    // arithmetic shift is the same floor as the 128-bit one.
+    template <bool Unsigned, class T>
+    static long one_channel(T a0, T a1, T b0, T b1, long fx, long fy) {
+        const long v = ((long{b0} - a0) << 24) + fx * (long{b1} - b0 - a1 + a0);
+        const long vy = sizeof(T) == 1 ? (v * fy) >> 24 : fixed_product(v, fy);
+        return KEL_ScaleRounding::round<Unsigned>((long{a0} << 24) + fx * (long{a1} - a0) + vy);
     }
     struct Weights {
         long w00, w10, w01, w11;
@@ -54,7 +56,7 @@ struct FixedBlend {
 };
 
 struct DoubleBlend {
-    template <bool Unsigned>
+    template <bool Unsigned, class T>
     static long one_channel(long a0, long a1, long b0, long b1, double fx, double fy) {
         const double v =
             (static_cast<double>(b1 - b0 - a1 + a0) * fx + static_cast<double>(b0 - a0)) * fy +
@@ -90,7 +92,7 @@ KEL_SCALE_ROW_CLONES void bilinear(const T* a, const T* b, const std::uint64_t* 
         const T* pb = b + offsets[i];
         if constexpr (CH == 1) {
             out[0] = static_cast<T>(
-                B::template one_channel<Unsigned>(pa[0], pa[1], pb[0], pb[1], fractions[i], fy));
+                B::template one_channel<Unsigned, T>(pa[0], pa[1], pb[0], pb[1], fractions[i], fy));
         } else {
             const auto w = B::weights(fractions[i], fy);
             for (std::uint64_t c = 0; c < ch; ++c) {
