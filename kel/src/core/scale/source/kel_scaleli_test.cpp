@@ -113,6 +113,39 @@ TEST(ScaleShrinkLI, EvenWholeRatiosTakeTheRoundedBlockMean) {
     }
 }
 
+// One-channel halving over rows wide enough for the vector loops (and their tails): every
+// output is its 2 x 2 block's mean, halves away from zero.
+template <class T>
+void expect_halved_means(std::mt19937& rng) {
+    constexpr std::uint64_t w = 262;
+    constexpr std::uint64_t h = 6;
+    const std::vector<T> in = random_samples<T>(w * h, rng);
+    for (bool fixed : {true, false}) {
+        const auto r = two_axis(w, h, 1, in, li(w / 2, h / 2, fixed));
+        ASSERT_EQ(r.status, KEL_SUCCESS) << r.message;
+        const std::vector<T> got = from_bytes<T>(r.bytes);
+        ASSERT_EQ(got.size(), w / 2 * (h / 2));
+        for (std::uint64_t y = 0; y < h / 2; ++y) {
+            for (std::uint64_t x = 0; x < w / 2; ++x) {
+                const auto at = [&](std::uint64_t yy, std::uint64_t xx) {
+                    return long{in[yy * w + xx]};
+                };
+                const long s = at(2 * y, 2 * x) + at(2 * y, 2 * x + 1) + at(2 * y + 1, 2 * x) +
+                               at(2 * y + 1, 2 * x + 1);
+                const long mean = s >= 0 ? (s + 2) / 4 : -((-s + 2) / 4);
+                ASSERT_EQ(long{got[y * (w / 2) + x]}, mean)
+                    << 8 * sizeof(T) << " bits, fixed " << fixed << ", at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(ScaleShrinkLI, OneChannelHalvingTakesTheBlockMeans) {
+    std::mt19937 rng(2117);
+    for_each_integer_sample(
+        [&](auto sample) { expect_halved_means<typename decltype(sample)::type>(rng); });
+}
+
 TEST(ScaleShrinkLI, GeneralPathSamplePositions) {
     // 8 x 6 -> 4 x 2: ratios 2 and 3, so not the block mean: row 1, columns 0.5, 2.5, ...
     const auto a = two_axis(8, 6, 1, ramp(8, 6), li(4, 2, true));

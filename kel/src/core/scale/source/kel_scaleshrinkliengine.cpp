@@ -103,10 +103,33 @@ KEL_SCALE_ROW_CLONES void bilinear(const T* a, const T* b, const std::uint64_t* 
     }
 }
 
+// The rounded mean of four samples; halves go away from zero.
+template <bool Unsigned>
+inline long mean_of_four(long s) {
+    return Unsigned || s > 0 ? (s + 2) >> 2 : (s + 1) >> 2;
+}
+
+// The 2 x 2 means of a one-channel reduction by 2, indexed and unaliased so that the loop
+// vectorises.
+template <bool Unsigned, class T>
+KEL_SCALE_ROW_CLONES void pair_means(const T* __restrict a, const T* __restrict b,
+                                     std::uint64_t count, T* __restrict out) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const long s = long{a[2 * i]} + a[2 * i + 1] + b[2 * i] + b[2 * i + 1];
+        out[i] = static_cast<T>(mean_of_four<Unsigned>(s));
+    }
+}
+
 // The 2 x 2 means of an even whole reduction by step fx; halves go away from zero.
 template <unsigned CH, bool Unsigned, class T>
 KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t count,
                                       std::uint64_t channels, std::uint64_t fx, T* out) {
+    if constexpr (CH == 1) {
+        if (fx == 2) {
+            pair_means<Unsigned>(a, b, count, out);
+            return;
+        }
+    }
     const std::uint64_t ch = CH != 0 ? CH : channels;
     const std::uint64_t step = fx * ch;
     a += (fx / 2 - 1) * ch;
@@ -114,7 +137,7 @@ KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t coun
     for (std::uint64_t i = 0; i < count; ++i, a += step, b += step, out += ch) {
         for (std::uint64_t c = 0; c < ch; ++c) {
             const long s = long{a[c]} + a[c + ch] + b[c] + b[c + ch];
-            out[c] = static_cast<T>(Unsigned || s > 0 ? (s + 2) >> 2 : (s + 1) >> 2);
+            out[c] = static_cast<T>(mean_of_four<Unsigned>(s));
         }
     }
 }
