@@ -58,21 +58,31 @@ KEL_SCALE_ROW_CLONES void interpolate_fixed(const T* r0, const T* r1, const T* r
     }
 }
 
+// Rounding and clipping as the sample stores them, done on the double: the rounded value is
+// clipped to [lo - 0.5, hi + 0.5], whose truncations are lo and hi, so the sample fits int and
+// the loop vectorises (no vector conversion to 64 bits).
 template <bool Unsigned, class T>
-KEL_SCALE_ROW_CLONES void interpolate_double(const T* r0, const T* r1, const T* r2, const T* r3,
-                                             T* out, std::uint64_t count, const Weights& w, long lo,
-                                             long hi) {
+KEL_SCALE_ROW_CLONES void interpolate_double(const T* __restrict r0, const T* __restrict r1,
+                                             const T* __restrict r2, const T* __restrict r3,
+                                             T* __restrict out, std::uint64_t count,
+                                             const Weights& w, long lo, long hi) {
+    static_assert(sizeof(T) < sizeof(int), "samples and their limits fit int");
+    const double w0 = w.w0;
+    const double w2 = w.w2;
+    const double w3 = w.w3;
+    const double low = static_cast<double>(lo) - 0.5;
+    const double high = static_cast<double>(hi) + 0.5;
     for (std::uint64_t s = 0; s < count; ++s) {
         const double c = r1[s];
-        const double v = c + ((((r0[s] - c) * w.w0) + ((r2[s] - c) * w.w2)) + ((r3[s] - c) * w.w3));
-        long r;
+        const double v = c + ((((r0[s] - c) * w0) + ((r2[s] - c) * w2)) + ((r3[s] - c) * w3));
+        double r;
         if constexpr (Unsigned) {
-            r = v < 0 ? 0 : static_cast<long>(v + 0.5);
+            r = (v < 0 ? 0.0 : v) + 0.5;
         } else {
-            r = static_cast<long>(v >= 0 ? v + 0.5 : v - 0.5);
-            r = r < lo ? lo : r;
+            r = v >= 0 ? v + 0.5 : v - 0.5;
+            r = r < low ? low : r;
         }
-        out[s] = static_cast<T>(r > hi ? hi : r);
+        out[s] = static_cast<T>(static_cast<int>(r > high ? high : r));
     }
 }
 

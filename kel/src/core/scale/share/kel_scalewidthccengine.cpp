@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
@@ -42,19 +43,22 @@ template <>
 struct Arithmetic<double> {
     static double weight(double w) { return w; }
     static double index(std::uint32_t n) { return n; }
-    static std::uint64_t sample_index(double first) { return static_cast<std::uint64_t>(first); }
+    // Indexes are 32-bit (accepts): one conversion instruction.
+    static std::uint64_t sample_index(double first) { return static_cast<std::uint32_t>(first); }
     static double centre(double w0, double w2, double w3) { return ((1 - w0) - w2) - w3; }
-    static long round_unsigned(double sum) {
-        // Beyond every sample range, so the clamp after it decides.
-        return sum < 0               ? 0
-               : sum >= 4294967296.0 ? 4294967296L
-                                     : KEL_ScaleRounding::round_unsigned(sum);
-    }
-    static long round_signed(double sum) {
-        if (sum >= 4294967296.0 || sum <= -4294967296.0) {
-            return sum > 0 ? 4294967296L : -4294967296L;
+    // The sum rounded (negative unsigned sums are 0) and clamped to [lo, hi], without
+    // branches: the rounded value is clipped to [lo - 0.5, hi + 0.5], whose truncations are lo
+    // and hi since lo <= 0 <= hi, and it then fits int.
+    template <bool Unsigned>
+    static int clipped(double sum, double low, double high) {
+        double r;
+        if constexpr (Unsigned) {
+            r = (sum < 0 ? 0.0 : sum) + 0.5;
+        } else {
+            r = sum >= 0 ? sum + 0.5 : sum - 0.5;
         }
-        return KEL_ScaleRounding::round_signed(sum);
+        r = r < low ? low : r;
+        return static_cast<int>(r > high ? high : r);
     }
 };
 
@@ -161,6 +165,8 @@ template <unsigned CH, bool Unsigned, class T, class Tap, class Math>
 void convolve(const T* padded, const Tap* taps, std::uint64_t count, std::uint64_t channels, T* out,
               long lo, long hi, Math) {
     const std::uint64_t ch = CH != 0 ? CH : channels;
+    const double low = static_cast<double>(lo) - 0.5;
+    const double high = static_cast<double>(hi) + 0.5;
     for (std::uint64_t i = 0; i < count; ++i, out += ch) {
         const Tap& tap = taps[i];
         const T* s = padded + Math::sample_index(tap.first_sample);
@@ -169,10 +175,15 @@ void convolve(const T* padded, const Tap* taps, std::uint64_t count, std::uint64
             const V sum = static_cast<V>(s[c]) * tap.w0 + static_cast<V>(s[c + ch]) * tap.w1 +
                           static_cast<V>(s[c + 2 * ch]) * tap.w2 +
                           static_cast<V>(s[c + 3 * ch]) * tap.w3;
-            long r = Unsigned ? Math::round_unsigned(sum) : Math::round_signed(sum);
-            r = r > hi ? hi : r;
-            r = r < lo ? lo : r;
-            out[c] = static_cast<T>(r);
+            if constexpr (std::is_same_v<V, double>) {
+                static_assert(sizeof(T) < sizeof(int), "clipped samples fit int");
+                out[c] = static_cast<T>(Math::template clipped<Unsigned>(sum, low, high));
+            } else {
+                long r = Unsigned ? Math::round_unsigned(sum) : Math::round_signed(sum);
+                r = r > hi ? hi : r;
+                r = r < lo ? lo : r;
+                out[c] = static_cast<T>(r);
+            }
         }
     }
 }

@@ -176,5 +176,57 @@ TEST(ScaleCC, FixedPointWithinOneOfDouble) {
         [&rng](auto type) { expect_fixed_near_double<typename decltype(type)::type>(rng); });
 }
 
+// The height pass treats every column alike: a wide page (its rows taken by the vector loops)
+// gives each column exactly what that column alone gives (one sample a row, the scalar loop),
+// over full-range samples and rows swinging between the limits, which clip.
+template <class T>
+void expect_columns_as_alone(std::mt19937& rng) {
+    const KEL_DataType* type =
+        std::is_signed_v<T> ? KEL_DataType::s_integer_id : KEL_DataType::u_integer_id;
+    constexpr std::uint64_t w = 37;
+    constexpr std::uint64_t h = 9;
+    std::vector<T> swing(w * h);
+    for (std::size_t i = 0; i < swing.size(); ++i) {
+        const bool odd = (i / w + i % 3) % 2 != 0;
+        swing[i] = odd ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+    }
+    for (const std::vector<T>& in : {random_samples<T>(w * h, rng), swing}) {
+        for (const unsigned long to : {4ul, 13ul, 23ul}) {
+            for (const bool fixed : {true, false}) {
+                Job job;
+                KEL_Header header(job);
+                describe(header, w, h, 8 * sizeof(T), 1, type);
+                const auto wide =
+                    run_op<KEL_ScaleHeightCC>(job, header, to_bytes(in), to, fixed, -1.0);
+                ASSERT_EQ(wide.status, KEL_SUCCESS) << wide.message;
+                const std::vector<T> all = from_bytes<T>(wide.bytes);
+                ASSERT_EQ(all.size(), w * to);
+                for (std::uint64_t x = 0; x < w; ++x) {
+                    std::vector<T> column(h);
+                    for (std::uint64_t y = 0; y < h; ++y) {
+                        column[y] = in[y * w + x];
+                    }
+                    describe(header, 1, h, 8 * sizeof(T), 1, type);
+                    const auto alone =
+                        run_op<KEL_ScaleHeightCC>(job, header, to_bytes(column), to, fixed, -1.0);
+                    ASSERT_EQ(alone.status, KEL_SUCCESS) << alone.message;
+                    const std::vector<T> got = from_bytes<T>(alone.bytes);
+                    for (std::uint64_t y = 0; y < to; ++y) {
+                        ASSERT_EQ(long{all[y * w + x]}, long{got[y]})
+                            << 8 * sizeof(T) << " bits, fixed " << fixed << ", to " << to
+                            << ", column " << x << ", row " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ScaleHeightCC, WideRowsMatchTheirColumnsAlone) {
+    std::mt19937 rng(1170);
+    for_each_integer_sample(
+        [&rng](auto type) { expect_columns_as_alone<typename decltype(type)::type>(rng); });
+}
+
 }  // namespace
 }  // namespace kel

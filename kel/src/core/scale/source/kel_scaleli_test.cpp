@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "kel/src/core/scale/public/kel_scaleheightli.h"
@@ -112,6 +113,39 @@ TEST(ScaleShrinkLI, EvenWholeRatiosTakeTheRoundedBlockMean) {
     }
 }
 
+// One-channel halving over rows wide enough for the vector loops (and their tails): every
+// output is its 2 x 2 block's mean, halves away from zero.
+template <class T>
+void expect_halved_means(std::mt19937& rng) {
+    constexpr std::uint64_t w = 262;
+    constexpr std::uint64_t h = 6;
+    const std::vector<T> in = random_samples<T>(w * h, rng);
+    for (bool fixed : {true, false}) {
+        const auto r = two_axis(w, h, 1, in, li(w / 2, h / 2, fixed));
+        ASSERT_EQ(r.status, KEL_SUCCESS) << r.message;
+        const std::vector<T> got = from_bytes<T>(r.bytes);
+        ASSERT_EQ(got.size(), w / 2 * (h / 2));
+        for (std::uint64_t y = 0; y < h / 2; ++y) {
+            for (std::uint64_t x = 0; x < w / 2; ++x) {
+                const auto at = [&](std::uint64_t yy, std::uint64_t xx) {
+                    return long{in[yy * w + xx]};
+                };
+                const long s = at(2 * y, 2 * x) + at(2 * y, 2 * x + 1) + at(2 * y + 1, 2 * x) +
+                               at(2 * y + 1, 2 * x + 1);
+                const long mean = s >= 0 ? (s + 2) / 4 : -((-s + 2) / 4);
+                ASSERT_EQ(long{got[y * (w / 2) + x]}, mean)
+                    << 8 * sizeof(T) << " bits, fixed " << fixed << ", at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(ScaleShrinkLI, OneChannelHalvingTakesTheBlockMeans) {
+    std::mt19937 rng(2117);
+    for_each_integer_sample(
+        [&](auto sample) { expect_halved_means<typename decltype(sample)::type>(rng); });
+}
+
 TEST(ScaleShrinkLI, GeneralPathSamplePositions) {
     // 8 x 6 -> 4 x 2: ratios 2 and 3, so not the block mean: row 1, columns 0.5, 2.5, ...
     const auto a = two_axis(8, 6, 1, ramp(8, 6), li(4, 2, true));
@@ -195,6 +229,41 @@ TEST(ScaleShrinkLI, OneChannelAndSeveralChannelFormsAgreeWithinOne) {
         }
         EXPECT_LE(worst, 1);
     }
+}
+
+// Byte samples take a 64-bit product in the one-channel fixed-point blend, wider samples the
+// exact 128-bit one: the same values as 16-bit samples must come out the same, including
+// full-swing checkerboards (the largest differences the blend sees).
+template <class Narrow, class Wide>
+void expect_byte_blend_as_wide(std::mt19937& rng) {
+    constexpr struct {
+        std::uint64_t w, h, to_w, to_h;
+    } sizes[] = {{97, 61, 67, 43}, {40, 30, 13, 7}, {64, 64, 63, 5}, {33, 9, 2, 2}};
+    for (const auto& s : sizes) {
+        std::vector<Narrow> random = random_samples<Narrow>(s.w * s.h, rng);
+        std::vector<Narrow> checker(s.w * s.h);
+        for (std::size_t i = 0; i < checker.size(); ++i) {
+            const bool odd = (i % s.w + i / s.w) % 2 != 0;
+            checker[i] =
+                odd ? std::numeric_limits<Narrow>::max() : std::numeric_limits<Narrow>::min();
+        }
+        for (const std::vector<Narrow>& in : {random, checker}) {
+            const std::vector<Wide> wide(in.begin(), in.end());
+            const auto a = two_axis(s.w, s.h, 1, in, li(s.to_w, s.to_h, true));
+            const auto b = two_axis(s.w, s.h, 1, wide, li(s.to_w, s.to_h, true));
+            ASSERT_EQ(a.status, KEL_SUCCESS) << a.message;
+            ASSERT_EQ(b.status, KEL_SUCCESS) << b.message;
+            const std::vector<Narrow> narrow = from_bytes<Narrow>(a.bytes);
+            EXPECT_EQ(std::vector<Wide>(narrow.begin(), narrow.end()), from_bytes<Wide>(b.bytes))
+                << s.w << "x" << s.h << " -> " << s.to_w << "x" << s.to_h;
+        }
+    }
+}
+
+TEST(ScaleShrinkLI, ByteSamplesBlendAsTheirWideValues) {
+    std::mt19937 rng(117);
+    expect_byte_blend_as_wide<unsigned char, unsigned short>(rng);
+    expect_byte_blend_as_wide<char, short>(rng);
 }
 
 }  // namespace

@@ -26,11 +26,13 @@ long fixed_product(long a, long b) { return (Fixed::from_raw(a) * Fixed::from_ra
 // channels the form with the four weights worked out once per pixel; the two truncate the
 // product of the fractions at different places.
 struct FixedBlend {
-    template <bool Unsigned>
-    static long one_channel(long a0, long a1, long b0, long b1, long fx, long fy) {
-        const long v = ((b0 - a0) << 24) + fx * (b1 - b0 - a1 + a0);
-        return KEL_ScaleRounding::round<Unsigned>((a0 << 24) + fx * (a1 - a0) +
-                                                  fixed_product(v, fy));
+    // For byte samples |v| < 2^34 and 0 <= fy <= 2^24: the product fits 64 bits, and its
+    // arithmetic shift is the same floor as the 128-bit one.
+    template <bool Unsigned, class T>
+    static long one_channel(T a0, T a1, T b0, T b1, long fx, long fy) {
+        const long v = ((long{b0} - a0) << 24) + fx * (long{b1} - b0 - a1 + a0);
+        const long vy = sizeof(T) == 1 ? (v * fy) >> 24 : fixed_product(v, fy);
+        return KEL_ScaleRounding::round<Unsigned>((long{a0} << 24) + fx * (long{a1} - a0) + vy);
     }
     struct Weights {
         long w00, w10, w01, w11;
@@ -54,7 +56,7 @@ struct FixedBlend {
 };
 
 struct DoubleBlend {
-    template <bool Unsigned>
+    template <bool Unsigned, class T>
     static long one_channel(long a0, long a1, long b0, long b1, double fx, double fy) {
         const double v =
             (static_cast<double>(b1 - b0 - a1 + a0) * fx + static_cast<double>(b0 - a0)) * fy +
@@ -90,7 +92,7 @@ KEL_SCALE_ROW_CLONES void bilinear(const T* a, const T* b, const std::uint64_t* 
         const T* pb = b + offsets[i];
         if constexpr (CH == 1) {
             out[0] = static_cast<T>(
-                B::template one_channel<Unsigned>(pa[0], pa[1], pb[0], pb[1], fractions[i], fy));
+                B::template one_channel<Unsigned, T>(pa[0], pa[1], pb[0], pb[1], fractions[i], fy));
         } else {
             const auto w = B::weights(fractions[i], fy);
             for (std::uint64_t c = 0; c < ch; ++c) {
@@ -101,10 +103,33 @@ KEL_SCALE_ROW_CLONES void bilinear(const T* a, const T* b, const std::uint64_t* 
     }
 }
 
+// The rounded mean of four samples; halves go away from zero.
+template <bool Unsigned>
+inline long mean_of_four(long s) {
+    return Unsigned || s > 0 ? (s + 2) >> 2 : (s + 1) >> 2;
+}
+
+// The 2 x 2 means of a one-channel reduction by 2, indexed and unaliased so that the loop
+// vectorises.
+template <bool Unsigned, class T>
+KEL_SCALE_ROW_CLONES void pair_means(const T* __restrict a, const T* __restrict b,
+                                     std::uint64_t count, T* __restrict out) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const long s = long{a[2 * i]} + a[2 * i + 1] + b[2 * i] + b[2 * i + 1];
+        out[i] = static_cast<T>(mean_of_four<Unsigned>(s));
+    }
+}
+
 // The 2 x 2 means of an even whole reduction by step fx; halves go away from zero.
 template <unsigned CH, bool Unsigned, class T>
 KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t count,
                                       std::uint64_t channels, std::uint64_t fx, T* out) {
+    if constexpr (CH == 1) {
+        if (fx == 2) {
+            pair_means<Unsigned>(a, b, count, out);
+            return;
+        }
+    }
     const std::uint64_t ch = CH != 0 ? CH : channels;
     const std::uint64_t step = fx * ch;
     a += (fx / 2 - 1) * ch;
@@ -112,7 +137,7 @@ KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t coun
     for (std::uint64_t i = 0; i < count; ++i, a += step, b += step, out += ch) {
         for (std::uint64_t c = 0; c < ch; ++c) {
             const long s = long{a[c]} + a[c + ch] + b[c] + b[c + ch];
-            out[c] = static_cast<T>(Unsigned || s > 0 ? (s + 2) >> 2 : (s + 1) >> 2);
+            out[c] = static_cast<T>(mean_of_four<Unsigned>(s));
         }
     }
 }
