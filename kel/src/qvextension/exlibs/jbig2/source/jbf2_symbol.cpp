@@ -315,9 +315,11 @@ void decode_height_classes(Work& w) {
 }
 
 // Export flags by alternating runs, not exported first; the flagged symbols get new handles.
+// Places past the decoded symbols hold none, so flags and exports stop there.
 void export_symbols(Work& w, std::uint32_t exports) {
     const std::uint32_t total = w.total();
-    JBF2BitArray* flags = jbf2_bitarray_new(w.owner(), total);
+    const std::uint32_t held = w.inputs + w.decoded;
+    JBF2BitArray* flags = jbf2_bitarray_new(w.owner(), held);
     std::uint32_t done = 0;
     bool exported = false;
     while (done < total && !w.failed()) {
@@ -327,7 +329,7 @@ void export_symbols(Work& w, std::uint32_t exports) {
             jbf2_error_set(w.owner(), JBF2_ERROR_TOO_MANY_EXPORT_FLAGS);
             break;
         }
-        for (std::uint32_t i = done; exported && i < done + run; ++i) {
+        for (std::uint32_t i = done; exported && i < done + run && i < held; ++i) {
             jbf2_bitarray_set_nth(flags, i, 1);
         }
         done += run;
@@ -335,7 +337,7 @@ void export_symbols(Work& w, std::uint32_t exports) {
     }
     w.d->exported = jbf2_array_new(w.owner(), exports);
     std::uint32_t next = 0;
-    for (std::uint32_t i = 0; i < total && next < exports; ++i) {
+    for (std::uint32_t i = 0; i < held && next < exports; ++i) {
         if (jbf2_bitarray_get_nth(flags, i) != 0) {
             auto* symbol = static_cast<JBF2Bitmap*>(jbf2_array_get_nth(w.list, i));
             jbf2_array_set_nth(w.d->exported, next++, jbf2_bitmap_duplicate(symbol));
@@ -427,7 +429,7 @@ void jbf2_symbol_read(JBF2Symbol* dictionary, const JBF2Array* input, const JBF2
             jbf2_array_set_nth(w.list, i, jbf2_array_get_nth(input, i));
         }
         decode(w, previous, exports);
-        for (std::uint32_t i = inputs; i < w.total(); ++i) {
+        for (std::uint32_t i = inputs; i < inputs + w.decoded; ++i) {
             jbf2_bitmap_free(static_cast<JBF2Bitmap*>(jbf2_array_get_nth(w.list, i)));
         }
     }
