@@ -1,5 +1,8 @@
 // Decoder and wrapper on arbitrary bytes: the first byte picks the piece size of the wrapper's
-// feed, the rest is the stream.
+// feed, the rest is the stream. The wrapper decodes a line again from its start whenever a
+// piece arrives, so the stream comes in about 16 pieces at most: a line cut at any byte is still
+// reached through a short stream, without the work growing as the square of the stream.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static platform::DiscardingSystemLog discard;
     platform::setSystemLogForTesting(&discard);
     if (size < 1) return 0;
-    const std::size_t piece = 1 + (data[0] % 64) * 97;
     ++data;
     --size;
+    const std::size_t piece = std::max<std::size_t>(1 + (data[-1] % 64) * 97, size / 16);
     if (!small_enough(data, size)) return 0;
     decode_in_memory(data, size);
     decode_streamed(data, size, piece);

@@ -46,9 +46,10 @@ std::unique_ptr<QVCCITTDecoder> make_decoder(const Setup& s, BytesIn& in) {
     return std::make_unique<QVMMRDecoder>(&in, s.width, s.height, &option, nullptr, nullptr);
 }
 
-// One line through the run-line entry point, expanded by hand (runs checked on the way).
-bool decode_run_line(QVCCITTDecoder& decoder, std::uint8_t* row, std::size_t row_bytes) {
-    std::vector<std::uint32_t> values(decoder.run_buffer_bytes / 4);
+// One line through the run-line entry point, expanded by hand (runs checked on the way);
+// values is the run buffer of the decoder's size, reused line after line.
+bool decode_run_line(QVCCITTDecoder& decoder, std::vector<std::uint32_t>& values, std::uint8_t* row,
+                     std::size_t row_bytes) {
     QVRLELine line(values.data(), static_cast<std::uint32_t>(values.size()));
     if (!decoder.decode(line)) {
         return false;
@@ -107,9 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BytesIn in(std::vector<std::uint8_t>(data + 5, data + size));
     auto decoder = make_decoder(s, in);
     BitPage page = qvccitt_testing::blank_page(s.width, s.height);
+    std::vector<std::uint32_t> values(s.rows ? 0 : decoder->run_buffer_bytes / 4);
     for (std::uint32_t y = 0; y < s.height; ++y) {
         const bool ok = s.rows ? decoder->decode(page.row(y))
-                               : decode_run_line(*decoder, page.row(y), page.row_bytes());
+                               : decode_run_line(*decoder, values, page.row(y), page.row_bytes());
         if (!ok) {
             return 0;
         }

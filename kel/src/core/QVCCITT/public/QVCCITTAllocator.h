@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -96,18 +97,18 @@ public:
         if (object == nullptr) {
             return;
         }
-        owners = static_cast<std::uint64_t*>(QVCCITTAlloc(allocator, sizeof(std::uint64_t)));
-        if (owners == nullptr) {
+        void* count = QVCCITTAlloc(allocator, sizeof(Count));
+        if (count == nullptr) {
             QVCCITTDelete(allocator, object);
             return;
         }
-        *owners = 1;
+        owners = new (count) Count(1);
         this->object = object;
     }
     QVCCITTSmartPointer(const QVCCITTSmartPointer& other)
         : allocator(other.allocator), object(other.object), owners(other.owners) {
         if (owners != nullptr) {
-            ++*owners;
+            owners->fetch_add(1, std::memory_order_relaxed);
         }
     }
     QVCCITTSmartPointer& operator=(const QVCCITTSmartPointer& other) {
@@ -123,9 +124,9 @@ public:
     ~QVCCITTSmartPointer() { release(); }
 
     void release() {
-        if (owners != nullptr && --*owners == 0) {
+        if (owners != nullptr && owners->fetch_sub(1, std::memory_order_acq_rel) == 1) {
             QVCCITTDelete(allocator, object);
-            QVCCITTFree(allocator, owners);
+            QVCCITTDelete(allocator, owners);
         }
         object = nullptr;
         owners = nullptr;
@@ -137,5 +138,7 @@ public:
 
     QVCCITTAllocator* allocator = nullptr;
     T* object = nullptr;
-    std::uint64_t* owners = nullptr;
+    // Atomic: the decoders' shared tables are owned from any thread.
+    using Count = std::atomic<std::uint64_t>;
+    Count* owners = nullptr;
 };

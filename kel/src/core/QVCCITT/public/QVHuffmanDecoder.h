@@ -72,6 +72,13 @@ public:
 
 using QVCCITTDecodingTable = QVCCITTSmartPointer<QVHuffmanTable4Decoder>;
 
+// The line decoders' tables (invalid value qvccitt_invalid_value): built once for the process
+// in default memory and shared, read only, by every decoder; made in the allocator's memory
+// only when that first one could not be had.
+QVCCITTDecodingTable qvccitt_white_decoding_table(QVCCITTAllocator* allocator);
+QVCCITTDecodingTable qvccitt_black_decoding_table(QVCCITTAllocator* allocator);
+QVCCITTDecodingTable qvccitt_mode_decoding_table(QVCCITTAllocator* allocator);
+
 // One code at a time from the shared bit reader.
 class QVHuffmanDecoder : public QVCCITTBase {
 public:

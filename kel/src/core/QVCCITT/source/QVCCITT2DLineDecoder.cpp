@@ -4,11 +4,6 @@ namespace {
 
 constexpr std::int32_t mode_end_value = -9998;
 
-QVCCITTDecodingTable mode_table(QVCCITTAllocator* allocator) {
-    return QVCCITTDecodingTable(
-        allocator, QVCCITTTables4Decoder::mode_huffman_table(qvccitt_invalid_value, allocator));
-}
-
 }  // namespace
 
 // Where the line stands: a0 and its colour, where the pending black run began. The bit
@@ -41,7 +36,8 @@ struct QVCCITT2DLineDecoder::ChangeWriter {
 QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits,
                                            std::uint32_t width, QVCCITTAllocator* allocator)
     : QVCCITTLineDecoder(bits, width, allocator),
-      mode_decoder(&bits, mode_table(allocator), allocator, mode_end_value, qvccitt_invalid_value),
+      mode_decoder(&bits, qvccitt_mode_decoding_table(allocator), allocator, mode_end_value,
+                   qvccitt_invalid_value),
       changes_buffer(qvccitt_allocate_run_buffer(allocator, qvccitt_reference_buffer_bytes(width))),
       changes(changes_buffer,
               changes_buffer == nullptr

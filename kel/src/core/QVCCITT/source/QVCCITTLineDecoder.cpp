@@ -2,16 +2,6 @@
 
 namespace {
 
-QVCCITTDecodingTable white_table(QVCCITTAllocator* allocator) {
-    return QVCCITTDecodingTable(
-        allocator, QVCCITTTables4Decoder::white_huffman_table(qvccitt_invalid_value, allocator));
-}
-
-QVCCITTDecodingTable black_table(QVCCITTAllocator* allocator) {
-    return QVCCITTDecodingTable(
-        allocator, QVCCITTTables4Decoder::black_huffman_table(qvccitt_invalid_value, allocator));
-}
-
 constexpr std::uint32_t eol_code = 1;
 
 }  // namespace
@@ -20,8 +10,8 @@ QVCCITTLineDecoder::QVCCITTLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits,
                                        std::uint32_t width, QVCCITTAllocator* allocator)
     : QVCCITTBase(allocator),
       width(width),
-      black_decoder(&bits, black_table(allocator), allocator, -1, -1),
-      white_decoder(&bits, white_table(allocator), allocator, -1, -1),
+      black_decoder(&bits, qvccitt_black_decoding_table(allocator), allocator, -1, -1),
+      white_decoder(&bits, qvccitt_white_decoding_table(allocator), allocator, -1, -1),
       bits(bits) {}
 
 void QVCCITTLineDecoder::set_error_environment(const QVCCITTLineDecoder& other) {

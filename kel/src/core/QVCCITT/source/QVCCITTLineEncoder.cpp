@@ -4,8 +4,17 @@
 
 namespace {
 
-QVCCITTCodeTable shared(QVCCITTAllocator* allocator, QVHuffmanTable* table) {
-    return QVCCITTCodeTable(allocator, table);
+using TableMaker = QVHuffmanTable* (*)(QVCCITTAllocator*);
+
+// Built once for the process in default memory and shared, read only, by every encoder; in the
+// allocator's memory only when that first one could not be had.
+template <TableMaker make>
+QVCCITTCodeTable shared(QVCCITTAllocator* allocator) {
+    static const QVCCITTCodeTable table(nullptr, make(nullptr));
+    if (table.get() != nullptr) {
+        return table;
+    }
+    return QVCCITTCodeTable(allocator, make(allocator));
 }
 
 // Position of value in the table's value index, 0 when the index is too small.
@@ -65,8 +74,8 @@ QVCCITTLineEncoder::QVCCITTLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
     : QVCCITTBase(allocator),
       bits(bits),
       width(width),
-      white_encoder(bits, shared(allocator, QVCCITTTables::mh_white_table(allocator)), allocator),
-      black_encoder(bits, shared(allocator, QVCCITTTables::mh_black_table(allocator)), allocator) {}
+      white_encoder(bits, shared<&QVCCITTTables::mh_white_table>(allocator), allocator),
+      black_encoder(bits, shared<&QVCCITTTables::mh_black_table>(allocator), allocator) {}
 
 bool QVCCITTLineEncoder::put_eol_code() {
     if (!bits->put_bits(12, eol_code)) {
@@ -102,7 +111,7 @@ bool QVCCITT1DLineEncoder::encode_line(QVRLELine& line) {
 QVCCITT2DLineEncoder::QVCCITT2DLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
                                            std::uint32_t width, QVCCITTAllocator* allocator)
     : QVCCITTLineEncoder(bits, width, allocator),
-      mode_encoder(bits, shared(allocator, QVCCITTTables::mr_mode_table(allocator)), allocator) {
+      mode_encoder(bits, shared<&QVCCITTTables::mr_mode_table>(allocator), allocator) {
     pass_index = index_of(mode_encoder.table, qvccitt_pass_value);
     horizontal_index = index_of(mode_encoder.table, qvccitt_horizontal_value);
 }

@@ -129,6 +129,33 @@ QVHuffmanTable4Decoder* QVCCITTTables4Decoder::mode_huffman_table(std::int32_t i
                                allocator);
 }
 
+namespace {
+
+using TableMaker = QVHuffmanTable4Decoder* (*)(std::int32_t, QVCCITTAllocator*);
+
+template <TableMaker make>
+QVCCITTDecodingTable shared_decoding_table(QVCCITTAllocator* allocator) {
+    static const QVCCITTDecodingTable shared(nullptr, make(qvccitt_invalid_value, nullptr));
+    if (shared.get() != nullptr) {
+        return shared;
+    }
+    return QVCCITTDecodingTable(allocator, make(qvccitt_invalid_value, allocator));
+}
+
+}  // namespace
+
+QVCCITTDecodingTable qvccitt_white_decoding_table(QVCCITTAllocator* allocator) {
+    return shared_decoding_table<&QVCCITTTables4Decoder::white_huffman_table>(allocator);
+}
+
+QVCCITTDecodingTable qvccitt_black_decoding_table(QVCCITTAllocator* allocator) {
+    return shared_decoding_table<&QVCCITTTables4Decoder::black_huffman_table>(allocator);
+}
+
+QVCCITTDecodingTable qvccitt_mode_decoding_table(QVCCITTAllocator* allocator) {
+    return shared_decoding_table<&QVCCITTTables4Decoder::mode_huffman_table>(allocator);
+}
+
 QVHuffmanDecoder::QVHuffmanDecoder(QVCCITTDecoder::BitsGettableBuffer* bits,
                                    const QVCCITTDecodingTable& table, QVCCITTAllocator* allocator,
                                    std::int32_t end_value, std::int32_t bad_value)

@@ -9,9 +9,12 @@
 namespace qvjpeg_fuzz {
 namespace {
 
-// Small budgets keep every input quick: a decoder that needs more gets a failed allocation.
+// Small budgets keep every input quick: a decoder that needs more gets a failed allocation,
+// and lines are taken while they fit the sample budget, the first one up to the line budget
+// (a wide frame still decodes its first band of blocks).
 constexpr std::uint64_t kMemoryBudget = 1u << 20;
-constexpr std::uint64_t kSampleBudget = 1u << 18;
+constexpr std::uint64_t kLineBudget = 1u << 18;
+constexpr std::uint64_t kSampleBudget = 1u << 13;
 
 void* limited_alloc(void*, std::uint64_t size) {
     return size <= kMemoryBudget ? std::malloc(size) : nullptr;
@@ -35,9 +38,9 @@ qvjpeg_info* decoder_over(const std::uint8_t* data, std::size_t size) {
 void take_lines(qvjpeg_info* info) {
     const std::uint64_t row = qvjpegdec_get_line_bytes(info);
     const std::uint64_t height = qvjpegdec_get_height(info);
-    if (row == 0 || row > kSampleBudget) return;
+    if (row == 0 || row > kLineBudget) return;
     std::vector<std::uint8_t> line(row);
-    for (std::uint64_t y = 0; y < height && (y + 1) * row <= kSampleBudget; ++y) {
+    for (std::uint64_t y = 0; y < height && (y == 0 || (y + 1) * row <= kSampleBudget); ++y) {
         if (qvjpegdec_process(info, line.data()) <= 0) return;
     }
 }

@@ -16,6 +16,10 @@ const KEL_TIFFPageWarningTexts page_warnings = {
     "cace, you can get only primary image.",
 };
 
+// Each sample past the colour ones becomes an engine of its own over every row, so a page of
+// tens of thousands of samples built as many engines, each with a row buffer, for seconds.
+constexpr unsigned int most_samples_per_pixel = 256;
+
 bool any_zero(const KEL_Vector<unsigned int>& values) {
     for (unsigned int v : values) {
         if (v == 0) {
@@ -166,8 +170,8 @@ bool KEL_ReadTIFF::check_src_condition(const KEL_TIFFInfo& info) const {
         return false;
     }
     if (!photometric_readable(info.photometric_interpretation) ||
-        !bits_readable(info.bits_per_sample) || info.is_tiled() ||
-        !subsampling_readable(info)) {
+        !bits_readable(info.bits_per_sample) || info.is_tiled() || !subsampling_readable(info) ||
+        info.samples_per_pixel > most_samples_per_pixel) {
         return false;
     }
     const bool jpeg = c == A::compression_ojpeg || c == A::compression_jpeg;

@@ -1,6 +1,7 @@
 // The page reader over arbitrary bytes: page 0 read as rows (run-length lines for CCITT pages
 // when the input's last byte is odd) and pulled to the end, at most 4,096 rows, in a job whose
-// memory is capped.
+// memory is capped. Pages of more than 16 samples are left out: the reader builds an engine
+// per extra sample, the same code for each, and a few hundred of them made inputs slow.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@ using Job = kel::KEL_ManagerImpl<kel::testing::CappedMemoryManager, kel::KEL_Fir
                                  kel::KEL_BlockWorkflow>;
 
 constexpr unsigned int kRows = 4096;
+constexpr unsigned int kSamples = 16;
 
 void pull(kel::KEL_Engine* last) {
     kel::KEL_SrcBuffer* reader = last->src_buffer();
@@ -40,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kel::KEL_ByteArrayInputStorage::create(job, data, static_cast<long long>(size));
     if (storage == nullptr) return 0;
     kel::KEL_TIFFInfo info(job);
-    if (info.load(storage, 0u) && info.height <= kRows) {
+    if (info.load(storage, 0u) && info.height <= kRows && info.samples_per_pixel <= kSamples) {
         kel::KEL_Vector<kel::KEL_Engine*> extra(job);
         kel::KEL_Engine* last =
             kel::KEL_ReadTIFF(job).engine(storage, info, extra, (data[size - 1] & 1) != 0);

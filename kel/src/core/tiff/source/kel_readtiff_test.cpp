@@ -1,14 +1,16 @@
 // The page reader and the coded-strip reader on hand-made pages: the combined strip stream,
 // the strip engines, the refused pages and the warnings, and the pixels of the roads.
 
+#include "kel/src/core/tiff/public/kel_readtiff.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "kel/src/core/crop/testing/kel_croptestchain.h"
-#include "kel/src/core/tiff/public/kel_readtiff.h"
 #include "kel/src/core/tiff/public/kel_readtiffcode.h"
 #include "kel/src/core/tiff/public/kel_stripcombineinputstorage.h"
 #include "kel/src/core/tiff/testing/kel_tiff_bytestorages.h"
@@ -193,6 +195,24 @@ TEST(ReadTIFF, RefusesPagesItCannotDecode) {
                   0u, false),
               nullptr)
         << f.manager.status().message();
+}
+
+// Every sample past the colour ones would become an engine over every row: a page of 56,540
+// samples took 10 s to build and tear down before it failed.
+TEST(ReadTIFF, PagesOfMoreThan256SamplesAreRefusedBeforeAnythingIsBuilt) {
+    for (const unsigned short samples : {256, 257, 56540}) {
+        SCOPED_TRACE(samples);
+        const std::uint32_t data = 24u * samples;
+        PageBuilder page = gray();
+        page.shorts(258, std::vector<std::uint16_t>(samples, 8)).shorts(277, {samples});
+        page.shorts(338, std::vector<std::uint16_t>(samples - 1u, 0)).longs(279, {data});
+        Fixture f;
+        KEL_Vector<KEL_Engine*> extra(f.manager);
+        const auto start = std::chrono::steady_clock::now();
+        KEL_ReadTIFF(f.manager).engine(f.storages.input(page.build(data)), 0u, extra, false);
+        EXPECT_EQ(f.manager.recorded(kRefused, "KEL_ReadTIFF::check()"), samples > 256);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
 }
 
 TEST(ReadTIFF, WarnsOfSubIFDsAndPlaneOrderButReads) {

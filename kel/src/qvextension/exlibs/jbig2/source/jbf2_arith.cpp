@@ -27,8 +27,9 @@ namespace {
 
 constexpr std::uint32_t integer_table_size = 512;
 // A coded segment needs no more than a few fill bytes after its end marker; a decoder that
-// goes on far past it decodes a damaged stream, whose loops must not run on (error 16).
-constexpr std::uint32_t max_marker_fills = 64;
+// goes on past them decodes a damaged stream, whose loops must not run on (error 16). Each
+// fill can serve 2^18 decisions in the most skewed state, so the allowance stays small.
+constexpr std::uint32_t max_marker_fills = 8;
 // Symbol code lengths beyond this would need a table of gigabytes.
 constexpr std::uint32_t max_id_length = 28;
 

@@ -126,6 +126,38 @@ TEST(Jbf2Arith, SavedContextsAreRestored) {
     EXPECT_EQ(error, 0);
 }
 
+// A sound stream ends with all its decisions decoded however long its runs of the likely
+// value, while a decoder past its data stops soon: the most skewed state gives 2^15 decisions
+// a bit, so each fill byte after the end marker is worth 2^18 of them.
+TEST(Jbf2Arith, DecodingPastTheEndMarkerStopsSoon) {
+    for (const std::uint32_t run : {1U, 5000U, 1U << 21}) {
+        SCOPED_TRACE(run);
+        Jbf2MqEncoder encoder;
+        for (std::uint32_t i = 0; i < run; ++i) {
+            encoder.encode(0, 3, JBF2_ARITH_GB);
+        }
+        encoder.encode(1, 3, JBF2_ARITH_GB);
+        const std::vector<std::uint8_t> bytes = encoder.finish();
+        Decoder d(bytes);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t i = 0; i < run; ++i) {
+            wrong += jbf2_arith_decode(d.arith, 3, JBF2_ARITH_GB);
+        }
+        EXPECT_EQ(jbf2_arith_decode(d.arith, 3, JBF2_ARITH_GB), 1U);
+        EXPECT_EQ(wrong, 0U);
+        EXPECT_EQ(d.error, 0);
+    }
+    const std::vector<std::uint8_t> marker = {0xFF, 0xAC};
+    Decoder past(marker);
+    std::uint32_t decided = 0;
+    while (past.error == 0 && decided < (1U << 26)) {
+        jbf2_arith_decode(past.arith, 3, JBF2_ARITH_GB);
+        ++decided;
+    }
+    EXPECT_EQ(past.error, JBF2_ERROR_UNEXPECTED_EOF);
+    EXPECT_LE(decided, 9U << 18);
+}
+
 TEST(Jbf2Arith, ReaderThatRunsOutReadsZeros) {
     Jbf2MqEncoder encoder;
     for (int i = 0; i < 500; ++i) {

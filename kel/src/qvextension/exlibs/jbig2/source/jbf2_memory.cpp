@@ -110,11 +110,17 @@ void* jbf2_malloc(JBF2Error* owner, std::size_t size) noexcept {
     return block;
 }
 
+// calloc: fresh pages of a large block come zeroed without being touched.
 void* jbf2_malloc0(JBF2Error* owner, std::size_t size) noexcept {
-    void* block = jbf2_malloc(owner, size);
-    if (block != nullptr) {
-        std::memset(block, 0, size);
+    if (size == 0) {
+        return nullptr;
     }
+    void* block = std::calloc(1, size);
+    if (block == nullptr) {
+        jbf2_error_set(owner, JBF2_ERROR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    record_block(block, size);
     return block;
 }
 
@@ -139,6 +145,9 @@ void* jbf2_realloc(JBF2Error* owner, void* block, std::size_t size) noexcept {
 
 void* jbf2_realloc0(JBF2Error* owner, void* block, std::size_t old_size,
                     std::size_t size) noexcept {
+    if (block == nullptr) {
+        return jbf2_malloc0(owner, size);
+    }
     auto* resized = static_cast<unsigned char*>(jbf2_realloc(owner, block, size));
     if (resized != nullptr && size > old_size) {
         std::memset(resized + old_size, 0, size - old_size);

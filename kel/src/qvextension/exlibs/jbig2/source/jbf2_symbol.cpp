@@ -1,5 +1,6 @@
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_symbol.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
@@ -45,12 +46,14 @@ bool has(const JBF2Symbol* d, std::uint32_t flag) { return (d->flags & flag) != 
 std::uint32_t sd_template(const JBF2Symbol* d) { return (d->flags >> sdtemplate_shift) & 3; }
 
 // The decoding in progress: the working list (input symbols, then the new ones) and the
-// coders.
+// coders. The list holds all places for aggregate coding, whose text regions count them;
+// otherwise it grows with the symbols decoded, since a few bytes can declare millions.
 struct Work {
     JBF2Symbol* d;
     JBF2Io* io;
     JBF2Array* list;
     std::uint32_t inputs;
+    std::uint32_t all;  // input and new symbols
     std::uint32_t decoded = 0;
     std::uint64_t pixels = 0;  // of the new symbols
     JBF2Arith* arith = nullptr;
@@ -58,7 +61,7 @@ struct Work {
 
     JBF2Error* owner() const { return d->owner; }
     bool failed() const { return jbf2_error_get(d->owner) != 0; }
-    std::uint32_t total() const { return jbf2_array_length(list); }
+    std::uint32_t total() const { return all; }
     std::int32_t huffman(const JBF2Table* table, bool* oob = nullptr) const {
         return jbf2_table_decode(table, d->owner, oob, io);
     }
@@ -73,7 +76,32 @@ struct Work {
         jbf2_error_set(d->owner, JBF2_ERROR_BITMAP_OVERRUN);
         return false;
     }
-    void add(JBF2Bitmap* symbol) { jbf2_array_set_nth(list, inputs + decoded++, symbol); }
+    void add(JBF2Bitmap* symbol) {
+        const std::uint32_t at = inputs + decoded++;
+        if (at >= jbf2_array_length(list) && !grow(at + 1)) {
+            jbf2_bitmap_free(symbol);
+            return;
+        }
+        jbf2_array_set_nth(list, at, symbol);
+    }
+    // A longer list with the same places; the old one stays when memory cannot be had.
+    bool grow(std::uint32_t need) {
+        const std::uint32_t length = jbf2_array_length(list);
+        const std::uint64_t doubled = std::max<std::uint64_t>(64, std::uint64_t{length} * 2);
+        const auto n = static_cast<std::uint32_t>(
+            std::max<std::uint64_t>(need, std::min<std::uint64_t>(all, doubled)));
+        JBF2Array* longer = jbf2_array_new(owner(), n);
+        if (jbf2_array_length(longer) != n) {
+            jbf2_array_free(longer);
+            return false;
+        }
+        for (std::uint32_t i = 0; i < length; ++i) {
+            jbf2_array_set_nth(longer, i, jbf2_array_get_nth(list, i));
+        }
+        jbf2_array_free(list);
+        list = longer;
+        return true;
+    }
     // The new symbols together stay within one bitmap's pixel bound (error 8): a dictionary
     // holds glyphs, which together cover far less than a page.
     bool take_pixels(std::uint64_t width, std::uint64_t height) {
@@ -315,9 +343,11 @@ void decode_height_classes(Work& w) {
 }
 
 // Export flags by alternating runs, not exported first; the flagged symbols get new handles.
+// Places past the decoded symbols hold none, so flags and exports stop there.
 void export_symbols(Work& w, std::uint32_t exports) {
     const std::uint32_t total = w.total();
-    JBF2BitArray* flags = jbf2_bitarray_new(w.owner(), total);
+    const std::uint32_t held = w.inputs + w.decoded;
+    JBF2BitArray* flags = jbf2_bitarray_new(w.owner(), held);
     std::uint32_t done = 0;
     bool exported = false;
     while (done < total && !w.failed()) {
@@ -327,7 +357,7 @@ void export_symbols(Work& w, std::uint32_t exports) {
             jbf2_error_set(w.owner(), JBF2_ERROR_TOO_MANY_EXPORT_FLAGS);
             break;
         }
-        for (std::uint32_t i = done; exported && i < done + run; ++i) {
+        for (std::uint32_t i = done; exported && i < done + run && i < held; ++i) {
             jbf2_bitarray_set_nth(flags, i, 1);
         }
         done += run;
@@ -335,7 +365,7 @@ void export_symbols(Work& w, std::uint32_t exports) {
     }
     w.d->exported = jbf2_array_new(w.owner(), exports);
     std::uint32_t next = 0;
-    for (std::uint32_t i = 0; i < total && next < exports; ++i) {
+    for (std::uint32_t i = 0; i < held && next < exports; ++i) {
         if (jbf2_bitarray_get_nth(flags, i) != 0) {
             auto* symbol = static_cast<JBF2Bitmap*>(jbf2_array_get_nth(w.list, i));
             jbf2_array_set_nth(w.d->exported, next++, jbf2_bitmap_duplicate(symbol));
@@ -421,13 +451,15 @@ void jbf2_symbol_read(JBF2Symbol* dictionary, const JBF2Array* input, const JBF2
     if (jbf2_error_get(d->owner) != 0 || !counts_fit(d, inputs, exports, io)) {
         return;
     }
-    Work w{d, io, jbf2_array_new(d->owner, inputs + d->new_symbols), inputs};
-    if (w.total() == inputs + d->new_symbols) {
+    const std::uint32_t all = inputs + d->new_symbols;
+    const std::uint32_t held = has(d, sdrefagg) ? all : inputs;
+    Work w{d, io, jbf2_array_new(d->owner, held), inputs, all};
+    if (jbf2_array_length(w.list) == held) {
         for (std::uint32_t i = 0; i < inputs; ++i) {
             jbf2_array_set_nth(w.list, i, jbf2_array_get_nth(input, i));
         }
         decode(w, previous, exports);
-        for (std::uint32_t i = inputs; i < w.total(); ++i) {
+        for (std::uint32_t i = inputs; i < inputs + w.decoded; ++i) {
             jbf2_bitmap_free(static_cast<JBF2Bitmap*>(jbf2_array_get_nth(w.list, i)));
         }
     }

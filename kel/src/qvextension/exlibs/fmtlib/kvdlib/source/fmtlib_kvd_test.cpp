@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Common/testing/MemoryCeiling.h"
 #include "kel/src/framework/testing/kel_testmanager.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_test_support.h"
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdkelallocator.h"
@@ -476,6 +478,72 @@ TEST(FmtLibKvdLayered, RefusesBrokenOrMismatchedStreams) {
         EXPECT_EQ(w.kvd.putData("#AMX", 4), FmtLibKvd::kDataMismatch);
     }
 }
+
+// Layered streams whose declared sizes their bytes do not back: a preview the width or height
+// of the page's 2^32-pixel side, one whose rows overlap, an object of 2^32 bytes, a page of
+// 2^32 pixels a side. Each is refused at the end of its data, in small memory, at once; the
+// first row, a sound page, is taken.
+struct HostileStream {
+    const char* name;
+    const char* stream;
+    int width, height;
+    int result;
+};
+
+const HostileStream kHostileStreams[] = {
+    {"sound_page_is_taken",
+     "amf.stream(dict(xres=300, yres=300, width=240, height=120), [dict(type=1, bits=8, "
+     "colour=amf.GREY, compression=300, data=bytes(64)), dict(type=200, width=10, height=5, "
+     "colour=amf.GREY, row_bytes=10, data=bytes(50)), dict(type=3, data=b'mask')])",
+     240, 120, FmtLibKvd::kDone},
+    {"preview_2_31_wide",
+     "amf.stream(dict(xres=26, yres=300, width=2**32 - 1, height=120), [dict(type=200, "
+     "width=2064888123, height=5, colour=amf.GREY, row_bytes=2064888123, data=bytes(64))])",
+     240, 120, FmtLibKvd::kDataMismatch},
+    {"preview_10_9_rows",
+     "amf.stream(dict(xres=300, yres=54, width=240, height=2**32 - 1), [dict(type=200, "
+     "width=10, height=994205392, colour=amf.GREY, row_bytes=10, data=bytes(100))])",
+     240, 120, FmtLibKvd::kDataMismatch},
+    {"preview_rows_overlap",
+     "amf.stream(dict(xres=300, yres=300, width=240, height=120), [dict(type=200, width=10, "
+     "height=5, colour=amf.YCBCR, row_bytes=0, data=bytes(30))])",
+     240, 120, FmtLibKvd::kDataMismatch},
+    {"object_2_32_bytes",
+     "(lambda s: s[:120] + b'\\xff\\xff\\xff\\xff' + s[124:])(amf.stream(dict(xres=300, "
+     "yres=300, width=240, height=120), [dict(type=1, bits=8, colour=amf.GREY, "
+     "compression=300, data=bytes(64)), dict(type=3, data=b'mask')]))",
+     240, 120, FmtLibKvd::kDataMismatch},
+    {"page_2_32_square",
+     "amf.stream(dict(xres=300, yres=300, width=2**32 - 1, height=2**32 - 1), [dict(type=1, "
+     "bits=8, colour=amf.GREY, compression=300, data=bytes(64)), dict(type=3, data=b'mask')])",
+     240, 120, FmtLibKvd::kBadParameter},
+    {"page_65535_square",
+     "amf.stream(dict(xres=300, yres=300, width=65535, height=65535), [dict(type=1, bits=8, "
+     "colour=amf.GREY, compression=300, data=bytes(64)), dict(type=3, data=b'mask')])",
+     65535, 65535, FmtLibKvd::kBadParameter},
+};
+
+class FmtLibKvdHostile : public ::testing::TestWithParam<HostileStream> {};
+
+TEST_P(FmtLibKvdHostile, DeclaredSizesAreRefusedInSmallMemory) {
+    const HostileStream& c = GetParam();
+    const Bytes amf = pythonBytes(c.stream);
+    ASSERT_FALSE(amf.empty());
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = mfp::testing::RunUnderMemoryCeiling(mfp::testing::kOneGiB, [&] {
+            Writer w;
+            return w.init(1, 1, c.width, c.height, 1, 1, 100, mode) == 0 && w.put(amf) == 0 &&
+                   w.kvd.endData() == c.result;
+        });
+        EXPECT_EQ(outcome, mfp::testing::CeilingOutcome::kPassed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FmtLibKvdHostile, ::testing::ValuesIn(kHostileStreams),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kvdlib
