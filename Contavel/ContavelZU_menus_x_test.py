@@ -171,7 +171,7 @@ def main_window(x):
 
 
 def window_ids(x):
-    found = subprocess.run(["xdotool", "search", "--name", "^%s$" % MAIN], env=x.env,
+    found = subprocess.run(["xdotool", "search", "--name", r"^%s\*?$" % MAIN], env=x.env,
                            capture_output=True, text=True)
     ids = found.stdout.split()
     if not ids:

@@ -79,6 +79,8 @@ PACKAGES=(
     # the real-X harness of the window layer: XTest input (xdotool), a small window manager
     # (openbox) and screenshots of failed steps (xwd in x11-apps)
     xdotool
+    # xmodmap: keys of their own for the letters the harness types that the keyboard map lacks
+    x11-xserver-utils
     openbox
     x11-apps
     # CID maps for pdftotext of the OCR layer's CJK fonts; glyph list and Helvetica-metric AFMs

@@ -37,7 +37,8 @@ class XSession:
         self.children = []
         self.program = None
         self.step_count = 0
-        for tool in ("Xvfb", "xdotool", "xwd"):
+        self.mapped = set()
+        for tool in ("Xvfb", "xdotool", "xwd", "xmodmap"):
             if shutil.which(tool) is None:
                 skip_or_fail(tool + " is not installed (scripts/install-deps.sh)")
         self.display = self._start_server()
@@ -206,8 +207,14 @@ class XSession:
         def in_front():
             focused = self.focused_title()
             return next((w for w in self.snapshot() if w["modal"] and w["title"] != over
-                         and w["title"] == focused), None)
+                         and self.names_window(focused, w["title"])), None)
         return self.wait(in_front, what, timeout)
+
+    @staticmethod
+    def names_window(shown, title):
+        """The title bar shows the window's title, with "*" after it while it has unsaved
+        edits (the probe reports the title without that mark)."""
+        return shown in (title, title + "*")
 
     def focused_title(self):
         found = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self.env,
@@ -218,8 +225,8 @@ class XSession:
     def wait_focus(self, title, timeout=10):
         """Until the X server sends the keys to the window, as a person waits for it to be
         in front before typing."""
-        self.wait(lambda: self.focused_title() == title, "the keyboard in \"%s\"" % title,
-                  timeout)
+        self.wait(lambda: self.names_window(self.focused_title(), title),
+                  "the keyboard in \"%s\"" % title, timeout)
 
     def choose_menu_item(self, text, timeout=10):
         """Clicks an item of the open menu."""
@@ -268,7 +275,28 @@ class XSession:
 
     def type(self, text):
         self.step("type \"%s\"" % text)
+        self._map_letters(text)
         self.xdotool("type", "--delay", 30, text)
+
+    def _map_letters(self, text):
+        """Gives each letter of the text that the keyboard map lacks a key of its own for the
+        rest of the session. xdotool would bind such a letter to a key only while it presses
+        it, and a program that reads the key after the binding is undone loses the letter."""
+        missing = [c for c in dict.fromkeys(text) if ord(c) > 0x7E and c not in self.mapped]
+        if not missing:
+            return
+        table = subprocess.run(["xmodmap", "-pke"], env=self.env, capture_output=True,
+                               text=True).stdout
+        spare = [int(line.split()[1]) for line in table.splitlines()
+                 if line.startswith("keycode") and line.split("=", 1)[1].strip() == ""]
+        if len(spare) < len(missing):
+            self.fail("the keyboard map has no spare keys for %r" % "".join(missing))
+        # Latin-1 keysyms are their code points; others take the Unicode keysym range.
+        rules = ["keycode %d = 0x%x" % (code, ord(c) if ord(c) <= 0xFF else 0x1000000 + ord(c))
+                 for code, c in zip(reversed(spare), missing)]
+        subprocess.run(["xmodmap"] + [arg for rule in rules for arg in ("-e", rule)],
+                       env=self.env, check=True, capture_output=True)
+        self.mapped.update(missing)
 
     def key(self, *keys):
         self.step("key " + " ".join(keys))
