@@ -1,11 +1,12 @@
 """The scan-to-PC window as a person sees it, under a private X server with real X input: the
 emulator's scan button is pressed, the progress window comes up, a click on Cancel ends the job
-before the feeder is empty, and the device is released.
+before the feeder is empty, only whole pages are left, and the device is released.
 
 Arguments: scan-to-pc, the window layer's testing folder.
 """
 
 import os
+import subprocess
 import sys
 
 program, harness = sys.argv[1:3]
@@ -43,8 +44,13 @@ def scenario(x):
     status = x.wait_exit(60)
     if status != 0:
         x.fail("the cancelled job ended with status %d" % status)
-    if os.listdir(out):
-        x.fail("the cancelled page left files: %s" % os.listdir(out))
+    # A page finished before the click stays (a fast build gets there first); the cancelled
+    # page leaves nothing, neither a part file nor a cut picture under a final name.
+    for name in os.listdir(out):
+        check = subprocess.run(["djpeg", "-outfile", os.devnull, os.path.join(out, name)],
+                               capture_output=True, text=True)
+        if name.startswith(".") or check.returncode != 0 or check.stderr:
+            x.fail("the cancelled page left %s: %s" % (name, check.stderr.strip()))
 
     lines = open(log).read().splitlines()
     commands = [line.split()[2] for line in lines]
