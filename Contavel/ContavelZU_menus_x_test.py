@@ -7,39 +7,21 @@ Arguments: ContavelZU, device-emulator, the fixture book, the window layer's tes
 """
 
 import os
-import re
-import shutil
 import subprocess
 import sys
 import time
 
 program, emulator, book, harness = sys.argv[1:5]
 sys.path.insert(0, harness)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "testing"))
 import xsession  # noqa: E402
+from emulated_device import start_emulator  # noqa: E402
 
 MAIN = "Address Book Editor"
 APP = "Address Book Editor"  # the application menu carries the bundle's name
 READ = "The address book was read from the device."
 SAVED = "The address book was saved to the device."
 QUESTION = "Save the changes to the address book?"
-
-
-def start_emulator(work):
-    shutil.copy(book, os.path.join(work, "book.bin"))
-    out = open(os.path.join(work, "emulator.out"), "w")
-    peer = subprocess.Popen([emulator, "--abook", os.path.join(work, "book.bin")], stdout=out,
-                            stderr=out)
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        with open(os.path.join(work, "emulator.out")) as f:
-            found = re.search(r"^listening on 127\.0\.0\.1 port (\d+)$", f.read(), re.M)
-        if found:
-            return peer, found.group(1)
-        if peer.poll() is not None:
-            break
-        time.sleep(0.1)
-    peer.kill()
-    sys.exit("the device emulator did not start")
 
 
 def start_editor(x, port):
@@ -160,8 +142,11 @@ def expect_panel(x, what):
 
 def answer_alert(x, button, expect=None):
     alert = x.wait_modal("the alert over the window", over=MAIN)
-    if expect is not None and x.control(alert["title"], expect) is None:
-        x.fail("the alert \"%s\" does not say \"%s\"" % (alert["title"], expect))
+    if expect is not None:
+        # An alert may take its title after it shows: the one that says it, under its title now.
+        alert = x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["title"] != MAIN
+                                     and x.control(w["title"], expect)), None),
+                       "the alert to say \"%s\"" % expect, 5)
     x.click(alert["title"], button)
     x.wait_gone(alert["title"])
 
@@ -494,7 +479,7 @@ def close_without_edits(x, port):
 
 def scenario(x):
     os.makedirs(os.path.join(x.work, "home"), mode=0o700)
-    peer, port = start_emulator(x.work)
+    peer, port = start_emulator(emulator, book, x.work)
     x.children.insert(0, peer)
     start_editor(x, port)
     the_bar_and_its_keys(x)

@@ -11,38 +11,20 @@ abook.
 """
 
 import os
-import re
-import shutil
 import subprocess
 import sys
 import time
 
 program, emulator, book, harness, abook = sys.argv[1:6]
 sys.path.insert(0, harness)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "testing"))
 import xsession  # noqa: E402
+from emulated_device import start_emulator  # noqa: E402
 
 MAIN = "Address Book Editor"
 READ = "The address book was read from the device."
 SAVED = "The address book was saved to the device."
 ACCENTED = "Zo\u00eb M\u00fcller"
-
-
-def start_emulator(work):
-    shutil.copy(book, os.path.join(work, "book.bin"))
-    out = open(os.path.join(work, "emulator.out"), "w")
-    peer = subprocess.Popen([emulator, "--abook", os.path.join(work, "book.bin"), "--log",
-                             os.path.join(work, "commands.log")], stdout=out, stderr=out)
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        with open(os.path.join(work, "emulator.out")) as f:
-            found = re.search(r"^listening on 127\.0\.0\.1 port (\d+)$", f.read(), re.M)
-        if found:
-            return peer, found.group(1)
-        if peer.poll() is not None:
-            break
-        time.sleep(0.1)
-    peer.kill()
-    sys.exit("the device emulator did not start")
 
 
 def correct_mail_address(x, name, wrong, right):
@@ -215,7 +197,8 @@ def scenario(x):
     home = os.path.join(x.work, "home")
     for sub in ("home", "data", "config", "run", "tmp"):
         os.makedirs(os.path.join(x.work, sub), mode=0o700)
-    peer, port = start_emulator(x.work)
+    peer, port = start_emulator(emulator, book, x.work,
+                                 os.path.join(x.work, "commands.log"))
     x.children.insert(0, peer)
     x.start([program, "-DFAXConnectionType", "NET", "-DFAXAddress", "127.0.0.1:" + port],
             env={"HOME": home, "XDG_DATA_HOME": os.path.join(x.work, "data"),
