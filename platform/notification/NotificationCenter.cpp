@@ -21,19 +21,21 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
 
 void NotificationCenter::removeObserver(const void* observer) {
     std::unique_lock lock(mutex_);
-    std::vector<std::shared_ptr<Entry>> gone;
     for (auto& e : entries_) {
         if (e->observer == observer) {
             e->removed = true;
-            gone.push_back(e);
+            if (!e->running.empty()) draining_.push_back(e);
         }
     }
     std::erase_if(entries_, [&](const auto& e) { return e->observer == observer; });
+    // Also the handlers of registrations removed earlier (a handler removing its own observer)
+    // that still run: only the calling thread's own may go on.
     const auto self = std::this_thread::get_id();
     idle_.wait(lock, [&] {
-        return std::all_of(gone.begin(), gone.end(), [&](const auto& e) {
-            return std::all_of(e->running.begin(), e->running.end(),
-                               [&](std::thread::id t) { return t == self; });
+        return std::none_of(draining_.begin(), draining_.end(), [&](const auto& e) {
+            return e->observer == observer &&
+                   std::any_of(e->running.begin(), e->running.end(),
+                               [&](std::thread::id t) { return t != self; });
         });
     });
 }
@@ -57,6 +59,7 @@ void NotificationCenter::post(const std::string& name, const void* object) {
         {
             std::lock_guard lock(mutex_);
             e->running.erase(std::find(e->running.begin(), e->running.end(), self));
+            if (e->removed && e->running.empty()) std::erase(draining_, e);
         }
         idle_.notify_all();
     }

@@ -51,6 +51,8 @@ private:
     std::mutex mutex_;
     std::condition_variable idle_;
     std::vector<std::shared_ptr<Entry>> entries_;
+    // Removed registrations whose handler is still running on some thread.
+    std::vector<std::shared_ptr<Entry>> draining_;
 };
 
 }  // namespace platform::notification

@@ -57,4 +57,24 @@ TEST(NotificationCenterTest, RemoveWaitsForHandlerOnOtherThread) {
     poster.join();
 }
 
+// A handler that removes its own observer and goes on working (a cancel handler that then wakes
+// the waiting request): the owner's removal on another thread still waits for it to return
+// before the observer may be destroyed.
+TEST(NotificationCenterTest, RemoveWaitsForAHandlerThatRemovedItsOwnObserver) {
+    NotificationCenter center;
+    int key;
+    std::atomic<bool> removed{false}, finished{false};
+    center.addObserver(&key, "N", [&](const Notification&) {
+        center.removeObserver(&key);
+        removed = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished = true;
+    });
+    std::thread poster([&] { center.post("N"); });
+    while (!removed) std::this_thread::yield();
+    center.removeObserver(&key);
+    EXPECT_TRUE(finished);
+    poster.join();
+}
+
 }  // namespace
