@@ -34,8 +34,14 @@ protected:
         folder_ =
             std::filesystem::temp_directory_path() / ("io-panel-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
-        bundle_ = {ImageOptionsRSLWTRAVPDEPluginmrdak15::kBundleIdentifier,
-                   std::getenv("MFP_IMAGEOPTIONS_BUNDLE")};
+        // The built bundle is shared by the tests that run beside this one: a test that swaps
+        // the bundle's files swaps those of a bundle of its own, whose contents are the built
+        // one's.
+        const std::filesystem::path built = std::getenv("MFP_IMAGEOPTIONS_BUNDLE");
+        const std::filesystem::path own = folder_ / built.filename();
+        std::filesystem::create_directories(own);
+        std::filesystem::create_directory_symlink(built / "Contents", own / "Contents");
+        bundle_ = {ImageOptionsRSLWTRAVPDEPluginmrdak15::kBundleIdentifier, own.string()};
         plugIn_.initWithBundle(bundle_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
