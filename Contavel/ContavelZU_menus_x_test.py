@@ -141,12 +141,10 @@ def expect_panel(x, what):
 
 
 def answer_alert(x, button, expect=None):
-    alert = x.wait_modal("the alert over the window", over=MAIN)
-    if expect is not None:
-        # An alert may take its title after it shows: the one that says it, under its title now.
-        alert = x.wait(lambda: next((w for w in x.snapshot() if w["modal"] and w["title"] != MAIN
-                                     and x.control(w["title"], expect)), None),
-                       "the alert to say \"%s\"" % expect, 5)
+    if expect is None:
+        alert = x.wait_modal("the alert over the window", over=MAIN)
+    else:
+        alert = x.wait_alert(expect, over=MAIN)
     x.click(alert["title"], button)
     x.wait_gone(alert["title"])
 

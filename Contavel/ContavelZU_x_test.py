@@ -108,9 +108,7 @@ def answer_file_panel(x, what, path):
 
 
 def finish_alert(x, message):
-    alert = x.wait_modal("the alert \"%s\"" % message, over=MAIN)
-    if x.control(alert["title"], message) is None:
-        x.fail("the alert said \"%s\", not \"%s\"" % (alert["title"], message))
+    alert = x.wait_alert(message, over=MAIN)
     x.key("Return")
     x.wait_gone(alert["title"])
 
@@ -173,9 +171,7 @@ def export_faxes(x):
 def write_back(x, port):
     """Save sends the book to the device; the device's book, read back, has the edits."""
     x.menu(MAIN, "File", "Save")
-    alert = x.wait_modal("the alert over the list", over=MAIN)
-    if x.control(alert["title"], SAVED) is None:
-        x.fail("Save showed \"%s\"" % alert["title"])
+    alert = x.wait_alert(SAVED, over=MAIN)
     x.key("Return")
     x.wait_gone(alert["title"])
     with open(os.path.join(x.work, "commands.log")) as log:

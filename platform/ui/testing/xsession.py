@@ -210,6 +210,16 @@ class XSession:
                          and self.names_window(focused, w["title"])), None)
         return self.wait(in_front, what, timeout)
 
+    def wait_alert(self, text, timeout=20, over=None):
+        """The modal window that says `text`, once it has the keyboard under the title it has
+        then: an alert may take its own title after it shows."""
+        def saying():
+            focused = self.focused_title()
+            return next((w for w in self.snapshot() if w["modal"] and w["title"] != over
+                         and self.names_window(focused, w["title"])
+                         and self.control(w["title"], text) is not None), None)
+        return self.wait(saying, "the alert saying \"%s\"" % text, timeout)
+
     @staticmethod
     def names_window(shown, title):
         """The title bar shows the window's title, with "*" after it while it has unsaved
