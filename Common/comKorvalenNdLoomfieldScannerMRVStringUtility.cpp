@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "Logger/Logger.h"
+#include "platform/text/Text.h"
 
 std::string escapeXmlAttribute(std::string_view text) {
     std::string out;
@@ -44,22 +45,7 @@ std::string escapeXmlAttribute(std::string_view text) {
     return out;
 }
 
-bool isValidUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        if (bytes[i] < 0x80) {  // ASCII runs are the common case
-            ++i;
-            continue;
-        }
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
+bool isValidUtf8(std::string_view text) { return platform::text::isValidUtf8(text); }
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <unicode/utf8.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "platform/text/Utf8Append.h"
 
 namespace platform::text {
@@ -176,7 +176,22 @@ std::string trimWhitespace(std::string_view text) {
         text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
-bool isValidUtf8(std::string_view text) { return ::isValidUtf8(text); }
+bool isValidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        if (bytes[i] < 0x80) {  // ASCII runs are the common case
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
 
 bool useUtf8CharacterClasses() {
     const auto isUtf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
