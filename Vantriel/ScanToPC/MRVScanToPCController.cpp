@@ -4,6 +4,7 @@
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKImageProcess/MRVSIPWrapper.h"
+#include "Logger/Logger.h"
 
 namespace {
 
@@ -26,8 +27,29 @@ std::unique_ptr<MRVScanToPCController> MRVScanToPCController::initWithWindowNibN
 }
 
 void MRVScanToPCController::setFactory(Factory factory) {
-    std::lock_guard lock(gFactoryMutex);
-    factorySlot() = std::move(factory);
+    const bool installed = static_cast<bool>(factory);
+    {
+        std::lock_guard lock(gFactoryMutex);
+        factorySlot() = std::move(factory);
+    }
+    VirtualScanner::setScanToPCStart(installed ? VirtualScanner::ScanToPCStart(&startScanToPC)
+                                               : nullptr);
+}
+
+void MRVScanToPCController::startScanToPC(std::unique_ptr<Engine> engine, VirtualScanner& scanner) {
+    auto controller = initWithWindowNibName("ScanToPC");
+    if (!controller) {
+        MRV_LOG_ERROR("no scan-to-PC controller in this process");
+        return;
+    }
+    controller->setScanExecuteObject(std::move(engine));
+    controller->setIcaVirtualScannerObject(&scanner);
+    if (controller->window()) {
+        MRV_LOG_DEBUG("acquireButtonPress: runModalForWindow");
+        controller->runModalForWindow();
+        MRV_LOG_DEBUG("*************Done*************");
+        controller->closeWindow();
+    }
 }
 
 MRVScanToPCController::MRVScanToPCController()

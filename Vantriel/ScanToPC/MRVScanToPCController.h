@@ -32,8 +32,13 @@ public:
     // while no factory is installed.
     static std::unique_ptr<MRVScanToPCController> initWithWindowNibName(
         const std::string& windowNibName);
-    // Installs the one factory of the process (null removes it).
+    // Installs the one factory of the process (null removes it). While one is installed, a
+    // scan-button press of a virtual scanner starts its job through startScanToPC.
     static void setFactory(Factory factory);
+    // The job of a scan-button press, on the main thread: a controller for the "ScanToPC"
+    // window with the press's engine and scanner; the window, whose load starts the job, runs
+    // modally and is closed when the run ends.
+    static void startScanToPC(std::unique_ptr<Engine> engine, VirtualScanner& scanner);
 
     virtual ~MRVScanToPCController();
     MRVScanToPCController(const MRVScanToPCController&) = delete;

@@ -4,21 +4,17 @@
 // format. Errors and a cancel are flags the scanning side polls.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <deque>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider_SharedState.h"
 #include "platform/imageio/ImageIO.h"
 #include "platform/plist/PlistValue.h"
 
-class comKorvalenNdLoomfieldScannerMRVImageFileProvider {
+class comKorvalenNdLoomfieldScannerMRVImageFileProvider : public MRVImageFileProviderSharedState {
 public:
     static constexpr std::size_t kMaxWaitingData = 0x600000;
     // The system version from which BMP pages go through a spool file.
@@ -50,18 +46,8 @@ public:
     void sendDataInToProcess_ofSize(const std::uint8_t* data, std::size_t size);
     // Marks the end of the data; true once the writer has finished, failed or been cancelled.
     bool saveImageDone();
-    bool hasError();
-    void setHasError(bool value);
     // Stops the writer and waits for it; a file still being written is removed.
     void requestCancel();
-
-    // The data source of the image.
-    std::size_t getBytes_ofSize(void* destination, std::size_t count);
-    std::int64_t skipBytes(std::int64_t count);
-    void rewind() {}
-    void releaseProvider() {}
-
-    const std::optional<std::string>& tempDataFilePath() const { return tempDataFilePath_; }
 
 private:
     comKorvalenNdLoomfieldScannerMRVImageFileProvider() = default;
@@ -71,28 +57,7 @@ private:
     bool queueRows(const std::uint8_t* data, std::size_t size);
     bool appendToLastBandLocked(const std::uint8_t* data, std::size_t size);
     void spoolLocked(const std::uint8_t* data, std::size_t size);
-    void closeSpoolLocked();
-    void removeSpoolLocked();
-    std::size_t takeLocked(std::uint8_t* destination, std::size_t count);
-    void dropWaitingDataLocked();
 
-    std::mutex lock_;  // the object lock: every flag and the queue
-    // Wakes a data source waiting for rows early: new rows, the end of the data, a cancel.
-    std::condition_variable dataChanged_;
-    // The queued rows in the bands they came in (small ones joined), each copied in outside the
-    // lock; bands that have been read are kept for new rows.
-    std::deque<std::vector<std::uint8_t>> waitingForProcessData_;
-    std::size_t waitingStart_ = 0;  // bytes of the front band already consumed
-    std::size_t waitingBytes_ = 0;  // queued bytes not yet consumed
-    std::vector<std::vector<std::uint8_t>> spareBands_;
-    std::optional<std::string> tempDataFilePath_;
-    int tempDataFileDescriptor_ = -1;  // made with the name, opened for writing on first use
-    std::FILE* tempDataFileHandle_ = nullptr;
-    bool bTempDataFileCreateDone_ = false;
-    bool mDataEnded_ = false;
-    bool mHasError_ = false;
-    bool mUserRequestCancel_ = false;
-    bool mThreadIsBusy_ = false;
     std::string savePath_;
     std::string documentUTI_;
     std::optional<platform::PlistValue> scannedImageMetadata_;

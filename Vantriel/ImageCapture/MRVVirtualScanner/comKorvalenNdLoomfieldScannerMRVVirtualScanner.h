@@ -56,6 +56,11 @@ public:
     using Dictionary = platform::PlistValue;
     // Waits on the calling thread; replaced in tests.
     using Sleeper = std::function<void(std::chrono::duration<double>)>;
+    // Runs the scan-to-PC job of a scan-button press on the main thread with the press's scan
+    // engine and this scanner; returns once the job's window has closed.
+    using ScanToPCStart =
+        std::function<void(std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> engine,
+                           comKorvalenNdLoomfieldScannerMRVVirtualScanner& scanner)>;
 
     // None when the model name is empty or a property list is missing.
     static std::unique_ptr<comKorvalenNdLoomfieldScannerMRVVirtualScanner>
@@ -107,9 +112,12 @@ public:
     void startReceivingButtonPressesFromDevice();
     void stopReceivingButtonPressesFromDevice();
     void thread_ScanToPC_Run();
-    // A press on the main thread: runs the scan-to-PC window modally when it is this scanner's
-    // own press and the device is not busy.
+    // A press on the main thread: starts the scan-to-PC job when it is this scanner's own press
+    // and the device is not busy.
     void buttonPressed(std::optional<std::uint32_t> button);
+    // Installs the one scan-to-PC start of the process, for every scanner (null removes it);
+    // without one a press starts no job.
+    static void setScanToPCStart(ScanToPCStart start);
     // Does nothing: button presses reach the host through the watch.
     void acquireButtonPress() {}
     bool bThread_ScanToPC_Running();
@@ -291,7 +299,7 @@ private:
     void announceScanButtonPress();
     // Ends early when a stop is requested.
     void pauseScanButtonWatch(bool busyPoll);
-    void runScanToPCWindow();
+    void startScanToPCJob();
     void applyScanSettings(const Dictionary& area);
     // Steps of startScanningWithParams; each answers the status to end with, or none to go on.
     std::optional<OSErr> refuseBusyScan();

@@ -1,18 +1,33 @@
 // The scan-button watch of a USB scanner: a loop on the default-priority queue waits on the
 // device's interrupt pipe and posts each press; the press is handled on the main thread, which
-// runs the scan-to-PC window modally. Also the host's button record.
+// hands it to the scan-to-PC start the scan-to-PC side installed. Also the host's button record.
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
-#include "Vantriel/ScanToPC/MRVScanToPCController.h"
 #include "platform/notification/DarwinNotifyCenter.h"
 #include "platform/runloop/RunLoop.h"
 
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;
 namespace pn = platform::notification;
+
+namespace {
+
+std::mutex gScanToPCStartMutex;
+VirtualScanner::ScanToPCStart& scanToPCStartSlot() {
+    static auto* start = new VirtualScanner::ScanToPCStart();
+    return *start;
+}
+
+}  // namespace
+
+void VirtualScanner::setScanToPCStart(ScanToPCStart start) {
+    std::lock_guard lock(gScanToPCStartMutex);
+    scanToPCStartSlot() = std::move(start);
+}
 
 void virtualButtonCallback(pn::NotificationCenter*, void* observer, const std::string& name,
                            const void*, const void*) {
@@ -168,14 +183,14 @@ void VirtualScanner::buttonPressed(std::optional<std::uint32_t> button) {
         if (!bThread_ScanToPC_ReqScan_) return;
         scanBusyCommunication_ = true;
     }
-    runScanToPCWindow();
+    startScanToPCJob();
     std::lock_guard lock(lock_);
     scanBusyCommunication_ = false;
     bThread_ScanToPC_ReqScan_ = false;
     scanButtonWake_.notify_all();
 }
 
-void VirtualScanner::runScanToPCWindow() {
+void VirtualScanner::startScanToPCJob() {
     std::unique_ptr<comKorvalenNdLoomfieldScannerMRVScanExecute> engine = GetScanExecuteObject();
     if (!engine) return;
     if (deviceReadSetupInforError_) {
@@ -184,19 +199,16 @@ void VirtualScanner::runScanToPCWindow() {
             MRV_LOG_FATAL("can not scan because driver can not get right information from device");
     }
     MRV_LOG_DEBUG("acquireButtonPress: ScanToPC");
-    auto controller = MRVScanToPCController::initWithWindowNibName("ScanToPC");
-    if (!controller) {
+    ScanToPCStart start;
+    {
+        std::lock_guard lock(gScanToPCStartMutex);
+        start = scanToPCStartSlot();
+    }
+    if (!start) {
         MRV_LOG_ERROR("no scan-to-PC controller in this process");
         return;
     }
-    controller->setScanExecuteObject(std::move(engine));
-    controller->setIcaVirtualScannerObject(this);
-    if (controller->window()) {
-        MRV_LOG_DEBUG("acquireButtonPress: runModalForWindow");
-        controller->runModalForWindow();
-        MRV_LOG_DEBUG("*************Done*************");
-        controller->closeWindow();
-    }
+    start(std::move(engine), *this);
 }
 
 bool VirtualScanner::bThread_ScanToPC_Running() {

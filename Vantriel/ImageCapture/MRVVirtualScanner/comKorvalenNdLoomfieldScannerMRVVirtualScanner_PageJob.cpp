@@ -35,14 +35,6 @@ std::int32_t turnedBack(std::int32_t angle) {
 
 }  // namespace
 
-std::string VirtualScanner::rawDumpPath(const std::string& base, const char* suffix) const {
-    std::string path = base;
-    path += '_';
-    path += std::to_string(currentPageIndex_);
-    path += suffix;
-    return path;
-}
-
 std::optional<std::uint32_t> VirtualScanner::storedPageOrientation() const {
     const bool even = scanParam_.duplex && currentPageIndex_ % 2 == 0;
     return plistUnsigned(

@@ -4,10 +4,8 @@
 // run through its job on this thread. At the end of a page the job is drained and closed.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
-#include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "FWKImageProcess/MRVSIPJpegDecodeWrapper.h"
 #include "FWKImageProcess/MRVSIPWrapper.h"
 #include "Logger/Logger.h"
@@ -28,13 +26,6 @@ constexpr std::chrono::milliseconds kJobPoll{50};
 constexpr std::uint64_t kJpegSlack = 0x100000;
 
 }  // namespace
-
-void VirtualScanner::appendToDumpFile(const std::string& path, std::span<const std::uint8_t> data) {
-    if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-    }
-}
 
 void VirtualScanner::ReadOutputImageData_withSettings_isPageFirstData_isPageFinish_outNeedCancel(
     std::span<const std::uint8_t> data, _MRVScanParams settings, bool isPageFirstData,
@@ -280,28 +271,6 @@ void VirtualScanner::finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCance
             return;
         }
     }
-}
-
-void VirtualScanner::convertDumpFiles() {
-    if (Log_SupportExportRawDeviceFile()) {
-        using Utility = comKorvalenNdLoomfieldScannerMRVUtility;
-        const auto& info = scannerOutputImageInfor_;
-        const bool gray = info.bitmapNumComponents == 1;
-        std::uint32_t width = uiScanReqInforParam_.width, height = uiScanReqInforParam_.height;
-        if (bNeedSwapPageSizeForRotate_) std::swap(width, height);
-        if (!dumpFileFromDevice_.empty())
-            Utility::
-                CreateTiffImageFromRawFile_withImageWidth_withImageHeight_withIsGray_withIsBW_withOutFilePath(
-                    dumpFileFromDevice_, info.tran_bitmapPixelWidth, info.tran_bitmapPixelHeight,
-                    gray, false, dumpFileFromDevice_ + ".tiff");
-        if (!dumpFileToICAFinal_.empty())
-            Utility::
-                CreateTiffImageFromRawFile_withImageWidth_withImageHeight_withIsGray_withIsBW_withOutFilePath(
-                    dumpFileToICAFinal_, width, height, gray, bitDepth() == 1,
-                    dumpFileToICAFinal_ + ".tiff");
-    }
-    dumpFileFromDevice_.clear();
-    dumpFileToICAFinal_.clear();
 }
 
 void VirtualScanner::cancelPage() {
