@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowControllerDelegate.h"
+#include "Contavel/AddBookClass/MRVMainWindowControllerDelegate.h"
 #include "Contavel/AddBookClass/PanelController/MRVEmailSettingsDocument.h"
 #include "Contavel/AddBookClass/PanelController/MRVRecordChangeDelegate.h"
 #include "Contavel/AddBookClass/comKorvalenNdLoomfieldScannerMRVDataController.h"
@@ -23,6 +23,7 @@
 #include "platform/ui/window/Document.h"
 #include "platform/ui/window/ModalResponse.h"
 
+class MRVAddressDocumentView;
 class MRVMainWindowController;
 class comKorvalenNdLoomfieldScannerMRVImportInfo;
 class QMenuBar;
@@ -263,7 +264,7 @@ public:
     void setPasteboardForTesting(platform::ui::Pasteboard* pasteboard);
 
 private:
-    void forEachMainWindow(const std::function<void(MRVMainWindowController&)>& call);
+    void forEachView(const std::function<void(MRVAddressDocumentView&)>& call);
     void refreshAfterAdding();
     void refreshAfterRemoving(const Records& removed);
     void refreshChangedRecord(Record& record, bool rebuildList);
