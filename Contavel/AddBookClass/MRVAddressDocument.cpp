@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Contavel/AddBookClass/MRVAddressDocumentView.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
 #include "Contavel/AddBookClass/PanelController/MRVEmailSubjectSetting.h"
 #include "FWKCTVCommon/Classes/MRVProgressDialogController.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
@@ -54,21 +53,6 @@ MRVAddressDocument::~MRVAddressDocument() {
 
 bool MRVAddressDocument::firstDocumentOpened() { return gFirstDocumentOpened; }
 void MRVAddressDocument::setFirstDocumentOpened(bool opened) { gFirstDocumentOpened = opened; }
-
-void MRVAddressDocument::makeWindowControllers() {
-    if (auto controller = MRVMainWindowController::init(this, &undoManager())) {
-        addWindowController(std::move(controller));
-    }
-}
-
-void MRVAddressDocument::showWindows() {
-    Document::showWindows();
-    setupApplicationMenu();
-    setupDocumentAfterShowing();
-    if (undoManager().isUndoRegistrationEnabled()) undoManager().removeAllActions();
-    gFirstDocumentOpened = true;
-    if (isDeviceDataShow()) showRetrievalSuccessSheet();
-}
 
 // Queries.
 

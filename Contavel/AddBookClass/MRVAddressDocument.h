@@ -24,9 +24,7 @@
 #include "platform/ui/window/ModalResponse.h"
 
 class MRVAddressDocumentView;
-class MRVMainWindowController;
 class comKorvalenNdLoomfieldScannerMRVImportInfo;
-class QMenuBar;
 class QWidget;
 class MRVProgressDialogController;
 
@@ -58,6 +56,8 @@ public:
     static void setFirstDocumentOpened(bool opened);
 
     std::string windowNibName() const { return "Document"; }
+    // The main window with its menu bar, made and shown by the window layer, which builds on
+    // the document; the document tells its windows what changed through MRVAddressDocumentView.
     void makeWindowControllers() override;
     void showWindows() override;
 
@@ -138,9 +138,7 @@ public:
     bool validatePasteRecordsPCFaxSelected() override;
     void resetCliboardData();
 
-    // The application menu of the window, titled from the string table "UI", and the
-    // application commands the document answers.
-    void setupApplicationMenu();
+    // The application commands the document answers.
     void aboutApp();
     void preferencesApp();
     void helpApp();
@@ -290,8 +288,6 @@ private:
     void takeReadData(const std::shared_ptr<Datas>& data);
     std::uint32_t certifyPassword();
     static bool storedAddressIsHost();
-    void connectApplicationMenu(QMenuBar& bar, MRVMainWindowController& main);
-    void validateApplicationMenu(QMenuBar& bar);
     struct SaveCallback {
         platform::ui::DocumentDelegate* delegate = nullptr;
         platform::ui::DocumentSelector selector = nullptr;

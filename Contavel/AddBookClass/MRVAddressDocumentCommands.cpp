@@ -1,9 +1,13 @@
-// The document's new, edit, copy and paste commands.
+// The document's new, edit, copy and paste commands, and the three application commands it
+// answers itself: About, Preferences and Help.
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
 #include "Contavel/AddBookClass/MRVAddressDocumentView.h"
+#include "Contavel/AddBookClass/PanelController/MRVAboutPanelController.h"
+#include "Contavel/AddBookClass/PanelController/MRVPreferencesPanelController.h"
 #include "Contavel/AddBookClass/PanelController/MRVRecordPanelController.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
+#include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVHelpUtils.h"
 #include "FWKCTVCommon/Model/MRVRecordArchive.h"
 #include "Logger/Logger.h"
 #include "platform/ui/pasteboard/Pasteboard.h"
@@ -153,4 +157,15 @@ void MRVAddressDocument::resetCliboardData() {
     if (!type) return;
     const auto data = board.dataForType(*type);
     if (data && !data->empty()) board.clearContents();
+}
+
+void MRVAddressDocument::aboutApp() { MRVAboutPanelController::aboutPanel().runModal(); }
+
+void MRVAddressDocument::preferencesApp() {
+    MRVPreferencesPanelController::preferencesPanel().runModal();
+}
+
+void MRVAddressDocument::helpApp() {
+    comKorvalenNdLoomfieldScannerMRVHelpUtils::openPageFromHelpBook_withPath(std::nullopt,
+                                                                             std::nullopt);
 }
