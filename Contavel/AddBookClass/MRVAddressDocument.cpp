@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
 #include "Contavel/AddBookClass/PanelController/MRVEmailSubjectSetting.h"
 #include "FWKCTVCommon/Classes/MRVProgressDialogController.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
@@ -53,21 +53,6 @@ MRVAddressDocument::~MRVAddressDocument() {
 
 bool MRVAddressDocument::firstDocumentOpened() { return gFirstDocumentOpened; }
 void MRVAddressDocument::setFirstDocumentOpened(bool opened) { gFirstDocumentOpened = opened; }
-
-void MRVAddressDocument::makeWindowControllers() {
-    if (auto controller = MRVMainWindowController::init(this, &undoManager())) {
-        addWindowController(std::move(controller));
-    }
-}
-
-void MRVAddressDocument::showWindows() {
-    Document::showWindows();
-    setupApplicationMenu();
-    setupDocumentAfterShowing();
-    if (undoManager().isUndoRegistrationEnabled()) undoManager().removeAllActions();
-    gFirstDocumentOpened = true;
-    if (isDeviceDataShow()) showRetrievalSuccessSheet();
-}
 
 // Queries.
 
@@ -339,16 +324,14 @@ void MRVAddressDocument::addressRecordChangedMembership(Record& record) {
     refreshChangedRecord(record, false);
 }
 
-void MRVAddressDocument::forEachMainWindow(
-    const std::function<void(MRVMainWindowController&)>& call) {
+void MRVAddressDocument::forEachView(const std::function<void(MRVAddressDocumentView&)>& call) {
     for (const auto& controller : windowControllers()) {
-        if (auto* window = dynamic_cast<MRVMainWindowController*>(controller.get())) call(*window);
+        if (auto* view = dynamic_cast<MRVAddressDocumentView*>(controller.get())) call(*view);
     }
 }
 
 void MRVAddressDocument::refreshAfterAdding() {
-    forEachMainWindow(
-        [](MRVMainWindowController& w) { w.rebuildRecordsInListViewWithScroll(false); });
+    forEachView([](MRVAddressDocumentView& w) { w.rebuildRecordsInListViewWithScroll(false); });
 }
 
 void MRVAddressDocument::refreshAfterRemoving(const Records& removed) {
@@ -357,7 +340,7 @@ void MRVAddressDocument::refreshAfterRemoving(const Records& removed) {
         if (!contains(removed, record.get())) shown.push_back(record);
     }
     const bool deviceShown = isDeviceDataShow();
-    forEachMainWindow([&](MRVMainWindowController& w) {
+    forEachView([&](MRVAddressDocumentView& w) {
         w.showRecordsInListView(shown);
         if (deviceShown) w.removeMessageView();
     });
@@ -366,7 +349,7 @@ void MRVAddressDocument::refreshAfterRemoving(const Records& removed) {
 void MRVAddressDocument::refreshChangedRecord(Record& record, bool rebuildList) {
     const bool listed = contains(dataController_->recordsInListView(), &record);
     const Pointer detail = dataController_->recordInDetailView();
-    forEachMainWindow([&](MRVMainWindowController& w) {
+    forEachView([&](MRVAddressDocumentView& w) {
         if (rebuildList) w.rebuildRecordsInListViewWithScroll(false);
         if (listed) w.refreshListView();
         if (detail.get() == &record) w.updateDetailView(detail);

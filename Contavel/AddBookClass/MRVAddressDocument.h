@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowControllerDelegate.h"
+#include "Contavel/AddBookClass/MRVMainWindowControllerDelegate.h"
 #include "Contavel/AddBookClass/PanelController/MRVEmailSettingsDocument.h"
 #include "Contavel/AddBookClass/PanelController/MRVRecordChangeDelegate.h"
 #include "Contavel/AddBookClass/comKorvalenNdLoomfieldScannerMRVDataController.h"
@@ -23,9 +23,8 @@
 #include "platform/ui/window/Document.h"
 #include "platform/ui/window/ModalResponse.h"
 
-class MRVMainWindowController;
+class MRVAddressDocumentView;
 class comKorvalenNdLoomfieldScannerMRVImportInfo;
-class QMenuBar;
 class QWidget;
 class MRVProgressDialogController;
 
@@ -57,6 +56,8 @@ public:
     static void setFirstDocumentOpened(bool opened);
 
     std::string windowNibName() const { return "Document"; }
+    // The main window with its menu bar, made and shown by the window layer, which builds on
+    // the document; the document tells its windows what changed through MRVAddressDocumentView.
     void makeWindowControllers() override;
     void showWindows() override;
 
@@ -137,9 +138,7 @@ public:
     bool validatePasteRecordsPCFaxSelected() override;
     void resetCliboardData();
 
-    // The application menu of the window, titled from the string table "UI", and the
-    // application commands the document answers.
-    void setupApplicationMenu();
+    // The application commands the document answers.
     void aboutApp();
     void preferencesApp();
     void helpApp();
@@ -263,7 +262,7 @@ public:
     void setPasteboardForTesting(platform::ui::Pasteboard* pasteboard);
 
 private:
-    void forEachMainWindow(const std::function<void(MRVMainWindowController&)>& call);
+    void forEachView(const std::function<void(MRVAddressDocumentView&)>& call);
     void refreshAfterAdding();
     void refreshAfterRemoving(const Records& removed);
     void refreshChangedRecord(Record& record, bool rebuildList);
@@ -289,8 +288,6 @@ private:
     void takeReadData(const std::shared_ptr<Datas>& data);
     std::uint32_t certifyPassword();
     static bool storedAddressIsHost();
-    void connectApplicationMenu(QMenuBar& bar, MRVMainWindowController& main);
-    void validateApplicationMenu(QMenuBar& bar);
     struct SaveCallback {
         platform::ui::DocumentDelegate* delegate = nullptr;
         platform::ui::DocumentSelector selector = nullptr;

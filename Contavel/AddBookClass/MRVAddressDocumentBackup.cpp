@@ -3,7 +3,7 @@
 // place of the device records. Neither talks to the device; a restored book reaches it with
 // the next save.
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "FWKCTVCommon/Controller/MRVBackupFile.h"
@@ -111,8 +111,7 @@ const char* MRVAddressDocument::restoreFromBackupFile(const std::string& path) {
             path, &data, 0, &password, connectingDeviceInfor_.get());
     if (status == kMRVBackupFormatError) return "IDS_ERRMSG_FILE_BROKEN";
     if (status != 0) return "IDS_ERRMSG_FILE_READERROR";
-    forEachMainWindow(
-        [](MRVMainWindowController& w) { w.selectTypesToGang(kMRVAddressTypeAllDevice); });
+    forEachView([](MRVAddressDocumentView& w) { w.selectTypesToGang(kMRVAddressTypeAllDevice); });
     removeRecordsInArray(recordsOfTypes(kMRVAddressTypeAllDevice));
     // The numbers are what the device dials by: kept as stored, and every restored record
     // counts as changed so that the next save writes it.
@@ -120,6 +119,6 @@ const char* MRVAddressDocument::restoreFromBackupFile(const std::string& path) {
     for (const Pointer& record : recordsOfTypes(kMRVAddressTypeAllDevice)) {
         record->setChangeCount(1);
     }
-    forEachMainWindow([](MRVMainWindowController& w) { w.refreshListView(); });
+    forEachView([](MRVAddressDocumentView& w) { w.refreshListView(); });
     return "IDS_MSG_RESTORE_END";
 }

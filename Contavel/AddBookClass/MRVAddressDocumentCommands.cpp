@@ -1,9 +1,13 @@
-// The document's new, edit, copy and paste commands.
+// The document's new, edit, copy and paste commands, and the three application commands it
+// answers itself: About, Preferences and Help.
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
+#include "Contavel/AddBookClass/PanelController/MRVAboutPanelController.h"
+#include "Contavel/AddBookClass/PanelController/MRVPreferencesPanelController.h"
 #include "Contavel/AddBookClass/PanelController/MRVRecordPanelController.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
+#include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVHelpUtils.h"
 #include "FWKCTVCommon/Model/MRVRecordArchive.h"
 #include "Logger/Logger.h"
 #include "platform/ui/pasteboard/Pasteboard.h"
@@ -62,7 +66,7 @@ void MRVAddressDocument::newAddressRecord_andType(const MRVRecordKind* recordCla
     const Records groups = sortedMembershipByNameOfAddress(record);
     if (panel->runModalWithRecord_allowMemberShip_withDelegate(record, &groups, this) != 1) return;
     const int kindMask = 1 << record->type();
-    forEachMainWindow([&](MRVMainWindowController& w) {
+    forEachView([&](MRVAddressDocumentView& w) {
         if ((mask & kindMask) == 0) w.selectTypes(kindMask);
         w.selectAndScrollToRecords(Records{record});
     });
@@ -85,7 +89,7 @@ void MRVAddressDocument::editRecord(const Pointer& record) {
     panel->setDeviceInformation(connectingDeviceInfor_.get());
     if (panel->runModalWithRecord_allowMemberShip_withDelegate(record, nullptr, this) == 1 &&
         record->changeCount() > countBefore) {
-        forEachMainWindow([&](MRVMainWindowController& w) {
+        forEachView([&](MRVAddressDocumentView& w) {
             w.selectAndScrollToRecordsOnUndoRedo(Records{record});
         });
     }
@@ -119,8 +123,7 @@ bool MRVAddressDocument::pasteRecordsFromArchive_drop_andType(std::span<const st
     // An archive from another program may hold a group the device cannot take whole.
     if (dataController_->groupsWithinMemberLimits(*records) &&
         addRecordsFromArray_renumber_rename(&*records, true, true)) {
-        forEachMainWindow(
-            [&](MRVMainWindowController& w) { w.selectAndScrollToRecords(*records); });
+        forEachView([&](MRVAddressDocumentView& w) { w.selectAndScrollToRecords(*records); });
         return true;
     }
     showAddMultiSheet();
@@ -154,4 +157,15 @@ void MRVAddressDocument::resetCliboardData() {
     if (!type) return;
     const auto data = board.dataForType(*type);
     if (data && !data->empty()) board.clearContents();
+}
+
+void MRVAddressDocument::aboutApp() { MRVAboutPanelController::aboutPanel().runModal(); }
+
+void MRVAddressDocument::preferencesApp() {
+    MRVPreferencesPanelController::preferencesPanel().runModal();
+}
+
+void MRVAddressDocument::helpApp() {
+    comKorvalenNdLoomfieldScannerMRVHelpUtils::openPageFromHelpBook_withPath(std::nullopt,
+                                                                             std::nullopt);
 }

@@ -2,7 +2,7 @@
 // retry and another method, passcode certification for the older protocol versions, and the
 // data set moved into and out of the document's records.
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
 #include "Contavel/AddBookClass/PanelController/MRVCVNoDevicePanel.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVDeviceEmailAddress.h"
@@ -196,7 +196,7 @@ void MRVAddressDocument::addRecordsFrom_renumber(const Datas& source, bool renum
         &Facade::LSTKData_GetAt_ServerAddress_inIndex_outServer, records);
     addRecordsFromArray_renumber_rename(&records, renumber, false);
     if (renumber) {
-        forEachMainWindow([&](MRVMainWindowController& w) { w.selectAndScrollToRecords(records); });
+        forEachView([&](MRVAddressDocumentView& w) { w.selectAndScrollToRecords(records); });
     }
     // Only a whole book (a device read, a restore) carries the e-mail texts; an import's are
     // empty and would erase the device's at the next save.

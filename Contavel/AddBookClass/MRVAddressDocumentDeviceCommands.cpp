@@ -1,7 +1,7 @@
 // The device commands of the document: reload, change device, their questions and result
 // alerts, and which commands are enabled while device data are hidden.
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "platform/defaults/UserDefaults.h"
@@ -112,7 +112,7 @@ void MRVAddressDocument::reloadDataFromDevice() {
 
 void MRVAddressDocument::showDeviceData() {
     if (isDeviceDataShow()) return;
-    forEachMainWindow([](MRVMainWindowController& w) { w.selectTypes(31); });
+    forEachView([](MRVAddressDocumentView& w) { w.selectTypes(31); });
     setDeviceDataShowing(true);
 }
 
@@ -137,7 +137,7 @@ std::uint32_t MRVAddressDocument::reloadConnectionDevice() {
 }
 
 void MRVAddressDocument::deviceDidChange() {
-    forEachMainWindow([](MRVMainWindowController& w) { w.deviceDidChangeTreeView(); });
+    forEachView([](MRVAddressDocumentView& w) { w.deviceDidChangeTreeView(); });
 }
 
 std::optional<bool> MRVAddressDocument::validateUserInterfaceItem(std::string_view action) {

@@ -4,7 +4,7 @@
 #include "Contavel/AddBookClass/Import/MRVImportPanelController.h"
 #include "Contavel/AddBookClass/Import/MRVImportSelectDataController.h"
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
@@ -112,7 +112,7 @@ void MRVAddressDocument::importPanelDidEnd_returnCode(platform::ui::SavePanel& p
         showMessageSheet(mrvMessageText("IDS_ERRMSG_FILE_READERROR"));
         return;
     }
-    forEachMainWindow([kind](MRVMainWindowController& w) { w.selectTypesToGang(kindMask(kind)); });
+    forEachView([kind](MRVAddressDocumentView& w) { w.selectTypesToGang(kindMask(kind)); });
     if (kind == 2) {
         addMyFaxRecordsFrom_renumber(data, true);
     } else {
@@ -211,7 +211,7 @@ void MRVAddressDocument::importDataLDAP() {
     if (picked.empty()) return;
     const Records added = picked;
     addRecordsFromArray_renumber_rename(&added, true, false);
-    forEachMainWindow([&](MRVMainWindowController& w) { w.selectAndScrollToRecords(added); });
+    forEachView([&](MRVAddressDocumentView& w) { w.selectAndScrollToRecords(added); });
     mrvInfoAlert(mrvMessageText("IDS_MSG_IMPORT_END"), "", {OKButtonLabel()}).runModal();
-    forEachMainWindow([kind](MRVMainWindowController& w) { w.selectTypesToGang(kindMask(kind)); });
+    forEachView([kind](MRVAddressDocumentView& w) { w.selectTypesToGang(kindMask(kind)); });
 }

@@ -1,7 +1,7 @@
 // Closing and saving: the document has no file of its own; saving writes the PC-fax file first
 // and then, while device data are shown, the device. The edited state follows the records.
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "platform/runloop/RunLoop.h"
@@ -108,7 +108,7 @@ void MRVAddressDocument::saveDocumentWithDelegate_didSaveSelector_contextInfo(
     void* contextInfo) {
     auto callback = makeCallback(delegate, didSaveSelector, contextInfo);
     const bool myFaxSaved = saveMyFaxData(true);
-    forEachMainWindow([](MRVMainWindowController& w) { w.selectCurrentTreeItem(); });
+    forEachView([](MRVAddressDocumentView& w) { w.selectCurrentTreeItem(); });
     if (!isDeviceDataShow()) {
         if (!myFaxSaved) {
             answerCallback(callback, false);

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
+#include "Contavel/AddBookClass/MRVMainWindowControllerDelegate.h"
 #include "Contavel/AddBookClass/MainWindow/MRVIconTextFieldCell.h"
 #include "Contavel/AddBookClass/MainWindow/MRVListView.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowControllerDelegate.h"
 #include "Contavel/AddBookClass/MainWindow/MRVMainWindowTree.h"
 #include "Contavel/AddBookClass/MainWindow/MRVTreeView.h"
 #include "platform/plist/PlistValue.h"
@@ -38,6 +39,7 @@ inline constexpr char kMRVPreferencesDidChangeNotification[] = "PreferencesDidCh
 
 class MRVMainWindowController final : public platform::ui::WindowController,
                                       public MRVMainWindowControllerDelegate,
+                                      public MRVAddressDocumentView,
                                       public MRVListViewDelegate,
                                       public MRVTreeViewDelegate,
                                       public MRVTableViewDelegate,
@@ -48,23 +50,26 @@ class MRVMainWindowController final : public platform::ui::WindowController,
                                       public platform::ui::ToolbarDelegate,
                                       public platform::ui::TextFieldDelegate {
 public:
+    using Pointer = MRVMainWindowControllerDelegate::Pointer;
+    using Records = MRVMainWindowControllerDelegate::Records;
+
     // None without a document.
     static std::unique_ptr<MRVMainWindowController> init(MRVMainWindowControllerDelegate* document,
                                                          platform::ui::UndoManager* undoManager);
     ~MRVMainWindowController() override;
 
-    // Operations the document and its commands call.
-    void rebuildRecordsInListViewWithScroll(bool scroll);
-    void showRecordsInListView(const Records& records);
-    void refreshListView();
-    void updateDetailView(const Pointer& record);
-    void removeMessageView();
-    void selectAndScrollToRecords(const std::optional<Records>& records);
-    void selectAndScrollToRecordsOnUndoRedo(const std::optional<Records>& records);
-    void selectTypes(int mask);
-    void selectTypesToGang(int mask);
-    void selectCurrentTreeItem();
-    void deviceDidChangeTreeView();
+    // MRVAddressDocumentView: what the document tells its window.
+    void rebuildRecordsInListViewWithScroll(bool scroll) override;
+    void showRecordsInListView(const Records& records) override;
+    void refreshListView() override;
+    void updateDetailView(const Pointer& record) override;
+    void removeMessageView() override;
+    void selectAndScrollToRecords(const std::optional<Records>& records) override;
+    void selectAndScrollToRecordsOnUndoRedo(const std::optional<Records>& records) override;
+    void selectTypes(int mask) override;
+    void selectTypesToGang(int mask) override;
+    void selectCurrentTreeItem() override;
+    void deviceDidChangeTreeView() override;
 
     // Commands of menus, pull-downs and the toolbar, by the sender's tag.
     void newRecordByTag(int tag);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowController.h"
+#include "Contavel/AddBookClass/MRVAddressDocumentView.h"
 #include "Contavel/AddBookClass/MyFax/MRVNewMyFaxPanelController.h"
 #include "Contavel/AddBookClass/MyFax/MRVOpenMyFaxPanelController.h"
 #include "Contavel/AddBookClass/MyFax/comKorvalenNdLoomfieldScannerMRVOpenMyFaxInfo.h"
@@ -150,7 +150,7 @@ void MRVAddressDocument::addMyFaxRecordsFrom_renumber(const Datas& source, bool 
     }
     addRecordsFromArray_renumber_rename(&records, renumber, false);
     if (renumber) {
-        forEachMainWindow([&](MRVMainWindowController& w) { w.selectAndScrollToRecords(records); });
+        forEachView([&](MRVAddressDocumentView& w) { w.selectAndScrollToRecords(records); });
     }
 }
 
@@ -208,7 +208,7 @@ std::uint32_t MRVAddressDocument::saveMyFaxAsNewFile(const Datas& data, Datas& r
     Info info = Info::info();
     if (!MRVNewMyFaxPanelController::runModalWith(&info)) return kCancelled;
     changeMyFaxFileName(info.myFaxFileName());
-    forEachMainWindow([](MRVMainWindowController& w) { w.selectTypes(kMRVAddressTypeMyFax); });
+    forEachView([](MRVAddressDocumentView& w) { w.selectTypes(kMRVAddressTypeMyFax); });
     const std::uint32_t s = Facade().LstkGADFile_Write_inRecordData_withFlag(
         getMyFaxFileNameFromConfig(), &data, kWriteFlags);
     if (s == 0) result = data.copyWithZone();
@@ -268,7 +268,7 @@ void MRVAddressDocument::newMyFaxFile() {
     removeRecordsInArray(recordsOfTypes(kMRVAddressTypeMyFax));
     changeMyFaxFileName(info.myFaxFileName());
     removeRecordsInArray(recordsOfTypes(kMRVAddressTypeMyFax));
-    forEachMainWindow([](MRVMainWindowController& w) { w.selectTypes(kMRVAddressTypeMyFax); });
+    forEachView([](MRVAddressDocumentView& w) { w.selectTypes(kMRVAddressTypeMyFax); });
     saveMyFaxData(false);
     updateLinks(getMyFaxFileNameFromConfig());
 }
@@ -287,6 +287,6 @@ void MRVAddressDocument::openMyFaxFile() {
     changeMyFaxFileName(info.myFaxFileName());
     readMyFaxFile(getMyFaxFileNameFromConfig());
     clearMyFaxUpdateChangedCount();
-    forEachMainWindow([](MRVMainWindowController& w) { w.selectTypes(kMRVAddressTypeMyFax); });
+    forEachView([](MRVAddressDocumentView& w) { w.selectTypes(kMRVAddressTypeMyFax); });
     updateLinks(getMyFaxFileNameFromConfig());
 }

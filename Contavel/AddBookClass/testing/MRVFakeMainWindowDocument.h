@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Contavel/AddBookClass/MainWindow/MRVMainWindowControllerDelegate.h"
+#include "Contavel/AddBookClass/MRVMainWindowControllerDelegate.h"
 #include "Contavel/AddBookClass/comKorvalenNdLoomfieldScannerMRVDataController.h"
 
 class MRVFakeMainWindowDocument final : public MRVMainWindowControllerDelegate {

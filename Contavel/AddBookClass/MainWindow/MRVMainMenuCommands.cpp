@@ -1,4 +1,4 @@
-#include "Contavel/AddBookClass/MRVMainMenuCommands.h"
+#include "Contavel/AddBookClass/MainWindow/MRVMainMenuCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
