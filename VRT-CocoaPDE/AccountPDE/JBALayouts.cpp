@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "VRT-CocoaPDE/AccountPDE/JBAProductInfo.h"
+#include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/controls/TextField.h"
@@ -91,9 +91,7 @@ void buildPanel(Layout& layout) {
 }
 
 [[maybe_unused]] const bool kLayoutsRegistered = [] {
-    const JBAProductInfo* rows = getJBAProductInfoPtr();
-    for (int row = 0; row < getJBAProductInfoCont(); ++row)
-        platform::ui::registerLayout(rows[row].nibName, buildPanel);
+    RegisterLayouts(getJBAProductInfoPtr(), getJBAProductInfoCont(), buildPanel);
     return true;
 }();
 

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
 #include "VRT-CocoaPDE/AccountPDE/PTTags.h"
+#include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TimePicker.h"
@@ -119,9 +119,7 @@ void buildPanel(Layout& layout) {
 }
 
 [[maybe_unused]] const bool kLayoutsRegistered = [] {
-    const PTProductInfo* rows = getPTProductInfoPtr();
-    for (int row = 0; row < getPTProductInfoCont(); ++row)
-        platform::ui::registerLayout(rows[row].nibName, buildPanel);
+    RegisterLayouts(getPTProductInfoPtr(), getPTProductInfoCont(), buildPanel);
     return true;
 }();
 
