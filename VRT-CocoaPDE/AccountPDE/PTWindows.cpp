@@ -69,13 +69,6 @@ const std::string& currentUser() {
 
 }  // namespace
 
-PTWindowButtonTRAV::PTWindowButtonTRAV(QWidget* button, const char* titleKey,
-                                       PopupWinInPanelTRAVWatermark* window)
-    : window_(window) {
-    CreateControl_withTitle(
-        button, titleKey != nullptr ? std::optional<std::string>(titleKey) : std::nullopt);
-}
-
 bool SetupWndOKButtonTRAV::UIEventHandler() {
     window_->SycValueFromUI();
     for (const auto& control : window_->getCtrlGroupArrayRef()) {
@@ -96,7 +89,7 @@ bool SetupWndOKButtonTRAV::UIEventHandler() {
 SetupWndCancelButtonTRAV::SetupWndCancelButtonTRAV(QWidget* button, const char* titleKey,
                                                    PopupWinInPanelTRAVWatermark* window,
                                                    ControlIdList defaults)
-    : PTWindowButtonTRAV(button, titleKey, window), defaultList_(defaults) {}
+    : AccountWindowButtonTRAV(button, titleKey, window), defaultList_(defaults) {}
 
 bool SetupWndCancelButtonTRAV::SetupCancelSetDefaultValueToUI() {
     return ShowPanelDefaults(PTPanelOfWindow(*window_), defaultList_);
