@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "VRT-CocoaPDE/AccountPDE/AccountLayoutParts.h"
 #include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/PopUpButton.h"
@@ -18,15 +19,7 @@ namespace {
 
 using platform::ui::Layout;
 
-template <class Widget>
-Widget* tagged(Widget* widget, int tag) {
-    platform::ui::setTag(*widget, tag);
-    return widget;
-}
-
 QWidget* button(int tag) { return tagged(new QPushButton, tag); }
-// A help button has no title of its own.
-QWidget* helpButton(int tag) { return tagged(new QPushButton("?"), tag); }
 
 // The help button first, then the others.
 void addButtons(QVBoxLayout& column, int help, std::initializer_list<int> tags) {
@@ -80,14 +73,9 @@ void buildPanel(Layout& layout) {
     bottom->addWidget(tagged(new QLabel, 1005));
     column->addLayout(bottom);
     layout.setWindow(std::move(view));
-    const std::pair<const char*, std::shared_ptr<QWidget>> windows[] = {
-        {"jbaAdminInfoWnd", settingsWindow(2000)},
-        {"jbaUserInfoWnd", settingsWindow(3000)},
-        {"jbaInputWnd", inputWindow()}};
-    for (const auto& [name, window] : windows) {
-        layout.addOutlet(name, window.get());
-        layout.keep(window);
-    }
+    addOutletWindows(layout, {{"jbaAdminInfoWnd", settingsWindow(2000)},
+                              {"jbaUserInfoWnd", settingsWindow(3000)},
+                              {"jbaInputWnd", inputWindow()}});
 }
 
 [[maybe_unused]] const bool kLayoutsRegistered = [] {
