@@ -67,11 +67,7 @@ void buildPanel(Layout& layout) {
     form->addRow(tagged(new QLabel, 1004), tagged(new platform::ui::PopUpButton, 1001));
     column->addLayout(form);
     column->addWidget(button(1002));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(helpButton(1003));
-    bottom->addStretch();
-    bottom->addWidget(tagged(new QLabel, 1005));
-    column->addLayout(bottom);
+    addHelpAndVersionRow(*column, 1003, 1005);
     layout.setWindow(std::move(view));
     addOutletWindows(layout, {{"jbaAdminInfoWnd", settingsWindow(2000)},
                               {"jbaUserInfoWnd", settingsWindow(3000)},

@@ -94,11 +94,7 @@ void buildPanel(Layout& layout) {
     buttons->addWidget(tagged(new QPushButton, tags::kSetup));
     buttons->addWidget(tagged(new QPushButton, tags::kDefault));
     column->addLayout(buttons);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(helpButton(tags::kHelp));
-    bottom->addStretch();
-    bottom->addWidget(label(tags::kVersion));
-    column->addLayout(bottom);
+    addHelpAndVersionRow(*column, tags::kHelp, tags::kVersion);
     layout.setWindow(std::move(view));
     addOutletWindows(layout, {{"PrintTypeSamplePrintWindow", setupWindow(tags::kSample)},
                               {"PrintTypeSecurePrintWindow", setupWindow(tags::kSecure)},
