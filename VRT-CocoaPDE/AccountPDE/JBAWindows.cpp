@@ -1,5 +1,6 @@
 #include "VRT-CocoaPDE/AccountPDE/JBAWindows.h"
 
+#include "VRT-CocoaPDE/AccountPDE/AccountPanelSteps.h"
 #include "VRT-CocoaPDE/AccountPDE/JBAPanelControls.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "platform/ui/window/Layout.h"
@@ -151,10 +152,6 @@ void addTitle(PopupWinInPanelTRAVWatermark& window, QWidget* field, const char* 
     addTo(window, std::move(title));
 }
 
-QWidget* taggedIn(QWidget* window, int tag) {
-    return window != nullptr ? platform::ui::findViewWithTag(*window, tag) : nullptr;
-}
-
 template <class Field>
 std::unique_ptr<Field> textField(QWidget* widget, const TextEditIniData* ini,
                                  const AccessInfo* info, const std::string& user,
@@ -170,7 +167,7 @@ std::unique_ptr<Field> textField(QWidget* widget, const TextEditIniData* ini,
 }  // namespace
 
 QWidget* JBASettingsWindowTRAV::Tagged(int tag) const {
-    return taggedIn(GetPanelControlPtr(), tag);
+    return FindTagged(GetPanelControlPtr(), tag);
 }
 
 void JBASettingsWindowTRAV::Initialize(QWidget* window, const char* titleKey,
@@ -307,7 +304,7 @@ void JBAInputWindowTRAV::JBAInputWindow_theWinTitleStr_theqtrControlIDArray_VRTP
     PopupWinInPanel_theWinTitleStr(window, titleKey);
     bIsVRTPDFDriver = vrt;
     currentPPD = ppd;
-    auto tagged = [&](int tag) { return taggedIn(window, tag); };
+    auto tagged = [&](int tag) { return FindTagged(window, tag); };
     auto bound = [&](int tag) { return vrt ? nullptr : tagged(tag); };
     const std::string user(platform::kCFPreferencesCurrentUser);
     addTo(*this, std::make_unique<JBAInputWndOKButtonTRAV>(tagged(kJBAInputOKTag),

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "VRT-CocoaPDE/AccountPDE/AccountPanelSteps.h"
 #include "VRT-CocoaPDE/AccountPDE/ClockControlTRAV.h"
 #include "VRT-CocoaPDE/AccountPDE/PTPasscode.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
@@ -194,8 +195,7 @@ int PTListCtrlExtTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictionar
 }
 
 QWidget* PTSetupWindowTRAV::Tagged(int tag) const {
-    QWidget* window = GetPanelControlPtr();
-    return window != nullptr && tag != 0 ? platform::ui::findViewWithTag(*window, tag) : nullptr;
+    return tag != 0 ? FindTagged(GetPanelControlPtr(), tag) : nullptr;
 }
 
 int PTSetupWindowTRAV::ActivateWindow() {
