@@ -62,6 +62,13 @@ std::string_view blockText(const std::uint8_t* block) {
     return {text, ::strnlen(text, kTextBlockSize - 1)};
 }
 
+// A number block's decimal text or a text block's text; none for another control type.
+std::optional<std::string> blockValue(const std::uint8_t* block, int controlType) {
+    if (controlType == kNumberBlock) return std::to_string(BlockNumber(block));
+    if (controlType == kTextBlock) return std::string(blockText(block));
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool& bKeywordSupported() {
@@ -288,18 +295,12 @@ bool PrintTypeRSLWTRAVPDEmrdak15::
         const char* preferenceKey, const std::string& printer, const std::uint8_t* block,
         int controlType) {
     if (block == nullptr || preferenceKey == nullptr) return false;
-    std::string value;
-    if (controlType == kNumberBlock) {
-        value = std::to_string(BlockNumber(block));
-    } else if (controlType == kTextBlock) {
-        value = blockText(block);
-    } else {
-        return false;
-    }
+    const std::optional<std::string> value = blockValue(block, controlType);
+    if (!value) return false;
     const std::string key = printer + preferenceKey;
     if (SystemPreferencesInUse()) {
         platform::CFPreferencesSetValue(
-            key, platform::PlistValue::string(value), platform::kCFPreferencesAnyApplication,
+            key, platform::PlistValue::string(*value), platform::kCFPreferencesAnyApplication,
             platform::kCFPreferencesCurrentUser, platform::kCFPreferencesCurrentHost);
         platform::CFPreferencesSynchronize(platform::kCFPreferencesAnyApplication,
                                            platform::kCFPreferencesCurrentUser,
@@ -308,7 +309,7 @@ bool PrintTypeRSLWTRAVPDEmrdak15::
     }
     const print::PMPrintSettings settings = GetCurrentPMPrintSettings();
     return settings != nullptr &&
-           print::PMPrintSettingsSetValue(settings, key, value, false) == print::kPMNoError;
+           print::PMPrintSettingsSetValue(settings, key, *value, false) == print::kPMNoError;
 }
 
 bool PrintTypeRSLWTRAVPDEmrdak15::
@@ -317,14 +318,9 @@ bool PrintTypeRSLWTRAVPDEmrdak15::
         const std::uint8_t* block, int controlType) {
     if (ticketKey == nullptr) return true;
     if (block == nullptr || settings == nullptr) return false;
-    std::string text;
-    if (controlType == kNumberBlock) {
-        text = std::to_string(BlockNumber(block));
-    } else if (controlType == kTextBlock) {
-        text = blockText(block);
-    } else {
-        return false;
-    }
+    const std::optional<std::string> value = blockValue(block, controlType);
+    if (!value) return false;
+    const std::string& text = *value;
     if (NeedsTicketEscape(text)) {
         return SetValueToSettingsWithTicketKeyAndLock(EscapeTicketText(text).c_str(), settings,
                                                       ticketKey, lock) == print::kPMNoError;
