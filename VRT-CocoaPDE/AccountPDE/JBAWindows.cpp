@@ -137,6 +137,19 @@ const InputKeys& inputKeys() {
     return keys;
 }
 
+// Before a window's modal run: each opening after the first sets the window up again and
+// resets its controls' status, the first marks it opened; then it shows its values.
+void prepareOpening(PopupWinInPanelTRAVWatermark& window) {
+    if (window.IsActived()) {
+        window.ReInitializeUserPane();
+        window.SetUIDataToIniData();
+        window.ResetCurrentControlStatus();
+    } else {
+        window.ChangeActivedStatus();
+    }
+    window.SetCurrentValueToUI();
+}
+
 // Adds the control to the window; its pointer only when the window's layout has its control.
 template <class Control>
 Control* addTo(PopupWinInPanelTRAVWatermark& window, std::unique_ptr<Control> control) {
@@ -260,14 +273,7 @@ JBAPanelState* JBASettingsWindowTRAV::jbaPanel() const {
 
 int JBASettingsWindowTRAV::ActivateWindow() {
     if (GetPanelControlPtr() == nullptr) return 0;
-    if (IsActived()) {
-        ReInitializeUserPane();
-        SetUIDataToIniData();
-        ResetCurrentControlStatus();
-    } else {
-        ChangeActivedStatus();
-    }
-    SetCurrentValueToUI();
+    prepareOpening(*this);
     InitializePaneConstrains();
     platform::ui::runModalForWindowOfHost(*GetPanelControlPtr());
     return 0;
@@ -327,14 +333,7 @@ void JBAInputWindowTRAV::JBAInputWindow_theWinTitleStr_theqtrControlIDArray_VRTP
 
 int JBAInputWindowTRAV::ActivateWindow() {
     if (GetPanelControlPtr() == nullptr) return 0;
-    if (IsActived()) {
-        ReInitializeUserPane();
-        SetUIDataToIniData();
-        ResetCurrentControlStatus();
-    } else {
-        ChangeActivedStatus();
-    }
-    SetCurrentValueToUI();
+    prepareOpening(*this);
     platform::ui::runModalForWindowOfHost(*GetPanelControlPtr());
     return 0;
 }
