@@ -7,7 +7,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "VRT-CocoaPDE/AccountPDE/JBAProductInfo.h"
+#include "VRT-CocoaPDE/AccountPDE/AccountLayoutParts.h"
+#include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "platform/ui/controls/ButtonState.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/controls/TextField.h"
@@ -18,15 +19,7 @@ namespace {
 
 using platform::ui::Layout;
 
-template <class Widget>
-Widget* tagged(Widget* widget, int tag) {
-    platform::ui::setTag(*widget, tag);
-    return widget;
-}
-
 QWidget* button(int tag) { return tagged(new QPushButton, tag); }
-// A help button has no title of its own.
-QWidget* helpButton(int tag) { return tagged(new QPushButton("?"), tag); }
 
 // The help button first, then the others.
 void addButtons(QVBoxLayout& column, int help, std::initializer_list<int> tags) {
@@ -74,26 +67,15 @@ void buildPanel(Layout& layout) {
     form->addRow(tagged(new QLabel, 1004), tagged(new platform::ui::PopUpButton, 1001));
     column->addLayout(form);
     column->addWidget(button(1002));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(helpButton(1003));
-    bottom->addStretch();
-    bottom->addWidget(tagged(new QLabel, 1005));
-    column->addLayout(bottom);
+    addHelpAndVersionRow(*column, 1003, 1005);
     layout.setWindow(std::move(view));
-    const std::pair<const char*, std::shared_ptr<QWidget>> windows[] = {
-        {"jbaAdminInfoWnd", settingsWindow(2000)},
-        {"jbaUserInfoWnd", settingsWindow(3000)},
-        {"jbaInputWnd", inputWindow()}};
-    for (const auto& [name, window] : windows) {
-        layout.addOutlet(name, window.get());
-        layout.keep(window);
-    }
+    addOutletWindows(layout, {{"jbaAdminInfoWnd", settingsWindow(2000)},
+                              {"jbaUserInfoWnd", settingsWindow(3000)},
+                              {"jbaInputWnd", inputWindow()}});
 }
 
 [[maybe_unused]] const bool kLayoutsRegistered = [] {
-    const JBAProductInfo* rows = getJBAProductInfoPtr();
-    for (int row = 0; row < getJBAProductInfoCont(); ++row)
-        platform::ui::registerLayout(rows[row].nibName, buildPanel);
+    RegisterLayouts(getJBAProductInfoPtr(), getJBAProductInfoCont(), buildPanel);
     return true;
 }();
 

@@ -5,17 +5,13 @@
 
 #include <cups/ppd.h>
 
-#include <cstdio>
-
+#include "VRT-CocoaPDE/AccountPDE/AccountPanelSteps.h"
 #include "VRT-CocoaPDE/AccountPDE/ClientInformation.h"
-#include "VRT-CocoaPDE/AccountPDE/JBAProductInfo.h"
 #include "VRT-CocoaPDE/AccountPDE/PanelChoice.h"
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
+#include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
-#include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
-#include "platform/bundle/BundleResources.h"
-#include "platform/ui/window/Layout.h"
 
 namespace trav::TRAV_BUILD {
 namespace {
@@ -24,8 +20,6 @@ namespace print = platform::print;
 
 constexpr std::int32_t kModeListTag = 1001, kDetailButtonTag = 1002, kHelpButtonTag = 1003,
                        kModeTitleTag = 1004, kVersionTag = 1005;
-// The last system whose per-printer values live in the system preferences.
-constexpr std::int32_t kLastSystemPreferencesVersion = 0x106F;
 
 // Ids of the any-user window that a non-administrator may not change in the first mode.
 constexpr std::int32_t kAdminRestore = 2003, kAdminCommon = 2005, kAdminSourceTitle = 2010,
@@ -52,8 +46,6 @@ const ModeKeys& modeKeys() {
     return keys;
 }
 
-bool systemPreferencesInUse() { return SystemVersion() <= kLastSystemPreferencesVersion; }
-
 }  // namespace
 
 void JBARSLWTRAVPDEmrdak15::connectOutlet(const std::string& name, QObject& object) {
@@ -64,29 +56,18 @@ QWidget* JBARSLWTRAVPDEmrdak15::Outlet(const std::string& name) const {
     return outlets_.find(name);
 }
 
-QWidget* JBARSLWTRAVPDEmrdak15::Tagged(int tag) const {
-    return jbaView != nullptr ? platform::ui::findViewWithTag(*jbaView, tag) : nullptr;
-}
+QWidget* JBARSLWTRAVPDEmrdak15::Tagged(int tag) const { return FindTagged(jbaView, tag); }
 
 const char* JBARSLWTRAVPDEmrdak15::getPDENibFileNamePrintType() const {
-    const ::account::JBAProductInfo* products = ::account::getJBAProductInfoPtr();
-    for (int row = 0; row < ::account::getJBAProductInfoCont(); ++row) {
-        if (products[row].panelType == pdeType) return products[row].nibName;
-    }
-    return products[0].nibName;
+    return ::account::NibNameOfType(::account::getJBAProductInfoPtr(),
+                                    ::account::getJBAProductInfoCont(), pdeType);
 }
 
-ppd_file_s* JBARSLWTRAVPDEmrdak15::getPPDFile() {
-    print::PDEPluginCallback* host = GetCurrentPDECallbackObj();
-    return host != nullptr ? host->ppdFile() : nullptr;
-}
+ppd_file_s* JBARSLWTRAVPDEmrdak15::getPPDFile() { return HostPPD(*this); }
 
 bool JBARSLWTRAVPDEmrdak15::LoadView(const char* caller) {
-    if (jbaView != nullptr) return true;
-    if (!loadNibNamed_owner(getPDENibFileNamePrintType(), this) || !topLevelObjects()) return false;
-    jbaView = topLevelObjects()->window.get();
-    std::fprintf(stderr, "JBAPDE : %s - %d\n", caller,
-                 static_cast<int>(1 + topLevelObjects()->kept.size()));
+    if (jbaView == nullptr)
+        jbaView = LoadPanelLayout(*this, *this, getPDENibFileNamePrintType(), "JBAPDE", caller);
     return jbaView != nullptr;
 }
 
@@ -96,26 +77,13 @@ QWidget* JBARSLWTRAVPDEmrdak15::panelView() {
 }
 
 std::string JBARSLWTRAVPDEmrdak15::panelName() {
-    std::string table;
-    if (ppd_file_s* ppd = getPPDFile()) {
-        if (const ppd_attr_s* index = ppdFindAttr_ALT(ppd, "ZRLocalizableFileIndex", nullptr);
-            index != nullptr && index->value != nullptr)
-            table = std::string("Localizable") + index->value;
-    }
-    if (!thePDEName) {
-        const platform::BundleInfo* bundle = ::account::pluginBundlePtr();
-        thePDEName = bundle != nullptr
-                         ? platform::localizedStringForKey_value_table(
-                               *bundle, "Job Authentication Title", "no translation", table)
-                         : std::string("no translation");
-    }
+    const std::string table = LocalizableTableOf(getPPDFile()).value_or("");
+    if (!thePDEName) thePDEName = LocalizedPanelName("Job Authentication Title", table);
     return *thePDEName;
 }
 
 void JBARSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
-    print::PDEPluginCallback* host = GetCurrentPDECallbackObj();
-    BasePrintPanelTRAVWatermark::CreatePanel(window);
-    SetCurrentPDECallbackObj(host);
+    CreateFrameworkPanel(*this, window);
     qtrControlIDArray.clear();
     AddControls();
     AddWindows();
@@ -208,19 +176,8 @@ void JBARSLWTRAVPDEmrdak15::PrepareOnce() {
     InitializeUserPane_withPPD(::account::pluginBundlePtr(), getPPDFile());
 }
 
-void JBARSLWTRAVPDEmrdak15::TakeHostsState() {
-    print::PDEPluginCallback* host = GetCurrentPDECallbackObj();
-    if (host == nullptr) return;
-    SetCurrentPrintSettings_andPPD_andCallbackObj_withPrintSession(
-        host->printSettings(), host->ppdFile(), host, host->printSession());
-}
-
 void JBARSLWTRAVPDEmrdak15::ReadStoredValues() {
-    if (systemPreferencesInUse()) {
-        GetValueFromPreference();
-    } else {
-        GetValueFromPreferenceWithPrinterSettings();
-    }
+    ReadFrameworkValues(*this);
     SetCurrentValueToUI();
 }
 
@@ -229,7 +186,7 @@ bool JBARSLWTRAVPDEmrdak15::SimulationOpenPDE() {
     if (!bFirstInitialzePDE) return true;
     if (getPPDFile() != nullptr && jbaView != nullptr) {
         PrepareOnce();
-        TakeHostsState();
+        TakeHostsState(*this);
         SetUIDataToIniData();
         ReadStoredValues();
     }
@@ -242,17 +199,12 @@ bool JBARSLWTRAVPDEmrdak15::restoreValuesAndReturnError() {
     if (!LoadView("restoreValuesAndReturnError")) return true;
     const bool first = bFirstInitialzePDE;
     if (first) PrepareOnce();
-    TakeHostsState();
+    TakeHostsState(*this);
     SetUIDataToIniData();
     if (!first) ResetControlStatus();
     ReadStoredValues();
     bFirstInitialzePDE = false;
     return !first || helpBookStatus == 0;
-}
-
-int JBARSLWTRAVPDEmrdak15::StoreValues() {
-    return systemPreferencesInUse() ? SetValueToPreference()
-                                    : SetValueToPreferenceWithPrinterSettings();
 }
 
 void JBARSLWTRAVPDEmrdak15::WriteTicket() {
@@ -284,31 +236,22 @@ bool JBARSLWTRAVPDEmrdak15::shouldPrint() {
     if (bFirstInitialzePDE) SimulationOpenPDE();
     if (!OnClickPrintCommand()) return false;
     if (jbaView != nullptr) SetValueFromUIToControl();
-    if (StoreValues() != 0) return false;
+    if (StoreFrameworkValues(*this) != 0) return false;
     WriteTicket();
     return true;
 }
 
 bool JBARSLWTRAVPDEmrdak15::saveValuesAndReturnError() {
     if (jbaView != nullptr) SetValueFromUIToControl();
-    if (StoreValues() != 0) return false;
+    if (StoreFrameworkValues(*this) != 0) return false;
     WriteTicket();
     return true;
 }
 
 platform::PlistValue::Dictionary JBARSLWTRAVPDEmrdak15::summaryInfo() {
-    platform::PlistValue::Dictionary summary;
-    platform::PlistValue::Array order;
-    GetSummaryText_orderArray(summary, order);
-    SetSummaryEntry(summary, std::string(print::kSummaryDisplayOrder),
-                    platform::PlistValue::array(std::move(order)));
-    return summary;
+    return PanelSummary(*this);
 }
 
-bool JBARSLWTRAVPDEmrdak15::shouldShowHelp() {
-    if (jbaWndHelpButtonCtrlPtr == nullptr) return true;
-    jbaWndHelpButtonCtrlPtr->UIEventHandler();
-    return false;
-}
+bool JBARSLWTRAVPDEmrdak15::shouldShowHelp() { return ShowPanelHelp(jbaWndHelpButtonCtrlPtr); }
 
 }  // namespace trav::TRAV_BUILD

@@ -63,9 +63,7 @@ private:
     bool LoadView(const char* caller);
     // Steps of the first open and of a restore: controls, windows, help book and PPD.
     void PrepareOnce();
-    void TakeHostsState();
     void ReadStoredValues();
-    int StoreValues();
     void WriteTicket();
     QWidget* Outlet(const std::string& name) const;
     QWidget* Tagged(int tag) const;

@@ -64,6 +64,15 @@ std::string LoginNameWithinLimit(const std::optional<std::string>& loginName,
             .value_or(kUnknownUser);
 }
 
+void SetLoginNameTexts(TextEditIniData& ini, const std::optional<std::string>& loginName,
+                       const TextEditFilterData& filter) {
+    const std::string name = LoginNameWithinLimit(loginName, filter);
+    std::memset(ini.firstText, 0, sizeof ini.firstText);
+    std::memset(ini.defaultText, 0, sizeof ini.defaultText);
+    std::memcpy(ini.firstText, name.data(), std::min(name.size(), sizeof ini.firstText - 1));
+    std::memcpy(ini.defaultText, name.data(), std::min(name.size(), sizeof ini.defaultText - 1));
+}
+
 const TextEditIniData kJBAUserIDIni = {"", "", 1, 32};
 const TextEditIniData kJBALoginIni = {"", "", 1, 32};
 const TextEditIniData kJBAPasswordIni = {"", "", 4, 12};
@@ -130,41 +139,38 @@ bool JBAWndTextEditCtrlTRAV::InvalidateData() {
     return TextEditCtrlTRAVWatermark::InvalidateData();
 }
 
-bool JBAWndTextEditCtrlTRAV::IsPassword() const {
-    return accessInfo() != nullptr && accessInfo()->kind == kAccessKindPassword;
-}
-
 bool JBAWndTextEditCtrlTRAV::SetValueToPreference() {
     if (IsHidden()) return true;
-    return IsPassword() ? StorePassword(false) : TextEditCtrlTRAVWatermark::SetValueToPreference();
+    return IsPasswordField(*this) ? StorePassword(false)
+                                  : TextEditCtrlTRAVWatermark::SetValueToPreference();
 }
 
 bool JBAWndTextEditCtrlTRAV::SetValueToPreferenceWithPrinterSettings() {
     if (IsHidden()) return true;
-    return IsPassword() ? StorePassword(true)
-                        : TextEditCtrlTRAVWatermark::SetValueToPreferenceWithPrinterSettings();
+    return IsPasswordField(*this)
+               ? StorePassword(true)
+               : TextEditCtrlTRAVWatermark::SetValueToPreferenceWithPrinterSettings();
 }
 
 bool JBAWndTextEditCtrlTRAV::GetValueFromPreference() {
-    return IsPassword() ? ReadPassword(false) : TextEditCtrlTRAVWatermark::GetValueFromPreference();
+    return IsPasswordField(*this) ? ReadPassword(false)
+                                  : TextEditCtrlTRAVWatermark::GetValueFromPreference();
 }
 
 bool JBAWndTextEditCtrlTRAV::GetValueFromPreferenceWithPrinterSettings() {
-    return IsPassword() ? ReadPassword(true)
-                        : TextEditCtrlTRAVWatermark::GetValueFromPreferenceWithPrinterSettings();
+    return IsPasswordField(*this)
+               ? ReadPassword(true)
+               : TextEditCtrlTRAVWatermark::GetValueFromPreferenceWithPrinterSettings();
 }
 
 bool JBAWndTextEditCtrlTRAV::StorePassword(bool withPrinterSettings) {
-    if (accessInfo() == nullptr || accessInfo()->preferenceKey == nullptr) return true;
-    if (GetControlBlkPtr() == nullptr) return false;
-    return StoreFieldPassword(*this, BlockText(GetControlBlkPtr()), withPrinterSettings, "JBAPDE");
+    return StoreFieldPassword(*this, withPrinterSettings, "JBAPDE");
 }
 
 bool JBAWndTextEditCtrlTRAV::ReadPassword(bool withPrinterSettings) {
     if (accessInfo() == nullptr || accessInfo()->preferenceKey == nullptr) return true;
     if (GetControlBlkPtr() == nullptr) return false;
-    return ReadFieldPassword(*this, withPrinterSettings, "JBAPDE",
-                             [&](const char* value) { return ConvertFromPreferenceString(value); });
+    return ReadFieldPassword(*this, withPrinterSettings, "JBAPDE");
 }
 
 bool JBAWndTextEditCtrlTRAV::SummaryModeApplies() const {
@@ -188,7 +194,7 @@ int JBAWndTextEditCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dict
                                                    LocalizeTableName.value_or(""));
     const std::string_view value = BlockText(GetControlBlkPtr());
     std::string shown;
-    if (IsPassword()) {
+    if (IsPasswordField(*this)) {
         // One halfwidth middle dot per character: no character of the password is shown.
         for (std::size_t at = 0; at < value.size(); ++at) {
             if ((static_cast<unsigned char>(value[at]) & 0xC0) != 0x80) shown += "\xEF\xBD\xA5";
@@ -222,13 +228,7 @@ void JBAWndLoginTECtrlTRAV::
 }
 
 void JBAWndLoginTECtrlTRAV::SetLoginName(const std::optional<std::string>& loginName) {
-    const std::string name = LoginNameWithinLimit(loginName, filter_);
-    std::memset(limits_.firstText, 0, sizeof limits_.firstText);
-    std::memset(limits_.defaultText, 0, sizeof limits_.defaultText);
-    std::memcpy(limits_.firstText, name.data(),
-                std::min(name.size(), sizeof limits_.firstText - 1));
-    std::memcpy(limits_.defaultText, name.data(),
-                std::min(name.size(), sizeof limits_.defaultText - 1));
+    SetLoginNameTexts(limits_, loginName, filter_);
 }
 
 bool JBAWndLoginTECtrlTRAV::ToGetSummaryText() {
@@ -253,7 +253,7 @@ bool JBAInputWndTextEditCtrlTRAV::StoreInputValue(bool withPrinterSettings) {
     }
     if (accessInfo() == nullptr || accessInfo()->preferenceKey == nullptr) return true;
     if (GetControlBlkPtr() == nullptr) return false;
-    if (IsPassword()) return StorePassword(withPrinterSettings);
+    if (IsPasswordField(*this)) return StorePassword(withPrinterSettings);
     // The current user's store, without the administrator test.
     return withPrinterSettings
                ? TextEditCtrlTRAVWatermark::SetValueToPreferenceWithPrinterSettings()

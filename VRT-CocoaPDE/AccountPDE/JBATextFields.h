@@ -33,7 +33,6 @@ public:
                                   platform::PlistValue::Array& order) override;
 
 protected:
-    bool IsPassword() const;
     bool IsHidden() const { return hideCount() > 0; }
     // The width lies within the limits; shows the message when it does not.
     bool WidthWithinLimits();
@@ -100,5 +99,8 @@ std::optional<std::string> CurrentLoginName();
 // within 32 bytes; "UnknownUser" otherwise.
 std::string LoginNameWithinLimit(const std::optional<std::string>& loginName,
                                  const TextEditFilterData& filter);
+// That name as the record's first and default text.
+void SetLoginNameTexts(TextEditIniData& ini, const std::optional<std::string>& loginName,
+                       const TextEditFilterData& filter);
 
 }  // namespace trav::TRAV_BUILD

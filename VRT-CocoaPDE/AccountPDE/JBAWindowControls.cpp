@@ -50,13 +50,6 @@ std::string JBALocalized(const BaseControlTRAVWatermark& control, const char* ke
     return LocalizedControlText(*bundle, key, "");
 }
 
-JBAWindowButtonTRAV::JBAWindowButtonTRAV(QWidget* button, const char* titleKey,
-                                         PopupWinInPanelTRAVWatermark* window)
-    : window_(window) {
-    CreateControl_withTitle(
-        button, titleKey != nullptr ? std::optional<std::string>(titleKey) : std::nullopt);
-}
-
 bool JBAWndOKButtonTRAV::UIEventHandler() {
     const JBAPanelState* panel = PanelStateOf(*this);
     const int mode = panel != nullptr ? panel->getAccountMode() : -1;

@@ -5,49 +5,38 @@
 #include <optional>
 #include <string>
 
+#include "VRT-CocoaPDE/AccountPDE/AccountWindowButton.h"
 #include "VRT-CocoaPDE/AccountPDE/JBAState.h"
 
 namespace trav::TRAV_BUILD {
 
-class PopupWinInPanelTRAVWatermark;
-
-// A push button whose click runs one window operation.
-class JBAWindowButtonTRAV : public BaseButtonTRAVWatermark {
+class JBAWndOKButtonTRAV final : public AccountWindowButtonTRAV {
 public:
-    JBAWindowButtonTRAV(QWidget* button, const char* titleKey,
-                        PopupWinInPanelTRAVWatermark* window);
-
-protected:
-    PopupWinInPanelTRAVWatermark* window_;
-};
-
-class JBAWndOKButtonTRAV final : public JBAWindowButtonTRAV {
-public:
-    using JBAWindowButtonTRAV::JBAWindowButtonTRAV;
+    using AccountWindowButtonTRAV::AccountWindowButtonTRAV;
     bool UIEventHandler() override;
 };
 
-class JBAWndCancelButtonTRAV final : public JBAWindowButtonTRAV {
+class JBAWndCancelButtonTRAV final : public AccountWindowButtonTRAV {
 public:
-    using JBAWindowButtonTRAV::JBAWindowButtonTRAV;
+    using AccountWindowButtonTRAV::AccountWindowButtonTRAV;
     bool UIEventHandler() override;
 };
 
-class JBAWndRestoreButtonTRAV final : public JBAWindowButtonTRAV {
+class JBAWndRestoreButtonTRAV final : public AccountWindowButtonTRAV {
 public:
-    using JBAWindowButtonTRAV::JBAWindowButtonTRAV;
+    using AccountWindowButtonTRAV::AccountWindowButtonTRAV;
     bool UIEventHandler() override;
 };
 
-class JBAInputWndOKButtonTRAV final : public JBAWindowButtonTRAV {
+class JBAInputWndOKButtonTRAV final : public AccountWindowButtonTRAV {
 public:
-    using JBAWindowButtonTRAV::JBAWindowButtonTRAV;
+    using AccountWindowButtonTRAV::AccountWindowButtonTRAV;
     bool UIEventHandler() override;
 };
 
-class JBAInputWndCancelButtonTRAV final : public JBAWindowButtonTRAV {
+class JBAInputWndCancelButtonTRAV final : public AccountWindowButtonTRAV {
 public:
-    using JBAWindowButtonTRAV::JBAWindowButtonTRAV;
+    using AccountWindowButtonTRAV::AccountWindowButtonTRAV;
     bool UIEventHandler() override;
 };
 

@@ -1,5 +1,6 @@
 #include "VRT-CocoaPDE/AccountPDE/JBAWindows.h"
 
+#include "VRT-CocoaPDE/AccountPDE/AccountPanelSteps.h"
 #include "VRT-CocoaPDE/AccountPDE/JBAPanelControls.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "platform/ui/window/Layout.h"
@@ -136,6 +137,19 @@ const InputKeys& inputKeys() {
     return keys;
 }
 
+// Before a window's modal run: each opening after the first sets the window up again and
+// resets its controls' status, the first marks it opened; then it shows its values.
+void prepareOpening(PopupWinInPanelTRAVWatermark& window) {
+    if (window.IsActived()) {
+        window.ReInitializeUserPane();
+        window.SetUIDataToIniData();
+        window.ResetCurrentControlStatus();
+    } else {
+        window.ChangeActivedStatus();
+    }
+    window.SetCurrentValueToUI();
+}
+
 // Adds the control to the window; its pointer only when the window's layout has its control.
 template <class Control>
 Control* addTo(PopupWinInPanelTRAVWatermark& window, std::unique_ptr<Control> control) {
@@ -149,10 +163,6 @@ void addTitle(PopupWinInPanelTRAVWatermark& window, QWidget* field, const char* 
     title->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
         field, nullptr, nullptr, nullptr, std::nullopt, nullptr, key);
     addTo(window, std::move(title));
-}
-
-QWidget* taggedIn(QWidget* window, int tag) {
-    return window != nullptr ? platform::ui::findViewWithTag(*window, tag) : nullptr;
 }
 
 template <class Field>
@@ -170,7 +180,7 @@ std::unique_ptr<Field> textField(QWidget* widget, const TextEditIniData* ini,
 }  // namespace
 
 QWidget* JBASettingsWindowTRAV::Tagged(int tag) const {
-    return taggedIn(GetPanelControlPtr(), tag);
+    return FindTagged(GetPanelControlPtr(), tag);
 }
 
 void JBASettingsWindowTRAV::Initialize(QWidget* window, const char* titleKey,
@@ -263,14 +273,7 @@ JBAPanelState* JBASettingsWindowTRAV::jbaPanel() const {
 
 int JBASettingsWindowTRAV::ActivateWindow() {
     if (GetPanelControlPtr() == nullptr) return 0;
-    if (IsActived()) {
-        ReInitializeUserPane();
-        SetUIDataToIniData();
-        ResetCurrentControlStatus();
-    } else {
-        ChangeActivedStatus();
-    }
-    SetCurrentValueToUI();
+    prepareOpening(*this);
     InitializePaneConstrains();
     platform::ui::runModalForWindowOfHost(*GetPanelControlPtr());
     return 0;
@@ -307,7 +310,7 @@ void JBAInputWindowTRAV::JBAInputWindow_theWinTitleStr_theqtrControlIDArray_VRTP
     PopupWinInPanel_theWinTitleStr(window, titleKey);
     bIsVRTPDFDriver = vrt;
     currentPPD = ppd;
-    auto tagged = [&](int tag) { return taggedIn(window, tag); };
+    auto tagged = [&](int tag) { return FindTagged(window, tag); };
     auto bound = [&](int tag) { return vrt ? nullptr : tagged(tag); };
     const std::string user(platform::kCFPreferencesCurrentUser);
     addTo(*this, std::make_unique<JBAInputWndOKButtonTRAV>(tagged(kJBAInputOKTag),
@@ -330,14 +333,7 @@ void JBAInputWindowTRAV::JBAInputWindow_theWinTitleStr_theqtrControlIDArray_VRTP
 
 int JBAInputWindowTRAV::ActivateWindow() {
     if (GetPanelControlPtr() == nullptr) return 0;
-    if (IsActived()) {
-        ReInitializeUserPane();
-        SetUIDataToIniData();
-        ResetCurrentControlStatus();
-    } else {
-        ChangeActivedStatus();
-    }
-    SetCurrentValueToUI();
+    prepareOpening(*this);
     platform::ui::runModalForWindowOfHost(*GetPanelControlPtr());
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "VRT-CocoaPDE/AccountPDE/KeptPassword.h"
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Common/MRVSecureWipe.h"
 #include "VRT-CocoaPDE/TRAVFramework/PrintSettingsHelpers.h"
@@ -78,8 +80,16 @@ void logUnremembered(const char* prefix, const char* call, std::int32_t status) 
 
 }  // namespace
 
-bool StoreFieldPassword(const BaseControlTRAVWatermark& field, std::string_view value,
-                        bool withPrinterSettings, const char* logPrefix) {
+bool IsPasswordField(const BaseControlTRAVWatermark& field) {
+    return field.accessInfo() != nullptr && field.accessInfo()->kind == kAccessKindPassword;
+}
+
+bool StoreFieldPassword(const BaseControlTRAVWatermark& field, bool withPrinterSettings,
+                        const char* logPrefix) {
+    if (field.accessInfo() == nullptr || field.accessInfo()->preferenceKey == nullptr) return true;
+    const auto* committed = reinterpret_cast<const char*>(field.GetControlBlkPtr());
+    if (committed == nullptr) return false;
+    const std::string_view value(committed, ::strnlen(committed, kTextBlockSize - 1));
     const auto item = passwordItem(field);
     if (!item) return false;
     // Any clear value of an earlier version goes in any case.
@@ -93,8 +103,11 @@ bool StoreFieldPassword(const BaseControlTRAVWatermark& field, std::string_view 
     return true;
 }
 
-bool ReadFieldPassword(const BaseControlTRAVWatermark& field, bool withPrinterSettings,
-                       const char* logPrefix, const std::function<bool(const char*)>& take) {
+bool ReadFieldPassword(BaseControlTRAVWatermark& field, bool withPrinterSettings,
+                       const char* logPrefix) {
+    const auto take = [&field](const char* value) {
+        return field.ConvertFromPreferenceString(value);
+    };
     const auto item = passwordItem(field);
     if (!item) return false;
     keychain::SecretText password;

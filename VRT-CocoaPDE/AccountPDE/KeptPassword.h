@@ -4,20 +4,21 @@
 // moved into the keychain and removed.
 #pragma once
 
-#include <functional>
-#include <string_view>
-
 #include "VRT-CocoaPDE/TRAVFramework/TRAVBuildNames.h"
 
 namespace trav::TRAV_BUILD {
 
-// Keeps the value (an empty one removes the item); false only when the field has no panel or
-// key to store under. An unreachable keychain leaves the value unremembered, with one line that
-// names `logPrefix` and never the value.
-bool StoreFieldPassword(const BaseControlTRAVWatermark& field, std::string_view value,
-                        bool withPrinterSettings, const char* logPrefix);
-// Hands the remembered value to `take` and answers its result; false when nothing is kept.
-bool ReadFieldPassword(const BaseControlTRAVWatermark& field, bool withPrinterSettings,
-                       const char* logPrefix, const std::function<bool(const char*)>& take);
+// Whether the field's access record is of the password kind.
+bool IsPasswordField(const BaseControlTRAVWatermark& field);
+// Keeps the field's committed text (an empty one removes the item): true without a preference
+// key to keep it under; false without a committed value, or when the field has no panel. An
+// unreachable keychain leaves the value unremembered, with one line that names `logPrefix` and
+// never the value.
+bool StoreFieldPassword(const BaseControlTRAVWatermark& field, bool withPrinterSettings,
+                        const char* logPrefix);
+// The remembered value taken by the field (ConvertFromPreferenceString) and its answer; false
+// when nothing is kept.
+bool ReadFieldPassword(BaseControlTRAVWatermark& field, bool withPrinterSettings,
+                       const char* logPrefix);
 
 }  // namespace trav::TRAV_BUILD

@@ -7,8 +7,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
+#include "VRT-CocoaPDE/AccountPDE/AccountLayoutParts.h"
 #include "VRT-CocoaPDE/AccountPDE/PTTags.h"
+#include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "platform/ui/controls/PopUpButton.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TimePicker.h"
@@ -20,12 +21,6 @@ namespace {
 using platform::ui::Layout;
 namespace tags = print_type_tags;
 
-template <class Widget>
-Widget* tagged(Widget* widget, int tag) {
-    platform::ui::setTag(*widget, tag);
-    return widget;
-}
-
 QWidget* label(int tag) { return tagged(new QLabel, tag); }
 QWidget* field(int tag, bool secure = false) {
     return tagged(new platform::ui::TextField(nullptr, secure), tag);
@@ -34,7 +29,7 @@ QWidget* field(int tag, bool secure = false) {
 // The help button first, then Default, Cancel and OK.
 void addButtons(QVBoxLayout& column, const tags::SetupWindowTags& window) {
     auto* row = new QHBoxLayout;
-    row->addWidget(tagged(new QPushButton("?"), window.help));
+    row->addWidget(helpButton(window.help));
     row->addStretch();
     for (int tag : {window.restore, window.cancel, window.ok})
         row->addWidget(tagged(new QPushButton, tag));
@@ -99,29 +94,18 @@ void buildPanel(Layout& layout) {
     buttons->addWidget(tagged(new QPushButton, tags::kSetup));
     buttons->addWidget(tagged(new QPushButton, tags::kDefault));
     column->addLayout(buttons);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(tagged(new QPushButton("?"), tags::kHelp));
-    bottom->addStretch();
-    bottom->addWidget(label(tags::kVersion));
-    column->addLayout(bottom);
+    addHelpAndVersionRow(*column, tags::kHelp, tags::kVersion);
     layout.setWindow(std::move(view));
-    const std::pair<const char*, std::shared_ptr<QWidget>> windows[] = {
-        {"PrintTypeSamplePrintWindow", setupWindow(tags::kSample)},
-        {"PrintTypeSecurePrintWindow", setupWindow(tags::kSecure)},
-        {"PrintTypeDelayedPrintWindow", setupWindow(tags::kDelayed)},
-        {"PrintTypeMailBoxPrintWindow", setupWindow(tags::kMailBox)},
-        {"PrintTypePopUpWindow", aboutWindow()},
-        {"ErrWindow", messageWindow()}};
-    for (const auto& [name, window] : windows) {
-        layout.addOutlet(name, window.get());
-        layout.keep(window);
-    }
+    addOutletWindows(layout, {{"PrintTypeSamplePrintWindow", setupWindow(tags::kSample)},
+                              {"PrintTypeSecurePrintWindow", setupWindow(tags::kSecure)},
+                              {"PrintTypeDelayedPrintWindow", setupWindow(tags::kDelayed)},
+                              {"PrintTypeMailBoxPrintWindow", setupWindow(tags::kMailBox)},
+                              {"PrintTypePopUpWindow", aboutWindow()},
+                              {"ErrWindow", messageWindow()}});
 }
 
 [[maybe_unused]] const bool kLayoutsRegistered = [] {
-    const PTProductInfo* rows = getPTProductInfoPtr();
-    for (int row = 0; row < getPTProductInfoCont(); ++row)
-        platform::ui::registerLayout(rows[row].nibName, buildPanel);
+    RegisterLayouts(getPTProductInfoPtr(), getPTProductInfoCont(), buildPanel);
     return true;
 }();
 

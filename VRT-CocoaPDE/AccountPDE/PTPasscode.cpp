@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <cstring>
 
+#include "VRT-CocoaPDE/AccountPDE/AccountPanelSteps.h"
 #include "VRT-CocoaPDE/AccountPDE/PanelChoice.h"
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
@@ -56,10 +57,6 @@ void closeModal(BasePrintPanelTRAVWatermark* window) {
     platform::ui::stopModalOfHost(platform::ui::ModalResponseStop);
     if (window != nullptr && window->GetPanelControlPtr() != nullptr)
         window->GetPanelControlPtr()->hide();
-}
-
-QWidget* taggedIn(QWidget* window, int tag) {
-    return window != nullptr ? platform::ui::findViewWithTag(*window, tag) : nullptr;
 }
 
 }  // namespace
@@ -258,7 +255,7 @@ void PTModalWindowTRAV::SetPanelControlPtr(QWidget* window) {
     BasePrintPanelTRAVWatermark::SetPanelControlPtr(window);
     for (const auto& control : getCtrlGroupArrayRef()) {
         if (QWidget* bound = control->GetControlPtr())
-            control->SetControlPtr(taggedIn(window, platform::ui::tagOf(*bound)));
+            control->SetControlPtr(FindTagged(window, platform::ui::tagOf(*bound)));
     }
 }
 
@@ -270,22 +267,24 @@ int PTModalWindowTRAV::RunModel() {
 
 void AboutWindow::CreatePanel(QWidget* window) {
     BasePrintPanelTRAVWatermark::CreatePanel(window);
-    if (auto* icon = qobject_cast<QLabel*>(taggedIn(window, tags::kAboutIcon))) {
+    if (auto* icon = qobject_cast<QLabel*>(FindTagged(window, tags::kAboutIcon))) {
         if (const platform::BundleInfo* bundle = ::account::pluginBundlePtr())
             icon->setPixmap(QPixmap(
                 QString::fromStdString(bundle->path + "/Contents/Resources/AlertIcon.png")));
     }
     auto message = std::make_unique<PTStaticTextEditControlTRAV>();
     message->CreateControl_IniData_Constrain_AccessInfo_usernamein_FilterData_SummaryInfo(
-        taggedIn(window, tags::kAboutMessage), nullptr, nullptr, nullptr, std::nullopt, nullptr,
+        FindTagged(window, tags::kAboutMessage), nullptr, nullptr, nullptr, std::nullopt, nullptr,
         "Message61");
     RunTimeAddNewControl(std::move(message));
     auto ok = std::make_unique<AboutWndOKButtonTRAV>();
-    ok->CreateControl_withTitle_withDefaultArray(
-        taggedIn(window, tags::kAboutOK), "PT Message OK Btn", aboutWndOkButtonDefaultArray, this);
+    ok->CreateControl_withTitle_withDefaultArray(FindTagged(window, tags::kAboutOK),
+                                                 "PT Message OK Btn", aboutWndOkButtonDefaultArray,
+                                                 this);
     RunTimeAddNewControl(std::move(ok));
     auto cancel = std::make_unique<AboutWndCancelButtonTRAV>(this);
-    cancel->CreateControl_withTitle(taggedIn(window, tags::kAboutCancel), "PT Message CANCEL Btn");
+    cancel->CreateControl_withTitle(FindTagged(window, tags::kAboutCancel),
+                                    "PT Message CANCEL Btn");
     RunTimeAddNewControl(std::move(cancel));
 }
 
@@ -297,12 +296,13 @@ bool ErrWndOKButtonTRAV::UIEventHandler() {
 void ErrMsgWindow::CreatePanel(QWidget* window) {
     BasePrintPanelTRAVWatermark::CreatePanel(window);
     auto ok = std::make_unique<ErrWndOKButtonTRAV>();
-    ok->CreateControl_withTitle(taggedIn(window, tags::kErrOK), "PT Message OK Btn");
+    ok->CreateControl_withTitle(FindTagged(window, tags::kErrOK), "PT Message OK Btn");
     RunTimeAddNewControl(std::move(ok));
 }
 
 int ErrMsgWindow::Present_withErrMsg(const platform::BundleInfo* bundle, const char* messageKey) {
-    if (auto* message = qobject_cast<QLabel*>(taggedIn(GetPanelControlPtr(), tags::kErrMessage))) {
+    if (auto* message =
+            qobject_cast<QLabel*>(FindTagged(GetPanelControlPtr(), tags::kErrMessage))) {
         const std::string text =
             bundle != nullptr && messageKey != nullptr
                 ? LocalizedControlText(*bundle, messageKey, LocalizeTableName.value_or(""))

@@ -199,10 +199,6 @@ bool PTTextEditCtrlTRAV::LatinWidthAccepted(std::string_view text) const {
     return textEditFilterDataPtr == nullptr || validateInput(text, *textEditFilterDataPtr);
 }
 
-bool PTTextEditCtrlTRAV::IsPassword() const {
-    return accessInfo() != nullptr && accessInfo()->kind == kAccessKindPassword;
-}
-
 int PTTextEditCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictionary& summary,
                                                   platform::PlistValue::Array& order) {
     if (!ToGetSummaryText() || summarytextRef == nullptr || GetControlBlkPtr() == nullptr ||
@@ -225,30 +221,25 @@ int PTTextEditCtrlTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictiona
 }
 
 bool PTTextEditCtrlTRAV::SetValueToPreference() {
-    if (!IsPassword()) return TextEditCtrlTRAVWatermark::SetValueToPreference();
-    if (accessInfo()->preferenceKey == nullptr) return true;
-    return GetControlBlkPtr() != nullptr &&
-           StoreFieldPassword(*this, textOf(GetControlBlkPtr()), false, "PrintTypePDE");
+    if (!IsPasswordField(*this)) return TextEditCtrlTRAVWatermark::SetValueToPreference();
+    return StoreFieldPassword(*this, false, "PrintTypePDE");
 }
 
 bool PTTextEditCtrlTRAV::SetValueToPreferenceWithPrinterSettings() {
-    if (!IsPassword()) return TextEditCtrlTRAVWatermark::SetValueToPreferenceWithPrinterSettings();
-    if (accessInfo()->preferenceKey == nullptr) return true;
-    return GetControlBlkPtr() != nullptr &&
-           StoreFieldPassword(*this, textOf(GetControlBlkPtr()), true, "PrintTypePDE");
+    if (!IsPasswordField(*this))
+        return TextEditCtrlTRAVWatermark::SetValueToPreferenceWithPrinterSettings();
+    return StoreFieldPassword(*this, true, "PrintTypePDE");
 }
 
 bool PTTextEditCtrlTRAV::GetValueFromPreference() {
-    if (!IsPassword()) return TextEditCtrlTRAVWatermark::GetValueFromPreference();
-    return ReadFieldPassword(*this, false, "PrintTypePDE",
-                             [&](const char* value) { return ConvertFromPreferenceString(value); });
+    if (!IsPasswordField(*this)) return TextEditCtrlTRAVWatermark::GetValueFromPreference();
+    return ReadFieldPassword(*this, false, "PrintTypePDE");
 }
 
 bool PTTextEditCtrlTRAV::GetValueFromPreferenceWithPrinterSettings() {
-    if (!IsPassword())
+    if (!IsPasswordField(*this))
         return TextEditCtrlTRAVWatermark::GetValueFromPreferenceWithPrinterSettings();
-    return ReadFieldPassword(*this, true, "PrintTypePDE",
-                             [&](const char* value) { return ConvertFromPreferenceString(value); });
+    return ReadFieldPassword(*this, true, "PrintTypePDE");
 }
 
 bool PTSharedTextEditCtrlTRAV::SetControlValueToUI() {
@@ -353,11 +344,7 @@ void KPTWNDLOGINTECTRL::
 }
 
 void KPTWNDLOGINTECTRL::SetLoginName(const std::optional<std::string>& loginName) {
-    const std::string name = LoginNameWithinLimit(loginName, printTypeLoginEtxtFilterDataUTF8);
-    std::memset(loginIni_.firstText, 0, sizeof loginIni_.firstText);
-    std::memset(loginIni_.defaultText, 0, sizeof loginIni_.defaultText);
-    std::memcpy(loginIni_.firstText, name.data(), std::min(name.size(), kTextBlockSize - 1));
-    std::memcpy(loginIni_.defaultText, name.data(), std::min(name.size(), kTextBlockSize - 1));
+    SetLoginNameTexts(loginIni_, loginName, printTypeLoginEtxtFilterDataUTF8);
 }
 
 std::uint8_t* PTDUTextEditCtrlTRAV::SharedBlock() const {

@@ -57,7 +57,6 @@ public:
 protected:
     // Ends editing in the field's window and reads the field; its text.
     std::string ReadField();
-    bool IsPassword() const;
     // The width by the ISO Latin-1 rule within the limits and every character in the filter.
     bool LatinWidthAccepted(std::string_view text) const;
     std::string LocalizedKey(const char* key) const;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "VRT-CocoaPDE/AccountPDE/AccountPanelSteps.h"
 #include "VRT-CocoaPDE/AccountPDE/ClockControlTRAV.h"
 #include "VRT-CocoaPDE/AccountPDE/PTPasscode.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
@@ -69,13 +70,6 @@ const std::string& currentUser() {
 
 }  // namespace
 
-PTWindowButtonTRAV::PTWindowButtonTRAV(QWidget* button, const char* titleKey,
-                                       PopupWinInPanelTRAVWatermark* window)
-    : window_(window) {
-    CreateControl_withTitle(
-        button, titleKey != nullptr ? std::optional<std::string>(titleKey) : std::nullopt);
-}
-
 bool SetupWndOKButtonTRAV::UIEventHandler() {
     window_->SycValueFromUI();
     for (const auto& control : window_->getCtrlGroupArrayRef()) {
@@ -96,7 +90,7 @@ bool SetupWndOKButtonTRAV::UIEventHandler() {
 SetupWndCancelButtonTRAV::SetupWndCancelButtonTRAV(QWidget* button, const char* titleKey,
                                                    PopupWinInPanelTRAVWatermark* window,
                                                    ControlIdList defaults)
-    : PTWindowButtonTRAV(button, titleKey, window), defaultList_(defaults) {}
+    : AccountWindowButtonTRAV(button, titleKey, window), defaultList_(defaults) {}
 
 bool SetupWndCancelButtonTRAV::SetupCancelSetDefaultValueToUI() {
     return ShowPanelDefaults(PTPanelOfWindow(*window_), defaultList_);
@@ -201,8 +195,7 @@ int PTListCtrlExtTRAV::GetSummaryText_orderArray(platform::PlistValue::Dictionar
 }
 
 QWidget* PTSetupWindowTRAV::Tagged(int tag) const {
-    QWidget* window = GetPanelControlPtr();
-    return window != nullptr && tag != 0 ? platform::ui::findViewWithTag(*window, tag) : nullptr;
+    return tag != 0 ? FindTagged(GetPanelControlPtr(), tag) : nullptr;
 }
 
 int PTSetupWindowTRAV::ActivateWindow() {

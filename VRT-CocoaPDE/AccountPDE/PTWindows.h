@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "VRT-CocoaPDE/AccountPDE/AccountWindowButton.h"
 #include "VRT-CocoaPDE/AccountPDE/PTPanelControls.h"
 #include "VRT-CocoaPDE/AccountPDE/PTTags.h"
 #include "VRT-CocoaPDE/AccountPDE/PTTextFields.h"
@@ -16,22 +17,13 @@ namespace trav::TRAV_BUILD {
 
 class PTPWTextEditCtrlTRAV;
 
-// A push button whose click runs one operation of its window.
-class PTWindowButtonTRAV : public BaseButtonTRAVWatermark {
+class SetupWndOKButtonTRAV final : public AccountWindowButtonTRAV {
 public:
-    PTWindowButtonTRAV(QWidget* button, const char* titleKey, PopupWinInPanelTRAVWatermark* window);
-
-protected:
-    PopupWinInPanelTRAVWatermark* window_;
-};
-
-class SetupWndOKButtonTRAV final : public PTWindowButtonTRAV {
-public:
-    using PTWindowButtonTRAV::PTWindowButtonTRAV;
+    using AccountWindowButtonTRAV::AccountWindowButtonTRAV;
     bool UIEventHandler() override;
 };
 
-class SetupWndCancelButtonTRAV final : public PTWindowButtonTRAV {
+class SetupWndCancelButtonTRAV final : public AccountWindowButtonTRAV {
 public:
     SetupWndCancelButtonTRAV(QWidget* button, const char* titleKey,
                              PopupWinInPanelTRAVWatermark* window, ControlIdList defaults);
@@ -43,9 +35,9 @@ private:
     ControlIdList defaultList_;
 };
 
-class SetupWndDefaultButtonTRAV final : public PTWindowButtonTRAV {
+class SetupWndDefaultButtonTRAV final : public AccountWindowButtonTRAV {
 public:
-    using PTWindowButtonTRAV::PTWindowButtonTRAV;
+    using AccountWindowButtonTRAV::AccountWindowButtonTRAV;
     bool UIEventHandler() override;
 };
 

@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "VRT-CocoaPDE/AccountPDE/JBAProductInfo.h"
-#include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
+#include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "platform/ui/window/Layout.h"
 
@@ -60,19 +59,11 @@ struct PanelKeys {
 };
 
 std::optional<std::int32_t> jobAccountingType(const std::string& product) {
-    const JBAProductInfo* rows = getJBAProductInfoPtr();
-    for (int row = 0; row < getJBAProductInfoCont(); ++row) {
-        if (product == rows[row].productName) return rows[row].panelType;
-    }
-    return std::nullopt;
+    return TypeOfProduct(getJBAProductInfoPtr(), getJBAProductInfoCont(), product);
 }
 
 std::optional<std::int32_t> printType(const std::string& product) {
-    const PTProductInfo* rows = getPTProductInfoPtr();
-    for (int row = 0; row < getPTProductInfoCont(); ++row) {
-        if (product == rows[row].productName) return rows[row].productType;
-    }
-    return std::nullopt;
+    return TypeOfProduct(getPTProductInfoPtr(), getPTProductInfoCont(), product);
 }
 
 std::optional<JobAccountingPanelChoice> ChoosePanel(

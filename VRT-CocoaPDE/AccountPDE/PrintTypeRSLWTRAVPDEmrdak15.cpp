@@ -5,34 +5,29 @@
 
 #include <cups/ppd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "VRT-CocoaPDE/AccountPDE/AccountPanelSteps.h"
 #include "VRT-CocoaPDE/AccountPDE/PTPasscode.h"
-#include "VRT-CocoaPDE/AccountPDE/PTProductInfo.h"
 #include "VRT-CocoaPDE/AccountPDE/PTWindows.h"
 #include "VRT-CocoaPDE/AccountPDE/PanelChoice.h"
 #include "VRT-CocoaPDE/AccountPDE/PlugInBundle.h"
+#include "VRT-CocoaPDE/AccountPDE/ProductTables.h"
 #include "VRT-CocoaPDE/TRAVFramework/HelpBook.h"
 #include "VRT-CocoaPDE/TRAVFramework/NumberControlTRAVWatermark.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDAttributes.h"
 #include "VRT-CocoaPDE/TRAVFramework/PPDOptions.h"
 #include "VRT-CocoaPDE/TRAVFramework/PrintSettingsHelpers.h"
-#include "VRT-CocoaPDE/TRAVFramework/SystemVersion.h"
 #include "VRT-CocoaPDE/TRAVFramework/TextWidth.h"
 #include "VRT-CocoaPDE/TRAVFramework/TicketText.h"
-#include "platform/bundle/BundleResources.h"
 #include "platform/defaults/CFPreferences.h"
-#include "platform/ui/window/Layout.h"
 
 namespace trav::TRAV_BUILD {
 namespace {
 
 namespace print = platform::print;
 
-// The last system whose per-printer values live in the system preferences.
-constexpr std::int32_t kLastSystemPreferencesVersion = 0x106F;
 constexpr int kNumberBlock = 0, kTextBlock = 1;
 
 #define PT_KEY(name) "com.korvalen.nd.kqm.printsettings." name
@@ -62,11 +57,16 @@ constexpr ControlIdList printTypeDisables[] = {printTypeNormalConstrainArray, pr
 constexpr ConstrainArray printTypeConstrainInfoPtr{printTypeDisables, {}, {}, {}};
 constexpr ControlIdList printTypeValidateArray = printTypeNormalConstrainArray;
 
-bool systemPreferencesInUse() { return SystemVersion() <= kLastSystemPreferencesVersion; }
-
 std::string_view blockText(const std::uint8_t* block) {
     const char* text = reinterpret_cast<const char*>(block);
     return {text, ::strnlen(text, kTextBlockSize - 1)};
+}
+
+// A number block's decimal text or a text block's text; none for another control type.
+std::optional<std::string> blockValue(const std::uint8_t* block, int controlType) {
+    if (controlType == kNumberBlock) return std::to_string(BlockNumber(block));
+    if (controlType == kTextBlock) return std::string(blockText(block));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -89,28 +89,20 @@ QWidget* PrintTypeRSLWTRAVPDEmrdak15::Outlet(const std::string& name) const {
 }
 
 QWidget* PrintTypeRSLWTRAVPDEmrdak15::Tagged(int tag) const {
-    return PrintTypeView != nullptr ? platform::ui::findViewWithTag(*PrintTypeView, tag) : nullptr;
+    return FindTagged(PrintTypeView, tag);
 }
 
 const char* PrintTypeRSLWTRAVPDEmrdak15::getPDENibFileNamePrintType() const {
-    const ::account::PTProductInfo* products = ::account::getPTProductInfoPtr();
-    for (int row = 0; row < ::account::getPTProductInfoCont(); ++row) {
-        if (products[row].productType == pdeType) return products[row].nibName;
-    }
-    return products[0].nibName;
+    return ::account::NibNameOfType(::account::getPTProductInfoPtr(),
+                                    ::account::getPTProductInfoCont(), pdeType);
 }
 
-ppd_file_s* PrintTypeRSLWTRAVPDEmrdak15::getPPDFile() {
-    print::PDEPluginCallback* host = GetCurrentPDECallbackObj();
-    return host != nullptr ? host->ppdFile() : nullptr;
-}
+ppd_file_s* PrintTypeRSLWTRAVPDEmrdak15::getPPDFile() { return HostPPD(*this); }
 
 bool PrintTypeRSLWTRAVPDEmrdak15::LoadView(const char* caller) {
-    if (PrintTypeView != nullptr) return true;
-    if (!loadNibNamed_owner(getPDENibFileNamePrintType(), this) || !topLevelObjects()) return false;
-    PrintTypeView = topLevelObjects()->window.get();
-    std::fprintf(stderr, "PrintTypePDE : %s - %d\n", caller,
-                 static_cast<int>(1 + topLevelObjects()->kept.size()));
+    if (PrintTypeView == nullptr)
+        PrintTypeView =
+            LoadPanelLayout(*this, *this, getPDENibFileNamePrintType(), "PrintTypePDE", caller);
     return PrintTypeView != nullptr;
 }
 
@@ -120,18 +112,8 @@ QWidget* PrintTypeRSLWTRAVPDEmrdak15::panelView() {
 }
 
 std::string PrintTypeRSLWTRAVPDEmrdak15::panelName() {
-    if (ppd_file_s* ppd = getPPDFile()) {
-        if (const ppd_attr_s* index = ppdFindAttr_ALT(ppd, "ZRLocalizableFileIndex", nullptr);
-            index != nullptr && index->value != nullptr)
-            LocalizeTableName = std::string("Localizable") + index->value;
-    }
-    if (!thePDEName) {
-        const platform::BundleInfo* bundle = ::account::pluginBundlePtr();
-        thePDEName = bundle != nullptr ? platform::localizedStringForKey_value_table(
-                                             *bundle, "PDE Title", "no translation",
-                                             LocalizeTableName.value_or(""))
-                                       : std::string("no translation");
-    }
+    if (auto table = LocalizableTableOf(getPPDFile())) LocalizeTableName = std::move(table);
+    if (!thePDEName) thePDEName = LocalizedPanelName("PDE Title", LocalizeTableName.value_or(""));
     return *thePDEName;
 }
 
@@ -142,9 +124,7 @@ void PrintTypeRSLWTRAVPDEmrdak15::willShow() {
 }
 
 void PrintTypeRSLWTRAVPDEmrdak15::CreatePanel(QWidget* window) {
-    print::PDEPluginCallback* host = GetCurrentPDECallbackObj();
-    BasePrintPanelTRAVWatermark::CreatePanel(window);
-    SetCurrentPDECallbackObj(host);
+    CreateFrameworkPanel(*this, window);
     bKeywordSupported() = false;
     ppd_file_s* ppd = getPPDFile();
     const bool cacheReadable = ppd == nullptr || ::account::ConstraintCacheReadable(ppd);
@@ -282,7 +262,7 @@ bool PrintTypeRSLWTRAVPDEmrdak15::
     if (controlType != kNumberBlock && controlType != kTextBlock) return false;
     const std::string key = printer + preferenceKey;
     std::optional<std::string> stored;
-    if (systemPreferencesInUse()) {
+    if (SystemPreferencesInUse()) {
         const auto value = platform::CFPreferencesCopyValue(
             key, platform::kCFPreferencesAnyApplication, platform::kCFPreferencesCurrentUser,
             platform::kCFPreferencesCurrentHost);
@@ -315,18 +295,12 @@ bool PrintTypeRSLWTRAVPDEmrdak15::
         const char* preferenceKey, const std::string& printer, const std::uint8_t* block,
         int controlType) {
     if (block == nullptr || preferenceKey == nullptr) return false;
-    std::string value;
-    if (controlType == kNumberBlock) {
-        value = std::to_string(BlockNumber(block));
-    } else if (controlType == kTextBlock) {
-        value = blockText(block);
-    } else {
-        return false;
-    }
+    const std::optional<std::string> value = blockValue(block, controlType);
+    if (!value) return false;
     const std::string key = printer + preferenceKey;
-    if (systemPreferencesInUse()) {
+    if (SystemPreferencesInUse()) {
         platform::CFPreferencesSetValue(
-            key, platform::PlistValue::string(value), platform::kCFPreferencesAnyApplication,
+            key, platform::PlistValue::string(*value), platform::kCFPreferencesAnyApplication,
             platform::kCFPreferencesCurrentUser, platform::kCFPreferencesCurrentHost);
         platform::CFPreferencesSynchronize(platform::kCFPreferencesAnyApplication,
                                            platform::kCFPreferencesCurrentUser,
@@ -335,7 +309,7 @@ bool PrintTypeRSLWTRAVPDEmrdak15::
     }
     const print::PMPrintSettings settings = GetCurrentPMPrintSettings();
     return settings != nullptr &&
-           print::PMPrintSettingsSetValue(settings, key, value, false) == print::kPMNoError;
+           print::PMPrintSettingsSetValue(settings, key, *value, false) == print::kPMNoError;
 }
 
 bool PrintTypeRSLWTRAVPDEmrdak15::
@@ -344,14 +318,9 @@ bool PrintTypeRSLWTRAVPDEmrdak15::
         const std::uint8_t* block, int controlType) {
     if (ticketKey == nullptr) return true;
     if (block == nullptr || settings == nullptr) return false;
-    std::string text;
-    if (controlType == kNumberBlock) {
-        text = std::to_string(BlockNumber(block));
-    } else if (controlType == kTextBlock) {
-        text = blockText(block);
-    } else {
-        return false;
-    }
+    const std::optional<std::string> value = blockValue(block, controlType);
+    if (!value) return false;
+    const std::string& text = *value;
     if (NeedsTicketEscape(text)) {
         return SetValueToSettingsWithTicketKeyAndLock(EscapeTicketText(text).c_str(), settings,
                                                       ticketKey, lock) == print::kPMNoError;
@@ -379,9 +348,7 @@ int PrintTypeRSLWTRAVPDEmrdak15::GetValueFromPreference() {
     SetPreferenceToPrintTypeDataBlk_DefaultValueLength_preferenceKey_DestinationPrinter_BackupData_ControlType(
         printTypeusernameDataBlkPtr.data(), kTextBlockSize, kUserNameReference, printer,
         userDefault, kTextBlock);
-    return systemPreferencesInUse()
-               ? BasePrintPanelTRAVWatermark::GetValueFromPreference()
-               : BasePrintPanelTRAVWatermark::GetValueFromPreferenceWithPrinterSettings();
+    return ReadFrameworkValues(*this);
 }
 
 int PrintTypeRSLWTRAVPDEmrdak15::SetValueToPreference() {
@@ -392,13 +359,7 @@ int PrintTypeRSLWTRAVPDEmrdak15::SetValueToPreference() {
         kDocumentNameReference, printer, documentnameeditDataBlkPtr.data(), kTextBlock);
     SetPrintTypeDataBlkToPreference_DestinationPrinter_BackupData_ControlType(
         kUserNameReference, printer, printTypeusernameDataBlkPtr.data(), kTextBlock);
-    return StoreControls();
-}
-
-int PrintTypeRSLWTRAVPDEmrdak15::StoreControls() {
-    return systemPreferencesInUse()
-               ? BasePrintPanelTRAVWatermark::SetValueToPreference()
-               : BasePrintPanelTRAVWatermark::SetValueToPreferenceWithPrinterSettings();
+    return StoreFrameworkValues(*this);
 }
 
 int PrintTypeRSLWTRAVPDEmrdak15::SetValueToTicket_withParam_encryptArray(
@@ -433,9 +394,7 @@ bool PrintTypeRSLWTRAVPDEmrdak15::SimulationOpenPDE() {
         helpBookStatus = RegisterMyHelpBook();
         InitializeUserPane_withPPD(::account::pluginBundlePtr(), getPPDFile());
     }
-    if (print::PDEPluginCallback* host = GetCurrentPDECallbackObj())
-        SetCurrentPrintSettings_andPPD_andCallbackObj_withPrintSession(
-            host->printSettings(), host->ppdFile(), host, host->printSession());
+    TakeHostsState(*this);
     SetUIDataToIniData();
     if (!first) ResetControlStatus();
     GetValueFromPreference();
@@ -483,19 +442,10 @@ bool PrintTypeRSLWTRAVPDEmrdak15::saveValuesAndReturnError() {
 }
 
 platform::PlistValue::Dictionary PrintTypeRSLWTRAVPDEmrdak15::summaryInfo() {
-    platform::PlistValue::Dictionary summary;
-    platform::PlistValue::Array order;
-    GetSummaryText_orderArray(summary, order);
-    SetSummaryEntry(summary, std::string(print::kSummaryDisplayOrder),
-                    platform::PlistValue::array(std::move(order)));
-    return summary;
+    return PanelSummary(*this);
 }
 
-bool PrintTypeRSLWTRAVPDEmrdak15::shouldShowHelp() {
-    if (PrintTypeHelpBtnCtrl == nullptr) return true;
-    PrintTypeHelpBtnCtrl->UIEventHandler();
-    return false;
-}
+bool PrintTypeRSLWTRAVPDEmrdak15::shouldShowHelp() { return ShowPanelHelp(PrintTypeHelpBtnCtrl); }
 
 void PrintTypeRSLWTRAVPDEmrdak15::terminate() {
     qtrControlIDArray.clear();

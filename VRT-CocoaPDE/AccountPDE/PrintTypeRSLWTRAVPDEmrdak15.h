@@ -106,7 +106,6 @@ private:
     std::optional<std::string> LoginNameDefault() const;
     // The secure passcode's print-time check; the job status says how printing goes on.
     void CheckPasscodeOnPrint();
-    int StoreControls();
     void WriteTicket();
     // The printer id that prefixes every per-printer key; empty before it is known.
     std::string PrinterString() const;

@@ -1,108 +1,42 @@
 #include "VRT-CocoaPDE/ImageOptionsPDE/CPPDChecker.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
 
 #include "VRT-CocoaPDE/ImageOptionsPDE/ImageOptionKeywords.h"
 
 namespace imageoptions {
 namespace {
 
-// Each type's keywords in the master list's order, without those the type lacks.
-const char* const kType00_1Keys[] = {kColorMode,
-                                     kOutputMode,
-                                     kBrightness,
-                                     kRGBImageType,
-                                     kEngineScreen,
-                                     kRGBGammaCorrection,
-                                     kColorBalanceAdjustment,
-                                     kColorDensityBlackLow,
-                                     kColorDensityCyanLow,
-                                     kColorDensityMagentaLow,
-                                     kColorDensityYellowLow,
-                                     kColorDensityBlackMid,
-                                     kColorDensityCyanMid,
-                                     kColorDensityMagentaMid,
-                                     kColorDensityYellowMid,
-                                     kColorDensityBlackHigh,
-                                     kColorDensityCyanHigh,
-                                     kColorDensityMagentaHigh,
-                                     kColorDensityYellowHigh,
-                                     nullptr};
-const char* const kType00_2Keys[] = {kColorMode,
-                                     kOutputMode,
-                                     kBrightness,
-                                     kRGBImageType,
-                                     kRGBCorrection,
-                                     kEngineScreen,
-                                     kRGBInputProfile,
-                                     kRGBGammaCorrection,
-                                     kColorTemperature,
-                                     kColorBalanceAdjustment,
-                                     kColorDensityBlackLow,
-                                     kColorDensityCyanLow,
-                                     kColorDensityMagentaLow,
-                                     kColorDensityYellowLow,
-                                     kColorDensityBlackMid,
-                                     kColorDensityCyanMid,
-                                     kColorDensityMagentaMid,
-                                     kColorDensityYellowMid,
-                                     kColorDensityBlackHigh,
-                                     kColorDensityCyanHigh,
-                                     kColorDensityMagentaHigh,
-                                     kColorDensityYellowHigh,
-                                     nullptr};
-const char* const kType02Keys[] = {kColorMode,
-                                   kOutputMode,
-                                   kBrightness,
-                                   kRGBImageType,
-                                   kRGBCorrection,
-                                   kCMYKCorrectionSTD,
-                                   kEngineScreen,
-                                   kRGBInputProfile,
-                                   kRGBGammaCorrection,
-                                   kColorTemperature,
-                                   kColorBalanceAdjustment,
-                                   kColorDensityBlackLow,
-                                   kColorDensityCyanLow,
-                                   kColorDensityMagentaLow,
-                                   kColorDensityYellowLow,
-                                   kColorDensityBlackMid,
-                                   kColorDensityCyanMid,
-                                   kColorDensityMagentaMid,
-                                   kColorDensityYellowMid,
-                                   kColorDensityBlackHigh,
-                                   kColorDensityCyanHigh,
-                                   kColorDensityMagentaHigh,
-                                   kColorDensityYellowHigh,
-                                   nullptr};
-const char* const kType03Keys[] = {kColorMode,
-                                   kOutputMode,
-                                   kBrightness,
-                                   kRGBImageType,
-                                   kRGBCorrection,
-                                   kCMYKCorrectionSTD,
-                                   kEngineScreen,
-                                   kRGBInputProfile,
-                                   kRGBGammaCorrection,
-                                   kColorTemperature,
-                                   kCMYKCorrectionTarget,
-                                   kColorBalanceAdjustment,
-                                   kColorDensityBlackLow,
-                                   kColorDensityCyanLow,
-                                   kColorDensityMagentaLow,
-                                   kColorDensityYellowLow,
-                                   kColorDensityBlackMid,
-                                   kColorDensityCyanMid,
-                                   kColorDensityMagentaMid,
-                                   kColorDensityYellowMid,
-                                   kColorDensityBlackHigh,
-                                   kColorDensityCyanHigh,
-                                   kColorDensityMagentaHigh,
-                                   kColorDensityYellowHigh,
-                                   nullptr};
+// The master list without the keywords a type lacks, in the master list's order, ended by an
+// absent entry. A lacking keyword outside the master list does not compile.
+template <std::size_t Lacking>
+constexpr auto AllBut(const std::array<const char*, Lacking>& lacking) {
+    std::array<const char*, kProductTypeKeywords.size() - Lacking + 1> keys{};
+    std::size_t count = 0;
+    for (const char* keyword : kProductTypeKeywords) {
+        const auto same = [keyword](std::string_view other) { return other == keyword; };
+        if (std::none_of(lacking.begin(), lacking.end(), same)) keys.at(count++) = keyword;
+    }
+    if (count + 1 != keys.size())
+        throw std::logic_error("a lacking keyword outside the master list");
+    return keys;
+}
 
-const ProductTypeEntry kGraphicsPTList[] = {
-    {kType00_1Keys, 1}, {kType00_2Keys, 2}, {kType02Keys, 4}, {kType03Keys, 5}, {nullptr, 0}};
+constexpr auto kType00_1Keys =
+    AllBut(std::array{kRGBCorrection, kCMYKCorrectionSTD, kRGBInputProfile, kColorTemperature,
+                      kCMYKCorrectionTarget});
+constexpr auto kType00_2Keys = AllBut(std::array{kCMYKCorrectionSTD, kCMYKCorrectionTarget});
+constexpr auto kType02Keys = AllBut(std::array{kCMYKCorrectionTarget});
+constexpr auto kType03Keys = AllBut(std::array<const char*, 0>{});
+
+const ProductTypeEntry kGraphicsPTList[] = {{kType00_1Keys.data(), 1},
+                                            {kType00_2Keys.data(), 2},
+                                            {kType02Keys.data(), 4},
+                                            {kType03Keys.data(), 5},
+                                            {nullptr, 0}};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // builds its constraint table from, and the 24 of them from which the product type follows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 namespace imageoptions {
@@ -60,31 +61,13 @@ inline constexpr std::array<const char*, 24> kProductTypeKeywords = {kColorMode,
                                                                      kColorDensityYellowHigh};
 
 // The panel's keywords (supportedPPDOptionKeys, xSetxppd): those and two more.
-inline constexpr std::array<const char*, 26> kImageOptionKeywords = {kColorMode,
-                                                                     kOutputMode,
-                                                                     kBrightness,
-                                                                     kRGBImageType,
-                                                                     kRGBCorrection,
-                                                                     kCMYKCorrectionSTD,
-                                                                     kEngineScreen,
-                                                                     kRGBInputProfile,
-                                                                     kRGBGammaCorrection,
-                                                                     kColorTemperature,
-                                                                     kCMYKCorrectionTarget,
-                                                                     kColorBalanceAdjustment,
-                                                                     kColorDensityBlackLow,
-                                                                     kColorDensityCyanLow,
-                                                                     kColorDensityMagentaLow,
-                                                                     kColorDensityYellowLow,
-                                                                     kColorDensityBlackMid,
-                                                                     kColorDensityCyanMid,
-                                                                     kColorDensityMagentaMid,
-                                                                     kColorDensityYellowMid,
-                                                                     kColorDensityBlackHigh,
-                                                                     kColorDensityCyanHigh,
-                                                                     kColorDensityMagentaHigh,
-                                                                     kColorDensityYellowHigh,
-                                                                     kBlackOverprint,
-                                                                     kInvalidateColorProfile};
+inline constexpr std::array<const char*, kProductTypeKeywords.size() + 2> kImageOptionKeywords =
+    [] {
+        std::array<const char*, kProductTypeKeywords.size() + 2> keywords{};
+        std::copy(kProductTypeKeywords.begin(), kProductTypeKeywords.end(), keywords.begin());
+        keywords[kProductTypeKeywords.size()] = kBlackOverprint;
+        keywords[kProductTypeKeywords.size() + 1] = kInvalidateColorProfile;
+        return keywords;
+    }();
 
 }  // namespace imageoptions
