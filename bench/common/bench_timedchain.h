@@ -14,6 +14,8 @@
 
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
+#include "kel/src/core/memory/public/kel_readmemory.h"
+#include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 
 namespace bench {
@@ -52,6 +54,18 @@ inline Page random_page(std::uint64_t width, std::uint64_t height, std::uint16_t
     page.samples.resize(page.row_bytes() * page.height);
     fill_random(page.samples, seed);
     return page;
+}
+
+// A memory source of the page's first rows, described by header (which the chain needs beside it).
+inline kel::KEL_Engine* page_source(kel::KEL_Manager& job, kel::KEL_Header& header, const Page& p,
+                                    std::uint64_t rows, const kel::KEL_ColorType* color) {
+    header.width = p.width;
+    header.height = rows;
+    header.bits = p.bits;
+    header.channels = p.channels;
+    header.color_type(color);
+    return kel::KEL_ReadMemory(job).engine(header, p.samples.data(), p.row_bytes() * rows,
+                                           nullptr, {}, nullptr);
 }
 
 struct ChainRun {

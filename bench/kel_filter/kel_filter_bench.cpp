@@ -13,7 +13,6 @@
 #include "bench/common/bench_timedchain.h"
 #include "kel/src/core/filter/public/kel_convolution.h"
 #include "kel/src/core/filter/public/kel_symmetricconvolution.h"
-#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -70,17 +69,12 @@ bench::ChainRun run_chain(const Page& p, const Kernel& k, Mode mode,
     bench::TimedChain chain;
     Job& job = chain.job();
     KEL_Header header(job);
-    header.width = p.width;
-    header.height = p.height;
-    header.bits = p.bits;
-    header.channels = p.channels;
-    header.color_type(p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
     KEL_Kernel<double> kel_kernel(job);
     kel_kernel.width = kel_kernel.height = static_cast<std::uint64_t>(k.size);
     kel_kernel.center_x = kel_kernel.center_y = static_cast<std::uint64_t>(k.size / 2);
     kel_kernel.value(k.values.data());
-    KEL_Engine* last = KEL_ReadMemory(job).engine(header, p.samples.data(), p.samples.size(),
-                                                  nullptr, {}, nullptr);
+    KEL_Engine* last = bench::page_source(
+        job, header, p, p.height, p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
     if (last != nullptr) {
         last = mode == symmetric
                    ? KEL_SymmetricConvolution(job).engine(last, kel_kernel, false, false)

@@ -12,7 +12,6 @@
 
 #include "bench/common/bench_timedchain.h"
 #include "kel/src/core/crop/public/kel_crop.h"
-#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/paintframe/testing/kel_frameerasing.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
@@ -46,13 +45,9 @@ bench::ChainRun run_chain(const Page& p, const Build& build, std::vector<unsigne
     bench::TimedChain chain;
     Job& job = chain.job();
     KEL_Header header(job);
-    header.width = p.width;
-    header.height = p.height;
-    header.bits = p.bits;
-    header.channels = p.channels;
-    header.color_type(p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray_reverse());
-    KEL_Engine* last = KEL_ReadMemory(job).engine(header, p.samples.data(), p.samples.size(),
-                                                  nullptr, {}, nullptr);
+    KEL_Engine* last = bench::page_source(
+        job, header, p, p.height,
+        p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray_reverse());
     last = last != nullptr ? build(job, last) : nullptr;
     std::uint64_t row = 0;
     if (last == nullptr || !last->header()->row_bytes(row)) {

@@ -12,7 +12,6 @@
 
 #include "bench/common/bench_timedchain.h"
 #include "kel/src/core/lut/public/kel_lut.h"
-#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -66,13 +65,9 @@ bench::ChainRun run_chain(const Page& page, std::uint64_t rows,
     bench::TimedChain chain;
     Job& job = chain.job();
     KEL_Header header(job);
-    header.width = page.width;
-    header.height = rows;
-    header.bits = page.bits;
-    header.channels = page.channels;
-    header.color_type(page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
-    KEL_Engine* last = KEL_ReadMemory(job).engine(header, page.samples.data(),
-                                                  page.row_bytes() * rows, nullptr, {}, nullptr);
+    KEL_Engine* last = bench::page_source(
+        job, header, page, rows,
+        page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
     if (last != nullptr && table != nullptr) {
         KEL_LutData lut(job);
         lut.bits = static_cast<std::uint16_t>(out_bits);
