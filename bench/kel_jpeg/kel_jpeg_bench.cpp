@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/jfif/public/kel_readjfif.h"
@@ -199,15 +199,10 @@ void read_libjpeg(benchmark::State& state, const Page* page, Ratio ratio) {
     rate(state, *page, out);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
-    explicit RatioReporter(const std::vector<Page>& pages) : pages_(pages) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (!r.error_occurred) rate_[r.benchmark_name()] = r.counters.at("Mpix/s");
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    explicit RatioReporter(const std::vector<Page>& pages)
+        : RateReporter("Mpix/s"), pages_(pages) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-28s %9s %9s %9s %12s %12s\n", "page (Mpix/s)", "library", "codec", "turbo",
@@ -221,14 +216,18 @@ public:
     }
 
 private:
-    void line(const std::string& name) {
-        const double lib = rate_[name + "/library"], codec = rate_[name + "/codec"],
-                     turbo = rate_[name + "/turbo"];
+    // The rate of the run of that very name, 0 when it did not run.
+    double exact_rate(const std::string& name) const {
+        const auto it = rates().find(name);
+        return it != rates().end() ? it->second : 0;
+    }
+    void line(const std::string& name) const {
+        const double lib = exact_rate(name + "/library"), codec = exact_rate(name + "/codec"),
+                     turbo = exact_rate(name + "/turbo");
         std::printf("%-28s %9.1f %9.1f %9.1f %12.3f %12.3f\n", name.c_str(), lib, codec, turbo,
                     codec > 0 ? lib / codec : 0, turbo > 0 ? codec / turbo : 0);
     }
     const std::vector<Page>& pages_;
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "bench/qvjpeg/qvjpeg_lossless_bench.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
@@ -182,17 +183,10 @@ std::map<std::string, double> libjpeg_without_simd() {
     return rates;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
     RatioReporter(const std::vector<Page>& pages, std::map<std::string, double> no_simd)
-        : pages_(pages), no_simd_(std::move(no_simd)) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.error_occurred) continue;
-            rate_[r.benchmark_name()] = static_cast<double>(r.counters.at("Mpix/s"));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+        : RateReporter("Mpix/s"), pages_(pages), no_simd_(std::move(no_simd)) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-18s %10s %12s %12s %9s %9s\n", "page (Mpix/s)", "qvjpeg", "turbo simd",
@@ -208,14 +202,8 @@ public:
     }
 
 private:
-    double rate(const std::string& name) const {
-        for (const auto& [k, v] : rate_)
-            if (k.rfind(name, 0) == 0) return v;
-        return 0;
-    }
     const std::vector<Page>& pages_;
     std::map<std::string, double> no_simd_;
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
@@ -217,16 +218,10 @@ std::map<std::string, double> libjpeg_without_simd() {
     return rates;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
     RatioReporter(const std::vector<Stream>& streams, std::map<std::string, double> no_simd)
-        : streams_(streams), no_simd_(std::move(no_simd)) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (!r.error_occurred) rate_[r.benchmark_name()] = r.counters.at("Mpix/s");
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+        : RateReporter("Mpix/s"), streams_(streams), no_simd_(std::move(no_simd)) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-34s %8s %8s %8s %8s %8s %8s %8s\n", "stream/scale (Mpix/s)", "qvjpeg",
@@ -248,14 +243,8 @@ public:
     }
 
 private:
-    static double ratio(double a, double b) { return b > 0 ? a / b : 0; }
-    double rate(const std::string& name) const {
-        const auto it = rate_.lower_bound(name);
-        return it != rate_.end() && it->first.rfind(name, 0) == 0 ? it->second : 0;
-    }
     const std::vector<Stream>& streams_;
     std::map<std::string, double> no_simd_;
-    std::map<std::string, double> rate_;
 };
 
 void register_benchmarks(const std::vector<Stream>& streams) {
