@@ -4,10 +4,7 @@
 // libjpeg-turbo decode followed by OpenCV's area resize. Mpixel/s of the stream.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_nosimd.h"
 #include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
@@ -192,30 +190,12 @@ int run_child(const std::vector<Stream>& streams, bool small) {
     for (const Stream& s : streams) {
         for (unsigned scale : kScales) {
             if (!decodes_at(s, scale)) continue;
-            double best = 1e30;
-            for (int i = 0; i < (small ? 1 : 3); ++i) {
-                const auto t0 = std::chrono::steady_clock::now();
-                decode_libjpeg(s, scale, &line, false);
-                const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-                best = std::min(best, dt.count());
-            }
+            const double best = bench::best_seconds(
+                small ? 1 : 3, [&] { decode_libjpeg(s, scale, &line, false); });
             std::printf("%s %.3f\n", key(s, scale).c_str(), s.megapixels() / best);
         }
     }
     return 0;
-}
-
-std::map<std::string, double> libjpeg_without_simd() {
-    std::map<std::string, double> rates;
-    const std::string command =
-        std::string("JSIMD_FORCENONE=1 /proc/") + std::to_string(getpid()) + "/exe " + kChildFlag;
-    FILE* child = popen(command.c_str(), "r");
-    if (!child) return rates;
-    char name[160];
-    double rate = 0;
-    while (std::fscanf(child, "%159s %lf", name, &rate) == 2) rates[name] = rate;
-    pclose(child);
-    return rates;
 }
 
 class RatioReporter : public bench::RateReporter {
@@ -275,7 +255,7 @@ int main(int argc, char** argv) {
     qvjpeg_init(nullptr, nullptr);
     register_benchmarks(streams);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(streams, libjpeg_without_simd());
+    RatioReporter reporter(streams, bench::rates_without_simd(kChildFlag));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     qvjpeg_end(nullptr, nullptr);
