@@ -3,6 +3,8 @@
 // Bench only: a memory-to-memory chain of the image library in a peak-counting job; the sink
 // hands its full chunks back to the same scratch memory.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +50,15 @@ std::uint64_t run_chain(const std::vector<std::uint8_t>& input, Describe describ
     }
     const bool failed = (job.status().ext_code() & 0x80000000u) != 0;
     return failed ? 0 : written;
+}
+
+// The chain's peak memory over the timed runs, then over one run of a tenth of the page.
+template <class Run>
+void report_peaks(benchmark::State& state, const Run& tenth) {
+    state.counters["peak_kB"] = static_cast<double>(Held::peak) / 1024.0;
+    Held::peak = Held::bytes;
+    tenth();
+    state.counters["tenth_peak_kB"] = static_cast<double>(Held::peak) / 1024.0;
 }
 
 }  // namespace bench

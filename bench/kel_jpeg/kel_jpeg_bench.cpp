@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_chain.h"
 #include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
@@ -82,17 +83,7 @@ std::vector<Page> make_pages(bool small) {
     return pages;
 }
 
-// The sink's callback: every chunk goes to the same scratch memory; only the count matters.
-struct Scratch {
-    Bytes chunk = Bytes(1 << 16);
-    static bool call(void* p) {
-        auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
-        auto* self = static_cast<Scratch*>(info->user_data);
-        info->data = self->chunk.data();
-        info->size = self->chunk.size();
-        return true;
-    }
-};
+using Scratch = bench::ScratchSink;
 
 // Runs the chain ending in last into the scratch sink; the bytes written, 0 after an error.
 unsigned long drain(kel::KEL_Manager& job, kel::KEL_Engine* last, Scratch& scratch) {
@@ -138,22 +129,13 @@ void rate(benchmark::State& state, const Page& page, std::uint64_t out) {
         benchmark::Counter(page.megapixels(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The chain's peak memory over the timed runs, then over one run of a tenth of the page.
-template <class Chain>
-void peaks(benchmark::State& state, const Chain& tenth) {
-    state.counters["peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
-    bench::Held::peak = bench::Held::bytes;
-    tenth();
-    state.counters["tenth_peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
-}
-
 void encode_library(benchmark::State& state, const Page* page) {
     Scratch scratch;
     std::uint64_t out = 0;
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) out = encode_chain(*page, page->height, scratch);
     rate(state, *page, out);
-    peaks(state, [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
+    bench::report_peaks(state, [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
 }
 
 void encode_codec(benchmark::State& state, const Page* page) {
@@ -180,7 +162,7 @@ void read_library(benchmark::State& state, const Page* page, Ratio ratio) {
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) out = read_chain(page->stream, ratio, scratch);
     rate(state, *page, out);
-    peaks(state, [&] { read_chain(page->tenth_stream, ratio, scratch); });
+    bench::report_peaks(state, [&] { read_chain(page->tenth_stream, ratio, scratch); });
 }
 
 void read_codec(benchmark::State& state, const Page* page, Ratio ratio) {
