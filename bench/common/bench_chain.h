@@ -27,6 +27,18 @@ struct ScratchSink {
     }
 };
 
+// Runs last (nothing when nullptr) into the sink to its end; the number of bytes it gave out.
+inline unsigned long drain_to_scratch(kel::KEL_Manager& job, kel::KEL_Engine* last, ScratchSink& sink) {
+    unsigned long written = 0;
+    kel::KEL_WriteMemory write(job);
+    kel::KEL_Engine* end = last == nullptr ? nullptr
+                                           : write.engine(last, nullptr, 0, &written,
+                                                          &ScratchSink::call, &sink);
+    while (end != nullptr && end->execute()) {
+    }
+    return written;
+}
+
 // Runs last (built by append over a source of input described by describe) into the sink;
 // the number of bytes the chain gave out, or 0 when it failed.
 template <class Describe, class Append>
@@ -43,11 +55,7 @@ std::uint64_t run_chain(const std::vector<std::uint8_t>& input, Describe describ
     if (last == nullptr) {
         return 0;
     }
-    unsigned long written = 0;
-    kel::KEL_WriteMemory write(job);
-    kel::KEL_Engine* end = write.engine(last, nullptr, 0, &written, &ScratchSink::call, &sink);
-    while (end != nullptr && end->execute()) {
-    }
+    const unsigned long written = drain_to_scratch(job, last, sink);
     const bool failed = (job.status().ext_code() & 0x80000000u) != 0;
     return failed ? 0 : written;
 }

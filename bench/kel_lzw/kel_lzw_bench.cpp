@@ -93,13 +93,7 @@ std::uint64_t ours(const Page& page, std::uint32_t height, bench::ScratchSink& s
                                           &counts);
     kel::KEL_Engine* last =
         kel::lzw_testing::decode_lzw(job, page.strips.data(), page.strips.size(), header, option);
-    unsigned long written = 0;
-    kel::KEL_WriteMemory write(job);
-    kel::KEL_Engine* end = last == nullptr ? nullptr
-                                           : write.engine(last, nullptr, 0, &written,
-                                                          &bench::ScratchSink::call, &sink);
-    while (end != nullptr && end->execute()) {
-    }
+    const unsigned long written = bench::drain_to_scratch(job, last, sink);
     return job.status().ext_code() == 0 ? written : 0;
 }
 
