@@ -39,6 +39,22 @@ inline unsigned long drain_to_scratch(kel::KEL_Manager& job, kel::KEL_Engine* la
     return written;
 }
 
+// Runs last (nothing when nullptr) into out through a memory sink to its end; written is what it
+// gave. False when nothing ran or an error was recorded.
+inline bool drain_into(kel::KEL_Manager& job, kel::KEL_Engine* last, std::vector<std::uint8_t>& out,
+                       unsigned long& written) {
+    kel::KEL_Engine* sink = last == nullptr ? nullptr
+                                            : kel::KEL_WriteMemory(job).engine(
+                                                  last, out.data(), out.size(), &written,
+                                                  kel::KEL_CallbackFunction(), nullptr);
+    if (sink == nullptr) {
+        return false;
+    }
+    while (sink->execute()) {
+    }
+    return (job.status().ext_code() & kel::KEL_ERROR) == 0;
+}
+
 // Runs last (built by append over a source of input described by describe) into the sink;
 // the number of bytes the chain gave out, or 0 when it failed.
 template <class Describe, class Append>
