@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/QVCCITT/public/QVRLEDecoder.h"
@@ -318,9 +319,7 @@ void BM_RunLengthLines(benchmark::State& state) {
         state.SkipWithError("run-length round trip differs");
         return;
     }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTextWidth * kTextHeight / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, kTextWidth, kTextHeight);
     state.counters["values"] = static_cast<double>(values.v.size());
 }
 
@@ -331,9 +330,7 @@ void BM_RunLengthLines_Memcpy(benchmark::State& state) {
         std::memcpy(back.data(), page.data(), page.size());
         benchmark::ClobberMemory();
     }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTextWidth * kTextHeight / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, kTextWidth, kTextHeight);
 }
 
 BENCHMARK(BM_FlateEncode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,7 +18,6 @@
 #include "kel/src/core/jfif/public/kel_readjfif.h"
 #include "kel/src/core/jpeg/public/kel_encodejpeg.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_decode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
@@ -87,13 +86,7 @@ using Scratch = bench::ScratchSink;
 
 // Runs the chain ending in last into the scratch sink; the bytes written, 0 after an error.
 unsigned long drain(kel::KEL_Manager& job, kel::KEL_Engine* last, Scratch& scratch) {
-    unsigned long written = 0;
-    kel::KEL_Engine* sink = last == nullptr
-                                ? nullptr
-                                : kel::KEL_WriteMemory(job).engine(last, nullptr, 0, &written,
-                                                                   &Scratch::call, &scratch);
-    while (sink != nullptr && sink->execute()) {
-    }
+    const unsigned long written = bench::drain_to_scratch(job, last, scratch);
     return (job.status().ext_code() & kel::KEL_ERROR) == 0 ? written : 0;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
@@ -96,9 +97,7 @@ inline bool run_chain(const Page& page, const RowPass& pass, std::vector<std::ui
 
 inline void report(benchmark::State& state, const Page& page) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.samples.size()));
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
-                           benchmark::Counter::kIsRate);
+    count_pixels(state, page.width, page.height);
 }
 
 // Our chain to width x height, timed, with its peak memory.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/scale/public/kel_scalecc.h"
 #include "kel/src/core/scale/public/kel_scalenn.h"
@@ -103,9 +104,7 @@ bool run_chain(const Sheet& s, double ratio, Method method, std::vector<std::uin
 }
 
 void count_pixels(benchmark::State& state, const Sheet& s) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * s.width * s.height / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, s.width, s.height);
 }
 
 void ours(benchmark::State& state, Method method) {
