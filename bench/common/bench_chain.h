@@ -28,12 +28,13 @@ struct ScratchSink {
 };
 
 // Runs last (nothing when nullptr) into the sink to its end; the number of bytes it gave out.
-inline unsigned long drain_to_scratch(kel::KEL_Manager& job, kel::KEL_Engine* last, ScratchSink& sink) {
+inline unsigned long drain_to_scratch(kel::KEL_Manager& job, kel::KEL_Engine* last,
+                                      ScratchSink& sink) {
     unsigned long written = 0;
     kel::KEL_WriteMemory write(job);
-    kel::KEL_Engine* end = last == nullptr ? nullptr
-                                           : write.engine(last, nullptr, 0, &written,
-                                                          &ScratchSink::call, &sink);
+    kel::KEL_Engine* end =
+        last == nullptr ? nullptr
+                        : write.engine(last, nullptr, 0, &written, &ScratchSink::call, &sink);
     while (end != nullptr && end->execute()) {
     }
     return written;
@@ -43,10 +44,10 @@ inline unsigned long drain_to_scratch(kel::KEL_Manager& job, kel::KEL_Engine* la
 // gave. False when nothing ran or an error was recorded.
 inline bool drain_into(kel::KEL_Manager& job, kel::KEL_Engine* last, std::vector<std::uint8_t>& out,
                        unsigned long& written) {
-    kel::KEL_Engine* sink = last == nullptr ? nullptr
-                                            : kel::KEL_WriteMemory(job).engine(
-                                                  last, out.data(), out.size(), &written,
-                                                  kel::KEL_CallbackFunction(), nullptr);
+    kel::KEL_Engine* sink =
+        last == nullptr ? nullptr
+                        : kel::KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
+                                                           kel::KEL_CallbackFunction(), nullptr);
     if (sink == nullptr) {
         return false;
     }

@@ -57,7 +57,8 @@ void register_fax_rows(const std::string& base, const FaxRow<Subject> (&rows)[N]
                        Subject* subject) {
     for (const auto& [name, function] : rows) {
         auto* b = benchmark::RegisterBenchmark(
-            (base + name).c_str(), [subject, f = function](benchmark::State& st) { f(st, *subject); });
+            (base + name).c_str(),
+            [subject, f = function](benchmark::State& st) { f(st, *subject); });
         b->Unit(benchmark::kMillisecond);
         if (small_run()) {
             b->Iterations(1);  // CI: each once, so that nothing rots

@@ -64,8 +64,8 @@ inline kel::KEL_Engine* page_source(kel::KEL_Manager& job, kel::KEL_Header& head
     header.bits = p.bits;
     header.channels = p.channels;
     header.color_type(color);
-    return kel::KEL_ReadMemory(job).engine(header, p.samples.data(), p.row_bytes() * rows,
-                                           nullptr, {}, nullptr);
+    return kel::KEL_ReadMemory(job).engine(header, p.samples.data(), p.row_bytes() * rows, nullptr,
+                                           {}, nullptr);
 }
 
 struct ChainRun {

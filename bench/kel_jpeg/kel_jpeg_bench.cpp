@@ -128,7 +128,8 @@ void encode_library(benchmark::State& state, const Page* page) {
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) out = encode_chain(*page, page->height, scratch);
     rate(state, *page, out);
-    bench::report_peaks(state, [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
+    bench::report_peaks(state,
+                        [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
 }
 
 void encode_codec(benchmark::State& state, const Page* page) {

@@ -65,9 +65,9 @@ bench::ChainRun run_chain(const Page& page, std::uint64_t rows,
     bench::TimedChain chain;
     Job& job = chain.job();
     KEL_Header header(job);
-    KEL_Engine* last = bench::page_source(
-        job, header, page, rows,
-        page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
+    KEL_Engine* last =
+        bench::page_source(job, header, page, rows,
+                           page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
     if (last != nullptr && table != nullptr) {
         KEL_LutData lut(job);
         lut.bits = static_cast<std::uint16_t>(out_bits);

@@ -156,9 +156,8 @@ int main(int argc, char** argv) {
     page.height = bench::small_run() ? 128 : 3508;
     page.samples = photo(page.height);
     write_strips(page);
-    auto* a = benchmark::RegisterBenchmark(RatioReporter::ours_name, [&page](benchmark::State& st) {
-        decode_ours(st, page);
-    });
+    auto* a = benchmark::RegisterBenchmark(
+        RatioReporter::ours_name, [&page](benchmark::State& st) { decode_ours(st, page); });
     auto* b = benchmark::RegisterBenchmark(
         RatioReporter::libtiff_name, [&page](benchmark::State& st) { decode_libtiff(st, page); });
     for (auto* bm : {a, b}) {

@@ -190,8 +190,8 @@ int run_child(const std::vector<Stream>& streams, bool small) {
     for (const Stream& s : streams) {
         for (unsigned scale : kScales) {
             if (!decodes_at(s, scale)) continue;
-            const double best = bench::best_seconds(
-                small ? 1 : 3, [&] { decode_libjpeg(s, scale, &line, false); });
+            const double best =
+                bench::best_seconds(small ? 1 : 3, [&] { decode_libjpeg(s, scale, &line, false); });
             std::printf("%s %.3f\n", key(s, scale).c_str(), s.megapixels() / best);
         }
     }

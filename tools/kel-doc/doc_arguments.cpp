@@ -40,8 +40,8 @@ bool read_arguments(int argc, char** argv, std::initializer_list<Flag> flags, Do
 
 }  // namespace
 
-bool parse_arguments(int argc, char** argv, std::initializer_list<Flag> flags,
-                     const char* synopsis, DocArguments& a) {
+bool parse_arguments(int argc, char** argv, std::initializer_list<Flag> flags, const char* synopsis,
+                     DocArguments& a) {
     if (read_arguments(argc, argv, flags, a)) return true;
     std::cerr << "usage: " << synopsis;
     return false;

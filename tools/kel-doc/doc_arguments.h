@@ -32,7 +32,7 @@ struct Flag {
 
 // The arguments after the command name into a and the flags; false, with the usage on stderr,
 // for an unknown option, an option without its value, no OUT or no page.
-bool parse_arguments(int argc, char** argv, std::initializer_list<Flag> flags,
-                     const char* synopsis, DocArguments& a);
+bool parse_arguments(int argc, char** argv, std::initializer_list<Flag> flags, const char* synopsis,
+                     DocArguments& a);
 
 }  // namespace kel_doc
