@@ -3,7 +3,6 @@
 // and a JPEG. Ends with a table of speeds, sizes and ratios.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
+#include "bench/common/bench_zlib.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/fmtlib_pdf/fmtlib_pdf_flate.h"
 
 namespace {
@@ -153,26 +153,12 @@ void bm_ours(benchmark::State& state, Input* in) {
 }
 
 void bm_compress2(benchmark::State& state, Input* in) {
-    Bytes out(compressBound(static_cast<uLong>(in->data.size())));
-    for (auto _ : state) {
-        uLongf size = static_cast<uLongf>(out.size());
-        compress2(out.data(), &size, in->data.data(), static_cast<uLong>(in->data.size()), 9);
-        in->zlib = size;
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->data.size()));
-    state.counters["out_bytes"] = static_cast<double>(in->zlib);
+    in->zlib = bench::zlib_compress2(state, in->data, 9);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.error_occurred || r.real_accumulated_time <= 0) continue;
-            rate_[r.benchmark_name()] = r.counters.at("bytes_per_second") / 1e6;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : RateReporter("bytes_per_second", 1e6) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-8s %10s %10s %9s %12s %12s %9s %9s\n", "input", "ours MB/s", "zlib MB/s",
@@ -189,15 +175,6 @@ public:
                         limit);
         }
     }
-
-private:
-    double rate(const std::string& name) const {
-        for (const auto& [k, v] : rate_) {
-            if (k.rfind(name, 0) == 0) return v;
-        }
-        return 0;
-    }
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_hpdf.h"
 #include "bench/common/bench_scanned_jpeg.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/qvextension/exlibs/fmtlib/fmtlib/testing/fmtlib_pdf_call_driver.h"
@@ -139,15 +140,7 @@ void BM_Hpdf_ColourJpeg(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
-        for (int i = 0; i < p.count; ++i) {
-            HPDF_Page page = HPDF_AddPage(pdf);
-            HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, p.jpeg.data(),
-                                                         static_cast<HPDF_UINT>(p.jpeg.size()));
-            const float w = p.width * 72.0f / 300, h = p.height * 72.0f / 300;
-            HPDF_Page_SetWidth(page, w);
-            HPDF_Page_SetHeight(page, h);
-            HPDF_Page_DrawImage(page, image, 0, 0, w, h);
-        }
+        bench::hpdf_jpeg_pages(pdf, p.jpeg, p.count, p.width, p.height);
         HPDF_SaveToStream(pdf);
         out.resize(HPDF_GetStreamSize(pdf));
         HPDF_UINT32 n = static_cast<HPDF_UINT32>(out.size());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/jbig2/jbig2_pages_bench.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
@@ -77,9 +78,7 @@ void decode_ours(benchmark::State& state, const Coded& c) {
             state.SkipWithError("decoding failed");
         }
     }
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(c.page.width) * c.page.height * state.iterations() / 1e6,
-        benchmark::Counter::kIsRate);
+    bench::count_pixels(state, c.page.width, c.page.height);
 }
 
 void decode_jbig2dec(benchmark::State& state, const Coded& c) {
@@ -100,9 +99,7 @@ void decode_libtiff(benchmark::State& state, const Coded& c) {
     }
     TIFFClose(tiff);
     unlink(path);
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(c.page.width) * c.page.height * state.iterations() / 1e6,
-        benchmark::Counter::kIsRate);
+    bench::count_pixels(state, c.page.width, c.page.height);
 }
 
 void register_regions() {
@@ -158,8 +155,7 @@ void copy_bench(benchmark::State& state) {
     }
     jbf2_bitmap_free(source);
     jbf2_bitmap_free(page);
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(width) * 16 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    bench::count_pixels(state, width, 16);
 }
 
 void copy_args(benchmark::internal::Benchmark* b) {

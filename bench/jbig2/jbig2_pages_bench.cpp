@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
 #include "kel/src/core/decodetoraw/public/kel_decodetoraw.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_datatype.h"
 #include "kel/src/framework/base/public/kel_encodetype.h"
@@ -124,9 +124,7 @@ Coded halftone_page() {
 }
 
 void pixel_rate(benchmark::State& state, const Coded& c) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(c.width) * c.height * state.iterations() / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, c.width, c.height);
 }
 
 void decode_ours(benchmark::State& state, const Coded& c) {
@@ -238,13 +236,7 @@ kel::KEL_Engine* flattened(kel::KEL_Manager& job, const Layered& l) {
 
 // Pulls the chain into the sink; the bytes it gave out.
 std::uint64_t drain(kel::KEL_Manager& job, kel::KEL_Engine* last, bench::ScratchSink& sink) {
-    unsigned long written = 0;
-    kel::KEL_Engine* end = last == nullptr
-                               ? nullptr
-                               : kel::KEL_WriteMemory(job).engine(last, nullptr, 0, &written,
-                                                                  &bench::ScratchSink::call, &sink);
-    while (end != nullptr && end->execute()) {
-    }
+    const unsigned long written = bench::drain_to_scratch(job, last, sink);
     return (job.status().ext_code() & 0x80000000u) != 0 ? 0 : written;
 }
 

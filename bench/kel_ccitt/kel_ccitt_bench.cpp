@@ -8,14 +8,14 @@
 #include <tiffio.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_fax.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
-#include "bench/common/bench_tiffmemory.h"
 #include "kel/src/core/QVCCITT/public/QVMMRDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVMMREncoder.h"
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
@@ -34,21 +34,6 @@ struct Subject {
     bench::MemoryFile tiff;
 };
 
-void libtiff_g4(const BitPage& page, bench::MemoryFile& file) {
-    file.bytes.clear();
-    TIFF* tiff = file.open("w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFWriteEncodedStrip(tiff, 0, const_cast<std::uint8_t*>(page.rows.data()),
-                          static_cast<tmsize_t>(page.rows.size()));
-    TIFFClose(tiff);
-}
-
 template <class Op>
 std::uint64_t chain(const BitPage& page, std::uint32_t height, const Bytes& input,
                     const kel::KEL_EncodeType* code, bench::ScratchSink& sink) {
@@ -66,18 +51,7 @@ std::uint64_t chain(const BitPage& page, std::uint32_t height, const Bytes& inpu
 }
 
 void count(benchmark::State& state, const BitPage& page) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
-                           benchmark::Counter::kIsRate);
-}
-
-// The chain's peak memory over the timed runs, then over one run of a tenth of the page.
-template <class Run>
-void peaks(benchmark::State& state, Run tenth) {
-    state.counters["peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
-    bench::Held::peak = bench::Held::bytes;
-    tenth();
-    state.counters["tenth_peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
+    bench::count_pixels(state, page.width, page.height);
 }
 
 void ops_encode(benchmark::State& state, Subject& s) {
@@ -91,7 +65,7 @@ void ops_encode(benchmark::State& state, Subject& s) {
         }
     }
     count(state, s.page);
-    peaks(state, [&] {
+    bench::report_peaks(state, [&] {
         chain<kel::KEL_EncodeMMR>(s.page, s.page.height / 10, s.page.rows,
                                   kel::KEL_EncodeType::raw(), sink);
     });
@@ -108,7 +82,7 @@ void ops_decode(benchmark::State& state, Subject& s) {
         }
     }
     count(state, s.page);
-    peaks(state, [&] {
+    bench::report_peaks(state, [&] {
         chain<Op>(s.page, s.page.height / 10, s.coded, kel::KEL_EncodeType::mmr(), sink);
     });
 }
@@ -155,7 +129,7 @@ void library_decode_runs(benchmark::State& state, Subject& s) {
 void libtiff_encode(benchmark::State& state, Subject& s) {
     bench::MemoryFile file;
     for (auto _ : state) {
-        libtiff_g4(s.page, file);
+        bench::libtiff_fax(s.page, true, file);
         benchmark::DoNotOptimize(file.bytes.data());
     }
     count(state, s.page);
@@ -172,17 +146,8 @@ void libtiff_decode(benchmark::State& state, Subject& s) {
 }
 
 // Collects the rates to print the ratios after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::PixelRateReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("Mpixel/s");
-            if (it != run.counters.end()) {
-                rates[run.run_name.function_name] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void print_ratios(const std::vector<std::string>& subjects) const {
         const char* pairs[][3] = {
             {"ops_encode", "library_encode", "libtiff_encode"},
@@ -192,9 +157,9 @@ public:
         std::printf("\nratios of the operations (Mpixel/s): to the library, to libtiff\n");
         for (const std::string& subject : subjects) {
             for (const auto& pair : pairs) {
-                const double ops = rate(subject, pair[0]);
-                const double library = rate(subject, pair[1]);
-                const double libtiff = rate(subject, pair[2]);
+                const double ops = rate(subject + "/" + pair[0]);
+                const double library = rate(subject + "/" + pair[1]);
+                const double libtiff = rate(subject + "/" + pair[2]);
                 if (ops > 0 && library > 0 && libtiff > 0) {
                     std::printf("  %-16s %-16s %8.1f  %.2fx library  %.2fx libtiff\n",
                                 subject.c_str(), pair[0], ops, ops / library, ops / libtiff);
@@ -202,14 +167,6 @@ public:
             }
         }
     }
-
-private:
-    double rate(const std::string& subject, const char* kind) const {
-        const auto it = rates.find(subject + "/" + kind);
-        return it == rates.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> rates;
 };
 
 }  // namespace
@@ -224,15 +181,11 @@ int main(int argc, char** argv) {
         auto s = std::make_unique<Subject>();
         s->page = text ? qvccitt_testing::text_page(width, height, 11)
                        : qvccitt_testing::dithered_page(width, height);
-        libtiff_g4(s->page, s->tiff);
-        TIFF* tiff = s->tiff.open("r");
-        s->coded.resize(static_cast<std::size_t>(TIFFRawStripSize(tiff, 0)));
-        TIFFReadRawStrip(tiff, 0, s->coded.data(), static_cast<tmsize_t>(s->coded.size()));
-        TIFFClose(tiff);
+        bench::libtiff_fax(s->page, true, s->tiff);
+        s->coded = bench::raw_strip(s->tiff);
         const std::string base = std::string("MMR/") + (text ? "text" : "dithered") + "/600dpi";
         names.push_back(base);
-        Subject* p = s.get();
-        const std::pair<const char*, void (*)(benchmark::State&, Subject&)> runs[] = {
+        const bench::FaxRow<Subject> rows[] = {
             {"/ops_encode", ops_encode},
             {"/library_encode", library_encode},
             {"/libtiff_encode", libtiff_encode},
@@ -242,14 +195,7 @@ int main(int argc, char** argv) {
             {"/library_decode_runs", library_decode_runs},
             {"/libtiff_decode", libtiff_decode},
         };
-        for (const auto& [kind, function] : runs) {
-            auto* b = benchmark::RegisterBenchmark(
-                (base + kind).c_str(), [p, f = function](benchmark::State& st) { f(st, *p); });
-            b->Unit(benchmark::kMillisecond);
-            if (bench::small_run()) {
-                b->Iterations(1);
-            }
-        }
+        bench::register_fax_rows(base, rows, s.get());
         subjects.push_back(std::move(s));
     }
     RatioReporter reporter;

@@ -5,7 +5,6 @@
 // x_memcpy (ours over the memcpy's: how many memcpys one run costs) and the job's peak memory.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -14,8 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bench/common/bench_size.h"
-#include "bench/common/kel_peakmemory.h"
+#include "bench/common/bench_timedchain.h"
 #include "kel/src/core/channel/public/kel_mergechannel.h"
 #include "kel/src/core/channel/public/kel_selectchannel.h"
 #include "kel/src/core/memory/public/kel_readmemory.h"
@@ -28,7 +26,6 @@ namespace {
 
 using namespace kel;
 
-using bench::Held;
 using bench::Job;
 
 struct Plane {
@@ -50,11 +47,7 @@ Plane make_plane(std::uint16_t bits, std::uint16_t channels, unsigned seed,
                                    ? (p.width * bits * channels + 7) / 8 * p.height
                                    : p.width / 2 * p.height / 2 * 6;  // 4:2:0 data units
     p.bytes.resize(size);
-    std::uint32_t s = seed;
-    for (auto& b : p.bytes) {
-        s = s * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(s >> 24);
-    }
+    bench::fill_random(p.bytes, seed);
     return p;
 }
 
@@ -83,19 +76,11 @@ KEL_Engine* source(Job& job, const Plane& p) {
 
 using Build = std::function<KEL_Engine*(Job&, const std::vector<KEL_Engine*>&)>;
 
-struct Run {
-    double seconds = 0;
-    std::size_t peak = 0;
-    bool ok = false;
-};
-
 // sources -> build -> a memory sink into out.
-Run run_chain(const std::vector<const Plane*>& inputs, const Build& build,
-              std::vector<unsigned char>& out) {
-    Run run;
-    Held::peak = Held::bytes;
-    const std::size_t before = Held::bytes;
-    Job job;
+bench::ChainRun run_chain(const std::vector<const Plane*>& inputs, const Build& build,
+                          std::vector<unsigned char>& out) {
+    bench::TimedChain chain;
+    Job& job = chain.job();
     std::vector<KEL_Engine*> sources;
     for (const Plane* p : inputs) {
         sources.push_back(source(job, *p));
@@ -104,24 +89,10 @@ Run run_chain(const std::vector<const Plane*>& inputs, const Build& build,
     KEL_Engine* sink = last != nullptr ? KEL_WriteMemory(job).engine(last, out.data(), out.size(),
                                                                      nullptr, {}, nullptr)
                                        : nullptr;
-    if (sink == nullptr) {
-        return run;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    while (sink->execute()) {
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    run.ok = job.clear();
-    run.peak = Held::peak - before;
-    return run;
+    return chain.run(sink);
 }
 
-template <class F>
-double timed(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::wall_seconds;
 
 // OpenCV's version of a case, run once optimised and once not.
 using Reference = std::function<void()>;
@@ -134,7 +105,7 @@ void compare(benchmark::State& state, const std::vector<const Plane*>& inputs, c
     std::size_t peak = 0;
     cv::setNumThreads(1);
     for (auto _ : state) {
-        const Run r = run_chain(inputs, build, out);
+        const bench::ChainRun r = run_chain(inputs, build, out);
         if (!r.ok) {
             state.SkipWithError("chain failed");
             return;
@@ -142,15 +113,15 @@ void compare(benchmark::State& state, const std::vector<const Plane*>& inputs, c
         state.SetIterationTime(r.seconds);
         ours += r.seconds;
         peak = r.peak;
-        memcpy_total += timed([&] {
+        memcpy_total += wall_seconds([&] {
             std::memcpy(copy.data(), out.data(), out_bytes);
             benchmark::ClobberMemory();
         });
         if (reference) {
             cv::setUseOptimized(true);
-            cv_opt += timed(reference);
+            cv_opt += wall_seconds(reference);
             cv::setUseOptimized(false);
-            cv_scalar += timed(reference);
+            cv_scalar += wall_seconds(reference);
             cv::setUseOptimized(true);
         }
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/QVCCITT/public/QVRLEDecoder.h"
@@ -21,7 +23,6 @@
 #include "kel/src/core/flate/public/kel_decodeflate.h"
 #include "kel/src/core/flate/public/kel_encodeflate.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/packbits/public/kel_decodepackbits.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -69,16 +70,7 @@ bool run_chain(const KEL_Header& header, const Bytes& input, Bytes& out, unsigne
     if (last != nullptr) {
         last = Op(job).engine(last);
     }
-    KEL_Engine* sink = last == nullptr
-                           ? nullptr
-                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
-                                                         KEL_CallbackFunction(), nullptr);
-    if (sink == nullptr) {
-        return false;
-    }
-    while (sink->execute()) {
-    }
-    return (job.status().ext_code() & KEL_ERROR) == 0;
+    return bench::drain_into(job, last, out, written);
 }
 
 void describe(KEL_Header& header, std::uint64_t width, std::uint64_t height, std::uint16_t bits,
@@ -327,9 +319,7 @@ void BM_RunLengthLines(benchmark::State& state) {
         state.SkipWithError("run-length round trip differs");
         return;
     }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTextWidth * kTextHeight / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, kTextWidth, kTextHeight);
     state.counters["values"] = static_cast<double>(values.v.size());
 }
 
@@ -340,9 +330,7 @@ void BM_RunLengthLines_Memcpy(benchmark::State& state) {
         std::memcpy(back.data(), page.data(), page.size());
         benchmark::ClobberMemory();
     }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTextWidth * kTextHeight / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, kTextWidth, kTextHeight);
 }
 
 BENCHMARK(BM_FlateEncode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

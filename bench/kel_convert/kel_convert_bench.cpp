@@ -6,15 +6,13 @@
 // memory the job held.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "bench/common/bench_size.h"
-#include "bench/common/kel_peakmemory.h"
+#include "bench/common/bench_timedchain.h"
 #include "kel/src/core/applypalette/public/kel_applypalette.h"
 #include "kel/src/core/convertdatatype/public/kel_convertdatatype.h"
 #include "kel/src/core/convertdatatype/public/kel_convertdatatype8xnbits.h"
@@ -27,9 +25,7 @@
 namespace {
 
 using namespace kel;
-using bench::Held;
 using bench::Job;
-using Clock = std::chrono::steady_clock;
 
 const KEL_DataType* const u = KEL_DataType::u_integer_id;
 const KEL_DataType* const f = KEL_DataType::floating_id;
@@ -49,11 +45,7 @@ Page make_page(std::uint16_t bits, const KEL_DataType* type) {
     const std::uint64_t scale = bench::small_run() ? 10 : 1;
     Page page{2480 / scale, 3508 / scale, bits, type, {}};
     page.samples.resize(page.row_bytes() * page.height);
-    std::uint32_t s = 33;
-    for (auto& b : page.samples) {
-        s = s * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(s >> 24);
-    }
+    bench::fill_random(page.samples, 33);
     if (type == f) {
         float* v = reinterpret_cast<float*>(page.samples.data());
         for (std::size_t i = 0; i < page.samples.size() / 4; ++i) {
@@ -82,12 +74,6 @@ struct Case {
     bool indexed = false;
 };
 
-double timed(const std::function<void()>& work) {
-    const auto t0 = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 cv::Mat mat_of(const Page& page, int cv_type) {
     return cv::Mat(static_cast<int>(page.height), static_cast<int>(page.width), cv_type,
                    const_cast<unsigned char*>(page.samples.data()));
@@ -98,7 +84,7 @@ std::function<double(const Page&)> convert_to(int src_type, int dst_type, double
         cv::setNumThreads(1);
         cv::Mat dst;
         const cv::Mat src = mat_of(page, src_type);
-        return timed([&] { src.convertTo(dst, dst_type, alpha, 0); });
+        return bench::wall_seconds([&] { src.convertTo(dst, dst_type, alpha, 0); });
     };
 }
 
@@ -110,7 +96,7 @@ double lut_u8_to_u16(const Page& page) {
     }
     cv::Mat dst;
     const cv::Mat src = mat_of(page, CV_8U);
-    return timed([&] { cv::LUT(src, lut, dst); });
+    return bench::wall_seconds([&] { cv::LUT(src, lut, dst); });
 }
 
 std::function<double(const Page&)> memcpy_of(unsigned out_bytes_per_pixel_x8) {
@@ -119,7 +105,7 @@ std::function<double(const Page&)> memcpy_of(unsigned out_bytes_per_pixel_x8) {
         static std::vector<unsigned char> from, to;
         from.assign(size, 1);
         to.resize(size);
-        return timed([&] {
+        return bench::wall_seconds([&] {
             std::memcpy(to.data(), from.data(), size);
             benchmark::ClobberMemory();
         });
@@ -193,29 +179,25 @@ void BM_Convert(benchmark::State& state) {
     double ours = 0;
     double reference = 0;
     for (auto _ : state) {
-        Held::peak = Held::bytes;
-        const std::size_t before = Held::bytes;
-        Job job;
+        bench::TimedChain chain;
+        Job& job = chain.job();
         KEL_Engine* last = source(job, page, c.indexed);
         last = last != nullptr ? c.append(job, last) : nullptr;
         KEL_Engine* sink = last != nullptr ? KEL_WriteMemory(job).engine(
                                                  last, out.data(), out.size(), nullptr, {}, nullptr)
                                            : nullptr;
-        if (sink == nullptr) {
+        const bench::ChainRun r = chain.run(sink);
+        if (!r.built) {
             state.SkipWithError("chain not built");
             break;
         }
-        const double seconds = timed([&] {
-            while (sink->execute()) {
-            }
-        });
-        if (!job.clear()) {
+        if (!r.ok) {
             state.SkipWithError("chain failed");
             break;
         }
-        state.SetIterationTime(seconds);
-        state.counters["peak_bytes"] = static_cast<double>(Held::peak - before);
-        ours += seconds;
+        state.SetIterationTime(r.seconds);
+        state.counters["peak_bytes"] = static_cast<double>(r.peak);
+        ours += r.seconds;
         reference += c.reference(page);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));

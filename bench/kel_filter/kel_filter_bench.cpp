@@ -5,20 +5,14 @@
 // Mpixel/s, the speed ratio to filter2D (above 1: faster) and the most memory the job held.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-#include "bench/common/bench_size.h"
-#include "bench/common/kel_peakmemory.h"
+#include "bench/common/bench_timedchain.h"
 #include "kel/src/core/filter/public/kel_convolution.h"
 #include "kel/src/core/filter/public/kel_symmetricconvolution.h"
-#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -29,32 +23,13 @@ namespace {
 
 using namespace kel;
 
-using bench::small_run;
-
-using bench::Held;
 using bench::Job;
+using bench::Page;
 
-struct Page {
-    std::uint64_t width;
-    std::uint64_t height;
-    std::uint16_t bits;
-    std::uint16_t channels;
-    std::vector<unsigned char> samples;
-
-    std::uint64_t row_bytes() const { return width * channels * bits / 8; }
-    int cv_type() const { return CV_MAKETYPE(bits == 8 ? CV_8U : CV_16U, channels); }
-};
+int cv_type(const Page& p) { return CV_MAKETYPE(p.bits == 8 ? CV_8U : CV_16U, p.channels); }
 
 Page make_page(std::uint16_t bits, std::uint16_t channels) {
-    const std::uint64_t scale = small_run() ? 10 : 1;
-    Page page{2480 / scale, 3508 / scale, bits, channels, {}};
-    page.samples.resize(page.row_bytes() * page.height);
-    std::uint32_t s = 29;
-    for (auto& b : page.samples) {
-        s = s * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(s >> 24);
-    }
-    return page;
+    return bench::random_page(2480, 3508, bits, channels, 29);
 }
 
 // 0 gray 8-bit, 1 RGB 8-bit, 2 gray 16-bit.
@@ -89,29 +64,17 @@ const Kernel& kernel(long which) {
 
 enum Mode { scan_road, fixed, symmetric };
 
-struct Result {
-    double seconds = 0;
-    std::size_t peak = 0;
-    bool ok = false;
-};
-
-Result run_chain(const Page& p, const Kernel& k, Mode mode, std::vector<unsigned char>& out) {
-    Result result;
-    Held::peak = Held::bytes;
-    const std::size_t before = Held::bytes;
-    Job job;
+bench::ChainRun run_chain(const Page& p, const Kernel& k, Mode mode,
+                          std::vector<unsigned char>& out) {
+    bench::TimedChain chain;
+    Job& job = chain.job();
     KEL_Header header(job);
-    header.width = p.width;
-    header.height = p.height;
-    header.bits = p.bits;
-    header.channels = p.channels;
-    header.color_type(p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
     KEL_Kernel<double> kel_kernel(job);
     kel_kernel.width = kel_kernel.height = static_cast<std::uint64_t>(k.size);
     kel_kernel.center_x = kel_kernel.center_y = static_cast<std::uint64_t>(k.size / 2);
     kel_kernel.value(k.values.data());
-    KEL_Engine* last = KEL_ReadMemory(job).engine(header, p.samples.data(), p.samples.size(),
-                                                  nullptr, {}, nullptr);
+    KEL_Engine* last = bench::page_source(
+        job, header, p, p.height, p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
     if (last != nullptr) {
         last = mode == symmetric
                    ? KEL_SymmetricConvolution(job).engine(last, kel_kernel, false, false)
@@ -121,26 +84,17 @@ Result run_chain(const Page& p, const Kernel& k, Mode mode, std::vector<unsigned
     KEL_Engine* sink = last != nullptr ? KEL_WriteMemory(job).engine(last, out.data(), out.size(),
                                                                      nullptr, {}, nullptr)
                                        : nullptr;
-    if (sink == nullptr) {
-        return result;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    while (sink->execute()) {
-    }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    result.ok = job.clear();
-    result.peak = Held::peak - before;
-    return result;
+    return chain.run(sink);
 }
 
 double filter2d_seconds(const Page& p, const Kernel& k, cv::Mat& to) {
-    const cv::Mat in(static_cast<int>(p.height), static_cast<int>(p.width), p.cv_type(),
+    const cv::Mat in(static_cast<int>(p.height), static_cast<int>(p.width), cv_type(p),
                      const_cast<unsigned char*>(p.samples.data()));
     cv::Mat taps(k.size, k.size, CV_64F, const_cast<double*>(k.values.data()));
-    const auto t0 = std::chrono::steady_clock::now();
-    cv::filter2D(in, to, -1, taps, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return bench::wall_seconds([&] {
+        cv::filter2D(in, to, -1, taps, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        benchmark::ClobberMemory();
+    });
 }
 
 // Arguments: page layout, kernel, mode.
@@ -151,27 +105,19 @@ void BM_Convolution(benchmark::State& state) {
     const Mode mode = static_cast<Mode>(state.range(2));
     std::vector<unsigned char> out;
     cv::Mat reference;
-    double total = 0;
-    double cv_total = 0;
-    std::size_t peak = 0;
-    for (auto _ : state) {
-        const Result r = run_chain(p, k, mode, out);
-        if (!r.ok) {
-            state.SkipWithError("chain failed");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        total += r.seconds;
-        peak = std::max(peak, r.peak);
-        cv_total += filter2d_seconds(p, k, reference);
+    const bench::BesideTotals t = bench::run_beside(
+        state, [&] { return run_chain(p, k, mode, out); },
+        [&] { return filter2d_seconds(p, k, reference); });
+    if (!t.ok) {
+        return;
     }
     const double pixels = static_cast<double>(p.width * p.height) * state.iterations();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.samples.size()));
-    state.counters["Mpixel_s"] = pixels / total / 1e6;
-    state.counters["filter2D_Mpixel_s"] = pixels / cv_total / 1e6;
+    state.counters["Mpixel_s"] = pixels / t.ours / 1e6;
+    state.counters["filter2D_Mpixel_s"] = pixels / t.reference / 1e6;
     // Above 1: faster than filter2D.
-    state.counters["x_filter2D"] = cv_total / total;
-    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["x_filter2D"] = t.reference / t.ours;
+    state.counters["peak_bytes"] = static_cast<double>(t.peak);
 }
 
 BENCHMARK(BM_Convolution)

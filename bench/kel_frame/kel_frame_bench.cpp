@@ -5,18 +5,13 @@
 // shared buffer until their turn).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
 
-#include "bench/common/bench_size.h"
-#include "bench/common/kel_peakmemory.h"
+#include "bench/common/bench_timedchain.h"
 #include "kel/src/core/crop/public/kel_crop.h"
-#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/paintframe/testing/kel_frameerasing.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
@@ -30,31 +25,11 @@ namespace {
 
 using namespace kel;
 
-using bench::small_run;
-
-using bench::Held;
 using bench::Job;
-
-struct Page {
-    std::uint64_t width;
-    std::uint64_t height;
-    std::uint16_t bits;
-    std::uint16_t channels;
-    std::vector<unsigned char> samples;
-
-    std::uint64_t row_bytes() const { return (width * channels * bits + 7) / 8; }
-};
+using bench::Page;
 
 Page make_page(std::uint16_t bits, std::uint16_t channels) {
-    const std::uint64_t scale = small_run() ? 10 : 1;
-    Page page{4960 / scale, 7016 / scale, bits, channels, {}};
-    page.samples.resize(page.row_bytes() * page.height);
-    std::uint32_t s = 30;
-    for (auto& b : page.samples) {
-        s = s * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(s >> 24);
-    }
-    return page;
+    return bench::random_page(4960, 7016, bits, channels, 30);
 }
 
 const Page& page(long layout) {
@@ -63,79 +38,48 @@ const Page& page(long layout) {
     return layout == 0 ? rgb : bilevel;
 }
 
-struct Result {
-    double seconds = 0;
-    std::size_t peak = 0;
-    bool ok = false;
-};
-
 using Build = std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>;
 
 // source -> build -> sink over the page; the sink's output size is the last header's.
-Result run_chain(const Page& p, const Build& build, std::vector<unsigned char>& out) {
-    Result result;
-    Held::peak = Held::bytes;
-    const unsigned long before = Held::bytes;
-    Job job;
+bench::ChainRun run_chain(const Page& p, const Build& build, std::vector<unsigned char>& out) {
+    bench::TimedChain chain;
+    Job& job = chain.job();
     KEL_Header header(job);
-    header.width = p.width;
-    header.height = p.height;
-    header.bits = p.bits;
-    header.channels = p.channels;
-    header.color_type(p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray_reverse());
-    KEL_Engine* last = KEL_ReadMemory(job).engine(header, p.samples.data(), p.samples.size(),
-                                                  nullptr, {}, nullptr);
+    KEL_Engine* last = bench::page_source(
+        job, header, p, p.height,
+        p.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray_reverse());
     last = last != nullptr ? build(job, last) : nullptr;
     std::uint64_t row = 0;
     if (last == nullptr || !last->header()->row_bytes(row)) {
-        return result;
+        return chain.run(nullptr);
     }
     out.resize(row * last->header()->height);
-    KEL_Engine* sink =
-        KEL_WriteMemory(job).engine(last, out.data(), out.size(), nullptr, {}, nullptr);
-    if (sink == nullptr) {
-        return result;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    while (sink->execute()) {
-    }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    result.ok = job.clear();
-    result.peak = Held::peak - before;
-    return result;
+    return chain.run(
+        KEL_WriteMemory(job).engine(last, out.data(), out.size(), nullptr, {}, nullptr));
 }
 
 double memcpy_seconds(const Page& p, std::vector<unsigned char>& to) {
     to.resize(p.samples.size());
-    const auto t0 = std::chrono::steady_clock::now();
-    std::memcpy(to.data(), p.samples.data(), p.samples.size());
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return bench::wall_seconds([&] {
+        std::memcpy(to.data(), p.samples.data(), p.samples.size());
+        benchmark::ClobberMemory();
+    });
 }
 
 // Runs build over the page once per iteration, a memcpy of the page beside it.
 void measure(benchmark::State& state, const Page& p, const Build& build) {
     std::vector<unsigned char> out;
     std::vector<unsigned char> copy;
-    double total = 0;
-    double memcpy_total = 0;
-    std::size_t peak = 0;
-    for (auto _ : state) {
-        const Result r = run_chain(p, build, out);
-        if (!r.ok) {
-            state.SkipWithError("chain failed");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        total += r.seconds;
-        peak = std::max(peak, r.peak);
-        memcpy_total += memcpy_seconds(p, copy);
+    const bench::BesideTotals t = bench::run_beside(
+        state, [&] { return run_chain(p, build, out); }, [&] { return memcpy_seconds(p, copy); });
+    if (!t.ok) {
+        return;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.samples.size()));
     // Below 1: the chain takes less time than copying the page once.
-    state.counters["x_memcpy"] = total / memcpy_total;
-    state.counters["peak_bytes"] = static_cast<double>(peak);
-    state.counters["peak_pages"] = static_cast<double>(peak) / p.samples.size();
+    state.counters["x_memcpy"] = t.ours / t.reference;
+    state.counters["peak_bytes"] = static_cast<double>(t.peak);
+    state.counters["peak_pages"] = static_cast<double>(t.peak) / p.samples.size();
 }
 
 // A pass-through engine, standing for a producer that fills its own buffer (a decoder): the

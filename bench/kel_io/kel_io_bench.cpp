@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/io/public/kel_bufferedinput.h"
@@ -191,15 +191,9 @@ void write_kel(benchmark::State& state) {
 }
 
 // Console output plus a closing table of ours over stdio.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.error_occurred || r.real_accumulated_time <= 0) continue;
-            rate_[r.benchmark_name()] = r.counters.at("bytes_per_second") / 1e6;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : RateReporter("bytes_per_second", 1e6) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-26s %12s %12s %8s\n", "access", "ours MB/s", "stdio MB/s", "ratio");
@@ -216,13 +210,13 @@ private:
         const double b = rate(theirs);
         std::printf("%-26s %12.1f %12.1f %8.2f\n", label, a, b, b > 0 ? a / b : 0.0);
     }
+    // The rate of the run of that name or of a run of it with arguments (name/...).
     double rate(const std::string& name) const {
-        for (const auto& [k, v] : rate_)
+        for (const auto& [k, v] : rates())
             if (k.rfind(name, 0) == 0 && (k.size() == name.size() || k[name.size()] == '/'))
                 return v;
         return 0;
     }
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace

@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_chain.h"
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/jfif/public/kel_readjfif.h"
 #include "kel/src/core/jpeg/public/kel_encodejpeg.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_decode_helper.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
@@ -82,27 +82,11 @@ std::vector<Page> make_pages(bool small) {
     return pages;
 }
 
-// The sink's callback: every chunk goes to the same scratch memory; only the count matters.
-struct Scratch {
-    Bytes chunk = Bytes(1 << 16);
-    static bool call(void* p) {
-        auto* info = static_cast<kel::KEL_WriteMemoryCallbackInfo*>(p);
-        auto* self = static_cast<Scratch*>(info->user_data);
-        info->data = self->chunk.data();
-        info->size = self->chunk.size();
-        return true;
-    }
-};
+using Scratch = bench::ScratchSink;
 
 // Runs the chain ending in last into the scratch sink; the bytes written, 0 after an error.
 unsigned long drain(kel::KEL_Manager& job, kel::KEL_Engine* last, Scratch& scratch) {
-    unsigned long written = 0;
-    kel::KEL_Engine* sink = last == nullptr
-                                ? nullptr
-                                : kel::KEL_WriteMemory(job).engine(last, nullptr, 0, &written,
-                                                                   &Scratch::call, &scratch);
-    while (sink != nullptr && sink->execute()) {
-    }
+    const unsigned long written = bench::drain_to_scratch(job, last, scratch);
     return (job.status().ext_code() & kel::KEL_ERROR) == 0 ? written : 0;
 }
 
@@ -138,22 +122,14 @@ void rate(benchmark::State& state, const Page& page, std::uint64_t out) {
         benchmark::Counter(page.megapixels(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The chain's peak memory over the timed runs, then over one run of a tenth of the page.
-template <class Chain>
-void peaks(benchmark::State& state, const Chain& tenth) {
-    state.counters["peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
-    bench::Held::peak = bench::Held::bytes;
-    tenth();
-    state.counters["tenth_peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
-}
-
 void encode_library(benchmark::State& state, const Page* page) {
     Scratch scratch;
     std::uint64_t out = 0;
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) out = encode_chain(*page, page->height, scratch);
     rate(state, *page, out);
-    peaks(state, [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
+    bench::report_peaks(state,
+                        [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
 }
 
 void encode_codec(benchmark::State& state, const Page* page) {
@@ -180,7 +156,7 @@ void read_library(benchmark::State& state, const Page* page, Ratio ratio) {
     bench::Held::peak = bench::Held::bytes;
     for (auto _ : state) out = read_chain(page->stream, ratio, scratch);
     rate(state, *page, out);
-    peaks(state, [&] { read_chain(page->tenth_stream, ratio, scratch); });
+    bench::report_peaks(state, [&] { read_chain(page->tenth_stream, ratio, scratch); });
 }
 
 void read_codec(benchmark::State& state, const Page* page, Ratio ratio) {
@@ -199,15 +175,10 @@ void read_libjpeg(benchmark::State& state, const Page* page, Ratio ratio) {
     rate(state, *page, out);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
-    explicit RatioReporter(const std::vector<Page>& pages) : pages_(pages) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (!r.error_occurred) rate_[r.benchmark_name()] = r.counters.at("Mpix/s");
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    explicit RatioReporter(const std::vector<Page>& pages)
+        : RateReporter("Mpix/s"), pages_(pages) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-28s %9s %9s %9s %12s %12s\n", "page (Mpix/s)", "library", "codec", "turbo",
@@ -221,14 +192,18 @@ public:
     }
 
 private:
-    void line(const std::string& name) {
-        const double lib = rate_[name + "/library"], codec = rate_[name + "/codec"],
-                     turbo = rate_[name + "/turbo"];
+    // The rate of the run of that very name, 0 when it did not run.
+    double exact_rate(const std::string& name) const {
+        const auto it = rates().find(name);
+        return it != rates().end() ? it->second : 0;
+    }
+    void line(const std::string& name) const {
+        const double lib = exact_rate(name + "/library"), codec = exact_rate(name + "/codec"),
+                     turbo = exact_rate(name + "/turbo");
         std::printf("%-28s %9.1f %9.1f %9.1f %12.3f %12.3f\n", name.c_str(), lib, codec, turbo,
                     codec > 0 ? lib / codec : 0, turbo > 0 ? codec / turbo : 0);
     }
     const std::vector<Page>& pages_;
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace

@@ -4,19 +4,14 @@
 // output size. Reports the throughput ratio to cv::LUT and the most memory the job held.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "bench/common/bench_size.h"
-#include "bench/common/kel_peakmemory.h"
+#include "bench/common/bench_timedchain.h"
 #include "kel/src/core/lut/public/kel_lut.h"
-#include "kel/src/core/memory/public/kel_readmemory.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/base/public/kel_header.h"
@@ -29,32 +24,12 @@ namespace {
 
 using namespace kel;
 
-using bench::small_run;
-
-using bench::Held;
 using bench::Job;
-
-struct Page {
-    std::uint64_t width;
-    std::uint64_t height;
-    std::uint16_t bits;
-    std::uint16_t channels;
-    std::vector<unsigned char> samples;
-
-    std::uint64_t row_bytes() const { return width * channels * bits / 8; }
-};
+using bench::Page;
 
 Page make_page(std::uint64_t width, std::uint64_t height, std::uint16_t bits,
                std::uint16_t channels) {
-    const std::uint64_t scale = small_run() ? 10 : 1;
-    Page page{width / scale, height / scale, bits, channels, {}};
-    page.samples.resize(page.row_bytes() * page.height);
-    std::uint32_t s = 22;
-    for (auto& b : page.samples) {
-        s = s * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(s >> 24);
-    }
-    return page;
+    return bench::random_page(width, height, bits, channels, 22);
 }
 
 Page& rgb_page() {
@@ -83,27 +58,16 @@ std::vector<unsigned char> tone_table(unsigned source_bits, unsigned out_bits, u
     return bytes;
 }
 
-struct Result {
-    double seconds = 0;
-    std::size_t peak = 0;
-    bool ok = false;
-};
-
 // One run of source -> (LUT or pass-through) -> sink over the first rows of page.
-Result run_chain(const Page& page, std::uint64_t rows, const std::vector<unsigned char>* table,
-                 unsigned out_bits, unsigned tables, std::vector<unsigned char>& out) {
-    Result result;
-    Held::peak = Held::bytes;
-    const std::size_t before = Held::bytes;
-    Job job;
+bench::ChainRun run_chain(const Page& page, std::uint64_t rows,
+                          const std::vector<unsigned char>* table, unsigned out_bits,
+                          unsigned tables, std::vector<unsigned char>& out) {
+    bench::TimedChain chain;
+    Job& job = chain.job();
     KEL_Header header(job);
-    header.width = page.width;
-    header.height = rows;
-    header.bits = page.bits;
-    header.channels = page.channels;
-    header.color_type(page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
-    KEL_Engine* last = KEL_ReadMemory(job).engine(header, page.samples.data(),
-                                                  page.row_bytes() * rows, nullptr, {}, nullptr);
+    KEL_Engine* last =
+        bench::page_source(job, header, page, rows,
+                           page.channels == 3 ? KEL_ColorType::s_rgb() : KEL_ColorType::gray());
     if (last != nullptr && table != nullptr) {
         KEL_LutData lut(job);
         lut.bits = static_cast<std::uint16_t>(out_bits);
@@ -118,16 +82,7 @@ Result run_chain(const Page& page, std::uint64_t rows, const std::vector<unsigne
     KEL_Engine* sink = last != nullptr ? KEL_WriteMemory(job).engine(last, out.data(), out_size,
                                                                      nullptr, {}, nullptr)
                                        : nullptr;
-    if (sink == nullptr) {
-        return result;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    while (sink->execute()) {
-    }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    result.ok = job.clear();
-    result.peak = Held::peak - before;
-    return result;
+    return chain.run(sink);
 }
 
 // cv::LUT over the RGB page, as the library's tables would be laid out for it.
@@ -147,16 +102,14 @@ double cv_lut_seconds(unsigned tables, cv::Mat& dst) {
     cv::Mat src(static_cast<int>(page.height), static_cast<int>(page.width), CV_8UC3,
                 const_cast<unsigned char*>(page.samples.data()));
     const cv::Mat lut = cv_table(tone_table(8, 8, tables), tables);
-    const auto t0 = std::chrono::steady_clock::now();
-    cv::LUT(src, lut, dst);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return bench::wall_seconds([&] { cv::LUT(src, lut, dst); });
 }
 
 // One measured iteration of run_chain: its time (0 and the benchmark stopped on failure).
 double measured_run(benchmark::State& state, const Page& page, std::uint64_t rows,
                     const std::vector<unsigned char>* table, unsigned out_bits, unsigned tables,
                     std::vector<unsigned char>& out) {
-    const Result r = run_chain(page, rows, table, out_bits, tables, out);
+    const bench::ChainRun r = run_chain(page, rows, table, out_bits, tables, out);
     if (!r.ok) {
         state.SkipWithError("chain failed");
         return 0;

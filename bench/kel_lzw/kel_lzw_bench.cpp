@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/bench_tiffmemory.h"
 #include "kel/src/core/lzw/testing/kel_lzwtesting.h"
@@ -92,20 +93,12 @@ std::uint64_t ours(const Page& page, std::uint32_t height, bench::ScratchSink& s
                                           &counts);
     kel::KEL_Engine* last =
         kel::lzw_testing::decode_lzw(job, page.strips.data(), page.strips.size(), header, option);
-    unsigned long written = 0;
-    kel::KEL_WriteMemory write(job);
-    kel::KEL_Engine* end = last == nullptr ? nullptr
-                                           : write.engine(last, nullptr, 0, &written,
-                                                          &bench::ScratchSink::call, &sink);
-    while (end != nullptr && end->execute()) {
-    }
+    const unsigned long written = bench::drain_to_scratch(job, last, sink);
     return job.status().ext_code() == 0 ? written : 0;
 }
 
 void count(benchmark::State& state, const Page& page) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * width * page.height / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, width, page.height);
 }
 
 void decode_ours(benchmark::State& state, const Page& page) {
@@ -118,10 +111,7 @@ void decode_ours(benchmark::State& state, const Page& page) {
         }
     }
     count(state, page);
-    state.counters["peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
-    bench::Held::peak = bench::Held::bytes;
-    ours(page, page.height / 10, sink);
-    state.counters["tenth_peak_kB"] = static_cast<double>(bench::Held::peak) / 1024.0;
+    bench::report_peaks(state, [&] { ours(page, page.height / 10, sink); });
 }
 
 void decode_libtiff(benchmark::State& state, Page& page) {
@@ -143,28 +133,19 @@ void decode_libtiff(benchmark::State& state, Page& page) {
 }
 
 // Keeps the two rates and prints ours / libtiff after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::PixelRateReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("Mpixel/s");
-            if (it != run.counters.end()) {
-                (run.run_name.function_name.find("ours") != std::string::npos ? ours : libtiff) =
-                    it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void print_ratio() const {
+        const double ours = rate(ours_name);
+        const double libtiff = rate(libtiff_name);
         if (libtiff > 0) {
             std::printf("\nratio ours / libtiff (Mpixel/s): %.1f vs %.1f  %.2fx\n", ours, libtiff,
                         ours / libtiff);
         }
     }
 
-private:
-    double ours = 0;
-    double libtiff = 0;
+    static constexpr const char* ours_name = "LZW/rgb/300dpi/ours_decode";
+    static constexpr const char* libtiff_name = "LZW/rgb/300dpi/libtiff_decode";
 };
 
 }  // namespace
@@ -176,10 +157,9 @@ int main(int argc, char** argv) {
     page.samples = photo(page.height);
     write_strips(page);
     auto* a = benchmark::RegisterBenchmark(
-        "LZW/rgb/300dpi/ours_decode", [&page](benchmark::State& st) { decode_ours(st, page); });
-    auto* b =
-        benchmark::RegisterBenchmark("LZW/rgb/300dpi/libtiff_decode",
-                                     [&page](benchmark::State& st) { decode_libtiff(st, page); });
+        RatioReporter::ours_name, [&page](benchmark::State& st) { decode_ours(st, page); });
+    auto* b = benchmark::RegisterBenchmark(
+        RatioReporter::libtiff_name, [&page](benchmark::State& st) { decode_libtiff(st, page); });
     for (auto* bm : {a, b}) {
         bm->Unit(benchmark::kMillisecond);
         if (bench::small_run()) {

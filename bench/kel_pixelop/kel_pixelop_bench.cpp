@@ -19,10 +19,10 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "bench/common/bench_chain.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/operation/public/kel_not.h"
 #include "kel/src/core/operation/public/kel_oppixels_templ.h"
 #include "kel/src/core/operation/public/kel_overwrite.h"
@@ -116,22 +116,6 @@ void describe(const Page& page, KEL_Header& header) {
 
 using Append = std::function<KEL_Engine*(KEL_Manager&, KEL_Engine*)>;
 
-// last's output to its end into out through a memory sink; false when nothing ran or an error
-// was recorded.
-bool drain_into(Job& job, KEL_Engine* last, Bytes& out) {
-    unsigned long written = 0;
-    KEL_Engine* sink = last == nullptr
-                           ? nullptr
-                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
-                                                         KEL_CallbackFunction(), nullptr);
-    if (sink == nullptr) {
-        return false;
-    }
-    while (sink->execute()) {
-    }
-    return (job.status().ext_code() & KEL_ERROR) == 0;
-}
-
 // source -> append -> sink into out; the manager's peak memory in peak.
 bool run_chain(const Page& page, const KEL_EncodeType* code, const Bytes& input,
                const Append& append, Bytes& out, unsigned long& peak) {
@@ -145,7 +129,8 @@ bool run_chain(const Page& page, const KEL_EncodeType* code, const Bytes& input,
     if (last != nullptr) {
         last = append(job, last);
     }
-    const bool ran = drain_into(job, last, out);
+    unsigned long written = 0;
+    const bool ran = bench::drain_into(job, last, out, written);
     peak = Held::peak - before;
     return ran;
 }
@@ -300,7 +285,8 @@ bool run_layers(const Page& base, const Page& operand, const Page* mask, const L
     KEL_Engine* o = source_of(job, operand);
     KEL_Engine* m = mask != nullptr ? source_of(job, *mask) : nullptr;
     KEL_Engine* last = b != nullptr && o != nullptr ? lay(job, b, o, m) : nullptr;
-    const bool ran = drain_into(job, last, out);
+    unsigned long written = 0;
+    const bool ran = bench::drain_into(job, last, out, written);
     peak = Held::peak - before;
     return ran;
 }

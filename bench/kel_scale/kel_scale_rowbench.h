@@ -14,10 +14,11 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 
@@ -89,24 +90,14 @@ inline bool run_chain(const Page& page, const RowPass& pass, std::vector<std::ui
         last = pass(job, last);
     }
     unsigned long written = 0;
-    KEL_Engine* sink = last == nullptr
-                           ? nullptr
-                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
-                                                         KEL_CallbackFunction(), nullptr);
-    if (sink == nullptr) {
-        return false;
-    }
-    while (sink->execute()) {
-    }
+    const bool ran = bench::drain_into(job, last, out, written);
     peak = Held::peak - before;
-    return (job.status().ext_code() & KEL_ERROR) == 0 && written == out.size();
+    return ran && written == out.size();
 }
 
 inline void report(benchmark::State& state, const Page& page) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.samples.size()));
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
-                           benchmark::Counter::kIsRate);
+    count_pixels(state, page.width, page.height);
 }
 
 // Our chain to width x height, timed, with its peak memory.

@@ -15,8 +15,9 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "bench/common/bench_chain.h"
+#include "bench/common/bench_pixelrate.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/scale/public/kel_scalecc.h"
 #include "kel/src/core/scale/public/kel_scalenn.h"
 #include "kel/src/core/scale/testing/kel_scalepeakmemory.h"
@@ -97,23 +98,13 @@ bool run_chain(const Sheet& s, double ratio, Method method, std::vector<std::uin
     }
     out.resize(w * h * s.channels);
     unsigned long written = 0;
-    KEL_Engine* sink = last == nullptr
-                           ? nullptr
-                           : KEL_WriteMemory(job).engine(last, out.data(), out.size(), &written,
-                                                         KEL_CallbackFunction(), nullptr);
-    if (sink == nullptr) {
-        return false;
-    }
-    while (sink->execute()) {
-    }
+    const bool ran = bench::drain_into(job, last, out, written);
     peak = job.memory_manager().peak();
-    return (job.status().ext_code() & KEL_ERROR) == 0 && written == out.size();
+    return ran && written == out.size();
 }
 
 void count_pixels(benchmark::State& state, const Sheet& s) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * s.width * s.height / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, s.width, s.height);
 }
 
 void ours(benchmark::State& state, Method method) {

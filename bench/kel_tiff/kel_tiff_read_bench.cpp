@@ -98,13 +98,7 @@ std::uint64_t read_with_kel(const Bytes& file, bench::ScratchSink& sink) {
     kel::KEL_ByteArrayInputStorage* storage = kel::KEL_ByteArrayInputStorage::create(
         job, file.data(), static_cast<long long>(file.size()));
     kel::KEL_Engine* last = kel::KEL_ReadTIFF(job).engine(storage, 0u, false);
-    unsigned long written = 0;
-    kel::KEL_WriteMemory write(job);
-    kel::KEL_Engine* end = last == nullptr ? nullptr
-                                           : write.engine(last, nullptr, 0, &written,
-                                                          &bench::ScratchSink::call, &sink);
-    while (end != nullptr && end->execute()) {
-    }
+    const unsigned long written = bench::drain_to_scratch(job, last, sink);
     job.clear();
     storage->destroy();
     return written;

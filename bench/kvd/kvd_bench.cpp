@@ -3,7 +3,6 @@
 // bitmap, 24-bit scan rows and random bytes. Ends with a table of speeds and sizes. Then the
 // KVD write operation on an A4 JPEG page with and without its thumbnail.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
+#include "bench/common/bench_zlib.h"
 #include "bench/kvd/kvd_storage_bench.h"
 #include "bench/kvd/kvd_write_bench.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
@@ -160,28 +161,19 @@ void bm_measure(benchmark::State& state, Input* in) { bm_kvd(state, in, false); 
 void bm_write(benchmark::State& state, Input* in) { bm_kvd(state, in, true); }
 
 void bm_deflate6(benchmark::State& state, Input* in) {
-    Bytes out(compressBound(static_cast<uLong>(in->data.size())));
-    for (auto _ : state) {
-        uLongf size = static_cast<uLongf>(out.size());
-        compress2(out.data(), &size, in->data.data(), static_cast<uLong>(in->data.size()), 6);
-        in->zlib = size;
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->data.size()));
-    state.counters["out_bytes"] = static_cast<double>(in->zlib);
+    in->zlib = bench::zlib_compress2(state, in->data, 6);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
+    RatioReporter() : RateReporter("bytes_per_second", 1e6) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             if (r.error_occurred || r.real_accumulated_time <= 0) continue;
             kvd_bench::note_write_time(r.benchmark_name(),
                                        r.real_accumulated_time / static_cast<double>(r.iterations));
-            const auto bytes = r.counters.find("bytes_per_second");
-            if (bytes != r.counters.end()) rate_[r.benchmark_name()] = bytes->second / 1e6;
         }
-        ConsoleReporter::ReportRuns(runs);
+        RateReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -199,18 +191,9 @@ public:
         }
         const double t = rate("kvd/measure/text"), r = rate("kvd/measure/random");
         if (t > 0 && r > 0) std::printf("random time / text time: %.2f\n", t / r);
-        kvd_bench::print_storage_summary(rate_);
+        kvd_bench::print_storage_summary(rates());
         kvd_bench::print_write_summary();
     }
-
-private:
-    double rate(const std::string& name) const {
-        for (const auto& [k, v] : rate_) {
-            if (k.rfind(name, 0) == 0) return v;
-        }
-        return 0;
-    }
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace

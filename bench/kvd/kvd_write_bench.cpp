@@ -2,15 +2,13 @@
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_nosimd.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/core/jfif/public/kel_writejfif.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
@@ -125,14 +123,10 @@ bool write_jfif() {
 double turbo_eighth_seconds(int runs) {
     std::vector<unsigned char> out(std::size_t(page().width / 8 + 1) * (page().height / 8 + 1) * 3);
     tjhandle h = tjInitDecompress();
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+    const double best = bench::best_seconds(runs, [&] {
         tjDecompress2(h, page().jpeg.data(), page().jpeg.size(), out.data(), (page().width + 7) / 8,
                       0, (page().height + 7) / 8, TJPF_RGB, 0);
-        const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-        best = std::min(best, dt.count());
-    }
+    });
     tjDestroy(h);
     return best;
 }
@@ -151,9 +145,7 @@ void bm_jfif(benchmark::State& state) {
 
 // The reference decode runs in a child: libjpeg-turbo reads JSIMD_FORCENONE once per thread.
 double reference_without_simd() {
-    const std::string command =
-        std::string("JSIMD_FORCENONE=1 /proc/") + std::to_string(getpid()) + "/exe " + kChildFlag;
-    FILE* child = popen(command.c_str(), "r");
+    FILE* child = bench::start_without_simd(kChildFlag);
     if (child == nullptr) return 0;
     double seconds = 0;
     if (std::fscanf(child, "%lf", &seconds) != 1) seconds = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_hpdf.h"
 #include "bench/common/bench_scanned_jpeg.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
@@ -191,15 +192,7 @@ void BM_HpdfJpeg(benchmark::State& state) {
     const std::string path = out_path("pdf_storage_bench_hpdf.pdf");
     timed(state, g_hpdf, p.count, [&] {
         HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
-        for (int i = 0; i < p.count; ++i) {
-            HPDF_Page page = HPDF_AddPage(pdf);
-            HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, p.jpeg.data(),
-                                                         static_cast<HPDF_UINT>(p.jpeg.size()));
-            const float w = p.width * 72.0f / 300, h = p.height * 72.0f / 300;
-            HPDF_Page_SetWidth(page, w);
-            HPDF_Page_SetHeight(page, h);
-            HPDF_Page_DrawImage(page, image, 0, 0, w, h);
-        }
+        bench::hpdf_jpeg_pages(pdf, p.jpeg, p.count, p.width, p.height);
         const bool ok = HPDF_SaveToFile(pdf, path.c_str()) == HPDF_OK;
         HPDF_Free(pdf);
         std::remove(path.c_str());

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/common/bench_fax.h"
+#include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/bench_tiffmemory.h"
 #include "kel/src/core/QVCCITT/public/QVMHDecoder.h"
@@ -36,25 +37,8 @@ using bench::small_run;
 
 enum class Coding { mh, mmr };
 
-// libtiff's G3 with EOLs (T4Options 0) or G4, one strip for the page.
 void libtiff_encode(const BitPage& page, Coding coding, MemoryFile& file) {
-    file.bytes.clear();
-    TIFF* tiff = file.open("w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
-    if (coding == Coding::mh) {
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-        TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, 0);
-    } else {
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    }
-    TIFFWriteEncodedStrip(tiff, 0, const_cast<std::uint8_t*>(page.rows.data()),
-                          static_cast<tmsize_t>(page.rows.size()));
-    TIFFClose(tiff);
+    bench::libtiff_fax(page, coding == Coding::mmr, file);
 }
 
 Bytes ours_encode(const BitPage& page, Coding coding) {
@@ -90,9 +74,7 @@ struct Subject {
 };
 
 void count_pixels(benchmark::State& state, const BitPage& page) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * page.width * page.height / 1e6,
-                           benchmark::Counter::kIsRate);
+    bench::count_pixels(state, page.width, page.height);
 }
 
 void encode_ours(benchmark::State& state, Subject& s) {
@@ -154,20 +136,11 @@ void decode_libtiff(benchmark::State& state, Subject& s) {
 }
 
 // Collects the rates to print ours / libtiff after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::PixelRateReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("Mpixel/s");
-            if (it != run.counters.end()) {
-                rates[run.run_name.function_name] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void print_ratios() const {
         std::printf("\nratio ours / libtiff (Mpixel/s):\n");
-        for (const auto& [name, rate] : rates) {
+        for (const auto& [name, rate] : rates()) {
             const auto cut = name.rfind('/');
             const std::string subject = name.substr(0, cut);
             const std::string kind = name.substr(cut + 1);
@@ -183,14 +156,12 @@ public:
 
 private:
     void print(const std::string& subject, const char* ours, double libtiff) const {
-        const auto it = rates.find(subject + "/" + ours);
-        if (it != rates.end() && libtiff > 0) {
+        const auto it = rates().find(subject + "/" + ours);
+        if (it != rates().end() && libtiff > 0) {
             std::printf("  %-28s %-17s %8.1f vs %8.1f  %.2fx\n", subject.c_str(), ours, it->second,
                         libtiff, it->second / libtiff);
         }
     }
-
-    std::map<std::string, double> rates;
 };
 
 }  // namespace
@@ -212,29 +183,17 @@ int main(int argc, char** argv) {
                                : qvccitt_testing::dithered_page(size.width, height);
                 s->coding = coding;
                 libtiff_encode(s->page, coding, s->tiff);
-                TIFF* tiff = s->tiff.open("r");
-                s->strip.resize(static_cast<std::size_t>(TIFFRawStripSize(tiff, 0)));
-                TIFFReadRawStrip(tiff, 0, s->strip.data(), static_cast<tmsize_t>(s->strip.size()));
-                TIFFClose(tiff);
+                s->strip = bench::raw_strip(s->tiff);
                 const std::string base = std::string(coding == Coding::mh ? "MH/" : "MMR/") +
                                          (text ? "text/" : "dithered/") + size.name;
-                Subject* p = s.get();
-                const std::pair<const char*, void (*)(benchmark::State&, Subject&)> runs[] = {
+                const bench::FaxRow<Subject> rows[] = {
                     {"/ours_encode", encode_ours},
                     {"/libtiff_encode", encode_libtiff},
                     {"/ours_decode_runs", decode_ours_runs},
                     {"/ours_decode_rows", decode_ours_rows},
                     {"/libtiff_decode", decode_libtiff},
                 };
-                for (const auto& [kind, function] : runs) {
-                    auto* b = benchmark::RegisterBenchmark(
-                        (base + kind).c_str(),
-                        [p, f = function](benchmark::State& st) { f(st, *p); });
-                    b->Unit(benchmark::kMillisecond);
-                    if (small_run()) {
-                        b->Iterations(1);  // CI: each once, so that nothing rots
-                    }
-                }
+                bench::register_fax_rows(base, rows, s.get());
                 subjects.push_back(std::move(s));
             }
         }

@@ -4,10 +4,8 @@
 // Ends with a table of Mpixel/s and the ratios.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_nosimd.h"
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "bench/qvjpeg/qvjpeg_lossless_bench.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
@@ -157,42 +157,16 @@ void bench_libjpeg(benchmark::State& state, const Page* page) {
 int run_child(const std::vector<Page>& pages, bool small) {
     for (const Page& page : pages) {
         std::vector<std::uint8_t> out(output_capacity(page));
-        double best = 1e30;
-        for (int i = 0; i < (small ? 1 : 3); ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            encode_libjpeg(page, &out);
-            const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-            best = std::min(best, dt.count());
-        }
+        const double best = bench::best_seconds(small ? 1 : 3, [&] { encode_libjpeg(page, &out); });
         std::printf("%s %.3f\n", page.name.c_str(), page.megapixels() / best);
     }
     return 0;
 }
 
-std::map<std::string, double> libjpeg_without_simd() {
-    std::map<std::string, double> rates;
-    const std::string command =
-        std::string("JSIMD_FORCENONE=1 /proc/") + std::to_string(getpid()) + "/exe " + kChildFlag;
-    FILE* child = popen(command.c_str(), "r");
-    if (!child) return rates;
-    char name[128];
-    double rate = 0;
-    while (std::fscanf(child, "%127s %lf", name, &rate) == 2) rates[name] = rate;
-    pclose(child);
-    return rates;
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
     RatioReporter(const std::vector<Page>& pages, std::map<std::string, double> no_simd)
-        : pages_(pages), no_simd_(std::move(no_simd)) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.error_occurred) continue;
-            rate_[r.benchmark_name()] = static_cast<double>(r.counters.at("Mpix/s"));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+        : RateReporter("Mpix/s"), pages_(pages), no_simd_(std::move(no_simd)) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-18s %10s %12s %12s %9s %9s\n", "page (Mpix/s)", "qvjpeg", "turbo simd",
@@ -208,14 +182,8 @@ public:
     }
 
 private:
-    double rate(const std::string& name) const {
-        for (const auto& [k, v] : rate_)
-            if (k.rfind(name, 0) == 0) return v;
-        return 0;
-    }
     const std::vector<Page>& pages_;
     std::map<std::string, double> no_simd_;
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace
@@ -233,7 +201,7 @@ int main(int argc, char** argv) {
     }
     qvjpeg_lossless_bench::register_benchmarks(small);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(pages, libjpeg_without_simd());
+    RatioReporter reporter(pages, bench::rates_without_simd(kChildFlag));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     qvjpeg_lossless_bench::print_table();
     benchmark::Shutdown();

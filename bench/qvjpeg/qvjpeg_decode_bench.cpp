@@ -4,10 +4,7 @@
 // libjpeg-turbo decode followed by OpenCV's area resize. Mpixel/s of the stream.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_nosimd.h"
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_encode_helper.h"
@@ -191,42 +190,18 @@ int run_child(const std::vector<Stream>& streams, bool small) {
     for (const Stream& s : streams) {
         for (unsigned scale : kScales) {
             if (!decodes_at(s, scale)) continue;
-            double best = 1e30;
-            for (int i = 0; i < (small ? 1 : 3); ++i) {
-                const auto t0 = std::chrono::steady_clock::now();
-                decode_libjpeg(s, scale, &line, false);
-                const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-                best = std::min(best, dt.count());
-            }
+            const double best =
+                bench::best_seconds(small ? 1 : 3, [&] { decode_libjpeg(s, scale, &line, false); });
             std::printf("%s %.3f\n", key(s, scale).c_str(), s.megapixels() / best);
         }
     }
     return 0;
 }
 
-std::map<std::string, double> libjpeg_without_simd() {
-    std::map<std::string, double> rates;
-    const std::string command =
-        std::string("JSIMD_FORCENONE=1 /proc/") + std::to_string(getpid()) + "/exe " + kChildFlag;
-    FILE* child = popen(command.c_str(), "r");
-    if (!child) return rates;
-    char name[160];
-    double rate = 0;
-    while (std::fscanf(child, "%159s %lf", name, &rate) == 2) rates[name] = rate;
-    pclose(child);
-    return rates;
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
     RatioReporter(const std::vector<Stream>& streams, std::map<std::string, double> no_simd)
-        : streams_(streams), no_simd_(std::move(no_simd)) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (!r.error_occurred) rate_[r.benchmark_name()] = r.counters.at("Mpix/s");
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+        : RateReporter("Mpix/s"), streams_(streams), no_simd_(std::move(no_simd)) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-34s %8s %8s %8s %8s %8s %8s %8s\n", "stream/scale (Mpix/s)", "qvjpeg",
@@ -248,14 +223,8 @@ public:
     }
 
 private:
-    static double ratio(double a, double b) { return b > 0 ? a / b : 0; }
-    double rate(const std::string& name) const {
-        const auto it = rate_.lower_bound(name);
-        return it != rate_.end() && it->first.rfind(name, 0) == 0 ? it->second : 0;
-    }
     const std::vector<Stream>& streams_;
     std::map<std::string, double> no_simd_;
-    std::map<std::string, double> rate_;
 };
 
 void register_benchmarks(const std::vector<Stream>& streams) {
@@ -286,7 +255,7 @@ int main(int argc, char** argv) {
     qvjpeg_init(nullptr, nullptr);
     register_benchmarks(streams);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(streams, libjpeg_without_simd());
+    RatioReporter reporter(streams, bench::rates_without_simd(kChildFlag));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     qvjpeg_end(nullptr, nullptr);

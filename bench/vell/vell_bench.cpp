@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FWKCommunication/vell/comKorvalenNdLoomfieldScannerMRVVellWrapper.h"
 #include "FWKCommunication/vell/vell.h"
+#include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 
 namespace {
@@ -180,16 +180,9 @@ void encode_charls(benchmark::State& state, const Page* pg) {
 }
 
 // Console output plus a closing table: VELL speed over CharLS speed per page.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RateReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.error_occurred || r.real_accumulated_time <= 0) continue;
-            const double bps = static_cast<double>(r.counters.at("bytes_per_second"));
-            rate_[r.benchmark_name()] = bps / 1e6;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : RateReporter("bytes_per_second", 1e6) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-22s %12s %12s %8s %12s\n", "page", "vell MB/s", "charls MB/s", "ratio",
@@ -209,14 +202,6 @@ public:
             }
         }
     }
-
-private:
-    double rate(const std::string& name) const {
-        for (const auto& [k, v] : rate_)
-            if (k.rfind(name, 0) == 0) return v;
-        return 0;
-    }
-    std::map<std::string, double> rate_;
 };
 
 }  // namespace

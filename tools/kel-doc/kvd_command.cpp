@@ -20,6 +20,7 @@
 #include "kel/src/qvextension/kvd/public/kel_writekvd.h"
 #include "kel/src/qvextension/kvd/public/kel_writekvdcode.h"
 #include "kel/src/qvextension/kvd/public/kel_writekvdstorage.h"
+#include "tools/kel-doc/doc_arguments.h"
 #include "tools/kel-doc/kel_doc_commands.h"
 #include "tools/kel-image/Image.h"
 
@@ -31,39 +32,15 @@ using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErr
                                  kel::KEL_BlockWorkflow>;
 using Option = kel::KEL_WriteKVDStorage::Option;
 
-struct Arguments {
-    std::string out;
+// The options of kel-doc kvd.
+struct Arguments : DocArguments {
     bool same_size = false;
     bool reverse = false;
-    std::string creator;
-    std::string temp_dir;
-    std::vector<std::string> attributes;
-    std::vector<std::string> pages;
 };
 
 bool parse(int argc, char** argv, Arguments& a) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "-o" && has_value) {
-            a.out = argv[++i];
-        } else if (arg == "--same-size") {
-            a.same_size = true;
-        } else if (arg == "--reverse") {
-            a.reverse = true;
-        } else if (arg == "--creator" && has_value) {
-            a.creator = argv[++i];
-        } else if (arg == "--attr" && has_value) {
-            a.attributes.push_back(argv[++i]);
-        } else if (arg == "--temp-dir" && has_value) {
-            a.temp_dir = argv[++i];
-        } else if (!arg.empty() && arg[0] != '-') {
-            a.pages.push_back(arg);
-        } else {
-            return false;
-        }
-    }
-    return !a.out.empty() && !a.pages.empty();
+    return parse_arguments(argc, argv, {{"--same-size", &a.same_size}, {"--reverse", &a.reverse}},
+                           kvd_synopsis, a);
 }
 
 // KIND:NAME=VALUE; kind 2 takes text, the other kinds an integer.
@@ -174,11 +151,7 @@ bool write_page(kel::KEL_WriteKVDStorage* storage, kel::KEL_Manager& job, const 
 
 int kvd_command(int argc, char** argv) {
     Arguments a;
-    if (!parse(argc, argv, a)) {
-        std::cerr << "usage: kel-doc kvd -o OUT [--same-size] [--reverse] [--creator TEXT]\n"
-                     "           [--attr KIND:NAME=VALUE]... [--temp-dir DIR] PAGE...\n";
-        return 2;
-    }
+    if (!parse(argc, argv, a)) return 2;
     Job job;
     Option option(job);
     if (!make_option(a, option)) return 1;

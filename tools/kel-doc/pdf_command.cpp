@@ -26,6 +26,7 @@
 #include "kel/src/qvextension/pdf/public/kel_writepdf.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfcode.h"
 #include "kel/src/qvextension/pdf/public/kel_writepdfstorage.h"
+#include "tools/kel-doc/doc_arguments.h"
 #include "tools/kel-doc/kel_doc_commands.h"
 #include "tools/kel-image/Image.h"
 
@@ -37,40 +38,13 @@ using Job = kel::KEL_ManagerImpl<kel::KEL_MallocMemoryManager, kel::KEL_FirstErr
                                  kel::KEL_BlockWorkflow>;
 using Option = kel::KEL_WritePDFStorage::Option;
 
-constexpr const char* kUsage =
-    "usage: kel-doc pdf -o OUT [--linearized] [--creator TEXT] [--attr NAME=VALUE]...\n"
-    "           [--temp-dir DIR] PAGE...\n";
-
-struct Arguments {
-    std::string out;
+// The options of kel-doc pdf.
+struct Arguments : DocArguments {
     bool linearized = false;
-    std::string creator;
-    std::string temp_dir;
-    std::vector<std::string> attributes;
-    std::vector<std::string> pages;
 };
 
 bool parse(int argc, char** argv, Arguments& a) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "-o" && has_value) {
-            a.out = argv[++i];
-        } else if (arg == "--linearized") {
-            a.linearized = true;
-        } else if (arg == "--creator" && has_value) {
-            a.creator = argv[++i];
-        } else if (arg == "--attr" && has_value) {
-            a.attributes.push_back(argv[++i]);
-        } else if (arg == "--temp-dir" && has_value) {
-            a.temp_dir = argv[++i];
-        } else if (!arg.empty() && arg[0] != '-') {
-            a.pages.push_back(arg);
-        } else {
-            return false;
-        }
-    }
-    return !a.out.empty() && !a.pages.empty();
+    return parse_arguments(argc, argv, {{"--linearized", &a.linearized}}, pdf_synopsis, a);
 }
 
 bool make_option(const Arguments& a, kel::KEL_Manager& job, Option& option) {
@@ -220,10 +194,7 @@ bool write_page(kel::KEL_Manager& job, kel::KEL_WritePDFStorage* storage, const 
 
 int pdf_command(int argc, char** argv) {
     Arguments a;
-    if (!parse(argc, argv, a)) {
-        std::cerr << kUsage;
-        return 2;
-    }
+    if (!parse(argc, argv, a)) return 2;
     Job job;
     Option option(job);
     if (!make_option(a, job, option)) return 1;
