@@ -81,10 +81,18 @@ TEST(FaxTargetDeviceTestnet, ABonjourURIResolvesToAnAddressTheDaemonReports) {
     DirectFaxPdeInterface panel(&host, bundle);
     ASSERT_TRUE(testnet::pumpUntil([&] { return panel.printerAddress().has_value(); }, 10s));
 
-    const auto browsed = browsedAddresses(model->servicesType);
-    ASSERT_FALSE(browsed.empty());
+    // One browse may end before the daemon has resolved every entry of the service: browse
+    // again until the address shows or the time is up.
     const std::string address = *panel.printerAddress();
-    EXPECT_EQ(browsed.count(address.substr(0, address.find('%'))), 1u) << address;
+    const std::string bare = address.substr(0, address.find('%'));
+    std::set<std::string> browsed;
+    EXPECT_TRUE(testnet::pumpUntil(
+        [&] {
+            browsed = browsedAddresses(model->servicesType);
+            return browsed.count(bare) == 1;
+        },
+        20s))
+        << address << " not among " << browsed.size() << " browsed addresses";
     std::printf("resolved %s\n", address.c_str());
 }
 
