@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKCommunication/ScanExecute/testing/MRVScanTestSupport.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
 #include "platform/usb/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
