@@ -15,7 +15,7 @@
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKCommunication/ScanExecute/testing/MRVScanTestSupport.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/HttpFrontEnd.h"
