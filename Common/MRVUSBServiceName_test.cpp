@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "Logger/Logger.h"
 #include "Logger/LoggerState.h"
-#include "Logger/LoggerTesting.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
 #include "platform/plist/PlistValue.h"
@@ -61,16 +60,6 @@ std::optional<bool> boolSetting(const platform::PlistValue& settings, std::strin
     if (auto i = v->asInteger()) return *i != 0;
     if (auto r = v->asReal()) return *r != 0.0;
     return std::nullopt;
-}
-
-void resetState(LoggerState& s) {
-    s.categoryMask = 0x1;
-    s.threshold = kLogLevelNone;
-    s.timeStamp = true;
-    s.logFilePath.reset();
-    s.rawImageProcessExport = false;
-    s.rawDeviceExport = false;
-    s.rawExportFolder.reset();
 }
 
 void prepareRawExportFolder(LoggerState& s, const std::string& root) {
@@ -130,6 +119,16 @@ void loadSettings(LoggerState& s) {
 
 }  // namespace
 
+void resetState(LoggerState& s) {
+    s.categoryMask = 0x1;
+    s.threshold = kLogLevelNone;
+    s.timeStamp = true;
+    s.logFilePath.reset();
+    s.rawImageProcessExport = false;
+    s.rawDeviceExport = false;
+    s.rawExportFolder.reset();
+}
+
 LoggerState& loggerState() {
     // Never destroyed: static destructors of other modules may still log at exit.
     static LoggerState* state = new LoggerState;
@@ -142,13 +141,6 @@ void initLogDataIfNeed() {
     if (s.loaded) return;
     s.loaded = true;
     loadSettings(s);
-}
-
-void resetLoggerForTesting() {
-    LoggerState& s = loggerState();
-    std::lock_guard lock(s.mutex);
-    s.loaded = false;
-    resetState(s);
 }
 
 bool Log_SupportExportRawSipFile() {

@@ -23,6 +23,8 @@ struct LoggerState {
 };
 
 LoggerState& loggerState();
+// The settings of a process that reads none; the caller holds the lock.
+void resetState(LoggerState& s);
 
 std::int32_t logCategoryValue(std::string_view name);
 std::int32_t logLevelValue(std::string_view name);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "Logger/LoggerTesting.h"
+#include "Logger/testing/LoggerTesting.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
 #include "platform/plist/PlistValue.h"

@@ -14,7 +14,7 @@
 
 #include "Common/comKorvalenNdLoomfieldScannerMRVScan_DS_Password.h"
 #include "PreferencePane/testing/FailingKeychain.h"
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 #include "platform/bundle/LoadableModule.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
 #include "platform/plist/PlistValue.h"
@@ -22,7 +22,7 @@
 #include "platform/syslog/SystemLog.h"
 #include "platform/ui/controls/ControlAction.h"
 #include "platform/ui/testing/ScriptedUser.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/EmulatorModel.h"
 
 namespace fs = std::filesystem;

@@ -16,6 +16,7 @@ function(mfp_add_test name)
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES MFP_TEST_CODE ON)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     # CMake 3.25 splits list-valued PROPERTIES of discovered tests, so the environment is set by
     # running each test binary (and its discovery) through env(1).
@@ -37,7 +38,8 @@ function(mfp_add_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+        MFP_TEST_CODE ON)
     set_property(GLOBAL APPEND PROPERTY MFP_BENCHES ${name})
 endfunction()
 
@@ -57,7 +59,8 @@ function(mfp_add_fuzz name)
     add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:mfp_fuzzer_defaults>)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+        MFP_TEST_CODE ON)
     set_property(GLOBAL APPEND PROPERTY MFP_FUZZERS ${name})
 endfunction()
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/syslog/SystemLog.h"
 

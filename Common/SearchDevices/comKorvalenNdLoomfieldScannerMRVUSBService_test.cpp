@@ -7,7 +7,7 @@
 #include "platform/plist/PlistValue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/syslog/SystemLog.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/EmulatorModel.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/ui/testing/DocumentAnswer.h"
 #include "platform/ui/testing/ScriptedUser.h"
 #include "platform/ui/views/TableView.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/HttpFrontEnd.h"

@@ -12,7 +12,7 @@
 #include "FWKCTVCommon/Classes/testing/MRVFileTestSupport.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
-#include "Logger/LoggerTesting.h"
+#include "Logger/testing/LoggerTesting.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/plist/PlistValue.h"
 #include "tools/abook/AbookListing.h"

@@ -24,7 +24,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/text/Text.h"
 #include "platform/ui/testing/ScriptedUser.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/abook/AbookListing.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"

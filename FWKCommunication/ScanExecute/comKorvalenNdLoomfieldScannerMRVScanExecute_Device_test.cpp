@@ -6,9 +6,9 @@
 #include <string>
 
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVECBAdderess.h"
-#include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKCommunication/ScanExecute/testing/MRVFakeScanner.h"
 #include "platform/syslog/SystemLog.h"
 
 namespace {

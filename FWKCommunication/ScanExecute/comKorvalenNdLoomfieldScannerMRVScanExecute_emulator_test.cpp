@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVDeviceCapacity.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKCommunication/ScanExecute/testing/MRVScanTestSupport.h"
 #include "FWKCommunication/comKorvalenNdLoomfieldScannerMRVUtility.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/HttpFrontEnd.h"

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
-#include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
-#include "FWKCommunication/vell/vell_test_support.h"
+#include "FWKCommunication/ScanExecute/testing/MRVFakeScanner.h"
+#include "FWKCommunication/ScanExecute/testing/MRVScanTestSupport.h"
+#include "FWKCommunication/vell/testing/vell_test_support.h"
 #include "platform/syslog/SystemLog.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "FWKCommunication/vell/vell_test_support.h"
+#include "FWKCommunication/vell/testing/vell_test_support.h"
 #include "platform/syslog/SystemLog.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "FWKCommunication/vell/testing/vell_test_support.h"
 #include "FWKCommunication/vell/vell.h"
-#include "FWKCommunication/vell/vell_test_support.h"
 
 namespace {
 

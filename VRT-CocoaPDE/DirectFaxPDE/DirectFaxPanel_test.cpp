@@ -23,7 +23,7 @@
 #include "VRT-CocoaPDE/DirectFaxPDE/PpdFeature.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/testing/FakeFaxHost.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/testing/FaxTestSupport.h"
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/syslog/SystemLog.h"
 #include "platform/ui/controls/TextField.h"

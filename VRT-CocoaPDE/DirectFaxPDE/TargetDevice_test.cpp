@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 
 namespace com_korvalen_nd_o_pde_tsrk730cdirectfax_ {
 namespace {

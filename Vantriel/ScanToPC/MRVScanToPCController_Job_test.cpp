@@ -15,7 +15,7 @@
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKImageProcess/MRVSIPParams.h"
-#include "Logger/LoggerTesting.h"
+#include "Logger/testing/LoggerTesting.h"
 #include "Vantriel/ImageCapture/MRVTransferRows.h"
 #include "Vantriel/ScanToPC/MRVScanToPCController.h"
 #include "Vantriel/testing/RecordingScanToPCController.h"

@@ -10,7 +10,7 @@
 #include "Vantriel/testing/RecordingScanToPCController.h"
 #include "Vantriel/testing/ScanToPCSettingPage.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/UsbFrontEnd.h"

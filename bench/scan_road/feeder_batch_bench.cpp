@@ -23,7 +23,7 @@
 #include "Vantriel/MRKMain/MRKPageBufferMemory.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
 #include "bench/common/bench_size.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/UsbFrontEnd.h"
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVUSBService.h"
-#include "FWKCommunication/ScanExecute/MRVScanTestSupport.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKCommunication/ScanExecute/testing/MRVScanTestSupport.h"
 #include "Listernak/DeviceAccess/USBTransport.h"
 #include "platform/usb/testing/UmockdevScanner.h"
 #include "tools/abook/AbookDevice.h"

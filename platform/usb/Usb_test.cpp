@@ -7,7 +7,7 @@
 
 #include "platform/runloop/RunLoop.h"
 #include "platform/usb/NotificationPort.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 namespace platform::usb {
 namespace {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 
 namespace device_emulator {

@@ -19,7 +19,7 @@
 #include "Listernak/DeviceAccess/LstkFrame.h"
 #include "platform/cf/testing/CFTestSupport.h"
 #include "platform/ui/window/Application.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/UsbFrontEnd.h"
 #include "tools/lstk/Commands.h"

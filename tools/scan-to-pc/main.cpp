@@ -20,7 +20,7 @@
 #include "platform/icahost/testing/ICAHostDouble.h"
 #include "platform/ui/testing/UiProbe.h"
 #include "platform/ui/window/Application.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/OptionValues.h"

@@ -13,7 +13,7 @@
 #include "Contavel/AddBookClass/testing/MRVFakeEmailDocument.h"
 #include "Contavel/Common/comKorvalenNdLoomfieldScannerMRVAddressGlobals.h"
 #include "GalleryScenes.h"
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/plist/PlistValue.h"
 #include "platform/ui/window/Application.h"

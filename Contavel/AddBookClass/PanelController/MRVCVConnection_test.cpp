@@ -11,7 +11,7 @@
 
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
 #include "Contavel/AddBookClass/testing/MRVEditorDefaultsTest.h"
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 #include "platform/bundle/BundleResources.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/plist/PlistValue.h"

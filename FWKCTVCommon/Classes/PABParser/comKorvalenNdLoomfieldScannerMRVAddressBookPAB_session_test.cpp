@@ -5,8 +5,8 @@
 
 #include "FWKCTVCommon/Classes/PABParser/comKorvalenNdLoomfieldScannerMRVAddressBookPAB.h"
 #include "FWKCommunication/Commands/comKorvalenNdLoomfieldScannerMRVECBAdderess.h"
-#include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
+#include "FWKCommunication/ScanExecute/testing/MRVFakeScanner.h"
 
 namespace {
 

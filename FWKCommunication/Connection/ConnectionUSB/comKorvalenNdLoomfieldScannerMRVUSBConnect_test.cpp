@@ -5,7 +5,7 @@
 #include <deque>
 #include <future>
 
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 namespace {
 

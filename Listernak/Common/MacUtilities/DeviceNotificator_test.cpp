@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 namespace MacUtilities {
 namespace {

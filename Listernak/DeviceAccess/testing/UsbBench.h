@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Listernak/DeviceAccess/USBClock.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 namespace lstktest {
 

@@ -16,7 +16,7 @@
 #include "Vantriel/testing/VantrielTestInstall.h"
 #include "platform/icahost/testing/ICAHostDouble.h"
 #include "platform/notification/NotificationCenter.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/UsbFrontEnd.h"
 

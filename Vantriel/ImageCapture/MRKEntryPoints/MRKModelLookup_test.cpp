@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Vantriel/testing/VantrielTestBundle.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 using platform::PlistValue;
 namespace usbt = platform::usb::testing;

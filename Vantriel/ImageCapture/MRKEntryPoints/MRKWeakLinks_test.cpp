@@ -8,7 +8,7 @@
 #include "Vantriel/testing/VantrielTestInstall.h"
 #include "platform/icahost/testing/ICAHostDouble.h"
 #include "platform/syslog/SystemLog.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/dispatch/testing/HeldWorkers.h"
 #include "platform/icahost/testing/ICAHostDouble.h"
 #include "platform/notification/DarwinNotifyCenter.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 #include "tools/device-emulator/DeviceEmulator.h"
 #include "tools/device-emulator/FaultRules.h"
 #include "tools/device-emulator/UsbFrontEnd.h"

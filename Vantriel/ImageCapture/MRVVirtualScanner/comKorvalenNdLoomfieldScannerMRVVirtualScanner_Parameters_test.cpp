@@ -11,7 +11,7 @@
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
 #include "platform/testing/ShellCommand.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 using platform::PlistValue;
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;

@@ -7,7 +7,7 @@
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
 #include "platform/keychain/testing/InMemoryKeychain.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 using platform::PlistValue;
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;

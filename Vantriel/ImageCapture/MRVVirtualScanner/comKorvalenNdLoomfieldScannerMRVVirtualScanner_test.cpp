@@ -8,7 +8,7 @@
 
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 using platform::PlistValue;
 using VirtualScanner = comKorvalenNdLoomfieldScannerMRVVirtualScanner;

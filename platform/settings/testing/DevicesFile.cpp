@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 #include "platform/plist/PlistValue.h"
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/tiff/testing/kel_tiff_writesupport.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "kel/src/core/internal/public/kel_convertendianqvrl.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 #include "platform/testing/ShellCommand.h"
 
 namespace kel {

@@ -11,7 +11,7 @@
 #include "kel/src/core/memory/public/kel_writememory.h"
 #include "kel/src/core/memory/public/kel_writerawbytearray.h"
 #include "kel/src/framework/engine/public/kel_nop.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 namespace {

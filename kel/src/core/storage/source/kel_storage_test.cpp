@@ -11,10 +11,10 @@
 #include "kel/src/core/storage/public/kel_dstengineinputstorage.h"
 #include "kel/src/core/storage/public/kel_readstorage.h"
 #include "kel/src/core/storage/public/kel_writestorage.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 #include "kel/src/framework/utility/public/kel_ringbuffer.h"
 
 namespace kel {

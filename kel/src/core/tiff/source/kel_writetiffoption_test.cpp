@@ -10,7 +10,7 @@
 #include "kel/src/core/ccitt/public/kel_encodemmr.h"
 #include "kel/src/core/jpeg/public/kel_encodejpeg.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 namespace {

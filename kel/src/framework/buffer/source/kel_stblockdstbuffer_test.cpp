@@ -7,7 +7,7 @@
 
 #include "kel/src/framework/buffer/public/kel_dstbufferproxy.h"
 #include "kel/src/framework/buffer/public/kel_srcbufferimpl.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 // Opaque outside the device code; the test needs objects to pass by reference.

@@ -12,8 +12,8 @@
 #include "kel/src/framework/engine/public/kel_nop.h"
 #include "kel/src/framework/engine/public/kel_rewriteheader.h"
 #include "kel/src/framework/engine/public/kel_storageengine.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 namespace {

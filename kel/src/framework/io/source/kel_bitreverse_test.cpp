@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 namespace {

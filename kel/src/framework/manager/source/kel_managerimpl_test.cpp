@@ -5,7 +5,7 @@
 #include "kel/src/framework/buffer/public/kel_dstbufferproxy.h"
 #include "kel/src/framework/buffer/public/kel_stblockdstbuffer.h"
 #include "kel/src/framework/engine/public/kel_enginemonitor.h"
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 
 namespace kel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kel/src/framework/engine/source/kel_pipeline_testsupport.h"
+#include "kel/src/framework/testing/kel_pipeline_testsupport.h"
 #include "kel/src/framework/utility/public/kel_callbackfunction.h"
 #include "kel/src/framework/utility/public/kel_sourcedataprovider.h"
 #include "kel/src/framework/utility/public/kel_time.h"

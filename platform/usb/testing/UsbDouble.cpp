@@ -1,4 +1,4 @@
-#include "platform/usb/UsbDouble.h"
+#include "platform/usb/testing/UsbDouble.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/bonjour/BonjourDouble.h"
+#include "platform/bonjour/testing/BonjourDouble.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "FWKCommunication/ScanExecute/MRVFakeScanner.h"
+#include "FWKCommunication/ScanExecute/testing/MRVFakeScanner.h"
 
 #include <algorithm>
 
