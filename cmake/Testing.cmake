@@ -22,10 +22,96 @@ function(mfp_add_test name)
     # running each test binary (and its discovery) through env(1).
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR "/usr/bin/env;${MFP_TEST_ENV};${ARG_ENV}")
+    set_property(GLOBAL APPEND PROPERTY MFP_TESTS ${name})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
+endfunction()
+
+# The GoogleTest headers are parsed once per build tree rather than once per test source: every
+# test starts from one precompiled header, built as position-independent code for the tests that
+# link Qt (which compiles its users so) and as a position-independent executable for the rest, so
+# that each matches the flags of the sources that use it. GCC only; ccache caches the header and
+# its users under the "pch_defines" sloppiness (scripts/ccache-env.sh).
+option(MFP_TEST_PCH "Precompile the GoogleTest headers of the tests (GCC)" ON)
+# A test whose flags do not match (a define of its own that the headers read) parses the headers
+# itself, as without the precompiled one.
+set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Winvalid-pch -Wno-error=invalid-pch -include <PCH_HEADER>)
+
+# What the usage requirements of <target> (what it hands on to whoever links it, through its
+# interface links) bring to a test's compile line: "qt" for Qt's flags, "own" for a reserved
+# define the precompiled header was not built with, else "".
+function(_mfp_usage_flavour target out_var)
+    get_target_property(aliased ${target} ALIASED_TARGET)
+    if(aliased)
+        set(target ${aliased})
+    endif()
+    get_property(known TARGET ${target} PROPERTY MFP_USAGE_FLAVOUR SET)
+    if(known)
+        get_target_property(flavour ${target} MFP_USAGE_FLAVOUR)
+        set(${out_var} "${flavour}" PARENT_SCOPE)
+        return()
+    endif()
+    set(flavour "")
+    if(target MATCHES "^Qt6::")
+        set(flavour qt)
+    elseif(NOT target MATCHES "^GTest::")  # the headers' own, which the host links too
+        get_target_property(definitions ${target} INTERFACE_COMPILE_DEFINITIONS)
+        get_target_property(options ${target} INTERFACE_COMPILE_OPTIONS)
+        # Project and library defines leave the headers alone; a reserved one (_REENTRANT, say)
+        # changes what the system headers declare.
+        if(definitions MATCHES "(^|;)_" OR options MATCHES "(^|;)-D_")
+            set(flavour own)
+        endif()
+        get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+        foreach(library IN LISTS interface)
+            # A link-only dependency hands on no compile flags.
+            if(TARGET "${library}" AND NOT flavour STREQUAL "own")
+                _mfp_usage_flavour(${library} library_flavour)
+                if(library_flavour)
+                    set(flavour ${library_flavour})
+                endif()
+            endif()
+        endforeach()
+    endif()
+    set_property(TARGET ${target} PROPERTY MFP_USAGE_FLAVOUR "${flavour}")
+    set(${out_var} "${flavour}" PARENT_SCOPE)
+endfunction()
+
+# Gives every test its precompiled GoogleTest headers; called once all targets exist.
+function(mfp_precompile_test_headers)
+    if(NOT MFP_BUILD_TESTS OR NOT MFP_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    foreach(flavour IN ITEMS pie qt)
+        add_library(mfp_test_pch_${flavour} OBJECT ${CMAKE_SOURCE_DIR}/cmake/testing/TestPch.cpp)
+        target_link_libraries(mfp_test_pch_${flavour} PRIVATE GTest::gmock GTest::gtest)
+        target_precompile_headers(mfp_test_pch_${flavour} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+    endforeach()
+    # An object library is position-independent code; the tests without Qt are executables.
+    set_target_properties(mfp_test_pch_pie PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(mfp_test_pch_pie PRIVATE -fPIE)
+    target_link_libraries(mfp_test_pch_qt PRIVATE Qt6::Core)
+    get_property(tests GLOBAL PROPERTY MFP_TESTS)
+    foreach(test IN LISTS tests)
+        get_target_property(linked ${test} LINK_LIBRARIES)
+        set(flavour pie)
+        foreach(library IN LISTS linked)
+            if(TARGET "${library}")
+                _mfp_usage_flavour(${library} library_flavour)
+                if(library_flavour STREQUAL "own")
+                    set(flavour "")
+                    break()
+                elseif(library_flavour STREQUAL "qt")
+                    set(flavour qt)
+                endif()
+            endif()
+        endforeach()
+        if(flavour)
+            target_precompile_headers(${test} REUSE_FROM mfp_test_pch_${flavour})
+        endif()
+    endforeach()
 endfunction()
 
 # Benchmarks: one binary per area named <area>_bench, Release build only.
