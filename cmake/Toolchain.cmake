@@ -55,3 +55,10 @@ if(MFP_BUILD_FUZZ)
     add_compile_options(${MFP_FUZZ_FLAGS})
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# LLVM's linker where it is installed: the test build links some 500 programs and modules, each of
+# the sanitized ones a few hundred megabytes, and no compiler cache keeps a link.
+find_program(MFP_LLD ld.lld)
+if(MFP_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()

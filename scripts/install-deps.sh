@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     # toolchain
-    g++ clang libclang-rt-14-dev cmake ninja-build ccache pkg-config make
+    g++ clang libclang-rt-14-dev lld cmake ninja-build ccache pkg-config make
     # test and benchmark frameworks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries the code links against
