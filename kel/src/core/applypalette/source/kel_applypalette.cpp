@@ -16,7 +16,7 @@ namespace {
 const KEL_Header* source_of(KEL_Manager& manager, KEL_Engine* previous, const st::Site& site) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
-        manager.status(KEL_ERROR_INVALID_PARAM, site.text, site.path, site.line);
+        site.record(manager, KEL_ERROR_INVALID_PARAM);
     }
     return source;
 }

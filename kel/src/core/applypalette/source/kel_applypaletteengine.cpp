@@ -19,9 +19,7 @@ bool pad_palette(KEL_Manager& manager, KEL_Header::KEL_Palette& palette, std::ui
     const std::uint64_t held = palette.value_bytes();
     const std::uint64_t padded = std::uint64_t{entries} * palette.channels * palette.bits / 8;
     if (padded > 0xFFFFFFFFu) {
-        manager.status(KEL_ERROR_INVALID_PARAM, st::padding.text, st::padding.path,
-                       st::padding.line);
-        return false;
+        return st::padding.refuse(manager, KEL_ERROR_INVALID_PARAM);
     }
     auto* values = static_cast<unsigned char*>(manager.callocate(padded));
     if (values == nullptr) {
@@ -46,9 +44,7 @@ bool KEL_ApplyPaletteEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* s
         return false;
     }
     if (!check_src_condition(header)) {
-        manager().status(KEL_ERROR_NOT_SUPPORTED, st::no_palette.text, st::no_palette.path,
-                         st::no_palette.line);
-        return false;
+        return st::no_palette.refuse(manager(), KEL_ERROR_NOT_SUPPORTED);
     }
     if (!palette.copy_from(header->palette())) {
         return false;

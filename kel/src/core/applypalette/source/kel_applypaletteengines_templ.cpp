@@ -12,11 +12,6 @@ namespace st = applypalette_status;
 
 namespace {
 
-bool refuse(KEL_Manager& manager, unsigned int code, const st::Site& site) {
-    manager.status(code, site.text, site.path, site.line);
-    return false;
-}
-
 // Writes the K values of each selected entry; K fixed at compile time where it is 1, 3 or 4.
 template <unsigned K, class O, class Select>
 void expand(const O* values, unsigned channels, std::uint64_t count, unsigned char* out,
@@ -58,13 +53,13 @@ template <class T>
 bool KEL_ApplyPalette1BitEngine<T>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                              KEL_DstBuffer* dst) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        return refuse(manager(), KEL_ERROR_VERSION_MISMATCH, st::one_bit_version);
+        return st::one_bit_version.refuse(manager(), KEL_ERROR_VERSION_MISMATCH);
     }
     if (!KEL_ApplyPaletteEngine::initiate(header, src, dst)) {
         return false;
     }
     if (!check_src_condition(header) || palette.bits != sizeof(T) * 8) {
-        return refuse(manager(), KEL_ERROR_NOT_SUPPORTED, st::one_bit_source);
+        return st::one_bit_source.refuse(manager(), KEL_ERROR_NOT_SUPPORTED);
     }
     palette_values = reinterpret_cast<const T*>(palette.values());
     full_bytes = header->width / 8;
@@ -89,13 +84,13 @@ template <class I, class O>
 bool KEL_ApplyPalette8xNBitsEngine<I, O>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                                    KEL_DstBuffer* dst) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        return refuse(manager(), KEL_ERROR_VERSION_MISMATCH, st::eight_n_version);
+        return st::eight_n_version.refuse(manager(), KEL_ERROR_VERSION_MISMATCH);
     }
     if (!KEL_ApplyPaletteEngine::initiate(header, src, dst)) {
         return false;
     }
     if (!check_src_condition(header) || palette.bits != sizeof(O) * 8) {
-        return refuse(manager(), KEL_ERROR_NOT_SUPPORTED, st::eight_n_source);
+        return st::eight_n_source.refuse(manager(), KEL_ERROR_NOT_SUPPORTED);
     }
     palette_values = reinterpret_cast<const O*>(palette.values());
     width = header->width;

@@ -82,14 +82,12 @@ KEL_Engine* KEL_ColorMatrix::engine(KEL_Engine* previous, const KEL_Matrix<doubl
                                     const KEL_Vector<double>* post_offset,
                                     const KEL_ColorType* color_type, bool fixed_point) {
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, cs::front.text, cs::front.path,
-                         cs::front_no_input);
+        cs::front.record(manager(), KEL_ERROR_INVALID_PARAM, cs::front_no_input);
         return nullptr;
     }
     const KEL_Header& header = *previous->header();
     if (matrix.columns() != header.channels) {
-        manager().status(KEL_ERROR_INVALID_PARAM, cs::front.text, cs::front.path,
-                         cs::front_columns);
+        cs::front.record(manager(), KEL_ERROR_INVALID_PARAM, cs::front_columns);
         return nullptr;
     }
     if (pre_offset == nullptr && post_offset == nullptr && matrix.rows() == matrix.columns() &&

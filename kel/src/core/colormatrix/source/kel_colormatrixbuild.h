@@ -29,7 +29,7 @@ KEL_Engine* KEL_ColorMatrix::build_family(const colormatrix_status::SubOperation
                                           KEL_Vector<KEL_FixedReal>*& fixed_pre,
                                           KEL_Vector<KEL_FixedReal>*& fixed_post) {
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, sub.site.text, sub.site.path, sub.no_input);
+        sub.site.record(manager(), KEL_ERROR_INVALID_PARAM, sub.no_input);
         return nullptr;
     }
     KEL_SrcBuffer* reader = previous->src_buffer();
@@ -54,7 +54,7 @@ KEL_Engine* KEL_ColorMatrix::build_family(const colormatrix_status::SubOperation
             }
         }
         if (type != KEL_DataType::u_integer_id) {
-            manager().status(KEL_ERROR_NOT_SUPPORTED, sub.site.text, sub.site.path, sub.fixed_type);
+            sub.site.record(manager(), KEL_ERROR_NOT_SUPPORTED, sub.fixed_type);
             return add_engine(nullptr, reader, dst);
         }
         const KEL_Vector<KEL_FixedReal>* pre = pre_offset != nullptr ? fixed_pre : nullptr;
@@ -82,7 +82,7 @@ KEL_Engine* KEL_ColorMatrix::build_family(const colormatrix_status::SubOperation
         return build_typed<E<double, double>>(previous, reader, dst, matrix, pre_offset,
                                               post_offset, color_type);
     }
-    manager().status(KEL_ERROR_NOT_SUPPORTED, sub.site.text, sub.site.path, sub.double_type);
+    sub.site.record(manager(), KEL_ERROR_NOT_SUPPORTED, sub.double_type);
     return add_engine(nullptr, reader, dst);
 }
 

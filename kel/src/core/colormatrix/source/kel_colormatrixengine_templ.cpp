@@ -40,35 +40,31 @@ bool KEL_ColorMatrixEngine<R, T>::initiate(const KEL_Header* header, KEL_SrcBuff
                                            KEL_DstBuffer* dst, const KEL_Matrix<R>& matrix,
                                            const KEL_Vector<R>* pre, const KEL_Vector<R>* post,
                                            const KEL_ColorType* color) {
-    auto refuse = [&](unsigned int code, unsigned int line) {
-        manager().status(code, cs::engine.text, cs::engine.path, line);
-        return false;
-    };
     if (!KEL_Manager::valid_version(0x01070000)) {
-        return refuse(KEL_ERROR_VERSION_MISMATCH, cs::engine_version);
+        return cs::engine.refuse(manager(), KEL_ERROR_VERSION_MISMATCH, cs::engine_version);
     }
     if (!KEL_ProcessLineToLineWSEngine::initiate(header, src, dst)) {
         return false;
     }
     if (!check_src_condition(header)) {
-        return refuse(KEL_ERROR_NOT_SUPPORTED, cs::engine_input);
+        return cs::engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED, cs::engine_input);
     }
     src_channels_ = header->channels;
     width_ = header->width;
     max_value_ = std::numeric_limits<T>::max();
     if (pre != nullptr && pre->size() != src_channels_) {
-        return refuse(KEL_ERROR_INVALID_PARAM, cs::engine_pre_offset);
+        return cs::engine.refuse(manager(), KEL_ERROR_INVALID_PARAM, cs::engine_pre_offset);
     }
     dst_channels_ = static_cast<std::uint16_t>(matrix.rows());
     output_header().channels = dst_channels_;
     if (post != nullptr && post->size() != dst_channels_) {
-        return refuse(KEL_ERROR_INVALID_PARAM, cs::engine_post_offset);
+        return cs::engine.refuse(manager(), KEL_ERROR_INVALID_PARAM, cs::engine_post_offset);
     }
     if (color != nullptr) {
         output_header().color_type(color);
     }
     if (!output_header().is_valid()) {
-        return refuse(KEL_ERROR_INVALID_PARAM, cs::engine_output);
+        return cs::engine.refuse(manager(), KEL_ERROR_INVALID_PARAM, cs::engine_output);
     }
     std::uint64_t row_bytes = 0;
     return output_header().row_bytes(row_bytes) && dst->block_bytes(row_bytes);

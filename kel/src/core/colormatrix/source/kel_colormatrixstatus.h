@@ -1,12 +1,11 @@
 #pragma once
 
+#include "kel/src/framework/base/public/kel_statussite.h"
+
 // Every status the colour matrix module records: text, source path and line.
 namespace kel::colormatrix_status {
 
-struct Site {
-    const char* text;
-    const char* path;
-};
+using Site = KEL_StatusSite;
 
 inline constexpr Site front{"KEL_ColorMatrix::engine()",
                             "kel/src/core/colormatrix/source/kel_colormatrix"};

@@ -30,12 +30,9 @@ public:
     virtual bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
                           Converter converter, const KEL_ColorType* to) {
         namespace cs = colorspace_status;
-        auto refuse = [&](unsigned int code, unsigned int line) {
-            manager().status(code, cs::ptop_engine.text, cs::ptop_engine.path, line);
-            return false;
-        };
         if (!KEL_Manager::valid_version(0x01070000)) {
-            return refuse(KEL_ERROR_VERSION_MISMATCH, cs::ptop_engine_version);
+            return cs::ptop_engine.refuse(manager(), KEL_ERROR_VERSION_MISMATCH,
+                                          cs::ptop_engine_version);
         }
         if (!KEL_ProcessLineToLineEngine::initiate(header, src, dst)) {
             return false;
@@ -44,10 +41,12 @@ public:
         if (!header->palette().is_empty() ||
             (type != KEL_DataType::u_integer_id && type != KEL_DataType::floating_id) ||
             header->bits != sizeof(T) * 8) {
-            return refuse(KEL_ERROR_NOT_SUPPORTED, cs::ptop_engine_input);
+            return cs::ptop_engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED,
+                                          cs::ptop_engine_input);
         }
         if (to == nullptr || !converter) {
-            return refuse(KEL_ERROR_INVALID_PARAM, cs::ptop_engine_arguments);
+            return cs::ptop_engine.refuse(manager(), KEL_ERROR_INVALID_PARAM,
+                                          cs::ptop_engine_arguments);
         }
         src_channels_ = header->channels;
         dst_channels_ = to->channels();

@@ -56,7 +56,7 @@ bool is_convertible(const KEL_ColorType* type) {
 
 KEL_Engine* KEL_ColorSpace::engine(KEL_Engine* previous, const KEL_ColorType* target) {
     auto refuse = [&](unsigned int code, unsigned int line) -> KEL_Engine* {
-        manager().status(code, cs::front.text, cs::front.path, line);
+        cs::front.record(manager(), code, line);
         return nullptr;
     };
     if (previous == nullptr || previous->header() == nullptr || target == nullptr) {

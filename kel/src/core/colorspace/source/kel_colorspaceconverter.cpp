@@ -115,7 +115,7 @@ KEL_Engine* KEL_ColorSpaceConverter::engine_special(KEL_Engine* previous,
         target == KEL_ColorType::s_rgb()) {
         return KEL_ColorSpaceGrayToRGB(manager()).engine(previous);
     }
-    manager().status(KEL_ERROR_NOT_SUPPORTED, cs::special.text, cs::special.path, cs::special_pair);
+    cs::special.record(manager(), KEL_ERROR_NOT_SUPPORTED, cs::special_pair);
     return nullptr;
 }
 

@@ -46,7 +46,7 @@ KEL_Engine* KEL_ColorSpaceConverterPtoP::engine_typed(KEL_Engine* previous, cons
 
 KEL_Engine* KEL_ColorSpaceConverterPtoP::engine(KEL_Engine* previous, const KEL_ColorType* to) {
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, cs::ptop.text, cs::ptop.path, cs::ptop_no_input);
+        cs::ptop.record(manager(), KEL_ERROR_INVALID_PARAM, cs::ptop_no_input);
         return nullptr;
     }
     if (previous->header()->color_type() == to) {
@@ -60,7 +60,7 @@ KEL_Engine* KEL_ColorSpaceConverterPtoP::engine(KEL_Engine* previous, const KEL_
         case 16:
             return engine_typed<unsigned short>(previous, to, reader, dst);
         default:
-            manager().status(KEL_ERROR_NOT_SUPPORTED, cs::ptop.text, cs::ptop.path, cs::ptop_bits);
+            cs::ptop.record(manager(), KEL_ERROR_NOT_SUPPORTED, cs::ptop_bits);
             return add_engine(nullptr, reader, dst);
     }
 }

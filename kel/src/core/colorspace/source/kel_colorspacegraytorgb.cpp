@@ -14,8 +14,7 @@ namespace cs = colorspace_status;
 
 KEL_Engine* KEL_ColorSpaceGrayToRGB::engine(KEL_Engine* previous) {
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, cs::gray_to_rgb.text, cs::gray_to_rgb.path,
-                         cs::gray_to_rgb_no_input);
+        cs::gray_to_rgb.record(manager(), KEL_ERROR_INVALID_PARAM, cs::gray_to_rgb_no_input);
         return nullptr;
     }
     const KEL_Header* header = previous->header();

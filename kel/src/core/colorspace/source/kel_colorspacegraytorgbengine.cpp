@@ -20,18 +20,16 @@ bool KEL_ColorSpaceGrayToRGBEngine<T>::check_src_condition(const KEL_Header* hea
 template <class T>
 bool KEL_ColorSpaceGrayToRGBEngine<T>::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                                 KEL_DstBuffer* dst) {
-    auto refuse = [&](unsigned int code, unsigned int line) {
-        manager().status(code, cs::gray_to_rgb_engine.text, cs::gray_to_rgb_engine.path, line);
-        return false;
-    };
     if (!KEL_Manager::valid_version(0x01070000)) {
-        return refuse(KEL_ERROR_VERSION_MISMATCH, cs::gray_to_rgb_engine_version);
+        return cs::gray_to_rgb_engine.refuse(manager(), KEL_ERROR_VERSION_MISMATCH,
+                                             cs::gray_to_rgb_engine_version);
     }
     if (!KEL_ProcessLineToLineWSEngine::initiate(header, src, dst)) {
         return false;
     }
     if (!check_src_condition(header)) {
-        return refuse(KEL_ERROR_NOT_SUPPORTED, cs::gray_to_rgb_engine_input);
+        return cs::gray_to_rgb_engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED,
+                                             cs::gray_to_rgb_engine_input);
     }
     output_header().channels = 3;
     output_header().color_type(KEL_ColorType::s_rgb());

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "kel/src/framework/base/public/kel_statussite.h"
+
 // Every status the colour-space operations and engines record: text, source path and line.
 namespace kel::colorspace_status {
 
-struct Site {
-    const char* text;
-    const char* path;
-};
+using Site = KEL_StatusSite;
 
 inline constexpr Site front{"KEL_ColorSpace::engine()",
                             "kel/src/core/colorspace/source/kel_colorspace"};

@@ -29,7 +29,7 @@ KEL_Engine* KEL_ConstantColorRaw::make_narrowed(const KEL_Header& header,
     for (std::size_t k = 0; k < color.size(); ++k) {
         const long v = static_cast<long>(color[k]);
         if (v < low || v > high) {
-            manager().status(KEL_ERROR_INVALID_PARAM, ks::raw.text, ks::raw.path, line);
+            ks::raw.record(manager(), KEL_ERROR_INVALID_PARAM, line);
             return nullptr;
         }
     }
@@ -66,8 +66,7 @@ KEL_Engine* KEL_ConstantColorRaw::engine(const KEL_Header& header, const KEL_Vec
     switch (header.bits) {
         case 2:
         case 4:
-            manager().status(KEL_ERROR_INVALID_PARAM, ks::raw.text, ks::raw.path,
-                             ks::raw_signed_range);
+            ks::raw.record(manager(), KEL_ERROR_INVALID_PARAM, ks::raw_signed_range);
             return nullptr;
         case 8:
             return make_narrowed<char, KEL_ConstantColorRaw8xNBitsEngine<char>>(

@@ -17,17 +17,13 @@ template <class T>
 bool KEL_ConstantColorRaw1Engine<T>::initiate(const KEL_Header* header, KEL_DstBuffer* dst,
                                               const KEL_Vector<T>& color) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        this->manager().status(KEL_ERROR_VERSION_MISMATCH, ks::bit_engine.text, ks::bit_engine.path,
-                               ks::bit_version);
-        return false;
+        return ks::bit_engine.refuse(this->manager(), KEL_ERROR_VERSION_MISMATCH, ks::bit_version);
     }
     if (!KEL_ConstantColorRawEngine<T>::initiate(header, dst, color)) {
         return false;
     }
     if (header->bits != 1 || header->data_type() != KEL_DataType::u_integer_id) {
-        this->manager().status(KEL_ERROR_NOT_SUPPORTED, ks::bit_engine.text, ks::bit_engine.path,
-                               ks::bit_layout);
-        return false;
+        return ks::bit_engine.refuse(this->manager(), KEL_ERROR_NOT_SUPPORTED, ks::bit_layout);
     }
     const std::uint16_t channels = header->channels;
     if (channels == 1) {

@@ -17,23 +17,18 @@ template <class T>
 bool KEL_ConstantColorRaw2xNBitsEngine<T>::initiate(const KEL_Header* header, KEL_DstBuffer* dst,
                                                     const KEL_Vector<T>& color) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        this->manager().status(KEL_ERROR_VERSION_MISMATCH, ks::packed_engine.text,
-                               ks::packed_engine.path, ks::packed_version);
-        return false;
+        return ks::packed_engine.refuse(this->manager(), KEL_ERROR_VERSION_MISMATCH,
+                                        ks::packed_version);
     }
     if (!KEL_ConstantColorRawEngine<T>::initiate(header, dst, color)) {
         return false;
     }
     const std::uint16_t bits = header->bits;
     if (bits != 2 && bits != 4) {
-        this->manager().status(KEL_ERROR_NOT_SUPPORTED, ks::packed_engine.text,
-                               ks::packed_engine.path, ks::packed_bits);
-        return false;
+        return ks::packed_engine.refuse(this->manager(), KEL_ERROR_NOT_SUPPORTED, ks::packed_bits);
     }
     if (header->data_type() != KEL_DataType::u_integer_id) {
-        this->manager().status(KEL_ERROR_INVALID_PARAM, ks::packed_engine.text,
-                               ks::packed_engine.path, ks::packed_type);
-        return false;
+        return ks::packed_engine.refuse(this->manager(), KEL_ERROR_INVALID_PARAM, ks::packed_type);
     }
     std::memset(this->row, 0, this->row_bytes);
     const std::uint16_t channels = header->channels;

@@ -31,23 +31,18 @@ template <class T>
 bool KEL_ConstantColorRaw8xNBitsEngine<T>::initiate(const KEL_Header* header, KEL_DstBuffer* dst,
                                                     const KEL_Vector<T>& color) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        this->manager().status(KEL_ERROR_VERSION_MISMATCH, ks::bytes_engine.text,
-                               ks::bytes_engine.path, ks::bytes_version);
-        return false;
+        return ks::bytes_engine.refuse(this->manager(), KEL_ERROR_VERSION_MISMATCH,
+                                       ks::bytes_version);
     }
     if (!KEL_ConstantColorRawEngine<T>::initiate(header, dst, color)) {
         return false;
     }
     const std::uint16_t bits = header->bits;
     if (bits != 8 && bits != 16 && bits != 32 && bits != 64) {
-        this->manager().status(KEL_ERROR_NOT_SUPPORTED, ks::bytes_engine.text,
-                               ks::bytes_engine.path, ks::bytes_bits);
-        return false;
+        return ks::bytes_engine.refuse(this->manager(), KEL_ERROR_NOT_SUPPORTED, ks::bytes_bits);
     }
     if (header->data_type() != data_type_of<T>() || bits != sizeof(T) * 8) {
-        this->manager().status(KEL_ERROR_INVALID_PARAM, ks::bytes_engine.text,
-                               ks::bytes_engine.path, ks::bytes_type);
-        return false;
+        return ks::bytes_engine.refuse(this->manager(), KEL_ERROR_INVALID_PARAM, ks::bytes_type);
     }
     const std::uint16_t channels = header->channels;
     unsigned char* out = this->row;

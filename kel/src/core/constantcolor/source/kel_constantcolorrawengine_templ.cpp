@@ -21,22 +21,16 @@ template <class T>
 bool KEL_ConstantColorRawEngine<T>::initiate(const KEL_Header* header, KEL_DstBuffer* dst,
                                              const KEL_Vector<T>& color) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, ks::engine.text, ks::engine.path,
-                         ks::engine_version);
-        return false;
+        return ks::engine.refuse(manager(), KEL_ERROR_VERSION_MISMATCH, ks::engine_version);
     }
     if (!KEL_GenerateEngine::initiate(header, dst)) {
         return false;
     }
     if (!check_src_condition(header)) {
-        manager().status(KEL_ERROR_NOT_SUPPORTED, ks::engine.text, ks::engine.path,
-                         ks::engine_encoding);
-        return false;
+        return ks::engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED, ks::engine_encoding);
     }
     if (color.size() < header->channels) {
-        manager().status(KEL_ERROR_INVALID_PARAM, ks::engine.text, ks::engine.path,
-                         ks::engine_entries);
-        return false;
+        return ks::engine.refuse(manager(), KEL_ERROR_INVALID_PARAM, ks::engine_entries);
     }
     if (!header->row_bytes(row_bytes)) {
         return false;

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "kel/src/framework/base/public/kel_statussite.h"
+
 // Every status the constant-colour module records: text, source path and lines.
 namespace kel::constantcolor_status {
 
-struct Site {
-    const char* text;
-    const char* path;
-};
+using Site = KEL_StatusSite;
 
 inline constexpr Site raw{"KEL_ConstantColorRaw::engine()",
                           "kel/src/core/constantcolor/source/kel_constantcolorraw"};

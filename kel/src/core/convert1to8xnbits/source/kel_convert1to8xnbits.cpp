@@ -14,8 +14,7 @@ KEL_Engine* KEL_Convert1To8xNBits::engine(KEL_Engine* previous, const KEL_DataTy
                                           unsigned short bits, int value_for_0, int value_for_1) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, st::front_text, st::front_path,
-                         st::front_no_input);
+        st::front.record(manager(), KEL_ERROR_INVALID_PARAM, st::front_no_input);
         return nullptr;
     }
     if (source->data_type() == type && source->bits == bits &&
@@ -50,7 +49,7 @@ KEL_Engine* KEL_Convert1To8xNBits::engine(KEL_Engine* previous, const KEL_DataTy
         refusal = st::front_type;
     }
     if (refusal != 0) {
-        manager().status(KEL_ERROR_INVALID_PARAM, st::front_text, st::front_path, refusal);
+        st::front.record(manager(), KEL_ERROR_INVALID_PARAM, refusal);
     }
     return add_engine(built, src, dst);
 }

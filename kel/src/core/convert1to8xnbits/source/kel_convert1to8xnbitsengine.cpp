@@ -33,23 +33,17 @@ bool KEL_Convert1To8xNBitsEngine<T>::initiate(const KEL_Header* header, KEL_SrcB
                                               KEL_DstBuffer* dst, const KEL_DataType* type,
                                               unsigned short bits, int zero, int one) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, st::engine_text, st::engine_path,
-                         st::engine_version);
-        return false;
+        return st::engine.refuse(manager(), KEL_ERROR_VERSION_MISMATCH, st::engine_version);
     }
     if (!KEL_ProcessLineToLineWSEngine::initiate(header, src, dst)) {
         return false;
     }
     if (!check_src_condition(header)) {
-        manager().status(KEL_ERROR_NOT_SUPPORTED, st::engine_text, st::engine_path,
-                         st::engine_source);
-        return false;
+        return st::engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED, st::engine_source);
     }
     const bool integer = type == KEL_DataType::u_integer_id || type == KEL_DataType::s_integer_id;
     if (bits != sizeof(T) * 8 || !fits<T>(zero) || !fits<T>(one) || !integer) {
-        manager().status(KEL_ERROR_INVALID_PARAM, st::engine_text, st::engine_path,
-                         st::engine_values);
-        return false;
+        return st::engine.refuse(manager(), KEL_ERROR_INVALID_PARAM, st::engine_values);
     }
     value_for_0 = static_cast<T>(zero);
     value_for_1 = static_cast<T>(one);

@@ -52,7 +52,7 @@ KEL_Engine* KEL_ConvertDataType::engine(KEL_Engine* previous, const KEL_DataType
                                         unsigned short bits, double scale, double offset) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr || type == nullptr) {
-        kel_convert_refuse(manager(), cs::front, KEL_ERROR_INVALID_PARAM, cs::front_no_input);
+        cs::front.record(manager(), KEL_ERROR_INVALID_PARAM, cs::front_no_input);
         return nullptr;
     }
     if (is_identity(*source, type, bits, scale, offset)) {

@@ -15,11 +15,11 @@ namespace cs = convertdatatype_status;
 KEL_Engine* KEL_ConvertDataType1bit::engine(KEL_Engine* previous, double scale, double offset) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
-        kel_convert_refuse(manager(), cs::one_bit, KEL_ERROR_INVALID_PARAM, cs::one_bit_no_input);
+        cs::one_bit.record(manager(), KEL_ERROR_INVALID_PARAM, cs::one_bit_no_input);
         return nullptr;
     }
     if (!source->palette().is_empty()) {
-        kel_convert_refuse(manager(), cs::one_bit, KEL_ERROR_NOT_SUPPORTED, cs::one_bit_palette);
+        cs::one_bit.record(manager(), KEL_ERROR_NOT_SUPPORTED, cs::one_bit_palette);
         return nullptr;
     }
     const bool one_stays_one = scale + offset >= 0.5;

@@ -13,8 +13,7 @@ KEL_Engine* KEL_ConvertDataType8xNbits::engine(KEL_Engine* previous, const KEL_D
                                                unsigned short bits, double scale, double offset) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, cs::general.text, cs::general.path,
-                         cs::general_no_input);
+        cs::general.record(manager(), KEL_ERROR_INVALID_PARAM, cs::general_no_input);
         return nullptr;
     }
     KEL_SrcBuffer* src = previous->src_buffer();

@@ -32,12 +32,12 @@ bool KEL_ConvertDataType8xNbitsEngine<Src, Dst>::initiate(const KEL_Header* head
         return false;
     }
     if (!check_src_condition(header)) {
-        return kel_convert_refuse(manager(), cs::general_engine, KEL_ERROR_NOT_SUPPORTED,
-                                  cs::general_engine_source);
+        return cs::general_engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED,
+                                         cs::general_engine_source);
     }
     if (bits != sizeof(Dst) * 8) {
-        return kel_convert_refuse(manager(), cs::general_engine, KEL_ERROR_NOT_SUPPORTED,
-                                  cs::general_engine_target);
+        return cs::general_engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED,
+                                         cs::general_engine_target);
     }
     scale = factor;
     offset = addend;

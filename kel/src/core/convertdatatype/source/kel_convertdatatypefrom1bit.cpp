@@ -15,8 +15,7 @@ KEL_Engine* KEL_ConvertDataTypeFrom1bit::engine(KEL_Engine* previous, const KEL_
                                                 unsigned short bits, double scale, double offset) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
-        kel_convert_refuse(manager(), cs::from_1bit, KEL_ERROR_INVALID_PARAM,
-                           cs::from_1bit_no_input);
+        cs::from_1bit.record(manager(), KEL_ERROR_INVALID_PARAM, cs::from_1bit_no_input);
         return nullptr;
     }
     KEL_SrcBuffer* src = previous->src_buffer();
@@ -24,7 +23,7 @@ KEL_Engine* KEL_ConvertDataTypeFrom1bit::engine(KEL_Engine* previous, const KEL_
     // The engines write whole samples: a packed depth (2 or 4 bits) has none. A 1-bit
     // target reaches the engine, which refuses it.
     if (bits != 1 && bits != 8 && bits != 16 && bits != 32 && bits != 64) {
-        kel_convert_refuse(manager(), cs::from_1bit, KEL_ERROR_NOT_SUPPORTED, cs::from_1bit_depth);
+        cs::from_1bit.record(manager(), KEL_ERROR_NOT_SUPPORTED, cs::from_1bit_depth);
         return add_engine(nullptr, src, dst);
     }
     KEL_Engine* built = kel_with_sample_type(bits, type, [&](auto target) -> KEL_Engine* {

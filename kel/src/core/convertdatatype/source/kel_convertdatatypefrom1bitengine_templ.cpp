@@ -26,13 +26,13 @@ bool KEL_ConvertDataTypeFrom1bitEngine<T>::initiate(const KEL_Header* header, KE
         return false;
     }
     if (!check_src_condition(header)) {
-        return kel_convert_refuse(manager(), cs::from_1bit_engine, KEL_ERROR_NOT_SUPPORTED,
-                                  cs::from_1bit_engine_source);
+        return cs::from_1bit_engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED,
+                                           cs::from_1bit_engine_source);
     }
     // Whole samples of T are written: any other depth (1 bit included) would not fit the row.
     if (bits != sizeof(T) * 8) {
-        return kel_convert_refuse(manager(), cs::from_1bit_engine, KEL_ERROR_NOT_SUPPORTED,
-                                  cs::from_1bit_engine_depth);
+        return cs::from_1bit_engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED,
+                                           cs::from_1bit_engine_depth);
     }
     value_for_1 = kel_sample_from_double<T>(scale + offset);
     value_for_0 = kel_sample_from_double<T>(offset);

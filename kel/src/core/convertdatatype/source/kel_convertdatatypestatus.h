@@ -1,12 +1,11 @@
 #pragma once
 
+#include "kel/src/framework/base/public/kel_statussite.h"
+
 // Every status the data-type conversion module records: text, source path and line.
 namespace kel::convertdatatype_status {
 
-struct Site {
-    const char* text;
-    const char* path;
-};
+using Site = KEL_StatusSite;
 
 inline constexpr Site front{"KEL_ConvertDataType::engine()",
                             "kel/src/core/convertdatatype/source/kel_convertdatatype"};

@@ -15,7 +15,7 @@ KEL_Engine* KEL_ConvertDataTypeTo1bit::engine(KEL_Engine* previous, const KEL_Da
                                               double scale, double offset) {
     const KEL_Header* source = previous != nullptr ? previous->header() : nullptr;
     if (source == nullptr) {
-        kel_convert_refuse(manager(), cs::to_1bit, KEL_ERROR_INVALID_PARAM, cs::to_1bit_no_input);
+        cs::to_1bit.record(manager(), KEL_ERROR_INVALID_PARAM, cs::to_1bit_no_input);
         return nullptr;
     }
     KEL_SrcBuffer* src = previous->src_buffer();

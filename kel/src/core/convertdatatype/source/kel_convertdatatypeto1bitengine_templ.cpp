@@ -25,8 +25,8 @@ bool KEL_ConvertDataTypeTo1bitEngine<T>::initiate(const KEL_Header* header, KEL_
         return false;
     }
     if (!check_src_condition(header)) {
-        return kel_convert_refuse(manager(), cs::to_1bit_engine, KEL_ERROR_NOT_SUPPORTED,
-                                  cs::to_1bit_engine_source);
+        return cs::to_1bit_engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED,
+                                         cs::to_1bit_engine_source);
     }
     scale = factor;
     threshold = 0.5 - offset;

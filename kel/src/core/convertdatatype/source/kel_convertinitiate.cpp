@@ -9,17 +9,11 @@
 
 namespace kel {
 
-bool kel_convert_refuse(KEL_Manager& manager, const convertdatatype_status::Site& site,
-                        unsigned int code, unsigned int line) {
-    manager.status(code, site.text, site.path, line);
-    return false;
-}
-
 bool kel_convert_initiate_base(KEL_ProcessLineToLineEngine& engine,
                                const convertdatatype_status::Site& site, unsigned int version_line,
                                const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        return kel_convert_refuse(engine.manager(), site, KEL_ERROR_VERSION_MISMATCH, version_line);
+        return site.refuse(engine.manager(), KEL_ERROR_VERSION_MISMATCH, version_line);
     }
     return engine.KEL_ProcessLineToLineEngine::initiate(header, src, dst);
 }

@@ -11,10 +11,6 @@ bool kel_convert_initiate_base(KEL_ProcessLineToLineEngine& engine,
                                const convertdatatype_status::Site& site, unsigned int version_line,
                                const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst);
 
-// Records code at line of site and gives false.
-bool kel_convert_refuse(KEL_Manager& manager, const convertdatatype_status::Site& site,
-                        unsigned int code, unsigned int line);
-
 // Sets the output row of an initiated engine as the destination block.
 bool kel_convert_output_row(KEL_ProcessLineToLineEngine& engine, KEL_DstBuffer* dst);
 

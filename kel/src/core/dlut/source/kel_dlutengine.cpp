@@ -99,15 +99,11 @@ bool KEL_DLutEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_
                               unsigned short table_bits, unsigned short out_channels_arg,
                               unsigned short grid_points_arg, bool last_fastest,
                               const unsigned char* table_arg, const KEL_ColorType* color) {
-    auto refuse = [&](unsigned int code, unsigned int line) {
-        manager().status(code, ds::engine.text, ds::engine.path, line);
-        return false;
-    };
     if (!KEL_ProcessLineToLineWSEngine::initiate(header, src, dst)) {
         return false;
     }
     if (!check_src_condition(header)) {
-        return refuse(KEL_ERROR_NOT_SUPPORTED, ds::engine_input);
+        return ds::engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED, ds::engine_input);
     }
     const unsigned int sample_bytes = header->bits / 8;
     std::uint64_t samples = 0;
@@ -117,14 +113,14 @@ bool KEL_DLutEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_
         table_arg == nullptr ||
         !table_extent(header->channels, out_channels_arg, grid_points_arg, sample_bytes, samples,
                       bytes)) {
-        return refuse(KEL_ERROR_INVALID_PARAM, ds::engine_arguments);
+        return ds::engine.refuse(manager(), KEL_ERROR_INVALID_PARAM, ds::engine_arguments);
     }
     output_header().channels = out_channels_arg;
     if (color != nullptr) {
         output_header().color_type(color);
     }
     if (!output_header().is_valid()) {
-        return refuse(KEL_ERROR_INVALID_PARAM, ds::engine_output);
+        return ds::engine.refuse(manager(), KEL_ERROR_INVALID_PARAM, ds::engine_output);
     }
     in_channels = header->channels;
     out_channels = out_channels_arg;

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "kel/src/framework/base/public/kel_statussite.h"
+
 // Every status the grid-table module records: text, source path and line.
 namespace kel::dlut_status {
 
-struct Site {
-    const char* text;
-    const char* path;
-};
+using Site = KEL_StatusSite;
 
 inline constexpr Site front{"KEL_DLutTetrahedron::engine()",
                             "kel/src/core/dlut/source/kel_dluttetrahedron"};

@@ -16,8 +16,7 @@ KEL_Engine* KEL_DLutTetrahedron::engine(KEL_Engine* previous, unsigned short tab
                                         bool last_fastest, const unsigned char* table,
                                         const KEL_ColorType* color) {
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, ds::front.text, ds::front.path,
-                         ds::front_no_input);
+        ds::front.record(manager(), KEL_ERROR_INVALID_PARAM, ds::front_no_input);
         return nullptr;
     }
     const KEL_Header* header = previous->header();
@@ -37,7 +36,7 @@ KEL_Engine* KEL_DLutTetrahedron::engine(KEL_Engine* previous, unsigned short tab
     } else if (header->bits == 16) {
         engine = make(static_cast<KEL_DLutTetrahedronEngine<unsigned short, double>*>(nullptr));
     } else {
-        manager().status(KEL_ERROR_NOT_SUPPORTED, ds::front.text, ds::front.path, ds::front_bits);
+        ds::front.record(manager(), KEL_ERROR_NOT_SUPPORTED, ds::front_bits);
     }
     return add_engine(engine, reader, dst);
 }

@@ -57,9 +57,7 @@ bool KEL_DLutTetrahedronEngine<T, W>::initiate(const KEL_Header* header, KEL_Src
                                                const unsigned char* table_arg,
                                                const KEL_ColorType* color) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, ds::typed.text, ds::typed.path,
-                         ds::typed_version);
-        return false;
+        return ds::typed.refuse(manager(), KEL_ERROR_VERSION_MISMATCH, ds::typed_version);
     }
     if (!KEL_DLutEngine::initiate(header, src, dst, table_bits, out_channels_arg, grid_points_arg,
                                   last_fastest, table_arg, color)) {

@@ -39,8 +39,7 @@ KEL_ErrorDiffusion* KEL_ErrorDiffusion::create(KEL_Manager& manager) {
 
 KEL_Engine* KEL_ErrorDiffusion::engine(KEL_Engine* previous, EDType kind) {
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, es::front.text, es::front.path,
-                         es::front_no_input);
+        es::front.record(manager(), KEL_ERROR_INVALID_PARAM, es::front_no_input);
         return nullptr;
     }
     if (is_one_bit_gray(*previous->header())) {
@@ -52,8 +51,7 @@ KEL_Engine* KEL_ErrorDiffusion::engine(KEL_Engine* previous, EDType kind) {
 KEL_Engine* KEL_ErrorDiffusion::engine(KEL_Engine* previous, EDType kind,
                                        const KEL_Vector<unsigned char>& weights) {
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, es::front.text, es::front.path,
-                         es::front_weights_no_input);
+        es::front.record(manager(), KEL_ERROR_INVALID_PARAM, es::front_weights_no_input);
         return nullptr;
     }
     if (is_one_bit_gray(*previous->header())) {

@@ -21,9 +21,7 @@ bool KEL_ErrorDiffusionEngine::initiate(const KEL_Header* header, KEL_SrcBuffer*
         return false;
     }
     if (!check_src_condition(header)) {
-        manager().status(KEL_ERROR_NOT_SUPPORTED, es::engine.text, es::engine.path,
-                         es::engine_input);
-        return false;
+        return es::engine.refuse(manager(), KEL_ERROR_NOT_SUPPORTED, es::engine_input);
     }
     width = header->width;
     output_header().bits = 1;

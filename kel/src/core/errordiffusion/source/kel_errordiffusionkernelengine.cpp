@@ -40,8 +40,7 @@ bool KEL_ErrorDiffusionKernelEngine<T, K>::initiate_built_in(
     const errordiffusion_status::BuiltIn& site, const KEL_Header* header, KEL_SrcBuffer* src,
     KEL_DstBuffer* dst) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, site.site.text, site.site.path, site.version);
-        return false;
+        return site.site.refuse(manager(), KEL_ERROR_VERSION_MISMATCH, site.version);
     }
     if (!KEL_ErrorDiffusionEngine::initiate(header, src, dst)) {
         return false;
@@ -59,17 +58,14 @@ bool KEL_ErrorDiffusionKernelEngine<T, K>::initiate_weighted(
     const errordiffusion_status::Weighted& site, const KEL_Header* header, KEL_SrcBuffer* src,
     KEL_DstBuffer* dst, const KEL_Vector<unsigned char>& caller_weights) {
     if (!KEL_Manager::valid_version(0x01070000)) {
-        manager().status(KEL_ERROR_VERSION_MISMATCH, site.site.text, site.site.path, site.version);
-        return false;
+        return site.site.refuse(manager(), KEL_ERROR_VERSION_MISMATCH, site.version);
     }
     if (!KEL_ErrorDiffusionEngine::initiate(header, src, dst, caller_weights)) {
         return false;
     }
     if constexpr (requires { K::taken; }) {
         if (caller_weights.size() < K::taken) {
-            manager().status(KEL_ERROR_INVALID_PARAM, site.site.text, site.site.path,
-                             site.few_weights);
-            return false;
+            return site.site.refuse(manager(), KEL_ERROR_INVALID_PARAM, site.few_weights);
         }
         unsigned int sum = 0;
         for (int k = 0; k < K::taken; ++k) {
@@ -79,8 +75,7 @@ bool KEL_ErrorDiffusionKernelEngine<T, K>::initiate_weighted(
             sum += caller_weights[k];
         }
         if (sum > 256) {
-            manager().status(KEL_ERROR_INVALID_PARAM, site.site.text, site.site.path, site.sum);
-            return false;
+            return site.site.refuse(manager(), KEL_ERROR_INVALID_PARAM, site.sum);
         }
         for (int c = 0; c < K::count; ++c) {
             weight_[c] = weights[K::skipped + c];

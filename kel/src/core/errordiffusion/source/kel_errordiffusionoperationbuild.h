@@ -26,7 +26,7 @@ KEL_Engine* KEL_ErrorDiffusionKernelOperation::by_bits(int kernel, unsigned int 
         return add_engine(build<E<unsigned char>>([&](auto& e) { return init(e, reader, dst); }),
                           reader, dst);
     }
-    manager().status(KEL_ERROR_NOT_SUPPORTED, site.text, site.path, bits_line);
+    site.record(manager(), KEL_ERROR_NOT_SUPPORTED, bits_line);
     return add_engine(nullptr, reader, dst);
 }
 
@@ -34,8 +34,8 @@ template <template <class> class E>
 KEL_Engine* KEL_ErrorDiffusionKernelOperation::build_built_in(int kernel, KEL_Engine* previous) {
     namespace es = errordiffusion_status;
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, es::type_operation[kernel].text,
-                         es::type_operation[kernel].path, es::operation_no_input);
+        es::type_operation[kernel].record(manager(), KEL_ERROR_INVALID_PARAM,
+                                          es::operation_no_input);
         return nullptr;
     }
     return by_bits<E>(kernel, es::operation_bits, previous,
@@ -51,12 +51,11 @@ KEL_Engine* KEL_ErrorDiffusionKernelOperation::build_weighted(
     namespace es = errordiffusion_status;
     const es::Site& site = es::type_operation[kernel];
     if (previous == nullptr || previous->header() == nullptr) {
-        manager().status(KEL_ERROR_INVALID_PARAM, site.text, site.path,
-                         es::operation_weights_no_input);
+        site.record(manager(), KEL_ERROR_INVALID_PARAM, es::operation_weights_no_input);
         return nullptr;
     }
     if (weights.size() < taken) {
-        manager().status(KEL_ERROR_INVALID_PARAM, site.text, site.path, es::operation_few_weights);
+        site.record(manager(), KEL_ERROR_INVALID_PARAM, es::operation_few_weights);
         return nullptr;
     }
     return by_bits<E>(kernel, es::operation_weights_bits, previous,

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "kel/src/framework/base/public/kel_statussite.h"
+
 // Every status the error-diffusion module records: text, source path and lines.
 namespace kel::errordiffusion_status {
 
-struct Site {
-    const char* text;
-    const char* path;
-};
+using Site = KEL_StatusSite;
 
 inline constexpr Site front{"KEL_ErrorDiffusion::engine()",
                             "kel/src/core/errordiffusion/source/kel_errordiffusion"};

@@ -65,6 +65,11 @@ protected:
     // initiated with (header, reader, dst, args...); other samples are refused at site.
     template <template <class, class> class E, class... Args>
     KEL_Engine* typed_pass(KEL_Engine* src, bool fixed, const KEL_ScaleSite& site, Args... args);
+    // The area-average pass E<T, S> for the source's 8- or 16-bit samples T, summed in S
+    // (unsigned long for unsigned samples, long for the rest), initiated with (header, reader,
+    // dst, size); other depths are refused at site. Defined in source/kel_scaleareapass.h.
+    template <template <class, class> class E>
+    KEL_Engine* area_pass(KEL_Engine* src, unsigned long size, const KEL_ScaleSite& site);
 };
 
 }  // namespace kel

@@ -31,6 +31,8 @@ private:
     bool accepts(const KEL_Header& header) const;
     // Skips the window up to the output row's target row; fill completes it.
     bool advance_window(bool fill);
+    // The output row at the position from the window.
+    void write_row(unsigned char* out) const;
     void interpolate(const T* const rows[4], T* out, double t) const;
 
     KEL_RingBufferOutlineCopy* ring = nullptr;

@@ -29,6 +29,10 @@ public:
 
 private:
     bool accepts(const KEL_Header& header) const;
+    // Skips the window up to the row before the output row's target row and fills the target.
+    bool advance_window();
+    // The output row at the position from the window.
+    void write_row(unsigned char* out) const;
     template <bool Unsigned>
     void interpolate(const T* lo, const T* hi, T* out, double t) const;
 

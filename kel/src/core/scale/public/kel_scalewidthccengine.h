@@ -39,9 +39,6 @@ public:
     virtual bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
                           unsigned long width, double a, unsigned short valid_bits);
 
-    bool execute_unsigned();
-    bool execute_signed();
-
 private:
     bool accepts(const KEL_Header& header) const;
     void fill_taps(double a);

@@ -22,6 +22,10 @@ public:
                           unsigned long width);
 
 protected:
+    // Whether the sample indexes of an input row padded with padding pixels on the two sides
+    // together fit 32 bits.
+    bool padded_row_indexable(std::uint64_t padding) const;
+
     std::uint64_t src_width = 0;
     std::uint64_t dst_width = 0;
     std::uint64_t channels = 0;

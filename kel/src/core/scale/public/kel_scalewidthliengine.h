@@ -38,9 +38,6 @@ public:
     bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
                   unsigned long width) override;
 
-    bool execute_unsigned();
-    bool execute_signed();
-
 private:
     bool accepts(const KEL_Header& header) const;
     void fill_positions();

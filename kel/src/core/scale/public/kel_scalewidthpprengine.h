@@ -32,9 +32,6 @@ public:
     bool initiate(const KEL_Header* header, KEL_SrcBuffer* src, KEL_DstBuffer* dst,
                   unsigned long width) override;
 
-    bool execute_unsigned();
-    bool execute_signed();
-
 protected:
     // Entry i: the element offset of the first input sample of output sample i; entry N: the
     // offset of the last input sample.

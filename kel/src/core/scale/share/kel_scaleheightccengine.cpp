@@ -90,8 +90,7 @@ KEL_SCALE_ROW_CLONES void interpolate_double(const T* __restrict r0, const T* __
 
 template <class T, class A>
 bool KEL_ScaleHeightCCEngine<T, A>::accepts(const KEL_Header& header) const {
-    return header.palette().is_empty() && header.encode_type() == KEL_EncodeType::raw() &&
-           kel_integer_sample_of<T>(header);
+    return kel_raw_integer_sample_of<T>(header);
 }
 
 template <class T, class A>
@@ -154,17 +153,7 @@ void KEL_ScaleHeightCCEngine<T, A>::interpolate(const T* const rows[4], T* out, 
 }
 
 template <class T, class A>
-bool KEL_ScaleHeightCCEngine<T, A>::execute() {
-    if (++row_count > dst_height) {
-        return false;
-    }
-    if (!advance_window(true)) {
-        return false;
-    }
-    unsigned char* out = dst()->get();
-    if (out == nullptr) {
-        return false;
-    }
+void KEL_ScaleHeightCCEngine<T, A>::write_row(unsigned char* out) const {
     const auto p = static_cast<std::uint32_t>(position);
     const double t = position - p;
     // The window is centred on the row at or below the position: the four taps start one
@@ -176,8 +165,12 @@ bool KEL_ScaleHeightCCEngine<T, A>::execute() {
         rows[i] = reinterpret_cast<const T*>(ring->rows()[first + i] + left);
     }
     interpolate(rows, reinterpret_cast<T*>(out), t);
-    position += ratio;
-    return dst()->release(row_bytes);
+}
+
+template <class T, class A>
+bool KEL_ScaleHeightCCEngine<T, A>::execute() {
+    return next_row([this] { return advance_window(true); },
+                    [this](unsigned char* out) { write_row(out); });
 }
 
 template <class T, class A>

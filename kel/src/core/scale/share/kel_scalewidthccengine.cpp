@@ -66,13 +66,7 @@ struct Arithmetic<double> {
 
 template <class T, class A>
 bool KEL_ScaleWidthCCEngine<T, A>::accepts(const KEL_Header& header) const {
-    // Sample indexes into the padded row are 32-bit.
-    std::uint64_t padded_samples = 0;
-    const bool indexable = !__builtin_add_overflow(src_width, std::uint64_t{4}, &padded_samples) &&
-                           !__builtin_mul_overflow(padded_samples, channels, &padded_samples) &&
-                           padded_samples <= 0xFFFFFFFFu;
-    return header.palette().is_empty() && header.encode_type() == KEL_EncodeType::raw() &&
-           kel_integer_sample_of<T>(header) && indexable;
+    return kel_raw_integer_sample_of<T>(header) && padded_row_indexable(4);
 }
 
 template <class T, class A>
@@ -209,18 +203,8 @@ bool KEL_ScaleWidthCCEngine<T, A>::execute_rounded() {
 }
 
 template <class T, class A>
-bool KEL_ScaleWidthCCEngine<T, A>::execute_unsigned() {
-    return execute_rounded<true>();
-}
-
-template <class T, class A>
-bool KEL_ScaleWidthCCEngine<T, A>::execute_signed() {
-    return execute_rounded<false>();
-}
-
-template <class T, class A>
 bool KEL_ScaleWidthCCEngine<T, A>::execute() {
-    return is_unsigned ? execute_unsigned() : execute_signed();
+    return is_unsigned ? execute_rounded<true>() : execute_rounded<false>();
 }
 
 template <class T, class A>

@@ -30,8 +30,7 @@ KEL_SCALE_ROW_CLONES void blend_rows(const T* __restrict lo, const T* __restrict
 
 template <class T, class R>
 bool KEL_ScaleHeightLIEngine<T, R>::accepts(const KEL_Header& header) const {
-    return header.palette().is_empty() && header.encode_type() == KEL_EncodeType::raw() &&
-           kel_integer_sample_of<T>(header);
+    return kel_raw_integer_sample_of<T>(header);
 }
 
 template <class T, class R>
@@ -64,10 +63,7 @@ void KEL_ScaleHeightLIEngine<T, R>::interpolate(const T* lo, const T* hi, T* out
 }
 
 template <class T, class R>
-bool KEL_ScaleHeightLIEngine<T, R>::execute() {
-    if (++row_count > dst_height) {
-        return false;
-    }
+bool KEL_ScaleHeightLIEngine<T, R>::advance_window() {
     const auto target = static_cast<std::uint32_t>(position + 0.5);
     for (; advance_count + 1 < target; ++advance_count) {
         if (!ring->skip()) {
@@ -79,21 +75,26 @@ bool KEL_ScaleHeightLIEngine<T, R>::execute() {
             return false;
         }
     }
-    unsigned char* out = dst()->get();
-    if (out == nullptr) {
-        return false;
-    }
+    return true;
+}
+
+template <class T, class R>
+void KEL_ScaleHeightLIEngine<T, R>::write_row(unsigned char* out) const {
     const auto p = static_cast<std::uint32_t>(position);
     const double t = position - p;
-    // The window is centred on row target - 1: rows p - 1 and p start one window row further
-    // when the fraction is below a half.
+    // The window is centred on the row before the target row: rows p - 1 and p start one
+    // window row further when the fraction is below a half.
     const std::uint64_t first = t < 0.5 ? 1 : 0;
     const T* lo = reinterpret_cast<const T*>(ring->rows()[first] + ring->left());
     const T* hi = reinterpret_cast<const T*>(ring->rows()[first + 1] + ring->left());
     T* row = reinterpret_cast<T*>(out);
     is_unsigned ? interpolate<true>(lo, hi, row, t) : interpolate<false>(lo, hi, row, t);
-    position += ratio;
-    return dst()->release(row_bytes);
+}
+
+template <class T, class R>
+bool KEL_ScaleHeightLIEngine<T, R>::execute() {
+    return next_row([this] { return advance_window(); },
+                    [this](unsigned char* out) { write_row(out); });
 }
 
 template <class T, class R>

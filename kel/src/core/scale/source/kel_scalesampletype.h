@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "kel/src/framework/base/public/kel_datatype.h"
+#include "kel/src/framework/base/public/kel_encodetype.h"
 #include "kel/src/framework/base/public/kel_header.h"
 
 namespace kel {
@@ -32,6 +33,13 @@ bool kel_integer_sample_of(const KEL_Header& header) {
     const bool integer = header.data_type() == KEL_DataType::u_integer_id ||
                          header.data_type() == KEL_DataType::s_integer_id;
     return integer && header.bits == 8 * sizeof(T);
+}
+
+// What the interpolating passes read: raw rows without palette of integer samples of type T.
+template <class T>
+bool kel_raw_integer_sample_of(const KEL_Header& header) {
+    return header.palette().is_empty() && header.encode_type() == KEL_EncodeType::raw() &&
+           kel_integer_sample_of<T>(header);
 }
 
 }  // namespace kel

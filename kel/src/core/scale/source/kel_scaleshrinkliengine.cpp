@@ -152,8 +152,7 @@ bool whole_even(double ratio, std::uint32_t& whole) {
 
 template <class T, class R>
 bool KEL_ScaleShrinkLIEngine<T, R>::accepts(const KEL_Header& header) const {
-    return header.palette().is_empty() && header.encode_type() == KEL_EncodeType::raw() &&
-           kel_integer_sample_of<T>(header) && header.width <= 0xFFFFFFFFu;
+    return kel_raw_integer_sample_of<T>(header) && header.width <= 0xFFFFFFFFu;
 }
 
 // A size that is not below the source's on both axes would read the right-hand and lower

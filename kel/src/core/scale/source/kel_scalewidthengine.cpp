@@ -8,6 +8,13 @@ namespace kel {
 
 bool KEL_ScaleWidthEngine::skip() { return src()->skip(); }
 
+bool KEL_ScaleWidthEngine::padded_row_indexable(std::uint64_t padding) const {
+    std::uint64_t padded_samples = 0;
+    return !__builtin_add_overflow(src_width, padding, &padded_samples) &&
+           !__builtin_mul_overflow(padded_samples, channels, &padded_samples) &&
+           padded_samples <= 0xFFFFFFFFu;
+}
+
 bool KEL_ScaleWidthEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* src,
                                     KEL_DstBuffer* dst, unsigned long width) {
     if (!KEL_ProcessEngine::initiate(header, src, dst)) {

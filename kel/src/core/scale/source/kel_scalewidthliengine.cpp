@@ -83,13 +83,7 @@ void interpolate(const T* row, const Position* positions, std::uint64_t count,
 
 template <class T, class R>
 bool KEL_ScaleWidthLIEngine<T, R>::accepts(const KEL_Header& header) const {
-    // Sample offsets into the padded row are 32-bit.
-    std::uint64_t padded_samples = 0;
-    const bool indexable = !__builtin_add_overflow(src_width, std::uint64_t{2}, &padded_samples) &&
-                           !__builtin_mul_overflow(padded_samples, channels, &padded_samples) &&
-                           padded_samples <= 0xFFFFFFFFu;
-    return header.palette().is_empty() && header.encode_type() == KEL_EncodeType::raw() &&
-           kel_integer_sample_of<T>(header) && indexable;
+    return kel_raw_integer_sample_of<T>(header) && padded_row_indexable(2);
 }
 
 template <class T, class R>
@@ -156,18 +150,8 @@ bool KEL_ScaleWidthLIEngine<T, R>::execute_rounded() {
 }
 
 template <class T, class R>
-bool KEL_ScaleWidthLIEngine<T, R>::execute_unsigned() {
-    return execute_rounded<true>();
-}
-
-template <class T, class R>
-bool KEL_ScaleWidthLIEngine<T, R>::execute_signed() {
-    return execute_rounded<false>();
-}
-
-template <class T, class R>
 bool KEL_ScaleWidthLIEngine<T, R>::execute() {
-    return is_unsigned ? execute_unsigned() : execute_signed();
+    return is_unsigned ? execute_rounded<true>() : execute_rounded<false>();
 }
 
 template <class T, class R>

@@ -195,18 +195,8 @@ bool KEL_ScaleWidthPPREngine<T, R>::execute_rounded() {
 }
 
 template <class T, class R>
-bool KEL_ScaleWidthPPREngine<T, R>::execute_unsigned() {
-    return execute_rounded<true>();
-}
-
-template <class T, class R>
-bool KEL_ScaleWidthPPREngine<T, R>::execute_signed() {
-    return execute_rounded<false>();
-}
-
-template <class T, class R>
 bool KEL_ScaleWidthPPREngine<T, R>::execute() {
-    return this->is_unsigned ? execute_unsigned() : execute_signed();
+    return this->is_unsigned ? execute_rounded<true>() : execute_rounded<false>();
 }
 
 template <class T, class R>

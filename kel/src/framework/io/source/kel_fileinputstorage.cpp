@@ -6,32 +6,13 @@
 
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/io/public/kel_objectcreator.h"
-#include "kel/src/framework/io/source/kel_fileseek.h"
 
 namespace kel {
 
 template <class Ch>
-bool KEL_BasicFileInputStorage<Ch>::terminate() {
-    if (close_on_terminate_) {
-        close();
-    } else {
-        set_descriptor(-1);
-    }
-    close_on_terminate_ = true;
-    return true;
-}
-
-template <class Ch>
 bool KEL_BasicFileInputStorage<Ch>::open(const Ch* path) {
-    terminate();
-    if (path == nullptr) {
-        return false;
-    }
-    auto& name = this->stored_name();
-    if (!name.assign(path) || !kel_same_text(name, path)) {
-        return false;
-    }
-    return KEL_PosixStorage<KEL_PosixLowLevelFile>::open(path, read_mode);
+    this->terminate();
+    return this->open_named(path, KEL_File::read_mode);
 }
 
 template <class Ch>
@@ -39,52 +20,31 @@ long KEL_BasicFileInputStorage<Ch>::read(unsigned char* buffer, long n) {
     if (n <= 0) {
         return 0;
     }
-    const long r = KEL_PosixLowLevelIO::read(buffer, n);
+    const long r = this->KEL_PosixLowLevelIO::read(buffer, n);
     if (r == -1) {
-        KEL_InputStorage::manager().status(KEL_ERROR_IO_ERROR,
-                                           std::is_same_v<Ch, char>
-                                               ? "KEL_FileInputStorage::read()"
-                                               : "KEL_WFileInputStorage::read()",
-                                           __FILE__, __LINE__);
+        this->manager().status(KEL_ERROR_IO_ERROR,
+                               std::is_same_v<Ch, char> ? "KEL_FileInputStorage::read()"
+                                                        : "KEL_WFileInputStorage::read()",
+                               __FILE__, __LINE__);
     }
     return r;
 }
 
 template <class Ch>
-long long KEL_BasicFileInputStorage<Ch>::position() const {
-    return KEL_PosixLowLevelIO::position();
-}
-
-template <class Ch>
-long long KEL_BasicFileInputStorage<Ch>::move(long long delta) {
-    return kel_file_move(*this, delta);
-}
-
-template <class Ch>
 bool KEL_BasicFileInputStorage<Ch>::move_from_begin(long long offset) {
     const long long n = size();
-    return seek(offset > n ? n : offset, SEEK_SET) >= 0;
+    return this->seek(offset > n ? n : offset, SEEK_SET) >= 0;
 }
 
 template <class Ch>
 bool KEL_BasicFileInputStorage<Ch>::move_from_end(long long offset) {
     long long target = size() + offset;
-    return seek(target < 0 ? 0 : target, SEEK_SET) >= 0;
+    return this->seek(target < 0 ? 0 : target, SEEK_SET) >= 0;
 }
 
 template <class Ch>
 long long KEL_BasicFileInputStorage<Ch>::size() const {
-    return kel_file_size(const_cast<KEL_BasicFileInputStorage&>(*this));
-}
-
-template <class Ch>
-bool KEL_BasicFileInputStorage<Ch>::to_begin() {
-    return seek(0, SEEK_SET) == 0;
-}
-
-template <class Ch>
-bool KEL_BasicFileInputStorage<Ch>::to_end() {
-    return seek(0, SEEK_END) >= 0;
+    return const_cast<KEL_BasicFileInputStorage&>(*this).file_size();
 }
 
 template class KEL_BasicFileInputStorage<char>;
@@ -105,16 +65,8 @@ KEL_FileInputStorage* KEL_FileInputStorage::create(KEL_Manager& manager, int des
 }
 
 bool KEL_FileInputStorage::initiate(int descriptor, bool close_on_terminate) {
-    if (descriptor < 0) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_FileInputStorage::initiate()", __FILE__,
-                         __LINE__);
-        return false;
-    }
-    if (descriptor > 0) {
-        set_descriptor(descriptor);
-        close_on_terminate_ = close_on_terminate;
-    }
-    return true;
+    return adopt(descriptor, close_on_terminate, "KEL_FileInputStorage::initiate()", __FILE__,
+                 __LINE__);
 }
 
 KEL_WFileInputStorage* KEL_WFileInputStorage::create(KEL_Manager& manager, const wchar_t* path) {

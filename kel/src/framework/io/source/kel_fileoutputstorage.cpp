@@ -7,36 +7,17 @@
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/io/public/kel_fileinputstorage.h"
 #include "kel/src/framework/io/public/kel_objectcreator.h"
-#include "kel/src/framework/io/source/kel_fileseek.h"
 
 namespace kel {
 
 template <class Ch>
-bool KEL_BasicFileOutputStorage<Ch>::terminate() {
-    if (close_on_terminate_) {
-        close();
-    } else {
-        set_descriptor(-1);
-    }
-    close_on_terminate_ = true;
-    return true;
-}
-
-template <class Ch>
 bool KEL_BasicFileOutputStorage<Ch>::open(const Ch* path) {
     // A descriptor that is not ours is let go, never closed.
-    if (!close_on_terminate_) {
-        set_descriptor(-1);
-        close_on_terminate_ = true;
+    if (!this->close_on_terminate_) {
+        this->set_descriptor(-1);
+        this->close_on_terminate_ = true;
     }
-    if (path == nullptr) {
-        return false;
-    }
-    auto& name = this->stored_name();
-    if (!name.assign(path) || !kel_same_text(name, path)) {
-        return false;
-    }
-    return KEL_PosixStorage<KEL_PosixLowLevelFile>::open(path, write_mode);
+    return this->open_named(path, KEL_File::write_mode);
 }
 
 template <class Ch>
@@ -44,33 +25,33 @@ long KEL_BasicFileOutputStorage<Ch>::write(const unsigned char* buffer, long n) 
     if (n <= 0 || buffer == nullptr) {
         return n > 0 ? skip(n) : 0;
     }
-    const long r = KEL_PosixLowLevelIO::write(buffer, n);
+    const long r = this->KEL_PosixLowLevelIO::write(buffer, n);
     return r < 0 ? 0 : r;
 }
 
 template <class Ch>
 long KEL_BasicFileOutputStorage<Ch>::skip(long n) {
-    if (n <= 0 || closed()) {
+    if (n <= 0 || this->closed()) {
         return 0;
     }
-    const long long here = KEL_PosixLowLevelIO::position();
+    const long long here = this->KEL_PosixLowLevelIO::position();
     if (here < 0) {
         return 0;
     }
-    if (here + n <= kel_file_size(*this)) {
-        return seek(here + n, SEEK_SET) < 0 ? 0 : n;
+    if (here + n <= this->file_size()) {
+        return this->seek(here + n, SEEK_SET) < 0 ? 0 : n;
     }
-    if (seek(here + n - 1, SEEK_SET) < 0) {
+    if (this->seek(here + n - 1, SEEK_SET) < 0) {
         return 0;
     }
-    return KEL_PosixLowLevelIO::put(0) == 0 ? n : n - 1;
+    return this->KEL_PosixLowLevelIO::put(0) == 0 ? n : n - 1;
 }
 
 template <class Ch>
 KEL_InputStorage* KEL_BasicFileOutputStorage<Ch>::create_input() {
-    KEL_Manager& m = KEL_OutputStorage::manager();
+    KEL_Manager& m = this->manager();
     if constexpr (std::is_same_v<Ch, char>) {
-        if (!close_on_terminate_ || this->stored_name().empty()) {
+        if (!this->close_on_terminate_ || this->stored_name().empty()) {
             m.status(KEL_ERROR_NOT_SUPPORTED, "KEL_FileOutputStorage::create_input()", __FILE__,
                      __LINE__);
             return nullptr;
@@ -79,31 +60,6 @@ KEL_InputStorage* KEL_BasicFileOutputStorage<Ch>::create_input() {
     } else {
         return KEL_WFileInputStorage::create(m, this->stored_name().c_str());
     }
-}
-
-template <class Ch>
-long long KEL_BasicFileOutputStorage<Ch>::move(long long delta) {
-    return kel_file_move(*this, delta);
-}
-
-template <class Ch>
-long long KEL_BasicFileOutputStorage<Ch>::position() const {
-    return KEL_PosixLowLevelIO::position();
-}
-
-template <class Ch>
-long long KEL_BasicFileOutputStorage<Ch>::size() {
-    return kel_file_size(*this);
-}
-
-template <class Ch>
-bool KEL_BasicFileOutputStorage<Ch>::to_begin() {
-    return seek(0, SEEK_SET) == 0;
-}
-
-template <class Ch>
-bool KEL_BasicFileOutputStorage<Ch>::to_end() {
-    return seek(0, SEEK_END) >= 0;
 }
 
 template class KEL_BasicFileOutputStorage<char>;
@@ -125,16 +81,8 @@ KEL_FileOutputStorage* KEL_FileOutputStorage::create(KEL_Manager& manager, int d
 }
 
 bool KEL_FileOutputStorage::initiate(int descriptor, bool close_on_terminate) {
-    if (descriptor < 0) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_FileOutputStorage::initiate()", __FILE__,
-                         __LINE__);
-        return false;
-    }
-    if (descriptor > 0) {
-        set_descriptor(descriptor);
-        close_on_terminate_ = close_on_terminate;
-    }
-    return true;
+    return adopt(descriptor, close_on_terminate, "KEL_FileOutputStorage::initiate()", __FILE__,
+                 __LINE__);
 }
 
 KEL_WFileOutputStorage* KEL_WFileOutputStorage::create(KEL_Manager& manager, const wchar_t* path) {
