@@ -29,7 +29,7 @@ function(mfp_add_test name)
         PROPERTIES TIMEOUT 300)
 endfunction()
 
-# The GoogleTest headers are parsed once per build tree rather than once per test source: every
+# The GoogleTest headers are parsed once per test build tree rather than once per test source: every
 # test starts from one precompiled header, built as position-independent code for the tests that
 # link Qt (which compiles its users so) and as a position-independent executable for the rest, so
 # that each matches the flags of the sources that use it. GCC only; ccache caches the header and
@@ -81,7 +81,11 @@ endfunction()
 
 # Gives every test its precompiled GoogleTest headers; called once all targets exist.
 function(mfp_precompile_test_headers)
-    if(NOT MFP_BUILD_TESTS OR NOT MFP_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Debug only: in an optimised build g++ 12 reports its standard library's string copies
+    # (-Wstringop-overflow) in tests whose headers come from the precompiled one, as it does not
+    # when they are parsed in place.
+    if(NOT MFP_BUILD_TESTS OR NOT MFP_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+       OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
         return()
     endif()
     foreach(flavour IN ITEMS pie qt)
