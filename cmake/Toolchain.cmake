@@ -56,9 +56,14 @@ if(MFP_BUILD_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# LLVM's linker where it is installed: the test build links some 500 programs and modules, each of
-# the sanitized ones a few hundred megabytes, and no compiler cache keeps a link.
+# LLVM's linker for the address-sanitized test build where it is installed: that build links some
+# 500 programs and modules of a few hundred megabytes each, and no compiler cache keeps a link.
+# The other builds keep the GNU linker: lld takes archive members for any undefined symbol
+# wherever the archive stands on the line, and in the Release build it so takes the virtual
+# scanner's properties into a test that never calls them, whose scan engine the device module
+# only gets at run time.
 find_program(MFP_LLD ld.lld)
-if(MFP_LLD)
+if(MFP_LLD AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND MFP_SANITIZER MATCHES "address"
+   AND NOT MFP_BUILD_FUZZ)
     add_link_options(-fuse-ld=lld)
 endif()
