@@ -5,6 +5,8 @@
 # MFP_LAYERS lists the layers from the bottom up. An entry of a layer is a folder (relative to the
 # source root; a library belongs to the longest folder that holds its CMakeLists.txt) or the name of
 # a library that stands apart from its folder's layer.
+
+include(${CMAKE_CURRENT_LIST_DIR}/Folders.cmake)  # mfp_targets_under
 set(MFP_LAYERS
     "mrv_secure_wipe"                             # the one wipe helper, below everything
     "platform"                                    # the platform stand-ins
@@ -49,16 +51,6 @@ function(_mfp_layer_of target rank_var entry_var)
     set(${entry_var} "${entry}" PARENT_SCOPE)
 endfunction()
 
-function(_mfp_targets_under directory out_var)
-    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-    foreach(subdirectory IN LISTS subdirectories)
-        _mfp_targets_under("${subdirectory}" more)
-        list(APPEND targets ${more})
-    endforeach()
-    set(${out_var} ${targets} PARENT_SCOPE)
-endfunction()
-
 set(_MFP_LIBRARY_TYPES STATIC_LIBRARY SHARED_LIBRARY MODULE_LIBRARY OBJECT_LIBRARY INTERFACE_LIBRARY)
 
 # The libraries <target> links directly, ours only, without generator-expression wrappers.
@@ -92,7 +84,7 @@ endfunction()
 
 # Fails the configure, naming every library that links upwards or lies in no layer.
 function(mfp_check_link_direction)
-    _mfp_targets_under("${CMAKE_SOURCE_DIR}" targets)
+    mfp_targets_under("${CMAKE_SOURCE_DIR}" targets)
     set(faults "")
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)

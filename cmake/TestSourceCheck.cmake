@@ -6,6 +6,8 @@
 #   mfp_check_test_sources(<folder>): fails the configure for each such target of <folder> and
 #   its sub-folders; called once, on the whole tree, once every folder is added.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Folders.cmake)  # mfp_targets_under
+
 set(MFP_TEST_SOURCE_NAME
     "(_tests?\\.|_fuzz\\.|_bench\\.|Fake|Mock|Stub|Double|[Tt]est_?[Ss]upport|Testing\\.)[^/]*$")
 
@@ -42,7 +44,7 @@ function(_mfp_test_sources target in_testing named all_in_testing)
 endfunction()
 
 function(mfp_check_test_sources folder)
-    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    mfp_targets_under("${folder}" targets)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         get_target_property(test_code ${target} MFP_TEST_CODE)
@@ -60,10 +62,6 @@ function(mfp_check_test_sources folder)
                 "Test doubles and test support go in a library of their module's testing/ folder "
                 "that only tests and tools link; a test source goes in mfp_add_test.")
         endif()
-    endforeach()
-    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
-    foreach(subfolder IN LISTS subfolders)
-        mfp_check_test_sources("${subfolder}")
     endforeach()
 endfunction()
 
