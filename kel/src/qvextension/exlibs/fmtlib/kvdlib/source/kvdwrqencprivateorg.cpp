@@ -32,19 +32,22 @@ enum State {
     kFinishedAfterFailure = 9,
 };
 
-// Heads of the child chains. An internal node's children hang at q + 8c + 8192 (at most 14583).
-// Nearly every insertion starts with a root's child, and q + 8c folds the roots' 65536 pairs onto
-// 2300 heads; so the roots have 8192 heads of their own (the links stay one block below the
-// symbol buffer's size). For one first byte all 256 second bytes get distinct heads.
-constexpr int kRootHeads = KvdWRQEncPrivateOrg::kHashLinks;
-constexpr int kRootHeadCount = 1 << 13;
+// Heads of the child chains, behind the 8192 node links: 8192 for the children of internal
+// nodes, hashed from the node and the byte (q + 8c folded many pairs onto few heads), then 4096
+// for the children of the roots, where nearly every insertion starts; for one first byte all 256
+// second bytes get distinct heads. The links stay below the symbol buffer's size.
+constexpr int kInnerHeads = 2 * kDic;
+constexpr int kInnerHeadBits = 13;
+constexpr int kRootHeads = kInnerHeads + (1 << kInnerHeadBits);
+constexpr int kRootHeadCount = 1 << 12;
 constexpr int kLinks = kRootHeads + kRootHeadCount;
 
 inline int hashOf(int q, std::uint8_t c) {
     if (q >= kDic) {
-        return kRootHeads + ((((q - kDic) << 5) ^ c) & (kRootHeadCount - 1));
+        return kRootHeads + ((((q - kDic) << 4) ^ c) & (kRootHeadCount - 1));
     }
-    return q + (c << 3) + 2 * kDic;
+    const std::uint32_t key = (static_cast<std::uint32_t>(q) << 8) | c;
+    return kInnerHeads + static_cast<int>((key * 0x9E3779B1u) >> (32 - kInnerHeadBits));
 }
 
 }  // namespace
@@ -138,186 +141,223 @@ void KvdWRQEncPrivateOrg::initDictionary() {
     }
 }
 
-int KvdWRQEncPrivateOrg::child(int q, std::uint8_t c) {
-    int r = next_[hashOf(q, c)];
-    parent_[kNil] = static_cast<std::uint16_t>(q);  // sentinel ends the chain
-    while (parent_[r] != q) {
-        r = next_[r];
+// The tree's arrays are read through locals: a store of a byte field may alias any member, which
+// would reload the member pointers after it.
+
+[[gnu::always_inline]] inline int KvdWRQEncPrivateOrg::child(int q, std::uint8_t c) {
+    const std::uint16_t* const next = next_;
+    std::uint16_t* const parent = parent_;
+    int r = next[hashOf(q, c)];
+    parent[kNil] = static_cast<std::uint16_t>(q);  // sentinel ends the chain
+    while (parent[r] != q) {
+        r = next[r];
     }
     return r;
 }
 
-void KvdWRQEncPrivateOrg::makeChild(int q, std::uint8_t c, int r) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::makeChild(int q, std::uint8_t c, int r) {
+    std::uint16_t* const next = next_;
+    std::uint16_t* const prev = prev_;
     const int h = hashOf(q, c);
-    const int t = next_[h];
-    next_[h] = static_cast<std::uint16_t>(r);
-    next_[r] = static_cast<std::uint16_t>(t);
-    prev_[t] = static_cast<std::uint16_t>(r);
-    prev_[r] = static_cast<std::uint16_t>(h);
+    const int t = next[h];
+    next[h] = static_cast<std::uint16_t>(r);
+    next[r] = static_cast<std::uint16_t>(t);
+    prev[t] = static_cast<std::uint16_t>(r);
+    prev[r] = static_cast<std::uint16_t>(h);
     parent_[r] = static_cast<std::uint16_t>(q);
     ++nodes_[q].childCount;
 }
 
-void KvdWRQEncPrivateOrg::split(int old) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::split(int old) {
+    std::uint16_t* const next = next_;
+    std::uint16_t* const prev = prev_;
+    NodeRecord* const nodes = nodes_;
+    const std::uint8_t* const text = text_;
+    const int pos = pos_;
+    const int len = matchLen_;
     const int fresh = avail_;
-    avail_ = next_[fresh];
-    nodes_[fresh].childCount = 0;
-    int t = prev_[old];
-    prev_[fresh] = static_cast<std::uint16_t>(t);
-    next_[t] = static_cast<std::uint16_t>(fresh);
-    t = next_[old];
-    next_[fresh] = static_cast<std::uint16_t>(t);
-    prev_[t] = static_cast<std::uint16_t>(fresh);
+    avail_ = next[fresh];
+    int t = prev[old];
+    prev[fresh] = static_cast<std::uint16_t>(t);
+    next[t] = static_cast<std::uint16_t>(fresh);
+    t = next[old];
+    next[fresh] = static_cast<std::uint16_t>(t);
+    prev[t] = static_cast<std::uint16_t>(fresh);
     parent_[fresh] = parent_[old];
-    nodes_[fresh].level = static_cast<std::uint8_t>(matchLen_);
-    nodes_[fresh].position = static_cast<std::uint16_t>(pos_);
-    makeChild(fresh, text_[matchPos_ + matchLen_], old);
-    makeChild(fresh, text_[pos_ + matchLen_], pos_);
+    nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0};
+    const std::uint8_t oldByte = text[matchPos_ + len];
+    const std::uint8_t newByte = text[pos + len];
+    makeChild(fresh, oldByte, old);
+    makeChild(fresh, newByte, pos);
 }
 
-void KvdWRQEncPrivateOrg::percolateInsert(int q) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateInsert(int q) {
+    NodeRecord* const nodes = nodes_;
+    const std::uint16_t* const parent = parent_;
+    const auto pos = static_cast<std::uint16_t>(pos_);
     int t = q;
-    while ((nodes_[t].position & kPercolate) != 0) {
-        nodes_[t].position = static_cast<std::uint16_t>(pos_);
-        t = parent_[t];
+    while ((nodes[t].position & kPercolate) != 0) {
+        nodes[t].position = pos;
+        t = parent[t];
     }
     if (t < kDic) {
-        nodes_[t].position = static_cast<std::uint16_t>(pos_ | kPercolate);
+        nodes[t].position = static_cast<std::uint16_t>(pos | kPercolate);
     }
 }
 
 // Inserts the string at pos_ and leaves its longest earlier match in matchLen_ and matchPos_.
 void KvdWRQEncPrivateOrg::insertNode() {
+    std::uint16_t* const next = next_;
+    std::uint16_t* const parent = parent_;
+    std::uint16_t* const prev = prev_;
+    NodeRecord* const nodes = nodes_;
+    const std::uint8_t* const text = text_;
+    const int pos = pos_;
+    int len = matchLen_;
     int q;
     int r;
-    if (matchLen_ >= 4) {
+    if (len >= 4) {
         // The match continues from the previous position's: start below its node.
-        --matchLen_;
+        --len;
         r = (matchPos_ + 1) | kDic;
-        while ((q = parent_[r]) == kNil) {
-            r = next_[r];
+        while ((q = parent[r]) == kNil) {
+            r = next[r];
         }
-        while (nodes_[q].level >= matchLen_) {
+        while (nodes[q].level >= len) {
             r = q;
-            q = parent_[q];
+            q = parent[q];
         }
         percolateInsert(q);
     } else {
-        q = text_[pos_] + kDic;
-        const std::uint8_t c = text_[pos_ + 1];
+        q = text[pos] + kDic;
+        const std::uint8_t c = text[pos + 1];
         if ((r = child(q, c)) == kNil) {
-            makeChild(q, c, pos_);
+            makeChild(q, c, pos);
             matchLen_ = 1;
             return;
         }
-        matchLen_ = 2;
+        len = 2;
     }
+    int matchPos;
     for (;;) {
         int limit;
         if (r >= kDic) {
             limit = kMaxMatch;
-            matchPos_ = r;
+            matchPos = r;
         } else {
-            limit = nodes_[r].level;
-            matchPos_ = nodes_[r].position & ~kPercolate;
+            limit = nodes[r].level;
+            matchPos = nodes[r].position & ~kPercolate;
         }
-        if (matchPos_ >= pos_) {
-            matchPos_ -= kDic;
+        if (matchPos >= pos) {
+            matchPos -= kDic;
         }
-        const std::uint8_t* t1 = text_ + pos_ + matchLen_;
-        const std::uint8_t* t2 = text_ + matchPos_ + matchLen_;
-        while (matchLen_ < limit) {
-            if (*t1 != *t2) {
-                split(r);
-                return;
-            }
-            ++matchLen_;
-            ++t1;
-            ++t2;
+        const std::uint8_t* t1 = text + pos;
+        const std::uint8_t* t2 = text + matchPos;
+        while (len < limit && t1[len] == t2[len]) {
+            ++len;
         }
-        if (matchLen_ >= kMaxMatch) {
-            break;
-        }
-        nodes_[r].position = static_cast<std::uint16_t>(pos_);
-        q = r;
-        if ((r = child(q, *t1)) == kNil) {
-            makeChild(q, *t1, pos_);
+        if (len < limit) {
+            matchLen_ = len;
+            matchPos_ = matchPos;
+            split(r);
             return;
         }
-        ++matchLen_;
+        if (len >= kMaxMatch) {
+            break;
+        }
+        nodes[r].position = static_cast<std::uint16_t>(pos);
+        q = r;
+        const std::uint8_t c = t1[len];
+        if ((r = child(q, c)) == kNil) {
+            matchLen_ = len;
+            matchPos_ = matchPos;
+            makeChild(q, c, pos);
+            return;
+        }
+        ++len;
     }
+    matchLen_ = len;
+    matchPos_ = matchPos;
     // A full-length match: the new position replaces the older leaf.
-    int t = prev_[r];
-    prev_[pos_] = static_cast<std::uint16_t>(t);
-    next_[t] = static_cast<std::uint16_t>(pos_);
-    t = next_[r];
-    next_[pos_] = static_cast<std::uint16_t>(t);
-    prev_[t] = static_cast<std::uint16_t>(pos_);
-    parent_[pos_] = static_cast<std::uint16_t>(q);
-    parent_[r] = kNil;
-    next_[r] = static_cast<std::uint16_t>(pos_);  // lets a later search find the replacement
+    int t = prev[r];
+    prev[pos] = static_cast<std::uint16_t>(t);
+    next[t] = static_cast<std::uint16_t>(pos);
+    t = next[r];
+    next[pos] = static_cast<std::uint16_t>(t);
+    prev[t] = static_cast<std::uint16_t>(pos);
+    parent[pos] = static_cast<std::uint16_t>(q);
+    parent[r] = kNil;
+    next[r] = static_cast<std::uint16_t>(pos);  // lets a later search find the replacement
 }
 
-void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
+    NodeRecord* const nodes = nodes_;
+    const std::uint16_t* const parent = parent_;
+    const int pos = pos_;
     int s = oldest;
-    int q = parent_[r];
+    int q = parent[r];
     int u;
-    while (((u = nodes_[q].position) & kPercolate) != 0) {
+    while (((u = nodes[q].position) & kPercolate) != 0) {
         u &= ~kPercolate;
-        if (u >= pos_) {
+        if (u >= pos) {
             u -= kDic;
         }
         if (u > s) {
             s = u;
         }
-        nodes_[q].position = static_cast<std::uint16_t>(s | kDic);
-        q = parent_[q];
+        nodes[q].position = static_cast<std::uint16_t>(s | kDic);
+        q = parent[q];
     }
     if (q < kDic) {
-        if (u >= pos_) {
+        if (u >= pos) {
             u -= kDic;
         }
         if (u > s) {
             s = u;
         }
-        nodes_[q].position = static_cast<std::uint16_t>(s | kDic | kPercolate);
+        nodes[q].position = static_cast<std::uint16_t>(s | kDic | kPercolate);
     }
 }
 
 // Removes the position leaving the dictionary (the one 4096 behind pos_).
 void KvdWRQEncPrivateOrg::deleteNode() {
-    if (parent_[pos_] == kNil) {
+    std::uint16_t* const next = next_;
+    std::uint16_t* const parent = parent_;
+    std::uint16_t* const prev = prev_;
+    NodeRecord* const nodes = nodes_;
+    const int pos = pos_;
+    if (parent[pos] == kNil) {
         return;
     }
-    int r = prev_[pos_];
-    int s = next_[pos_];
-    next_[r] = static_cast<std::uint16_t>(s);
-    prev_[s] = static_cast<std::uint16_t>(r);
-    r = parent_[pos_];
-    parent_[pos_] = kNil;
-    if (r >= kDic || --nodes_[r].childCount > 1) {
+    int r = prev[pos];
+    int s = next[pos];
+    next[r] = static_cast<std::uint16_t>(s);
+    prev[s] = static_cast<std::uint16_t>(r);
+    r = parent[pos];
+    parent[pos] = kNil;
+    if (r >= kDic || --nodes[r].childCount > 1) {
         return;
     }
     // r keeps one child: the child takes its place.
-    int t = nodes_[r].position & ~kPercolate;
-    if (t >= pos_) {
+    int t = nodes[r].position & ~kPercolate;
+    if (t >= pos) {
         t -= kDic;
     }
     percolateDelete(r, t);
-    s = child(r, text_[t + nodes_[r].level]);
-    t = prev_[s];
-    int u = next_[s];
-    next_[t] = static_cast<std::uint16_t>(u);
-    prev_[u] = static_cast<std::uint16_t>(t);
-    t = prev_[r];
-    next_[t] = static_cast<std::uint16_t>(s);
-    prev_[s] = static_cast<std::uint16_t>(t);
-    t = next_[r];
-    prev_[t] = static_cast<std::uint16_t>(s);
-    next_[s] = static_cast<std::uint16_t>(t);
-    parent_[s] = parent_[r];
-    parent_[r] = kNil;
-    next_[r] = static_cast<std::uint16_t>(avail_);
+    s = child(r, text_[t + nodes[r].level]);
+    t = prev[s];
+    int u = next[s];
+    next[t] = static_cast<std::uint16_t>(u);
+    prev[u] = static_cast<std::uint16_t>(t);
+    t = prev[r];
+    next[t] = static_cast<std::uint16_t>(s);
+    prev[s] = static_cast<std::uint16_t>(t);
+    t = next[r];
+    prev[t] = static_cast<std::uint16_t>(s);
+    next[s] = static_cast<std::uint16_t>(t);
+    parent[s] = parent[r];
+    parent[r] = kNil;
+    next[r] = static_cast<std::uint16_t>(avail_);
     avail_ = r;
 }
 

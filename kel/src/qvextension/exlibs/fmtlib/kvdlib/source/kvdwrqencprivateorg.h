@@ -32,7 +32,6 @@ public:
     static constexpr int kLiterals = 510;
     static constexpr int kLengthCodes = 19;
     static constexpr int kDistanceClasses = 13;
-    static constexpr int kHashLinks = 14584;
     static constexpr long kOutputBlock = 1024;
 
 private:
