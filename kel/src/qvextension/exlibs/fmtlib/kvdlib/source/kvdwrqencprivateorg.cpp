@@ -362,7 +362,7 @@ void KvdWRQEncPrivateOrg::deleteNode() {
 }
 
 // False when the window must slide first; the caller then resumes after slide().
-bool KvdWRQEncPrivateOrg::stepForward() {
+[[gnu::always_inline]] inline bool KvdWRQEncPrivateOrg::stepForward() {
     --remainder_;
     if (++pos_ == 2 * kDic) {
         return false;
@@ -395,7 +395,7 @@ void KvdWRQEncPrivateOrg::slide(int n) {
     insertNode();
 }
 
-void KvdWRQEncPrivateOrg::clipMatch() {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::clipMatch() {
     if (matchLen_ > remainder_) {
         matchLen_ = remainder_;
     }

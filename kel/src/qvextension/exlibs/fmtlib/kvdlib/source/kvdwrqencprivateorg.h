@@ -33,6 +33,8 @@ public:
     static constexpr int kLengthCodes = 19;
     static constexpr int kDistanceClasses = 13;
     static constexpr long kOutputBlock = 1024;
+    // A match: two codes of at most 16 bits and 11 distance bits, after up to 7 pending bits.
+    static constexpr long kLongestSymbolBytes = 7;
 
 private:
     struct NodeRecord {
@@ -70,6 +72,7 @@ private:
     bool sendBlock();
     void writeBlockHeader();
     bool continueBlock();
+    bool encodeSymbolsWithRoom();
     void encodeSymbolAt();
     void finishBlock();
 
