@@ -32,22 +32,18 @@ enum State {
     kFinishedAfterFailure = 9,
 };
 
-// Heads of the child chains, behind the 8192 node links: 8192 for the children of internal
-// nodes, hashed from the node and the byte (q + 8c folded many pairs onto few heads), then 4096
-// for the children of the roots, where nearly every insertion starts; for one first byte all 256
-// second bytes get distinct heads. The links stay below the symbol buffer's size.
-constexpr int kInnerHeads = 2 * kDic;
-constexpr int kInnerHeadBits = 13;
-constexpr int kRootHeads = kInnerHeads + (1 << kInnerHeadBits);
-constexpr int kRootHeadCount = 1 << 12;
-constexpr int kLinks = kRootHeads + kRootHeadCount;
+// Heads of the child chains, behind the 8192 node links: one head per hash of the node (internal
+// or root) and the byte, as many as keep the links below the symbol buffer's size. (q + 8c
+// folded many pairs onto few heads.) A chain may hold children of several nodes; the lookup
+// compares the parent.
+constexpr int kHeads = 2 * kDic;
+constexpr int kHeadCount = (3 * 2 * kDic - 1) - kHeads;
+constexpr int kLinks = kHeads + kHeadCount;
 
 inline int hashOf(int q, std::uint8_t c) {
-    if (q >= kDic) {
-        return kRootHeads + ((((q - kDic) << 4) ^ c) & (kRootHeadCount - 1));
-    }
     const std::uint32_t key = (static_cast<std::uint32_t>(q) << 8) | c;
-    return kInnerHeads + static_cast<int>((key * 0x9E3779B1u) >> (32 - kInnerHeadBits));
+    const std::uint64_t mixed = key * 0x9E3779B1u;
+    return kHeads + static_cast<int>((mixed * kHeadCount) >> 32);
 }
 
 }  // namespace
