@@ -51,13 +51,11 @@ inline int hashOf(int q, std::uint8_t c) {
 int KvdWRQEncPrivateOrg::initialize() {
     text_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, kWindow));
     next_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, kLinks * 2));
-    links_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, 4 * 2 * kDic));
+    link_ = static_cast<TreeLink*>(kvdlib_calloc(allocator_, 2 * kDic * sizeof(TreeLink)));
     nodes_ = static_cast<NodeRecord*>(kvdlib_calloc(allocator_, kNodes * sizeof(NodeRecord)));
-    if (text_ == nullptr || next_ == nullptr || links_ == nullptr || nodes_ == nullptr) {
+    if (text_ == nullptr || next_ == nullptr || link_ == nullptr || nodes_ == nullptr) {
         return -1;
     }
-    parent_ = links_;
-    prev_ = links_ + 2 * kDic;
     // A short buffer only makes the blocks smaller.
     for (unsigned long size = kLargestSymbolBuffer; size >= kSmallestSymbolBuffer;
          size = size / 10 * 9) {
@@ -81,7 +79,7 @@ int KvdWRQEncPrivateOrg::initialize() {
 
 void KvdWRQEncPrivateOrg::terminate() {
     for (void* p :
-         {static_cast<void*>(text_), static_cast<void*>(next_), static_cast<void*>(links_),
+         {static_cast<void*>(text_), static_cast<void*>(next_), static_cast<void*>(link_),
           static_cast<void*>(nodes_), static_cast<void*>(buf_), static_cast<void*>(chunk_),
           static_cast<void*>(out_)}) {
         if (p != nullptr) {
@@ -89,7 +87,8 @@ void KvdWRQEncPrivateOrg::terminate() {
         }
     }
     text_ = chunk_ = out_ = buf_ = nullptr;
-    next_ = links_ = parent_ = prev_ = nullptr;
+    next_ = nullptr;
+    link_ = nullptr;
     nodes_ = nullptr;
     bufSize_ = 0;
 }
@@ -125,7 +124,7 @@ void KvdWRQEncPrivateOrg::initDictionary() {
         nodes_[i].position = kNil;
     }
     for (int i = kDic; i < 2 * kDic; ++i) {
-        parent_[i] = kNil;
+        link_[i].parent = kNil;
     }
     avail_ = 1;
     for (int i = 1; i < kDic - 1; ++i) {
@@ -142,10 +141,10 @@ void KvdWRQEncPrivateOrg::initDictionary() {
 
 [[gnu::always_inline]] inline int KvdWRQEncPrivateOrg::child(int q, std::uint8_t c) {
     const std::uint16_t* const next = next_;
-    std::uint16_t* const parent = parent_;
+    TreeLink* const link = link_;
     int r = next[hashOf(q, c)];
-    parent[kNil] = static_cast<std::uint16_t>(q);  // sentinel ends the chain
-    while (parent[r] != q) {
+    link[kNil].parent = static_cast<std::uint16_t>(q);  // sentinel ends the chain
+    while (link[r].parent != q) {
         r = next[r];
     }
     return r;
@@ -153,33 +152,33 @@ void KvdWRQEncPrivateOrg::initDictionary() {
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::makeChild(int q, std::uint8_t c, int r) {
     std::uint16_t* const next = next_;
-    std::uint16_t* const prev = prev_;
+    TreeLink* const link = link_;
     const int h = hashOf(q, c);
     const int t = next[h];
     next[h] = static_cast<std::uint16_t>(r);
     next[r] = static_cast<std::uint16_t>(t);
-    prev[t] = static_cast<std::uint16_t>(r);
-    prev[r] = static_cast<std::uint16_t>(h);
-    parent_[r] = static_cast<std::uint16_t>(q);
+    link[t].prev = static_cast<std::uint16_t>(r);
+    link[r].prev = static_cast<std::uint16_t>(h);
+    link[r].parent = static_cast<std::uint16_t>(q);
     ++nodes_[q].childCount;
 }
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::split(int old) {
     std::uint16_t* const next = next_;
-    std::uint16_t* const prev = prev_;
+    TreeLink* const link = link_;
     NodeRecord* const nodes = nodes_;
     const std::uint8_t* const text = text_;
     const int pos = pos_;
     const int len = matchLen_;
     const int fresh = avail_;
     avail_ = next[fresh];
-    int t = prev[old];
-    prev[fresh] = static_cast<std::uint16_t>(t);
+    int t = link[old].prev;
+    link[fresh].prev = static_cast<std::uint16_t>(t);
     next[t] = static_cast<std::uint16_t>(fresh);
     t = next[old];
     next[fresh] = static_cast<std::uint16_t>(t);
-    prev[t] = static_cast<std::uint16_t>(fresh);
-    parent_[fresh] = parent_[old];
+    link[t].prev = static_cast<std::uint16_t>(fresh);
+    link[fresh].parent = link[old].parent;
     nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0};
     const std::uint8_t oldByte = text[matchPos_ + len];
     const std::uint8_t newByte = text[pos + len];
@@ -189,12 +188,12 @@ void KvdWRQEncPrivateOrg::initDictionary() {
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateInsert(int q) {
     NodeRecord* const nodes = nodes_;
-    const std::uint16_t* const parent = parent_;
+    const TreeLink* const link = link_;
     const auto pos = static_cast<std::uint16_t>(pos_);
     int t = q;
     while ((nodes[t].position & kPercolate) != 0) {
         nodes[t].position = pos;
-        t = parent[t];
+        t = link[t].parent;
     }
     if (t < kDic) {
         nodes[t].position = static_cast<std::uint16_t>(pos | kPercolate);
@@ -204,8 +203,7 @@ void KvdWRQEncPrivateOrg::initDictionary() {
 // Inserts the string at pos_ and leaves its longest earlier match in matchLen_ and matchPos_.
 void KvdWRQEncPrivateOrg::insertNode() {
     std::uint16_t* const next = next_;
-    std::uint16_t* const parent = parent_;
-    std::uint16_t* const prev = prev_;
+    TreeLink* const link = link_;
     NodeRecord* const nodes = nodes_;
     const std::uint8_t* const text = text_;
     const int pos = pos_;
@@ -216,12 +214,12 @@ void KvdWRQEncPrivateOrg::insertNode() {
         // The match continues from the previous position's: start below its node.
         --len;
         r = (matchPos_ + 1) | kDic;
-        while ((q = parent[r]) == kNil) {
+        while ((q = link[r].parent) == kNil) {
             r = next[r];
         }
         while (nodes[q].level >= len) {
             r = q;
-            q = parent[q];
+            q = link[q].parent;
         }
         percolateInsert(q);
     } else {
@@ -275,23 +273,23 @@ void KvdWRQEncPrivateOrg::insertNode() {
     matchLen_ = len;
     matchPos_ = matchPos;
     // A full-length match: the new position replaces the older leaf.
-    int t = prev[r];
-    prev[pos] = static_cast<std::uint16_t>(t);
+    int t = link[r].prev;
+    link[pos].prev = static_cast<std::uint16_t>(t);
     next[t] = static_cast<std::uint16_t>(pos);
     t = next[r];
     next[pos] = static_cast<std::uint16_t>(t);
-    prev[t] = static_cast<std::uint16_t>(pos);
-    parent[pos] = static_cast<std::uint16_t>(q);
-    parent[r] = kNil;
+    link[t].prev = static_cast<std::uint16_t>(pos);
+    link[pos].parent = static_cast<std::uint16_t>(q);
+    link[r].parent = kNil;
     next[r] = static_cast<std::uint16_t>(pos);  // lets a later search find the replacement
 }
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
     NodeRecord* const nodes = nodes_;
-    const std::uint16_t* const parent = parent_;
+    const TreeLink* const link = link_;
     const int pos = pos_;
     int s = oldest;
-    int q = parent[r];
+    int q = link[r].parent;
     int u;
     while (((u = nodes[q].position) & kPercolate) != 0) {
         u &= ~kPercolate;
@@ -302,7 +300,7 @@ void KvdWRQEncPrivateOrg::insertNode() {
             s = u;
         }
         nodes[q].position = static_cast<std::uint16_t>(s | kDic);
-        q = parent[q];
+        q = link[q].parent;
     }
     if (q < kDic) {
         if (u >= pos) {
@@ -318,19 +316,18 @@ void KvdWRQEncPrivateOrg::insertNode() {
 // Removes the position leaving the dictionary (the one 4096 behind pos_).
 void KvdWRQEncPrivateOrg::deleteNode() {
     std::uint16_t* const next = next_;
-    std::uint16_t* const parent = parent_;
-    std::uint16_t* const prev = prev_;
+    TreeLink* const link = link_;
     NodeRecord* const nodes = nodes_;
     const int pos = pos_;
-    if (parent[pos] == kNil) {
+    if (link[pos].parent == kNil) {
         return;
     }
-    int r = prev[pos];
+    int r = link[pos].prev;
     int s = next[pos];
     next[r] = static_cast<std::uint16_t>(s);
-    prev[s] = static_cast<std::uint16_t>(r);
-    r = parent[pos];
-    parent[pos] = kNil;
+    link[s].prev = static_cast<std::uint16_t>(r);
+    r = link[pos].parent;
+    link[pos].parent = kNil;
     if (r >= kDic || --nodes[r].childCount > 1) {
         return;
     }
@@ -341,18 +338,18 @@ void KvdWRQEncPrivateOrg::deleteNode() {
     }
     percolateDelete(r, t);
     s = child(r, text_[t + nodes[r].level]);
-    t = prev[s];
+    t = link[s].prev;
     int u = next[s];
     next[t] = static_cast<std::uint16_t>(u);
-    prev[u] = static_cast<std::uint16_t>(t);
-    t = prev[r];
+    link[u].prev = static_cast<std::uint16_t>(t);
+    t = link[r].prev;
     next[t] = static_cast<std::uint16_t>(s);
-    prev[s] = static_cast<std::uint16_t>(t);
+    link[s].prev = static_cast<std::uint16_t>(t);
     t = next[r];
-    prev[t] = static_cast<std::uint16_t>(s);
+    link[t].prev = static_cast<std::uint16_t>(s);
     next[s] = static_cast<std::uint16_t>(t);
-    parent[s] = parent[r];
-    parent[r] = kNil;
+    link[s].parent = link[r].parent;
+    link[r].parent = kNil;
     next[r] = static_cast<std::uint16_t>(avail_);
     avail_ = r;
 }

@@ -37,6 +37,12 @@ public:
     static constexpr long kLongestSymbolBytes = 7;
 
 private:
+    // Per node, leaf or internal: its parent and the previous entry of its child chain, kept
+    // together since the tree's steps mostly touch both.
+    struct TreeLink {
+        std::uint16_t parent;
+        std::uint16_t prev;
+    };
     struct NodeRecord {
         std::uint16_t position;  // bit 15: still to be percolated upwards
         std::uint8_t level;
@@ -112,9 +118,7 @@ private:
     unsigned long bufSize_ = 0;
     std::uint16_t bufPos_ = 0;
     std::uint16_t* next_ = nullptr;
-    std::uint16_t* links_ = nullptr;  // parent links, then previous-sibling links
-    std::uint16_t* parent_ = nullptr;
-    std::uint16_t* prev_ = nullptr;
+    TreeLink* link_ = nullptr;
     NodeRecord* nodes_ = nullptr;
     int avail_ = 0;
 
