@@ -32,13 +32,12 @@ enum State {
     kFinishedAfterFailure = 9,
 };
 
-// Heads of the child chains, behind the 8192 node links: one head per hash of the node (internal
-// or root) and the byte, as many as keep the links below the symbol buffer's size. (q + 8c
-// folded many pairs onto few heads.) A chain may hold children of several nodes; the lookup
-// compares the parent.
+// Heads of the child chains, behind the 8192 node links: one per hash of the node (internal or
+// root) and the byte, as many as keep the links one entry below the symbol buffer's size. A
+// chain may hold children of several nodes; the lookup compares the parent.
 constexpr int kHeads = 2 * kDic;
-constexpr int kHeadCount = (3 * 2 * kDic - 1) - kHeads;
-constexpr int kLinks = kHeads + kHeadCount;
+constexpr int kLinks = static_cast<int>(kLargestSymbolBuffer / 2) - 1;
+constexpr int kHeadCount = kLinks - kHeads;
 
 inline int hashOf(int q, std::uint8_t c) {
     const std::uint32_t key = (static_cast<std::uint32_t>(q) << 8) | c;
