@@ -105,7 +105,8 @@ __attribute__((target("avx2"))) void add_pair16(const unsigned char* a, const un
     high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(wide_a, wide_b), k));
 }
 
-// Thirty-two samples a step; the packs keep 128-bit lanes apart, one permute puts them in order.
+// Thirty-two samples a step, then sixteen; the packs keep 128-bit lanes apart, one permute
+// puts them in order.
 __attribute__((target("avx2"))) void row_avx2(const IntegerKernel& kernel,
                                               const unsigned char* const* rows, unsigned char* out,
                                               std::uint64_t n) {
@@ -126,6 +127,18 @@ __attribute__((target("avx2"))) void row_avx2(const IntegerKernel& kernel,
         const __m256i high = _mm256_packs_epi32(limit(acc[2]), limit(acc[3]));
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t), bytes);
+    }
+    if (t + 16 <= n) {
+        __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+        for (std::uint64_t p = 0; p < kernel.pair_count; ++p) {
+            const TapPair& pair = kernel.pairs[p];
+            add_pair16(first(pair, rows) + t, second(pair, rows) + t,
+                       _mm256_set1_epi32(pair.numerators), low, high);
+        }
+        const __m256i words = _mm256_packs_epi32(limit(low), limit(high));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t), _mm256_castsi256_si128(bytes));
+        t += 16;
     }
     row_tail(kernel, rows, out, t, n);
 }
