@@ -4,10 +4,6 @@
 
 namespace kel {
 
-namespace convolution_rows {
-struct TapPair;
-}
-
 // Every sample the weighted sum of the kernel's window, taps in row order.
 template <class Real, class Pixel>
 class KEL_Convolution8xNbitsEngine : public KEL_ConvolutionEngineBase<Real, Pixel> {
@@ -27,16 +23,8 @@ private:
     // Elements of one converted window row: a chunk and the taps' reach.
     std::uint64_t span() const { return this->chunk + (this->kernel_width - 1) * this->channels; }
 
-    // On 8-bit samples a kernel of small multiples of 2^-shift goes through the integer row
-    // loops, with its non-zero taps in pairs; false only when memory runs out.
-    bool plan_integer_rows();
-    void integer_row(Pixel* out);
-
     // The double members' window rows of a chunk, converted once.
     void* converted_ = nullptr;
-    convolution_rows::TapPair* pairs_ = nullptr;  // null: the general loops
-    std::uint64_t pair_count_ = 0;
-    unsigned shift_ = 0;
 };
 
 #define KEL_CONVOLUTION_ENGINE_EXTERN(R, P) \

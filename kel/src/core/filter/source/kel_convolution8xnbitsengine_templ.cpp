@@ -1,6 +1,5 @@
 #include "kel/src/core/filter/public/kel_convolution8xnbitsengine_templ.h"
 
-#include "kel/src/core/filter/source/kel_convolutionintegerrows.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
 
@@ -12,10 +11,10 @@ bool KEL_Convolution8xNbitsEngine<Real, Pixel>::initiate(const KEL_Header* heade
                                                          const KEL_Kernel<Real>& kernel,
                                                          bool absolute) {
     static const char* const name = "KEL_Convolution8xNbitsEngine::initiate()";
-    if (!this->start(header, src, dst, kernel, absolute, name) || !plan_integer_rows()) {
+    if (!this->start(header, src, dst, kernel, absolute, name)) {
         return false;
     }
-    if (pairs_ != nullptr) {
+    if (this->integer_rows()) {
         return true;
     }
     // The ring buffer has checked that a widened row fits in 64 bits; the window's rows
@@ -30,50 +29,9 @@ bool KEL_Convolution8xNbitsEngine<Real, Pixel>::initiate(const KEL_Header* heade
 }
 
 template <class Real, class Pixel>
-bool KEL_Convolution8xNbitsEngine<Real, Pixel>::plan_integer_rows() {
-    if constexpr (std::is_same_v<Pixel, unsigned char>) {
-        const std::uint64_t n = this->kernel_width * this->kernel_height;
-        auto* numerators =
-            static_cast<std::int16_t*>(this->manager().allocate(n * sizeof(std::int16_t)));
-        if (numerators == nullptr) {
-            return false;
-        }
-        bool ok = true;
-        if (convolution_rows::integer_numerators(this->kernel.coefficients, n, numerators,
-                                                 shift_)) {
-            pairs_ = static_cast<convolution_rows::TapPair*>(
-                this->manager().allocate((n + 1) / 2 * sizeof(convolution_rows::TapPair)));
-            ok = pairs_ != nullptr;
-            if (ok) {
-                pair_count_ = convolution_rows::pair_taps(numerators, n, this->kernel_width,
-                                                          this->channels, pairs_);
-            }
-        }
-        this->manager().deallocate(numerators);
-        return ok;
-    } else {
-        return true;
-    }
-}
-
-template <class Real, class Pixel>
-void KEL_Convolution8xNbitsEngine<Real, Pixel>::integer_row(Pixel* out) {
-    if constexpr (std::is_same_v<Pixel, unsigned char>) {
-        static const convolution_rows::Row row = convolution_rows::best_row();
-        const convolution_rows::IntegerKernel kernel{pairs_, pair_count_, shift_,
-                                                     this->absolute && !this->floating};
-        row(kernel, this->rows, out, this->width * this->channels);
-    } else {
-        (void)out;
-    }
-}
-
-template <class Real, class Pixel>
 bool KEL_Convolution8xNbitsEngine<Real, Pixel>::terminate() {
     this->manager().deallocate(converted_);
     converted_ = nullptr;
-    this->manager().deallocate(pairs_);
-    pairs_ = nullptr;
     return KEL_ConvolutionEngineBase<Real, Pixel>::terminate();
 }
 
@@ -119,10 +77,6 @@ void sum_taps(double* __restrict acc, const double* rows, const double* k, std::
 
 template <class Real, class Pixel>
 void KEL_Convolution8xNbitsEngine<Real, Pixel>::compute(Pixel* out) {
-    if (pairs_ != nullptr) {
-        integer_row(out);
-        return;
-    }
     this->each_chunk(out, [this](auto* acc, std::uint64_t s0, std::uint64_t n) {
         using Acc = std::remove_pointer_t<decltype(acc)>;
         if constexpr (std::is_same_v<Acc, double> && !this->is_fixed) {
