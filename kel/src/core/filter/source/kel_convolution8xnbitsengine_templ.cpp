@@ -36,7 +36,6 @@ bool KEL_Convolution8xNbitsEngine<Real, Pixel>::terminate() {
     return KEL_ConvolutionEngineBase<Real, Pixel>::terminate();
 }
 
-
 template <class Real, class Pixel>
 void KEL_Convolution8xNbitsEngine<Real, Pixel>::compute(Pixel* out) {
     this->each_chunk(out, [this](auto* acc, std::uint64_t s0, std::uint64_t n) {
