@@ -8,7 +8,7 @@
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
 
 // The attribute of the functions written for AVX2.
-#define QVJPEG_AVX2 __attribute__((target("avx2")))
+#define QVJPEG_AVX2 __attribute__((target("avx2,tune=haswell")))
 
 namespace qvjpeg {
 

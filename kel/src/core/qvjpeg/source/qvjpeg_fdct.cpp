@@ -74,7 +74,7 @@ QVJPEG_AVX2 inline __m256i result(__m256i v) {
 
 // The same pass on eight vectors: x[j] holds sample j of every row (lane r = row r), and x[k]
 // becomes coefficient k of every row.
-QVJPEG_AVX2 void fdct_pass_avx2(__m256i* x) {
+QVJPEG_AVX2 inline __attribute__((always_inline)) void fdct_pass_avx2(__m256i* x) {
     const __m256i s07 = add(x[0], x[7]), s16 = add(x[1], x[6]), s25 = add(x[2], x[5]),
                   s34 = add(x[3], x[4]);
     const __m256i d07 = sub(x[0], x[7]), d16 = sub(x[1], x[6]), d25 = sub(x[2], x[5]),
@@ -103,7 +103,7 @@ QVJPEG_AVX2 void fdct_pass_avx2(__m256i* x) {
 }
 
 // Rows become columns.
-QVJPEG_AVX2 void transpose_avx2(__m256i* r) {
+QVJPEG_AVX2 inline __attribute__((always_inline)) void transpose_avx2(__m256i* r) {
     __m256i t[8], u[8];
     for (int i = 0; i < 8; i += 2) {
         t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
@@ -133,16 +133,26 @@ bool encoder_uses_avx2() {
 }
 
 QVJPEG_AVX2 void fdct_avx2(std::int32_t* coef) {
-    __m256i x[8];
-    for (int r = 0; r < 8; ++r)
-        x[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 8 * r));
+    // Spelled out rather than looped, so that the rows stay whole vectors in registers.
+    const auto* in = reinterpret_cast<const __m256i*>(coef);
+    __m256i x[8] = {_mm256_loadu_si256(in),     _mm256_loadu_si256(in + 1),
+                    _mm256_loadu_si256(in + 2), _mm256_loadu_si256(in + 3),
+                    _mm256_loadu_si256(in + 4), _mm256_loadu_si256(in + 5),
+                    _mm256_loadu_si256(in + 6), _mm256_loadu_si256(in + 7)};
     transpose_avx2(x);
     for (__m256i& v : x) v = _mm256_slli_epi32(v, kCoefficientFractionBits);
     fdct_pass_avx2(x);
     transpose_avx2(x);
     fdct_pass_avx2(x);
-    for (int k = 0; k < 8; ++k)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coef + 8 * k), x[k]);
+    auto* out = reinterpret_cast<__m256i*>(coef);
+    _mm256_storeu_si256(out, x[0]);
+    _mm256_storeu_si256(out + 1, x[1]);
+    _mm256_storeu_si256(out + 2, x[2]);
+    _mm256_storeu_si256(out + 3, x[3]);
+    _mm256_storeu_si256(out + 4, x[4]);
+    _mm256_storeu_si256(out + 5, x[5]);
+    _mm256_storeu_si256(out + 6, x[6]);
+    _mm256_storeu_si256(out + 7, x[7]);
 }
 
 #else

@@ -68,33 +68,34 @@ std::uint64_t quantize_portable(const std::int32_t* coef, const qvjpeg_qtable& t
 
 #if defined(__x86_64__)
 
+QVJPEG_AVX2 inline __m256i load8(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
 // The portable build's arithmetic eight coefficients at a time: the 64-bit products of the
 // reciprocal multiplier come from two unsigned 32 x 32 multiplies, of the even and odd lanes.
 QVJPEG_AVX2 std::uint64_t quantize_avx2(const std::int32_t* coef,
                                                            const qvjpeg_qtable& table,
                                                            std::int32_t* out) {
-    __m256i c[8], magnitude[8];
     __m256i bits = _mm256_setzero_si256();
-    for (int r = 0; r < 8; ++r) {
-        c[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 8 * r));
-        magnitude[r] = _mm256_abs_epi32(c[r]);
-        bits = _mm256_or_si256(bits, magnitude[r]);
-    }
-    const __m256i too_large = _mm256_set1_epi32(-static_cast<std::int32_t>(kReciprocalQuantizationLimit));
+    for (int r = 0; r < 8; ++r) bits = _mm256_or_si256(bits, _mm256_abs_epi32(load8(coef + 8 * r)));
+    const __m256i too_large =
+        _mm256_set1_epi32(-static_cast<std::int32_t>(kReciprocalQuantizationLimit));
     if (!_mm256_testz_si256(bits, too_large)) return quantize_portable(coef, table, out);
     std::uint64_t nonzero = 0;
     for (int r = 0; r < 8; ++r) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.value + 8 * r));
+        const __m256i q = load8(table.value + 8 * r);
         const __m256i half = _mm256_slli_epi32(q, kCoefficientFractionBits - 1);
-        const __m256i x = _mm256_srli_epi32(_mm256_add_epi32(magnitude[r], half),
+        const __m256i c = load8(coef + 8 * r);
+        const __m256i x = _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(c), half),
                                             kCoefficientFractionBits);
         const __m256i reciprocal =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.reciprocal + 8 * r));
+            load8(table.reciprocal + 8 * r);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, reciprocal), 31);
         const __m256i odd = _mm256_slli_epi64(
             _mm256_mul_epu32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(reciprocal, 32)), 1);
         const __m256i quotient = _mm256_blend_epi32(even, odd, 0xAA);
-        const __m256i value = _mm256_sign_epi32(quotient, c[r]);
+        const __m256i value = _mm256_sign_epi32(quotient, c);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * r), value);
         const __m256i zero = _mm256_cmpeq_epi32(value, _mm256_setzero_si256());
         const auto zeros = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(zero)));
