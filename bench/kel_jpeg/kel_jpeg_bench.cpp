@@ -166,7 +166,8 @@ void write_jfif_library(benchmark::State& state, const Page* page) {
     Bytes out(page->pixels.size() + (1 << 20));
     std::uint64_t written = 0;
     bench::Held::peak = bench::Held::bytes;
-    for (auto _ : state) written = static_cast<std::uint64_t>(write_jfif_chain(*page, page->height, out));
+    for (auto _ : state)
+        written = static_cast<std::uint64_t>(write_jfif_chain(*page, page->height, out));
     rate(state, *page, written);
     bench::report_peaks(state,
                         [&] { write_jfif_chain(*page, std::max(1u, page->height / 10), out); });

@@ -32,8 +32,7 @@ std::uint64_t quantize_avx2(const std::int32_t* coef, const qvjpeg_qtable& table
                             std::int32_t* out);
 
 // The samples of an 8x8 square (rows `stride` apart) as sample - 128, row by row.
-void samples_to_block_portable(const std::uint8_t* src, std::uint64_t stride,
-                               std::int32_t* out);
+void samples_to_block_portable(const std::uint8_t* src, std::uint64_t stride, std::int32_t* out);
 void samples_to_block_avx2(const std::uint8_t* src, std::uint64_t stride, std::int32_t* out);
 
 // Splits `width` pixels of three bytes into three component lines.

@@ -1,12 +1,13 @@
 // The encoder's AVX2 kernels give what the portable ones give, bit for bit, on extreme blocks,
 // rounding boundaries, huge coefficients and line tails.
+#include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <vector>
 
-#include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
 #include "kel/src/core/qvjpeg/testing/qvjpeg_memory_sink.h"
 
 namespace {
@@ -21,8 +22,7 @@ std::uint32_t next_random(std::uint32_t& state) {
 // Centred sample blocks: flat extremes, checkerboards, stripes, single extremes and noise.
 std::vector<Block> sample_blocks() {
     std::vector<Block> blocks;
-    for (std::int32_t v : {-128, 127, 0, -1})
-        blocks.push_back(Block(64, v));
+    for (std::int32_t v : {-128, 127, 0, -1}) blocks.push_back(Block(64, v));
     Block checker(64), rows(64), columns(64);
     for (int p = 0; p < 64; ++p) {
         checker[p] = ((p / 8 + p % 8) % 2) ? 127 : -128;

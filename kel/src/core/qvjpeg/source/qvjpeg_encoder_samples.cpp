@@ -18,8 +18,7 @@ QVJPEG_VECTOR_CLONES void split_pixels_portable(const std::uint8_t* line, std::u
     }
 }
 
-void samples_to_block_portable(const std::uint8_t* src, std::uint64_t stride,
-                               std::int32_t* out) {
+void samples_to_block_portable(const std::uint8_t* src, std::uint64_t stride, std::int32_t* out) {
     for (int y = 0; y < 8; ++y, src += stride, out += 8) {
         for (int x = 0; x < 8; ++x) out[x] = static_cast<std::int32_t>(src[x]) - 128;
     }
@@ -56,8 +55,8 @@ QVJPEG_AVX2 inline __m128i split_component(const __m128i* piece, int k) {
 
 }  // namespace
 
-QVJPEG_AVX2 void split_pixels_avx2(const std::uint8_t* line, std::uint64_t width,
-                                   std::uint8_t* c0, std::uint8_t* c1, std::uint8_t* c2) {
+QVJPEG_AVX2 void split_pixels_avx2(const std::uint8_t* line, std::uint64_t width, std::uint8_t* c0,
+                                   std::uint8_t* c1, std::uint8_t* c2) {
     std::uint8_t* const planes[3] = {c0, c1, c2};
     std::uint64_t x = 0;
     for (; x + 16 <= width; x += 16) {

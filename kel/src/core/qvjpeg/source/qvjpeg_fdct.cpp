@@ -1,6 +1,7 @@
 // Forward DCT of the encoder: two integer passes, each writing its results as columns, so that
 // the second pass leaves the block in natural order. A pass works on all eight rows at once
-// (lane r = row r) over a transposed copy, which the compiler turns into vector code.
+// (lane r = row r) over a transposed copy, which the compiler turns into vector code; the AVX2
+// build does the same with eight rows to a register and the transposes in registers.
 // The first pass works on samples scaled by 2^kCoefficientFractionBits and both passes keep that
 // scale, and the factors carry 13 fraction bits, rounded: whole-unit results and 10-bit factors
 // cut short cost several dB at the finest quantisation. Intermediate values stay
@@ -55,7 +56,6 @@ QVJPEG_VECTOR_CLONES void fdct_pass(const std::int32_t* in, std::int32_t* out) {
         out[7 * 8 + r] = (f + kRound) >> Out;
     }
 }
-
 
 #if defined(__x86_64__)
 

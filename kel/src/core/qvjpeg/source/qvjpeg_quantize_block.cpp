@@ -74,9 +74,8 @@ QVJPEG_AVX2 inline __m256i load8(const void* p) {
 
 // The portable build's arithmetic eight coefficients at a time: the 64-bit products of the
 // reciprocal multiplier come from two unsigned 32 x 32 multiplies, of the even and odd lanes.
-QVJPEG_AVX2 std::uint64_t quantize_avx2(const std::int32_t* coef,
-                                                           const qvjpeg_qtable& table,
-                                                           std::int32_t* out) {
+QVJPEG_AVX2 std::uint64_t quantize_avx2(const std::int32_t* coef, const qvjpeg_qtable& table,
+                                        std::int32_t* out) {
     __m256i bits = _mm256_setzero_si256();
     for (int r = 0; r < 8; ++r) bits = _mm256_or_si256(bits, _mm256_abs_epi32(load8(coef + 8 * r)));
     const __m256i too_large =
@@ -89,8 +88,7 @@ QVJPEG_AVX2 std::uint64_t quantize_avx2(const std::int32_t* coef,
         const __m256i c = load8(coef + 8 * r);
         const __m256i x = _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(c), half),
                                             kCoefficientFractionBits);
-        const __m256i reciprocal =
-            load8(table.reciprocal + 8 * r);
+        const __m256i reciprocal = load8(table.reciprocal + 8 * r);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, reciprocal), 31);
         const __m256i odd = _mm256_slli_epi64(
             _mm256_mul_epu32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(reciprocal, 32)), 1);
@@ -98,7 +96,8 @@ QVJPEG_AVX2 std::uint64_t quantize_avx2(const std::int32_t* coef,
         const __m256i value = _mm256_sign_epi32(quotient, c);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * r), value);
         const __m256i zero = _mm256_cmpeq_epi32(value, _mm256_setzero_si256());
-        const auto zeros = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(zero)));
+        const auto zeros =
+            static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(zero)));
         nonzero |= std::uint64_t{~zeros & 0xFFu} << (8 * r);
     }
     return nonzero;

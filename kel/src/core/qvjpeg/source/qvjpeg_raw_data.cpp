@@ -32,8 +32,8 @@ int _putOneLineFor1Chan(qvjpeg_info* info, const std::uint8_t* line, std::uint64
 }
 
 // Splits the pixels of a line into the three component lines in one pass.
-void split_pixels(const std::uint8_t* line, std::uint64_t width, std::uint8_t* c0,
-                  std::uint8_t* c1, std::uint8_t* c2) {
+void split_pixels(const std::uint8_t* line, std::uint64_t width, std::uint8_t* c0, std::uint8_t* c1,
+                  std::uint8_t* c2) {
     if (encoder_uses_avx2()) {
         split_pixels_avx2(line, width, c0, c1, c2);
     } else {
