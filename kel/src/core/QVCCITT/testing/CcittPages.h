@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,12 @@ struct BytesIn : QVCCITTDecoder::DataInStream {
         }
         byte = bytes[at++];
         return true;
+    }
+    std::size_t read(unsigned char* out, std::size_t n) override {
+        const std::size_t given = std::min(n, bytes.size() - std::min(at, bytes.size()));
+        std::copy_n(bytes.data() + at, given, out);
+        at += given;
+        return given;
     }
     std::vector<std::uint8_t> bytes;
     std::size_t at = 0;
