@@ -27,6 +27,23 @@ public:
         return put(makeup.length + terminating.length,
                    makeup.code << terminating.length | terminating.code);
     }
+    // A run below 2560 as one code of length bits (make-up and terminating code together);
+    // false for longer runs.
+    bool short_code(std::uint32_t run, std::uint32_t& code, std::uint32_t& length) const {
+        if (run >= 2560) {
+            return false;
+        }
+        const QVHuffmanCode& terminating = code_of(run % 64);
+        if (run < 64) {
+            code = terminating.code;
+            length = terminating.length;
+            return true;
+        }
+        const QVHuffmanCode& makeup = code_of(run & ~63u);
+        code = makeup.code << terminating.length | terminating.code;
+        length = makeup.length + terminating.length;
+        return true;
+    }
     bool encode_makeup(std::uint32_t run);
     bool encode_terminate(std::uint32_t run) {
         const QVHuffmanCode& code = code_of(run % 64);
@@ -115,6 +132,10 @@ public:
     bool encode_line(QVRLELine& line);
     bool put_eol() override;
     bool put_rtc();
+
+private:
+    // A white run and the black run after it, in one write when their codes fit 32 bits.
+    bool put_runs(std::uint32_t white, std::uint32_t black);
 };
 
 // Two-dimensional lines against the changing pixels of a reference line.

@@ -59,6 +59,13 @@ struct BytesOut : QVCCITTEncoder::DataOutStream {
         bytes.push_back(byte);
         return true;
     }
+    std::size_t write(const unsigned char* given, std::size_t n) override {
+        const std::size_t taken = std::min(n, limit - std::min(limit, bytes.size()));
+        for (std::size_t i = 0; i < taken; ++i) {
+            bytes.push_back(given[i]);
+        }
+        return taken;
+    }
     std::vector<std::uint8_t> bytes;
     std::size_t limit = static_cast<std::size_t>(-1);
 };
