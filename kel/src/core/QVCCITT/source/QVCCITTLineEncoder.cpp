@@ -40,6 +40,12 @@ QVMHRunEncoder::QVMHRunEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
     codes_ = table->codes->data();
     value_index_ = table->value_index.data();
     index_size_ = static_cast<std::uint32_t>(table->value_index.size());
+    for (std::uint32_t run = 0; run < 64; ++run) {
+        terminating_[run] = {code_of(run).code, code_of(run).length};
+    }
+    for (std::uint32_t k = 1; k < 40; ++k) {
+        makeup_[k] = {code_of(64 * k).code, code_of(64 * k).length};
+    }
 }
 
 bool QVMHRunEncoder::encode_makeup(std::uint32_t run) {
