@@ -37,9 +37,8 @@ __attribute__((target("avx2"))) std::uint64_t stairs_avx2(const Stairs& stairs,
             steps[k] = _mm256_cvttps_epi32(
                 _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(v), slope), intercept));
         }
-        const __m256i bytes =
-            _mm256_packus_epi16(_mm256_packs_epi32(steps[0], steps[1]),
-                                _mm256_packs_epi32(steps[2], steps[3]));
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(steps[0], steps[1]),
+                                                  _mm256_packs_epi32(steps[2], steps[3]));
         const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, order);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                             _mm256_min_epu8(_mm256_max_epu8(ordered, low), high));
@@ -101,8 +100,8 @@ bool fit_stairs(const unsigned char* table, Stairs& stairs) {
     fit.intercept = static_cast<float>(intercept);
     fit.low = std::min(first, last);
     fit.high = std::max(first, last);
-    if (!(fit.slope >= -kMaxSlope && fit.slope <= kMaxSlope &&
-          fit.intercept >= -kMaxIntercept && fit.intercept <= kMaxIntercept) ||
+    if (!(fit.slope >= -kMaxSlope && fit.slope <= kMaxSlope && fit.intercept >= -kMaxIntercept &&
+          fit.intercept <= kMaxIntercept) ||
         !gives_every_entry(fit, table)) {
         return false;
     }

@@ -36,9 +36,9 @@ struct Map {
 };
 
 TEST(LutStairs, LinearMapTablesAreComputedEntryForEntry) {
-    const Map maps[] = {{1.0 / 257, 0},     {1.0 / 256, 0},       {255.0 / 65535, 0},
-                        {1.0 / 128, -60.3}, {-1.0 / 257, 255.0},  {0.004, 17.3},
-                        {1.0 / 300, 2.5},   {0.01, -100},         {-0.02, 600}};
+    const Map maps[] = {{1.0 / 257, 0},     {1.0 / 256, 0},      {255.0 / 65535, 0},
+                        {1.0 / 128, -60.3}, {-1.0 / 257, 255.0}, {0.004, 17.3},
+                        {1.0 / 300, 2.5},   {0.01, -100},        {-0.02, 600}};
     const std::vector<unsigned char> src = every_index();
     for (const Map& map : maps) {
         const std::vector<unsigned char> table = linear_table(map.scale, map.offset);

@@ -35,7 +35,9 @@ TEST(ScaleLinearBytes, VectorRowsMatchTheScalarBlend) {
             for (std::uint64_t width = 2; width < 90; width += 3) {
                 std::vector<unsigned char> row(width * channels);
                 for (std::size_t k = 0; k < row.size(); ++k) {
-                    row[k] = k % 7 == 0 ? 255 : k % 7 == 1 ? 0 : static_cast<unsigned char>(random());
+                    row[k] = k % 7 == 0   ? 255
+                             : k % 7 == 1 ? 0
+                                          : static_cast<unsigned char>(random());
                 }
                 const auto count = static_cast<std::uint64_t>((width - 1) / step) + 1;
                 const std::vector<long> positions =

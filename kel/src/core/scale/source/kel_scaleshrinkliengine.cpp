@@ -1,5 +1,6 @@
 #include "kel/src/core/scale/public/kel_scaleshrinkliengine.h"
 
+#include "kel/src/core/scale/source/kel_scalebilinearbytes.h"
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scaleclones.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
@@ -184,6 +185,7 @@ bool KEL_ScaleShrinkLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBu
     dst_width = width;
     dst_height = height;
     channels = header->channels;
+    row_samples = header->width * channels;
     y_ratio = static_cast<double>(header->height) / static_cast<double>(height);
     y_position = y_ratio * 0.5 - 0.5;
     column_offsets = kel_scale_table<std::uint64_t>(manager(), dst_width, site);
@@ -274,8 +276,14 @@ void KEL_ScaleShrinkLIEngine<T, R>::reduce_rows(const T* a, const T* b, T* out) 
             fy = Fixed(y_position).raw() -
                  (static_cast<long>(static_cast<std::uint32_t>(y_position)) << 24);
         }
-        bilinear<ch(), Unsigned, Blend<R>>(a, b, column_offsets, column_fractions, dst_width,
-                                           channels, fy, out);
+        std::uint64_t done = 0;
+        if constexpr (ch() == 3 && Unsigned && std::is_same_v<T, unsigned char> &&
+                      std::is_same_v<R, Fixed>) {
+            done = kel_scale_bilinear_bytes_vector(a, b, row_samples, column_offsets,
+                                                   column_fractions, dst_width, fy, out);
+        }
+        bilinear<ch(), Unsigned, Blend<R>>(a, b, column_offsets + done, column_fractions + done,
+                                           dst_width - done, channels, fy, out + done * ch());
     });
 }
 

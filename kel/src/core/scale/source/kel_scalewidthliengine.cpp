@@ -144,13 +144,13 @@ bool KEL_ScaleWidthLIEngine<T, R>::execute_rounded() {
             std::uint64_t done = 0;
             if constexpr (Unsigned && std::is_same_v<T, unsigned char> &&
                           std::is_same_v<R, Fixed>) {
-                done = kel_scale_li_bytes_vector(in, src_width * ch, positions + lead,
-                                                 trail - lead, ch, out + lead * ch);
+                done = kel_scale_li_bytes_vector(in, src_width * ch, positions + lead, trail - lead,
+                                                 ch, out + lead * ch);
             }
             kel_scale_by_channels(ch, [&](auto n) {
                 repeat<n()>(in, lead, ch, out);
-                interpolate<n(), Unsigned, R>(in, positions + lead + done, trail - lead - done,
-                                              ch, out + (lead + done) * ch);
+                interpolate<n(), Unsigned, R>(in, positions + lead + done, trail - lead - done, ch,
+                                              out + (lead + done) * ch);
                 repeat<n()>(in + (src_width - 1) * ch, dst_width - trail, ch, out + trail * ch);
             });
         });
