@@ -277,10 +277,10 @@ void KEL_ScaleShrinkLIEngine<T, R>::reduce_rows(const T* a, const T* b, T* out) 
                  (static_cast<long>(static_cast<std::uint32_t>(y_position)) << 24);
         }
         std::uint64_t done = 0;
-        if constexpr (ch() == 3 && Unsigned && std::is_same_v<T, unsigned char> &&
+        if constexpr ((ch() == 1 || ch() == 3) && Unsigned && std::is_same_v<T, unsigned char> &&
                       std::is_same_v<R, Fixed>) {
             done = kel_scale_bilinear_bytes_vector(a, b, row_samples, column_offsets,
-                                                   column_fractions, dst_width, fy, out);
+                                                   column_fractions, dst_width, ch(), fy, out);
         }
         bilinear<ch(), Unsigned, Blend<R>>(a, b, column_offsets + done, column_fractions + done,
                                            dst_width - done, channels, fy, out + done * ch());
