@@ -3,6 +3,7 @@
 #include "kel/src/core/scale/source/kel_scalebilinearbytes.h"
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scaleclones.h"
+#include "kel/src/core/scale/source/kel_scalepairmeans.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
@@ -124,11 +125,22 @@ KEL_SCALE_ROW_CLONES void pair_means(const T* __restrict a, const T* __restrict 
 // The 2 x 2 means of an even whole reduction by step fx; halves go away from zero.
 template <unsigned CH, bool Unsigned, class T>
 KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t count,
-                                      std::uint64_t channels, std::uint64_t fx, T* out) {
+                                      std::uint64_t channels, std::uint64_t fx,
+                                      std::uint64_t row_samples, T* out) {
     if constexpr (CH == 1) {
         if (fx == 2) {
             pair_means<Unsigned>(a, b, count, out);
             return;
+        }
+    }
+    if constexpr (CH == 3 && Unsigned && std::is_same_v<T, unsigned char>) {
+        if (fx == 2) {
+            const std::uint64_t done =
+                kel_scale_pixel_pair_means_vector(a, b, row_samples, count, out);
+            a += 6 * done;
+            b += 6 * done;
+            out += 3 * done;
+            count -= done;
         }
     }
     const std::uint64_t ch = CH != 0 ? CH : channels;
@@ -266,7 +278,7 @@ void KEL_ScaleShrinkLIEngine<T, R>::reduce_rows(const T* a, const T* b, T* out) 
     kel_scale_by_channels(channels, [&](auto ch) {
         if (even_ratios()) {
             const auto fx = static_cast<std::uint32_t>(x_ratio + 0.5);
-            block_means<ch(), Unsigned>(a, b, dst_width, channels, fx, out);
+            block_means<ch(), Unsigned>(a, b, dst_width, channels, fx, row_samples, out);
             return;
         }
         Fraction fy;
