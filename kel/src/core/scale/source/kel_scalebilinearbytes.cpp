@@ -35,29 +35,30 @@ KEL_SCALE_AVX2 __m256i lanes_of(__m256i v, __m256i pixel) {
     return _mm256_permutevar8x32_epi32(v, pixel);
 }
 
-// floor(x / 2^24) of 64-bit lanes with |x| < 2^39 (AVX2 shifts 64-bit lanes only logically).
-KEL_SCALE_AVX2 __m256i floor_shift(__m256i x) {
-    const __m256i bias = _mm256_set1_epi64x(std::int64_t{1} << 40);
-    return _mm256_sub_epi64(_mm256_srli_epi64(_mm256_add_epi64(x, bias), 24),
-                            _mm256_set1_epi64x(std::int64_t{1} << 16));
-}
-
-// Four pixels of one channel in 64-bit lanes. With P = fx fy = Ph 2^24 + Pl, floor(v fy / 2^24)
-// is (b0 - a0) fy + Ph d + floor(Pl d / 2^24), d = b1 - b0 - a1 + a0: every product has
-// factors of 32 bits.
-KEL_SCALE_AVX2 __m256i nested_four(__m256i a0, __m256i a1, __m256i b0, __m256i b1, __m256i fx,
-                                   __m256i fy) {
-    const __m256i d = _mm256_add_epi64(_mm256_sub_epi64(b1, b0), _mm256_sub_epi64(a0, a1));
-    const __m256i p = _mm256_mul_epu32(fx, fy);
-    const __m256i ph = _mm256_srli_epi64(p, 24);
-    const __m256i pl = _mm256_and_si256(p, _mm256_set1_epi64x(kOne - 1));
-    const __m256i vy = _mm256_add_epi64(
-        _mm256_add_epi64(_mm256_mul_epi32(_mm256_sub_epi64(b0, a0), fy), _mm256_mul_epi32(ph, d)),
-        floor_shift(_mm256_mul_epi32(pl, d)));
-    const __m256i x = _mm256_add_epi64(
-        _mm256_add_epi64(_mm256_slli_epi64(a0, 24), _mm256_mul_epi32(fx, _mm256_sub_epi64(a1, a0))),
-        vy);
-    return floor_shift(_mm256_add_epi64(x, _mm256_set1_epi64x(kOne / 2)));
+// Eight pixels of one channel in 32-bit lanes. Only the low byte of the result is kept, and
+// floor((2^24 a0 + t + 2^23) / 2^24) mod 2^8 is a0 + the top byte of (t + 2^23) mod 2^32: every
+// term of t may wrap but floor(v fy / 2^24)'s fraction part. With fx fy = ph 2^24 + pl,
+// pl = plh 2^8 + pll and d = b1 - b0 - a1 + a0, floor(v fy / 2^24) is
+// (b0 - a0) fy + ph d + floor((plh d + floor(pll d / 2^8)) / 2^16), the last of 26 bits.
+KEL_SCALE_AVX2 __m256i nested_eight(const Pairs& upper, const Pairs& lower, __m256i fx, __m256i ph,
+                                    __m256i fy) {
+    const __m256i a0 = upper.left;
+    const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(lower.right, lower.left),
+                                       _mm256_sub_epi32(a0, upper.right));
+    const __m256i pl =
+        _mm256_and_si256(_mm256_mullo_epi32(fx, fy), _mm256_set1_epi32(static_cast<int>(kOne - 1)));
+    const __m256i pll_d =
+        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_and_si256(pl, _mm256_set1_epi32(0xFF)), d), 8);
+    const __m256i fraction = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(pl, 8), d), pll_d), 16);
+    const __m256i vy =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lower.left, a0), fy),
+                                          _mm256_mullo_epi32(ph, d)),
+                         fraction);
+    const __m256i t =
+        _mm256_add_epi32(_mm256_mullo_epi32(fx, _mm256_sub_epi32(upper.right, a0)), vy);
+    return _mm256_add_epi32(a0,
+                            _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_set1_epi32(1 << 23)), 24));
 }
 
 // The low bytes of eight 32-bit lanes to eight bytes at out.
@@ -70,18 +71,12 @@ KEL_SCALE_AVX2 void store_low_bytes(__m256i v, unsigned char* out) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));
 }
 
-KEL_SCALE_AVX2 __m256i low_four(__m256i v) {
-    return _mm256_cvtepu32_epi64(_mm256_castsi256_si128(v));
-}
-KEL_SCALE_AVX2 __m256i high_four(__m256i v) {
-    return _mm256_cvtepu32_epi64(_mm256_extracti128_si256(v, 1));
-}
-
 KEL_SCALE_AVX2 std::uint64_t one_channel(const unsigned char* a, const unsigned char* b,
                                          std::uint64_t row_samples, const std::uint64_t* offsets,
                                          const long* fractions, std::uint64_t count, long fy,
                                          unsigned char* out) {
     const __m256i fy64 = _mm256_set1_epi64x(fy);
+    const __m256i fy32 = _mm256_set1_epi32(static_cast<int>(fy));
     std::uint64_t i = 0;
     // The last pixel's pair and the two bytes read past it lie inside the rows.
     for (; i + 8 <= count && offsets[i + 7] + 3 < row_samples; i += 8) {
@@ -90,13 +85,9 @@ KEL_SCALE_AVX2 std::uint64_t one_channel(const unsigned char* a, const unsigned 
                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i + 4)));
         const Pairs upper = pairs_of(a, row_samples, pixels, offsets[i], offsets[i + 7], 1);
         const Pairs lower = pairs_of(b, row_samples, pixels, offsets[i], offsets[i + 7], 1);
-        const __m256i fx0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fractions + i));
-        const __m256i fx1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fractions + i + 4));
-        const __m256i r0 = nested_four(low_four(upper.left), low_four(upper.right),
-                                       low_four(lower.left), low_four(lower.right), fx0, fy64);
-        const __m256i r1 = nested_four(high_four(upper.left), high_four(upper.right),
-                                       high_four(lower.left), high_four(lower.right), fx1, fy64);
-        store_low_bytes(low_halves(r0, r1), out + i);
+        const Weights w = weights_of(fractions + i, fy64);
+        const __m256i fx = _mm256_add_epi32(w.w10, w.w11);
+        store_low_bytes(nested_eight(upper, lower, fx, w.w11, fy32), out + i);
     }
     return i;
 }

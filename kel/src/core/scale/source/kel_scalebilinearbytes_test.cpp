@@ -35,7 +35,7 @@ unsigned char blend(unsigned char a0, unsigned char a1, unsigned char b0, unsign
 
 TEST(ScaleBilinearBytes, VectorRowsMatchTheScalarBlend) {
     std::mt19937 random(4);
-    const long fys[] = {0, 1, Fixed::half, Fixed::one - 1, Fixed::one};
+    const long fys[] = {0, 1, 0x123457, Fixed::half, 0x9E3779, Fixed::one - 1, Fixed::one};
     for (const std::uint64_t ch : {1u, 3u}) {
         for (const double step : {1.05, 1.43, 2.0, 3.7, 9.0}) {
             for (std::uint64_t width = 2; width < 120; width += 5) {
