@@ -24,6 +24,31 @@ KEL_SCALE_AVX2 __m128i means_of_sixteen(const unsigned char* a, const unsigned c
     return _mm_packus_epi16(_mm256_castsi256_si128(mean), _mm256_extracti128_si256(mean, 1));
 }
 
+// The pair sums of 32 samples at p, as 16-bit lanes.
+KEL_SCALE_AVX2 __m256i pair_sums(const unsigned char* p) {
+    return _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                _mm256_set1_epi8(1));
+}
+
+KEL_SCALE_AVX2 std::uint64_t pair_means(const unsigned char* a, const unsigned char* b,
+                                        std::uint64_t count, unsigned char* out) {
+    const __m256i two = _mm256_set1_epi16(2);
+    std::uint64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256i means[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i sum =
+                _mm256_add_epi16(pair_sums(a + 2 * i + 32 * h), pair_sums(b + 2 * i + 32 * h));
+            means[h] = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+        }
+        // The pack works within 128-bit lanes: its quarters come in the order 0, 2, 1, 3.
+        const __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(means[0], means[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    }
+    return i;
+}
+
 KEL_SCALE_AVX2 std::uint64_t pixel_pair_means(const unsigned char* a, const unsigned char* b,
                                               std::uint64_t row_samples, std::uint64_t count,
                                               unsigned char* out) {
@@ -52,6 +77,11 @@ KEL_SCALE_AVX2 std::uint64_t pixel_pair_means(const unsigned char* a, const unsi
 
 }  // namespace
 
+std::uint64_t kel_scale_pair_means_vector(const unsigned char* a, const unsigned char* b,
+                                          std::uint64_t count, unsigned char* out) {
+    return has_avx2() ? pair_means(a, b, count, out) : 0;
+}
+
 std::uint64_t kel_scale_pixel_pair_means_vector(const unsigned char* a, const unsigned char* b,
                                                 std::uint64_t row_samples, std::uint64_t count,
                                                 unsigned char* out) {
@@ -59,6 +89,11 @@ std::uint64_t kel_scale_pixel_pair_means_vector(const unsigned char* a, const un
 }
 
 #else
+
+std::uint64_t kel_scale_pair_means_vector(const unsigned char*, const unsigned char*, std::uint64_t,
+                                          unsigned char*) {
+    return 0;
+}
 
 std::uint64_t kel_scale_pixel_pair_means_vector(const unsigned char*, const unsigned char*,
                                                 std::uint64_t, std::uint64_t, unsigned char*) {

@@ -129,7 +129,11 @@ KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t coun
                                       std::uint64_t row_samples, T* out) {
     if constexpr (CH == 1) {
         if (fx == 2) {
-            pair_means<Unsigned>(a, b, count, out);
+            std::uint64_t done = 0;
+            if constexpr (Unsigned && std::is_same_v<T, unsigned char>) {
+                done = kel_scale_pair_means_vector(a, b, count, out);
+            }
+            pair_means<Unsigned>(a + 2 * done, b + 2 * done, count - done, out + done);
             return;
         }
     }
