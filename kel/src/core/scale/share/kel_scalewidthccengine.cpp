@@ -194,10 +194,10 @@ std::uint64_t KEL_ScaleWidthCCEngine<T, A>::vector_samples(T* out, long lo, long
     if constexpr (Unsigned && std::is_same_v<T, unsigned char> && std::is_same_v<A, double>) {
         static_assert(offsetof(Tap, w0) == sizeof(double) &&
                       offsetof(Tap, w3) == 4 * sizeof(double));
-        if (channels == 1) {
+        if (channels == 1 || channels == 3) {
             return kel_scale_cubic_bytes_vector(
                 padded_line, reinterpret_cast<const unsigned char*>(taps), sizeof(Tap), dst_width,
-                static_cast<double>(lo) - 0.5, static_cast<double>(hi) + 0.5, out);
+                channels, static_cast<double>(lo) - 0.5, static_cast<double>(hi) + 0.5, out);
         }
     }
     return 0;
