@@ -2,7 +2,8 @@
 // gray), in the same run: cubic convolution (fixed point and double, a = -1) against OpenCV's
 // INTER_CUBIC (optimised and scalar) and libvips (vips_reduce for reductions, vips_resize for
 // enlargements, cubic kernel), nearest neighbour against INTER_NEAREST_EXACT. Every reference
-// runs on one thread. The cubic chain's peak memory is compared between a 600 dpi page and a
+// runs on one thread. The paired rows time the double chain and OpenCV in the same iterations
+// and print the ratios. The cubic chain's peak memory is compared between a 600 dpi page and a
 // tenth of its height.
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_paired.h"
 #include "bench/common/bench_pixelrate.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/scale/public/kel_scalecc.h"
@@ -169,6 +171,47 @@ void vips(benchmark::State& state) {
     count_pixels(state, s);
 }
 
+// The double cubic chain and OpenCV's INTER_CUBIC (optimised, then scalar) on the same sheet in
+// every iteration, by the thread's CPU time; the ratios are ours over each.
+void BM_TwoAxisCubicDoublePaired(benchmark::State& state) {
+    const Sheet& s = sheet(static_cast<int>(state.range(0)));
+    const double ratio = kRatios[state.range(1)];
+    cv::setNumThreads(1);
+    const cv::Mat in(static_cast<int>(s.height), static_cast<int>(s.width), CV_8UC(s.channels),
+                     const_cast<std::uint8_t*>(s.samples.data()));
+    const cv::Size size(static_cast<int>(scaled(s.width, ratio)),
+                        static_cast<int>(scaled(s.height, ratio)));
+    cv::Mat reference;
+    const auto opencv = [&](bool optimised) {
+        cv::setUseOptimized(optimised);
+        const double seconds =
+            bench::cpuSeconds([&] { cv::resize(in, reference, size, 0, 0, cv::INTER_CUBIC); });
+        cv::setUseOptimized(true);
+        return seconds;
+    };
+    bench::PairedTimes times("ours", "opencv");
+    double ours_total = 0;
+    double scalar = 0;
+    std::vector<std::uint8_t> out;
+    unsigned long peak = 0;
+    for (auto _ : state) {
+        bool ran = false;
+        const double ours =
+            bench::cpuSeconds([&] { ran = run_chain(s, ratio, Method::cubic_double, out, peak); });
+        if (!ran) {
+            state.SkipWithError("scaling failed");
+            return;
+        }
+        times.add(state, ours, opencv(true));
+        ours_total += ours;
+        scalar += opencv(false);
+    }
+    times.report(state);
+    if (scalar > 0) {
+        state.counters["ratio_scalar"] = ours_total / scalar;
+    }
+}
+
 void BM_TwoAxisCubicFixed_Ours(benchmark::State& state) { ours(state, Method::cubic_fixed); }
 void BM_TwoAxisCubicDouble_Ours(benchmark::State& state) { ours(state, Method::cubic_double); }
 void BM_TwoAxisCubic_OpenCV(benchmark::State& state) { opencv(state, cv::INTER_CUBIC, true); }
@@ -216,6 +259,10 @@ BENCHMARK(BM_TwoAxisCubic_OpenCVScalar)->Apply(sheets_and_ratios);
 BENCHMARK(BM_TwoAxisCubic_Vips)->Apply(sheets_and_ratios);
 BENCHMARK(BM_TwoAxisNearest_Ours)->Apply(sheets_and_ratios);
 BENCHMARK(BM_TwoAxisNearest_OpenCV)->Apply(sheets_and_ratios);
+BENCHMARK(BM_TwoAxisCubicDoublePaired)
+    ->ArgsProduct({{3, 1}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_TwoAxisCubic_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "kel/src/core/lut/public/kel_lutdata.h"
+#include "kel/src/core/lut/public/kel_lutstairs.h"
 #include "kel/src/framework/engine/public/kel_processengine.h"
 
 namespace kel {
@@ -55,6 +56,9 @@ private:
     const Dst** channel_tables_ = nullptr;
     // Every channel reads the same table.
     bool shared_ = false;
+    // A shared 16-bit to 8-bit table that is a staircase: the rows compute it.
+    bool stairs_fitted_ = false;
+    lut_rows::Stairs stairs_;
 };
 
 // Every source and entry type the engines are built for: X(Src, Dst).

@@ -1,6 +1,7 @@
 #include "kel/src/core/lut/public/kel_lut8xnbitsengine_templ.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "kel/src/core/lut/source/kel_lutrows.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
@@ -64,6 +65,9 @@ bool KEL_Lut8xNbitsEngine<Src, Dst>::copy_table(const KEL_LutData& lut) {
         channel_tables_[c] = table_ + bias + offset;
     }
     std::memcpy(table_, lut.values(), bytes);
+    if constexpr (std::is_same_v<Src, unsigned short> && std::is_same_v<Dst, unsigned char>) {
+        stairs_fitted_ = shared_ && lut_rows::fit_stairs(table_, stairs_);
+    }
     return true;
 }
 
@@ -120,7 +124,9 @@ bool KEL_Lut8xNbitsEngine<Src, Dst>::process(const unsigned char* src_row, unsig
     if (channels_ == 0 || width_ == 0) {
         return true;
     }
-    if (shared_) {
+    if (stairs_fitted_) {
+        lut_rows::stairs_row(stairs_, src_row, dst_row, width_ * channels_);
+    } else if (shared_) {
         lut_rows::shared<Src, Dst>(channel_tables_[0], src_row, dst_row, width_ * channels_);
     } else if (channels_ == 3) {
         lut_rows::interleaved<3, Src, Dst>(channel_tables_, src_row, dst_row, width_);

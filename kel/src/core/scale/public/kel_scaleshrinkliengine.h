@@ -50,6 +50,8 @@ private:
     std::uint64_t dst_height = 0;
     std::uint64_t dst_width = 0;
     std::uint64_t channels = 0;
+    // Samples in one source row.
+    std::uint64_t row_samples = 0;
     std::uint64_t dst_row_bytes = 0;
     double y_position = 0;
     double y_ratio = 0;

@@ -47,6 +47,8 @@ private:
     bool read_padded_row();
     template <bool Unsigned>
     bool execute_rounded();
+    template <bool Unsigned>
+    std::uint64_t vector_samples(T* out, long lo, long hi) const;
 
     // One input row with two extra pixels on each side: input pixel j is padded pixel j + 2.
     T* padded_line = nullptr;

@@ -1,10 +1,12 @@
 #include "kel/src/core/scale/public/kel_scalewidthccengine.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <type_traits>
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalecubicbytes.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
@@ -184,22 +186,40 @@ void convolve(const T* padded, const Tap* taps, std::uint64_t count, std::uint64
 
 }  // namespace
 
+// The leading samples of an unsigned 8-bit one-channel row in double arithmetic, with vector
+// instructions where the CPU has them; the count done.
+template <class T, class A>
+template <bool Unsigned>
+std::uint64_t KEL_ScaleWidthCCEngine<T, A>::vector_samples(T* out, long lo, long hi) const {
+    if constexpr (Unsigned && std::is_same_v<T, unsigned char> && std::is_same_v<A, double>) {
+        static_assert(offsetof(Tap, w0) == sizeof(double) &&
+                      offsetof(Tap, w3) == 4 * sizeof(double));
+        if (channels == 1 || channels == 3) {
+            return kel_scale_cubic_bytes_vector(
+                padded_line, reinterpret_cast<const unsigned char*>(taps), sizeof(Tap), dst_width,
+                channels, static_cast<double>(lo) - 0.5, static_cast<double>(hi) + 0.5, out);
+        }
+    }
+    return 0;
+}
+
 template <class T, class A>
 template <bool Unsigned>
 bool KEL_ScaleWidthCCEngine<T, A>::execute_rounded() {
     const auto read = [this] {
         return read_padded_row() ? reinterpret_cast<const unsigned char*>(padded_line) : nullptr;
     };
-    return kel_scale_row(*src(), *dst(), dst_line_bytes, read,
-                         [this](const unsigned char*, unsigned char* row) {
-                             T* out = reinterpret_cast<T*>(row);
-                             const long lo = min_value;
-                             const long hi = max_value;
-                             kel_scale_by_channels(channels, [&](auto ch) {
-                                 convolve<ch(), Unsigned>(padded_line, taps, dst_width, channels,
-                                                          out, lo, hi, Arithmetic<A>{});
-                             });
-                         });
+    return kel_scale_row(
+        *src(), *dst(), dst_line_bytes, read, [this](const unsigned char*, unsigned char* row) {
+            T* out = reinterpret_cast<T*>(row);
+            const long lo = min_value;
+            const long hi = max_value;
+            const std::uint64_t done = vector_samples<Unsigned>(out, lo, hi);
+            kel_scale_by_channels(channels, [&](auto ch) {
+                convolve<ch(), Unsigned>(padded_line, taps + done, dst_width - done, channels,
+                                         out + done * channels, lo, hi, Arithmetic<A>{});
+            });
+        });
 }
 
 template <class T, class A>

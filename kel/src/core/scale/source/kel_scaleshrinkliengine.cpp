@@ -1,7 +1,9 @@
 #include "kel/src/core/scale/public/kel_scaleshrinkliengine.h"
 
+#include "kel/src/core/scale/source/kel_scalebilinearbytes.h"
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scaleclones.h"
+#include "kel/src/core/scale/source/kel_scalepairmeans.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
@@ -123,11 +125,26 @@ KEL_SCALE_ROW_CLONES void pair_means(const T* __restrict a, const T* __restrict 
 // The 2 x 2 means of an even whole reduction by step fx; halves go away from zero.
 template <unsigned CH, bool Unsigned, class T>
 KEL_SCALE_ROW_CLONES void block_means(const T* a, const T* b, std::uint64_t count,
-                                      std::uint64_t channels, std::uint64_t fx, T* out) {
+                                      std::uint64_t channels, std::uint64_t fx,
+                                      std::uint64_t row_samples, T* out) {
     if constexpr (CH == 1) {
         if (fx == 2) {
-            pair_means<Unsigned>(a, b, count, out);
+            std::uint64_t done = 0;
+            if constexpr (Unsigned && std::is_same_v<T, unsigned char>) {
+                done = kel_scale_pair_means_vector(a, b, count, out);
+            }
+            pair_means<Unsigned>(a + 2 * done, b + 2 * done, count - done, out + done);
             return;
+        }
+    }
+    if constexpr (CH == 3 && Unsigned && std::is_same_v<T, unsigned char>) {
+        if (fx == 2) {
+            const std::uint64_t done =
+                kel_scale_pixel_pair_means_vector(a, b, row_samples, count, out);
+            a += 6 * done;
+            b += 6 * done;
+            out += 3 * done;
+            count -= done;
         }
     }
     const std::uint64_t ch = CH != 0 ? CH : channels;
@@ -184,6 +201,7 @@ bool KEL_ScaleShrinkLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBu
     dst_width = width;
     dst_height = height;
     channels = header->channels;
+    row_samples = header->width * channels;
     y_ratio = static_cast<double>(header->height) / static_cast<double>(height);
     y_position = y_ratio * 0.5 - 0.5;
     column_offsets = kel_scale_table<std::uint64_t>(manager(), dst_width, site);
@@ -264,7 +282,7 @@ void KEL_ScaleShrinkLIEngine<T, R>::reduce_rows(const T* a, const T* b, T* out) 
     kel_scale_by_channels(channels, [&](auto ch) {
         if (even_ratios()) {
             const auto fx = static_cast<std::uint32_t>(x_ratio + 0.5);
-            block_means<ch(), Unsigned>(a, b, dst_width, channels, fx, out);
+            block_means<ch(), Unsigned>(a, b, dst_width, channels, fx, row_samples, out);
             return;
         }
         Fraction fy;
@@ -274,8 +292,14 @@ void KEL_ScaleShrinkLIEngine<T, R>::reduce_rows(const T* a, const T* b, T* out) 
             fy = Fixed(y_position).raw() -
                  (static_cast<long>(static_cast<std::uint32_t>(y_position)) << 24);
         }
-        bilinear<ch(), Unsigned, Blend<R>>(a, b, column_offsets, column_fractions, dst_width,
-                                           channels, fy, out);
+        std::uint64_t done = 0;
+        if constexpr ((ch() == 1 || ch() == 3) && Unsigned && std::is_same_v<T, unsigned char> &&
+                      std::is_same_v<R, Fixed>) {
+            done = kel_scale_bilinear_bytes_vector(a, b, row_samples, column_offsets,
+                                                   column_fractions, dst_width, ch(), fy, out);
+        }
+        bilinear<ch(), Unsigned, Blend<R>>(a, b, column_offsets + done, column_fractions + done,
+                                           dst_width - done, channels, fy, out + done * ch());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "kel/src/core/scale/public/kel_scalewidthliengine.h"
 
 #include "kel/src/core/scale/source/kel_scalecheck.h"
+#include "kel/src/core/scale/source/kel_scalelibytes.h"
 #include "kel/src/core/scale/source/kel_scalerounding.h"
 #include "kel/src/core/scale/source/kel_scalerow.h"
 #include "kel/src/core/scale/source/kel_scalesampletype.h"
@@ -140,10 +141,16 @@ bool KEL_ScaleWidthLIEngine<T, R>::execute_rounded() {
             const T* in = reinterpret_cast<const T*>(bytes);
             T* out = reinterpret_cast<T*>(row);
             const std::uint64_t ch = channels;
+            std::uint64_t done = 0;
+            if constexpr (Unsigned && std::is_same_v<T, unsigned char> &&
+                          std::is_same_v<R, Fixed>) {
+                done = kel_scale_li_bytes_vector(in, src_width * ch, positions + lead, trail - lead,
+                                                 ch, out + lead * ch);
+            }
             kel_scale_by_channels(ch, [&](auto n) {
                 repeat<n()>(in, lead, ch, out);
-                interpolate<n(), Unsigned, R>(in, positions + lead, trail - lead, ch,
-                                              out + lead * ch);
+                interpolate<n(), Unsigned, R>(in, positions + lead + done, trail - lead - done, ch,
+                                              out + (lead + done) * ch);
                 repeat<n()>(in + (src_width - 1) * ch, dst_width - trail, ch, out + trail * ch);
             });
         });
