@@ -11,35 +11,71 @@ void MRVSIPInputQueue::copyOut(std::uint64_t from, std::uint8_t* out, std::uint6
     std::memcpy(out + first, ring_.get(), length - first);
 }
 
+std::uint64_t MRVSIPInputQueue::roundedToRows(std::uint64_t bytes) const {
+    const std::uint64_t over = bytes % rowBytes_;
+    if (over == 0 || bytes > UINT64_MAX - (rowBytes_ - over)) return bytes;
+    return bytes + (rowBytes_ - over);
+}
+
 // Pushes come while fewer than the bound are queued, so bound plus this push is all the ring
-// will need until a larger push comes: one allocation for the page in the usual case.
+// will need until a larger push comes: one allocation for the page in the usual case. A lent
+// row keeps its old ring alive until it is given back.
 bool MRVSIPInputQueue::grow(std::uint64_t needed, std::uint64_t length) {
     const std::uint64_t ceiling = bound_ > UINT64_MAX - length ? needed : bound_ + length;
-    needed = std::max(needed, ceiling);
+    needed = roundedToRows(std::max(needed, ceiling));
     std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[needed]);
     if (!bigger) return false;
     if (size_ != 0) copyOut(head_, bigger.get(), size_);
+    if (lent_ != 0) retired_ = std::move(ring_);
     ring_ = std::move(bigger);
     capacity_ = needed;
     head_ = 0;
+    lent_ = 0;
     return true;
 }
 
 bool MRVSIPInputQueue::append(const std::uint8_t* data, std::uint64_t length) {
-    if (length == 0) return true;
-    if (length > capacity_ - size_ && !grow(size_ + length, length)) return false;
-    const std::uint64_t tail = (head_ + size_) % capacity_;
-    const std::uint64_t first = std::min(length, capacity_ - tail);
-    std::memcpy(ring_.get() + tail, data, first);
-    std::memcpy(ring_.get(), data + first, length - first);
-    size_ += length;
+    if (!reserve(length)) return false;
+    fillReserved(data);
+    commitReserved();
     return true;
 }
 
-void MRVSIPInputQueue::take(std::uint8_t* out, std::uint64_t length) {
+bool MRVSIPInputQueue::reserve(std::uint64_t length) {
+    reserved_ = 0;
+    if (length == 0) return true;
+    if (length > capacity_ - size_ - lent_ && !grow(size_ + length, length)) return false;
+    reserved_ = length;
+    reservedAt_ = (head_ + size_) % capacity_;
+    return true;
+}
+
+void MRVSIPInputQueue::fillReserved(const std::uint8_t* data) const {
+    if (reserved_ == 0) return;
+    // Only the reserved room is touched: takes may move the head meanwhile.
+    const std::uint64_t first = std::min(reserved_, capacity_ - reservedAt_);
+    std::memcpy(ring_.get() + reservedAt_, data, first);
+    std::memcpy(ring_.get(), data + first, reserved_ - first);
+}
+
+void MRVSIPInputQueue::commitReserved() {
+    size_ += reserved_;
+    reserved_ = 0;
+}
+
+const std::uint8_t* MRVSIPInputQueue::take(std::uint8_t* scratch, std::uint64_t length) {
+    lent_ = 0;
+    retired_.reset();
     length = std::min(length, size_);
-    if (length == 0) return;
-    copyOut(head_, out, length);
+    if (length == 0) return nullptr;
+    const std::uint8_t* front = ring_.get() + head_;
+    if (head_ + length <= capacity_) {
+        lent_ = length;
+    } else {
+        copyOut(head_, scratch, length);
+        front = scratch;
+    }
     head_ = (head_ + length) % capacity_;
     size_ -= length;
+    return front;
 }

@@ -1,5 +1,6 @@
 // The job's queue of device bytes not yet handed to the pipeline: a ring that grows only when a
-// push does not fit, so rows leave from an offset instead of moving the rest to the front.
+// push does not fit, so rows leave from an offset instead of moving the rest to the front. A row
+// taken is lent in place: its bytes stay reserved in the ring until the next row is taken.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +9,41 @@
 class MRVSIPInputQueue {
 public:
     // Pushes are made while fewer than `bound` bytes are queued, so the ring never needs more
-    // than bound plus one push.
-    explicit MRVSIPInputQueue(std::uint64_t bound = 0) : bound_(bound) {}
+    // than bound plus one push. Rows of `rowBytes` taken from the front of a ring whose size is a
+    // multiple of it never wrap, and are lent without a copy.
+    explicit MRVSIPInputQueue(std::uint64_t bound = 0, std::uint64_t rowBytes = 1)
+        : bound_(bound), rowBytes_(rowBytes == 0 ? 1 : rowBytes) {}
 
+    // Bytes queued, without the lent row.
     std::uint64_t size() const { return size_; }
     std::uint64_t capacity() const { return capacity_; }
     // False when memory for the bytes is not available; the queue is then unchanged.
     bool append(const std::uint8_t* data, std::uint64_t length);
-    // Moves the first `length` bytes (at most size()) into out.
-    void take(std::uint8_t* out, std::uint64_t length);
+    // A push in three steps, so that the copy may run while rows are taken: room for `length`
+    // bytes after the queued ones (false when memory is not available), the copy into it, and
+    // the bytes joining the queue. One push at a time.
+    bool reserve(std::uint64_t length);
+    void fillReserved(const std::uint8_t* data) const;
+    void commitReserved();
+    // Takes the first `length` bytes (at most size()) off the queue and answers where they lie:
+    // in the ring, or, when they wrap its end, copied into `scratch`. They stay valid until the
+    // next take; the row lent before is given back.
+    const std::uint8_t* take(std::uint8_t* scratch, std::uint64_t length);
 
 private:
     bool grow(std::uint64_t needed, std::uint64_t length);
     void copyOut(std::uint64_t from, std::uint8_t* out, std::uint64_t length) const;
+    std::uint64_t roundedToRows(std::uint64_t bytes) const;
 
     std::uint64_t bound_;
+    std::uint64_t rowBytes_;
     std::unique_ptr<std::uint8_t[]> ring_;
+    // The ring a lent row lay in when a push made the ring grow; kept until the row is given back.
+    std::unique_ptr<std::uint8_t[]> retired_;
     std::uint64_t capacity_ = 0;
     std::uint64_t head_ = 0;
     std::uint64_t size_ = 0;
+    std::uint64_t lent_ = 0;  // bytes just before head_, in the ring, still read by the pipeline
+    std::uint64_t reserved_ = 0;  // bytes just after the queued ones, being pushed
+    std::uint64_t reservedAt_ = 0;
 };

@@ -53,7 +53,8 @@ Job::comKorvalenNdLoomfieldScannerMRVSIPWrapper(std::shared_ptr<const Params> im
     mToICA_TotalByteNumExpect = sizes_.expectedOutputBytes;
     // A page smaller than the queue's limit never needs the whole limit.
     waitingForSipProcessData = MRVSIPInputQueue(
-        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()));
+        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()),
+        sizes_.inputRowBytes);
 }
 
 // Sizes that do not fit 64 bits, partial-byte pixels and unknown angles would make the job
@@ -148,12 +149,19 @@ bool Job::queueInput(const std::uint8_t* data, std::uint64_t length) {
     for (;;) {
         if (mUserRequestCancel) return true;
         if (hasError() != 0 || runEnded_) return false;
-        if (waitingForSipProcessData.size() < kInputQueueLimit) {
-            const bool runMayWait = !rowQueued();
-            if (!waitingForSipProcessData.append(data, length)) {
+        if (waitingForSipProcessData.size() < kInputQueueLimit && !pushing_) {
+            if (!waitingForSipProcessData.reserve(length)) {
                 mHasError = kMemoryUnavailable;
                 return false;
             }
+            // The copy leaves the lock free for the run, which takes rows from the front.
+            pushing_ = true;
+            lock.unlock();
+            waitingForSipProcessData.fillReserved(data);
+            lock.lock();
+            const bool runMayWait = !rowQueued();
+            waitingForSipProcessData.commitReserved();
+            pushing_ = false;
             if (runMayWait) noteChange();
             return true;
         }
@@ -240,9 +248,9 @@ bool Job::pageStored() const {
     return rotateFileSize >= sizes_.inputRowBytes * mImageInfor_->inHeight();
 }
 
-bool Job::handRow(std::uint64_t* size, const std::uint8_t** data) {
+bool Job::handRow(const std::uint8_t* row, std::uint64_t* size, const std::uint8_t** data) {
     *size = sizes_.inputRowBytes;
-    *data = tempBufferForOneRowForInput.get();
+    *data = row;
     ++processedRowNum;
     return true;
 }
@@ -257,12 +265,14 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
             }
             if (waitingForSipProcessData.size() >= sizes_.inputRowBytes) {
                 const bool pusherMayWait = waitingForSipProcessData.size() >= kInputQueueLimit;
-                waitingForSipProcessData.take(tempBufferForOneRowForInput.get(),
-                                              sizes_.inputRowBytes);
+                // The row stays in the queue's ring until the pipeline asks for the next one,
+                // by when the source has copied it.
+                const std::uint8_t* row = waitingForSipProcessData.take(
+                    tempBufferForOneRowForInput.get(), sizes_.inputRowBytes);
                 if (pusherMayWait && waitingForSipProcessData.size() < kInputQueueLimit) {
                     noteChange();
                 }
-                return handRow(size, data);
+                return handRow(row, size, data);
             }
         }
         if (waitForInput(&Job::rowQueued) == Wait::Stop) return false;
@@ -296,7 +306,7 @@ bool Job::nextRotatedRow(std::uint64_t* size, const std::uint8_t** data) {
     }
     rotation_->buildRow(rotateFileDataMap, static_cast<std::uint64_t>(processedRowNum),
                         tempBufferForOneRowForInput.get());
-    return handRow(size, data);
+    return handRow(tempBufferForOneRowForInput.get(), size, data);
 }
 
 bool Job::sipCallbackRequestDataOutSize_outPtr(std::uint64_t* size, const std::uint8_t** data) {
@@ -326,8 +336,10 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
         finishSipProcessData.reserve(std::max(
             needed, std::min<std::uint64_t>(2 * finishSipProcessData.capacity(), untaken)));
     }
+    // A caller waiting for output has taken all there was: only the first block wakes it.
+    const bool callerMayWait = finishSipProcessData.empty();
     finishSipProcessData.insert(finishSipProcessData.end(), data, data + length);
-    noteChange();
+    if (callerMayWait) noteChange();
     return true;
 }
 

@@ -94,13 +94,14 @@ private:
     void noteChange();
     bool nextQueuedRow(std::uint64_t* size, const std::uint8_t** data);
     bool nextRotatedRow(std::uint64_t* size, const std::uint8_t** data);
-    bool handRow(std::uint64_t* size, const std::uint8_t** data);
+    bool handRow(const std::uint8_t* row, std::uint64_t* size, const std::uint8_t** data);
     bool runFinished();
     void runPipeline();
     bool cancelled();
 
     std::unique_ptr<MRVScnImgPrcs> mSipProcess;
     MRVSIPInputQueue waitingForSipProcessData;
+    bool pushing_ = false;  // a push copies into the queue outside the lock
     std::vector<std::uint8_t> finishSipProcessData;
     std::uint64_t mToICA_CurrentByteNum = 0;
     std::uint64_t mToICA_TotalByteNumExpect = 0;

@@ -197,9 +197,9 @@ bool VirtualScanner::convertTransareaImageData_toImageAreaThenSendToKEL(
         MRV_LOG_FATAL("*** INVALID color setting: B/W image, bitDepth == 1 not supported ***");
         return false;
     }
-    pendingDataFromScanner_.insert(pendingDataFromScanner_.end(), data.begin(), data.end());
-    const auto cut = takeWholeRowsCut(pendingDataFromScanner_, inRow, outRow);
-    if (!cut.empty()) job->sendDataInToSIP_ofSize(cut.data(), cut.size());
+    cutWholeRows(pendingDataFromScanner_, data, inRow, outRow, cutRowsForKEL_);
+    if (!cutRowsForKEL_.empty())
+        job->sendDataInToSIP_ofSize(cutRowsForKEL_.data(), cutRowsForKEL_.size());
     return true;
 }
 
