@@ -15,6 +15,7 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr std::uint64_t kRowBufferSlack = 100;
 constexpr std::size_t kOutputQueueReserve = 256 * 1024;
+constexpr std::size_t kOutputQueueKept = 8 * 1024 * 1024;
 constexpr const char* kHasErrorLine = "\n MRVSIPWrapper has ERROR";
 
 bool isKnownAngle(std::int32_t angle) {
@@ -324,7 +325,7 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
         return delegateInSameThread->sipSendFinishData(
             std::vector<std::uint8_t>(data, data + length));
     }
-    // Taking the output leaves the queue without storage; room for a band saves regrowing.
+    // Room for a band saves regrowing.
     if (finishSipProcessData.capacity() == 0) finishSipProcessData.reserve(kOutputQueueReserve);
     const std::uint64_t needed = finishSipProcessData.size() + length;
     if (needed > finishSipProcessData.capacity()) {
@@ -344,19 +345,34 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
 }
 
 std::optional<std::vector<std::uint8_t>> Job::getDataOutFromSIP() {
+    std::vector<std::uint8_t> out;
+    if (!appendDataOutFromSIP(out)) return std::nullopt;
+    return out;
+}
+
+bool Job::appendDataOutFromSIP(std::vector<std::uint8_t>& to) {
     if (hasError() != 0) {
         MRV_LOG_ERROR(kHasErrorLine);
-        return std::nullopt;
+        return false;
     }
-    if (!mImageInfor_->writeImage_Path().empty()) return std::nullopt;
-    std::lock_guard lock(mSipProcess->monitorLock());
-    if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect || finishSipProcessData.empty()) {
-        return std::nullopt;
+    if (!mImageInfor_->writeImage_Path().empty()) return false;
+    // The queue keeps its storage from take to take, so that the run appends into memory it
+    // has used before; the queued bytes are copied out of the queue's other half outside the
+    // lock.
+    std::lock_guard oneTaker(takeLock_);
+    {
+        std::lock_guard lock(mSipProcess->monitorLock());
+        if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect || finishSipProcessData.empty()) {
+            return false;
+        }
+        takenSipProcessData_.swap(finishSipProcessData);
+        mToICA_CurrentByteNum += takenSipProcessData_.size();
     }
-    std::vector<std::uint8_t> out;
-    out.swap(finishSipProcessData);
-    mToICA_CurrentByteNum += out.size();
-    return out;
+    to.insert(to.end(), takenSipProcessData_.begin(), takenSipProcessData_.end());
+    takenSipProcessData_.clear();
+    // A backlog of more than a few bands is not kept for the rest of the page.
+    if (takenSipProcessData_.capacity() > kOutputQueueKept) takenSipProcessData_.shrink_to_fit();
+    return true;
 }
 
 bool Job::runFinished() {

@@ -50,6 +50,9 @@ public:
     void runSIP_InCurrentThread();
     // All finished output collected so far (memory output only), or none.
     std::optional<std::vector<std::uint8_t>> getDataOutFromSIP();
+    // The same output appended to `to`, for a caller that gathers rows in a buffer of its own;
+    // false where getDataOutFromSIP answers none.
+    bool appendDataOutFromSIP(std::vector<std::uint8_t>& to);
     bool isSIPProcessDone();
     // Counts the job's changes (rows handed out, the run's end, a failure): a caller reads the
     // count, looks at the job, then waits for a change after it without missing one meanwhile.
@@ -103,6 +106,9 @@ private:
     MRVSIPInputQueue waitingForSipProcessData;
     bool pushing_ = false;  // a push copies into the queue outside the lock
     std::vector<std::uint8_t> finishSipProcessData;
+    // The queue's other half while a take copies it out; one take at a time.
+    std::mutex takeLock_;
+    std::vector<std::uint8_t> takenSipProcessData_;
     std::uint64_t mToICA_CurrentByteNum = 0;
     std::uint64_t mToICA_TotalByteNumExpect = 0;
     std::unique_ptr<std::uint8_t[]> tempBufferForOneRowForInput;

@@ -261,6 +261,9 @@ public:
         bool isPageFinish, bool* outNeedCancel);
     void sendDataStart();
     void sendDataOut(std::span<const std::uint8_t> rows);
+    // The job's processed rows taken straight into the band buffer and delivered; false when
+    // the job had none.
+    bool sendJobDataOut(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job);
     void sendDataEnd();
 
     bool sendProgressNotificationsWithOverviewData() const {
