@@ -15,7 +15,6 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr std::uint64_t kRowBufferSlack = 100;
 constexpr std::size_t kOutputQueueReserve = 256 * 1024;
-constexpr std::size_t kOutputQueueKept = 8 * 1024 * 1024;
 constexpr const char* kHasErrorLine = "\n MRVSIPWrapper has ERROR";
 
 bool isKnownAngle(std::int32_t angle) {
@@ -53,9 +52,13 @@ Job::comKorvalenNdLoomfieldScannerMRVSIPWrapper(std::shared_ptr<const Params> im
     }
     mToICA_TotalByteNumExpect = sizes_.expectedOutputBytes;
     // A page smaller than the queue's limit never needs the whole limit.
-    waitingForSipProcessData = MRVSIPInputQueue(
+    waitingForSipProcessData = MRVSIPByteQueue(
         std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()),
         sizes_.inputRowBytes);
+    // Room for a band saves regrowing.
+    finishSipProcessData = MRVSIPByteQueue::unbounded(
+        std::min<std::uint64_t>(kOutputQueueReserve, mToICA_TotalByteNumExpect),
+        sizes_.outputRowBytes);
 }
 
 // Sizes that do not fit 64 bits, partial-byte pixels and unknown angles would make the job
@@ -319,27 +322,41 @@ bool Job::sipCallbackRequestDataOutSize_outPtr(std::uint64_t* size, const std::u
                                             : nextRotatedRow(size, data);
 }
 
+std::uint64_t Job::untakenOutput() const {
+    return mToICA_TotalByteNumExpect > mToICA_CurrentByteNum
+               ? mToICA_TotalByteNumExpect - mToICA_CurrentByteNum
+               : 0;
+}
+
+std::uint8_t* Job::sipCallbackOutputRoom(std::uint64_t length) {
+    std::lock_guard lock(mSipProcess->monitorLock());
+    outputRoom_ = nullptr;
+    // A data source takes every block as data of its own.
+    if (delegateInSameThread != nullptr) return nullptr;
+    // Doubled, but not past what the page has still to deliver: a page queued whole would
+    // otherwise hold twice its size.
+    finishSipProcessData.setGrowthCeiling(untakenOutput());
+    if (!finishSipProcessData.reserve(length)) return nullptr;
+    outputRoom_ = finishSipProcessData.reservedRoom();
+    if (outputRoom_ == nullptr) finishSipProcessData.reserve(0);
+    return outputRoom_;
+}
+
 bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::uint64_t length) {
     std::lock_guard lock(mSipProcess->monitorLock());
     if (delegateInSameThread != nullptr) {
         return delegateInSameThread->sipSendFinishData(
             std::vector<std::uint8_t>(data, data + length));
     }
-    // Room for a band saves regrowing.
-    if (finishSipProcessData.capacity() == 0) finishSipProcessData.reserve(kOutputQueueReserve);
-    const std::uint64_t needed = finishSipProcessData.size() + length;
-    if (needed > finishSipProcessData.capacity()) {
-        // Doubled, but not past what the page has still to deliver: a page queued whole
-        // would otherwise hold twice its size.
-        const std::uint64_t untaken = mToICA_TotalByteNumExpect > mToICA_CurrentByteNum
-                                          ? mToICA_TotalByteNumExpect - mToICA_CurrentByteNum
-                                          : 0;
-        finishSipProcessData.reserve(std::max(
-            needed, std::min<std::uint64_t>(2 * finishSipProcessData.capacity(), untaken)));
-    }
     // A caller waiting for output has taken all there was: only the first block wakes it.
-    const bool callerMayWait = finishSipProcessData.empty();
-    finishSipProcessData.insert(finishSipProcessData.end(), data, data + length);
+    const bool callerMayWait = finishSipProcessData.size() == 0;
+    if (data != nullptr && data == outputRoom_) {
+        finishSipProcessData.commitReserved(length);
+    } else {
+        finishSipProcessData.setGrowthCeiling(untakenOutput());
+        if (!finishSipProcessData.append(data, length)) throw std::bad_alloc();
+    }
+    outputRoom_ = nullptr;
     if (callerMayWait) noteChange();
     return true;
 }
@@ -356,22 +373,24 @@ bool Job::appendDataOutFromSIP(std::vector<std::uint8_t>& to) {
         return false;
     }
     if (!mImageInfor_->writeImage_Path().empty()) return false;
-    // The queue keeps its storage from take to take, so that the run appends into memory it
-    // has used before; the queued bytes are copied out of the queue's other half outside the
-    // lock.
+    // The queued bytes stay in the queue's ring, kept from the run's appends, while they are
+    // copied out without the lock.
     std::lock_guard oneTaker(takeLock_);
+    std::span<const std::uint8_t> first, second;
     {
         std::lock_guard lock(mSipProcess->monitorLock());
-        if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect || finishSipProcessData.empty()) {
+        if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect ||
+            finishSipProcessData.size() == 0) {
             return false;
         }
-        takenSipProcessData_.swap(finishSipProcessData);
-        mToICA_CurrentByteNum += takenSipProcessData_.size();
+        mToICA_CurrentByteNum += finishSipProcessData.size();
+        finishSipProcessData.takeAll(first, second);
     }
-    to.insert(to.end(), takenSipProcessData_.begin(), takenSipProcessData_.end());
-    takenSipProcessData_.clear();
-    // A backlog of more than a few bands is not kept for the rest of the page.
-    if (takenSipProcessData_.capacity() > kOutputQueueKept) takenSipProcessData_.shrink_to_fit();
+    to.reserve(to.size() + first.size() + second.size());
+    to.insert(to.end(), first.begin(), first.end());
+    to.insert(to.end(), second.begin(), second.end());
+    std::lock_guard lock(mSipProcess->monitorLock());
+    finishSipProcessData.giveBack();
     return true;
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FWKImageProcess/MRVSIPDelegates.h"
-#include "FWKImageProcess/MRVSIPInputQueue.h"
+#include "FWKImageProcess/MRVSIPByteQueue.h"
 #include "FWKImageProcess/MRVSIPParams.h"
 #include "FWKImageProcess/MRVSIPRotation.h"
 #include "FWKImageProcess/MRVSIPRotationFile.h"
@@ -80,6 +80,7 @@ public:
                                               const std::uint8_t** data) override;
     bool sipCallbackReturnFinishData_withLength(const std::uint8_t* data,
                                                 std::uint64_t length) override;
+    std::uint8_t* sipCallbackOutputRoom(std::uint64_t length) override;
     // MRVLIPLogDelegate: both kinds of text are written as error lines.
     void logDebug(const std::string& text) override;
     void logError(const std::string& text) override;
@@ -99,16 +100,16 @@ private:
     bool nextRotatedRow(std::uint64_t* size, const std::uint8_t** data);
     bool handRow(const std::uint8_t* row, std::uint64_t* size, const std::uint8_t** data);
     bool runFinished();
+    std::uint64_t untakenOutput() const;
     void runPipeline();
     bool cancelled();
 
     std::unique_ptr<MRVScnImgPrcs> mSipProcess;
-    MRVSIPInputQueue waitingForSipProcessData;
+    MRVSIPByteQueue waitingForSipProcessData;
     bool pushing_ = false;  // a push copies into the queue outside the lock
-    std::vector<std::uint8_t> finishSipProcessData;
-    // The queue's other half while a take copies it out; one take at a time.
-    std::mutex takeLock_;
-    std::vector<std::uint8_t> takenSipProcessData_;
+    MRVSIPByteQueue finishSipProcessData;
+    std::uint8_t* outputRoom_ = nullptr;  // where the run produces its next block
+    std::mutex takeLock_;                 // one take at a time
     std::uint64_t mToICA_CurrentByteNum = 0;
     std::uint64_t mToICA_TotalByteNumExpect = 0;
     std::unique_ptr<std::uint8_t[]> tempBufferForOneRowForInput;
