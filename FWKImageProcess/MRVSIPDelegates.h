@@ -16,6 +16,9 @@ public:
     // One block of finished output; false stops the run like a cancel.
     virtual bool sipCallbackReturnFinishData_withLength(const std::uint8_t* data,
                                                         std::uint64_t length) = 0;
+    // Where the next block of `length` bytes may be produced in place, so that handing it over
+    // copies nothing; null when the delegate has no such room and takes a copy.
+    virtual std::uint8_t* sipCallbackOutputRoom(std::uint64_t /*length*/) { return nullptr; }
 };
 
 // Where the pipeline's messages go, and the base path of debug dumps (none when dumps are off).

@@ -52,8 +52,13 @@ Job::comKorvalenNdLoomfieldScannerMRVSIPWrapper(std::shared_ptr<const Params> im
     }
     mToICA_TotalByteNumExpect = sizes_.expectedOutputBytes;
     // A page smaller than the queue's limit never needs the whole limit.
-    waitingForSipProcessData = MRVSIPInputQueue(
-        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()));
+    waitingForSipProcessData = MRVSIPByteQueue(
+        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()),
+        sizes_.inputRowBytes);
+    // Room for a band saves regrowing.
+    finishSipProcessData = MRVSIPByteQueue::unbounded(
+        std::min<std::uint64_t>(kOutputQueueReserve, mToICA_TotalByteNumExpect),
+        sizes_.outputRowBytes);
 }
 
 // Sizes that do not fit 64 bits, partial-byte pixels and unknown angles would make the job
@@ -148,12 +153,19 @@ bool Job::queueInput(const std::uint8_t* data, std::uint64_t length) {
     for (;;) {
         if (mUserRequestCancel) return true;
         if (hasError() != 0 || runEnded_) return false;
-        if (waitingForSipProcessData.size() < kInputQueueLimit) {
-            const bool runMayWait = !rowQueued();
-            if (!waitingForSipProcessData.append(data, length)) {
+        if (waitingForSipProcessData.size() < kInputQueueLimit && !pushing_) {
+            if (!waitingForSipProcessData.reserve(length)) {
                 mHasError = kMemoryUnavailable;
                 return false;
             }
+            // The copy leaves the lock free for the run, which takes rows from the front.
+            pushing_ = true;
+            lock.unlock();
+            waitingForSipProcessData.fillReserved(data);
+            lock.lock();
+            const bool runMayWait = !rowQueued();
+            waitingForSipProcessData.commitReserved();
+            pushing_ = false;
             if (runMayWait) noteChange();
             return true;
         }
@@ -240,9 +252,9 @@ bool Job::pageStored() const {
     return rotateFileSize >= sizes_.inputRowBytes * mImageInfor_->inHeight();
 }
 
-bool Job::handRow(std::uint64_t* size, const std::uint8_t** data) {
+bool Job::handRow(const std::uint8_t* row, std::uint64_t* size, const std::uint8_t** data) {
     *size = sizes_.inputRowBytes;
-    *data = tempBufferForOneRowForInput.get();
+    *data = row;
     ++processedRowNum;
     return true;
 }
@@ -257,12 +269,14 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
             }
             if (waitingForSipProcessData.size() >= sizes_.inputRowBytes) {
                 const bool pusherMayWait = waitingForSipProcessData.size() >= kInputQueueLimit;
-                waitingForSipProcessData.take(tempBufferForOneRowForInput.get(),
-                                              sizes_.inputRowBytes);
+                // The row stays in the queue's ring until the pipeline asks for the next one,
+                // by when the source has copied it.
+                const std::uint8_t* row = waitingForSipProcessData.take(
+                    tempBufferForOneRowForInput.get(), sizes_.inputRowBytes);
                 if (pusherMayWait && waitingForSipProcessData.size() < kInputQueueLimit) {
                     noteChange();
                 }
-                return handRow(size, data);
+                return handRow(row, size, data);
             }
         }
         if (waitForInput(&Job::rowQueued) == Wait::Stop) return false;
@@ -296,7 +310,7 @@ bool Job::nextRotatedRow(std::uint64_t* size, const std::uint8_t** data) {
     }
     rotation_->buildRow(rotateFileDataMap, static_cast<std::uint64_t>(processedRowNum),
                         tempBufferForOneRowForInput.get());
-    return handRow(size, data);
+    return handRow(tempBufferForOneRowForInput.get(), size, data);
 }
 
 bool Job::sipCallbackRequestDataOutSize_outPtr(std::uint64_t* size, const std::uint8_t** data) {
@@ -308,43 +322,76 @@ bool Job::sipCallbackRequestDataOutSize_outPtr(std::uint64_t* size, const std::u
                                             : nextRotatedRow(size, data);
 }
 
+std::uint64_t Job::untakenOutput() const {
+    return mToICA_TotalByteNumExpect > mToICA_CurrentByteNum
+               ? mToICA_TotalByteNumExpect - mToICA_CurrentByteNum
+               : 0;
+}
+
+std::uint8_t* Job::sipCallbackOutputRoom(std::uint64_t length) {
+    std::lock_guard lock(mSipProcess->monitorLock());
+    outputRoom_ = nullptr;
+    // A data source takes every block as data of its own.
+    if (delegateInSameThread != nullptr) return nullptr;
+    // Doubled, but not past what the page has still to deliver: a page queued whole would
+    // otherwise hold twice its size.
+    finishSipProcessData.setGrowthCeiling(untakenOutput());
+    if (!finishSipProcessData.reserve(length)) return nullptr;
+    outputRoom_ = finishSipProcessData.reservedRoom();
+    if (outputRoom_ == nullptr) finishSipProcessData.reserve(0);
+    return outputRoom_;
+}
+
 bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::uint64_t length) {
     std::lock_guard lock(mSipProcess->monitorLock());
     if (delegateInSameThread != nullptr) {
         return delegateInSameThread->sipSendFinishData(
             std::vector<std::uint8_t>(data, data + length));
     }
-    // Taking the output leaves the queue without storage; room for a band saves regrowing.
-    if (finishSipProcessData.capacity() == 0) finishSipProcessData.reserve(kOutputQueueReserve);
-    const std::uint64_t needed = finishSipProcessData.size() + length;
-    if (needed > finishSipProcessData.capacity()) {
-        // Doubled, but not past what the page has still to deliver: a page queued whole
-        // would otherwise hold twice its size.
-        const std::uint64_t untaken = mToICA_TotalByteNumExpect > mToICA_CurrentByteNum
-                                          ? mToICA_TotalByteNumExpect - mToICA_CurrentByteNum
-                                          : 0;
-        finishSipProcessData.reserve(std::max(
-            needed, std::min<std::uint64_t>(2 * finishSipProcessData.capacity(), untaken)));
+    // A caller waiting for output has taken all there was: only the first block wakes it.
+    const bool callerMayWait = finishSipProcessData.size() == 0;
+    if (data != nullptr && data == outputRoom_) {
+        finishSipProcessData.commitReserved(length);
+    } else {
+        finishSipProcessData.setGrowthCeiling(untakenOutput());
+        if (!finishSipProcessData.append(data, length)) throw std::bad_alloc();
     }
-    finishSipProcessData.insert(finishSipProcessData.end(), data, data + length);
-    noteChange();
+    outputRoom_ = nullptr;
+    if (callerMayWait) noteChange();
     return true;
 }
 
 std::optional<std::vector<std::uint8_t>> Job::getDataOutFromSIP() {
+    std::vector<std::uint8_t> out;
+    if (!appendDataOutFromSIP(out)) return std::nullopt;
+    return out;
+}
+
+bool Job::appendDataOutFromSIP(std::vector<std::uint8_t>& to) {
     if (hasError() != 0) {
         MRV_LOG_ERROR(kHasErrorLine);
-        return std::nullopt;
+        return false;
     }
-    if (!mImageInfor_->writeImage_Path().empty()) return std::nullopt;
+    if (!mImageInfor_->writeImage_Path().empty()) return false;
+    // The queued bytes stay in the queue's ring, kept from the run's appends, while they are
+    // copied out without the lock.
+    std::lock_guard oneTaker(takeLock_);
+    std::span<const std::uint8_t> first, second;
+    {
+        std::lock_guard lock(mSipProcess->monitorLock());
+        if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect ||
+            finishSipProcessData.size() == 0) {
+            return false;
+        }
+        mToICA_CurrentByteNum += finishSipProcessData.size();
+        finishSipProcessData.takeAll(first, second);
+    }
+    to.reserve(to.size() + first.size() + second.size());
+    to.insert(to.end(), first.begin(), first.end());
+    to.insert(to.end(), second.begin(), second.end());
     std::lock_guard lock(mSipProcess->monitorLock());
-    if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect || finishSipProcessData.empty()) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out;
-    out.swap(finishSipProcessData);
-    mToICA_CurrentByteNum += out.size();
-    return out;
+    finishSipProcessData.giveBack();
+    return true;
 }
 
 bool Job::runFinished() {

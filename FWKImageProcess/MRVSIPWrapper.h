@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FWKImageProcess/MRVSIPDelegates.h"
-#include "FWKImageProcess/MRVSIPInputQueue.h"
+#include "FWKImageProcess/MRVSIPByteQueue.h"
 #include "FWKImageProcess/MRVSIPParams.h"
 #include "FWKImageProcess/MRVSIPRotation.h"
 #include "FWKImageProcess/MRVSIPRotationFile.h"
@@ -50,6 +50,9 @@ public:
     void runSIP_InCurrentThread();
     // All finished output collected so far (memory output only), or none.
     std::optional<std::vector<std::uint8_t>> getDataOutFromSIP();
+    // The same output appended to `to`, for a caller that gathers rows in a buffer of its own;
+    // false where getDataOutFromSIP answers none.
+    bool appendDataOutFromSIP(std::vector<std::uint8_t>& to);
     bool isSIPProcessDone();
     // Counts the job's changes (rows handed out, the run's end, a failure): a caller reads the
     // count, looks at the job, then waits for a change after it without missing one meanwhile.
@@ -77,6 +80,7 @@ public:
                                               const std::uint8_t** data) override;
     bool sipCallbackReturnFinishData_withLength(const std::uint8_t* data,
                                                 std::uint64_t length) override;
+    std::uint8_t* sipCallbackOutputRoom(std::uint64_t length) override;
     // MRVLIPLogDelegate: both kinds of text are written as error lines.
     void logDebug(const std::string& text) override;
     void logError(const std::string& text) override;
@@ -94,14 +98,18 @@ private:
     void noteChange();
     bool nextQueuedRow(std::uint64_t* size, const std::uint8_t** data);
     bool nextRotatedRow(std::uint64_t* size, const std::uint8_t** data);
-    bool handRow(std::uint64_t* size, const std::uint8_t** data);
+    bool handRow(const std::uint8_t* row, std::uint64_t* size, const std::uint8_t** data);
     bool runFinished();
+    std::uint64_t untakenOutput() const;
     void runPipeline();
     bool cancelled();
 
     std::unique_ptr<MRVScnImgPrcs> mSipProcess;
-    MRVSIPInputQueue waitingForSipProcessData;
-    std::vector<std::uint8_t> finishSipProcessData;
+    MRVSIPByteQueue waitingForSipProcessData;
+    bool pushing_ = false;  // a push copies into the queue outside the lock
+    MRVSIPByteQueue finishSipProcessData;
+    std::uint8_t* outputRoom_ = nullptr;  // where the run produces its next block
+    std::mutex takeLock_;                 // one take at a time
     std::uint64_t mToICA_CurrentByteNum = 0;
     std::uint64_t mToICA_TotalByteNumExpect = 0;
     std::unique_ptr<std::uint8_t[]> tempBufferForOneRowForInput;

@@ -218,11 +218,16 @@ bool MRVScnImgPrcs::pullToMemory(Run& run, const MRVSIPDerivedSizes& sizes) {
     std::uint64_t delivered = 0;
     for (;;) {
         unsigned long length = 0;
+        // The chain produces straight into the delegate's room where it offers one.
+        std::uint8_t* room = delegate_ != nullptr
+                                 ? delegate_->sipCallbackOutputRoom(run.reader->block_bytes())
+                                 : nullptr;
+        unsigned char* block = room != nullptr ? room : run.block;
         // A release with no block held is itself an error in the library: only after a get.
-        if (!run.reader->get(run.block, &length)) break;
+        if (!run.reader->get(block, &length)) break;
         run.reader->release();
         delivered += length;
-        if (!handOutBlock(run.block, length)) break;
+        if (!handOutBlock(block, length)) break;
     }
     return delivered >= sizes.expectedOutputBytes;
 }

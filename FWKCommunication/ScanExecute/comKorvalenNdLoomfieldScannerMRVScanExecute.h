@@ -200,4 +200,6 @@ private:
     // The VELL decoder of the block being read; a new one for every block.
     struct VellBlock;
     std::unique_ptr<VellBlock> vell_;
+    // The rows decoded from the last VELL reply.
+    Reply vellRows_;
 };

@@ -302,7 +302,9 @@ std::int32_t Engine::handOver(const _MRVScanParams& params, std::int32_t composi
                               std::span<const std::uint8_t> data, ScannerUI* delegateUI,
                               std::uint32_t* pageByteCount, bool* first, bool pageFinish,
                               bool* needCancel, bool blockContinues) {
-    Reply decoded;
+    // The rows of every reply go through one buffer, so that its memory is not new each time.
+    Reply& decoded = vellRows_;
+    decoded.clear();
     std::span<const std::uint8_t> piece = data;
     if (MRVIsVellComposition(composition)) {
         if (!vell_) {

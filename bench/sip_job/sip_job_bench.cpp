@@ -78,10 +78,9 @@ double runJob(const Page& page, std::int32_t angle, std::vector<std::uint8_t>& o
                 queuePeak = std::max(queuePeak, job.waitingForSipProcessDataSize());
             }
         });
+        // As the device module takes them: appended to the rows it gathers.
         while (!job.isSIPProcessDone()) {
-            if (auto piece = job.getDataOutFromSIP()) {
-                out.insert(out.end(), piece->begin(), piece->end());
-            } else {
+            if (!job.appendDataOutFromSIP(out)) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
         }

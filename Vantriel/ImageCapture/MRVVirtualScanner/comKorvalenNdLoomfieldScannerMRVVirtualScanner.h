@@ -261,6 +261,9 @@ public:
         bool isPageFinish, bool* outNeedCancel);
     void sendDataStart();
     void sendDataOut(std::span<const std::uint8_t> rows);
+    // The job's processed rows taken straight into the band buffer and delivered; false when
+    // the job had none.
+    bool sendJobDataOut(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job);
     void sendDataEnd();
 
     bool sendProgressNotificationsWithOverviewData() const {
@@ -425,6 +428,8 @@ private:
     std::int32_t currentPageIndex_ = 0;
     bool bNeedSwapPageSizeForRotate_ = false;
     std::vector<std::uint8_t> pendingDataFromScanner_;
+    // The rows of the last piece cut to the image area; its storage serves the whole scan.
+    std::vector<std::uint8_t> cutRowsForKEL_;
     std::vector<std::uint8_t> compressedDataFromScanner_;
     std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPWrapper> sipWrap_;
     std::shared_ptr<comKorvalenNdLoomfieldScannerMRVSIPJpegDecodeWrapper> kelJpegDecompress_;

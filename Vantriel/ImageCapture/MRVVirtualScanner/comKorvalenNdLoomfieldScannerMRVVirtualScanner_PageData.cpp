@@ -3,6 +3,7 @@
 // notification and the new scanned-image object at the end of a page.
 #include <algorithm>
 
+#include "FWKImageProcess/MRVSIPWrapper.h"
 #include "Logger/Logger.h"
 #include "Vantriel/ImageCapture/MRVImageFileProvider/comKorvalenNdLoomfieldScannerMRVImageFileProvider.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
@@ -54,6 +55,12 @@ void VirtualScanner::sendDataStart() {
 void VirtualScanner::sendDataOut(std::span<const std::uint8_t> rows) {
     SendDataToICA_withSettings_isPageFirstData_isPageFinish_outNeedCancel(rows, scanParam_, false,
                                                                           false, nullptr);
+}
+
+bool VirtualScanner::sendJobDataOut(comKorvalenNdLoomfieldScannerMRVSIPWrapper& job) {
+    if (!job.appendDataOutFromSIP(currentPageProcessData_)) return false;
+    sendDataOut({});
+    return true;
 }
 
 void VirtualScanner::sendDataEnd() {

@@ -54,9 +54,7 @@ void VirtualScanner::ReadOutputImageData_withSettings_isPageFirstData_isPageFini
             MRV_LOG_DEBUG("convertTransareaImageData error");
             return failPage(outNeedCancel);
         }
-        if (auto rows = sipWrap_->getDataOutFromSIP(); rows && !rows->empty())
-            sendDataOut(*rows);
-        else if (CheckUserRequestCancel())
+        if (!sendJobDataOut(*sipWrap_) && CheckUserRequestCancel())
             userRequestCancel_ = true;
     }
     if (!userRequestCancel_ && isPageFinish)
@@ -197,9 +195,9 @@ bool VirtualScanner::convertTransareaImageData_toImageAreaThenSendToKEL(
         MRV_LOG_FATAL("*** INVALID color setting: B/W image, bitDepth == 1 not supported ***");
         return false;
     }
-    pendingDataFromScanner_.insert(pendingDataFromScanner_.end(), data.begin(), data.end());
-    const auto cut = takeWholeRowsCut(pendingDataFromScanner_, inRow, outRow);
-    if (!cut.empty()) job->sendDataInToSIP_ofSize(cut.data(), cut.size());
+    cutWholeRows(pendingDataFromScanner_, data, inRow, outRow, cutRowsForKEL_);
+    if (!cutRowsForKEL_.empty())
+        job->sendDataInToSIP_ofSize(cutRowsForKEL_.data(), cutRowsForKEL_.size());
     return true;
 }
 
@@ -240,7 +238,7 @@ void VirtualScanner::finishingPageThenNotifyICA_OutNeedCancel(bool* outNeedCance
     for (;;) {
         const std::uint64_t seen = sipWrap_->changeCount();
         const bool done = sipWrap_->isSIPProcessDone();
-        if (auto rows = sipWrap_->getDataOutFromSIP(); rows && !rows->empty()) sendDataOut(*rows);
+        sendJobDataOut(*sipWrap_);
         if (done) {
             if (sipWrap_->hasError() != 0) {
                 scanErrorCode_ = kJobFailed;

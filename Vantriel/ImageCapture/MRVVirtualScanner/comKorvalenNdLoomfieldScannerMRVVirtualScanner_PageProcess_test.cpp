@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FWKImageProcess/MRVSIPWrapper.h"
+#include "Vantriel/ImageCapture/MRVTransferRows.h"
 #include "Vantriel/testing/ScanRequestFixture.h"
 
 using namespace scan_request_testing;
@@ -242,6 +243,24 @@ TEST_F(PageProcessTest, AHostCancelDuringAJpegPageSendsNoPageEnd) {
     EXPECT_EQ(types(host_.notifications()),
               std::vector<std::string>{kICANotificationTypeTransactionCanceled});
     EXPECT_LE(bandBytes(host_.notifications()).size(), 300u * 150u * 3u);
+}
+
+// Device data split anywhere, even inside a row, is cut as the gathered page would be.
+TEST(TransferRowsCut, PiecesCutAsTheWholePage) {
+    std::vector<std::uint8_t> page(7 * 10);
+    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i);
+    std::vector<std::uint8_t> whole = page;
+    const std::vector<std::uint8_t> expected = takeWholeRowsCut(whole, 7, 4);
+    for (std::size_t piece : {1u, 3u, 7u, 9u, 14u, 70u}) {
+        std::vector<std::uint8_t> pending, cut, got;
+        for (std::size_t at = 0; at < page.size(); at += piece) {
+            const std::size_t n = std::min(piece, page.size() - at);
+            cutWholeRows(pending, {page.data() + at, n}, 7, 4, cut);
+            got.insert(got.end(), cut.begin(), cut.end());
+        }
+        EXPECT_EQ(got, expected) << "pieces of " << piece;
+        EXPECT_TRUE(pending.empty());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "FWKImageProcess/MRVSIPByteQueue.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+void MRVSIPByteQueue::copyOut(std::uint64_t from, std::uint8_t* out, std::uint64_t length) const {
+    const std::uint64_t first = std::min(length, capacity_ - from);
+    std::memcpy(out, ring_.get() + from, first);
+    std::memcpy(out + first, ring_.get(), length - first);
+}
+
+MRVSIPByteQueue MRVSIPByteQueue::unbounded(std::uint64_t start, std::uint64_t rowBytes) {
+    MRVSIPByteQueue queue(start, rowBytes);
+    queue.doubling_ = true;
+    return queue;
+}
+
+std::uint64_t MRVSIPByteQueue::roundedToRows(std::uint64_t bytes) const {
+    const std::uint64_t over = bytes % rowBytes_;
+    if (over == 0 || bytes > UINT64_MAX - (rowBytes_ - over)) return bytes;
+    return bytes + (rowBytes_ - over);
+}
+
+// Pushes come while fewer than the bound are queued, so bound plus this push is all the ring
+// will need until a larger push comes: one allocation for the page in the usual case. A lent
+// row keeps its old ring alive until it is given back.
+bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
+    if (doubling_) {
+        const std::uint64_t doubled = capacity_ > UINT64_MAX / 2 ? needed : 2 * capacity_;
+        needed = std::max(needed, std::min(std::max(doubled, bound_), ceiling_));
+    } else {
+        const std::uint64_t ceiling = bound_ > UINT64_MAX - length ? needed : bound_ + length;
+        needed = std::max(needed, ceiling);
+    }
+    needed = roundedToRows(needed);
+    std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[needed]);
+    if (!bigger) return false;
+    if (size_ != 0) copyOut(head_, bigger.get(), size_);
+    if (lent_ != 0) retired_ = std::move(ring_);
+    ring_ = std::move(bigger);
+    capacity_ = needed;
+    head_ = 0;
+    lent_ = 0;
+    return true;
+}
+
+bool MRVSIPByteQueue::append(const std::uint8_t* data, std::uint64_t length) {
+    if (!reserve(length)) return false;
+    fillReserved(data);
+    commitReserved();
+    return true;
+}
+
+bool MRVSIPByteQueue::reserve(std::uint64_t length) {
+    reserved_ = 0;
+    if (length == 0) return true;
+    if (length > capacity_ - size_ - lent_ && !grow(size_ + length, length)) return false;
+    reserved_ = length;
+    reservedAt_ = (head_ + size_) % capacity_;
+    return true;
+}
+
+void MRVSIPByteQueue::fillReserved(const std::uint8_t* data) const {
+    if (reserved_ == 0) return;
+    // Only the reserved room is touched: takes may move the head meanwhile.
+    const std::uint64_t first = std::min(reserved_, capacity_ - reservedAt_);
+    std::memcpy(ring_.get() + reservedAt_, data, first);
+    std::memcpy(ring_.get(), data + first, reserved_ - first);
+}
+
+std::uint8_t* MRVSIPByteQueue::reservedRoom() const {
+    if (reserved_ == 0 || reservedAt_ + reserved_ > capacity_) return nullptr;
+    return ring_.get() + reservedAt_;
+}
+
+void MRVSIPByteQueue::giveBack() {
+    lent_ = 0;
+    retired_.reset();
+}
+
+void MRVSIPByteQueue::takeAll(std::span<const std::uint8_t>& first,
+                               std::span<const std::uint8_t>& second) {
+    giveBack();
+    first = {};
+    second = {};
+    if (size_ == 0) return;
+    const std::uint64_t firstLength = std::min(size_, capacity_ - head_);
+    first = {ring_.get() + head_, firstLength};
+    second = {ring_.get(), size_ - firstLength};
+    lent_ = size_;
+    head_ = (head_ + size_) % capacity_;
+    size_ = 0;
+}
+
+void MRVSIPByteQueue::commitReserved(std::uint64_t length) {
+    size_ += std::min(length, reserved_);
+    reserved_ = 0;
+}
+
+const std::uint8_t* MRVSIPByteQueue::take(std::uint8_t* scratch, std::uint64_t length) {
+    giveBack();
+    length = std::min(length, size_);
+    if (length == 0) return nullptr;
+    const std::uint8_t* front = ring_.get() + head_;
+    if (head_ + length <= capacity_) {
+        lent_ = length;
+    } else {
+        copyOut(head_, scratch, length);
+        front = scratch;
+    }
+    head_ = (head_ + length) % capacity_;
+    size_ -= length;
+    return front;
+}
