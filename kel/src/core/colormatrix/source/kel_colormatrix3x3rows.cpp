@@ -186,8 +186,10 @@ __attribute__((target("avx2"))) std::uint64_t row8_avx2_with(const Pairs16& k,
         low2[i] = _mm256_set1_epi32(k.low2[i]);
         offset[i] = _mm256_set1_epi32(k.offset[i]);
     }
-    std::uint64_t x = 0;
-    for (; x + 11 <= width; x += 8) {
+    if (width < 11) {
+        return 0;
+    }
+    for (std::uint64_t x = 0;;) {
         const unsigned char* s = src + 3 * x;
         const __m256i pixels = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
@@ -212,12 +214,21 @@ __attribute__((target("avx2"))) std::uint64_t row8_avx2_with(const Pairs16& k,
         // 24 bytes of output and 8 that the next step overwrites.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * x),
                             _mm256_permutevar8x32_epi32(woven, close_up));
+        if (x + 19 <= width) {
+            x += 8;
+        } else if (x + 11 < width) {
+            // The last pixels but three from further back: those done twice get the same
+            // values.
+            x = width - 11;
+        } else {
+            return x + 8;
+        }
     }
-    return x;
 }
 
 // Eight pixels a step, four in each 128-bit lane, loaded 16 bytes at a time and stored 32
-// bytes at a time: three pixels past the eight must exist.
+// bytes at a time: three pixels past the eight must exist, so the last three of a row are
+// left to the per-pixel loop.
 __attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
                                                         const unsigned char* src,
                                                         unsigned char* dst, std::uint64_t width) {
