@@ -113,22 +113,71 @@ std::uint64_t row8_sse2(const Split8& split, const unsigned char* src, unsigned 
     return done;
 }
 
-// Eight pixels a step, four in each 128-bit lane, loaded and stored 16 bytes at a time (the
-// last 4 bytes of each store are overwritten by the next): two pixels past the eight must
-// exist.
-__attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
-                                                        const unsigned char* src,
-                                                        unsigned char* dst, std::uint64_t width) {
-    const Pairs8 k(split);
+// The coefficients again split for the AVX2 loop, at 2^16 with a signed low part: raw =
+// high * 2^16 + low with -2^15 <= low < 2^15. The pixel's constant, with the rounding of the
+// final shift, rides in the pair (s2, unit) of both sums when it is a multiple of unit whose
+// halves fit 16 bits; otherwise unit is 1 and the high half is added on its own.
+struct Pairs16 {
+    int high01[3], high2[3], low01[3], low2[3], offset[3];
+    int unit;
+    bool folded;
+
+    explicit Pairs16(const Split8& k) {
+        long constant[3];
+        int zeros = 14;
+        for (int i = 0; i < 3; ++i) {
+            constant[i] = long{k.offset_high[i]} * 32768 + k.offset_low[i];
+            const int bits =
+                constant[i] == 0 ? 14 : __builtin_ctzl(static_cast<unsigned long>(constant[i]));
+            zeros = bits < zeros ? bits : zeros;
+        }
+        folded = true;
+        for (const long c : constant) {
+            const long high = high_half(c >> zeros);
+            folded = folded && high >= -32768 && high <= 32767;
+        }
+        unit = folded ? 1 << zeros : 1;
+        for (int i = 0; i < 3; ++i) {
+            long m[3];
+            for (int j = 0; j < 3; ++j) {
+                m[j] = long{k.high[3 * i + j]} * 32768 + k.low[3 * i + j];
+            }
+            const long scaled = constant[i] / unit;
+            high01[i] = pair(int(high_half(m[0])), int(high_half(m[1])));
+            low01[i] = pair(int(low_half(m[0])), int(low_half(m[1])));
+            high2[i] = pair(int(high_half(m[2])), folded ? int(high_half(scaled)) : 0);
+            low2[i] = pair(int(low_half(m[2])), int(low_half(scaled)));
+            offset[i] = folded ? 0 : int(high_half(scaled));
+        }
+    }
+
+    static long low_half(long v) { return static_cast<std::int16_t>(v & 0xFFFF); }
+    static long high_half(long v) { return (v - low_half(v)) / 65536; }
+};
+
+// With g = high sum + (low sum >> 16) = floor((raw + 2^23) / 2^16), the engine's rounding and
+// clipping of raw come to g saturated to [0, 65535], its high byte.
+template <bool Fold>
+__attribute__((target("avx2"))) std::uint64_t row8_avx2_with(const Pairs16& k,
+                                                             const unsigned char* src,
+                                                             unsigned char* dst,
+                                                             std::uint64_t width) {
     const __m256i pick01 =
         _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3,
                          -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
     const __m256i pick2 =
         _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1,
                          5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    const __m256i one = _mm256_set1_epi32(0x10000);
-    const __m256i weave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0,
-                                           4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    const __m256i unit = _mm256_set1_epi32(k.unit << 16);
+    // The high bytes of channels 0 and 1 (words 0-3 and 4-7) and of channel 2 (words 0-3),
+    // woven into pixel order; the last four bytes of each lane stay zero.
+    const __m256i weave01 =
+        _mm256_setr_epi8(1, 9, -1, 3, 11, -1, 5, 13, -1, 7, 15, -1, -1, -1, -1, -1, 1, 9, -1, 3,
+                         11, -1, 5, 13, -1, 7, 15, -1, -1, -1, -1, -1);
+    const __m256i weave2 =
+        _mm256_setr_epi8(-1, -1, 1, -1, -1, 3, -1, -1, 5, -1, -1, 7, -1, -1, -1, -1, -1, -1, 1,
+                         -1, -1, 3, -1, -1, 5, -1, -1, 7, -1, -1, -1, -1);
+    const __m256i close_up = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     __m256i high01[3], high2[3], low01[3], low2[3], offset[3];
     for (int i = 0; i < 3; ++i) {
         high01[i] = _mm256_set1_epi32(k.high01[i]);
@@ -137,32 +186,55 @@ __attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
         low2[i] = _mm256_set1_epi32(k.low2[i]);
         offset[i] = _mm256_set1_epi32(k.offset[i]);
     }
-    std::uint64_t x = 0;
-    for (; x + 10 <= width; x += 8) {
+    if (width < 11) {
+        return 0;
+    }
+    for (std::uint64_t x = 0;;) {
         const unsigned char* s = src + 3 * x;
         const __m256i pixels = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
         const __m256i p01 = _mm256_shuffle_epi8(pixels, pick01);
-        const __m256i p2 = _mm256_or_si256(_mm256_shuffle_epi8(pixels, pick2), one);
+        const __m256i p2 = _mm256_or_si256(_mm256_shuffle_epi8(pixels, pick2), unit);
         __m256i g[3];
         for (int i = 0; i < 3; ++i) {
-            const __m256i high =
-                _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(p01, high01[i]),
-                                                  _mm256_madd_epi16(p2, high2[i])),
-                                 offset[i]);
+            __m256i high = _mm256_add_epi32(_mm256_madd_epi16(p01, high01[i]),
+                                            _mm256_madd_epi16(p2, high2[i]));
+            if constexpr (!Fold) {
+                high = _mm256_add_epi32(high, offset[i]);
+            }
             const __m256i low =
                 _mm256_add_epi32(_mm256_madd_epi16(p01, low01[i]), _mm256_madd_epi16(p2, low2[i]));
-            g[i] = _mm256_srai_epi32(_mm256_add_epi32(high, _mm256_srli_epi32(low, 15)), 9);
+            g[i] = _mm256_add_epi32(high, _mm256_srai_epi32(low, 16));
         }
-        const __m256i bytes =
-            _mm256_packus_epi16(_mm256_packs_epi32(g[0], g[1]), _mm256_packs_epi32(g[2], g[2]));
-        const __m256i woven = _mm256_shuffle_epi8(bytes, weave);
-        unsigned char* d = dst + 3 * x;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(woven));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(woven, 1));
+        const __m256i words01 = _mm256_packus_epi32(g[0], g[1]);
+        const __m256i words2 = _mm256_packus_epi32(g[2], g[2]);
+        const __m256i woven = _mm256_or_si256(_mm256_shuffle_epi8(words01, weave01),
+                                              _mm256_shuffle_epi8(words2, weave2));
+        // 24 bytes of output and 8 that the next step overwrites.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * x),
+                            _mm256_permutevar8x32_epi32(woven, close_up));
+        if (x + 19 <= width) {
+            x += 8;
+        } else if (x + 11 < width) {
+            // The last pixels but three from further back: those done twice get the same
+            // values.
+            x = width - 11;
+        } else {
+            return x + 8;
+        }
     }
-    return x;
+}
+
+// Eight pixels a step, four in each 128-bit lane, loaded 16 bytes at a time and stored 32
+// bytes at a time: three pixels past the eight must exist, so the last three of a row are
+// left to the per-pixel loop.
+__attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
+                                                        const unsigned char* src,
+                                                        unsigned char* dst, std::uint64_t width) {
+    const Pairs16 k(split);
+    return k.folded ? row8_avx2_with<true>(k, src, dst, width)
+                    : row8_avx2_with<false>(k, src, dst, width);
 }
 
 bool has_avx2() {

@@ -77,6 +77,9 @@ std::vector<Coefficients8> coefficient_sets(std::mt19937_64& rng) {
         // s_rgb to ycbcr with the chroma post-offset, ycbcr to s_rgb with the pre-offset folded.
         {{5016079, 9848324, 1912429, -2830819, -5557806, 8388608, 8388608, -7024560, -1364048},
          {0, 128 << 24, 128 << 24}},
+        // The same with chroma rows summing to a little more than 1, so that 255.5 is passed.
+        {{5016269, 9848493, 1912453, -2830851, -5557840, 8388692, 8388692, -7024603, -1364089},
+         {0, 128 << 24, 128 << 24}},
         {{16777216, 0, 23521657, 16777216, -5773847, -11981634, 16777216, 29729227, 0},
          {-3010772, 2276983, -3805341}},
         {{top, top, top, bottom, bottom, bottom, top, bottom, 0}, {offset_top, offset_bottom, 0}},
@@ -110,10 +113,25 @@ std::vector<Coefficients8> coefficient_sets(std::mt19937_64& rng) {
     return sets;
 }
 
+// Every pixel of samples at the ends and the middle of their range, where results clip.
+std::vector<unsigned char> extreme_pixels() {
+    const unsigned char ends[] = {0, 1, 127, 128, 254, 255};
+    std::vector<unsigned char> row;
+    for (unsigned char a : ends) {
+        for (unsigned char b : ends) {
+            for (unsigned char c : ends) {
+                row.insert(row.end(), {a, b, c});
+            }
+        }
+    }
+    return row;
+}
+
 TEST(ColorMatrixRows, EightBitLoopsMatchTheEngineArithmetic) {
     std::mt19937_64 rng(116);
     const Loops all = loops();
     const std::pair<Row8, const char*> rows[] = {{all.row8_sse2, "sse2"}, {all.row8_avx2, "avx2"}};
+    const std::vector<unsigned char> extremes = extreme_pixels();
     for (const Coefficients8& k : coefficient_sets(rng)) {
         Split8 split;
         ASSERT_TRUE(split8(k.m, k.c, split));
@@ -121,6 +139,11 @@ TEST(ColorMatrixRows, EightBitLoopsMatchTheEngineArithmetic) {
             if (row == nullptr) {
                 continue;
             }
+            std::vector<unsigned char> out(extremes.size());
+            const std::uint64_t done = row(split, extremes.data(), out.data(), extremes.size() / 3);
+            const std::vector<unsigned char> expected =
+                reference<KEL_FixedReal, unsigned char>(k.m, k.c, extremes);
+            ASSERT_TRUE(std::equal(out.begin(), out.begin() + 3 * done, expected.begin())) << name;
             expect_rows_match(
                 rng, 1,
                 [&, row = row](const unsigned char* src, unsigned char* dst, std::uint64_t w) {
