@@ -1,0 +1,139 @@
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_halftone_cells.h"
+
+#include <algorithm>
+
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
+
+namespace {
+
+// Gray values are worked out for this many cells of a grid row at a time.
+constexpr std::uint32_t chunk_cells = 64;
+// A pattern row shifted by up to 7 bits still fits one 64-bit word.
+constexpr std::uint32_t max_word_pattern = 57;
+
+// The gray values of cells first to first + count - 1 of grid row mg: each plane's bit,
+// most significant first, XOR the value's lowest bit so far, shifted in.
+void gray_values(const JBF2GrayPlanes& gray, std::uint32_t mg, std::uint32_t first,
+                 std::uint32_t count, std::uint32_t* values) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        values[i] = 0;
+    }
+    for (std::uint32_t plane = gray.depth; plane-- > 0;) {
+        const std::uint8_t* row = jbf2_bitmap_line(gray.planes[plane], mg);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t ng = first + i;
+            const std::uint32_t bit = row == nullptr ? 0U : (row[ng >> 3] >> (7 - (ng & 7))) & 1U;
+            values[i] = (values[i] << 1) | ((values[i] & 1U) ^ bit);
+        }
+    }
+}
+
+struct Or {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d | s; }
+};
+struct And {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d & s; }
+};
+struct Xor {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d ^ s; }
+};
+struct Xnor {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) {
+        return static_cast<std::uint8_t>(~(d ^ s));
+    }
+};
+struct Replace {
+    static std::uint8_t apply(std::uint8_t, std::uint8_t s) { return s; }
+};
+// An operator above 4 changes nothing.
+struct Keep {
+    static std::uint8_t apply(std::uint8_t d, std::uint8_t) { return d; }
+};
+
+// A pattern row as a word, its first pixel in the top bit; the padding bits are 0.
+std::uint64_t row_word(const std::uint8_t* row, std::uint32_t stride) {
+    std::uint64_t word = 0;
+    for (std::uint32_t i = 0; i < stride; ++i) {
+        word |= std::uint64_t{row[i]} << (56 - 8 * i);
+    }
+    return word;
+}
+
+// Places a pattern that lies wholly within the region's columns, row by row as one shifted
+// word; rows outside the region are left out.
+template <class Op>
+void place_inside(const JBF2BitmapBody& region, const JBF2BitmapBody& pattern, std::int64_t x,
+                  std::int64_t y) {
+    const auto shift = static_cast<std::uint32_t>(x & 7);
+    const std::uint64_t mask = (~std::uint64_t{0} << (64 - pattern.width)) >> shift;
+    const std::uint32_t bytes = (shift + pattern.width + 7) / 8;
+    const std::int64_t first = y < 0 ? -y : 0;
+    const std::int64_t end =
+        std::min<std::int64_t>(pattern.height, std::int64_t{region.height} - y);
+    for (std::int64_t py = first; py < end; ++py) {
+        const std::uint64_t word =
+            row_word(pattern.rows + py * pattern.stride, pattern.stride) >> shift;
+        std::uint8_t* d = region.rows + (y + py) * region.stride + (x >> 3);
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            const auto s = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+            const auto m = static_cast<std::uint8_t>(mask >> (56 - 8 * i));
+            d[i] = static_cast<std::uint8_t>((d[i] & ~m) | (Op::apply(d[i], s) & m));
+        }
+    }
+}
+
+template <class Op>
+void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
+              const JBF2Pattern* patterns, const JBF2GrayPlanes& gray, JBF2Error* owner) {
+    const JBF2BitmapBody& r = *jbf2_bitmap_rows_of(region);
+    std::uint32_t values[chunk_cells];
+    JBF2GridWalk walk(grid);
+    for (std::uint32_t mg = 0; mg < grid.height; ++mg, walk.next_row()) {
+        for (std::uint32_t first = 0; first < grid.width; first += chunk_cells) {
+            const std::uint32_t count =
+                grid.width - first < chunk_cells ? grid.width - first : chunk_cells;
+            gray_values(gray, mg, first, count, values);
+            for (std::uint32_t i = 0; i < count; ++i, walk.next_cell()) {
+                const JBF2Bitmap* pattern = jbf2_pattern_nth(patterns, values[i]);
+                if (pattern == nullptr) {
+                    jbf2_error_set(owner, JBF2_ERROR_PATTERN_NOT_FOUND);
+                    continue;
+                }
+                const JBF2BitmapBody* p = jbf2_bitmap_rows_of(pattern);
+                const std::int64_t x = walk.px();
+                const std::int64_t y = walk.py();
+                if (p != nullptr && p->width <= max_word_pattern && x >= 0 &&
+                    x + p->width <= r.width) {
+                    place_inside<Op>(r, *p, x, y);
+                } else {
+                    jbf2_bitmap_copy(region, pattern, 0, 0, jbf2_bitmap_width(pattern),
+                                     jbf2_bitmap_height(pattern), x, y, op);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void jbf2_draw_cells(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
+                     const JBF2Pattern* patterns, const JBF2GrayPlanes& gray,
+                     JBF2Error* owner) noexcept {
+    if (jbf2_bitmap_rows_of(region) == nullptr) {
+        return;
+    }
+    switch (op) {
+        case JBF2_OP_OR:
+            return draw_all<Or>(region, grid, op, patterns, gray, owner);
+        case JBF2_OP_AND:
+            return draw_all<And>(region, grid, op, patterns, gray, owner);
+        case JBF2_OP_XOR:
+            return draw_all<Xor>(region, grid, op, patterns, gray, owner);
+        case JBF2_OP_XNOR:
+            return draw_all<Xnor>(region, grid, op, patterns, gray, owner);
+        case JBF2_OP_REPLACE:
+            return draw_all<Replace>(region, grid, op, patterns, gray, owner);
+        default:
+            return draw_all<Keep>(region, grid, op, patterns, gray, owner);
+    }
+}
