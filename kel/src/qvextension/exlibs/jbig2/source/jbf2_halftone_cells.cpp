@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_combine.h"
 
 namespace {
 
@@ -28,29 +29,7 @@ void gray_values(const JBF2GrayPlanes& gray, std::uint32_t mg, std::uint32_t fir
     }
 }
 
-struct Or {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d | s; }
-};
-struct And {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d & s; }
-};
-struct Xor {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d ^ s; }
-};
-struct Xnor {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) {
-        return static_cast<std::uint8_t>(~(d ^ s));
-    }
-};
-struct Replace {
-    static std::uint8_t apply(std::uint8_t, std::uint8_t s) { return s; }
-};
-// An operator above 4 changes nothing.
-struct Keep {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t) { return d; }
-};
-
-// A pattern row as a word, its first pixel in the top bit; the padding bits are 0.
+// A pattern row as a word, its first pixel in the top bit.
 std::uint64_t row_word(const std::uint8_t* row, std::uint32_t stride) {
     std::uint64_t word = 0;
     for (std::uint32_t i = 0; i < stride; ++i) {
@@ -60,19 +39,21 @@ std::uint64_t row_word(const std::uint8_t* row, std::uint32_t stride) {
 }
 
 // Places a pattern that lies wholly within the region's columns, row by row as one shifted
-// word; rows outside the region are left out.
+// word; rows outside the region are left out. What the combination copy does, without its
+// clipping of both rectangles for each of the many small cells.
 template <class Op>
 void place_inside(const JBF2BitmapBody& region, const JBF2BitmapBody& pattern, std::int64_t x,
                   std::int64_t y) {
     const auto shift = static_cast<std::uint32_t>(x & 7);
-    const std::uint64_t mask = (~std::uint64_t{0} << (64 - pattern.width)) >> shift;
+    const std::uint64_t bits = ~std::uint64_t{0} << (64 - pattern.width);
+    const std::uint64_t mask = bits >> shift;
     const std::uint32_t bytes = (shift + pattern.width + 7) / 8;
     const std::int64_t first = y < 0 ? -y : 0;
     const std::int64_t end =
         std::min<std::int64_t>(pattern.height, std::int64_t{region.height} - y);
     for (std::int64_t py = first; py < end; ++py) {
         const std::uint64_t word =
-            row_word(pattern.rows + py * pattern.stride, pattern.stride) >> shift;
+            (row_word(pattern.rows + py * pattern.stride, pattern.stride) & bits) >> shift;
         std::uint8_t* d = region.rows + (y + py) * region.stride + (x >> 3);
         for (std::uint32_t i = 0; i < bytes; ++i) {
             const auto s = static_cast<std::uint8_t>(word >> (56 - 8 * i));
@@ -122,18 +103,6 @@ void jbf2_draw_cells(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
     if (jbf2_bitmap_rows_of(region) == nullptr) {
         return;
     }
-    switch (op) {
-        case JBF2_OP_OR:
-            return draw_all<Or>(region, grid, op, patterns, gray, owner);
-        case JBF2_OP_AND:
-            return draw_all<And>(region, grid, op, patterns, gray, owner);
-        case JBF2_OP_XOR:
-            return draw_all<Xor>(region, grid, op, patterns, gray, owner);
-        case JBF2_OP_XNOR:
-            return draw_all<Xnor>(region, grid, op, patterns, gray, owner);
-        case JBF2_OP_REPLACE:
-            return draw_all<Replace>(region, grid, op, patterns, gray, owner);
-        default:
-            return draw_all<Keep>(region, grid, op, patterns, gray, owner);
-    }
+    jbf2_with_operator(op,
+                       [&]<class Op>() { draw_all<Op>(region, grid, op, patterns, gray, owner); });
 }

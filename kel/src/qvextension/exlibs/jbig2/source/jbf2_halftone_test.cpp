@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_halftone_cells.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_reference_copy.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_support.h"
 
@@ -152,6 +155,90 @@ TEST_P(Jbf2HalftoneRegion, DrawsTheGrid) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Jbf2HalftoneRegion, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Patterns of every width around the word-wide placement's limit, with every operator, on
+// cells inside the region and across its edges, land as the pixel loop places them.
+TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
+    constexpr std::uint32_t grid_width = 9;
+    constexpr std::uint32_t grid_height = 5;
+    for (const std::uint32_t pw : {1U, 7U, 8U, 9U, 57U, 58U, 64U}) {
+        JBF2Error error = 0;
+        std::vector<BitPage> pages;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            pages.push_back(jbf2_random_page(pw, 3, pw * 4 + i));
+        }
+        const std::vector<std::uint8_t> dictionary = jbf2_pattern_dictionary_data(pages);
+        JBF2IoBuffer* source = jbf2_io_buffer_new(&error, dictionary.data(),
+                                                  static_cast<std::uint32_t>(dictionary.size()));
+        JBF2Io* io = jbf2_io_new(&error);
+        jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+        JBF2Pattern* patterns = jbf2_pattern_new(&error);
+        jbf2_pattern_read(patterns, static_cast<std::uint32_t>(dictionary.size()), io);
+        ASSERT_EQ(jbf2_pattern_count(patterns), 4U);
+        // Gray values 0 to 3 in two Gray-coded planes.
+        std::mt19937 random(pw);
+        std::vector<std::uint32_t> values(grid_width * grid_height);
+        const JBF2Bitmap* planes[2] = {
+            jbf2_bitmap_new_with(&error, grid_width, grid_height, 0, 0, JBF2_OP_XOR),
+            jbf2_bitmap_new_with(&error, grid_width, grid_height, 0, 0, JBF2_OP_XOR)};
+        for (std::uint32_t i = 0; i < values.size(); ++i) {
+            values[i] = random() % 4;
+            const std::uint32_t gray = values[i] ^ (values[i] >> 1);
+            for (std::uint32_t p = 0; p < 2; ++p) {
+                jbf2_bitmap_set_pixel(const_cast<JBF2Bitmap*>(planes[p]), i % grid_width,
+                                      i / grid_width, (gray >> p) & 1U);
+            }
+        }
+        // Cells from left of the region to past its right edge, a little rotated.
+        const JBF2Grid grid{grid_width,
+                            grid_height,
+                            -static_cast<std::int32_t>(pw) * 128,
+                            -300,
+                            static_cast<std::uint16_t>(pw * 200 + 300),
+                            40};
+        for (std::int32_t op = JBF2_OP_OR; op <= JBF2_OP_REPLACE; ++op) {
+            const BitPage background = jbf2_random_page(pw * 7 + 5, 14, op + 1);
+            JBF2Bitmap* ours = jbf2_bitmap_new_with(&error, background.width, 14, 0, 0, op);
+            JBF2Bitmap* want = jbf2_bitmap_new_with(&error, background.width, 14, 0, 0, op);
+            for (std::uint32_t y = 0; y < 14; ++y) {
+                for (std::uint32_t x = 0; x < background.width; ++x) {
+                    const std::uint32_t v = (background.row(y)[x / 8] >> (7 - x % 8)) & 1U;
+                    jbf2_bitmap_set_pixel(ours, x, y, v);
+                    jbf2_bitmap_set_pixel(want, x, y, v);
+                }
+            }
+            jbf2_draw_cells(ours, grid, op, patterns, {planes, 2}, &error);
+            for (std::uint32_t mg = 0; mg < grid_height; ++mg) {
+                for (std::uint32_t ng = 0; ng < grid_width; ++ng) {
+                    const std::int64_t x = (std::int64_t{grid.x} + mg * grid.step_y +
+                                            std::int64_t{ng} * grid.step_x) >>
+                                           8;
+                    const std::int64_t y = (std::int64_t{grid.y} + mg * grid.step_x -
+                                            std::int64_t{ng} * grid.step_y) >>
+                                           8;
+                    jbf2_reference_copy(want,
+                                        jbf2_pattern_nth(patterns, values[mg * grid_width + ng]), 0,
+                                        0, pw, 3, x, y, op);
+                }
+            }
+            for (std::uint32_t y = 0; y < 14; ++y) {
+                EXPECT_TRUE(std::equal(jbf2_bitmap_line(ours, y),
+                                       jbf2_bitmap_line(ours, y) + jbf2_bitmap_stride(ours),
+                                       jbf2_bitmap_line(want, y)))
+                    << "pattern width " << pw << " operator " << op << " row " << y;
+            }
+            jbf2_bitmap_free(ours);
+            jbf2_bitmap_free(want);
+        }
+        EXPECT_EQ(error, 0);
+        for (const JBF2Bitmap* plane : planes) {
+            jbf2_bitmap_free(const_cast<JBF2Bitmap*>(plane));
+        }
+        jbf2_pattern_free(patterns);
+        jbf2_io_free(io);
+        jbf2_io_buffer_free(source);
+    }
+}
 
 TEST(Jbf2Pixmap, GrayCodedPlanesAndDepthLimit) {
     JBF2Error error = 0;
