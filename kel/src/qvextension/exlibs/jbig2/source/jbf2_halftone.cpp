@@ -85,7 +85,10 @@ void read_header(JBF2Halftone* h, JBF2Io* io) {
     h->grid.y = jbf2_io_read_int32(io);
     h->grid.step_x = jbf2_io_read_uint16(io);
     h->grid.step_y = jbf2_io_read_uint16(io);
-    jbf2_bitmap_fill(h->bitmap, (flags >> 7) & 1U);
+    // The region bitmap is new, all 0: only HDEFPIXEL 1 needs it filled.
+    if ((flags & 0x80) != 0) {
+        jbf2_bitmap_fill(h->bitmap, 1);
+    }
 }
 
 // Without skipping, every cell of every plane takes a decision, or every plane row an MMR

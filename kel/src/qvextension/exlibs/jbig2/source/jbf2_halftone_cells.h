@@ -30,6 +30,10 @@ struct JBF2GridWalk {
         x += grid.step_x;
         y -= grid.step_y;
     }
+    void skip_cells(std::uint32_t n) {
+        x += std::int64_t{n} * grid.step_x;
+        y -= std::int64_t{n} * grid.step_y;
+    }
     void next_row() {
         row_x += grid.step_y;
         row_y += grid.step_x;

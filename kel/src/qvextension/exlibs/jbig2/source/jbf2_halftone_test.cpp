@@ -156,39 +156,72 @@ TEST_P(Jbf2HalftoneRegion, DrawsTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Cases, Jbf2HalftoneRegion, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Patterns of every width around the word-wide placement's limit, with every operator, on
-// cells inside the region and across its edges, land as the pixel loop places them.
-TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
-    constexpr std::uint32_t grid_width = 9;
-    constexpr std::uint32_t grid_height = 5;
-    for (const std::uint32_t pw : {1U, 7U, 8U, 9U, 57U, 58U, 64U}) {
-        JBF2Error error = 0;
-        std::vector<BitPage> pages;
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            pages.push_back(jbf2_random_page(pw, 3, pw * 4 + i));
-        }
+// A pattern dictionary decoded from the test encoder's data, and gray values 0 to 3 as two
+// Gray-coded planes.
+struct CellInputs {
+    JBF2Error error = 0;
+    JBF2Pattern* patterns = nullptr;
+    std::vector<std::uint32_t> values;
+    const JBF2Bitmap* planes[2] = {};
+
+    CellInputs(const std::vector<BitPage>& pages, std::uint32_t grid_width,
+               std::uint32_t grid_height, std::vector<std::uint32_t> cell_values)
+        : values(std::move(cell_values)) {
         const std::vector<std::uint8_t> dictionary = jbf2_pattern_dictionary_data(pages);
         JBF2IoBuffer* source = jbf2_io_buffer_new(&error, dictionary.data(),
                                                   static_cast<std::uint32_t>(dictionary.size()));
         JBF2Io* io = jbf2_io_new(&error);
         jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
-        JBF2Pattern* patterns = jbf2_pattern_new(&error);
+        patterns = jbf2_pattern_new(&error);
         jbf2_pattern_read(patterns, static_cast<std::uint32_t>(dictionary.size()), io);
-        ASSERT_EQ(jbf2_pattern_count(patterns), 4U);
-        // Gray values 0 to 3 in two Gray-coded planes.
-        std::mt19937 random(pw);
-        std::vector<std::uint32_t> values(grid_width * grid_height);
-        const JBF2Bitmap* planes[2] = {
-            jbf2_bitmap_new_with(&error, grid_width, grid_height, 0, 0, JBF2_OP_XOR),
-            jbf2_bitmap_new_with(&error, grid_width, grid_height, 0, 0, JBF2_OP_XOR)};
+        jbf2_io_free(io);
+        jbf2_io_buffer_free(source);
+        for (const JBF2Bitmap*& plane : planes) {
+            plane = jbf2_bitmap_new_with(&error, grid_width, grid_height, 0, 0, JBF2_OP_XOR);
+        }
         for (std::uint32_t i = 0; i < values.size(); ++i) {
-            values[i] = random() % 4;
             const std::uint32_t gray = values[i] ^ (values[i] >> 1);
             for (std::uint32_t p = 0; p < 2; ++p) {
                 jbf2_bitmap_set_pixel(const_cast<JBF2Bitmap*>(planes[p]), i % grid_width,
                                       i / grid_width, (gray >> p) & 1U);
             }
         }
+    }
+    ~CellInputs() {
+        for (const JBF2Bitmap* plane : planes) {
+            jbf2_bitmap_free(const_cast<JBF2Bitmap*>(plane));
+        }
+        jbf2_pattern_free(patterns);
+    }
+    JBF2GrayPlanes gray() const { return {planes, 2}; }
+};
+
+std::vector<std::uint8_t> all_rows(const JBF2Bitmap* bitmap) {
+    std::vector<std::uint8_t> rows;
+    for (std::uint32_t y = 0; y < jbf2_bitmap_height(bitmap); ++y) {
+        rows.insert(rows.end(), jbf2_bitmap_line(bitmap, y),
+                    jbf2_bitmap_line(bitmap, y) + jbf2_bitmap_stride(bitmap));
+    }
+    return rows;
+}
+
+// Patterns of every width around the word-wide placement's limit, with every operator, on
+// cells inside the region and across its edges, land as the pixel loop places them.
+TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
+    constexpr std::uint32_t grid_width = 9;
+    constexpr std::uint32_t grid_height = 5;
+    for (const std::uint32_t pw : {1U, 7U, 8U, 9U, 57U, 58U, 64U}) {
+        std::vector<BitPage> pages;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            pages.push_back(jbf2_random_page(pw, 3, pw * 4 + i));
+        }
+        std::mt19937 random(pw);
+        std::vector<std::uint32_t> values(grid_width * grid_height);
+        for (std::uint32_t& v : values) {
+            v = random() % 4;
+        }
+        CellInputs in(pages, grid_width, grid_height, values);
+        ASSERT_EQ(jbf2_pattern_count(in.patterns), 4U);
         // Cells from left of the region to past its right edge, a little rotated.
         const JBF2Grid grid{grid_width,
                             grid_height,
@@ -198,8 +231,8 @@ TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
                             40};
         for (std::int32_t op = JBF2_OP_OR; op <= JBF2_OP_REPLACE; ++op) {
             const BitPage background = jbf2_random_page(pw * 7 + 5, 14, op + 1);
-            JBF2Bitmap* ours = jbf2_bitmap_new_with(&error, background.width, 14, 0, 0, op);
-            JBF2Bitmap* want = jbf2_bitmap_new_with(&error, background.width, 14, 0, 0, op);
+            JBF2Bitmap* ours = jbf2_bitmap_new_with(&in.error, background.width, 14, 0, 0, op);
+            JBF2Bitmap* want = jbf2_bitmap_new_with(&in.error, background.width, 14, 0, 0, op);
             for (std::uint32_t y = 0; y < 14; ++y) {
                 for (std::uint32_t x = 0; x < background.width; ++x) {
                     const std::uint32_t v = (background.row(y)[x / 8] >> (7 - x % 8)) & 1U;
@@ -207,7 +240,7 @@ TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
                     jbf2_bitmap_set_pixel(want, x, y, v);
                 }
             }
-            jbf2_draw_cells(ours, grid, op, patterns, {planes, 2}, &error);
+            jbf2_draw_cells(ours, grid, op, in.patterns, in.gray(), &in.error);
             for (std::uint32_t mg = 0; mg < grid_height; ++mg) {
                 for (std::uint32_t ng = 0; ng < grid_width; ++ng) {
                     const std::int64_t x = (std::int64_t{grid.x} + mg * grid.step_y +
@@ -217,27 +250,32 @@ TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
                                             std::int64_t{ng} * grid.step_y) >>
                                            8;
                     jbf2_reference_copy(want,
-                                        jbf2_pattern_nth(patterns, values[mg * grid_width + ng]), 0,
-                                        0, pw, 3, x, y, op);
+                                        jbf2_pattern_nth(in.patterns, values[mg * grid_width + ng]),
+                                        0, 0, pw, 3, x, y, op);
                 }
             }
-            for (std::uint32_t y = 0; y < 14; ++y) {
-                EXPECT_TRUE(std::equal(jbf2_bitmap_line(ours, y),
-                                       jbf2_bitmap_line(ours, y) + jbf2_bitmap_stride(ours),
-                                       jbf2_bitmap_line(want, y)))
-                    << "pattern width " << pw << " operator " << op << " row " << y;
-            }
+            EXPECT_EQ(all_rows(ours), all_rows(want))
+                << "pattern width " << pw << " operator " << op;
             jbf2_bitmap_free(ours);
             jbf2_bitmap_free(want);
         }
-        EXPECT_EQ(error, 0);
-        for (const JBF2Bitmap* plane : planes) {
-            jbf2_bitmap_free(const_cast<JBF2Bitmap*>(plane));
-        }
-        jbf2_pattern_free(patterns);
-        jbf2_io_free(io);
-        jbf2_io_buffer_free(source);
+        EXPECT_EQ(in.error, 0);
     }
+}
+
+// A cell far off the region draws nothing, but a gray value without a pattern is found there
+// too.
+TEST(Jbf2HalftoneCells, ValueWithoutPatternOffTheRegion) {
+    const std::vector<BitPage> pages(3, jbf2_solid_page(4, 4));
+    CellInputs in(pages, 2, 1, {1, 3});
+    ASSERT_EQ(jbf2_pattern_count(in.patterns), 3U);
+    JBF2Bitmap* region = jbf2_bitmap_new_with(&in.error, 16, 4, 0, 0, JBF2_OP_OR);
+    // Cell 0 at (0, 0), cell 1 at (255, 0).
+    jbf2_draw_cells(region, {2, 1, 0, 0, 0xFFFF, 0}, JBF2_OP_OR, in.patterns, in.gray(), &in.error);
+    EXPECT_EQ(in.error, JBF2_ERROR_PATTERN_NOT_FOUND);
+    EXPECT_EQ(jbf2_bitmap_get_pixel(region, 3, 3), 1U);
+    EXPECT_EQ(jbf2_bitmap_get_pixel(region, 4, 0), 0U);
+    jbf2_bitmap_free(region);
 }
 
 TEST(Jbf2Pixmap, GrayCodedPlanesAndDepthLimit) {
