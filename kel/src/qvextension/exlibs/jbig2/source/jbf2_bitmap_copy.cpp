@@ -40,6 +40,31 @@ void copy_line_without_shift(std::uint8_t* dst, const std::uint8_t* src, const S
     combine<Op>(dst + last - first, src[last - first], tail);
 }
 
+// Bytes [0, count) of a row as a word, the first in the top byte; all 8 are read at once when
+// the row has them.
+std::uint64_t load_word(const std::uint8_t* p, std::uint32_t count, std::uint32_t readable) {
+    std::uint64_t word = 0;
+    if (readable >= 8) {
+        std::memcpy(&word, p, 8);
+        return __builtin_bswap64(word);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        word |= std::uint64_t{p[i]} << (56 - 8 * i);
+    }
+    return word;
+}
+
+void store_word(std::uint8_t* p, std::uint64_t word, std::uint32_t count, std::uint32_t writable) {
+    if (writable >= 8) {
+        word = __builtin_bswap64(word);
+        std::memcpy(p, &word, 8);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        p[i] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+    }
+}
+
 // Each destination byte is built from two neighbouring source bytes. Source bytes outside
 // [0, source bytes) are never read: their bits would fall outside the mask anyway.
 template <class Op>
@@ -66,8 +91,16 @@ void copy_line_with_shift(std::uint8_t* dst, const std::uint8_t* src, std::uint3
     }
     combine<Op>(dst, gather(base), head);
     const std::uint32_t count = last - first;
-    // Inner bytes read base + i and base + i + 1, both inside the source row here.
-    for (std::uint32_t i = 1; i < count; ++i) {
+    // Inner bytes read base + i and base + i + 1, both inside the source row here; eight of
+    // them at a time read base + i to base + i + 8.
+    std::uint32_t i = 1;
+    for (; i + 8 <= count; i += 8) {
+        const std::int64_t k = base + i;
+        const std::uint64_t value =
+            (load_word(src + k, 8, 8) << shift) | (std::uint64_t{src[k + 8]} >> (8 - shift));
+        store_word(dst + i, Op::apply(load_word(dst + i, 8, 8), value), 8, 8);
+    }
+    for (; i < count; ++i) {
         const std::int64_t k = base + i;
         const auto value =
             static_cast<std::uint8_t>((src[k] << shift) | (src[k + 1] >> (8 - shift)));
@@ -78,31 +111,6 @@ void copy_line_with_shift(std::uint8_t* dst, const std::uint8_t* src, std::uint3
 
 // A span this narrow, shifted by up to 7 bits, fits one 64-bit word.
 constexpr std::uint32_t max_word_span = 57;
-
-// Bytes [0, count) of a row as a word, the first in the top byte; all 8 are read at once when
-// the row has them.
-std::uint64_t load_word(const std::uint8_t* p, std::uint32_t count, std::uint32_t readable) {
-    std::uint64_t word = 0;
-    if (readable >= 8) {
-        std::memcpy(&word, p, 8);
-        return __builtin_bswap64(word);
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        word |= std::uint64_t{p[i]} << (56 - 8 * i);
-    }
-    return word;
-}
-
-void store_word(std::uint8_t* p, std::uint64_t word, std::uint32_t count, std::uint32_t writable) {
-    if (writable >= 8) {
-        word = __builtin_bswap64(word);
-        std::memcpy(p, &word, 8);
-        return;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        p[i] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
-    }
-}
 
 // Each row of a narrow span as one word: the source bits gathered, shifted into place and
 // combined under the span's mask (bytes outside the span are written back as they were).

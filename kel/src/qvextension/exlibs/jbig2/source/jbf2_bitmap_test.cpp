@@ -69,6 +69,7 @@ const CopyCase copy_cases[] = {
     {"narrow_widest_word", 70, 4, 90, 6, 5, 0, 62, 4, 11, 1},
     {"narrow_at_row_end", 64, 4, 61, 6, 17, 0, 64, 4, 12, 2},
     {"just_past_one_word", 70, 4, 90, 6, 3, 0, 61, 4, 6, 0},
+    {"unaligned_words_and_bytes", 130, 3, 150, 3, 3, 0, 130, 3, 6, 1},
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }

@@ -161,9 +161,11 @@ struct RowJob {
     AtPixels at;
     const JBF2Bitmap* skip;
     JBF2Arith* arith;
+    const JBF2Error* owner;
 };
 
-// Row y; the decoder's registers are held in locals for the row.
+// Row y; the decoder's registers are held in locals for the row. A damaged stream (an error
+// recorded) ends the decoding at the next byte of the row: the pixels left stay 0.
 template <std::uint32_t Template, bool Nominal, bool Skip>
 void decode_row(const RowJob& job, std::uint32_t y) {
     constexpr Shape s = Nominal ? nominal_shapes[Template] : own_shapes[Template];
@@ -188,7 +190,8 @@ void decode_row(const RowJob& job, std::uint32_t y) {
     JBF2MqDecoder mq(job.arith);
     std::uint32_t cx = first_window(up1, s.lead1, s.shift1) |
                        (s.bits2 == 0 ? 0U : first_window(up2, s.lead2, s.shift2));
-    for (std::uint32_t k = 0; k < r.stride; ++k) {
+    const JBF2Error* const owner = job.owner;
+    for (std::uint32_t k = 0; k < r.stride && (owner == nullptr || *owner == 0); ++k) {
         const std::uint32_t w1 = pair_at(up1, k, r.stride);
         const std::uint32_t w2 = s.bits2 == 0 ? 0U : pair_at(up2, k, r.stride);
         AtWords aw{};
@@ -256,13 +259,13 @@ void jbf2_bitmap_read_arith(JBF2Bitmap* bitmap, std::uint32_t gb_template, bool 
     }
     const Region region{jbf2_bitmap_line(bitmap, 0), jbf2_bitmap_stride(bitmap),
                         jbf2_bitmap_width(bitmap), jbf2_bitmap_height(bitmap)};
-    const RowJob job{region, place_at(gb_template, at), skip, arith};
+    // A damaged stream ends the decoding: the pixels left stay 0.
+    const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
+    const RowJob job{region, place_at(gb_template, at), skip, arith, owner};
     const RowDecoder decode_row =
         row_decoder(gb_template, nominal_at(gb_template, at), skip != nullptr);
     std::uint8_t& sltp = arith->tables[JBF2_ARITH_GB][sltp_contexts[gb_template]];
     bool ltp = false;
-    // A damaged stream ends the decoding: the rows left stay 0.
-    const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
     for (std::uint32_t y = 0; y < region.height && (owner == nullptr || *owner == 0); ++y) {
         if (tpgdon) {
             ltp = ltp != (JBF2MqDecoder(arith).decode(sltp) != 0);

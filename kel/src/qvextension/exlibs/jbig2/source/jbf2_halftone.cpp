@@ -1,5 +1,7 @@
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_halftone.h"
 
+#include <cstring>
+
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_array.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
@@ -29,24 +31,35 @@ JBF2Bitmap* plane(const JBF2Pixmap* pixmap, std::uint32_t i) {
     return static_cast<JBF2Bitmap*>(jbf2_array_get_nth(pixmap->planes, i));
 }
 
+// Sets bits [first, end) of a row.
+void set_run(std::uint8_t* row, std::uint32_t first, std::uint32_t end) {
+    for (; first < end && first % 8 != 0; ++first) {
+        row[first / 8] |= static_cast<std::uint8_t>(0x80 >> (first % 8));
+    }
+    if (end - first >= 8) {
+        std::memset(row + first / 8, 0xFF, (end - first) / 8);
+        first += (end - first) / 8 * 8;
+    }
+    for (; first < end; ++first) {
+        row[first / 8] |= static_cast<std::uint8_t>(0x80 >> (first % 8));
+    }
+}
+
+// The cells whose patterns lie wholly outside the region, marked row by row on both sides of
+// the run of those that can reach into it.
 JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns) {
     JBF2Bitmap* skip = jbf2_bitmap_new_with(h->owner, h->grid.width, h->grid.height, 0, 0, 0);
     if (jbf2_bitmap_line(skip, 0) == nullptr) {
         return skip;
     }
-    const std::int64_t width = jbf2_bitmap_width(h->bitmap);
-    const std::int64_t height = jbf2_bitmap_height(h->bitmap);
-    const std::int64_t pw = jbf2_pattern_width(patterns);
-    const std::int64_t ph = jbf2_pattern_height(patterns);
     JBF2GridWalk walk(h->grid);
     for (std::uint32_t mg = 0; mg < h->grid.height; ++mg, walk.next_row()) {
-        for (std::uint32_t ng = 0; ng < h->grid.width; ++ng, walk.next_cell()) {
-            const std::int64_t x = walk.px();
-            const std::int64_t y = walk.py();
-            if (x + pw <= 0 || x >= width || y + ph <= 0 || y >= height) {
-                jbf2_bitmap_set_pixel(skip, ng, mg, 1);
-            }
-        }
+        const JBF2CellRun run = jbf2_cells_touching(
+            walk, h->grid, jbf2_pattern_width(patterns), jbf2_pattern_height(patterns),
+            jbf2_bitmap_width(h->bitmap), jbf2_bitmap_height(h->bitmap));
+        std::uint8_t* row = jbf2_bitmap_line(skip, mg);
+        set_run(row, 0, run.first);
+        set_run(row, run.end, h->grid.width);
     }
     return skip;
 }

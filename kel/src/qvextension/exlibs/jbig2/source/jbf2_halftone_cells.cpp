@@ -63,15 +63,78 @@ void place_inside(const JBF2BitmapBody& region, const JBF2BitmapBody& pattern, s
     }
 }
 
-// The run [first, end) of a grid row's cells whose patterns can reach into the region: along
-// a row the cells' x never falls and y never rises, so the others lie before or after it.
-struct CellRun {
-    std::uint32_t first;
-    std::uint32_t end;
-};
+// Whether every gray value the planes can hold names a pattern.
+bool every_value_drawn(const JBF2Pattern* patterns, std::uint32_t depth) {
+    const std::uint64_t values = std::uint64_t{1} << depth;
+    if (jbf2_pattern_count(patterns) < values) {
+        return false;
+    }
+    for (std::uint32_t v = 0; v < values; ++v) {
+        if (jbf2_pattern_nth(patterns, v) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
 
-CellRun cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, std::int64_t pw,
-                       std::int64_t ph, std::int64_t width, std::int64_t height) {
+template <class Op>
+void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
+              const JBF2Pattern* patterns, const JBF2GrayPlanes& gray, JBF2Error* owner) {
+    const JBF2BitmapBody& r = *jbf2_bitmap_rows_of(region);
+    const bool always_drawn = every_value_drawn(patterns, gray.depth);
+    const std::int64_t pw = jbf2_pattern_width(patterns);
+    const std::int64_t ph = jbf2_pattern_height(patterns);
+    std::uint32_t values[chunk_cells];
+    JBF2GridWalk walk(grid);
+    for (std::uint32_t mg = 0; mg < grid.height; ++mg, walk.next_row()) {
+        // A pattern without pixels draws nothing anywhere.
+        const JBF2CellRun run = pw > 0 && ph > 0
+                                    ? jbf2_cells_touching(walk, grid, pw, ph, r.width, r.height)
+                                    : JBF2CellRun{0, 0};
+        // Cells off the region draw nothing; they are visited only while one of them may still
+        // have to record a value without a pattern.
+        std::uint32_t first = 0;
+        for (;;) {
+            const bool visiting = !always_drawn && jbf2_error_get(owner) == 0;
+            if (!visiting && first < run.first) {
+                walk.skip_cells(run.first - first);
+                first = run.first;
+            }
+            const std::uint32_t to = visiting ? grid.width : run.end;
+            if (first >= to) {
+                break;
+            }
+            const std::uint32_t count = to - first < chunk_cells ? to - first : chunk_cells;
+            gray_values(gray, mg, first, count, values);
+            for (std::uint32_t i = 0; i < count; ++i, walk.next_cell()) {
+                const JBF2Bitmap* pattern = jbf2_pattern_nth(patterns, values[i]);
+                if (pattern == nullptr) {
+                    jbf2_error_set(owner, JBF2_ERROR_PATTERN_NOT_FOUND);
+                    continue;
+                }
+                if (first + i < run.first || first + i >= run.end) {
+                    continue;
+                }
+                const JBF2BitmapBody* p = jbf2_bitmap_rows_of(pattern);
+                const std::int64_t x = walk.px();
+                const std::int64_t y = walk.py();
+                if (p != nullptr && p->width <= max_word_pattern && x >= 0 &&
+                    x + p->width <= r.width) {
+                    place_inside<Op>(r, *p, x, y);
+                } else {
+                    jbf2_bitmap_copy(region, pattern, 0, 0, jbf2_bitmap_width(pattern),
+                                     jbf2_bitmap_height(pattern), x, y, op);
+                }
+            }
+            first += count;
+        }
+    }
+}
+
+}  // namespace
+
+JBF2CellRun jbf2_cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, std::int64_t pw,
+                                std::int64_t ph, std::int64_t width, std::int64_t height) noexcept {
     const auto x = [&](std::int64_t ng) { return (row.row_x + ng * grid.step_x) >> 8; };
     const auto y = [&](std::int64_t ng) { return (row.row_y - ng * grid.step_y) >> 8; };
     // The first cell from which on the condition holds.
@@ -96,65 +159,6 @@ CellRun cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, std::int64
                  first_where([&](std::int64_t ng) { return y(ng) + ph <= 0; }));
     return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(std::max(first, end))};
 }
-
-// Whether every gray value the planes can hold names a pattern.
-bool every_value_drawn(const JBF2Pattern* patterns, std::uint32_t depth) {
-    const std::uint64_t values = std::uint64_t{1} << depth;
-    if (jbf2_pattern_count(patterns) < values) {
-        return false;
-    }
-    for (std::uint32_t v = 0; v < values; ++v) {
-        if (jbf2_pattern_nth(patterns, v) == nullptr) {
-            return false;
-        }
-    }
-    return true;
-}
-
-template <class Op>
-void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
-              const JBF2Pattern* patterns, const JBF2GrayPlanes& gray, JBF2Error* owner) {
-    const JBF2BitmapBody& r = *jbf2_bitmap_rows_of(region);
-    const bool always_drawn = every_value_drawn(patterns, gray.depth);
-    std::uint32_t values[chunk_cells];
-    JBF2GridWalk walk(grid);
-    for (std::uint32_t mg = 0; mg < grid.height; ++mg, walk.next_row()) {
-        const CellRun run = cells_touching(walk, grid, jbf2_pattern_width(patterns),
-                                           jbf2_pattern_height(patterns), r.width, r.height);
-        // Cells off the region draw nothing; they are visited only while one of them may still
-        // have to record a value without a pattern.
-        const bool visit_all = !always_drawn && jbf2_error_get(owner) == 0;
-        const std::uint32_t from = visit_all ? 0 : run.first;
-        const std::uint32_t to = visit_all ? grid.width : run.end;
-        walk.skip_cells(from);
-        for (std::uint32_t first = from; first < to; first += chunk_cells) {
-            const std::uint32_t count = to - first < chunk_cells ? to - first : chunk_cells;
-            gray_values(gray, mg, first, count, values);
-            for (std::uint32_t i = 0; i < count; ++i, walk.next_cell()) {
-                const JBF2Bitmap* pattern = jbf2_pattern_nth(patterns, values[i]);
-                if (pattern == nullptr) {
-                    jbf2_error_set(owner, JBF2_ERROR_PATTERN_NOT_FOUND);
-                    continue;
-                }
-                if (first + i < run.first || first + i >= run.end) {
-                    continue;
-                }
-                const JBF2BitmapBody* p = jbf2_bitmap_rows_of(pattern);
-                const std::int64_t x = walk.px();
-                const std::int64_t y = walk.py();
-                if (p != nullptr && p->width <= max_word_pattern && x >= 0 &&
-                    x + p->width <= r.width) {
-                    place_inside<Op>(r, *p, x, y);
-                } else {
-                    jbf2_bitmap_copy(region, pattern, 0, 0, jbf2_bitmap_width(pattern),
-                                     jbf2_bitmap_height(pattern), x, y, op);
-                }
-            }
-        }
-    }
-}
-
-}  // namespace
 
 void jbf2_draw_cells(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
                      const JBF2Pattern* patterns, const JBF2GrayPlanes& gray,

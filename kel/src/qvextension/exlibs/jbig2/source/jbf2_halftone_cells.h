@@ -45,6 +45,16 @@ struct JBF2GridWalk {
     std::int64_t py() const { return y >> 8; }
 };
 
+// The run [first, end) of a grid row's cells whose patterns of pw x ph can reach into a region
+// of width x height (the others are the cells the skip bitmap marks): along a row the cells' x
+// never falls and y never rises, so the others lie before or after the run.
+struct JBF2CellRun {
+    std::uint32_t first;
+    std::uint32_t end;
+};
+JBF2CellRun jbf2_cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, std::int64_t pw,
+                                std::int64_t ph, std::int64_t width, std::int64_t height) noexcept;
+
 // The gray-scale image's bit planes, plane depth - 1 the most significant bit of each
 // Gray-coded value.
 struct JBF2GrayPlanes {
