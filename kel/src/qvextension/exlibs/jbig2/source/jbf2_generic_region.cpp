@@ -202,10 +202,8 @@ void decode_row(const RowJob& job, std::uint32_t y) {
         if constexpr (Skip) {
             skips = skip_row != nullptr && k < skip_stride ? skip_row[k] : 0U;
         }
-        const std::uint32_t left = r.width - 8 * k;
-        const std::uint32_t pixels = left < 8 ? left : 8;
         std::uint32_t out = 0;
-        for (std::uint32_t j = 0; j < pixels; ++j) {
+        const auto pixel = [&](std::uint32_t j) {
             std::uint32_t bit = 0;
             if (!Skip || ((skips >> (7 - j)) & 1U) == 0) {
                 std::uint32_t full = cx;
@@ -218,6 +216,18 @@ void decode_row(const RowJob& job, std::uint32_t y) {
             cx = ((cx << 1) & keep) | bit | ((w1 >> (down1 - j)) & in1);
             if constexpr (s.bits2 != 0) {
                 cx |= (w2 >> (down2 - j)) & in2;
+            }
+        };
+        const std::uint32_t left = r.width - 8 * k;
+        if (left >= 8) {
+            // A whole byte: unrolled, every shift by a constant.
+#pragma GCC unroll 8
+            for (std::uint32_t j = 0; j < 8; ++j) {
+                pixel(j);
+            }
+        } else {
+            for (std::uint32_t j = 0; j < left; ++j) {
+                pixel(j);
             }
         }
         row[k] = static_cast<std::uint8_t>(out);
