@@ -156,6 +156,24 @@ constexpr std::uint32_t kept_bits(const Shape& s) {
            (s.bits2 == 0 ? 0U : field(s.bits2, s.shift2) & ~(1U << s.shift2));
 }
 
+// Whether every pixel of a region row of width pixels is marked in its skip row (bytes past
+// the skip row's own stride mark nothing).
+bool row_skipped(const std::uint8_t* skip_row, std::uint32_t skip_stride, std::uint32_t width) {
+    if (skip_row == nullptr) {
+        return false;
+    }
+    const std::uint32_t bytes = (width + 7) / 8;
+    for (std::uint32_t k = 0; k < bytes; ++k) {
+        const std::uint32_t tail = width - 8 * k;
+        const std::uint32_t mask = tail >= 8 ? 0xFFU : (0xFFU << (8 - tail)) & 0xFFU;
+        const std::uint32_t skips = k < skip_stride ? skip_row[k] : 0U;
+        if ((skips & mask) != mask) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct RowJob {
     Region region;
     AtPixels at;
@@ -187,6 +205,12 @@ void decode_row(const RowJob& job, std::uint32_t y) {
         skip_row = y < jbf2_bitmap_height(job.skip) ? jbf2_bitmap_line(job.skip, y) : nullptr;
         skip_stride = jbf2_bitmap_stride(job.skip);
     }
+    if constexpr (Skip) {
+        // Nothing of the row is decoded: it stays 0 and the coder is not touched.
+        if (row_skipped(skip_row, skip_stride, r.width)) {
+            return;
+        }
+    }
     JBF2MqDecoder mq(job.arith);
     std::uint32_t cx = first_window(up1, s.lead1, s.shift1) |
                        (s.bits2 == 0 ? 0U : first_window(up2, s.lead2, s.shift2));
@@ -201,6 +225,14 @@ void decode_row(const RowJob& job, std::uint32_t y) {
         std::uint32_t skips = 0;
         if constexpr (Skip) {
             skips = skip_row != nullptr && k < skip_stride ? skip_row[k] : 0U;
+            if (skips == 0xFF && r.width - 8 * k >= 8) {
+                // A whole byte skipped: its pixels stay 0 and the context is that of the next
+                // byte's first pixel, the current row's window holding none of them.
+                cx = ((w1 >> (23 - s.lead1 - s.shift1)) & field(s.bits1, s.shift1)) |
+                     (s.bits2 == 0 ? 0U
+                                   : (w2 >> (23 - s.lead2 - s.shift2)) & field(s.bits2, s.shift2));
+                continue;
+            }
         }
         std::uint32_t out = 0;
         const auto pixel = [&](std::uint32_t j) {

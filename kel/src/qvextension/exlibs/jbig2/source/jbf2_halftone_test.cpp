@@ -28,6 +28,8 @@ const HalftoneCase cases[] = {
     {"axis_aligned", {32, 24, 8, 6, 0, 0, 256, 0, false, 0}, 4, ~0U, true},
     {"first_column_clipped", {30, 20, 8, 5, -512, 256, 256, 0, false, 0}, 5, ~0U, true},
     {"rotated_with_skip", {40, 40, 14, 14, -1024, 512, 230, 70, true, 0}, 8, ~0U, true},
+    {"skip_whole_bytes", {40, 40, 60, 30, -4096, 4096, 256, 64, true, 0}, 8, ~0U, true},
+    {"skip_whole_rows", {40, 40, 60, 30, -4096, -2048, 256, 64, true, 0}, 8, ~0U, true},
     {"xor_cells", {20, 20, 6, 6, 128, 0, 300, 20, false, 2}, 3, ~0U, true},
     {"one_pattern_no_planes", {16, 12, 4, 3, 0, 0, 256, 0, false, 0}, 1, ~0U, true},
     {"value_above_graymax", {16, 16, 4, 4, 0, 0, 256, 0, false, 0}, 3, 5, false},
