@@ -11,6 +11,7 @@
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/source/jbf2_arith_body.h"
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
 
 namespace {
 
@@ -205,12 +206,6 @@ void decode_row(const RowJob& job, std::uint32_t y) {
         skip_row = y < jbf2_bitmap_height(job.skip) ? jbf2_bitmap_line(job.skip, y) : nullptr;
         skip_stride = jbf2_bitmap_stride(job.skip);
     }
-    if constexpr (Skip) {
-        // Nothing of the row is decoded: it stays 0 and the coder is not touched.
-        if (row_skipped(skip_row, skip_stride, r.width)) {
-            return;
-        }
-    }
     JBF2MqDecoder mq(job.arith);
     std::uint32_t cx = first_window(up1, s.lead1, s.shift1) |
                        (s.bits2 == 0 ? 0U : first_window(up2, s.lead2, s.shift2));
@@ -307,6 +302,7 @@ void jbf2_bitmap_read_arith(JBF2Bitmap* bitmap, std::uint32_t gb_template, bool 
     const RowDecoder decode_row =
         row_decoder(gb_template, nominal_at(gb_template, at), skip != nullptr);
     std::uint8_t& sltp = arith->tables[JBF2_ARITH_GB][sltp_contexts[gb_template]];
+    const JBF2BitmapBody* skips = jbf2_bitmap_rows_of(skip);
     bool ltp = false;
     for (std::uint32_t y = 0; y < region.height && (owner == nullptr || *owner == 0); ++y) {
         if (tpgdon) {
@@ -318,6 +314,12 @@ void jbf2_bitmap_read_arith(JBF2Bitmap* bitmap, std::uint32_t gb_template, bool 
                 }
                 continue;
             }
+        }
+        // A row skipped whole is left as it is, without a call.
+        if (skips != nullptr &&
+            row_skipped(y < skips->height ? skips->rows + std::size_t{y} * skips->stride : nullptr,
+                        skips->stride, region.width)) {
+            continue;
         }
         decode_row(job, y);
     }

@@ -52,12 +52,15 @@ JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns) {
     if (jbf2_bitmap_line(skip, 0) == nullptr) {
         return skip;
     }
+    const std::int64_t pw = jbf2_pattern_width(patterns);
+    const std::int64_t ph = jbf2_pattern_height(patterns);
+    const std::int64_t width = jbf2_bitmap_width(h->bitmap);
+    const std::int64_t height = jbf2_bitmap_height(h->bitmap);
+    std::uint8_t* row = jbf2_bitmap_line(skip, 0);
+    const std::uint32_t stride = jbf2_bitmap_stride(skip);
     JBF2GridWalk walk(h->grid);
-    for (std::uint32_t mg = 0; mg < h->grid.height; ++mg, walk.next_row()) {
-        const JBF2CellRun run = jbf2_cells_touching(
-            walk, h->grid, jbf2_pattern_width(patterns), jbf2_pattern_height(patterns),
-            jbf2_bitmap_width(h->bitmap), jbf2_bitmap_height(h->bitmap));
-        std::uint8_t* row = jbf2_bitmap_line(skip, mg);
+    for (std::uint32_t mg = 0; mg < h->grid.height; ++mg, walk.next_row(), row += stride) {
+        const JBF2CellRun run = jbf2_cells_touching(walk, h->grid, pw, ph, width, height);
         set_run(row, 0, run.first);
         set_run(row, run.end, h->grid.width);
     }

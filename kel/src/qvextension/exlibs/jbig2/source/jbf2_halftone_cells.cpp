@@ -137,6 +137,12 @@ JBF2CellRun jbf2_cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, s
                                 std::int64_t ph, std::int64_t width, std::int64_t height) noexcept {
     const auto x = [&](std::int64_t ng) { return (row.row_x + ng * grid.step_x) >> 8; };
     const auto y = [&](std::int64_t ng) { return (row.row_y - ng * grid.step_y) >> 8; };
+    // A row whose first and last cells bound it off the region has no run.
+    const std::int64_t last = std::int64_t{grid.width} - 1;
+    if (grid.width == 0 || x(0) >= width || x(last) + pw <= 0 || y(last) >= height ||
+        y(0) + ph <= 0) {
+        return {0, 0};
+    }
     // The first cell from which on the condition holds.
     const auto first_where = [&](auto holds) {
         std::int64_t low = 0;
