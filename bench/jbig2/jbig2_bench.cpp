@@ -1,8 +1,9 @@
 // The JBIG2 decoder's lower half (its upper half in jbig2_pages_bench.cpp): generic regions (A4
-// text-like and dithered pages at 300 and 600 dpi, coded by the test encoder) beside libjbig2dec in
-// embedded mode on the same bytes; MMR beside libtiff's G4 decode; the combination copy beside a
-// per-pixel loop; an allocate/free pair with 1,000 and 100,000 live blocks. MFP_BENCH_SMALL=1 cuts
-// every page to 128 rows.
+// text-like and dithered pages at 300 and 600 dpi, coded by the test encoder) of every template
+// with its AT pixels at their nominal places and elsewhere, timed beside libjbig2dec in embedded
+// mode on the same bytes in one row (ours_ms, jbig2dec_ms, ratio); MMR beside libtiff's G4
+// decode; the combination copy beside a per-pixel loop; an allocate/free pair with 1,000 and
+// 100,000 live blocks. MFP_BENCH_SMALL=1 cuts every page to 128 rows.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -11,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_paired.h"
 #include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/jbig2/jbig2_pages_bench.h"
@@ -37,56 +40,94 @@ BitPage a4_page(std::uint32_t dpi, bool dithered) {
                     : qvccitt_testing::text_page(width, height, dpi);
 }
 
+// How a region is coded: MMR, or arithmetic with a template, TPGDON and AT pixels.
+struct Kind {
+    const char* name;
+    bool mmr;
+    std::uint32_t gb_template;
+    bool tpgdon;
+    bool nominal;
+};
+
+// AT pixels away from the nominal places: the first one moved one column right.
+Jbf2At other_at(std::uint32_t gb_template) {
+    Jbf2At at = jbf2_nominal_at(gb_template);
+    ++at[0];
+    return at;
+}
+
 struct Coded {
     BitPage page;
     Bytes region;  // generic region segment data
     Bytes stream;  // the embedded page stream
 };
 
-enum class Kind { t0_tpgdon_nominal, t0_other_at, t2, mmr };
-
-Coded code(std::uint32_t dpi, bool dithered, Kind kind) {
+Coded code(std::uint32_t dpi, bool dithered, const Kind& kind) {
     Coded c{a4_page(dpi, dithered), {}, {}};
-    const std::uint32_t t = kind == Kind::t2 ? 2 : 0;
-    const bool tpgdon = kind == Kind::t0_tpgdon_nominal;
-    Jbf2At at = jbf2_nominal_at(t);
-    if (kind == Kind::t0_other_at) {
-        at = {4, -1, -3, -1, 2, -2, -2, -2};
-    }
-    const bool mmr = kind == Kind::mmr;
-    const Bytes coded = mmr ? jbf2_g4_strip(c.page) : jbf2_encode_generic(c.page, t, tpgdon, at);
-    c.region = jbf2_generic_region_data(c.page.width, c.page.height, t, tpgdon, mmr, at, coded);
+    const std::uint32_t t = kind.gb_template;
+    const Jbf2At at = kind.nominal ? jbf2_nominal_at(t) : other_at(t);
+    const Bytes coded =
+        kind.mmr ? jbf2_g4_strip(c.page) : jbf2_encode_generic(c.page, t, kind.tpgdon, at);
+    c.region =
+        jbf2_generic_region_data(c.page.width, c.page.height, t, kind.tpgdon, kind.mmr, at, coded);
     c.stream = jbf2_generic_page_stream(c.page.width, c.page.height, c.region);
     return c;
 }
 
-void decode_ours(benchmark::State& state, const Coded& c) {
+// A region coded at its row's first run and kept for the rest (a deque keeps its elements in
+// place), so that only the rows asked for pay for their coding.
+struct LazyRegion {
+    std::uint32_t dpi;
+    bool dithered;
+    Kind kind;
+    std::optional<Coded> coded;
+
+    const Coded& get() {
+        if (!coded) {
+            coded = code(dpi, dithered, kind);
+        }
+        return *coded;
+    }
+};
+
+bool decode_ours(const Coded& c) {
+    JBF2Error error = 0;
+    JBF2IoBuffer* source =
+        jbf2_io_buffer_new(&error, c.region.data(), static_cast<std::uint32_t>(c.region.size()));
+    JBF2Io* io = jbf2_io_new(&error);
+    jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+    JBF2Generic* generic = jbf2_generic_new(&error);
+    jbf2_generic_read_header(generic, io);
+    jbf2_generic_read_data(generic, static_cast<std::uint32_t>(c.region.size()), io);
+    benchmark::DoNotOptimize(jbf2_bitmap_line(jbf2_generic_get_bitmap(generic), 0));
+    jbf2_generic_free(generic);
+    jbf2_io_free(io);
+    jbf2_io_buffer_free(source);
+    return error == 0;
+}
+
+// Ours and libjbig2dec on the same region in every iteration, by thread CPU time.
+void decode_paired(benchmark::State& state, LazyRegion& region) {
+    const Coded& c = region.get();
+    bench::PairedTimes times("ours", "jbig2dec");
     for (auto _ : state) {
-        JBF2Error error = 0;
-        JBF2IoBuffer* source = jbf2_io_buffer_new(&error, c.region.data(),
-                                                  static_cast<std::uint32_t>(c.region.size()));
-        JBF2Io* io = jbf2_io_new(&error);
-        jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
-        JBF2Generic* generic = jbf2_generic_new(&error);
-        jbf2_generic_read_header(generic, io);
-        jbf2_generic_read_data(generic, static_cast<std::uint32_t>(c.region.size()), io);
-        benchmark::DoNotOptimize(jbf2_bitmap_line(jbf2_generic_get_bitmap(generic), 0));
-        jbf2_generic_free(generic);
-        jbf2_io_free(io);
-        jbf2_io_buffer_free(source);
-        if (error != 0) {
+        bool decoded = false;
+        const double ours = bench::cpuSeconds([&] { decoded = decode_ours(c); });
+        bool reference = false;
+        const double theirs =
+            bench::cpuSeconds([&] { reference = jbig2dec_decode_once({}, c.stream); });
+        if (!decoded || !reference) {
             state.SkipWithError("decoding failed");
         }
+        times.add(state, ours, theirs);
     }
+    times.report(state);
     bench::count_pixels(state, c.page.width, c.page.height);
 }
 
-void decode_jbig2dec(benchmark::State& state, const Coded& c) {
-    jbig2dec_decode(state, {}, c.stream, static_cast<double>(c.page.width) * c.page.height);
-}
-
 // libtiff's G4 decode of the same page from a TIFF file opened once.
-void decode_libtiff(benchmark::State& state, const Coded& c) {
+void decode_libtiff(benchmark::State& state, LazyRegion& region) {
+    const Coded& c = region.get();
     char path[] = "/tmp/jbig2_bench_XXXXXX";
     const int fd = mkstemp(path);
     close(fd);
@@ -103,31 +144,28 @@ void decode_libtiff(benchmark::State& state, const Coded& c) {
 }
 
 void register_regions() {
-    const struct {
-        Kind kind;
-        const char* name;
-    } kinds[] = {{Kind::t0_tpgdon_nominal, "t0_tpgdon"},
-                 {Kind::t0_other_at, "t0_other_at"},
-                 {Kind::t2, "t2"},
-                 {Kind::mmr, "mmr"}};
+    const Kind kinds[] = {
+        {"t0_tpgdon", false, 0, true, true},     {"t0_nominal", false, 0, false, true},
+        {"t0_other_at", false, 0, false, false}, {"t1_nominal", false, 1, false, true},
+        {"t1_other_at", false, 1, false, false}, {"t2_nominal", false, 2, false, true},
+        {"t2_other_at", false, 2, false, false}, {"t3_nominal", false, 3, false, true},
+        {"t3_other_at", false, 3, false, false}, {"mmr", true, 0, false, true}};
     for (const std::uint32_t dpi : {300U, 600U}) {
         for (const bool dithered : {false, true}) {
-            for (const auto& k : kinds) {
-                // Coded once, kept for the whole run (a deque keeps its elements in place).
-                static std::deque<Coded> kept;
-                const Coded* c = &kept.emplace_back(code(dpi, dithered, k.kind));
+            for (const Kind& k : kinds) {
+                static std::deque<LazyRegion> kept;
+                LazyRegion* region = &kept.emplace_back(LazyRegion{dpi, dithered, k, {}});
                 const std::string name = std::string(k.name) + "/" + std::to_string(dpi) +
                                          (dithered ? "/dithered" : "/text");
-                benchmark::RegisterBenchmark(("Generic/ours/" + name).c_str(),
-                                             [c](benchmark::State& s) { decode_ours(s, *c); })
+                benchmark::RegisterBenchmark(
+                    ("Generic/" + name).c_str(),
+                    [region](benchmark::State& s) { decode_paired(s, *region); })
+                    ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(("Generic/jbig2dec/" + name).c_str(),
-                                             [c](benchmark::State& s) { decode_jbig2dec(s, *c); })
-                    ->Unit(benchmark::kMillisecond);
-                if (k.kind == Kind::mmr) {
+                if (k.mmr) {
                     benchmark::RegisterBenchmark(
                         ("Generic/libtiff/" + name).c_str(),
-                        [c](benchmark::State& s) { decode_libtiff(s, *c); })
+                        [region](benchmark::State& s) { decode_libtiff(s, *region); })
                         ->Unit(benchmark::kMillisecond);
                 }
             }

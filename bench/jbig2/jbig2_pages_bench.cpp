@@ -1,9 +1,10 @@
 // The JBIG2 decoder's upper half on A4 300-dpi pages: text regions placing about 10,000
 // symbols of a 200-symbol global dictionary (arithmetic, Huffman, arithmetic with
 // refinements) and a halftone page, through the embedded-stream interface and through
-// libjbig2dec on the same streams; the arithmetic page through a chain with KEL_DecodeJBIG2;
-// a layered page (an MMR layer and a colour through a JBIG2 mask on s_rgb) flattened at 1.0
-// beside its layers' decodes alone. MFP_BENCH_SMALL=1 cuts every page to 128 rows.
+// libjbig2dec on the same streams in one row (ours_ms, jbig2dec_ms, ratio); the arithmetic
+// page through a chain with KEL_DecodeJBIG2; a layered page (an MMR layer and a colour through a
+// JBIG2 mask on s_rgb) flattened at 1.0 beside its layers' decodes alone. MFP_BENCH_SMALL=1 cuts
+// every page to 128 rows.
 
 #include "bench/jbig2/jbig2_pages_bench.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_paired.h"
 #include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "kel/src/core/QVCCITT/testing/CcittPages.h"
@@ -127,25 +129,37 @@ void pixel_rate(benchmark::State& state, const Coded& c) {
     bench::count_pixels(state, c.width, c.height);
 }
 
-void decode_ours(benchmark::State& state, const Coded& c) {
-    for (auto _ : state) {
-        JBF2Pdf* decoder = jbf2_pdf_new();
-        if (!c.globals.empty()) {
-            jbf2_pdf_decode_global(decoder, c.globals.data(),
-                                   static_cast<std::uint32_t>(c.globals.size()));
-        }
-        jbf2_pdf_decode_bitmap(decoder, c.page.data(), static_cast<std::uint32_t>(c.page.size()));
-        benchmark::DoNotOptimize(jbf2_pdf_get_line(decoder, 0));
-        if (jbf2_pdf_get_errno(decoder) != 0 || jbf2_pdf_get_height(decoder) != c.height) {
-            state.SkipWithError("decoding failed");
-        }
-        jbf2_pdf_free(decoder);
+bool decode_ours(const Coded& c) {
+    JBF2Pdf* decoder = jbf2_pdf_new();
+    if (!c.globals.empty()) {
+        jbf2_pdf_decode_global(decoder, c.globals.data(),
+                               static_cast<std::uint32_t>(c.globals.size()));
     }
-    pixel_rate(state, c);
+    jbf2_pdf_decode_bitmap(decoder, c.page.data(), static_cast<std::uint32_t>(c.page.size()));
+    benchmark::DoNotOptimize(jbf2_pdf_get_line(decoder, 0));
+    const bool decoded =
+        jbf2_pdf_get_errno(decoder) == 0 && jbf2_pdf_get_height(decoder) == c.height;
+    jbf2_pdf_free(decoder);
+    return decoded;
 }
 
-void decode_jbig2dec(benchmark::State& state, const Coded& c) {
-    jbig2dec_decode(state, c.globals, c.page, static_cast<double>(c.width) * c.height);
+// Ours through the embedded-stream interface and libjbig2dec on the same streams in every
+// iteration, by thread CPU time.
+void decode_paired(benchmark::State& state, const Coded& c) {
+    bench::PairedTimes times("ours", "jbig2dec");
+    for (auto _ : state) {
+        bool decoded = false;
+        const double ours = bench::cpuSeconds([&] { decoded = decode_ours(c); });
+        bool reference = false;
+        const double theirs =
+            bench::cpuSeconds([&] { reference = jbig2dec_decode_once(c.globals, c.page); });
+        if (!decoded || !reference) {
+            state.SkipWithError("decoding failed");
+        }
+        times.add(state, ours, theirs);
+    }
+    times.report(state);
+    pixel_rate(state, c);
 }
 
 void describe_jbig2(kel::KEL_Header& header, const Coded& c) {
@@ -267,70 +281,82 @@ void decode_layers(benchmark::State& state, const Layered& l) {
     pixel_rate(state, l.mask);
 }
 
+const Coded& text_arith_page() {
+    static const Coded c = text_page(false, false);
+    return c;
+}
+
+const Coded& text_huffman_page() {
+    static const Coded c = text_page(true, false);
+    return c;
+}
+
+const Coded& text_refine_page() {
+    static const Coded c = text_page(false, true);
+    return c;
+}
+
+const Coded& coded_halftone_page() {
+    static const Coded c = halftone_page();
+    return c;
+}
+
+const Layered& layered_page() {
+    static const Layered l;
+    return l;
+}
+
 }  // namespace
 
-void jbig2dec_decode(benchmark::State& state, const Bytes& globals_stream, const Bytes& page,
-                     double pixels) {
-    for (auto _ : state) {
-        Jbig2GlobalCtx* globals = nullptr;
-        if (!globals_stream.empty()) {
-            Jbig2Ctx* global =
-                jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
-            jbig2_data_in(global, globals_stream.data(), globals_stream.size());
-            globals = jbig2_make_global_ctx(global);
-        }
-        Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globals, nullptr, nullptr);
-        jbig2_data_in(ctx, page.data(), page.size());
-        Jbig2Image* image = jbig2_page_out(ctx);
-        if (image == nullptr) {
-            state.SkipWithError("jbig2dec gave no page");
-        } else {
-            benchmark::DoNotOptimize(image->data);
-            jbig2_release_page(ctx, image);
-        }
-        jbig2_ctx_free(ctx);
-        if (globals != nullptr) {
-            jbig2_global_ctx_free(globals);
-        }
+bool jbig2dec_decode_once(const Bytes& globals_stream, const Bytes& page) {
+    Jbig2GlobalCtx* globals = nullptr;
+    if (!globals_stream.empty()) {
+        Jbig2Ctx* global =
+            jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+        jbig2_data_in(global, globals_stream.data(), globals_stream.size());
+        globals = jbig2_make_global_ctx(global);
     }
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        pixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globals, nullptr, nullptr);
+    jbig2_data_in(ctx, page.data(), page.size());
+    Jbig2Image* image = jbig2_page_out(ctx);
+    if (image != nullptr) {
+        benchmark::DoNotOptimize(image->data);
+        jbig2_release_page(ctx, image);
+    }
+    jbig2_ctx_free(ctx);
+    if (globals != nullptr) {
+        jbig2_global_ctx_free(globals);
+    }
+    return image != nullptr;
 }
 
 void register_jbig2_pages() {
-    // Coded once, kept for the whole run.
-    static const Coded text_arith = text_page(false, false);
-    static const Coded text_huffman = text_page(true, false);
-    static const Coded text_refine = text_page(false, true);
-    static const Coded halftone = halftone_page();
-    static const Layered layered_page;
+    // Each page is coded at its rows' first run and kept for the rest.
     const struct {
         const char* name;
-        const Coded* coded;
-    } pages[] = {{"text_arith", &text_arith},
-                 {"text_huffman", &text_huffman},
-                 {"text_refine", &text_refine},
-                 {"halftone", &halftone}};
+        const Coded& (*coded)();
+    } pages[] = {{"text_arith", text_arith_page},
+                 {"text_huffman", text_huffman_page},
+                 {"text_refine", text_refine_page},
+                 {"halftone", coded_halftone_page}};
     for (const auto& p : pages) {
-        const Coded* c = p.coded;
+        const Coded& (*coded)() = p.coded;
         const std::string name = std::string(p.name) + "/300";
-        benchmark::RegisterBenchmark(("Page/ours/" + name).c_str(), [c](benchmark::State& s) {
-            decode_ours(s, *c);
-        })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Page/jbig2dec/" + name).c_str(), [c](benchmark::State& s) {
-            decode_jbig2dec(s, *c);
-        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Page/" + name).c_str(),
+                                     [coded](benchmark::State& s) { decode_paired(s, coded()); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         if (std::string(p.name) == "text_arith") {
-            benchmark::RegisterBenchmark(("Page/chain/" + name).c_str(), [c](benchmark::State& s) {
-                decode_chain(s, *c);
+            benchmark::RegisterBenchmark(("Page/chain/" + name).c_str(), [coded](
+                                                                             benchmark::State& s) {
+                decode_chain(s, coded());
             })->Unit(benchmark::kMillisecond);
         }
     }
-    const Layered* layered = &layered_page;
-    benchmark::RegisterBenchmark("Layered/compose/300", [layered](benchmark::State& s) {
-        compose_page(s, *layered);
+    benchmark::RegisterBenchmark("Layered/compose/300", [](benchmark::State& s) {
+        compose_page(s, layered_page());
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Layered/layers_alone/300", [layered](benchmark::State& s) {
-        decode_layers(s, *layered);
+    benchmark::RegisterBenchmark("Layered/layers_alone/300", [](benchmark::State& s) {
+        decode_layers(s, layered_page());
     })->Unit(benchmark::kMillisecond);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
+#include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
@@ -35,20 +36,36 @@ public:
 
 using Job = KEL_ManagerImpl<CappedMemory, KEL_FirstErrorHandler, KEL_BlockWorkflow>;
 
-// A layer may declare billions of rows that decode quickly each; the data read is what the
-// fuzzer exercises, so the pull stops after this many bytes of a layer.
+// A layer may declare billions of rows. The data read is what the fuzzer exercises, so the
+// pull stops after this many bytes of a layer, or this many rows: past its coded data every
+// row of a narrow layer is the decoder's error recovery again, at microseconds a row. An input
+// of the fuzzer's few kilobytes codes a few bits a row over that many rows.
 constexpr unsigned long kDrainLimit = 4ul << 20;
+constexpr unsigned long kRowLimit = 4096;
 
 void drain(KEL_Engine* engine) {
     KEL_SrcBuffer* reader = engine == nullptr ? nullptr : engine->src_buffer();
     if (reader == nullptr) {
         return;
     }
+    // Rows of up to kDrainLimit / kRowLimit bytes are counted; wider ones (and widths whose
+    // row does not fit 64 bits) meet the byte limit first.
+    const KEL_Header* header = engine->header();
+    std::uint64_t row_bits = 0;
+    if (header == nullptr ||
+        __builtin_mul_overflow(header->width, std::uint64_t{header->bits} * header->channels,
+                               &row_bits)) {
+        row_bits = 0;
+    }
+    const std::uint64_t row_bytes = (row_bits + 7) / 8;
+    const unsigned long limit = row_bytes != 0 && row_bytes < kDrainLimit / kRowLimit
+                                    ? static_cast<unsigned long>(row_bytes) * kRowLimit
+                                    : kDrainLimit;
     unsigned char block[1024];
     reader->block_bytes(sizeof block);
     unsigned long n = 0;
     unsigned long drained = 0;
-    while (drained < kDrainLimit && reader->get(block, &n) && reader->release()) {
+    while (drained < limit && reader->get(block, &n) && reader->release()) {
         drained += n;
     }
     reader->destroy();

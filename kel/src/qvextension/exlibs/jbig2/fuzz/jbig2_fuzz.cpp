@@ -1,10 +1,13 @@
 // The embedded-stream decoder over arbitrary bytes: the first four bytes (big-endian) give
 // the length of the global segments that follow, the rest is the page stream; every row of
-// the result page is read. Bitmaps are bounded by the decoder's pixel limit and counts by its
-// 2^24 limit, which keeps an input within libFuzzer's default memory.
+// the result page is read (copied out whole, so that the sanitizer checks each row's bytes
+// without a traced comparison per byte). Bitmaps are bounded by the decoder's pixel limit and
+// counts by its 2^24 limit, which keeps an input within libFuzzer's default memory.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_pdf.h"
 
@@ -25,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* page = data + 4 + globals;
     jbf2_pdf_decode_bitmap(decoder, page, static_cast<std::uint32_t>(size - 4 - globals));
     const std::size_t stride = (std::size_t{jbf2_pdf_get_width(decoder)} + 7) / 8;
-    volatile std::uint8_t sum = 0;
+    std::uint8_t copy[4096];
     for (std::int32_t y = 0; const std::uint8_t* row = jbf2_pdf_get_line(decoder, y); ++y) {
-        for (std::size_t i = 0; i < stride; ++i) {
-            sum = static_cast<std::uint8_t>(sum + row[i]);
+        for (std::size_t done = 0; done < stride; done += sizeof copy) {
+            std::memcpy(copy, row + done, std::min(sizeof copy, stride - done));
+            // The copy counts as read, so the copying stays.
+            asm volatile("" : : "r"(copy) : "memory");
         }
     }
     jbf2_pdf_free(decoder);

@@ -19,4 +19,6 @@ void jbf2_symbol_read(JBF2Symbol* dictionary, const JBF2Array* input, const JBF2
                       const JBF2Symbol* previous, JBF2Io* io) noexcept;
 // SDNUMEXSYMS; exported places left empty give null.
 std::uint32_t jbf2_symbol_count(const JBF2Symbol* dictionary) noexcept;
+// The places that may hold a symbol, from the first: those past them are empty.
+std::uint32_t jbf2_symbol_held(const JBF2Symbol* dictionary) noexcept;
 JBF2Bitmap* jbf2_symbol_nth(const JBF2Symbol* dictionary, std::uint32_t i) noexcept;

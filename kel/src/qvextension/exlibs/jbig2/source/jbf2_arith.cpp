@@ -4,20 +4,7 @@
 #include <iterator>
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
-#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_mq_states.h"
-
-struct JBF2Arith {
-    JBF2Error* owner;
-    std::uint32_t a;
-    std::uint32_t c;
-    std::int32_t ct;
-    std::uint16_t b;
-    std::uint16_t b1;
-    std::uint8_t* tables[JBF2_ARITH_TABLES];
-    std::uint32_t sizes[JBF2_ARITH_TABLES];
-    JBF2Io* io;
-    std::uint32_t marker_fills;
-};
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_arith_body.h"
 
 struct JBF2ArithStat {
     std::uint8_t contexts[jbf2_arith_gb_size + jbf2_arith_gr_size];
@@ -33,74 +20,28 @@ constexpr std::uint32_t max_marker_fills = 8;
 // Symbol code lengths beyond this would need a table of gigabytes.
 constexpr std::uint32_t max_id_length = 28;
 
-void byte_in(JBF2Arith* arith) {
+}  // namespace
+
+JBF2MqCodeBits jbf2_arith_byte_in(JBF2Arith* arith, std::uint32_t c) noexcept {
     if (arith->b == 0xFF) {
         if (arith->b1 > 0x8F) {
             // A marker: the data has ended and 1-bits are fed, which in this complemented
             // register add nothing (the encoder's flush set the bits it left to 1).
-            arith->ct = 8;
             if (++arith->marker_fills > max_marker_fills) {
                 jbf2_error_set(arith->owner, JBF2_ERROR_UNEXPECTED_EOF);
             }
-        } else {
-            arith->b = arith->b1;
-            arith->b1 = jbf2_io_read_uint8(arith->io);
-            arith->c = arith->c + 0xFE00 - (std::uint32_t{arith->b} << 9);
-            arith->ct = 7;
+            return {c, 8};
         }
-    } else {
         arith->b = arith->b1;
         arith->b1 = jbf2_io_read_uint8(arith->io);
-        arith->c = arith->c + 0xFF00 - (std::uint32_t{arith->b} << 8);
-        arith->ct = 8;
+        return {c + 0xFE00 - (std::uint32_t{arith->b} << 9), 7};
     }
+    arith->b = arith->b1;
+    arith->b1 = jbf2_io_read_uint8(arith->io);
+    return {c + 0xFF00 - (std::uint32_t{arith->b} << 8), 8};
 }
 
-void renormalise(JBF2Arith* arith) {
-    do {
-        if (arith->ct == 0) {
-            byte_in(arith);
-        }
-        arith->a <<= 1;
-        arith->c <<= 1;
-        --arith->ct;
-    } while ((arith->a & 0x8000) == 0);
-}
-
-std::uint32_t decode_bit(JBF2Arith* arith, std::uint8_t& context) {
-    const JBF2MqState& state = jbf2_mq_states[context & 0x7F];
-    const std::uint32_t mps = context >> 7;
-    std::uint32_t bit;
-    arith->a -= state.qe;
-    if ((arith->c >> 16) < arith->a) {
-        if ((arith->a & 0x8000) != 0) {
-            return mps;
-        }
-        // MPS exchange
-        if (arith->a < state.qe) {
-            bit = 1 - mps;
-            context =
-                static_cast<std::uint8_t>((state.switch_mps ? (1 - mps) : mps) << 7 | state.nlps);
-        } else {
-            bit = mps;
-            context = static_cast<std::uint8_t>(mps << 7 | state.nmps);
-        }
-    } else {
-        arith->c -= arith->a << 16;
-        // LPS exchange
-        if (arith->a < state.qe) {
-            bit = mps;
-            context = static_cast<std::uint8_t>(mps << 7 | state.nmps);
-        } else {
-            bit = 1 - mps;
-            context =
-                static_cast<std::uint8_t>((state.switch_mps ? (1 - mps) : mps) << 7 | state.nlps);
-        }
-        arith->a = state.qe;
-    }
-    renormalise(arith);
-    return bit;
-}
+namespace {
 
 // The table, made at first use with size bytes.
 std::uint8_t* table_of(JBF2Arith* arith, std::uint32_t index, std::uint32_t size) {
@@ -111,8 +52,8 @@ std::uint8_t* table_of(JBF2Arith* arith, std::uint32_t index, std::uint32_t size
     return arith->tables[index];
 }
 
-std::uint32_t integer_bit(JBF2Arith* arith, std::uint8_t* table, std::uint32_t& prev) {
-    const std::uint32_t bit = decode_bit(arith, table[prev]);
+std::uint32_t integer_bit(JBF2MqDecoder& decoder, std::uint8_t* table, std::uint32_t& prev) {
+    const std::uint32_t bit = decoder.decode(table[prev]);
     prev = prev < 256 ? (prev << 1) | bit : (((prev << 1) | bit) & 511) | 256;
     return bit;
 }
@@ -157,10 +98,9 @@ void jbf2_arith_initdec(JBF2Arith* arith) noexcept {
     arith->marker_fills = 0;
     arith->b = jbf2_io_read_uint8(arith->io);
     arith->b1 = jbf2_io_read_uint8(arith->io);
-    arith->c = (std::uint32_t{arith->b} ^ 0xFF) << 16;
-    byte_in(arith);
-    arith->c <<= 7;
-    arith->ct -= 7;
+    const JBF2MqCodeBits in = jbf2_arith_byte_in(arith, (std::uint32_t{arith->b} ^ 0xFF) << 16);
+    arith->c = in.c << 7;
+    arith->ct = in.ct - 7;
     arith->a = 0x8000;
 }
 
@@ -169,7 +109,8 @@ std::uint32_t jbf2_arith_decode(JBF2Arith* arith, std::uint32_t cx, std::uint32_
         cx >= arith->sizes[table]) {
         return 0;
     }
-    return decode_bit(arith, arith->tables[table][cx]);
+    JBF2MqDecoder decoder(arith);
+    return decoder.decode(arith->tables[table][cx]);
 }
 
 std::int32_t jbf2_arith_decode_integer(JBF2Arith* arith, bool* oob, std::uint32_t table) noexcept {
@@ -189,15 +130,16 @@ std::int32_t jbf2_arith_decode_integer(JBF2Arith* arith, bool* oob, std::uint32_
         std::uint32_t offset;
     };
     static constexpr Range ranges[] = {{2, 0}, {4, 4}, {6, 20}, {8, 84}, {12, 340}, {32, 4436}};
+    JBF2MqDecoder decoder(arith);
     std::uint32_t prev = 1;
-    const std::uint32_t sign = integer_bit(arith, contexts, prev);
+    const std::uint32_t sign = integer_bit(decoder, contexts, prev);
     std::size_t range = 0;
-    while (range + 1 < std::size(ranges) && integer_bit(arith, contexts, prev) != 0) {
+    while (range + 1 < std::size(ranges) && integer_bit(decoder, contexts, prev) != 0) {
         ++range;
     }
     std::uint32_t value = 0;
     for (std::uint32_t i = 0; i < ranges[range].bits; ++i) {
-        value = (value << 1) | integer_bit(arith, contexts, prev);
+        value = (value << 1) | integer_bit(decoder, contexts, prev);
     }
     value += ranges[range].offset;  // wraps like the 32-bit value of the standard
     if (sign != 0 && value == 0) {
@@ -232,9 +174,10 @@ std::uint32_t jbf2_arith_decode_id(JBF2Arith* arith, std::uint32_t code_length) 
     if (contexts == nullptr) {
         return 0;
     }
+    JBF2MqDecoder decoder(arith);
     std::uint32_t prev = 1;
     for (std::uint32_t i = 0; i < code_length; ++i) {
-        prev = (prev << 1) | decode_bit(arith, contexts[prev]);
+        prev = (prev << 1) | decoder.decode(contexts[prev]);
     }
     return prev - (1U << code_length);
 }

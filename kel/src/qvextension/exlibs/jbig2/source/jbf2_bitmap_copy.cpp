@@ -3,26 +3,9 @@
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_bitmap.h"
 #include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_combine.h"
 
 namespace {
-
-struct Or {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d | s; }
-};
-struct And {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d & s; }
-};
-struct Xor {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) { return d ^ s; }
-};
-struct Xnor {
-    static std::uint8_t apply(std::uint8_t d, std::uint8_t s) {
-        return static_cast<std::uint8_t>(~(d ^ s));
-    }
-};
-struct Replace {
-    static std::uint8_t apply(std::uint8_t, std::uint8_t s) { return s; }
-};
 
 // A clipped rectangle: width columns from source column sx to destination column dx.
 struct Span {
@@ -57,6 +40,31 @@ void copy_line_without_shift(std::uint8_t* dst, const std::uint8_t* src, const S
     combine<Op>(dst + last - first, src[last - first], tail);
 }
 
+// Bytes [0, count) of a row as a word, the first in the top byte; all 8 are read at once when
+// the row has them.
+std::uint64_t load_word(const std::uint8_t* p, std::uint32_t count, std::uint32_t readable) {
+    std::uint64_t word = 0;
+    if (readable >= 8) {
+        std::memcpy(&word, p, 8);
+        return __builtin_bswap64(word);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        word |= std::uint64_t{p[i]} << (56 - 8 * i);
+    }
+    return word;
+}
+
+void store_word(std::uint8_t* p, std::uint64_t word, std::uint32_t count, std::uint32_t writable) {
+    if (writable >= 8) {
+        word = __builtin_bswap64(word);
+        std::memcpy(p, &word, 8);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        p[i] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+    }
+}
+
 // Each destination byte is built from two neighbouring source bytes. Source bytes outside
 // [0, source bytes) are never read: their bits would fall outside the mask anyway.
 template <class Op>
@@ -83,8 +91,16 @@ void copy_line_with_shift(std::uint8_t* dst, const std::uint8_t* src, std::uint3
     }
     combine<Op>(dst, gather(base), head);
     const std::uint32_t count = last - first;
-    // Inner bytes read base + i and base + i + 1, both inside the source row here.
-    for (std::uint32_t i = 1; i < count; ++i) {
+    // Inner bytes read base + i and base + i + 1, both inside the source row here; eight of
+    // them at a time read base + i to base + i + 8.
+    std::uint32_t i = 1;
+    for (; i + 8 <= count; i += 8) {
+        const std::int64_t k = base + i;
+        const std::uint64_t value =
+            (load_word(src + k, 8, 8) << shift) | (std::uint64_t{src[k + 8]} >> (8 - shift));
+        store_word(dst + i, Op::apply(load_word(dst + i, 8, 8), value), 8, 8);
+    }
+    for (; i < count; ++i) {
         const std::int64_t k = base + i;
         const auto value =
             static_cast<std::uint8_t>((src[k] << shift) | (src[k + 1] >> (8 - shift)));
@@ -93,9 +109,40 @@ void copy_line_with_shift(std::uint8_t* dst, const std::uint8_t* src, std::uint3
     combine<Op>(dst + count, gather(base + count), tail);
 }
 
+// A span this narrow, shifted by up to 7 bits, fits one 64-bit word.
+constexpr std::uint32_t max_word_span = 57;
+
+// Each row of a narrow span as one word: the source bits gathered, shifted into place and
+// combined under the span's mask (bytes outside the span are written back as they were).
+template <class Op>
+void copy_rows_narrow(const JBF2BitmapBody& destination, const JBF2BitmapBody& source,
+                      const Span& span, std::uint32_t sy, std::uint32_t dy, std::uint32_t rows) {
+    const std::uint32_t src_shift = span.sx % 8;
+    const std::uint32_t dst_shift = span.dx % 8;
+    const std::uint32_t src_count = (src_shift + span.width + 7) / 8;
+    const std::uint32_t dst_count = (dst_shift + span.width + 7) / 8;
+    const std::uint32_t src_readable = source.stride - span.sx / 8;
+    const std::uint32_t dst_readable = destination.stride - span.dx / 8;
+    const std::uint64_t bits = ~std::uint64_t{0} << (64 - span.width);
+    const std::uint64_t mask = bits >> dst_shift;
+    std::uint8_t* dst = destination.rows + std::size_t{dy} * destination.stride + span.dx / 8;
+    const std::uint8_t* src = source.rows + std::size_t{sy} * source.stride + span.sx / 8;
+    for (std::uint32_t row = 0; row < rows;
+         ++row, dst += destination.stride, src += source.stride) {
+        const std::uint64_t s =
+            ((load_word(src, src_count, src_readable) << src_shift) & bits) >> dst_shift;
+        const std::uint64_t d = load_word(dst, dst_count, dst_readable);
+        store_word(dst, (d & ~mask) | (Op::apply(d, s) & mask), dst_count, dst_readable);
+    }
+}
+
 template <class Op>
 void copy_rows(const JBF2BitmapBody& destination, const JBF2BitmapBody& source, const Span& span,
                std::uint32_t sy, std::uint32_t dy, std::uint32_t rows) {
+    if (span.width <= max_word_span) {
+        copy_rows_narrow<Op>(destination, source, span, sy, dy, rows);
+        return;
+    }
     const bool aligned = span.sx % 8 == span.dx % 8;
     std::uint8_t* dst = destination.rows + std::size_t{dy} * destination.stride;
     const std::uint8_t* src = source.rows + std::size_t{sy} * source.stride;
@@ -147,16 +194,5 @@ void jbf2_bitmap_copy(JBF2Bitmap* destination, const JBF2Bitmap* source, std::in
     const auto sy = static_cast<std::uint32_t>(sy0);
     const auto ry = static_cast<std::uint32_t>(dy);
     const auto count = static_cast<std::uint32_t>(rows);
-    switch (op) {
-        case JBF2_OP_OR:
-            return copy_rows<Or>(*d, *s, span, sy, ry, count);
-        case JBF2_OP_AND:
-            return copy_rows<And>(*d, *s, span, sy, ry, count);
-        case JBF2_OP_XOR:
-            return copy_rows<Xor>(*d, *s, span, sy, ry, count);
-        case JBF2_OP_XNOR:
-            return copy_rows<Xnor>(*d, *s, span, sy, ry, count);
-        default:
-            return copy_rows<Replace>(*d, *s, span, sy, ry, count);
-    }
+    jbf2_with_operator(op, [&]<class Op>() { copy_rows<Op>(*d, *s, span, sy, ry, count); });
 }

@@ -65,6 +65,11 @@ const CopyCase copy_cases[] = {
     {"clipped_at_destination_edge", 90, 9, 33, 7, 0, 0, 90, 9, 9, 3},
     {"wide_unaligned", 4960, 3, 4960, 3, 5, 0, 4960, 3, 0, 0},
     {"nothing_left", 10, 10, 10, 10, 0, 0, 10, 10, 10, 0},
+    {"narrow_one_pixel", 9, 3, 20, 5, 8, 0, 9, 3, 13, 1},
+    {"narrow_widest_word", 70, 4, 90, 6, 5, 0, 62, 4, 11, 1},
+    {"narrow_at_row_end", 64, 4, 61, 6, 17, 0, 64, 4, 12, 2},
+    {"just_past_one_word", 70, 4, 90, 6, 3, 0, 61, 4, 6, 0},
+    {"unaligned_words_and_bytes", 130, 3, 150, 3, 3, 0, 130, 3, 6, 1},
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }

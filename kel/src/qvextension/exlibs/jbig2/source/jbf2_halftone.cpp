@@ -1,8 +1,11 @@
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_halftone.h"
 
+#include <cstring>
+
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_array.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_halftone_cells.h"
 
 struct JBF2Pixmap {
     JBF2Error* owner;
@@ -15,12 +18,7 @@ struct JBF2Halftone {
     JBF2Error* owner;
     std::uint8_t flags;
     std::int32_t combop;
-    std::uint32_t grid_width;
-    std::uint32_t grid_height;
-    std::int32_t grid_x;
-    std::int32_t grid_y;
-    std::uint16_t step_x;
-    std::uint16_t step_y;
+    JBF2Grid grid;
     JBF2Bitmap* bitmap;
 };
 
@@ -33,49 +31,38 @@ JBF2Bitmap* plane(const JBF2Pixmap* pixmap, std::uint32_t i) {
     return static_cast<JBF2Bitmap*>(jbf2_array_get_nth(pixmap->planes, i));
 }
 
-// Grid positions in 1/256 pixel, stepped in 64 bits: HGX + mg HRY + ng HRX overflows 32.
-struct GridWalk {
-    std::int64_t row_x;
-    std::int64_t row_y;
-    std::int64_t x;
-    std::int64_t y;
-    const JBF2Halftone* h;
-
-    explicit GridWalk(const JBF2Halftone* halftone)
-        : row_x(halftone->grid_x), row_y(halftone->grid_y), x(row_x), y(row_y), h(halftone) {}
-    void next_cell() {
-        x += h->step_x;
-        y -= h->step_y;
+// Sets bits [first, end) of a row.
+void set_run(std::uint8_t* row, std::uint32_t first, std::uint32_t end) {
+    for (; first < end && first % 8 != 0; ++first) {
+        row[first / 8] |= static_cast<std::uint8_t>(0x80 >> (first % 8));
     }
-    void next_row() {
-        row_x += h->step_y;
-        row_y += h->step_x;
-        x = row_x;
-        y = row_y;
+    if (end - first >= 8) {
+        std::memset(row + first / 8, 0xFF, (end - first) / 8);
+        first += (end - first) / 8 * 8;
     }
-    // Arithmetic shift of a signed 64-bit value: rounds down.
-    std::int64_t px() const { return x >> 8; }
-    std::int64_t py() const { return y >> 8; }
-};
+    for (; first < end; ++first) {
+        row[first / 8] |= static_cast<std::uint8_t>(0x80 >> (first % 8));
+    }
+}
 
+// The cells whose patterns lie wholly outside the region, marked row by row on both sides of
+// the run of those that can reach into it.
 JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns) {
-    JBF2Bitmap* skip = jbf2_bitmap_new_with(h->owner, h->grid_width, h->grid_height, 0, 0, 0);
+    JBF2Bitmap* skip = jbf2_bitmap_new_with(h->owner, h->grid.width, h->grid.height, 0, 0, 0);
     if (jbf2_bitmap_line(skip, 0) == nullptr) {
         return skip;
     }
-    const std::int64_t width = jbf2_bitmap_width(h->bitmap);
-    const std::int64_t height = jbf2_bitmap_height(h->bitmap);
     const std::int64_t pw = jbf2_pattern_width(patterns);
     const std::int64_t ph = jbf2_pattern_height(patterns);
-    GridWalk walk(h);
-    for (std::uint32_t mg = 0; mg < h->grid_height; ++mg, walk.next_row()) {
-        for (std::uint32_t ng = 0; ng < h->grid_width; ++ng, walk.next_cell()) {
-            const std::int64_t x = walk.px();
-            const std::int64_t y = walk.py();
-            if (x + pw <= 0 || x >= width || y + ph <= 0 || y >= height) {
-                jbf2_bitmap_set_pixel(skip, ng, mg, 1);
-            }
-        }
+    const std::int64_t width = jbf2_bitmap_width(h->bitmap);
+    const std::int64_t height = jbf2_bitmap_height(h->bitmap);
+    std::uint8_t* row = jbf2_bitmap_line(skip, 0);
+    const std::uint32_t stride = jbf2_bitmap_stride(skip);
+    JBF2GridWalk walk(h->grid);
+    for (std::uint32_t mg = 0; mg < h->grid.height; ++mg, walk.next_row(), row += stride) {
+        const JBF2CellRun run = jbf2_cells_touching(walk, h->grid, pw, ph, width, height);
+        set_run(row, 0, run.first);
+        set_run(row, run.end, h->grid.width);
     }
     return skip;
 }
@@ -89,19 +76,13 @@ std::uint32_t bits_for(std::uint32_t count) {
 }
 
 void draw_cells(JBF2Halftone* h, const JBF2Pattern* patterns, const JBF2Pixmap* gray) {
-    GridWalk walk(h);
-    for (std::uint32_t mg = 0; mg < h->grid_height; ++mg, walk.next_row()) {
-        for (std::uint32_t ng = 0; ng < h->grid_width; ++ng, walk.next_cell()) {
-            const JBF2Bitmap* pattern =
-                jbf2_pattern_nth(patterns, jbf2_pixmap_get_pixel(gray, ng, mg));
-            if (pattern == nullptr) {
-                jbf2_error_set(h->owner, JBF2_ERROR_PATTERN_NOT_FOUND);
-                continue;
-            }
-            jbf2_bitmap_copy(h->bitmap, pattern, 0, 0, jbf2_bitmap_width(pattern),
-                             jbf2_bitmap_height(pattern), walk.px(), walk.py(), h->combop);
-        }
+    // Without the image (refused) every cell reads 0.
+    const JBF2Bitmap* planes[max_depth];
+    const std::uint32_t depth = gray == nullptr ? 0 : jbf2_array_length(gray->planes);
+    for (std::uint32_t i = 0; i < depth; ++i) {
+        planes[i] = plane(gray, i);
     }
+    jbf2_draw_cells(h->bitmap, h->grid, h->combop, patterns, {planes, depth}, h->owner);
 }
 
 void read_header(JBF2Halftone* h, JBF2Io* io) {
@@ -114,13 +95,16 @@ void read_header(JBF2Halftone* h, JBF2Io* io) {
         jbf2_error_set(h->owner, JBF2_ERROR_UNKNOWN_OPERATOR);
         h->combop = JBF2_OP_OR;
     }
-    h->grid_width = jbf2_io_read_uint32(io);
-    h->grid_height = jbf2_io_read_uint32(io);
-    h->grid_x = jbf2_io_read_int32(io);
-    h->grid_y = jbf2_io_read_int32(io);
-    h->step_x = jbf2_io_read_uint16(io);
-    h->step_y = jbf2_io_read_uint16(io);
-    jbf2_bitmap_fill(h->bitmap, (flags >> 7) & 1U);
+    h->grid.width = jbf2_io_read_uint32(io);
+    h->grid.height = jbf2_io_read_uint32(io);
+    h->grid.x = jbf2_io_read_int32(io);
+    h->grid.y = jbf2_io_read_int32(io);
+    h->grid.step_x = jbf2_io_read_uint16(io);
+    h->grid.step_y = jbf2_io_read_uint16(io);
+    // The region bitmap is new, all 0: only HDEFPIXEL 1 needs it filled.
+    if ((flags & 0x80) != 0) {
+        jbf2_bitmap_fill(h->bitmap, 1);
+    }
 }
 
 // Without skipping, every cell of every plane takes a decision, or every plane row an MMR
@@ -128,13 +112,13 @@ void read_header(JBF2Halftone* h, JBF2Io* io) {
 bool planes_backed(const JBF2Halftone* h, std::uint32_t depth, const JBF2Io* io) {
     const std::uint32_t left = jbf2_io_data_left(io);
     if ((h->flags & 1) != 0) {
-        return jbf2_bitmap_backed(h->owner, left, h->grid_width,
-                                  std::uint64_t{h->grid_height} * depth, JBF2Coding::mmr);
+        return jbf2_bitmap_backed(h->owner, left, h->grid.width,
+                                  std::uint64_t{h->grid.height} * depth, JBF2Coding::mmr);
     }
     if ((h->flags & 8) != 0) {
         return true;
     }
-    return jbf2_bitmap_backed(h->owner, left, std::uint64_t{h->grid_width} * h->grid_height, depth,
+    return jbf2_bitmap_backed(h->owner, left, std::uint64_t{h->grid.width} * h->grid.height, depth,
                               JBF2Coding::arith);
 }
 
@@ -268,16 +252,16 @@ void jbf2_halftone_read(JBF2Halftone* halftone, const JBF2Pattern* patterns, JBF
     // The grid and its planes come from header bytes: all of them together are bounded like
     // one bitmap.
     const std::uint32_t depth = bits_for(jbf2_pattern_count(patterns));
-    const std::uint64_t cells = std::uint64_t{halftone->grid_width} * halftone->grid_height;
+    const std::uint64_t cells = std::uint64_t{halftone->grid.width} * halftone->grid.height;
     if (cells * (depth + 1) > jbf2_bitmap_max_pixels || !planes_backed(halftone, depth, io)) {
         jbf2_error_set(halftone->owner, JBF2_ERROR_OUT_OF_MEMORY);
         return;
     }
     JBF2Bitmap* skip = (halftone->flags & 8) != 0 ? make_skip(halftone, patterns) : nullptr;
     JBF2Pixmap* gray =
-        jbf2_pixmap_new_with(halftone->owner, halftone->grid_width, halftone->grid_height, depth);
+        jbf2_pixmap_new_with(halftone->owner, halftone->grid.width, halftone->grid.height, depth);
     decode_gray(halftone, gray, skip, io);
-    if (halftone->grid_width > 0 && halftone->grid_height > 0) {
+    if (halftone->grid.width > 0 && halftone->grid.height > 0) {
         draw_cells(halftone, patterns, gray);
     }
     jbf2_pixmap_free(gray);

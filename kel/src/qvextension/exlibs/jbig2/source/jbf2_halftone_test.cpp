@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_halftone_cells.h"
+#include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_reference_copy.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_encoder.h"
 #include "kel/src/qvextension/exlibs/jbig2/testing/jbf2_test_support.h"
 
@@ -25,6 +28,8 @@ const HalftoneCase cases[] = {
     {"axis_aligned", {32, 24, 8, 6, 0, 0, 256, 0, false, 0}, 4, ~0U, true},
     {"first_column_clipped", {30, 20, 8, 5, -512, 256, 256, 0, false, 0}, 5, ~0U, true},
     {"rotated_with_skip", {40, 40, 14, 14, -1024, 512, 230, 70, true, 0}, 8, ~0U, true},
+    {"skip_whole_bytes", {40, 40, 60, 30, -4096, 4096, 256, 64, true, 0}, 8, ~0U, true},
+    {"skip_whole_rows", {40, 40, 60, 30, -4096, -2048, 256, 64, true, 0}, 8, ~0U, true},
     {"xor_cells", {20, 20, 6, 6, 128, 0, 300, 20, false, 2}, 3, ~0U, true},
     {"one_pattern_no_planes", {16, 12, 4, 3, 0, 0, 256, 0, false, 0}, 1, ~0U, true},
     {"value_above_graymax", {16, 16, 4, 4, 0, 0, 256, 0, false, 0}, 3, 5, false},
@@ -152,6 +157,128 @@ TEST_P(Jbf2HalftoneRegion, DrawsTheGrid) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Jbf2HalftoneRegion, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pattern dictionary decoded from the test encoder's data, and gray values 0 to 3 as two
+// Gray-coded planes.
+struct CellInputs {
+    JBF2Error error = 0;
+    JBF2Pattern* patterns = nullptr;
+    std::vector<std::uint32_t> values;
+    const JBF2Bitmap* planes[2] = {};
+
+    CellInputs(const std::vector<BitPage>& pages, std::uint32_t grid_width,
+               std::uint32_t grid_height, std::vector<std::uint32_t> cell_values)
+        : values(std::move(cell_values)) {
+        const std::vector<std::uint8_t> dictionary = jbf2_pattern_dictionary_data(pages);
+        JBF2IoBuffer* source = jbf2_io_buffer_new(&error, dictionary.data(),
+                                                  static_cast<std::uint32_t>(dictionary.size()));
+        JBF2Io* io = jbf2_io_new(&error);
+        jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+        patterns = jbf2_pattern_new(&error);
+        jbf2_pattern_read(patterns, static_cast<std::uint32_t>(dictionary.size()), io);
+        jbf2_io_free(io);
+        jbf2_io_buffer_free(source);
+        for (const JBF2Bitmap*& plane : planes) {
+            plane = jbf2_bitmap_new_with(&error, grid_width, grid_height, 0, 0, JBF2_OP_XOR);
+        }
+        for (std::uint32_t i = 0; i < values.size(); ++i) {
+            const std::uint32_t gray = values[i] ^ (values[i] >> 1);
+            for (std::uint32_t p = 0; p < 2; ++p) {
+                jbf2_bitmap_set_pixel(const_cast<JBF2Bitmap*>(planes[p]), i % grid_width,
+                                      i / grid_width, (gray >> p) & 1U);
+            }
+        }
+    }
+    ~CellInputs() {
+        for (const JBF2Bitmap* plane : planes) {
+            jbf2_bitmap_free(const_cast<JBF2Bitmap*>(plane));
+        }
+        jbf2_pattern_free(patterns);
+    }
+    JBF2GrayPlanes gray() const { return {planes, 2}; }
+};
+
+std::vector<std::uint8_t> all_rows(const JBF2Bitmap* bitmap) {
+    std::vector<std::uint8_t> rows;
+    for (std::uint32_t y = 0; y < jbf2_bitmap_height(bitmap); ++y) {
+        rows.insert(rows.end(), jbf2_bitmap_line(bitmap, y),
+                    jbf2_bitmap_line(bitmap, y) + jbf2_bitmap_stride(bitmap));
+    }
+    return rows;
+}
+
+// Patterns of every width around the word-wide placement's limit, with every operator, on
+// cells inside the region and across its edges, land as the pixel loop places them.
+TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
+    constexpr std::uint32_t grid_width = 9;
+    constexpr std::uint32_t grid_height = 5;
+    for (const std::uint32_t pw : {1U, 7U, 8U, 9U, 57U, 58U, 64U}) {
+        std::vector<BitPage> pages;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            pages.push_back(jbf2_random_page(pw, 3, pw * 4 + i));
+        }
+        std::mt19937 random(pw);
+        std::vector<std::uint32_t> values(grid_width * grid_height);
+        for (std::uint32_t& v : values) {
+            v = random() % 4;
+        }
+        CellInputs in(pages, grid_width, grid_height, values);
+        ASSERT_EQ(jbf2_pattern_count(in.patterns), 4U);
+        // Cells from left of the region to past its right edge, a little rotated.
+        const JBF2Grid grid{grid_width,
+                            grid_height,
+                            -static_cast<std::int32_t>(pw) * 128,
+                            -300,
+                            static_cast<std::uint16_t>(pw * 200 + 300),
+                            40};
+        for (std::int32_t op = JBF2_OP_OR; op <= JBF2_OP_REPLACE; ++op) {
+            const BitPage background = jbf2_random_page(pw * 7 + 5, 14, op + 1);
+            JBF2Bitmap* ours = jbf2_bitmap_new_with(&in.error, background.width, 14, 0, 0, op);
+            JBF2Bitmap* want = jbf2_bitmap_new_with(&in.error, background.width, 14, 0, 0, op);
+            for (std::uint32_t y = 0; y < 14; ++y) {
+                for (std::uint32_t x = 0; x < background.width; ++x) {
+                    const std::uint32_t v = (background.row(y)[x / 8] >> (7 - x % 8)) & 1U;
+                    jbf2_bitmap_set_pixel(ours, x, y, v);
+                    jbf2_bitmap_set_pixel(want, x, y, v);
+                }
+            }
+            jbf2_draw_cells(ours, grid, op, in.patterns, in.gray(), &in.error);
+            for (std::uint32_t mg = 0; mg < grid_height; ++mg) {
+                for (std::uint32_t ng = 0; ng < grid_width; ++ng) {
+                    const std::int64_t x = (std::int64_t{grid.x} + mg * grid.step_y +
+                                            std::int64_t{ng} * grid.step_x) >>
+                                           8;
+                    const std::int64_t y = (std::int64_t{grid.y} + mg * grid.step_x -
+                                            std::int64_t{ng} * grid.step_y) >>
+                                           8;
+                    jbf2_reference_copy(want,
+                                        jbf2_pattern_nth(in.patterns, values[mg * grid_width + ng]),
+                                        0, 0, pw, 3, x, y, op);
+                }
+            }
+            EXPECT_EQ(all_rows(ours), all_rows(want))
+                << "pattern width " << pw << " operator " << op;
+            jbf2_bitmap_free(ours);
+            jbf2_bitmap_free(want);
+        }
+        EXPECT_EQ(in.error, 0);
+    }
+}
+
+// A cell far off the region draws nothing, but a gray value without a pattern is found there
+// too.
+TEST(Jbf2HalftoneCells, ValueWithoutPatternOffTheRegion) {
+    const std::vector<BitPage> pages(3, jbf2_solid_page(4, 4));
+    CellInputs in(pages, 2, 1, {1, 3});
+    ASSERT_EQ(jbf2_pattern_count(in.patterns), 3U);
+    JBF2Bitmap* region = jbf2_bitmap_new_with(&in.error, 16, 4, 0, 0, JBF2_OP_OR);
+    // Cell 0 at (0, 0), cell 1 at (255, 0).
+    jbf2_draw_cells(region, {2, 1, 0, 0, 0xFFFF, 0}, JBF2_OP_OR, in.patterns, in.gray(), &in.error);
+    EXPECT_EQ(in.error, JBF2_ERROR_PATTERN_NOT_FOUND);
+    EXPECT_EQ(jbf2_bitmap_get_pixel(region, 3, 3), 1U);
+    EXPECT_EQ(jbf2_bitmap_get_pixel(region, 4, 0), 0U);
+    jbf2_bitmap_free(region);
+}
 
 TEST(Jbf2Pixmap, GrayCodedPlanesAndDepthLimit) {
     JBF2Error error = 0;

@@ -115,7 +115,10 @@ void jbf2_page_read_info(JBF2Page* page, const JBF2PageInfo* info) noexcept {
         rows = stripe;
     }
     page->bitmap = jbf2_bitmap_new_with(page->owner, info->width, rows, 0, 0, info->combop);
-    jbf2_bitmap_fill(page->bitmap, jbf2_page_default_pixel(page));
+    // A new bitmap is all 0: only a default pixel of 1 needs the page's memory touched.
+    if (jbf2_page_default_pixel(page) != 0) {
+        jbf2_bitmap_fill(page->bitmap, 1);
+    }
 }
 
 void jbf2_page_set_nextrow(JBF2Page* page, std::uint32_t row) noexcept {

@@ -477,9 +477,10 @@ void jbf2_segment_collect_symbols(const JBF2Segment* segment, JBF2List* segments
             jbf2_segment_find(segments, jbf2_segment_refer_segment_nth(segment, i));
         if (s->type == JBF2_SEGMENT_SYMBOL_DICTIONARY) {
             const auto* dictionary = static_cast<const JBF2Symbol*>(s->object);
-            for (std::uint32_t j = 0; j < jbf2_symbol_count(dictionary); ++j) {
-                jbf2_array_set_nth(symbols, next_symbol++, jbf2_symbol_nth(dictionary, j));
+            for (std::uint32_t j = 0; j < jbf2_symbol_held(dictionary); ++j) {
+                jbf2_array_set_nth(symbols, next_symbol + j, jbf2_symbol_nth(dictionary, j));
             }
+            next_symbol += jbf2_symbol_count(dictionary);  // the empty places stay null
         } else if (s->type == JBF2_SEGMENT_TABLES) {
             jbf2_array_set_nth(tables, next_table++, s->object);
         }

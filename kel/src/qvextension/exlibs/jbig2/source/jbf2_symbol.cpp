@@ -21,6 +21,8 @@ struct JBF2Symbol {
     const JBF2Table* agginst;
     JBF2ArithStat* contexts;  // only when retained
     std::uint32_t new_symbols;
+    // SDNUMEXSYMS places, of which only the first hold symbols: those the export flags chose.
+    std::uint32_t export_count;
     JBF2Array* exported;
 };
 
@@ -363,9 +365,16 @@ void export_symbols(Work& w, std::uint32_t exports) {
         done += run;
         exported = !exported;
     }
-    w.d->exported = jbf2_array_new(w.owner(), exports);
+    std::uint32_t flagged = 0;
+    for (std::uint32_t i = 0; i < held && flagged < exports; ++i) {
+        flagged += jbf2_bitarray_get_nth(flags, i);
+    }
+    w.d->exported = jbf2_array_new(w.owner(), flagged);
+    if (jbf2_array_length(w.d->exported) == flagged) {
+        w.d->export_count = exports;
+    }
     std::uint32_t next = 0;
-    for (std::uint32_t i = 0; i < held && next < exports; ++i) {
+    for (std::uint32_t i = 0; i < held && next < flagged; ++i) {
         if (jbf2_bitarray_get_nth(flags, i) != 0) {
             auto* symbol = static_cast<JBF2Bitmap*>(jbf2_array_get_nth(w.list, i));
             jbf2_array_set_nth(w.d->exported, next++, jbf2_bitmap_duplicate(symbol));
@@ -416,6 +425,7 @@ void free_exported(JBF2Symbol* d) {
                        [](void* symbol) { jbf2_bitmap_free(static_cast<JBF2Bitmap*>(symbol)); });
     jbf2_array_free(d->exported);
     d->exported = nullptr;
+    d->export_count = 0;
     jbf2_arith_stat_free(d->contexts);
     d->contexts = nullptr;
 }
@@ -467,6 +477,10 @@ void jbf2_symbol_read(JBF2Symbol* dictionary, const JBF2Array* input, const JBF2
 }
 
 std::uint32_t jbf2_symbol_count(const JBF2Symbol* dictionary) noexcept {
+    return dictionary == nullptr ? 0 : dictionary->export_count;
+}
+
+std::uint32_t jbf2_symbol_held(const JBF2Symbol* dictionary) noexcept {
     return dictionary == nullptr ? 0 : jbf2_array_length(dictionary->exported);
 }
 

@@ -1,0 +1,177 @@
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_halftone_cells.h"
+
+#include <algorithm>
+
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_bitmap_body.h"
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_combine.h"
+
+namespace {
+
+// Gray values are worked out for this many cells of a grid row at a time.
+constexpr std::uint32_t chunk_cells = 64;
+// A pattern row shifted by up to 7 bits still fits one 64-bit word.
+constexpr std::uint32_t max_word_pattern = 57;
+
+// The gray values of cells first to first + count - 1 of grid row mg: each plane's bit,
+// most significant first, XOR the value's lowest bit so far, shifted in.
+void gray_values(const JBF2GrayPlanes& gray, std::uint32_t mg, std::uint32_t first,
+                 std::uint32_t count, std::uint32_t* values) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        values[i] = 0;
+    }
+    for (std::uint32_t plane = gray.depth; plane-- > 0;) {
+        const std::uint8_t* row = jbf2_bitmap_line(gray.planes[plane], mg);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t ng = first + i;
+            const std::uint32_t bit = row == nullptr ? 0U : (row[ng >> 3] >> (7 - (ng & 7))) & 1U;
+            values[i] = (values[i] << 1) | ((values[i] & 1U) ^ bit);
+        }
+    }
+}
+
+// A pattern row as a word, its first pixel in the top bit.
+std::uint64_t row_word(const std::uint8_t* row, std::uint32_t stride) {
+    std::uint64_t word = 0;
+    for (std::uint32_t i = 0; i < stride; ++i) {
+        word |= std::uint64_t{row[i]} << (56 - 8 * i);
+    }
+    return word;
+}
+
+// Places a pattern that lies wholly within the region's columns, row by row as one shifted
+// word; rows outside the region are left out. What the combination copy does, without its
+// clipping of both rectangles for each of the many small cells.
+template <class Op>
+void place_inside(const JBF2BitmapBody& region, const JBF2BitmapBody& pattern, std::int64_t x,
+                  std::int64_t y) {
+    const auto shift = static_cast<std::uint32_t>(x & 7);
+    const std::uint64_t bits = ~std::uint64_t{0} << (64 - pattern.width);
+    const std::uint64_t mask = bits >> shift;
+    const std::uint32_t bytes = (shift + pattern.width + 7) / 8;
+    const std::int64_t first = y < 0 ? -y : 0;
+    const std::int64_t end =
+        std::min<std::int64_t>(pattern.height, std::int64_t{region.height} - y);
+    for (std::int64_t py = first; py < end; ++py) {
+        const std::uint64_t word =
+            (row_word(pattern.rows + py * pattern.stride, pattern.stride) & bits) >> shift;
+        std::uint8_t* d = region.rows + (y + py) * region.stride + (x >> 3);
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            const auto s = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+            const auto m = static_cast<std::uint8_t>(mask >> (56 - 8 * i));
+            d[i] = static_cast<std::uint8_t>((d[i] & ~m) | (Op::apply(d[i], s) & m));
+        }
+    }
+}
+
+// Whether every gray value the planes can hold names a pattern.
+bool every_value_drawn(const JBF2Pattern* patterns, std::uint32_t depth) {
+    const std::uint64_t values = std::uint64_t{1} << depth;
+    if (jbf2_pattern_count(patterns) < values) {
+        return false;
+    }
+    for (std::uint32_t v = 0; v < values; ++v) {
+        if (jbf2_pattern_nth(patterns, v) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Op>
+void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
+              const JBF2Pattern* patterns, const JBF2GrayPlanes& gray, JBF2Error* owner) {
+    const JBF2BitmapBody& r = *jbf2_bitmap_rows_of(region);
+    const bool always_drawn = every_value_drawn(patterns, gray.depth);
+    const std::int64_t pw = jbf2_pattern_width(patterns);
+    const std::int64_t ph = jbf2_pattern_height(patterns);
+    std::uint32_t values[chunk_cells];
+    JBF2GridWalk walk(grid);
+    for (std::uint32_t mg = 0; mg < grid.height; ++mg, walk.next_row()) {
+        // A pattern without pixels draws nothing anywhere.
+        const JBF2CellRun run = pw > 0 && ph > 0
+                                    ? jbf2_cells_touching(walk, grid, pw, ph, r.width, r.height)
+                                    : JBF2CellRun{0, 0};
+        // Cells off the region draw nothing; they are visited only while one of them may still
+        // have to record a value without a pattern.
+        std::uint32_t first = 0;
+        for (;;) {
+            const bool visiting = !always_drawn && jbf2_error_get(owner) == 0;
+            if (!visiting && first < run.first) {
+                walk.skip_cells(run.first - first);
+                first = run.first;
+            }
+            const std::uint32_t to = visiting ? grid.width : run.end;
+            if (first >= to) {
+                break;
+            }
+            const std::uint32_t count = to - first < chunk_cells ? to - first : chunk_cells;
+            gray_values(gray, mg, first, count, values);
+            for (std::uint32_t i = 0; i < count; ++i, walk.next_cell()) {
+                const JBF2Bitmap* pattern = jbf2_pattern_nth(patterns, values[i]);
+                if (pattern == nullptr) {
+                    jbf2_error_set(owner, JBF2_ERROR_PATTERN_NOT_FOUND);
+                    continue;
+                }
+                if (first + i < run.first || first + i >= run.end) {
+                    continue;
+                }
+                const JBF2BitmapBody* p = jbf2_bitmap_rows_of(pattern);
+                const std::int64_t x = walk.px();
+                const std::int64_t y = walk.py();
+                if (p != nullptr && p->width <= max_word_pattern && x >= 0 &&
+                    x + p->width <= r.width) {
+                    place_inside<Op>(r, *p, x, y);
+                } else {
+                    jbf2_bitmap_copy(region, pattern, 0, 0, jbf2_bitmap_width(pattern),
+                                     jbf2_bitmap_height(pattern), x, y, op);
+                }
+            }
+            first += count;
+        }
+    }
+}
+
+}  // namespace
+
+JBF2CellRun jbf2_cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, std::int64_t pw,
+                                std::int64_t ph, std::int64_t width, std::int64_t height) noexcept {
+    const auto x = [&](std::int64_t ng) { return (row.row_x + ng * grid.step_x) >> 8; };
+    const auto y = [&](std::int64_t ng) { return (row.row_y - ng * grid.step_y) >> 8; };
+    // A row whose first and last cells bound it off the region has no run.
+    const std::int64_t last = std::int64_t{grid.width} - 1;
+    if (grid.width == 0 || x(0) >= width || x(last) + pw <= 0 || y(last) >= height ||
+        y(0) + ph <= 0) {
+        return {0, 0};
+    }
+    // The first cell from which on the condition holds.
+    const auto first_where = [&](auto holds) {
+        std::int64_t low = 0;
+        std::int64_t high = grid.width;
+        while (low < high) {
+            const std::int64_t mid = low + (high - low) / 2;
+            if (holds(mid)) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        return low;
+    };
+    const std::int64_t first =
+        std::max(first_where([&](std::int64_t ng) { return x(ng) + pw > 0; }),
+                 first_where([&](std::int64_t ng) { return y(ng) < height; }));
+    const std::int64_t end =
+        std::min(first_where([&](std::int64_t ng) { return x(ng) >= width; }),
+                 first_where([&](std::int64_t ng) { return y(ng) + ph <= 0; }));
+    return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(std::max(first, end))};
+}
+
+void jbf2_draw_cells(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
+                     const JBF2Pattern* patterns, const JBF2GrayPlanes& gray,
+                     JBF2Error* owner) noexcept {
+    if (jbf2_bitmap_rows_of(region) == nullptr) {
+        return;
+    }
+    jbf2_with_operator(op,
+                       [&]<class Op>() { draw_all<Op>(region, grid, op, patterns, gray, owner); });
+}
