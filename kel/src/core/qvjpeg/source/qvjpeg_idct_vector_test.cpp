@@ -1,0 +1,64 @@
+// The vector inverse DCT against the 64-bit scalar one, bit for bit, on blocks up to and past
+// the range the vector lanes take.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
+
+namespace {
+
+constexpr std::int32_t kLimit = 1 << 25;
+
+// True when the vector transform took the block; then it must equal the scalar one.
+bool same_as_scalar(const std::int32_t* coef) {
+    std::int32_t lanes[64], scalar[64];
+    std::memcpy(lanes, coef, sizeof(lanes));
+    std::memcpy(scalar, coef, sizeof(scalar));
+    qvjpeg::idct_fast_scalar(scalar, nullptr);
+    if (!qvjpeg::idct_fast_lanes(lanes)) {
+        EXPECT_EQ(0, std::memcmp(lanes, coef, sizeof(lanes))) << "refused block changed";
+        return false;
+    }
+    EXPECT_EQ(0, std::memcmp(lanes, scalar, sizeof(lanes)));
+    return true;
+}
+
+TEST(IdctLanes, RandomBlocksOfEveryMagnitude) {
+    std::mt19937 random(7);
+    const std::int32_t magnitudes[] = {1, 255, 4096, 1 << 20, kLimit / 8, kLimit - 1, kLimit};
+    for (std::int32_t m : magnitudes) {
+        std::uniform_int_distribution<std::int32_t> value(-m, m - 1);
+        for (int n = 0; n < 2000; ++n) {
+            std::int32_t coef[64];
+            for (auto& c : coef) c = n % 3 == 0 && random() % 4 != 0 ? 0 : value(random);
+            // Blocks of decoded images stay far below the limit: the lanes must take them.
+            const bool taken = same_as_scalar(coef);
+            if (m <= (1 << 17)) {
+                EXPECT_TRUE(taken) << "inputs within +-" << m;
+            }
+        }
+    }
+}
+
+TEST(IdctLanes, ExtremeBlocksAreExactOrRefused) {
+    const std::int32_t extremes[] = {kLimit - 1, -kLimit, kLimit, INT32_MAX, INT32_MIN};
+    for (std::int32_t e : extremes) {
+        std::int32_t flat[64], alternating[64], dc_only[64] = {};
+        for (int k = 0; k < 64; ++k) {
+            flat[k] = e;
+            alternating[k] = (k + k / 8) % 2 ? e : -e - (e < 0 ? 0 : 1);
+        }
+        dc_only[0] = e;
+        same_as_scalar(flat);
+        same_as_scalar(alternating);
+        same_as_scalar(dc_only);
+    }
+    std::int32_t big_pass_one[64] = {};
+    for (int k = 0; k < 8; ++k) big_pass_one[k * 8] = kLimit - 1;  // column 0 sums past the limit
+    EXPECT_FALSE(same_as_scalar(big_pass_one));
+}
+
+}  // namespace
