@@ -1,12 +1,14 @@
-// The vector inverse DCT against the 64-bit scalar one, bit for bit, on blocks up to and past
-// the range the vector lanes take.
+// The vector builds against the scalar ones, bit for bit: the inverse DCT on blocks up to and
+// past the range the vector lanes take, the sample conversion on every value it can meet.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_samples_vector.h"
 
 namespace {
 
@@ -59,6 +61,30 @@ TEST(IdctLanes, ExtremeBlocksAreExactOrRefused) {
     std::int32_t big_pass_one[64] = {};
     for (int k = 0; k < 8; ++k) big_pass_one[k * 8] = kLimit - 1;  // column 0 sums past the limit
     EXPECT_FALSE(same_as_scalar(big_pass_one));
+}
+
+TEST(SamplesLanes, EveryValueAsTheRangeTable) {
+    qvjpeg_info info{};
+    info.range_limit = qvjpeg::range_lut_ptr + 640;
+    std::vector<std::int32_t> values = {INT32_MIN, INT32_MIN + 1, -(1 << 24), INT32_MAX};
+    for (std::int32_t v = -1100; v <= 1100; ++v) values.push_back(v);
+    // Two blocks across, one down, in a window wider than they are.
+    constexpr std::uint64_t kStride = 19;
+    qvjpeg_block blocks[2] = {};
+    std::uint8_t window[8 * kStride];
+    for (std::size_t at = 0; at < values.size(); at += 128) {
+        for (int k = 0; k < 128; ++k)
+            blocks[k / 64].coef[k % 64] = values[(at + k) % values.size()];
+        std::memset(window, 0xA5, sizeof(window));
+        qvjpeg::blocks_to_samples8(blocks, 2, 1, window, kStride);
+        for (int k = 0; k < 128; ++k) {
+            const std::int32_t v = blocks[k / 64].coef[k % 64];
+            const std::uint64_t x = (k / 64) * 8 + k % 8, y = (k % 64) / 8;
+            ASSERT_EQ(qvjpeg::_sampleFromCentred(&info, v), window[y * kStride + x]) << v;
+        }
+        for (std::uint64_t y = 0; y < 8; ++y)
+            for (std::uint64_t x = 16; x < kStride; ++x) ASSERT_EQ(0xA5, window[y * kStride + x]);
+    }
 }
 
 }  // namespace

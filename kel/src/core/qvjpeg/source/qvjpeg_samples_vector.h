@@ -1,0 +1,15 @@
+// Centred values of full-size blocks to samples, eight at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+
+namespace qvjpeg {
+
+// The blocks from `first` on, `across` to a row and `down` rows of them, as 8x8 squares of
+// samples from `dst` (lines `stride` apart), each value read through the sample-range table.
+void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride);
+
+}  // namespace qvjpeg
