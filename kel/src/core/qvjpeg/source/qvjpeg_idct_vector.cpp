@@ -51,10 +51,10 @@ QVJPEG_LANES_INLINE bool within_limit(const Lanes* v) {
     typedef std::uint32_t Unsigned __attribute__((vector_size(32)));
     Unsigned any = {};
     for (int k = 0; k < 8; ++k) any |= reinterpret_cast<const Unsigned&>(v[k]) + kLaneLimit;
-    any >>= 26;
-    for (int l = 0; l < 8; ++l)
-        if (any[l] != 0) return false;
-    return true;
+    any |= __builtin_shuffle(any, Unsigned{4, 5, 6, 7, 0, 1, 2, 3});
+    any |= __builtin_shuffle(any, Unsigned{2, 3, 0, 1, 6, 7, 4, 5});
+    any |= __builtin_shuffle(any, Unsigned{1, 0, 3, 2, 5, 4, 7, 6});
+    return (any[0] >> 26) == 0;
 }
 
 QVJPEG_LANES_INLINE void transpose(Lanes* v) {

@@ -1,40 +1,46 @@
-// Centred values to samples in vector lanes. The sample-range table gives v + 128 for v from
-// -128 to 127, 255 from 128 to 639 and 0 elsewhere: with t = v + 128, min(t, 255) for t from 0
-// to 767 and 0 for any other t.
+// Centred values to samples, eight at a time. The sample-range table gives v + 128 for v from
+// -128 to 127, 255 from 128 to 639 and 0 elsewhere: with t = v + 128, 0 for any t outside 0 to
+// 767 and min(t, 255) inside, which the saturating pack to bytes supplies.
 #include "kel/src/core/qvjpeg/source/qvjpeg_samples_vector.h"
 
-// The lane helpers are always inlined: no vector crosses a call, whatever the ABI says.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include <emmintrin.h>
 
 namespace qvjpeg {
 namespace {
 
-typedef std::int32_t Lanes __attribute__((vector_size(32)));
-typedef std::uint32_t UnsignedLanes __attribute__((vector_size(32)));
-typedef std::uint8_t Bytes __attribute__((vector_size(8)));
+inline __m128i within_window(__m128i v) {
+    const __m128i t = _mm_add_epi32(v, _mm_set1_epi32(128));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(t, _mm_set1_epi32(-1)),
+                                         _mm_cmplt_epi32(t, _mm_set1_epi32(768)));
+    return _mm_and_si128(t, inside);
+}
 
-inline __attribute__((always_inline)) void row_to_samples(const std::int32_t* values,
-                                                          std::uint8_t* dst) {
-    Lanes v;
-    __builtin_memcpy(&v, values, sizeof(v));
-    const Lanes t = v + 128;
-    const Lanes inside = reinterpret_cast<const UnsignedLanes&>(t) < 768u;
-    const Lanes sample = (t < 255 ? t : 255) & inside;
-    const Bytes bytes = __builtin_convertvector(sample, Bytes);
-    __builtin_memcpy(dst, &bytes, sizeof(bytes));
+// Rows y and y + 1 of a block, 16 values, as 16 samples.
+inline __m128i two_rows(const std::int32_t* values) {
+    const auto* p = reinterpret_cast<const __m128i*>(values);
+    const __m128i first = _mm_packs_epi32(within_window(_mm_loadu_si128(p)),
+                                          within_window(_mm_loadu_si128(p + 1)));
+    const __m128i second = _mm_packs_epi32(within_window(_mm_loadu_si128(p + 2)),
+                                           within_window(_mm_loadu_si128(p + 3)));
+    return _mm_packus_epi16(first, second);
+}
+
+void block_to_square(const qvjpeg_block* block, std::uint8_t* dst, std::uint64_t stride) {
+    for (int y = 0; y < 8; y += 2, dst += 2 * stride) {
+        const __m128i samples = two_rows(block->coef + y * 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), samples);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(samples, 8));
+    }
 }
 
 }  // namespace
 
-QVJPEG_VECTOR_CLONES void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across,
-                                             std::uint64_t down, std::uint8_t* dst,
-                                             std::uint64_t stride) {
+void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride) {
     const qvjpeg_block* block = first;
     for (std::uint64_t by = 0; by < down; ++by) {
-        for (std::uint64_t bx = 0; bx < across; ++bx, ++block) {
-            std::uint8_t* square = dst + by * 8 * stride + bx * 8;
-            for (int y = 0; y < 8; ++y) row_to_samples(block->coef + y * 8, square + y * stride);
-        }
+        for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
+            block_to_square(block, dst + by * 8 * stride + bx * 8, stride);
     }
 }
 
