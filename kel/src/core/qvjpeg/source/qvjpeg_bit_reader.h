@@ -25,6 +25,19 @@ inline const qvjpeg_huffman_info* ac_table(const qvjpeg_info* info, int componen
                           info->ac_huffman_info_index[component]);
 }
 
+// After the 2^W entries of a look-up table of width W of 8 or more, its allocation holds the
+// fast table: for each kFastBits-bit prefix, what decoding a symbol there gives, as
+// bits 0-3 the code length (0: decode it the full way), bits 4-7 the code length plus the
+// symbol's magnitude bits (symbol mod 16) when they are within the prefix too (else 0),
+// bits 8-15 the symbol and bits 16-31 the signed value of those magnitude bits.
+constexpr int kFastBits = 10;
+constexpr std::uint32_t kFastEntries = 1u << kFastBits;
+
+inline std::uint32_t* fast_table(const qvjpeg_huffman_info* huffman, int width) {
+    if (width < 8 || !huffman->lookup_table) return nullptr;
+    return reinterpret_cast<std::uint32_t*>(huffman->lookup_table + (std::uint64_t{1} << width));
+}
+
 class BitReader {
 public:
     explicit BitReader(qvjpeg_info* info)
@@ -75,12 +88,35 @@ public:
         return long_symbol(huffman, value);
     }
 
+    // symbol() and then extended() of its magnitude bits, in one step where the fast table
+    // allows; `fast` is the table's fast table or null. The magnitude bits of a DC symbol are
+    // the symbol itself, of an AC symbol its low four bits.
+    template <bool Dc>
+    bool symbol_and_value(const qvjpeg_huffman_info* huffman, const std::uint32_t* fast,
+                          int* sym, std::int32_t* value) {
+        if (!need(16)) return false;
+        const std::uint32_t e = fast ? fast[peek(kFastBits)] : 0;
+        if ((e & 0xF) == 0) return symbol(huffman, sym) && extended(magnitude<Dc>(*sym), value);
+        *sym = static_cast<int>((e >> 8) & 0xFF);
+        if ((e & 0xF0) != 0 && (!Dc || *sym < 16)) {
+            bits_ -= static_cast<int>((e >> 4) & 0xF);
+            *value = static_cast<std::int32_t>(e) >> 16;
+            return true;
+        }
+        bits_ -= static_cast<int>(e & 0xF);
+        return extended(magnitude<Dc>(*sym), value);
+    }
+
     bool corrupt() {
         info_->block_status = kCorrupt;
         return false;
     }
 
 private:
+    template <bool Dc>
+    static int magnitude(int sym) {
+        return Dc ? sym : sym & 15;
+    }
     bool fill(int n);
     void take_plain_bytes();
     bool long_symbol(const qvjpeg_huffman_info* huffman, int* value);

@@ -45,6 +45,42 @@ void spread_short_codes(qvjpeg_huffman_lookup* table, int width) {
     }
 }
 
+// What the bit reader's symbol decoding makes of the first kFastBits bits `index` (at least 16
+// bits buffered); 0 when it would need more bits or find damaged data, which the full decoding
+// then handles.
+std::uint32_t fast_entry_for(const qvjpeg_huffman_info* huffman, std::uint32_t index) {
+    const std::uint32_t prefix = index >> (kFastBits - 8);
+    const qvjpeg_huffman_lookup& e = huffman->lookup_table[prefix];
+    int length = 0, symbol = 0;
+    if (e.length > 0 && e.length <= 8) {
+        length = e.length;
+        symbol = e.value;
+    } else if (e.length == 0) {
+        return 0;
+    } else {
+        std::int64_t code = prefix;
+        for (int l = 9; l <= kFastBits && length == 0; ++l) {
+            code = (code << 1) | ((index >> (kFastBits - l)) & 1);
+            if (code > huffman->max_code[l - 1]) continue;
+            const std::int64_t position =
+                code + huffman->first_value_index[l - 1] - huffman->min_code[l - 1];
+            if (position < 0 || position >= huffman->n_values) return 0;
+            length = l;
+            symbol = huffman->value_table[position];
+        }
+        if (length == 0) return 0;
+    }
+    std::uint32_t entry = static_cast<std::uint32_t>(length) | static_cast<std::uint32_t>(symbol) << 8;
+    const int s = symbol & 15;
+    if (length + s <= kFastBits) {
+        const std::int32_t v = static_cast<std::int32_t>((index >> (kFastBits - length - s)) & ((1u << s) - 1));
+        const std::int32_t value = s == 0 ? 0 : v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
+        entry |= static_cast<std::uint32_t>(length + s) << 4 |
+                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)) << 16;
+    }
+    return entry;
+}
+
 int build_tables(qvjpeg_info* info) {
     for (int i = 0; i < info->n_dc_huffman_info && info->dc_huffman_info; ++i) {
         if (!info->dc_huffman_info[i].code_table) continue;
@@ -72,14 +108,18 @@ int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
     qvjpeg_free(info, huffman->lookup_table);
     huffman->lookup_table = nullptr;
     if (width < 1 || width > kMaxLookupWidth) return kCorrupt;
-    auto* table = static_cast<qvjpeg_huffman_lookup*>(
-        qvjpeg_calloc(info, std::uint64_t{1} << width, sizeof(qvjpeg_huffman_lookup)));
+    const std::uint64_t entries = std::uint64_t{1} << width;
+    auto* table = static_cast<qvjpeg_huffman_lookup*>(qvjpeg_calloc(
+        info, 1, entries * sizeof(qvjpeg_huffman_lookup) + kFastEntries * sizeof(std::uint32_t)));
     if (!table) return kNoMemory;
     huffman->lookup_table = table;
     for (int v = 0; v < huffman->symbol_space; ++v) {
         if (!place_code(table, huffman, v, width)) return kCorrupt;
     }
     spread_short_codes(table, width);
+    if (std::uint32_t* fast = fast_table(huffman, width)) {
+        for (std::uint32_t i = 0; i < kFastEntries; ++i) fast[i] = fast_entry_for(huffman, i);
+    }
     return kOk;
 }
 
@@ -131,10 +171,12 @@ int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
     const qvjpeg_huffman_info* ac = ac_table(info, component);
     if (!dc || !ac) return info->block_status = kCorrupt;
     const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
+    const std::uint32_t* dc_fast = fast_table(dc, info->lookup_width);
+    const std::uint32_t* ac_fast = fast_table(ac, info->lookup_width);
     BitReader bits(info);
     int s = 0;
     std::int32_t diff = 0;
-    if (!bits.symbol(dc, &s) || !bits.extended(s, &diff)) return info->block_status;
+    if (!bits.symbol_and_value<true>(dc, dc_fast, &s, &diff)) return info->block_status;
     const std::int32_t predictor =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
                                   static_cast<std::uint32_t>(diff));
@@ -143,13 +185,12 @@ int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
     block->eob = 64;
     for (int k = 1; k < 64; ++k) {
         int rs = 0;
-        if (!bits.symbol(ac, &rs)) return info->block_status;
+        std::int32_t v = 0;
+        if (!bits.symbol_and_value<false>(ac, ac_fast, &rs, &v)) return info->block_status;
         if (rs == 0) {
             block->eob = k;
             break;
         }
-        std::int32_t v = 0;
-        if (!bits.extended(rs & 0x0F, &v)) return info->block_status;
         k += rs >> 4;
         if (k >= 64) return info->block_status = kCorrupt;
         const int z = kZigzagOrder[k];

@@ -108,6 +108,13 @@ void idct_fast_scalar(std::int32_t* coef, const std::int32_t* dequant) {
 }
 
 void _idct(qvjpeg_info*, qvjpeg_block* block, int) {
+    // The sequential decoder ends a block that holds only its DC value at position 1; both
+    // passes then carry that value to every sample.
+    if (block->eob == 1) {
+        const std::int32_t sample = block->coef[0] >> 13;
+        for (std::int32_t& c : block->coef) c = sample;
+        return;
+    }
     if (!idct_fast_lanes(block->coef)) idct_fast_scalar(block->coef, nullptr);
 }
 
