@@ -1,5 +1,7 @@
 // Huffman decoding of sequential scans: look-up tables, set-up and reset of the entropy
 // decoder, and the decoder of one 8x8 block.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
@@ -95,6 +97,13 @@ int build_tables(qvjpeg_info* info) {
     return kOk;
 }
 
+// Sixteen plain vector stores: a string store's start-up costs more than a block's worth.
+void clear_coefficients(qvjpeg_block* block) {
+    auto* p = reinterpret_cast<__m128i*>(block->coef);
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) _mm_storeu_si128(p + i, _mm_setzero_si128());
+}
+
 qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
     if (info->frame_marker != kProgressiveMarker) return _huffmanDecode1Block;
     const bool dc = scan_ss(info) == 0, first = scan_ah(info) == 0;
@@ -165,7 +174,7 @@ void _termDecodeHuffman(qvjpeg_info* info) {
 }
 
 int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) {
-    std::memset(block->coef, 0, sizeof(block->coef));
+    clear_coefficients(block);
     info->block_status = kOk;
     const qvjpeg_huffman_info* dc = dc_table(info, component);
     const qvjpeg_huffman_info* ac = ac_table(info, component);
