@@ -22,74 +22,108 @@ QVJPEG_LANES_INLINE Lanes mul8(Lanes x, std::int32_t k) {
     return (x >> 8) * k + (((x & 255) * k) >> 8);
 }
 
-QVJPEG_LANES_INLINE void butterfly(Lanes* v) {
-    const Lanes tmp10 = v[0] + v[4], tmp11 = v[0] - v[4];
-    const Lanes tmp13 = v[2] + v[6];
-    const Lanes tmp12 = mul8(v[2] - v[6], 362) - tmp13;
+QVJPEG_LANES_INLINE Lanes row(const std::int32_t* coef, int k) {
+    Lanes v;
+    __builtin_memcpy(&v, coef + 8 * k, sizeof(v));
+    return v;
+}
+
+QVJPEG_LANES_INLINE void store_row(std::int32_t* coef, int k, Lanes v) {
+    __builtin_memcpy(coef + 8 * k, &v, sizeof(v));
+}
+
+// Eight vectors held in registers: the compiler keeps named vectors there, not an array.
+struct Rows {
+    Lanes& v0;
+    Lanes& v1;
+    Lanes& v2;
+    Lanes& v3;
+    Lanes& v4;
+    Lanes& v5;
+    Lanes& v6;
+    Lanes& v7;
+};
+
+QVJPEG_LANES_INLINE void butterfly(const Rows& v) {
+    const Lanes tmp10 = v.v0 + v.v4, tmp11 = v.v0 - v.v4;
+    const Lanes tmp13 = v.v2 + v.v6;
+    const Lanes tmp12 = mul8(v.v2 - v.v6, 362) - tmp13;
     const Lanes tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
     const Lanes tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
-    const Lanes z13 = v[5] + v[3], z10 = v[5] - v[3];
-    const Lanes z11 = v[1] + v[7], z12 = v[1] - v[7];
+    const Lanes z13 = v.v5 + v.v3, z10 = v.v5 - v.v3;
+    const Lanes z11 = v.v1 + v.v7, z12 = v.v1 - v.v7;
     const Lanes tmp7 = z11 + z13;
     const Lanes t11 = mul8(z11 - z13, 362);
     const Lanes z5 = mul8(z10 + z12, 473);
     const Lanes t10 = mul8(z12, 277) - z5;
     const Lanes t12 = mul8(z10, -669) + z5;
     const Lanes tmp6 = t12 - tmp7, tmp5 = t11 - tmp6, tmp4 = t10 + tmp5;
-    v[0] = tmp0 + tmp7;
-    v[7] = tmp0 - tmp7;
-    v[1] = tmp1 + tmp6;
-    v[6] = tmp1 - tmp6;
-    v[2] = tmp2 + tmp5;
-    v[5] = tmp2 - tmp5;
-    v[4] = tmp3 + tmp4;
-    v[3] = tmp3 - tmp4;
+    v.v0 = tmp0 + tmp7;
+    v.v7 = tmp0 - tmp7;
+    v.v1 = tmp1 + tmp6;
+    v.v6 = tmp1 - tmp6;
+    v.v2 = tmp2 + tmp5;
+    v.v5 = tmp2 - tmp5;
+    v.v4 = tmp3 + tmp4;
+    v.v3 = tmp3 - tmp4;
 }
 
 // True when every lane of the eight vectors lies within +-kLaneLimit.
-QVJPEG_LANES_INLINE bool within_limit(const Lanes* v) {
+QVJPEG_LANES_INLINE bool within_limit(const Rows& v) {
     typedef std::uint32_t Unsigned __attribute__((vector_size(32)));
-    Unsigned any = {};
-    for (int k = 0; k < 8; ++k) any |= reinterpret_cast<const Unsigned&>(v[k]) + kLaneLimit;
+    const auto biased = [](const Lanes& x) { return reinterpret_cast<const Unsigned&>(x) + kLaneLimit; };
+    Unsigned any = biased(v.v0) | biased(v.v1) | biased(v.v2) | biased(v.v3) | biased(v.v4) |
+                   biased(v.v5) | biased(v.v6) | biased(v.v7);
     any |= __builtin_shuffle(any, Unsigned{4, 5, 6, 7, 0, 1, 2, 3});
     any |= __builtin_shuffle(any, Unsigned{2, 3, 0, 1, 6, 7, 4, 5});
     any |= __builtin_shuffle(any, Unsigned{1, 0, 3, 2, 5, 4, 7, 6});
     return (any[0] >> 26) == 0;
 }
 
-QVJPEG_LANES_INLINE void transpose(Lanes* v) {
-    const Lanes t0 = __builtin_shuffle(v[0], v[1], Lanes{0, 8, 1, 9, 4, 12, 5, 13});
-    const Lanes t1 = __builtin_shuffle(v[0], v[1], Lanes{2, 10, 3, 11, 6, 14, 7, 15});
-    const Lanes t2 = __builtin_shuffle(v[2], v[3], Lanes{0, 8, 1, 9, 4, 12, 5, 13});
-    const Lanes t3 = __builtin_shuffle(v[2], v[3], Lanes{2, 10, 3, 11, 6, 14, 7, 15});
-    const Lanes t4 = __builtin_shuffle(v[4], v[5], Lanes{0, 8, 1, 9, 4, 12, 5, 13});
-    const Lanes t5 = __builtin_shuffle(v[4], v[5], Lanes{2, 10, 3, 11, 6, 14, 7, 15});
-    const Lanes t6 = __builtin_shuffle(v[6], v[7], Lanes{0, 8, 1, 9, 4, 12, 5, 13});
-    const Lanes t7 = __builtin_shuffle(v[6], v[7], Lanes{2, 10, 3, 11, 6, 14, 7, 15});
-    const Lanes u0 = __builtin_shuffle(t0, t2, Lanes{0, 1, 8, 9, 4, 5, 12, 13});
-    const Lanes u1 = __builtin_shuffle(t0, t2, Lanes{2, 3, 10, 11, 6, 7, 14, 15});
-    const Lanes u2 = __builtin_shuffle(t1, t3, Lanes{0, 1, 8, 9, 4, 5, 12, 13});
-    const Lanes u3 = __builtin_shuffle(t1, t3, Lanes{2, 3, 10, 11, 6, 7, 14, 15});
-    const Lanes u4 = __builtin_shuffle(t4, t6, Lanes{0, 1, 8, 9, 4, 5, 12, 13});
-    const Lanes u5 = __builtin_shuffle(t4, t6, Lanes{2, 3, 10, 11, 6, 7, 14, 15});
-    const Lanes u6 = __builtin_shuffle(t5, t7, Lanes{0, 1, 8, 9, 4, 5, 12, 13});
-    const Lanes u7 = __builtin_shuffle(t5, t7, Lanes{2, 3, 10, 11, 6, 7, 14, 15});
-    const Lanes low{0, 1, 2, 3, 8, 9, 10, 11}, high{4, 5, 6, 7, 12, 13, 14, 15};
-    v[0] = __builtin_shuffle(u0, u4, low);
-    v[1] = __builtin_shuffle(u1, u5, low);
-    v[2] = __builtin_shuffle(u2, u6, low);
-    v[3] = __builtin_shuffle(u3, u7, low);
-    v[4] = __builtin_shuffle(u0, u4, high);
-    v[5] = __builtin_shuffle(u1, u5, high);
-    v[6] = __builtin_shuffle(u2, u6, high);
-    v[7] = __builtin_shuffle(u3, u7, high);
+QVJPEG_LANES_INLINE Lanes pairs_low(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, Lanes{0, 8, 1, 9, 4, 12, 5, 13});
+}
+QVJPEG_LANES_INLINE Lanes pairs_high(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, Lanes{2, 10, 3, 11, 6, 14, 7, 15});
+}
+QVJPEG_LANES_INLINE Lanes quads_low(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, Lanes{0, 1, 8, 9, 4, 5, 12, 13});
+}
+QVJPEG_LANES_INLINE Lanes quads_high(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, Lanes{2, 3, 10, 11, 6, 7, 14, 15});
+}
+QVJPEG_LANES_INLINE Lanes halves_low(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, Lanes{0, 1, 2, 3, 8, 9, 10, 11});
+}
+QVJPEG_LANES_INLINE Lanes halves_high(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, Lanes{4, 5, 6, 7, 12, 13, 14, 15});
+}
+
+QVJPEG_LANES_INLINE void transpose(const Rows& v) {
+    const Lanes t0 = pairs_low(v.v0, v.v1), t1 = pairs_high(v.v0, v.v1);
+    const Lanes t2 = pairs_low(v.v2, v.v3), t3 = pairs_high(v.v2, v.v3);
+    const Lanes t4 = pairs_low(v.v4, v.v5), t5 = pairs_high(v.v4, v.v5);
+    const Lanes t6 = pairs_low(v.v6, v.v7), t7 = pairs_high(v.v6, v.v7);
+    const Lanes u0 = quads_low(t0, t2), u1 = quads_high(t0, t2);
+    const Lanes u2 = quads_low(t1, t3), u3 = quads_high(t1, t3);
+    const Lanes u4 = quads_low(t4, t6), u5 = quads_high(t4, t6);
+    const Lanes u6 = quads_low(t5, t7), u7 = quads_high(t5, t7);
+    v.v0 = halves_low(u0, u4);
+    v.v1 = halves_low(u1, u5);
+    v.v2 = halves_low(u2, u6);
+    v.v3 = halves_low(u3, u7);
+    v.v4 = halves_high(u0, u4);
+    v.v5 = halves_high(u1, u5);
+    v.v6 = halves_high(u2, u6);
+    v.v7 = halves_high(u3, u7);
 }
 
 }  // namespace
 
 QVJPEG_VECTOR_CLONES bool idct_fast_lanes(std::int32_t* coef) {
-    Lanes v[8];
-    __builtin_memcpy(v, coef, sizeof(v));
+    Lanes v0 = row(coef, 0), v1 = row(coef, 1), v2 = row(coef, 2), v3 = row(coef, 3);
+    Lanes v4 = row(coef, 4), v5 = row(coef, 5), v6 = row(coef, 6), v7 = row(coef, 7);
+    const Rows v{v0, v1, v2, v3, v4, v5, v6, v7};
     if (!within_limit(v)) return false;
     // Lane c of vector k is input k of column c; each pass ends with a transpose, so that the
     // second works on the rows and the block ends in natural order.
@@ -98,8 +132,14 @@ QVJPEG_VECTOR_CLONES bool idct_fast_lanes(std::int32_t* coef) {
     if (!within_limit(v)) return false;
     butterfly(v);
     transpose(v);
-    for (int k = 0; k < 8; ++k) v[k] >>= 13;
-    __builtin_memcpy(coef, v, sizeof(v));
+    store_row(coef, 0, v0 >> 13);
+    store_row(coef, 1, v1 >> 13);
+    store_row(coef, 2, v2 >> 13);
+    store_row(coef, 3, v3 >> 13);
+    store_row(coef, 4, v4 >> 13);
+    store_row(coef, 5, v5 >> 13);
+    store_row(coef, 6, v6 >> 13);
+    store_row(coef, 7, v7 >> 13);
     return true;
 }
 
