@@ -38,6 +38,25 @@ inline std::uint32_t* fast_table(const qvjpeg_huffman_info* huffman, int width) 
     return reinterpret_cast<std::uint32_t*>(huffman->lookup_table + (std::uint64_t{1} << width));
 }
 
+// The bits of a reader: held by value in the reader, handed by value to the refill and the
+// long-code decoding, so that they stay in registers.
+struct BitState {
+    std::uint64_t buffer;
+    int bits;
+};
+
+// At least n bits buffered from the context's input where it has them, else zero bits added;
+// the block status of the context tells whether the block may go on.
+BitState fill_bits(qvjpeg_info* info, BitState state, int n);
+
+// The symbol of a code longer than 8 bits (state.bits at least 16), with the bits left; a
+// symbol of -1 when none matches.
+struct LongSymbol {
+    int symbol;
+    int bits;
+};
+LongSymbol decode_long_symbol(const qvjpeg_huffman_info* huffman, BitState state);
+
 class BitReader {
 public:
     explicit BitReader(qvjpeg_info* info)
@@ -85,7 +104,11 @@ public:
         }
         // A prefix that begins no code is damaged data, not a zero symbol.
         if (e.length == 0) return corrupt();
-        return long_symbol(huffman, value);
+        const LongSymbol decoded = decode_long_symbol(huffman, {buffer_, bits_});
+        bits_ = decoded.bits;
+        if (decoded.symbol < 0) return corrupt();
+        *value = decoded.symbol;
+        return true;
     }
 
     // symbol() and then extended() of its magnitude bits, in one step where the fast table
@@ -117,9 +140,12 @@ private:
     static int magnitude(int sym) {
         return Dc ? sym : sym & 15;
     }
-    bool fill(int n);
-    void take_plain_bytes();
-    bool long_symbol(const qvjpeg_huffman_info* huffman, int* value);
+    bool fill(int n) {
+        const BitState filled = fill_bits(info_, {buffer_, bits_}, n);
+        buffer_ = filled.buffer;
+        bits_ = filled.bits;
+        return info_->block_status > 0;
+    }
 
     qvjpeg_info* info_;
     std::uint64_t buffer_;
