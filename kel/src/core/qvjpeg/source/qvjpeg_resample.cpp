@@ -1,6 +1,8 @@
 // Chroma resampling in place on the MCU-row buffers: box-average reduction for the encoder,
 // sample replication (and the reductions scaled decoding needs) for the decoder. Reductions
 // write each output at or before what they read; enlargements work backwards from the end.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
@@ -152,6 +154,18 @@ void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uin
     set_geometry(dst, width, size2, stride);
 }
 
+// The last samples of s[0, n), sixteen at a time, each written twice into line (which starts at
+// or after s); returns how many samples are left at the front.
+std::uint64_t double_samples_from_end(const std::uint8_t* s, std::uint8_t* line, std::uint64_t n) {
+    for (; n >= 16; n -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+        auto* out = reinterpret_cast<__m128i*>(line + 2 * (n - 16));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(v, v));
+        _mm_storeu_si128(out, _mm_unpacklo_epi8(v, v));
+    }
+    return n;
+}
+
 // One line of `_magnifyX`, from its end so that it can run in place; H is the factor fixed at
 // compile time (0: the runtime factor h).
 template <int H>
@@ -166,8 +180,10 @@ void magnify_line(const std::uint8_t* s, std::uint8_t* line, std::uint64_t size1
         --x;
         line[x] = s[x / f];
     }
+    std::uint64_t groups = x / f;
+    if (H == 2) groups = double_samples_from_end(s, line, groups);
     // One source read per group; each write lands at or after the samples still to be read.
-    for (std::uint64_t i = x / f; i-- > 0;) {
+    for (std::uint64_t i = groups; i-- > 0;) {
         const std::uint8_t v = s[i];
         for (std::uint64_t k = f; k-- > 0;) line[i * f + k] = v;
     }
