@@ -111,6 +111,16 @@ public:
         return true;
     }
 
+    // symbol(), through the fast table where it has the code; `fast` is that table or null.
+    bool fast_symbol(const qvjpeg_huffman_info* huffman, const std::uint32_t* fast, int* sym) {
+        if (!need(16)) return false;
+        const std::uint32_t e = fast ? fast[peek(kFastBits)] : 0;
+        if ((e & 0xF) == 0) return symbol(huffman, sym);
+        bits_ -= static_cast<int>(e & 0xF);
+        *sym = static_cast<int>((e >> 8) & 0xFF);
+        return true;
+    }
+
     // symbol() and then extended() of its magnitude bits, in one step where the fast table
     // allows; `fast` is the table's fast table or null. The magnitude bits of a DC symbol are
     // the symbol itself, of an AC symbol its low four bits.
