@@ -74,29 +74,29 @@ QVJPEG_LANES_INLINE bool within_limit(const Rows& v) {
     const auto biased = [](const Lanes& x) { return reinterpret_cast<const Unsigned&>(x) + kLaneLimit; };
     Unsigned any = biased(v.v0) | biased(v.v1) | biased(v.v2) | biased(v.v3) | biased(v.v4) |
                    biased(v.v5) | biased(v.v6) | biased(v.v7);
-    any |= __builtin_shuffle(any, Unsigned{4, 5, 6, 7, 0, 1, 2, 3});
-    any |= __builtin_shuffle(any, Unsigned{2, 3, 0, 1, 6, 7, 4, 5});
-    any |= __builtin_shuffle(any, Unsigned{1, 0, 3, 2, 5, 4, 7, 6});
+    any |= __builtin_shufflevector(any, any, 4, 5, 6, 7, 0, 1, 2, 3);
+    any |= __builtin_shufflevector(any, any, 2, 3, 0, 1, 6, 7, 4, 5);
+    any |= __builtin_shufflevector(any, any, 1, 0, 3, 2, 5, 4, 7, 6);
     return (any[0] >> 26) == 0;
 }
 
 QVJPEG_LANES_INLINE Lanes pairs_low(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, Lanes{0, 8, 1, 9, 4, 12, 5, 13});
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
 }
 QVJPEG_LANES_INLINE Lanes pairs_high(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, Lanes{2, 10, 3, 11, 6, 14, 7, 15});
+    return __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
 }
 QVJPEG_LANES_INLINE Lanes quads_low(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, Lanes{0, 1, 8, 9, 4, 5, 12, 13});
+    return __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13);
 }
 QVJPEG_LANES_INLINE Lanes quads_high(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, Lanes{2, 3, 10, 11, 6, 7, 14, 15});
+    return __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 QVJPEG_LANES_INLINE Lanes halves_low(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, Lanes{0, 1, 2, 3, 8, 9, 10, 11});
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
 }
 QVJPEG_LANES_INLINE Lanes halves_high(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, Lanes{4, 5, 6, 7, 12, 13, 14, 15});
+    return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
 QVJPEG_LANES_INLINE void transpose(const Rows& v) {
