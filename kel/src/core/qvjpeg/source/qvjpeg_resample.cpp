@@ -136,6 +136,22 @@ void _reduceX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::uin
     set_geometry(dst, size1, lines, size1);
 }
 
+// (a + b) >> 1 of two lines into `line`, which is the first of them or lies before both.
+void mean_of_two_lines(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* line,
+                       std::uint64_t width) {
+    std::uint64_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        // a + b = 2 (a & b) + (a ^ b), without leaving eight bits.
+        const __m128i half = _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(p, q), 1),
+                                           _mm_set1_epi8(0x7F));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x),
+                         _mm_add_epi8(_mm_and_si128(p, q), half));
+    }
+    for (; x < width; ++x) line[x] = static_cast<std::uint8_t>((a[x] + b[x]) >> 1);
+}
+
 void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uint64_t,
               std::uint64_t size2) {
     const std::uint64_t width = src->width, stride = src->stride;
@@ -145,6 +161,10 @@ void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uin
     for (std::uint64_t y = 0; y < size2; ++y) {
         const std::uint8_t* top = in + y * v * stride;
         std::uint8_t* line = out + y * stride;
+        if (v == 2) {
+            mean_of_two_lines(top, top + stride, line, width);
+            continue;
+        }
         for (std::uint64_t x = 0; x < width; ++x) {
             unsigned sum = 0;
             for (int j = 0; j < v; ++j) sum += top[j * stride + x];
