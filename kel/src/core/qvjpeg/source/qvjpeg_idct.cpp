@@ -73,6 +73,21 @@ bool dequantize_for_lanes(const std::int32_t* coef, const std::int32_t* dequant,
 
 }  // namespace
 
+void idct4_columns_scalar(const std::int32_t* coef, std::int64_t (*work)[8]) {
+    for (int c = 0; c < 8; ++c) {
+        if (c == 4) continue;
+        std::int64_t in[8];
+        for (int k = 0; k < 8; ++k) in[k] = coef[k * 8 + c];
+        std::int64_t out[4];
+        if (odd_and_even_zero(in, true)) {
+            for (auto& o : out) o = in[0] * 4;
+        } else {
+            idct4_points(in, 2048, 12, out);
+        }
+        for (int r = 0; r < 4; ++r) work[r][c] = out[r];
+    }
+}
+
 void idct_fast_scalar(std::int32_t* coef, const std::int32_t* dequant) {
     std::int64_t work[64];
     for (int c = 0; c < 8; ++c) {
@@ -138,18 +153,7 @@ void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component) 
 
 void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
     std::int64_t work[4][8] = {};
-    for (int c = 0; c < 8; ++c) {
-        if (c == 4) continue;
-        std::int64_t in[8];
-        for (int k = 0; k < 8; ++k) in[k] = block->coef[k * 8 + c];
-        std::int64_t out[4];
-        if (odd_and_even_zero(in, true)) {
-            for (auto& o : out) o = in[0] * 4;
-        } else {
-            idct4_points(in, 2048, 12, out);
-        }
-        for (int r = 0; r < 4; ++r) work[r][c] = out[r];
-    }
+    if (!idct4_columns_lanes(block->coef, work)) idct4_columns_scalar(block->coef, work);
     for (int r = 0; r < 4; ++r) {
         const std::int64_t* in = work[r];
         std::int64_t out[4];

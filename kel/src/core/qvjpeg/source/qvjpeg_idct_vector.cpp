@@ -118,7 +118,45 @@ QVJPEG_LANES_INLINE void transpose(const Rows& v) {
     v.v7 = halves_high(u3, u7);
 }
 
+// Inputs of the 4x4 transform's first pass within +-2^14 keep every sum within 32 bits: the
+// constants of one output add up to 75,261.
+constexpr std::int32_t kReducedLaneLimit = 1 << 14;
+
+QVJPEG_LANES_INLINE bool within_reduced_limit(const Rows& v) {
+    typedef std::uint32_t Unsigned __attribute__((vector_size(32)));
+    const auto biased = [](const Lanes& x) {
+        return reinterpret_cast<const Unsigned&>(x) + kReducedLaneLimit;
+    };
+    Unsigned any = biased(v.v0) | biased(v.v1) | biased(v.v2) | biased(v.v3) | biased(v.v5) |
+                   biased(v.v6) | biased(v.v7);
+    any |= __builtin_shufflevector(any, any, 4, 5, 6, 7, 0, 1, 2, 3);
+    any |= __builtin_shufflevector(any, any, 2, 3, 0, 1, 6, 7, 4, 5);
+    any |= __builtin_shufflevector(any, any, 1, 0, 3, 2, 5, 4, 7, 6);
+    return (any[0] >> 15) == 0;
+}
+
+QVJPEG_LANES_INLINE void store_work_row(std::int64_t* row, Lanes v) {
+    typedef std::int64_t Wide __attribute__((vector_size(64)));
+    const Wide wide = __builtin_convertvector(v, Wide);
+    __builtin_memcpy(row, &wide, sizeof(wide));
+}
+
 }  // namespace
+
+QVJPEG_VECTOR_CLONES bool idct4_columns_lanes(const std::int32_t* coef, std::int64_t (*work)[8]) {
+    Lanes v0 = row(coef, 0), v1 = row(coef, 1), v2 = row(coef, 2), v3 = row(coef, 3);
+    Lanes v4 = {}, v5 = row(coef, 5), v6 = row(coef, 6), v7 = row(coef, 7);
+    if (!within_reduced_limit({v0, v1, v2, v3, v4, v5, v6, v7})) return false;
+    const Lanes tmp0 = v0 * 16384, tmp2 = v2 * 15137 - v6 * 6270;
+    const Lanes tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
+    const Lanes o0 = v1 * 8697 - v3 * 17799 + v5 * 11893 - v7 * 1730;
+    const Lanes o2 = v1 * 20995 + v3 * 7373 - v5 * 4926 - v7 * 4176;
+    store_work_row(work[0], (tmp10 + o2 + 2048) >> 12);
+    store_work_row(work[1], (tmp12 + o0 + 2048) >> 12);
+    store_work_row(work[2], (tmp12 - o0 + 2048) >> 12);
+    store_work_row(work[3], (tmp10 - o2 + 2048) >> 12);
+    return true;
+}
 
 QVJPEG_VECTOR_CLONES bool idct_fast_lanes(std::int32_t* coef) {
     Lanes v0 = row(coef, 0), v1 = row(coef, 1), v2 = row(coef, 2), v3 = row(coef, 3);

@@ -63,6 +63,38 @@ TEST(IdctLanes, ExtremeBlocksAreExactOrRefused) {
     EXPECT_FALSE(same_as_scalar(big_pass_one));
 }
 
+// The first pass of the 4x4 transform, column 4 aside (no second pass reads it).
+bool reduced_same_as_scalar(const std::int32_t* coef) {
+    std::int64_t lanes[4][8] = {}, scalar[4][8] = {};
+    qvjpeg::idct4_columns_scalar(coef, scalar);
+    if (!qvjpeg::idct4_columns_lanes(coef, lanes)) return false;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            if (c == 4) continue;
+            EXPECT_EQ(scalar[r][c], lanes[r][c]) << "row " << r << " column " << c;
+        }
+    }
+    return true;
+}
+
+TEST(IdctLanes, ReducedFirstPassOfEveryMagnitude) {
+    std::mt19937 random(11);
+    constexpr std::int32_t kReducedLimit = 1 << 14;
+    const std::int32_t magnitudes[] = {1, 255, 2048, kReducedLimit - 1, kReducedLimit,
+                                       kReducedLimit + 1, 1 << 20, INT32_MAX};
+    for (std::int32_t m : magnitudes) {
+        std::uniform_int_distribution<std::int32_t> value(-m, m - 1);
+        for (int n = 0; n < 2000; ++n) {
+            std::int32_t coef[64];
+            for (auto& c : coef) c = n % 3 == 0 && random() % 4 != 0 ? 0 : value(random);
+            const bool taken = reduced_same_as_scalar(coef);
+            if (m <= kReducedLimit) {
+                EXPECT_TRUE(taken) << "inputs within +-" << m;
+            }
+        }
+    }
+}
+
 TEST(SamplesLanes, EveryValueAsTheRangeTable) {
     qvjpeg_info info{};
     info.range_limit = qvjpeg::range_lut_ptr + 640;
