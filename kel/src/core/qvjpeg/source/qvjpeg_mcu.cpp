@@ -129,11 +129,11 @@ qvjpeg_block* component_from_mcu(const qvjpeg_info* info, const qvjpeg_window& w
                                  qvjpeg_block* block, int component) {
     const std::uint64_t across = w.width / 8, down = w.lines / 8;
     const int k = info->idct_reduction[component];
-    if (k == 1) {
-        blocks_to_samples8(block, across, down, w.ptr, w.stride);
+    if (k == 1 || k == 2) {
+        (k == 1 ? blocks_to_samples8 : blocks_to_samples4)(block, across, down, w.ptr, w.stride);
         return block + across * down;
     }
-    const bool known = k == 2 || k == 4 || k == 8;
+    const bool known = k == 4 || k == 8;
     for (std::uint64_t by = 0; by < down; ++by) {
         for (std::uint64_t bx = 0; bx < across; ++bx, ++block) {
             if (known) reduced_block_to_samples(info, block, w, bx, by, 8 / k);

@@ -33,6 +33,25 @@ void block_to_square(const qvjpeg_block* block, std::uint8_t* dst, std::uint64_t
     }
 }
 
+// The top-left 4x4 values of a block (rows y and y + 1, four each) as eight samples.
+inline __m128i two_half_rows(const std::int32_t* values) {
+    const auto* p = reinterpret_cast<const __m128i*>(values);
+    const __m128i pair = _mm_packs_epi32(within_window(_mm_loadu_si128(p)),
+                                         within_window(_mm_loadu_si128(p + 2)));
+    return _mm_packus_epi16(pair, pair);
+}
+
+void block_to_square4(const qvjpeg_block* block, std::uint8_t* dst, std::uint64_t stride) {
+    for (int y = 0; y < 4; y += 2, dst += 2 * stride) {
+        const std::uint64_t samples =
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(two_half_rows(block->coef + y * 8)));
+        const std::uint32_t first = static_cast<std::uint32_t>(samples);
+        const std::uint32_t second = static_cast<std::uint32_t>(samples >> 32);
+        __builtin_memcpy(dst, &first, 4);
+        __builtin_memcpy(dst + stride, &second, 4);
+    }
+}
+
 }  // namespace
 
 void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
@@ -41,6 +60,15 @@ void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::ui
     for (std::uint64_t by = 0; by < down; ++by) {
         for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
             block_to_square(block, dst + by * 8 * stride + bx * 8, stride);
+    }
+}
+
+void blocks_to_samples4(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride) {
+    const qvjpeg_block* block = first;
+    for (std::uint64_t by = 0; by < down; ++by) {
+        for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
+            block_to_square4(block, dst + by * 4 * stride + bx * 4, stride);
     }
 }
 

@@ -116,6 +116,18 @@ TEST(SamplesLanes, EveryValueAsTheRangeTable) {
         }
         for (std::uint64_t y = 0; y < 8; ++y)
             for (std::uint64_t x = 16; x < kStride; ++x) ASSERT_EQ(0xA5, window[y * kStride + x]);
+        // Half-size blocks: their top-left 4x4 values only, into 4x4 squares.
+        std::memset(window, 0xA5, sizeof(window));
+        qvjpeg::blocks_to_samples4(blocks, 2, 1, window, kStride);
+        for (std::uint64_t y = 0; y < 8; ++y) {
+            for (std::uint64_t x = 0; x < kStride; ++x) {
+                const bool inside = y < 4 && x < 8;
+                const int expected =
+                    inside ? qvjpeg::_sampleFromCentred(&info, blocks[x / 4].coef[y * 8 + x % 4])
+                           : 0xA5;
+                ASSERT_EQ(expected, window[y * kStride + x]) << x << "," << y;
+            }
+        }
     }
 }
 
