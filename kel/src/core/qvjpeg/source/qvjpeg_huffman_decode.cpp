@@ -111,6 +111,44 @@ qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
     return first ? _huffmanDecodeACProgressiveFirst : _huffmanDecodeACProgressiveAddBit;
 }
 
+// One block; with AllCoefficients false only the DC coefficient is stored.
+template <bool AllCoefficients>
+int decode_block(qvjpeg_info* info, qvjpeg_block* block, int component) {
+    if (AllCoefficients) clear_coefficients(block);
+    info->block_status = kOk;
+    const qvjpeg_huffman_info* dc = dc_table(info, component);
+    const qvjpeg_huffman_info* ac = ac_table(info, component);
+    if (!dc || !ac) return info->block_status = kCorrupt;
+    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
+    const std::uint32_t* dc_fast = fast_table(dc, info->lookup_width);
+    const std::uint32_t* ac_fast = fast_table(ac, info->lookup_width);
+    BitReader bits(info);
+    int s = 0;
+    std::int32_t diff = 0;
+    if (!bits.symbol_and_value<true>(dc, dc_fast, &s, &diff)) return info->block_status;
+    const std::int32_t predictor =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
+                                  static_cast<std::uint32_t>(diff));
+    info->pre_dc_value[component] = predictor;
+    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
+    block->eob = 64;
+    for (int k = 1; k < 64; ++k) {
+        int rs = 0;
+        std::int32_t v = 0;
+        if (!bits.symbol_and_value<false>(ac, ac_fast, &rs, &v)) return info->block_status;
+        if (rs == 0) {
+            block->eob = k;
+            break;
+        }
+        k += rs >> 4;
+        if (k >= 64) return info->block_status = kCorrupt;
+        if (!AllCoefficients) continue;
+        const int z = kZigzagOrder[k];
+        block->coef[z] = static_cast<std::int32_t>(std::int64_t{v} * dequant[z]);
+    }
+    return info->block_status;
+}
+
 }  // namespace
 
 int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
@@ -174,38 +212,9 @@ void _termDecodeHuffman(qvjpeg_info* info) {
 }
 
 int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) {
-    clear_coefficients(block);
-    info->block_status = kOk;
-    const qvjpeg_huffman_info* dc = dc_table(info, component);
-    const qvjpeg_huffman_info* ac = ac_table(info, component);
-    if (!dc || !ac) return info->block_status = kCorrupt;
-    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
-    const std::uint32_t* dc_fast = fast_table(dc, info->lookup_width);
-    const std::uint32_t* ac_fast = fast_table(ac, info->lookup_width);
-    BitReader bits(info);
-    int s = 0;
-    std::int32_t diff = 0;
-    if (!bits.symbol_and_value<true>(dc, dc_fast, &s, &diff)) return info->block_status;
-    const std::int32_t predictor =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
-                                  static_cast<std::uint32_t>(diff));
-    info->pre_dc_value[component] = predictor;
-    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
-    block->eob = 64;
-    for (int k = 1; k < 64; ++k) {
-        int rs = 0;
-        std::int32_t v = 0;
-        if (!bits.symbol_and_value<false>(ac, ac_fast, &rs, &v)) return info->block_status;
-        if (rs == 0) {
-            block->eob = k;
-            break;
-        }
-        k += rs >> 4;
-        if (k >= 64) return info->block_status = kCorrupt;
-        const int z = kZigzagOrder[k];
-        block->coef[z] = static_cast<std::int32_t>(std::int64_t{v} * dequant[z]);
-    }
-    return info->block_status;
+    // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
+    return info->idct_reduction[component] == 8 ? decode_block<false>(info, block, component)
+                                                 : decode_block<true>(info, block, component);
 }
 
 }  // namespace qvjpeg
