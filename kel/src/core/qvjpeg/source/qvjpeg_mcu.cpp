@@ -133,7 +133,15 @@ qvjpeg_block* component_from_mcu(const qvjpeg_info* info, const qvjpeg_window& w
         (k == 1 ? blocks_to_samples8 : blocks_to_samples4)(block, across, down, w.ptr, w.stride);
         return block + across * down;
     }
-    const bool known = k == 4 || k == 8;
+    if (k == 8) {
+        for (std::uint64_t by = 0; by < down; ++by) {
+            std::uint8_t* dst = w.ptr + by * w.stride;
+            for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
+                dst[bx] = centred_sample(info->range_limit, block->coef[0]);
+        }
+        return block;
+    }
+    const bool known = k == 4;
     for (std::uint64_t by = 0; by < down; ++by) {
         for (std::uint64_t bx = 0; bx < across; ++bx, ++block) {
             if (known) reduced_block_to_samples(info, block, w, bx, by, 8 / k);
