@@ -47,40 +47,50 @@ void spread_short_codes(qvjpeg_huffman_lookup* table, int width) {
     }
 }
 
-// What the bit reader's symbol decoding makes of the first kFastBits bits `index` (at least 16
-// bits buffered); 0 when it would need more bits or find damaged data, which the full decoding
-// then handles.
-std::uint32_t fast_entry_for(const qvjpeg_huffman_info* huffman, std::uint32_t index) {
-    const std::uint32_t prefix = index >> (kFastBits - 8);
-    const qvjpeg_huffman_lookup& e = huffman->lookup_table[prefix];
-    int length = 0, symbol = 0;
-    if (e.length > 0 && e.length <= 8) {
-        length = e.length;
-        symbol = e.value;
-    } else if (e.length == 0) {
-        return 0;
-    } else {
-        std::int64_t code = prefix;
-        for (int l = 9; l <= kFastBits && length == 0; ++l) {
-            code = (code << 1) | ((index >> (kFastBits - l)) & 1);
-            if (code > huffman->max_code[l - 1]) continue;
-            const std::int64_t position =
-                code + huffman->first_value_index[l - 1] - huffman->min_code[l - 1];
-            if (position < 0 || position >= huffman->n_values) return 0;
-            length = l;
-            symbol = huffman->value_table[position];
-        }
-        if (length == 0) return 0;
-    }
-    std::uint32_t entry = static_cast<std::uint32_t>(length) | static_cast<std::uint32_t>(symbol) << 8;
+constexpr int kSuffixBits = kFastBits - 8;
+
+// The fast entry of a code of `length` bits (at most kFastBits) for `symbol` at the prefix
+// `index`: with the value of the symbol's magnitude bits when they lie within the prefix too.
+std::uint32_t fast_entry(std::uint32_t index, int length, int symbol) {
+    std::uint32_t entry =
+        static_cast<std::uint32_t>(length) | static_cast<std::uint32_t>(symbol) << 8;
     const int s = symbol & 15;
-    if (length + s <= kFastBits) {
-        const std::int32_t v = static_cast<std::int32_t>((index >> (kFastBits - length - s)) & ((1u << s) - 1));
-        const std::int32_t value = s == 0 ? 0 : v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
-        entry |= static_cast<std::uint32_t>(length + s) << 4 |
-                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)) << 16;
+    if (length + s > kFastBits) return entry;
+    const std::int32_t v =
+        static_cast<std::int32_t>((index >> (kFastBits - length - s)) & ((1u << s) - 1));
+    const std::int32_t value = s == 0 ? 0 : v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
+    return entry | static_cast<std::uint32_t>(length + s) << 4 |
+           static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)) << 16;
+}
+
+// The code of 9 to kFastBits bits that begins the prefix `index`, as the bit reader's long
+// decoding finds it; 0 when it needs more bits or meets damaged data (the full decoding then
+// handles the prefix).
+std::uint32_t long_fast_entry(const qvjpeg_huffman_info* huffman, std::uint32_t index) {
+    std::int64_t code = index >> kSuffixBits;
+    for (int l = 9; l <= kFastBits; ++l) {
+        code = (code << 1) | ((index >> (kFastBits - l)) & 1);
+        if (code > huffman->max_code[l - 1]) continue;
+        const std::int64_t position =
+            code + huffman->first_value_index[l - 1] - huffman->min_code[l - 1];
+        if (position < 0 || position >= huffman->n_values) return 0;
+        return fast_entry(index, l, huffman->value_table[position]);
     }
-    return entry;
+    return 0;
+}
+
+// What the bit reader's symbol decoding makes of each kFastBits-bit prefix (with 16 bits or
+// more buffered), from the 8-bit look-up table; `fast` arrives zeroed.
+void fill_fast_table(const qvjpeg_huffman_info* huffman, std::uint32_t* fast) {
+    for (std::uint32_t prefix = 0; prefix < 256; ++prefix) {
+        const qvjpeg_huffman_lookup& e = huffman->lookup_table[prefix];
+        if (e.length == 0) continue;
+        const std::uint32_t first = prefix << kSuffixBits;
+        for (std::uint32_t i = first; i < first + (1u << kSuffixBits); ++i) {
+            fast[i] = e.length > 0 && e.length <= 8 ? fast_entry(i, e.length, e.value)
+                                                    : long_fast_entry(huffman, i);
+        }
+    }
 }
 
 int build_tables(qvjpeg_info* info) {
@@ -164,9 +174,7 @@ int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
         if (!place_code(table, huffman, v, width)) return kCorrupt;
     }
     spread_short_codes(table, width);
-    if (std::uint32_t* fast = fast_table(huffman, width)) {
-        for (std::uint32_t i = 0; i < kFastEntries; ++i) fast[i] = fast_entry_for(huffman, i);
-    }
+    if (std::uint32_t* fast = fast_table(huffman, width)) fill_fast_table(huffman, fast);
     return kOk;
 }
 
