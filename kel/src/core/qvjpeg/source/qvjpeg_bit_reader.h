@@ -29,13 +29,25 @@ inline const qvjpeg_huffman_info* ac_table(const qvjpeg_info* info, int componen
 // fast table: for each kFastBits-bit prefix, what decoding a symbol there gives, as
 // bits 0-3 the code length (0: decode it the full way), bits 4-7 the code length plus the
 // symbol's magnitude bits (symbol mod 16) when they are within the prefix too (else 0),
-// bits 8-15 the symbol and bits 16-31 the signed value of those magnitude bits.
+// bits 8-15 the symbol and bits 16-31 the signed value of those magnitude bits; then one word
+// that is 0 until the fast table has been filled, at its first use.
 constexpr int kFastBits = 10;
 constexpr std::uint32_t kFastEntries = 1u << kFastBits;
+constexpr std::uint64_t kFastTableBytes = (kFastEntries + 1) * sizeof(std::uint32_t);
 
-inline std::uint32_t* fast_table(const qvjpeg_huffman_info* huffman, int width) {
+// Fills the zeroed fast table of a look-up table.
+void fill_fast_table(const qvjpeg_huffman_info* huffman, std::uint32_t* fast);
+
+// The fast table of a look-up table, filled on first use; null for widths below 8.
+inline const std::uint32_t* fast_table(const qvjpeg_huffman_info* huffman, int width) {
     if (width < 8 || !huffman->lookup_table) return nullptr;
-    return reinterpret_cast<std::uint32_t*>(huffman->lookup_table + (std::uint64_t{1} << width));
+    auto* fast =
+        reinterpret_cast<std::uint32_t*>(huffman->lookup_table + (std::uint64_t{1} << width));
+    if (fast[kFastEntries] == 0) {
+        fill_fast_table(huffman, fast);
+        fast[kFastEntries] = 1;
+    }
+    return fast;
 }
 
 // The bits of a reader: held by value in the reader, handed by value to the refill and the

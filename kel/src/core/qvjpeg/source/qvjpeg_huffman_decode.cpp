@@ -79,20 +79,6 @@ std::uint32_t long_fast_entry(const qvjpeg_huffman_info* huffman, std::uint32_t 
     return 0;
 }
 
-// What the bit reader's symbol decoding makes of each kFastBits-bit prefix (with 16 bits or
-// more buffered), from the 8-bit look-up table; `fast` arrives zeroed.
-void fill_fast_table(const qvjpeg_huffman_info* huffman, std::uint32_t* fast) {
-    for (std::uint32_t prefix = 0; prefix < 256; ++prefix) {
-        const qvjpeg_huffman_lookup& e = huffman->lookup_table[prefix];
-        if (e.length == 0) continue;
-        const std::uint32_t first = prefix << kSuffixBits;
-        for (std::uint32_t i = first; i < first + (1u << kSuffixBits); ++i) {
-            fast[i] = e.length > 0 && e.length <= 8 ? fast_entry(i, e.length, e.value)
-                                                    : long_fast_entry(huffman, i);
-        }
-    }
-}
-
 int build_tables(qvjpeg_info* info) {
     for (int i = 0; i < info->n_dc_huffman_info && info->dc_huffman_info; ++i) {
         if (!info->dc_huffman_info[i].code_table) continue;
@@ -161,20 +147,33 @@ int decode_block(qvjpeg_info* info, qvjpeg_block* block, int component) {
 
 }  // namespace
 
+// What the bit reader's symbol decoding makes of each kFastBits-bit prefix (with 16 bits or
+// more buffered), from the 8-bit look-up table.
+void fill_fast_table(const qvjpeg_huffman_info* huffman, std::uint32_t* fast) {
+    for (std::uint32_t prefix = 0; prefix < 256; ++prefix) {
+        const qvjpeg_huffman_lookup& e = huffman->lookup_table[prefix];
+        if (e.length == 0) continue;
+        const std::uint32_t first = prefix << kSuffixBits;
+        for (std::uint32_t i = first; i < first + (1u << kSuffixBits); ++i) {
+            fast[i] = e.length > 0 && e.length <= 8 ? fast_entry(i, e.length, e.value)
+                                                    : long_fast_entry(huffman, i);
+        }
+    }
+}
+
 int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
     qvjpeg_free(info, huffman->lookup_table);
     huffman->lookup_table = nullptr;
     if (width < 1 || width > kMaxLookupWidth) return kCorrupt;
     const std::uint64_t entries = std::uint64_t{1} << width;
     auto* table = static_cast<qvjpeg_huffman_lookup*>(qvjpeg_calloc(
-        info, 1, entries * sizeof(qvjpeg_huffman_lookup) + kFastEntries * sizeof(std::uint32_t)));
+        info, 1, entries * sizeof(qvjpeg_huffman_lookup) + kFastTableBytes));
     if (!table) return kNoMemory;
     huffman->lookup_table = table;
     for (int v = 0; v < huffman->symbol_space; ++v) {
         if (!place_code(table, huffman, v, width)) return kCorrupt;
     }
     spread_short_codes(table, width);
-    if (std::uint32_t* fast = fast_table(huffman, width)) fill_fast_table(huffman, fast);
     return kOk;
 }
 
