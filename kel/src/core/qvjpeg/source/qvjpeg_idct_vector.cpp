@@ -69,11 +69,17 @@ QVJPEG_LANES_INLINE void butterfly(const Rows& v) {
 }
 
 // True when every lane of the eight vectors lies within +-kLaneLimit.
+typedef std::uint32_t Unsigned __attribute__((vector_size(32)));
+
+// The lanes as unsigned values moved up by `limit`: those within +-limit become 0 to 2 limit.
+QVJPEG_LANES_INLINE Unsigned biased(const Lanes& x, std::uint32_t limit) {
+    return reinterpret_cast<const Unsigned&>(x) + limit;
+}
+
 QVJPEG_LANES_INLINE bool within_limit(const Rows& v) {
-    typedef std::uint32_t Unsigned __attribute__((vector_size(32)));
-    const auto biased = [](const Lanes& x) { return reinterpret_cast<const Unsigned&>(x) + kLaneLimit; };
-    Unsigned any = biased(v.v0) | biased(v.v1) | biased(v.v2) | biased(v.v3) | biased(v.v4) |
-                   biased(v.v5) | biased(v.v6) | biased(v.v7);
+    const std::uint32_t m = kLaneLimit;
+    Unsigned any = biased(v.v0, m) | biased(v.v1, m) | biased(v.v2, m) | biased(v.v3, m) |
+                   biased(v.v4, m) | biased(v.v5, m) | biased(v.v6, m) | biased(v.v7, m);
     any |= __builtin_shufflevector(any, any, 4, 5, 6, 7, 0, 1, 2, 3);
     any |= __builtin_shufflevector(any, any, 2, 3, 0, 1, 6, 7, 4, 5);
     any |= __builtin_shufflevector(any, any, 1, 0, 3, 2, 5, 4, 7, 6);
@@ -123,12 +129,9 @@ QVJPEG_LANES_INLINE void transpose(const Rows& v) {
 constexpr std::int32_t kReducedLaneLimit = 1 << 14;
 
 QVJPEG_LANES_INLINE bool within_reduced_limit(const Rows& v) {
-    typedef std::uint32_t Unsigned __attribute__((vector_size(32)));
-    const auto biased = [](const Lanes& x) {
-        return reinterpret_cast<const Unsigned&>(x) + kReducedLaneLimit;
-    };
-    Unsigned any = biased(v.v0) | biased(v.v1) | biased(v.v2) | biased(v.v3) | biased(v.v5) |
-                   biased(v.v6) | biased(v.v7);
+    const std::uint32_t m = kReducedLaneLimit;
+    Unsigned any = biased(v.v0, m) | biased(v.v1, m) | biased(v.v2, m) | biased(v.v3, m) |
+                   biased(v.v5, m) | biased(v.v6, m) | biased(v.v7, m);
     any |= __builtin_shufflevector(any, any, 4, 5, 6, 7, 0, 1, 2, 3);
     any |= __builtin_shufflevector(any, any, 2, 3, 0, 1, 6, 7, 4, 5);
     any |= __builtin_shufflevector(any, any, 1, 0, 3, 2, 5, 4, 7, 6);

@@ -51,7 +51,7 @@ TEST(IdctLanes, ExtremeBlocksAreExactOrRefused) {
         std::int32_t flat[64], alternating[64], dc_only[64] = {};
         for (int k = 0; k < 64; ++k) {
             flat[k] = e;
-            alternating[k] = (k + k / 8) % 2 ? e : -e - (e < 0 ? 0 : 1);
+            alternating[k] = (k + k / 8) % 2 ? e : ~e;
         }
         dc_only[0] = e;
         same_as_scalar(flat);
@@ -98,7 +98,8 @@ TEST(IdctLanes, ReducedFirstPassOfEveryMagnitude) {
 TEST(SamplesLanes, EveryValueAsTheRangeTable) {
     qvjpeg_info info{};
     info.range_limit = qvjpeg::range_lut_ptr + 640;
-    std::vector<std::int32_t> values = {INT32_MIN, INT32_MIN + 1, -(1 << 24), INT32_MAX};
+    // The scalar conversion takes values up to INT32_MAX - 511.
+    std::vector<std::int32_t> values = {INT32_MIN, INT32_MIN + 1, -(1 << 24), INT32_MAX - 511};
     for (std::int32_t v = -1100; v <= 1100; ++v) values.push_back(v);
     // Two blocks across, one down, in a window wider than they are.
     constexpr std::uint64_t kStride = 19;
