@@ -49,6 +49,12 @@ void spread_short_codes(qvjpeg_huffman_lookup* table, int width) {
 
 constexpr int kSuffixBits = kFastBits - 8;
 
+// The signed value of the s magnitude bits v (T.81's EXTEND): below 2^(s-1) they stand for
+// v - (2^s - 1). Without a comparison, which the fuzz build would trace at every entry.
+std::int32_t extended_value(std::int32_t v, int s) {
+    return v - ((~(v << 1) >> s) & 1) * ((1 << s) - 1);
+}
+
 // The fast entry of a code of `length` bits (at most kFastBits) for `symbol` at the prefix
 // `index`: with the value of the symbol's magnitude bits when they lie within the prefix too.
 std::uint32_t fast_entry(std::uint32_t index, int length, int symbol) {
@@ -58,9 +64,8 @@ std::uint32_t fast_entry(std::uint32_t index, int length, int symbol) {
     if (length + s > kFastBits) return entry;
     const std::int32_t v =
         static_cast<std::int32_t>((index >> (kFastBits - length - s)) & ((1u << s) - 1));
-    const std::int32_t value = s == 0 ? 0 : v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
     return entry | static_cast<std::uint32_t>(length + s) << 4 |
-           static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)) << 16;
+           static_cast<std::uint32_t>(static_cast<std::uint16_t>(extended_value(v, s))) << 16;
 }
 
 // The code of 9 to kFastBits bits that begins the prefix `index`, as the bit reader's long
