@@ -1,5 +1,6 @@
 // The vector builds against the scalar ones, bit for bit: the inverse DCT on blocks up to and
-// past the range the vector lanes take, the sample conversion on every value it can meet.
+// past the range the vector lanes take, the sample conversion on every value it can meet, and
+// the chroma doubling and line averaging, in place, on every width up to past two vectors.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_samples_vector.h"
 
 namespace {
@@ -127,6 +129,43 @@ TEST(SamplesLanes, EveryValueAsTheRangeTable) {
                     inside ? qvjpeg::_sampleFromCentred(&info, blocks[x / 4].coef[y * 8 + x % 4])
                            : 0xA5;
                 ASSERT_EQ(expected, window[y * kStride + x]) << x << "," << y;
+            }
+        }
+    }
+}
+
+std::vector<std::uint8_t> extreme_samples(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) b = random() % 3 == 0 ? 255 : random() % 2 == 0 ? 0 : random() & 0xFF;
+    return v;
+}
+
+TEST(ResampleLanes, DoublingInPlaceOfEveryWidth) {
+    for (std::uint64_t width = 1; width <= 40; ++width) {
+        const std::uint64_t lines = 3, stride = width, out = 2 * width + width % 2;
+        std::vector<std::uint8_t> buffer = extreme_samples(lines * out, 3);
+        const std::vector<std::uint8_t> source = buffer;
+        qvjpeg_window w{width, lines, stride, buffer.data()};
+        qvjpeg::_magnifyX(&w, &w, 2, 1, out, lines);
+        for (std::uint64_t y = 0; y < lines; ++y) {
+            for (std::uint64_t x = 0; x < out; ++x)
+                ASSERT_EQ(source[y * stride + x / 2], buffer[y * out + x]) << width << " " << x;
+        }
+    }
+}
+
+TEST(ResampleLanes, LinePairsAveragedInPlaceOfEveryWidth) {
+    for (std::uint64_t width = 1; width <= 40; ++width) {
+        const std::uint64_t stride = width + 3, lines = 4;
+        std::vector<std::uint8_t> buffer = extreme_samples(lines * stride, 5);
+        const std::vector<std::uint8_t> source = buffer;
+        qvjpeg_window w{width, lines, stride, buffer.data()};
+        qvjpeg::_reduceY(&w, &w, 1, 2, stride, lines / 2);
+        for (std::uint64_t y = 0; y < lines / 2; ++y) {
+            for (std::uint64_t x = 0; x < width; ++x) {
+                const int sum = source[2 * y * stride + x] + source[(2 * y + 1) * stride + x];
+                ASSERT_EQ(sum >> 1, buffer[y * stride + x]) << width << " " << x;
             }
         }
     }
