@@ -73,21 +73,6 @@ bool dequantize_for_lanes(const std::int32_t* coef, const std::int32_t* dequant,
 
 }  // namespace
 
-void idct4_columns_scalar(const std::int32_t* coef, std::int64_t (*work)[8]) {
-    for (int c = 0; c < 8; ++c) {
-        if (c == 4) continue;
-        std::int64_t in[8];
-        for (int k = 0; k < 8; ++k) in[k] = coef[k * 8 + c];
-        std::int64_t out[4];
-        if (odd_and_even_zero(in, true)) {
-            for (auto& o : out) o = in[0] * 4;
-        } else {
-            idct4_points(in, 2048, 12, out);
-        }
-        for (int r = 0; r < 4; ++r) work[r][c] = out[r];
-    }
-}
-
 void idct_fast_scalar(std::int32_t* coef, const std::int32_t* dequant) {
     std::int64_t work[64];
     for (int c = 0; c < 8; ++c) {
@@ -151,9 +136,20 @@ void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component) 
     info->idct_func[component](info, block, component);
 }
 
-void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
+void idct_4x4_scalar(std::int32_t* coef) {
     std::int64_t work[4][8] = {};
-    if (!idct4_columns_lanes(block->coef, work)) idct4_columns_scalar(block->coef, work);
+    for (int c = 0; c < 8; ++c) {
+        if (c == 4) continue;
+        std::int64_t in[8];
+        for (int k = 0; k < 8; ++k) in[k] = coef[k * 8 + c];
+        std::int64_t out[4];
+        if (odd_and_even_zero(in, true)) {
+            for (auto& o : out) o = in[0] * 4;
+        } else {
+            idct4_points(in, 2048, 12, out);
+        }
+        for (int r = 0; r < 4; ++r) work[r][c] = out[r];
+    }
     for (int r = 0; r < 4; ++r) {
         const std::int64_t* in = work[r];
         std::int64_t out[4];
@@ -162,8 +158,12 @@ void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
         } else {
             idct4_points(in, 262144, 19, out);
         }
-        for (int k = 0; k < 4; ++k) block->coef[r * 8 + k] = static_cast<std::int32_t>(out[k]);
+        for (int k = 0; k < 4; ++k) coef[r * 8 + k] = static_cast<std::int32_t>(out[k]);
     }
+}
+
+void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
+    if (!idct_4x4_lanes(block->coef)) idct_4x4_scalar(block->coef);
 }
 
 void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {

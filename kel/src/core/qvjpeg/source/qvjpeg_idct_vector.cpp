@@ -138,26 +138,57 @@ QVJPEG_LANES_INLINE bool within_reduced_limit(const Rows& v) {
     return (any[0] >> 15) == 0;
 }
 
-QVJPEG_LANES_INLINE void store_work_row(std::int64_t* row, Lanes v) {
-    typedef std::int64_t Wide __attribute__((vector_size(64)));
-    const Wide wide = __builtin_convertvector(v, Wide);
-    __builtin_memcpy(row, &wide, sizeof(wide));
+typedef std::int32_t Quad __attribute__((vector_size(16)));
+
+// Element c of rows p and q (pass-one outputs of two rows), four times each.
+template <int C>
+QVJPEG_LANES_INLINE Lanes spread(Lanes p, Lanes q) {
+    return __builtin_shufflevector(p, q, C, C, C, C, C + 8, C + 8, C + 8, C + 8);
 }
+
+// The second pass of the 4x4 transform on two rows at once: lanes 0-3 the four samples of the
+// first, lanes 4-7 those of the second. Row inputs 1, 2, 3, 5, 6 and 7 all zero give input 0
+// shifted right by 5 instead.
+QVJPEG_LANES_INLINE Lanes idct4_rows(Lanes p, Lanes q) {
+    const Lanes in0 = spread<0>(p, q), in1 = spread<1>(p, q), in2 = spread<2>(p, q);
+    const Lanes in3 = spread<3>(p, q), in5 = spread<5>(p, q), in6 = spread<6>(p, q);
+    const Lanes in7 = spread<7>(p, q);
+    // Per output k: tmp10 + o2, tmp12 + o0, tmp12 - o0 and tmp10 - o2 of the scalar transform.
+    const Lanes w2{15137, -15137, -15137, 15137, 15137, -15137, -15137, 15137};
+    const Lanes w6{-6270, 6270, 6270, -6270, -6270, 6270, 6270, -6270};
+    const Lanes w1{20995, 8697, -8697, -20995, 20995, 8697, -8697, -20995};
+    const Lanes w3{7373, -17799, 17799, -7373, 7373, -17799, 17799, -7373};
+    const Lanes w5{-4926, 11893, -11893, 4926, -4926, 11893, -11893, 4926};
+    const Lanes w7{-4176, -1730, 1730, 4176, -4176, -1730, 1730, 4176};
+    const Lanes sum = in0 * 16384 + in2 * w2 + in6 * w6 + in1 * w1 + in3 * w3 + in5 * w5 +
+                      in7 * w7 + 262144;
+    const Lanes zero = (in1 | in2 | in3 | in5 | in6 | in7) == 0;
+    return ((in0 >> 5) & zero) | ((sum >> 19) & ~zero);
+}
+
+QVJPEG_LANES_INLINE void store_quad(std::int32_t* at, Quad v) { __builtin_memcpy(at, &v, sizeof(v)); }
 
 }  // namespace
 
-QVJPEG_VECTOR_CLONES bool idct4_columns_lanes(const std::int32_t* coef, std::int64_t (*work)[8]) {
+QVJPEG_VECTOR_CLONES bool idct_4x4_lanes(std::int32_t* coef) {
     Lanes v0 = row(coef, 0), v1 = row(coef, 1), v2 = row(coef, 2), v3 = row(coef, 3);
     Lanes v4 = {}, v5 = row(coef, 5), v6 = row(coef, 6), v7 = row(coef, 7);
     if (!within_reduced_limit({v0, v1, v2, v3, v4, v5, v6, v7})) return false;
+    // Pass one on all eight columns (column 4's results are never read): lane c of row r is
+    // output r of column c.
     const Lanes tmp0 = v0 * 16384, tmp2 = v2 * 15137 - v6 * 6270;
     const Lanes tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
     const Lanes o0 = v1 * 8697 - v3 * 17799 + v5 * 11893 - v7 * 1730;
     const Lanes o2 = v1 * 20995 + v3 * 7373 - v5 * 4926 - v7 * 4176;
-    store_work_row(work[0], (tmp10 + o2 + 2048) >> 12);
-    store_work_row(work[1], (tmp12 + o0 + 2048) >> 12);
-    store_work_row(work[2], (tmp12 - o0 + 2048) >> 12);
-    store_work_row(work[3], (tmp10 - o2 + 2048) >> 12);
+    Lanes r0 = (tmp10 + o2 + 2048) >> 12, r1 = (tmp12 + o0 + 2048) >> 12;
+    Lanes r2 = (tmp12 - o0 + 2048) >> 12, r3 = (tmp10 - o2 + 2048) >> 12;
+    Lanes none = {};
+    if (!within_reduced_limit({r0, r1, r2, r3, none, none, none, none})) return false;
+    const Lanes top = idct4_rows(r0, r1), bottom = idct4_rows(r2, r3);
+    store_quad(coef, __builtin_shufflevector(top, top, 0, 1, 2, 3));
+    store_quad(coef + 8, __builtin_shufflevector(top, top, 4, 5, 6, 7));
+    store_quad(coef + 16, __builtin_shufflevector(bottom, bottom, 0, 1, 2, 3));
+    store_quad(coef + 24, __builtin_shufflevector(bottom, bottom, 4, 5, 6, 7));
     return true;
 }
 

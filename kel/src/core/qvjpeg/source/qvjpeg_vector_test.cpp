@@ -65,21 +65,21 @@ TEST(IdctLanes, ExtremeBlocksAreExactOrRefused) {
     EXPECT_FALSE(same_as_scalar(big_pass_one));
 }
 
-// The first pass of the 4x4 transform, column 4 aside (no second pass reads it).
+// True when the vector 4x4 transform took the block; then it must equal the scalar one.
 bool reduced_same_as_scalar(const std::int32_t* coef) {
-    std::int64_t lanes[4][8] = {}, scalar[4][8] = {};
-    qvjpeg::idct4_columns_scalar(coef, scalar);
-    if (!qvjpeg::idct4_columns_lanes(coef, lanes)) return false;
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 8; ++c) {
-            if (c == 4) continue;
-            EXPECT_EQ(scalar[r][c], lanes[r][c]) << "row " << r << " column " << c;
-        }
+    std::int32_t lanes[64], scalar[64];
+    std::memcpy(lanes, coef, sizeof(lanes));
+    std::memcpy(scalar, coef, sizeof(scalar));
+    qvjpeg::idct_4x4_scalar(scalar);
+    if (!qvjpeg::idct_4x4_lanes(lanes)) {
+        EXPECT_EQ(0, std::memcmp(lanes, coef, sizeof(lanes))) << "refused block changed";
+        return false;
     }
+    EXPECT_EQ(0, std::memcmp(lanes, scalar, sizeof(lanes)));
     return true;
 }
 
-TEST(IdctLanes, ReducedFirstPassOfEveryMagnitude) {
+TEST(IdctLanes, ReducedBlocksOfEveryMagnitude) {
     std::mt19937 random(11);
     constexpr std::int32_t kReducedLimit = 1 << 14;
     const std::int32_t magnitudes[] = {1, 255, 2048, kReducedLimit - 1, kReducedLimit,
@@ -90,7 +90,7 @@ TEST(IdctLanes, ReducedFirstPassOfEveryMagnitude) {
             std::int32_t coef[64];
             for (auto& c : coef) c = n % 3 == 0 && random() % 4 != 0 ? 0 : value(random);
             const bool taken = reduced_same_as_scalar(coef);
-            if (m <= kReducedLimit) {
+            if (m <= 255) {
                 EXPECT_TRUE(taken) << "inputs within +-" << m;
             }
         }
