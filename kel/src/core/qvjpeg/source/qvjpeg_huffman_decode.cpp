@@ -68,6 +68,25 @@ std::uint32_t fast_entry(std::uint32_t index, int length, int symbol) {
            static_cast<std::uint32_t>(static_cast<std::uint16_t>(extended_value(v, s))) << 16;
 }
 
+// The entries of the prefixes from `first` on that share the 8-bit prefix of a code of
+// `length` bits (1 to 8), one decision for all of them.
+void fill_short_code(std::uint32_t* out, std::uint32_t first, int length, int symbol) {
+    const int s = symbol & 15, total = length + s;
+    const std::uint32_t entry =
+        static_cast<std::uint32_t>(length) | static_cast<std::uint32_t>(symbol) << 8;
+    if (total > kFastBits) {
+        for (std::uint32_t j = 0; j < (1u << kSuffixBits); ++j) out[j] = entry;
+        return;
+    }
+    for (std::uint32_t j = 0; j < (1u << kSuffixBits); ++j) {
+        const std::int32_t v =
+            static_cast<std::int32_t>(((first + j) >> (kFastBits - total)) & ((1u << s) - 1));
+        out[j] = entry | static_cast<std::uint32_t>(total) << 4 |
+                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(extended_value(v, s)))
+                     << 16;
+    }
+}
+
 // The code of 9 to kFastBits bits that begins the prefix `index`, as the bit reader's long
 // decoding finds it; 0 when it needs more bits or meets damaged data (the full decoding then
 // handles the prefix).
@@ -159,10 +178,12 @@ void fill_fast_table(const qvjpeg_huffman_info* huffman, std::uint32_t* fast) {
         const qvjpeg_huffman_lookup& e = huffman->lookup_table[prefix];
         if (e.length == 0) continue;
         const std::uint32_t first = prefix << kSuffixBits;
-        for (std::uint32_t i = first; i < first + (1u << kSuffixBits); ++i) {
-            fast[i] = e.length > 0 && e.length <= 8 ? fast_entry(i, e.length, e.value)
-                                                    : long_fast_entry(huffman, i);
+        if (e.length > 0 && e.length <= 8) {
+            fill_short_code(fast + first, first, e.length, e.value);
+            continue;
         }
+        for (std::uint32_t j = 0; j < (1u << kSuffixBits); ++j)
+            fast[first + j] = long_fast_entry(huffman, first + j);
     }
 }
 
