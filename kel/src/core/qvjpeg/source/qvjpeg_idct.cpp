@@ -166,12 +166,12 @@ void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
     if (!idct_4x4_lanes(block->coef)) idct_4x4_scalar(block->coef);
 }
 
-void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
+void idct_2x2_scalar(std::int32_t* coef) {
     static constexpr int kColumns[5] = {0, 1, 3, 5, 7};
     std::int64_t work[2][8] = {};
     for (int c : kColumns) {
         std::int64_t in[8];
-        for (int k = 0; k < 8; ++k) in[k] = block->coef[k * 8 + c];
+        for (int k = 0; k < 8; ++k) in[k] = coef[k * 8 + c];
         std::int64_t out[2];
         if (odd_and_even_zero(in, false)) {
             out[0] = out[1] = in[0] * 4;
@@ -189,9 +189,13 @@ void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
         } else {
             idct2_points(in, 524288, 20, out);
         }
-        block->coef[r * 8 + 0] = static_cast<std::int32_t>(out[0]);
-        block->coef[r * 8 + 1] = static_cast<std::int32_t>(out[1]);
+        coef[r * 8 + 0] = static_cast<std::int32_t>(out[0]);
+        coef[r * 8 + 1] = static_cast<std::int32_t>(out[1]);
     }
+}
+
+void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
+    if (!idct_2x2_lanes(block->coef)) idct_2x2_scalar(block->coef);
 }
 
 void _idct_1x1(qvjpeg_info*, qvjpeg_block* block, int) { block->coef[0] = block->coef[0] >> 3; }

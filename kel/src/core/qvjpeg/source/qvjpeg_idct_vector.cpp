@@ -166,6 +166,23 @@ QVJPEG_LANES_INLINE Lanes idct4_rows(Lanes p, Lanes q) {
     return ((in0 >> 5) & zero) | ((sum >> 19) & ~zero);
 }
 
+// The second pass of the 2x2 transform on both rows: lanes 0 and 1 the samples of row 0,
+// lanes 2 and 3 those of row 1 (lanes 4 to 7 repeat them). Row inputs 1, 3, 5 and 7 all zero
+// give input 0 shifted right by 5 instead.
+QVJPEG_LANES_INLINE Lanes idct2_rows(Lanes p, Lanes q) {
+    const Lanes in0 = __builtin_shufflevector(p, q, 0, 0, 8, 8, 0, 0, 8, 8);
+    const Lanes in1 = __builtin_shufflevector(p, q, 1, 1, 9, 9, 1, 1, 9, 9);
+    const Lanes in3 = __builtin_shufflevector(p, q, 3, 3, 11, 11, 3, 3, 11, 11);
+    const Lanes in5 = __builtin_shufflevector(p, q, 5, 5, 13, 13, 5, 5, 13, 13);
+    const Lanes in7 = __builtin_shufflevector(p, q, 7, 7, 15, 15, 7, 7, 15, 15);
+    // Per output: t + o and t - o of the scalar transform.
+    const Lanes sign{1, -1, 1, -1, 1, -1, 1, -1};
+    const Lanes o = (in1 * 29692 - in3 * 10426 + in5 * 6967 - in7 * 5906) * sign;
+    const Lanes sum = in0 * 32768 + o + 524288;
+    const Lanes zero = (in1 | in3 | in5 | in7) == 0;
+    return ((in0 >> 5) & zero) | ((sum >> 20) & ~zero);
+}
+
 QVJPEG_LANES_INLINE void store_quad(std::int32_t* at, Quad v) { __builtin_memcpy(at, &v, sizeof(v)); }
 
 }  // namespace
@@ -189,6 +206,23 @@ QVJPEG_VECTOR_CLONES bool idct_4x4_lanes(std::int32_t* coef) {
     store_quad(coef + 8, __builtin_shufflevector(top, top, 4, 5, 6, 7));
     store_quad(coef + 16, __builtin_shufflevector(bottom, bottom, 0, 1, 2, 3));
     store_quad(coef + 24, __builtin_shufflevector(bottom, bottom, 4, 5, 6, 7));
+    return true;
+}
+
+QVJPEG_VECTOR_CLONES bool idct_2x2_lanes(std::int32_t* coef) {
+    Lanes v0 = row(coef, 0), v1 = row(coef, 1), v3 = row(coef, 3), v5 = row(coef, 5);
+    Lanes v7 = row(coef, 7), none = {};
+    if (!within_reduced_limit({v0, v1, none, v3, none, v5, none, v7})) return false;
+    // Pass one on all eight columns (only columns 0, 1, 3, 5 and 7 are read after it).
+    const Lanes t = v0 * 32768, o = v1 * 29692 - v3 * 10426 + v5 * 6967 - v7 * 5906;
+    Lanes r0 = (t + o + 4096) >> 13, r1 = (t - o + 4096) >> 13;
+    if (!within_reduced_limit({r0, r1, none, none, none, none, none, none})) return false;
+    const Lanes samples = idct2_rows(r0, r1);
+    typedef std::int32_t Pair __attribute__((vector_size(8)));
+    const Pair first = __builtin_shufflevector(samples, samples, 0, 1);
+    const Pair second = __builtin_shufflevector(samples, samples, 2, 3);
+    __builtin_memcpy(coef, &first, sizeof(first));
+    __builtin_memcpy(coef + 8, &second, sizeof(second));
     return true;
 }
 

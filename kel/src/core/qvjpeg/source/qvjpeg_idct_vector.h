@@ -18,6 +18,10 @@ bool idct_4x4_lanes(std::int32_t* coef);
 // The same in 64-bit scalar arithmetic, for any block.
 void idct_4x4_scalar(std::int32_t* coef);
 
+// The 2x2 reduced inverse DCT in place (rows 0 and 1, columns 0 and 1) likewise.
+bool idct_2x2_lanes(std::int32_t* coef);
+void idct_2x2_scalar(std::int32_t* coef);
+
 // The same transform in 64-bit scalar arithmetic, for any block; `dequant` multiplies the
 // coefficients as they are read when it is not null.
 void idct_fast_scalar(std::int32_t* coef, const std::int32_t* dequant);

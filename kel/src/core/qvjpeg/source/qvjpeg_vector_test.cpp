@@ -65,13 +65,14 @@ TEST(IdctLanes, ExtremeBlocksAreExactOrRefused) {
     EXPECT_FALSE(same_as_scalar(big_pass_one));
 }
 
-// True when the vector 4x4 transform took the block; then it must equal the scalar one.
-bool reduced_same_as_scalar(const std::int32_t* coef) {
+// True when the vector 4x4 (or 2x2) transform took the block; then it must equal the scalar
+// one.
+bool reduced_same_as_scalar(const std::int32_t* coef, bool two) {
     std::int32_t lanes[64], scalar[64];
     std::memcpy(lanes, coef, sizeof(lanes));
     std::memcpy(scalar, coef, sizeof(scalar));
-    qvjpeg::idct_4x4_scalar(scalar);
-    if (!qvjpeg::idct_4x4_lanes(lanes)) {
+    (two ? qvjpeg::idct_2x2_scalar : qvjpeg::idct_4x4_scalar)(scalar);
+    if (!(two ? qvjpeg::idct_2x2_lanes : qvjpeg::idct_4x4_lanes)(lanes)) {
         EXPECT_EQ(0, std::memcmp(lanes, coef, sizeof(lanes))) << "refused block changed";
         return false;
     }
@@ -89,9 +90,11 @@ TEST(IdctLanes, ReducedBlocksOfEveryMagnitude) {
         for (int n = 0; n < 2000; ++n) {
             std::int32_t coef[64];
             for (auto& c : coef) c = n % 3 == 0 && random() % 4 != 0 ? 0 : value(random);
-            const bool taken = reduced_same_as_scalar(coef);
-            if (m <= 255) {
-                EXPECT_TRUE(taken) << "inputs within +-" << m;
+            for (const bool two : {false, true}) {
+                const bool taken = reduced_same_as_scalar(coef, two);
+                if (m <= 255) {
+                    EXPECT_TRUE(taken) << "inputs within +-" << m;
+                }
             }
         }
     }
