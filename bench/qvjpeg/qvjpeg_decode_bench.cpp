@@ -75,7 +75,8 @@ std::vector<Stream> make_streams(bool small) {
         const char* name;
         std::uint32_t width, height, channels;
         int h, v;
-    } const pages[] = {{"ycc422_a4_300dpi", 2480, 3508, 3, 2, 1},
+    } const pages[] = {{"ycc444_a4_300dpi", 2480, 3508, 3, 1, 1},
+                       {"ycc422_a4_300dpi", 2480, 3508, 3, 2, 1},
                        {"ycc420_a4_300dpi", 2480, 3508, 3, 2, 2},
                        {"gray_a4_600dpi", 4960, 7016, 1, 1, 1}};
     const std::pair<Kind, const char*> kinds[] = {{Kind::kBaseline, "baseline"},

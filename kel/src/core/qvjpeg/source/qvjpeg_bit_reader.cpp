@@ -12,68 +12,72 @@ int next_input_byte(qvjpeg_info* info) {
     return info->input_buffer[info->input_position++];
 }
 
-}  // namespace
-
 // Plain data bytes straight from the buffer, up to the first 0xFF or the buffer's end.
-void BitReader::take_plain_bytes() {
-    const std::uint8_t* buffer = info_->input_buffer;
-    std::uint64_t position = info_->input_position;
-    const std::uint64_t length = info_->input_length;
+BitState take_plain_bytes(qvjpeg_info* info, BitState state) {
+    const std::uint8_t* buffer = info->input_buffer;
+    std::uint64_t position = info->input_position;
+    const std::uint64_t length = info->input_length;
     const std::uint64_t first = position;
-    while (bits_ < kFillTarget && position < length && buffer[position] != 0xFF) {
-        buffer_ = (buffer_ << 8) | buffer[position++];
-        bits_ += 8;
+    while (state.bits < kFillTarget && position < length && buffer[position] != 0xFF) {
+        state.buffer = (state.buffer << 8) | buffer[position++];
+        state.bits += 8;
     }
-    if (position != first) info_->last_byte = buffer[position - 1];
-    info_->input_position = position;
+    if (position != first) info->last_byte = buffer[position - 1];
+    info->input_position = position;
+    return state;
 }
 
-bool BitReader::fill(int n) {
-    if (info_->input_state > 0) take_plain_bytes();
-    while (bits_ < kFillTarget && info_->input_state > 0) {
-        int b = next_input_byte(info_);
+}  // namespace
+
+BitState fill_bits(qvjpeg_info* info, BitState state, int n) {
+    if (info->input_state > 0) state = take_plain_bytes(info, state);
+    while (state.bits < kFillTarget && info->input_state > 0) {
+        int b = next_input_byte(info);
         if (b < 0) break;
         if (b == 0xFF) {
             int m = 0;
             do {
-                m = next_input_byte(info_);
+                m = next_input_byte(info);
             } while (m == 0xFF);
             if (m < 0) break;
             if (m != 0) {
-                info_->found_marker = m;
-                info_->input_state = kMarkerInData;
+                info->found_marker = m;
+                info->input_state = kMarkerInData;
                 break;
             }
         }
-        buffer_ = (buffer_ << 8) | static_cast<std::uint64_t>(b);
-        bits_ += 8;
-        info_->last_byte = static_cast<std::uint8_t>(b);
+        state.buffer = (state.buffer << 8) | static_cast<std::uint64_t>(b);
+        state.bits += 8;
+        info->last_byte = static_cast<std::uint8_t>(b);
     }
-    if (bits_ < n) {
+    if (state.bits < n) {
         // Past the data: zero bits, so that the last codes of a segment still decode.
-        const int pad = 16 - bits_;
-        buffer_ <<= pad;
-        bits_ = 16;
-        info_->pad_bits += pad;
-        if (info_->pad_bits >= 16 && info_->block_status > 0)
-            info_->block_status = info_->input_state > 0 ? -1 : info_->input_state;
+        const int pad = 16 - state.bits;
+        state.buffer <<= pad;
+        state.bits = 16;
+        info->pad_bits += pad;
+        if (info->pad_bits >= 16 && info->block_status > 0)
+            info->block_status = info->input_state > 0 ? -1 : info->input_state;
     }
-    return info_->block_status > 0;
+    return state;
 }
 
-bool BitReader::long_symbol(const qvjpeg_huffman_info* huffman, int* value) {
+LongSymbol decode_long_symbol(const qvjpeg_huffman_info* huffman, BitState state) {
+    const auto take = [&state](int n) {
+        state.bits -= n;
+        return static_cast<std::int64_t>((state.buffer >> state.bits) & ((1u << n) - 1));
+    };
     std::int64_t code = take(8);
     for (int length = 9; length <= 16; ++length) {
         code = (code << 1) | take(1);
         if (code <= huffman->max_code[length - 1]) {
             const std::int64_t position =
                 code + huffman->first_value_index[length - 1] - huffman->min_code[length - 1];
-            if (position < 0 || position >= huffman->n_values) return corrupt();
-            *value = huffman->value_table[position];
-            return true;
+            if (position < 0 || position >= huffman->n_values) break;
+            return {huffman->value_table[position], state.bits};
         }
     }
-    return corrupt();
+    return {-1, state.bits};
 }
 
 }  // namespace qvjpeg

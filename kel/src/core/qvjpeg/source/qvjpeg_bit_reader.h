@@ -25,6 +25,50 @@ inline const qvjpeg_huffman_info* ac_table(const qvjpeg_info* info, int componen
                           info->ac_huffman_info_index[component]);
 }
 
+// After the 2^W entries of a look-up table of width W of 8 or more, its allocation holds the
+// fast table: for each kFastBits-bit prefix, what decoding a symbol there gives, as
+// bits 0-3 the code length (0: decode it the full way), bits 4-7 the code length plus the
+// symbol's magnitude bits (symbol mod 16) when they are within the prefix too (else 0),
+// bits 8-15 the symbol and bits 16-31 the signed value of those magnitude bits; then one word
+// that is 0 until the fast table has been filled, at its first use.
+constexpr int kFastBits = 10;
+constexpr std::uint32_t kFastEntries = 1u << kFastBits;
+constexpr std::uint64_t kFastTableBytes = (kFastEntries + 1) * sizeof(std::uint32_t);
+
+// Fills the zeroed fast table of a look-up table.
+void fill_fast_table(const qvjpeg_huffman_info* huffman, std::uint32_t* fast);
+
+// The fast table of a look-up table, filled on first use; null for widths below 8.
+inline const std::uint32_t* fast_table(const qvjpeg_huffman_info* huffman, int width) {
+    if (width < 8 || !huffman->lookup_table) return nullptr;
+    auto* fast =
+        reinterpret_cast<std::uint32_t*>(huffman->lookup_table + (std::uint64_t{1} << width));
+    if (fast[kFastEntries] == 0) {
+        fill_fast_table(huffman, fast);
+        fast[kFastEntries] = 1;
+    }
+    return fast;
+}
+
+// The bits of a reader: held by value in the reader, handed by value to the refill and the
+// long-code decoding, so that they stay in registers.
+struct BitState {
+    std::uint64_t buffer;
+    int bits;
+};
+
+// At least n bits buffered from the context's input where it has them, else zero bits added;
+// the block status of the context tells whether the block may go on.
+BitState fill_bits(qvjpeg_info* info, BitState state, int n);
+
+// The symbol of a code longer than 8 bits (state.bits at least 16), with the bits left; a
+// symbol of -1 when none matches.
+struct LongSymbol {
+    int symbol;
+    int bits;
+};
+LongSymbol decode_long_symbol(const qvjpeg_huffman_info* huffman, BitState state);
+
 class BitReader {
 public:
     explicit BitReader(qvjpeg_info* info)
@@ -72,7 +116,40 @@ public:
         }
         // A prefix that begins no code is damaged data, not a zero symbol.
         if (e.length == 0) return corrupt();
-        return long_symbol(huffman, value);
+        const LongSymbol decoded = decode_long_symbol(huffman, {buffer_, bits_});
+        bits_ = decoded.bits;
+        if (decoded.symbol < 0) return corrupt();
+        *value = decoded.symbol;
+        return true;
+    }
+
+    // symbol(), through the fast table where it has the code; `fast` is that table or null.
+    bool fast_symbol(const qvjpeg_huffman_info* huffman, const std::uint32_t* fast, int* sym) {
+        if (!need(16)) return false;
+        const std::uint32_t e = fast ? fast[peek(kFastBits)] : 0;
+        if ((e & 0xF) == 0) return symbol(huffman, sym);
+        bits_ -= static_cast<int>(e & 0xF);
+        *sym = static_cast<int>((e >> 8) & 0xFF);
+        return true;
+    }
+
+    // symbol() and then extended() of its magnitude bits, in one step where the fast table
+    // allows; `fast` is the table's fast table or null. The magnitude bits of a DC symbol are
+    // the symbol itself, of an AC symbol its low four bits.
+    template <bool Dc>
+    bool symbol_and_value(const qvjpeg_huffman_info* huffman, const std::uint32_t* fast,
+                          int* sym, std::int32_t* value) {
+        if (!need(16)) return false;
+        const std::uint32_t e = fast ? fast[peek(kFastBits)] : 0;
+        if ((e & 0xF) == 0) return symbol(huffman, sym) && extended(magnitude<Dc>(*sym), value);
+        *sym = static_cast<int>((e >> 8) & 0xFF);
+        if ((e & 0xF0) != 0 && (!Dc || *sym < 16)) {
+            bits_ -= static_cast<int>((e >> 4) & 0xF);
+            *value = static_cast<std::int32_t>(e) >> 16;
+            return true;
+        }
+        bits_ -= static_cast<int>(e & 0xF);
+        return extended(magnitude<Dc>(*sym), value);
     }
 
     bool corrupt() {
@@ -81,9 +158,16 @@ public:
     }
 
 private:
-    bool fill(int n);
-    void take_plain_bytes();
-    bool long_symbol(const qvjpeg_huffman_info* huffman, int* value);
+    template <bool Dc>
+    static int magnitude(int sym) {
+        return Dc ? sym : sym & 15;
+    }
+    bool fill(int n) {
+        const BitState filled = fill_bits(info_, {buffer_, bits_}, n);
+        buffer_ = filled.buffer;
+        bits_ = filled.bits;
+        return info_->block_status > 0;
+    }
 
     qvjpeg_info* info_;
     std::uint64_t buffer_;

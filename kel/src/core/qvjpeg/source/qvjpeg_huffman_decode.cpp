@@ -1,5 +1,7 @@
 // Huffman decoding of sequential scans: look-up tables, set-up and reset of the entropy
 // decoder, and the decoder of one 8x8 block.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
@@ -45,6 +47,62 @@ void spread_short_codes(qvjpeg_huffman_lookup* table, int width) {
     }
 }
 
+constexpr int kSuffixBits = kFastBits - 8;
+
+// The signed value of the s magnitude bits v (T.81's EXTEND): below 2^(s-1) they stand for
+// v - (2^s - 1). Without a comparison, which the fuzz build would trace at every entry.
+std::int32_t extended_value(std::int32_t v, int s) {
+    return v - ((~(v << 1) >> s) & 1) * ((1 << s) - 1);
+}
+
+// The fast entry of a code of `length` bits (at most kFastBits) for `symbol` at the prefix
+// `index`: with the value of the symbol's magnitude bits when they lie within the prefix too.
+std::uint32_t fast_entry(std::uint32_t index, int length, int symbol) {
+    std::uint32_t entry =
+        static_cast<std::uint32_t>(length) | static_cast<std::uint32_t>(symbol) << 8;
+    const int s = symbol & 15;
+    if (length + s > kFastBits) return entry;
+    const std::int32_t v =
+        static_cast<std::int32_t>((index >> (kFastBits - length - s)) & ((1u << s) - 1));
+    return entry | static_cast<std::uint32_t>(length + s) << 4 |
+           static_cast<std::uint32_t>(static_cast<std::uint16_t>(extended_value(v, s))) << 16;
+}
+
+// The entries of the prefixes from `first` on that share the 8-bit prefix of a code of
+// `length` bits (1 to 8), one decision for all of them.
+void fill_short_code(std::uint32_t* out, std::uint32_t first, int length, int symbol) {
+    const int s = symbol & 15, total = length + s;
+    const std::uint32_t entry =
+        static_cast<std::uint32_t>(length) | static_cast<std::uint32_t>(symbol) << 8;
+    if (total > kFastBits) {
+        for (std::uint32_t j = 0; j < (1u << kSuffixBits); ++j) out[j] = entry;
+        return;
+    }
+    for (std::uint32_t j = 0; j < (1u << kSuffixBits); ++j) {
+        const std::int32_t v =
+            static_cast<std::int32_t>(((first + j) >> (kFastBits - total)) & ((1u << s) - 1));
+        out[j] = entry | static_cast<std::uint32_t>(total) << 4 |
+                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(extended_value(v, s)))
+                     << 16;
+    }
+}
+
+// The code of 9 to kFastBits bits that begins the prefix `index`, as the bit reader's long
+// decoding finds it; 0 when it needs more bits or meets damaged data (the full decoding then
+// handles the prefix).
+std::uint32_t long_fast_entry(const qvjpeg_huffman_info* huffman, std::uint32_t index) {
+    std::int64_t code = index >> kSuffixBits;
+    for (int l = 9; l <= kFastBits; ++l) {
+        code = (code << 1) | ((index >> (kFastBits - l)) & 1);
+        if (code > huffman->max_code[l - 1]) continue;
+        const std::int64_t position =
+            code + huffman->first_value_index[l - 1] - huffman->min_code[l - 1];
+        if (position < 0 || position >= huffman->n_values) return 0;
+        return fast_entry(index, l, huffman->value_table[position]);
+    }
+    return 0;
+}
+
 int build_tables(qvjpeg_info* info) {
     for (int i = 0; i < info->n_dc_huffman_info && info->dc_huffman_info; ++i) {
         if (!info->dc_huffman_info[i].code_table) continue;
@@ -59,6 +117,13 @@ int build_tables(qvjpeg_info* info) {
     return kOk;
 }
 
+// Sixteen plain vector stores: a string store's start-up costs more than a block's worth.
+void clear_coefficients(qvjpeg_block* block) {
+    auto* p = reinterpret_cast<__m128i*>(block->coef);
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) _mm_storeu_si128(p + i, _mm_setzero_si128());
+}
+
 qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
     if (info->frame_marker != kProgressiveMarker) return _huffmanDecode1Block;
     const bool dc = scan_ss(info) == 0, first = scan_ah(info) == 0;
@@ -66,14 +131,69 @@ qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
     return first ? _huffmanDecodeACProgressiveFirst : _huffmanDecodeACProgressiveAddBit;
 }
 
+// One block; with AllCoefficients false only the DC coefficient is stored.
+template <bool AllCoefficients>
+int decode_block(qvjpeg_info* info, qvjpeg_block* block, int component) {
+    if (AllCoefficients) clear_coefficients(block);
+    info->block_status = kOk;
+    const qvjpeg_huffman_info* dc = dc_table(info, component);
+    const qvjpeg_huffman_info* ac = ac_table(info, component);
+    if (!dc || !ac) return info->block_status = kCorrupt;
+    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
+    const std::uint32_t* dc_fast = fast_table(dc, info->lookup_width);
+    const std::uint32_t* ac_fast = fast_table(ac, info->lookup_width);
+    BitReader bits(info);
+    int s = 0;
+    std::int32_t diff = 0;
+    if (!bits.symbol_and_value<true>(dc, dc_fast, &s, &diff)) return info->block_status;
+    const std::int32_t predictor =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
+                                  static_cast<std::uint32_t>(diff));
+    info->pre_dc_value[component] = predictor;
+    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
+    block->eob = 64;
+    for (int k = 1; k < 64; ++k) {
+        int rs = 0;
+        std::int32_t v = 0;
+        if (!bits.symbol_and_value<false>(ac, ac_fast, &rs, &v)) return info->block_status;
+        if (rs == 0) {
+            block->eob = k;
+            break;
+        }
+        k += rs >> 4;
+        if (k >= 64) return info->block_status = kCorrupt;
+        if (!AllCoefficients) continue;
+        const int z = kZigzagOrder[k];
+        block->coef[z] = static_cast<std::int32_t>(std::int64_t{v} * dequant[z]);
+    }
+    return info->block_status;
+}
+
 }  // namespace
+
+// What the bit reader's symbol decoding makes of each kFastBits-bit prefix (with 16 bits or
+// more buffered), from the 8-bit look-up table.
+void fill_fast_table(const qvjpeg_huffman_info* huffman, std::uint32_t* fast) {
+    for (std::uint32_t prefix = 0; prefix < 256; ++prefix) {
+        const qvjpeg_huffman_lookup& e = huffman->lookup_table[prefix];
+        if (e.length == 0) continue;
+        const std::uint32_t first = prefix << kSuffixBits;
+        if (e.length > 0 && e.length <= 8) {
+            fill_short_code(fast + first, first, e.length, e.value);
+            continue;
+        }
+        for (std::uint32_t j = 0; j < (1u << kSuffixBits); ++j)
+            fast[first + j] = long_fast_entry(huffman, first + j);
+    }
+}
 
 int _makeDecodeLUT(qvjpeg_info* info, qvjpeg_huffman_info* huffman, int width) {
     qvjpeg_free(info, huffman->lookup_table);
     huffman->lookup_table = nullptr;
     if (width < 1 || width > kMaxLookupWidth) return kCorrupt;
-    auto* table = static_cast<qvjpeg_huffman_lookup*>(
-        qvjpeg_calloc(info, std::uint64_t{1} << width, sizeof(qvjpeg_huffman_lookup)));
+    const std::uint64_t entries = std::uint64_t{1} << width;
+    auto* table = static_cast<qvjpeg_huffman_lookup*>(qvjpeg_calloc(
+        info, 1, entries * sizeof(qvjpeg_huffman_lookup) + kFastTableBytes));
     if (!table) return kNoMemory;
     huffman->lookup_table = table;
     for (int v = 0; v < huffman->symbol_space; ++v) {
@@ -125,37 +245,9 @@ void _termDecodeHuffman(qvjpeg_info* info) {
 }
 
 int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) {
-    std::memset(block->coef, 0, sizeof(block->coef));
-    info->block_status = kOk;
-    const qvjpeg_huffman_info* dc = dc_table(info, component);
-    const qvjpeg_huffman_info* ac = ac_table(info, component);
-    if (!dc || !ac) return info->block_status = kCorrupt;
-    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
-    BitReader bits(info);
-    int s = 0;
-    std::int32_t diff = 0;
-    if (!bits.symbol(dc, &s) || !bits.extended(s, &diff)) return info->block_status;
-    const std::int32_t predictor =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
-                                  static_cast<std::uint32_t>(diff));
-    info->pre_dc_value[component] = predictor;
-    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
-    block->eob = 64;
-    for (int k = 1; k < 64; ++k) {
-        int rs = 0;
-        if (!bits.symbol(ac, &rs)) return info->block_status;
-        if (rs == 0) {
-            block->eob = k;
-            break;
-        }
-        std::int32_t v = 0;
-        if (!bits.extended(rs & 0x0F, &v)) return info->block_status;
-        k += rs >> 4;
-        if (k >= 64) return info->block_status = kCorrupt;
-        const int z = kZigzagOrder[k];
-        block->coef[z] = static_cast<std::int32_t>(std::int64_t{v} * dequant[z]);
-    }
-    return info->block_status;
+    // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
+    return info->idct_reduction[component] == 8 ? decode_block<false>(info, block, component)
+                                                 : decode_block<true>(info, block, component);
 }
 
 }  // namespace qvjpeg

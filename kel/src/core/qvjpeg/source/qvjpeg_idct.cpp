@@ -1,6 +1,8 @@
 // Inverse DCTs of the decoder: the fast full-size transform and the reduced 4x4, 2x2 and 1x1
 // transforms for decoding at 1/2, 1/4 and 1/8 size. Results stay centred and unclamped.
-#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include <cstring>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
 
 namespace qvjpeg {
 namespace {
@@ -32,41 +34,6 @@ inline void aan_butterfly(const std::int64_t* in, std::int64_t* out) {
     out[7] = tmp0 - tmp7;
 }
 
-// Both passes of the fast transform; `dequant` is null when the coefficients arrive dequantised.
-void idct_fast(qvjpeg_block* block, const std::int32_t* dequant) {
-    std::int64_t work[64];
-    for (int c = 0; c < 8; ++c) {
-        std::int64_t in[8];
-        bool ac_zero = true;
-        for (int k = 0; k < 8; ++k) {
-            const std::int32_t v = block->coef[k * 8 + c];
-            if (k > 0 && v != 0) ac_zero = false;
-            in[k] = dequant ? std::int64_t{v} * dequant[k * 8 + c] : v;
-        }
-        std::int64_t* row = work + c * 8;
-        if (ac_zero) {
-            for (int k = 0; k < 8; ++k) row[k] = in[0];
-        } else {
-            aan_butterfly(in, row);
-        }
-    }
-    for (int r = 0; r < 8; ++r) {
-        std::int64_t in[8], out[8];
-        bool ac_zero = true;
-        for (int k = 0; k < 8; ++k) {
-            in[k] = work[k * 8 + r];
-            if (k > 0 && in[k] != 0) ac_zero = false;
-        }
-        std::int32_t* dst = block->coef + r * 8;
-        if (ac_zero) {
-            for (int k = 0; k < 8; ++k) dst[k] = static_cast<std::int32_t>(in[0] >> 13);
-            continue;
-        }
-        aan_butterfly(in, out);
-        for (int k = 0; k < 8; ++k) dst[k] = static_cast<std::int32_t>(out[k] >> 13);
-    }
-}
-
 // Four outputs of the reduced 4-point transform from inputs 0..7 (input 4 unused).
 inline void idct4_points(const std::int64_t* in, std::int64_t round, int shift, std::int64_t* out) {
     const std::int64_t tmp0 = in[0] * 16384;
@@ -92,14 +59,75 @@ bool odd_and_even_zero(const std::int64_t* in, bool with_even) {
     return !with_even || (in[2] | in[6]) == 0;
 }
 
+// Products of coefficients and multipliers that fit 32 bits go to the vector transform.
+bool dequantize_for_lanes(const std::int32_t* coef, const std::int32_t* dequant,
+                          std::int32_t* out) {
+    std::int64_t any = 0;
+    for (int k = 0; k < 64; ++k) {
+        const std::int64_t p = std::int64_t{coef[k]} * dequant[k];
+        out[k] = static_cast<std::int32_t>(p);
+        any |= (p + (std::int64_t{1} << 31)) >> 32;
+    }
+    return any == 0;
+}
+
 }  // namespace
 
-void _idct(qvjpeg_info*, qvjpeg_block* block, int) { idct_fast(block, nullptr); }
+void idct_fast_scalar(std::int32_t* coef, const std::int32_t* dequant) {
+    std::int64_t work[64];
+    for (int c = 0; c < 8; ++c) {
+        std::int64_t in[8];
+        bool ac_zero = true;
+        for (int k = 0; k < 8; ++k) {
+            const std::int32_t v = coef[k * 8 + c];
+            if (k > 0 && v != 0) ac_zero = false;
+            in[k] = dequant ? std::int64_t{v} * dequant[k * 8 + c] : v;
+        }
+        std::int64_t* row = work + c * 8;
+        if (ac_zero) {
+            for (int k = 0; k < 8; ++k) row[k] = in[0];
+        } else {
+            aan_butterfly(in, row);
+        }
+    }
+    for (int r = 0; r < 8; ++r) {
+        std::int64_t in[8], out[8];
+        bool ac_zero = true;
+        for (int k = 0; k < 8; ++k) {
+            in[k] = work[k * 8 + r];
+            if (k > 0 && in[k] != 0) ac_zero = false;
+        }
+        std::int32_t* dst = coef + r * 8;
+        if (ac_zero) {
+            for (int k = 0; k < 8; ++k) dst[k] = static_cast<std::int32_t>(in[0] >> 13);
+            continue;
+        }
+        aan_butterfly(in, out);
+        for (int k = 0; k < 8; ++k) dst[k] = static_cast<std::int32_t>(out[k] >> 13);
+    }
+}
+
+void _idct(qvjpeg_info*, qvjpeg_block* block, int) {
+    // The sequential decoder ends a block that holds only its DC value at position 1; both
+    // passes then carry that value to every sample.
+    if (block->eob == 1) {
+        const std::int32_t sample = block->coef[0] >> 13;
+        for (std::int32_t& c : block->coef) c = sample;
+        return;
+    }
+    if (!idct_fast_lanes(block->coef)) idct_fast_scalar(block->coef, nullptr);
+}
 
 void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component) {
     const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
     if (info->idct_reduction[component] <= 1) {
-        idct_fast(block, dequant);
+        std::int32_t dequantized[64];
+        if (dequantize_for_lanes(block->coef, dequant, dequantized) &&
+            idct_fast_lanes(dequantized)) {
+            std::memcpy(block->coef, dequantized, sizeof(dequantized));
+        } else {
+            idct_fast_scalar(block->coef, dequant);
+        }
         return;
     }
     // The reduced transforms of scaled decoding take coefficients dequantised beforehand.
@@ -108,12 +136,12 @@ void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component) 
     info->idct_func[component](info, block, component);
 }
 
-void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
+void idct_4x4_scalar(std::int32_t* coef) {
     std::int64_t work[4][8] = {};
     for (int c = 0; c < 8; ++c) {
         if (c == 4) continue;
         std::int64_t in[8];
-        for (int k = 0; k < 8; ++k) in[k] = block->coef[k * 8 + c];
+        for (int k = 0; k < 8; ++k) in[k] = coef[k * 8 + c];
         std::int64_t out[4];
         if (odd_and_even_zero(in, true)) {
             for (auto& o : out) o = in[0] * 4;
@@ -130,16 +158,20 @@ void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
         } else {
             idct4_points(in, 262144, 19, out);
         }
-        for (int k = 0; k < 4; ++k) block->coef[r * 8 + k] = static_cast<std::int32_t>(out[k]);
+        for (int k = 0; k < 4; ++k) coef[r * 8 + k] = static_cast<std::int32_t>(out[k]);
     }
 }
 
-void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
+void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
+    if (!idct_4x4_lanes(block->coef)) idct_4x4_scalar(block->coef);
+}
+
+void idct_2x2_scalar(std::int32_t* coef) {
     static constexpr int kColumns[5] = {0, 1, 3, 5, 7};
     std::int64_t work[2][8] = {};
     for (int c : kColumns) {
         std::int64_t in[8];
-        for (int k = 0; k < 8; ++k) in[k] = block->coef[k * 8 + c];
+        for (int k = 0; k < 8; ++k) in[k] = coef[k * 8 + c];
         std::int64_t out[2];
         if (odd_and_even_zero(in, false)) {
             out[0] = out[1] = in[0] * 4;
@@ -157,9 +189,13 @@ void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
         } else {
             idct2_points(in, 524288, 20, out);
         }
-        block->coef[r * 8 + 0] = static_cast<std::int32_t>(out[0]);
-        block->coef[r * 8 + 1] = static_cast<std::int32_t>(out[1]);
+        coef[r * 8 + 0] = static_cast<std::int32_t>(out[0]);
+        coef[r * 8 + 1] = static_cast<std::int32_t>(out[1]);
     }
+}
+
+void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
+    if (!idct_2x2_lanes(block->coef)) idct_2x2_scalar(block->coef);
 }
 
 void _idct_1x1(qvjpeg_info*, qvjpeg_block* block, int) { block->coef[0] = block->coef[0] >> 3; }

@@ -4,6 +4,7 @@
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_samples_vector.h"
 
 namespace qvjpeg {
 namespace {
@@ -114,24 +115,14 @@ inline std::uint8_t centred_sample(const std::int32_t* range, std::int32_t v) {
     return inside ? static_cast<std::uint8_t>(range[v]) : 0;
 }
 
-template <int Side>
-void square_to_samples(const std::int32_t* range, const qvjpeg_block* block, std::uint8_t* dst,
-                       std::uint64_t stride, int side) {
-    const int n = Side ? Side : side;
-    for (int y = 0; y < n; ++y, dst += stride) {
-        const std::int32_t* row = block->coef + y * 8;
-        for (int x = 0; x < n; ++x) dst[x] = centred_sample(range, row[x]);
-    }
-}
-
-// The square of a block at (bx, by) of a window, from the block's top-left side x side values.
-void block_to_samples(const qvjpeg_info* info, const qvjpeg_block* block, const qvjpeg_window& w,
-                      std::uint64_t bx, std::uint64_t by, int side) {
+// The side x side square of a reduced block at (bx, by) of a window, from its top-left values.
+void reduced_block_to_samples(const qvjpeg_info* info, const qvjpeg_block* block,
+                              const qvjpeg_window& w, std::uint64_t bx, std::uint64_t by,
+                              int side) {
     std::uint8_t* dst = w.ptr + (by * side) * w.stride + bx * side;
-    if (side == 8) {
-        square_to_samples<8>(info->range_limit, block, dst, w.stride, side);
-    } else {
-        square_to_samples<0>(info->range_limit, block, dst, w.stride, side);
+    for (int y = 0; y < side; ++y, dst += w.stride) {
+        const std::int32_t* row = block->coef + y * 8;
+        for (int x = 0; x < side; ++x) dst[x] = centred_sample(info->range_limit, row[x]);
     }
 }
 
@@ -140,10 +131,22 @@ qvjpeg_block* component_from_mcu(const qvjpeg_info* info, const qvjpeg_window& w
                                  qvjpeg_block* block, int component) {
     const std::uint64_t across = w.width / 8, down = w.lines / 8;
     const int k = info->idct_reduction[component];
-    const bool known = k == 1 || k == 2 || k == 4 || k == 8;
+    if (k == 1 || k == 2) {
+        (k == 1 ? blocks_to_samples8 : blocks_to_samples4)(block, across, down, w.ptr, w.stride);
+        return block + across * down;
+    }
+    if (k == 8) {
+        for (std::uint64_t by = 0; by < down; ++by) {
+            std::uint8_t* dst = w.ptr + by * w.stride;
+            for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
+                dst[bx] = centred_sample(info->range_limit, block->coef[0]);
+        }
+        return block;
+    }
+    const bool known = k == 4;
     for (std::uint64_t by = 0; by < down; ++by) {
         for (std::uint64_t bx = 0; bx < across; ++bx, ++block) {
-            if (known) block_to_samples(info, block, w, bx, by, 8 / k);
+            if (known) reduced_block_to_samples(info, block, w, bx, by, 8 / k);
         }
     }
     return block;
@@ -202,8 +205,8 @@ void _termMCUHandler(qvjpeg_info* info) {
     info->blocks = nullptr;
 }
 
-void _fromMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first) {
-    block_to_samples(info, first, windows[0], 0, 0, 8);
+void _fromMCU(qvjpeg_window* windows, qvjpeg_info*, qvjpeg_block* first) {
+    blocks_to_samples8(first, 1, 1, windows[0].ptr, windows[0].stride);
 }
 
 void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first) {

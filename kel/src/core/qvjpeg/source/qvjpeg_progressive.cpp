@@ -25,7 +25,8 @@ int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int
     BitReader bits(info);
     int s = 0;
     std::int32_t diff = 0;
-    if (!bits.symbol(dc, &s) || !bits.extended(s, &diff)) return info->block_status;
+    if (!bits.symbol_and_value<true>(dc, fast_table(dc, info->lookup_width), &s, &diff))
+        return info->block_status;
     const std::int32_t predictor =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
                                   static_cast<std::uint32_t>(diff));
@@ -50,10 +51,11 @@ int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int
     if (se < ss) return info->block_status;
     const qvjpeg_huffman_info* ac = ac_table(info, component);
     if (!ac) return info->block_status = kCorrupt;
+    const std::uint32_t* fast = fast_table(ac, info->lookup_width);
     BitReader bits(info);
     for (int k = ss; k <= se; ++k) {
         int rs = 0;
-        if (!bits.symbol(ac, &rs)) return info->block_status;
+        if (!bits.fast_symbol(ac, fast, &rs)) return info->block_status;
         const int r = rs >> 4, s = rs & 0x0F;
         if (s == 0 && r < 15) {
             std::int32_t extra = 0;
@@ -77,9 +79,15 @@ int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int
 namespace {
 
 struct Refinement {
+    // `fresh` is left unset: only its first n_fresh entries are ever read.
+    Refinement(qvjpeg_info* i, qvjpeg_block* b, BitReader& r, const std::uint32_t* f, int al,
+               int last)
+        : info(i), block(b), bits(r), fast(f), p1(shifted(1, al)), m1(shifted(-1, al)), se(last) {}
+
     qvjpeg_info* info;
     qvjpeg_block* block;
     BitReader& bits;
+    const std::uint32_t* fast;
     std::int32_t p1, m1;
     int se;
     int fresh[64];
@@ -95,7 +103,7 @@ struct Refinement {
 // One run of zero-history coefficients and its new value; false on failure.
 bool refine_run(Refinement& st, const qvjpeg_huffman_info* ac, int* k, bool* band_done) {
     int rs = 0;
-    if (!st.bits.symbol(ac, &rs)) return false;
+    if (!st.bits.fast_symbol(ac, st.fast, &rs)) return false;
     int r = rs >> 4;
     const int s = rs & 0x0F;
     std::int32_t value = 0;
@@ -141,7 +149,7 @@ int _huffmanDecodeACProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, in
     const qvjpeg_huffman_info* ac = ac_table(info, component);
     if (!ac) return info->block_status = kCorrupt;
     BitReader bits(info);
-    Refinement st{info, block, bits, shifted(1, al), shifted(-1, al), se, {}, 0};
+    Refinement st(info, block, bits, fast_table(ac, info->lookup_width), al, se);
     int k = ss;
     if (info->eob_run == 0) {
         bool band_done = false;

@@ -72,13 +72,13 @@ int _getOneLineForYCCFullColor_ExtractGray(qvjpeg_info* info, std::uint8_t* line
     return kOk;
 }
 
-// Interleaves `n` components; each cursor moves by its stride divided by `divisor[c]`.
-void interleave_line(qvjpeg_info* info, std::uint8_t* line, int n, const std::uint8_t* divisor) {
+// Interleaves `n` components; each cursor moves by its stride.
+void interleave_line(qvjpeg_info* info, std::uint8_t* line, int n) {
     for (int c = 0; c < n; ++c) {
         qvjpeg_image_buffer& b = info->raw_data[c];
         const std::uint8_t* src = b.cursor;
         for (std::uint64_t x = 0; x < info->width; ++x) line[x * n + c] = src[x];
-        b.cursor += b.stride / (divisor ? std::max<std::uint8_t>(divisor[c], 1) : 1);
+        b.cursor += b.stride;
     }
 }
 
@@ -101,12 +101,15 @@ int _getOneLineForYCCFullColor(qvjpeg_info* info, std::uint8_t* line) {
 }
 
 int _getOneLineForYCCFullColor_Scale(qvjpeg_info* info, std::uint8_t* line) {
-    interleave_line(info, line, 3, info->h_magnify);
+    qvjpeg_image_buffer* b = info->raw_data;
+    join_pixels(b[0].cursor, b[1].cursor, b[2].cursor, info->width, line);
+    for (int c = 0; c < 3; ++c)
+        b[c].cursor += b[c].stride / std::max<std::uint8_t>(info->h_magnify[c], 1);
     return kOk;
 }
 
 int _getOneLineFor4Chan(qvjpeg_info* info, std::uint8_t* line) {
-    interleave_line(info, line, 4, nullptr);
+    interleave_line(info, line, 4);
     return kOk;
 }
 

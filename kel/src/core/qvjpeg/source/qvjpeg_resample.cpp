@@ -1,6 +1,8 @@
 // Chroma resampling in place on the MCU-row buffers: box-average reduction for the encoder,
 // sample replication (and the reductions scaled decoding needs) for the decoder. Reductions
 // write each output at or before what they read; enlargements work backwards from the end.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
@@ -134,6 +136,22 @@ void _reduceX(const qvjpeg_window* src, qvjpeg_window* dst, int h, int, std::uin
     set_geometry(dst, size1, lines, size1);
 }
 
+// (a + b) >> 1 of two lines into `line`, which is the first of them or lies before both.
+void mean_of_two_lines(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* line,
+                       std::uint64_t width) {
+    std::uint64_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        // a + b = 2 (a & b) + (a ^ b), without leaving eight bits.
+        const __m128i half = _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(p, q), 1),
+                                           _mm_set1_epi8(0x7F));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x),
+                         _mm_add_epi8(_mm_and_si128(p, q), half));
+    }
+    for (; x < width; ++x) line[x] = static_cast<std::uint8_t>((a[x] + b[x]) >> 1);
+}
+
 void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uint64_t,
               std::uint64_t size2) {
     const std::uint64_t width = src->width, stride = src->stride;
@@ -143,6 +161,10 @@ void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uin
     for (std::uint64_t y = 0; y < size2; ++y) {
         const std::uint8_t* top = in + y * v * stride;
         std::uint8_t* line = out + y * stride;
+        if (v == 2) {
+            mean_of_two_lines(top, top + stride, line, width);
+            continue;
+        }
         for (std::uint64_t x = 0; x < width; ++x) {
             unsigned sum = 0;
             for (int j = 0; j < v; ++j) sum += top[j * stride + x];
@@ -150,6 +172,18 @@ void _reduceY(const qvjpeg_window* src, qvjpeg_window* dst, int, int v, std::uin
         }
     }
     set_geometry(dst, width, size2, stride);
+}
+
+// The last samples of s[0, n), sixteen at a time, each written twice into line (which starts at
+// or after s); returns how many samples are left at the front.
+std::uint64_t double_samples_from_end(const std::uint8_t* s, std::uint8_t* line, std::uint64_t n) {
+    for (; n >= 16; n -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+        auto* out = reinterpret_cast<__m128i*>(line + 2 * (n - 16));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(v, v));
+        _mm_storeu_si128(out, _mm_unpacklo_epi8(v, v));
+    }
+    return n;
 }
 
 // One line of `_magnifyX`, from its end so that it can run in place; H is the factor fixed at
@@ -166,8 +200,10 @@ void magnify_line(const std::uint8_t* s, std::uint8_t* line, std::uint64_t size1
         --x;
         line[x] = s[x / f];
     }
+    std::uint64_t groups = x / f;
+    if (H == 2) groups = double_samples_from_end(s, line, groups);
     // One source read per group; each write lands at or after the samples still to be read.
-    for (std::uint64_t i = x / f; i-- > 0;) {
+    for (std::uint64_t i = groups; i-- > 0;) {
         const std::uint8_t v = s[i];
         for (std::uint64_t k = f; k-- > 0;) line[i * f + k] = v;
     }

@@ -1,0 +1,75 @@
+// Centred values to samples, eight at a time. The sample-range table gives v + 128 for v from
+// -128 to 127, 255 from 128 to 639 and 0 elsewhere: with t = v + 128, 0 for any t outside 0 to
+// 767 and min(t, 255) inside, which the saturating pack to bytes supplies.
+#include "kel/src/core/qvjpeg/source/qvjpeg_samples_vector.h"
+
+#include <emmintrin.h>
+
+namespace qvjpeg {
+namespace {
+
+inline __m128i within_window(__m128i v) {
+    const __m128i t = _mm_add_epi32(v, _mm_set1_epi32(128));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(t, _mm_set1_epi32(-1)),
+                                         _mm_cmplt_epi32(t, _mm_set1_epi32(768)));
+    return _mm_and_si128(t, inside);
+}
+
+// Rows y and y + 1 of a block, 16 values, as 16 samples.
+inline __m128i two_rows(const std::int32_t* values) {
+    const auto* p = reinterpret_cast<const __m128i*>(values);
+    const __m128i first = _mm_packs_epi32(within_window(_mm_loadu_si128(p)),
+                                          within_window(_mm_loadu_si128(p + 1)));
+    const __m128i second = _mm_packs_epi32(within_window(_mm_loadu_si128(p + 2)),
+                                           within_window(_mm_loadu_si128(p + 3)));
+    return _mm_packus_epi16(first, second);
+}
+
+void block_to_square(const qvjpeg_block* block, std::uint8_t* dst, std::uint64_t stride) {
+    for (int y = 0; y < 8; y += 2, dst += 2 * stride) {
+        const __m128i samples = two_rows(block->coef + y * 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), samples);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(samples, 8));
+    }
+}
+
+// The top-left 4x4 values of a block (rows y and y + 1, four each) as eight samples.
+inline __m128i two_half_rows(const std::int32_t* values) {
+    const auto* p = reinterpret_cast<const __m128i*>(values);
+    const __m128i pair = _mm_packs_epi32(within_window(_mm_loadu_si128(p)),
+                                         within_window(_mm_loadu_si128(p + 2)));
+    return _mm_packus_epi16(pair, pair);
+}
+
+void block_to_square4(const qvjpeg_block* block, std::uint8_t* dst, std::uint64_t stride) {
+    for (int y = 0; y < 4; y += 2, dst += 2 * stride) {
+        const std::uint64_t samples =
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(two_half_rows(block->coef + y * 8)));
+        const std::uint32_t first = static_cast<std::uint32_t>(samples);
+        const std::uint32_t second = static_cast<std::uint32_t>(samples >> 32);
+        __builtin_memcpy(dst, &first, 4);
+        __builtin_memcpy(dst + stride, &second, 4);
+    }
+}
+
+}  // namespace
+
+void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride) {
+    const qvjpeg_block* block = first;
+    for (std::uint64_t by = 0; by < down; ++by) {
+        for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
+            block_to_square(block, dst + by * 8 * stride + bx * 8, stride);
+    }
+}
+
+void blocks_to_samples4(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride) {
+    const qvjpeg_block* block = first;
+    for (std::uint64_t by = 0; by < down; ++by) {
+        for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
+            block_to_square4(block, dst + by * 4 * stride + bx * 4, stride);
+    }
+}
+
+}  // namespace qvjpeg

@@ -1,0 +1,19 @@
+// Centred values of full-size and half-size blocks to samples, a row or two at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+
+namespace qvjpeg {
+
+// The blocks from `first` on, `across` to a row and `down` rows of them, as 8x8 squares of
+// samples from `dst` (lines `stride` apart), each value read through the sample-range table.
+void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride);
+
+// The same for blocks reduced to 4x4 values (the top-left ones of each block), as 4x4 squares.
+void blocks_to_samples4(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride);
+
+}  // namespace qvjpeg
