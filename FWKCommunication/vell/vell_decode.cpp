@@ -64,7 +64,7 @@ void vell_blk_dec_lock(vell_reader& r) {
 }
 
 template <std::uint32_t C>
-std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, std::uint8_t* out,
+[[gnu::always_inline]] inline std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, std::uint8_t* out,
                                  const std::uint8_t* prev) {
     BitIn in = open_window(r);
     BlockState s = open_state(r);
@@ -93,18 +93,59 @@ std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, st
     return close_window(r, in, s, rc);
 }
 
-std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uint8_t* prev) {
+// The line decoder built twice from the same source: for any x86-64, and with the shifts by a
+// register count and the leading-zero count of BMI2 and LZCNT, which the residual codes use for
+// every code.
+std::uint32_t decode_line_plain(vell_reader& r, const vell_image_info& info, std::uint8_t* out,
+                                const std::uint8_t* prev) {
+    switch (info.channels) {
+        case 1:
+            return decode_line_blocks<1>(r, info, out, prev);
+        case 2:
+            return decode_line_blocks<2>(r, info, out, prev);
+        case 3:
+            return decode_line_blocks<3>(r, info, out, prev);
+        default:
+            return decode_line_blocks<4>(r, info, out, prev);
+    }
+}
+
+[[gnu::target("bmi,bmi2,lzcnt")]] std::uint32_t decode_line_bmi2(vell_reader& r,
+                                                                 const vell_image_info& info,
+                                                                 std::uint8_t* out,
+                                                                 const std::uint8_t* prev) {
+    switch (info.channels) {
+        case 1:
+            return decode_line_blocks<1>(r, info, out, prev);
+        case 2:
+            return decode_line_blocks<2>(r, info, out, prev);
+        case 3:
+            return decode_line_blocks<3>(r, info, out, prev);
+        default:
+            return decode_line_blocks<4>(r, info, out, prev);
+    }
+}
+
+std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uint8_t* prev,
+                               vell_detail::DecodePath path) {
     vell_reader& r = *h->decoder;
     *h->dec_snapshot = r.state;
     vell_blk_dec_lock(r);
-    const std::uint32_t rc = vell_detail::with_channels(h->info.channels, [&](auto c) {
-        return decode_line_blocks<decltype(c)::value>(r, h->info, out, prev);
-    });
+    const std::uint32_t rc = path == vell_detail::DecodePath::bmi2
+                                 ? decode_line_bmi2(r, h->info, out, prev)
+                                 : decode_line_plain(r, h->info, out, prev);
     if (rc != VELL_OK) return rc;
     ++h->lines;
     h->image_bits += h->info.line_bytes * 8u;
     h->image_bits_64 += std::uint64_t{h->info.line_bytes} * 8;
     return VELL_OK;
+}
+
+vell_detail::DecodePath best_path() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("bmi") &&
+                                                       __builtin_cpu_supports("bmi2") &&
+                                                       __builtin_cpu_supports("lzcnt"));
+    return has ? vell_detail::DecodePath::bmi2 : vell_detail::DecodePath::plain;
 }
 
 void init_read_state(vell_read_state& s) {
@@ -188,9 +229,7 @@ vell_handle* vell_decode_alloc_page(const vell_stream* stream) {
 
 std::uint32_t vell_decode_line(vell_handle* handle, std::uint8_t* out) {
     if (!handle || !handle->decoder || !out) return VELL_ERR_ARGUMENT;
-    const std::uint32_t rc = decode_line_impl(handle, out, handle->previous);
-    if (rc == VELL_OK) std::memcpy(handle->previous, out, handle->info.line_bytes);
-    return rc;
+    return vell_detail::decode_line_on(handle, out, best_path());
 }
 
 std::uint32_t vell_decode_line_nocopy(vell_handle* handle, std::uint8_t* out,
@@ -198,7 +237,7 @@ std::uint32_t vell_decode_line_nocopy(vell_handle* handle, std::uint8_t* out,
     if (!handle || !handle->decoder || !out) return VELL_ERR_ARGUMENT;
     if (handle->lines == 0) previous = handle->previous;
     if (!previous) return VELL_ERR_ARGUMENT;
-    return decode_line_impl(handle, out, previous);
+    return decode_line_impl(handle, out, previous, best_path());
 }
 
 std::uint32_t vell_decode_rewind(vell_handle* handle) {
@@ -271,6 +310,14 @@ std::uint32_t vell_get_readbits(const vell_handle* handle, std::uint32_t* out) {
 namespace vell_detail {
 
 void reader_lock(vell_reader& r) { vell_blk_dec_lock(r); }
+
+bool has_path(DecodePath path) { return path == DecodePath::plain || best_path() == path; }
+
+std::uint32_t decode_line_on(vell_handle* handle, std::uint8_t* out, DecodePath path) {
+    const std::uint32_t rc = decode_line_impl(handle, out, handle->previous, path);
+    if (rc == VELL_OK) std::memcpy(handle->previous, out, handle->info.line_bytes);
+    return rc;
+}
 
 template <std::uint32_t C>
 std::uint32_t decode_block_c(vell_reader& r, const vell_block_record& b) {
