@@ -3,6 +3,8 @@
 // it writes are bytes, which the compiler must otherwise assume may overwrite the window.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +27,13 @@ inline std::uint64_t load_be64(const std::uint8_t* p) {
     for (std::size_t i = pos; i < pos + 8; ++i) v = (v << 8) | (i < limit ? buf[i] : 0u);
     return v;
 }
+
+// Residual of each code index, the order 0, -1, 1, -2, 2, ...
+inline constexpr std::array<std::int8_t, 256> kResidualOfIndex = [] {
+    std::array<std::int8_t, 256> t{};
+    for (std::uint32_t z = 0; z < 256; ++z) t[z] = residual_of_index(z);
+    return t;
+}();
 
 struct BitIn {
     std::uint64_t win = 0;
@@ -56,18 +65,19 @@ struct BitIn {
     }
     // One residual code with parameter k; needs 16 valid bits.
     [[gnu::always_inline]] inline std::int8_t residual(std::uint32_t k) {
+        const auto q = static_cast<std::uint32_t>(std::countl_zero(win));
         std::uint32_t z;
-        if ((win >> 57) == 0) [[unlikely]] {
-            z = (static_cast<std::uint32_t>(win >> 48) + 1) & 0xFF;
+        if (q >= 7) [[unlikely]] {  // escape; its 1 bit is not checked
+            z = static_cast<std::uint32_t>(win >> 48) + 1;
             skip(16);
         } else {
-            const std::uint32_t q = static_cast<std::uint32_t>(__builtin_clzll(win));
-            const std::uint32_t len = q + 1 + k;
-            const std::uint32_t v = static_cast<std::uint32_t>(win >> (64 - len));
-            z = (v + ((q - 1) << k)) & 0xFF;
-            skip(len);
+            const std::uint64_t top = win << q;  // the code's 1 bit first
+            const auto one_and_r = static_cast<std::uint32_t>(top >> (63 - k));
+            z = one_and_r + ((q - 1) << k);
+            win = top << (k + 1);
+            nbits -= q + 1 + k;
         }
-        return residual_of_index(z);
+        return kResidualOfIndex[z & 0xFF];
     }
 };
 
