@@ -21,8 +21,8 @@ inline std::uint64_t load_be64(const std::uint8_t* p) {
 
 // The eight bytes from pos on, big-endian, with zeros for those at or past limit.
 [[gnu::noinline, gnu::cold]] inline std::uint64_t load_be64_tail(const std::uint8_t* buf,
-                                                                   std::size_t pos,
-                                                                   std::size_t limit) {
+                                                                 std::size_t pos,
+                                                                 std::size_t limit) {
     std::uint64_t v = 0;
     for (std::size_t i = pos; i < pos + 8; ++i) v = (v << 8) | (i < limit ? buf[i] : 0u);
     return v;

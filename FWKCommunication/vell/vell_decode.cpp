@@ -35,7 +35,7 @@ BlockState open_state(vell_reader& r) {
 // Takes the window's position back into the reader unless the decode failed or ran past the
 // delivered data (11 before any other failure).
 [[gnu::always_inline]] inline std::uint32_t close_window(vell_reader& r, const BitIn& in,
-                                                       const BlockState& s, std::uint32_t rc) {
+                                                         const BlockState& s, std::uint32_t rc) {
     const std::uint64_t consumed = 8 * (r.base + in.pos) - in.nbits;
     if (consumed > 8 * (r.base + r.valid)) return VELL_ERR_NEED_DATA;
     if (rc != VELL_OK) return rc;
@@ -64,8 +64,10 @@ void vell_blk_dec_lock(vell_reader& r) {
 }
 
 template <std::uint32_t C>
-[[gnu::always_inline]] inline std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, std::uint8_t* out,
-                                 const std::uint8_t* prev) {
+[[gnu::always_inline]] inline std::uint32_t decode_line_blocks(vell_reader& r,
+                                                               const vell_image_info& info,
+                                                               std::uint8_t* out,
+                                                               const std::uint8_t* prev) {
     BitIn in = open_window(r);
     BlockState s = open_state(r);
 
@@ -142,9 +144,9 @@ std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uin
 }
 
 vell_detail::DecodePath best_path() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("bmi") &&
-                                                       __builtin_cpu_supports("bmi2") &&
-                                                       __builtin_cpu_supports("lzcnt"));
+    static const bool has =
+        (__builtin_cpu_init(), __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                                   __builtin_cpu_supports("lzcnt"));
     return has ? vell_detail::DecodePath::bmi2 : vell_detail::DecodePath::plain;
 }
 

@@ -119,8 +119,8 @@ template <std::size_t N>
 // The residuals of a predicted block of class `micro`; positions not carried are 0. False for a
 // bumpy map that marks position 32.
 template <std::uint32_t C>
-[[gnu::always_inline]] inline bool read_residuals(BitIn& in, std::uint32_t micro,
-                                                  vell_id_list* tab, std::int8_t (&e)[C][32]) {
+[[gnu::always_inline]] inline bool read_residuals(BitIn& in, std::uint32_t micro, vell_id_list* tab,
+                                                  std::int8_t (&e)[C][32]) {
     if (micro == 9) {
         for (std::uint32_t c = 0; c < C; ++c) {
             in.refill();
@@ -226,11 +226,10 @@ template <std::uint32_t C>
 // Decodes one block of n pixels into X against the line above U, the left pixel L and the pixel
 // above it UL; 0 or 4. A run leaves its remaining count in s.run.
 template <std::uint32_t C>
-[[gnu::always_inline]] inline std::uint32_t decode_block(BitIn& in, BlockState& s,
-                                                         std::uint8_t* X, const std::uint8_t* U,
+[[gnu::always_inline]] inline std::uint32_t decode_block(BitIn& in, BlockState& s, std::uint8_t* X,
+                                                         const std::uint8_t* U,
                                                          const std::uint8_t* L,
-                                                         const std::uint8_t* UL,
-                                                         std::uint32_t n) {
+                                                         const std::uint8_t* UL, std::uint32_t n) {
     in.refill();
     const std::uint32_t macro = read_id<4>(in, kMacroLut, *s.macro);
     mtf_move(*s.macro, macro);
