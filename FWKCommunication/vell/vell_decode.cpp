@@ -8,317 +8,39 @@
 #include <cstring>
 
 #include "FWKCommunication/vell/vell.h"
+#include "FWKCommunication/vell/vell_decode_block.h"
 #include "FWKCommunication/vell/vell_internal.h"
 
 namespace {
 
-using vell_detail::code_length;
-using vell_detail::code_value;
+using vell_detail::BitIn;
+using vell_detail::BlockState;
 
-// Position lookups by peeked bits: position in the low byte, code length in the high byte.
-template <std::size_t N>
-std::array<std::uint16_t, (1u << N)> make_position_lut(const std::uint32_t* codes,
-                                                       std::uint32_t count) {
-    std::array<std::uint16_t, (1u << N)> lut{};
-    for (std::uint32_t pos = 0; pos < count; ++pos) {
-        const std::uint32_t len = code_length(codes[pos]);
-        const std::uint32_t code = code_value(codes[pos]);
-        for (std::uint32_t v = 0; v < (1u << N); ++v)
-            if ((v >> (N - len)) == code) lut[v] = static_cast<std::uint16_t>(pos | (len << 8));
-    }
-    return lut;
-}
-
-// Built from the stream format's code tables at start-up.
-const auto kMacroLut = make_position_lut<4>(vell_macro_id_table, 6);
-const auto kMicroLut = make_position_lut<5>(vell_micro_id_table, 10);
-const auto kTabLut = make_position_lut<5>(vell_tab_id_table, 7);
-const auto kBumpy4Lut = make_position_lut<3>(vell_bumpy4_code, 4);
-const auto kBumpy5Lut = make_position_lut<4>(vell_bumpy5_code, 8);
-
-using vell_detail::kNorm;
-using vell_detail::kS2a;
-using vell_detail::kS2b;
-using vell_detail::kS3a;
-using vell_detail::kS3b;
-using vell_detail::kS3c;
-using vell_detail::PositionList;
-using vell_detail::reverse32;
-
-inline std::uint64_t load_be64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return __builtin_bswap64(v);
-}
-
-// MSB-first bit window over the reader's buffer.
-struct BitIn {
-    std::uint64_t win = 0;
-    std::uint32_t nbits = 0;  // valid bits at the top of win, 0 to 63
-    std::size_t pos = 0;      // next buffer byte to load; may run past `limit` (zeros)
-    const std::uint8_t* buf = nullptr;
-    std::size_t limit = 0;
-
-    // Leaves at least 56 valid bits.
-    inline void refill() {
-        if (pos + 8 <= limit) [[likely]] {
-            win |= load_be64(buf + pos) >> nbits;
-            pos += (63 - nbits) >> 3;
-            nbits |= 56;
-        } else {
-            refill_tail();
-        }
-    }
-    void refill_tail() {
-        while (nbits <= 56) {
-            const std::uint64_t byte = pos < limit ? buf[pos] : 0;
-            win |= byte << (56 - nbits);
-            ++pos;
-            nbits += 8;
-        }
-    }
-    inline std::uint32_t peek(std::uint32_t n) const {
-        return static_cast<std::uint32_t>(win >> (64 - n));
-    }
-    inline void skip(std::uint32_t n) {
-        win <<= n;
-        nbits -= n;
-    }
-    inline std::uint32_t take(std::uint32_t n) {
-        const std::uint32_t v = peek(n);
-        skip(n);
-        return v;
-    }
-    // One residual code with parameter k; needs 16 valid bits.
-    inline std::int8_t residual(std::uint32_t k) {
-        std::uint32_t z;
-        if ((win >> 57) == 0) [[unlikely]] {
-            z = (static_cast<std::uint32_t>(win >> 48) + 1) & 0xFF;
-            skip(16);
-        } else {
-            const std::uint32_t q = static_cast<std::uint32_t>(__builtin_clzll(win));
-            const std::uint32_t len = q + 1 + k;
-            const std::uint32_t v = static_cast<std::uint32_t>(win >> (64 - len));
-            z = (v + ((q - 1) << k)) & 0xFF;
-            skip(len);
-        }
-        return vell_detail::residual_of_index(z);
-    }
-};
-
-// Reads the codes of the listed positions of one channel.
-inline void read_codes(BitIn& in, std::uint32_t k, const std::uint8_t* pos, std::uint32_t count,
-                       std::int8_t* e) {
-    std::uint32_t i = 0;
-    for (; i + 3 <= count; i += 3) {
-        in.refill();
-        e[pos[i]] = in.residual(k);
-        e[pos[i + 1]] = in.residual(k);
-        e[pos[i + 2]] = in.residual(k);
-    }
-    if (i < count) {
-        in.refill();
-        for (; i < count; ++i) e[pos[i]] = in.residual(k);
-    }
-}
-
-// Full 32 positions in order, straight into the row.
-inline void read_all(BitIn& in, std::uint32_t k, std::int8_t* e) {
-    for (std::uint32_t i = 0; i < 30; i += 3) {
-        in.refill();
-        e[i] = in.residual(k);
-        e[i + 1] = in.residual(k);
-        e[i + 2] = in.residual(k);
-    }
-    in.refill();
-    e[30] = in.residual(k);
-    e[31] = in.residual(k);
-}
-
-inline std::uint32_t read_tab(BitIn& in, vell_id_list& list) {
-    const std::uint16_t entry = kTabLut[in.peek(5)];
-    in.skip(entry >> 8);
-    const std::uint32_t id = list.id_at[entry & 0xFF];
-    vell_detail::mtf_move(list, id);
-    return id;
-}
-
-struct LineContext {
+// The window and block state over the reader, from the reader's bit position on.
+[[gnu::always_inline]] inline BitIn open_window(const vell_reader& r) {
     BitIn in;
-    std::uint32_t run;
-    vell_id_list* macro;
-    vell_id_list* micro;
-    vell_id_list* tab;
-    const vell_dpcm* dpcm;
-};
-
-// The line decoder's window over the reader, from the reader's bit position on.
-LineContext open_context(vell_reader& r) {
-    LineContext lc;
     const std::uint64_t start_bits = r.state.bitpos - 8 * r.base;
-    lc.in.buf = r.buffer;
-    lc.in.limit = r.valid;
-    lc.in.pos = static_cast<std::size_t>(start_bits / 8);
-    lc.in.refill();
-    lc.in.skip(static_cast<std::uint32_t>(start_bits % 8));
-    lc.run = r.state.run_remaining;
-    lc.macro = &r.state.macro;
-    lc.micro = &r.state.micro;
-    lc.tab = r.state.tab;
-    lc.dpcm = &r.dpcm;
-    return lc;
+    in.buf = r.buffer;
+    in.limit = r.valid;
+    in.pos = static_cast<std::size_t>(start_bits / 8);
+    in.refill();
+    in.skip(static_cast<std::uint32_t>(start_bits % 8));
+    return in;
+}
+
+BlockState open_state(vell_reader& r) {
+    return {r.state.run_remaining, &r.state.macro, &r.state.micro, r.state.tab, &r.dpcm};
 }
 
 // Takes the window's position back into the reader unless the decode failed or ran past the
 // delivered data (11 before any other failure).
-std::uint32_t close_context(vell_reader& r, const LineContext& lc, std::uint32_t rc) {
-    const std::uint64_t consumed = 8 * (r.base + lc.in.pos) - lc.in.nbits;
+[[gnu::always_inline]] inline std::uint32_t close_window(vell_reader& r, const BitIn& in,
+                                                         const BlockState& s, std::uint32_t rc) {
+    const std::uint64_t consumed = 8 * (r.base + in.pos) - in.nbits;
     if (consumed > 8 * (r.base + r.valid)) return VELL_ERR_NEED_DATA;
     if (rc != VELL_OK) return rc;
     r.state.bitpos = consumed;
-    r.state.run_remaining = lc.run;
-    return VELL_OK;
-}
-
-// Decodes one block of C channels; 0 or 4.
-template <std::uint32_t C>
-inline std::uint32_t vell_blk_dec_decode(LineContext& lc, std::uint8_t* X, const std::uint8_t* U,
-                                         const std::uint8_t* L, const std::uint8_t* UL,
-                                         std::uint32_t n) {
-    BitIn& in = lc.in;
-    in.refill();
-    const std::uint16_t me = kMacroLut[in.peek(4)];
-    in.skip(me >> 8);
-    const std::uint32_t macro = lc.macro->id_at[me & 0xFF];
-    vell_detail::mtf_move(*lc.macro, macro);
-    if (macro == 3) {
-        std::uint32_t bits;
-        const std::uint32_t length = vell_detail::run_length(in.peek(8), bits);
-        in.skip(bits);
-        std::memcpy(X, U, n * C);
-        lc.run = length - 1;
-        return VELL_OK;
-    }
-    if (macro == 4) {
-        constexpr std::uint32_t kBytes = 32 * C;
-        std::uint8_t raw[kBytes];
-        std::uint32_t i = 0;
-        for (; i + 7 <= kBytes; i += 7) {
-            in.refill();
-            for (std::uint32_t j = 0; j < 7; ++j)
-                raw[i + j] = static_cast<std::uint8_t>(in.take(8));
-        }
-        in.refill();
-        for (; i < kBytes; ++i) raw[i] = static_cast<std::uint8_t>(in.take(8));
-        std::memcpy(X, raw, n * C);
-        return VELL_OK;
-    }
-    if (macro == 5) return VELL_ERR_STREAM;
-
-    const std::uint16_t ue = kMicroLut[in.peek(5)];
-    in.skip(ue >> 8);
-    const std::uint32_t micro = lc.micro->id_at[ue & 0xFF];
-    vell_detail::mtf_move(*lc.micro, vell_detail::micro_follower(micro));
-
-    alignas(16) std::int8_t e[C][32];
-    if (micro == 9) {
-        for (std::uint32_t c = 0; c < C; ++c) {
-            in.refill();
-            const std::uint32_t k = read_tab(in, lc.tab[c]);
-            read_all(in, k, e[c]);
-        }
-    } else {
-        std::memset(e, 0, sizeof e);
-        if (micro != 3) {
-            PositionList bumpy;
-            const PositionList* list;
-            switch (micro) {
-                case 4:
-                    list = &kS2a;
-                    break;
-                case 5:
-                    list = &kS2b;
-                    break;
-                case 6:
-                    list = &kS3a;
-                    break;
-                case 7:
-                    list = &kS3b;
-                    break;
-                case 8:
-                    list = &kS3c;
-                    break;
-                default: {
-                    std::uint32_t mask = 0;
-                    in.refill();
-                    if (micro == 0) {
-                        mask = reverse32(in.take(32));
-                    } else if (micro == 1) {
-                        for (std::uint32_t i = 0; i < 16; ++i) {
-                            const std::uint16_t b = kBumpy4Lut[in.peek(3)];
-                            in.skip(b >> 8);
-                            const std::uint32_t s = b & 0xFF;
-                            mask |= ((s >> 1) & 1u) << (2 * i);
-                            mask |= (s & 1u) << (2 * i + 1);
-                        }
-                    } else {
-                        for (std::uint32_t i = 0; i < 11; ++i) {
-                            const std::uint16_t b = kBumpy5Lut[in.peek(4)];
-                            in.skip(b >> 8);
-                            const std::uint32_t s = b & 0xFF;
-                            if (i == 10 && (s & 1u)) return VELL_ERR_STREAM;  // position 32
-                            mask |= ((s >> 2) & 1u) << (3 * i);
-                            if (i < 10) mask |= (s & 1u) << (3 * i + 2);
-                            mask |= ((s >> 1) & 1u) << (3 * i + 1);
-                        }
-                    }
-                    bumpy = vell_detail::positions_of(mask);
-                    list = &bumpy;
-                    break;
-                }
-            }
-            for (std::uint32_t c = 0; c < C; ++c) {
-                in.refill();
-                const std::uint32_t k = read_tab(in, lc.tab[c]);
-                read_codes(in, k, list->pos, list->count, e[c]);
-            }
-        }
-    }
-
-    if constexpr (C > 1) {
-        const vell_dpcm& d = *lc.dpcm;
-        for (std::uint32_t c = 0; c < C; ++c) {
-            if (c == d.reference || !d.flag[c]) continue;
-            for (std::uint32_t p = 0; p < 32; ++p)
-                e[c][p] = static_cast<std::int8_t>(static_cast<std::uint8_t>(e[c][p]) +
-                                                   static_cast<std::uint8_t>(e[d.reference][p]));
-        }
-    }
-
-    std::uint8_t x[C];
-    if (macro == 2) {  // lft
-        for (std::uint32_t c = 0; c < C; ++c) x[c] = L[c];
-        for (std::uint32_t p = 0; p < n; ++p)
-            for (std::uint32_t c = 0; c < C; ++c) {
-                x[c] = static_cast<std::uint8_t>(x[c] + e[c][p]);
-                X[p * C + c] = x[c];
-            }
-    } else if (macro == 0) {  // lin: X - U runs on as a left prediction
-        for (std::uint32_t c = 0; c < C; ++c) x[c] = static_cast<std::uint8_t>(L[c] - UL[c]);
-        for (std::uint32_t p = 0; p < n; ++p)
-            for (std::uint32_t c = 0; c < C; ++c) {
-                x[c] = static_cast<std::uint8_t>(x[c] + e[c][p]);
-                X[p * C + c] = static_cast<std::uint8_t>(x[c] + U[p * C + c]);
-            }
-    } else {  // avg
-        for (std::uint32_t c = 0; c < C; ++c) x[c] = L[c];
-        for (std::uint32_t p = 0; p < n; ++p)
-            for (std::uint32_t c = 0; c < C; ++c) {
-                const std::uint32_t pred = (std::uint32_t{x[c]} + U[p * C + c] + 1) >> 1;
-                x[c] = static_cast<std::uint8_t>(pred + static_cast<std::uint8_t>(e[c][p]));
-                X[p * C + c] = x[c];
-            }
-    }
+    r.state.run_remaining = s.run;
     return VELL_OK;
 }
 
@@ -342,46 +64,90 @@ void vell_blk_dec_lock(vell_reader& r) {
 }
 
 template <std::uint32_t C>
-std::uint32_t decode_line_blocks(vell_reader& r, const vell_image_info& info, std::uint8_t* out,
-                                 const std::uint8_t* prev) {
-    LineContext lc = open_context(r);
+[[gnu::always_inline]] inline std::uint32_t decode_line_blocks(vell_reader& r,
+                                                               const vell_image_info& info,
+                                                               std::uint8_t* out,
+                                                               const std::uint8_t* prev) {
+    BitIn in = open_window(r);
+    BlockState s = open_state(r);
 
     const std::uint8_t zero[4] = {0, 0, 0, 0};
     const std::uint32_t blocks = info.blocks_per_line;
     std::uint32_t rc = VELL_OK;
     for (std::uint32_t b = 0; b < blocks;) {
         const std::size_t off = std::size_t{b} * 32 * C;
-        if (lc.run > 0) {
+        if (s.run > 0) {
             // The blocks of a run are copies of the line above: one copy for all of them.
-            const std::uint32_t m = std::min(lc.run, blocks - b);
+            const std::uint32_t m = std::min(s.run, blocks - b);
             const std::size_t end = b + m == blocks ? info.line_bytes : std::size_t{b + m} * 32 * C;
             std::memcpy(out + off, prev + off, end - off);
-            lc.run -= m;
+            s.run -= m;
             b += m;
             continue;
         }
         const std::uint32_t n = b + 1 == blocks ? info.last_block_width : 32;
         const std::uint8_t* L = b ? out + off - C : zero;
         const std::uint8_t* UL = b ? prev + off - C : zero;
-        rc = vell_blk_dec_decode<C>(lc, out + off, prev + off, L, UL, n);
+        rc = vell_detail::decode_block<C>(in, s, out + off, prev + off, L, UL, n);
         if (rc != VELL_OK) break;
         ++b;
     }
-    return close_context(r, lc, rc);
+    return close_window(r, in, s, rc);
 }
 
-std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uint8_t* prev) {
+// The line decoder built twice from the same source: for any x86-64, and with the shifts by a
+// register count and the leading-zero count of BMI2 and LZCNT, which the residual codes use for
+// every code.
+std::uint32_t decode_line_plain(vell_reader& r, const vell_image_info& info, std::uint8_t* out,
+                                const std::uint8_t* prev) {
+    switch (info.channels) {
+        case 1:
+            return decode_line_blocks<1>(r, info, out, prev);
+        case 2:
+            return decode_line_blocks<2>(r, info, out, prev);
+        case 3:
+            return decode_line_blocks<3>(r, info, out, prev);
+        default:
+            return decode_line_blocks<4>(r, info, out, prev);
+    }
+}
+
+[[gnu::target("bmi,bmi2,lzcnt")]] std::uint32_t decode_line_bmi2(vell_reader& r,
+                                                                 const vell_image_info& info,
+                                                                 std::uint8_t* out,
+                                                                 const std::uint8_t* prev) {
+    switch (info.channels) {
+        case 1:
+            return decode_line_blocks<1>(r, info, out, prev);
+        case 2:
+            return decode_line_blocks<2>(r, info, out, prev);
+        case 3:
+            return decode_line_blocks<3>(r, info, out, prev);
+        default:
+            return decode_line_blocks<4>(r, info, out, prev);
+    }
+}
+
+std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uint8_t* prev,
+                               vell_detail::DecodePath path) {
     vell_reader& r = *h->decoder;
     *h->dec_snapshot = r.state;
     vell_blk_dec_lock(r);
-    const std::uint32_t rc = vell_detail::with_channels(h->info.channels, [&](auto c) {
-        return decode_line_blocks<decltype(c)::value>(r, h->info, out, prev);
-    });
+    const std::uint32_t rc = path == vell_detail::DecodePath::bmi2
+                                 ? decode_line_bmi2(r, h->info, out, prev)
+                                 : decode_line_plain(r, h->info, out, prev);
     if (rc != VELL_OK) return rc;
     ++h->lines;
     h->image_bits += h->info.line_bytes * 8u;
     h->image_bits_64 += std::uint64_t{h->info.line_bytes} * 8;
     return VELL_OK;
+}
+
+vell_detail::DecodePath best_path() {
+    static const bool has =
+        (__builtin_cpu_init(), __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                                   __builtin_cpu_supports("lzcnt"));
+    return has ? vell_detail::DecodePath::bmi2 : vell_detail::DecodePath::plain;
 }
 
 void init_read_state(vell_read_state& s) {
@@ -465,9 +231,7 @@ vell_handle* vell_decode_alloc_page(const vell_stream* stream) {
 
 std::uint32_t vell_decode_line(vell_handle* handle, std::uint8_t* out) {
     if (!handle || !handle->decoder || !out) return VELL_ERR_ARGUMENT;
-    const std::uint32_t rc = decode_line_impl(handle, out, handle->previous);
-    if (rc == VELL_OK) std::memcpy(handle->previous, out, handle->info.line_bytes);
-    return rc;
+    return vell_detail::decode_line_on(handle, out, best_path());
 }
 
 std::uint32_t vell_decode_line_nocopy(vell_handle* handle, std::uint8_t* out,
@@ -475,7 +239,7 @@ std::uint32_t vell_decode_line_nocopy(vell_handle* handle, std::uint8_t* out,
     if (!handle || !handle->decoder || !out) return VELL_ERR_ARGUMENT;
     if (handle->lines == 0) previous = handle->previous;
     if (!previous) return VELL_ERR_ARGUMENT;
-    return decode_line_impl(handle, out, previous);
+    return decode_line_impl(handle, out, previous, best_path());
 }
 
 std::uint32_t vell_decode_rewind(vell_handle* handle) {
@@ -549,13 +313,22 @@ namespace vell_detail {
 
 void reader_lock(vell_reader& r) { vell_blk_dec_lock(r); }
 
+bool has_path(DecodePath path) { return path == DecodePath::plain || best_path() == path; }
+
+std::uint32_t decode_line_on(vell_handle* handle, std::uint8_t* out, DecodePath path) {
+    const std::uint32_t rc = decode_line_impl(handle, out, handle->previous, path);
+    if (rc == VELL_OK) std::memcpy(handle->previous, out, handle->info.line_bytes);
+    return rc;
+}
+
 template <std::uint32_t C>
 std::uint32_t decode_block_c(vell_reader& r, const vell_block_record& b) {
-    LineContext lc = open_context(r);
-    lc.run = 0;
+    BitIn in = open_window(r);
+    BlockState s = open_state(r);
+    s.run = 0;
     const std::uint32_t rc =
-        vell_blk_dec_decode<C>(lc, b.line, b.above, b.left, b.above_left, b.width);
-    return close_context(r, lc, rc);
+        vell_detail::decode_block<C>(in, s, b.line, b.above, b.left, b.above_left, b.width);
+    return close_window(r, in, s, rc);
 }
 
 std::uint32_t decode_block(vell_reader& r, const vell_block_record& b) {

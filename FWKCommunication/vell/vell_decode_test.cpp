@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "FWKCommunication/vell/testing/vell_test_support.h"
 #include "FWKCommunication/vell/vell.h"
+#include "FWKCommunication/vell/vell_internal.h"
 
 namespace {
 
+using vell_test::encode;
+using vell_test::make_image;
+using vell_test::Pattern;
 using vell_test::stream_of;
 
 struct Decoded {
@@ -386,3 +391,58 @@ TEST(VellDecode, ReadbitsRestoredByRewind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Decodes every line of a stream on one path: the rows up to the first failure and its result.
+Decoded decode_on(const std::vector<std::uint8_t>& stream, vell_detail::DecodePath path) {
+    Decoded d;
+    const vell_stream s{stream.data(), stream.size()};
+    vell_handle* h = vell_decode_alloc_page(&s);
+    if (!h) {
+        d.rc = VELL_ERR_HEADER;
+        return d;
+    }
+    vell_img_dimension dims{};
+    vell_get_img_dimension(h, &dims);
+    std::vector<std::uint8_t> row(std::size_t{dims.width} * dims.depth / 8);
+    for (std::uint32_t y = 0; y < dims.height; ++y) {
+        d.rc = vell_detail::decode_line_on(h, row.data(), path);
+        if (d.rc != VELL_OK) break;
+        d.rows.insert(d.rows.end(), row.begin(), row.end());
+    }
+    vell_decode_free(h);
+    return d;
+}
+
+}  // namespace
+
+// The path built for BMI2 and LZCNT decodes every stream, good, cut short or corrupt, exactly as
+// the plain one: the same rows and the same result.
+TEST(VellDecode, BitInstructionPathMatchesPlainPath) {
+    if (!vell_detail::has_path(vell_detail::DecodePath::bmi2))
+        GTEST_SKIP() << "no BMI2 and LZCNT on this processor";
+    std::mt19937 rng(7);
+    for (std::uint32_t depth : {8u, 16u, 24u, 32u}) {
+        for (std::uint32_t width : {1u, 31u, 33u, 1000u}) {
+            const std::uint32_t height = 5;
+            for (Pattern pattern : {Pattern::Classes, Pattern::Noise, Pattern::Text}) {
+                const auto img = make_image(pattern, width, height, depth, width + depth);
+                const vell_dpcm dpcm = depth > 8 ? vell_dpcm{0, {0, 1, 1, 1}} : vell_dpcm{};
+                auto good = encode(img, {width, height, depth}, 2, dpcm);
+                auto cut = good;
+                cut.resize(32 + (good.size() - 32) * 2 / 3);
+                auto corrupt = good;
+                for (std::size_t i = 32; i < corrupt.size(); ++i)
+                    corrupt[i] = static_cast<std::uint8_t>(rng());
+                for (const auto* stream : {&good, &cut, &corrupt}) {
+                    const Decoded plain = decode_on(*stream, vell_detail::DecodePath::plain);
+                    const Decoded bmi2 = decode_on(*stream, vell_detail::DecodePath::bmi2);
+                    EXPECT_EQ(bmi2.rc, plain.rc) << depth << " " << width;
+                    EXPECT_EQ(bmi2.rows, plain.rows) << depth << " " << width;
+                }
+                EXPECT_EQ(decode_on(good, vell_detail::DecodePath::bmi2).rows, img);
+            }
+        }
+    }
+}

@@ -136,6 +136,13 @@ struct vell_handle {
 
 namespace vell_detail {
 
+// The line decoder for any x86-64, or the same code built for processors with BMI2 and LZCNT.
+enum class DecodePath { plain, bmi2 };
+// Whether this processor can run the path.
+bool has_path(DecodePath path);
+// vell_decode_line on the given path, which the processor must have.
+std::uint32_t decode_line_on(vell_handle* handle, std::uint8_t* out, DecodePath path);
+
 // Bridges from the block-level interface into the per-channel-count fast paths.
 void reader_lock(vell_reader& r);
 std::uint32_t decode_block(vell_reader& r, const vell_block_record& b);
