@@ -1,5 +1,9 @@
 #include "FWKCTVCommon/Classes/MRVUTF16LE.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text/Utf8Append.h"
 
 namespace {
@@ -88,6 +92,16 @@ void mrvAssignStringFromUTF16LE(std::span<const std::uint8_t> bytes, std::string
     out.resize(units);
     char* ascii = out.data();
     std::size_t u = 0;
+#if defined(__SSE2__)
+    // Eight units a step while all eight are ASCII (high byte 0, low byte below 0x80).
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; u + 8 <= units; u += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * u));
+        const __m128i ok = _mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + u), _mm_packus_epi16(v, v));
+    }
+#endif
     while (u < units && p[2 * u + 1] == 0 && p[2 * u] < 0x80) {
         ascii[u] = static_cast<char>(p[2 * u]);
         ++u;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "FWKCTVCommon/Classes/PABParser/MRVPABRecordMapping.h"
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
@@ -156,6 +158,50 @@ TEST(GADFormatTest, SeparatorSearchCountsWholeUnits) {
     ASSERT_EQ(read(file, data), 0u);
     ASSERT_EQ(data.myFaxAddrs().size(), 1u);
     EXPECT_EQ(data.myFaxAddrs()[0]->name(), "\xCE\x91\xE3\x80\x80x");
+}
+
+// ASCII runs of every length up to 40, the vector step's full and partial blocks, end at the
+// first unit that is not ASCII, however its bytes lie.
+TEST(GADFormatTest, TextsDecodeWhereverTheirFirstOtherUnitFalls) {
+    const std::pair<std::u16string, std::string> others[] = {
+        {u"", ""},
+        {u"\u0080", "\xC2\x80"},
+        {u"\u00E9", "\xC3\xA9"},
+        {u"\u0141", "\xC5\x81"},  // an ASCII low byte under a high byte
+        {u"\u7F00", "\xE7\xBC\x80"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {u"\xD800", "\xEF\xBF\xBD"},  // unpaired
+    };
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::u16string units;
+        std::string ascii;
+        for (std::size_t i = 0; i < n; ++i) {
+            units.push_back(static_cast<char16_t>('a' + i % 26));
+            ascii.push_back(static_cast<char>('a' + i % 26));
+        }
+        for (const auto& [unit, utf8] : others) {
+            SCOPED_TRACE(testing::Message() << n << " " << utf8);
+            const Bytes bytes = GADBytes().text(units + unit + u"xyz").bytes;
+            EXPECT_EQ(Parser::convLittleEndianDataToString(bytes), ascii + utf8 + "xyz");
+        }
+    }
+}
+
+// A recipient read from a file is a new one's fields with the file's texts and time.
+TEST(GADFormatTest, ARecipientReadHoldsANewOnesFields) {
+    const Bytes file = GADBytes().header().entry(5, u"Ann", u"12", 1700000000).bytes;
+    Datas data;
+    ASSERT_EQ(read(file, data), 0u);
+    ASSERT_EQ(data.myFaxAddrs().size(), 1u);
+    const auto& r = *data.myFaxAddrs()[0];
+    const auto fresh = MyFax::create();
+    EXPECT_EQ(r.indexKey(), fresh->indexKey());
+    EXPECT_EQ(r.isFavorite(), fresh->isFavorite());
+    EXPECT_EQ(r.commMode(), fresh->commMode());
+    EXPECT_EQ(r.changeCount(), fresh->changeCount());
+    EXPECT_EQ(r.company(), "");
+    EXPECT_EQ(r.memo(), "");
+    EXPECT_EQ(r.timestamp()->milliseconds, 1700000000000);
 }
 
 TEST(GADFormatTest, GroupMemberLists) {

@@ -163,12 +163,21 @@ std::optional<platform::text::Date> readTimeField(MRVGADBuffer& in) {
 // A new record of the kind with the number and name every kind starts with; none when either
 // refuses the record.
 template <class Record>
-std::shared_ptr<Record> readHead(MRVGADBuffer& in, TextField& field) {
+std::shared_ptr<Record> readHead(MRVGADBuffer& in, TextField& field,
+                                 std::shared_ptr<Record> (*make)() = &Record::create) {
     const auto number = readWordField(in);
     if (!number || *number == 0 || !field.nextNonEmpty()) return nullptr;
-    auto record = Record::create();
+    auto record = make();
     record->setNumber(*number);
     record->setName(field.text());
+    return record;
+}
+
+// A new PC-fax recipient as create() makes it, without reading the clock for its creation time:
+// the decoder sets every text and replaces the time with the file's.
+std::shared_ptr<Parser::MyFax> unstampedMyFax() {
+    auto record = std::make_shared<Parser::MyFax>(MRVRecordStart::Blank);
+    record->setIndexKey(std::string());
     return record;
 }
 
@@ -432,7 +441,7 @@ bool Parser::parseEmailBody_outData(const std::optional<std::string>& text, Byte
 std::shared_ptr<Parser::MyFax> Parser::getMyFaxRecordFromData(MRVGADBuffer& in) {
     if (in.empty()) return nullptr;
     TextField field(in);
-    auto record = readHead<MyFax>(in, field);
+    auto record = readHead<MyFax>(in, field, &unstampedMyFax);
     if (!record || !field.nextNonEmpty()) return nullptr;
     record->setFaxNumber(field.text());
     if (!field.next()) return nullptr;

@@ -2,12 +2,13 @@
 
 // Bench only: a row's speed in Mpixel/s, and the console report that keeps it by the name each
 // row was registered under (the small run's /iterations:1 left off), for closing lines of
-// ratios.
+// ratios. With repetitions, a row's median stands for it (its mean and spread rows are left out).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ class PixelRateReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
             const auto it = run.counters.find("Mpixel/s");
-            if (it != run.counters.end()) {
-                rates_[run.run_name.function_name] = it->second.value;
-            }
+            const std::string& name = run.run_name.function_name;
+            if (it == run.counters.end() || (!median && medians_.count(name) != 0)) continue;
+            rates_[name] = it->second.value;
+            if (median) medians_.insert(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -41,6 +45,7 @@ protected:
 
 private:
     std::map<std::string, double> rates_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace bench

@@ -1,11 +1,13 @@
 #pragma once
 
 // Bench only: the console report that also keeps one counter of every run that ran, by the
-// run's name, for a closing table of ratios.
+// run's name, for a closing table of ratios. With repetitions, a run's median stands for it (its
+// mean and spread rows are left out).
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +23,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             if (r.error_occurred || r.real_accumulated_time <= 0) continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
             const auto it = r.counters.find(counter_);
-            if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value / unit_;
+            if (it == r.counters.end()) continue;
+            const std::string name = r.run_name.str();
+            if (median || medians_.count(name) == 0) rates_[name] = it->second.value / unit_;
+            if (median) medians_.insert(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -40,6 +47,7 @@ private:
     std::string counter_;
     double unit_;
     std::map<std::string, double> rates_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace bench

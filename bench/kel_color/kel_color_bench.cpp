@@ -3,13 +3,15 @@
 // (one thread) and libjpeg-turbo's tjEncodeYUV3 at 4:4:4, with and without its SIMD code (the
 // latter in a child process, as the library reads JSIMD_FORCENONE once per thread); and
 // KEL_ErrorDiffusion's three kernels on a gray page beside MagickCore's Floyd-Steinberg remap to
-// two gray levels. Every reference runs on the same buffer in the same run.
+// two gray levels. Every reference runs on the same buffer in the same run; the matrix rows
+// "BesideTransform" time ours and cv::transform in turn and print their ratio.
 #include <benchmark/benchmark.h>
 #include <magick/MagickCore.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,24 +57,28 @@ const Page& gray8() {
     return page;
 }
 
+// The page through KEL_ColorMatrix (s_rgb to ycbcr) into out; false when the chain was not built.
+bool color_matrix_once(const Page& page, bool fixed, std::vector<unsigned char>& out) {
+    const double scale = page.bits == 16 ? 257.0 : 1.0;
+    return bench::run_chain<Job>(
+        page, KEL_ColorType::s_rgb(), out, [&](Job& job, KEL_Engine* previous) {
+            KEL_Matrix<double> m(job, 3, 3);
+            for (std::uint32_t k = 0; k < 9; ++k) {
+                m.set(k / 3, k % 3, rgb2ycbcr[k]);
+            }
+            KEL_Vector<double> post(job);
+            for (double v : {0.0, 128.0 * scale, 128.0 * scale}) {
+                post.push_back(v);
+            }
+            return KEL_ColorMatrix(job).engine(previous, m, nullptr, &post,
+                                               KEL_ColorType::ycbcr(), fixed);
+        });
+}
+
 void color_matrix(benchmark::State& state, const Page& page, bool fixed) {
     std::vector<unsigned char> out(page.bytes());
-    const double scale = page.bits == 16 ? 257.0 : 1.0;
     for (auto _ : state) {
-        const bool ok = bench::run_chain<Job>(
-            page, KEL_ColorType::s_rgb(), out, [&](Job& job, KEL_Engine* previous) {
-                KEL_Matrix<double> m(job, 3, 3);
-                for (std::uint32_t k = 0; k < 9; ++k) {
-                    m.set(k / 3, k % 3, rgb2ycbcr[k]);
-                }
-                KEL_Vector<double> post(job);
-                for (double v : {0.0, 128.0 * scale, 128.0 * scale}) {
-                    post.push_back(v);
-                }
-                return KEL_ColorMatrix(job).engine(previous, m, nullptr, &post,
-                                                   KEL_ColorType::ycbcr(), fixed);
-            });
-        if (!ok) {
+        if (!color_matrix_once(page, fixed, out)) {
             state.SkipWithError("chain not built");
             break;
         }
@@ -84,24 +90,79 @@ void color_matrix(benchmark::State& state, const Page& page, bool fixed) {
 void BM_KelColorMatrix8Fixed(benchmark::State& state) { color_matrix(state, rgb8(), true); }
 void BM_KelColorMatrix16Double(benchmark::State& state) { color_matrix(state, rgb16(), false); }
 
+// cv::transform with the same matrix and offsets over the page, one thread.
+class CvTransform {
+public:
+    explicit CvTransform(const Page& page)
+        : src_(page.height, page.width, type(page), const_cast<unsigned char*>(page.samples.data())),
+          dst_(page.height, page.width, type(page)),
+          m_((cv::Mat_<double>(3, 4) << rgb2ycbcr[0], rgb2ycbcr[1], rgb2ycbcr[2], 0, rgb2ycbcr[3],
+              rgb2ycbcr[4], rgb2ycbcr[5], half(page), rgb2ycbcr[6], rgb2ycbcr[7], rgb2ycbcr[8],
+              half(page))) {
+        cv::setNumThreads(1);
+    }
+
+    void run() {
+        cv::transform(src_, dst_, m_);
+        benchmark::DoNotOptimize(dst_.data);
+    }
+
+private:
+    static int type(const Page& page) { return page.bits == 16 ? CV_16UC3 : CV_8UC3; }
+    static double half(const Page& page) { return page.bits == 16 ? 32768.0 : 128.0; }
+
+    cv::Mat src_;
+    cv::Mat dst_;
+    cv::Mat m_;
+};
+
 void cv_transform(benchmark::State& state, const Page& page) {
-    cv::setNumThreads(1);
-    const int type = page.bits == 16 ? CV_16UC3 : CV_8UC3;
-    const double half = page.bits == 16 ? 32768.0 : 128.0;
-    cv::Mat src(page.height, page.width, type, const_cast<unsigned char*>(page.samples.data()));
-    cv::Mat dst(page.height, page.width, type);
-    cv::Mat m =
-        (cv::Mat_<double>(3, 4) << rgb2ycbcr[0], rgb2ycbcr[1], rgb2ycbcr[2], 0, rgb2ycbcr[3],
-         rgb2ycbcr[4], rgb2ycbcr[5], half, rgb2ycbcr[6], rgb2ycbcr[7], rgb2ycbcr[8], half);
+    CvTransform transform(page);
     for (auto _ : state) {
-        cv::transform(src, dst, m);
-        benchmark::DoNotOptimize(dst.data);
+        transform.run();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(page.bytes()));
 }
 
 void BM_CvTransform8(benchmark::State& state) { cv_transform(state, rgb8()); }
 void BM_CvTransform16(benchmark::State& state) { cv_transform(state, rgb16()); }
+
+template <class Work>
+double seconds(Work&& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Ours and cv::transform on the same page in turn, each iteration: the time is ours, the
+// counters give both and the time ratio (above 1: slower than cv::transform).
+void matrix_beside_transform(benchmark::State& state, const Page& page, bool fixed) {
+    std::vector<unsigned char> out(page.bytes());
+    CvTransform transform(page);
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        bool ok = false;
+        const double t = seconds([&] { ok = color_matrix_once(page, fixed, out); });
+        if (!ok) {
+            state.SkipWithError("chain not built");
+            return;
+        }
+        state.SetIterationTime(t);
+        ours += t;
+        reference += seconds([&] { transform.run(); });
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["transform_ms"] = reference / n * 1e3;
+    state.counters["ratio"] = ours / reference;
+}
+
+void BM_ColorMatrix8FixedBesideTransform(benchmark::State& state) {
+    matrix_beside_transform(state, rgb8(), true);
+}
+void BM_ColorMatrix16DoubleBesideTransform(benchmark::State& state) {
+    matrix_beside_transform(state, rgb16(), false);
+}
 
 void BM_TjEncodeYUV3(benchmark::State& state) {
     const Page& page = rgb8();
@@ -169,6 +230,8 @@ BENCHMARK(BM_CvTransform8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TjEncodeYUV3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KelColorMatrix16Double)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CvTransform16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorMatrix8FixedBesideTransform)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorMatrix16DoubleBesideTransform)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KelErrorDiffusion)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MagickRemapFloydSteinberg)->Unit(benchmark::kMillisecond);
 

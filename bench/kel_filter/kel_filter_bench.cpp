@@ -45,7 +45,8 @@ struct Kernel {
     std::vector<double> values;
 };
 
-// 0 the 3 x 3 sharpen kernel, 1 a 5 x 5 unsharp mask; both mirrored both ways.
+// 0 the 3 x 3 sharpen kernel, 1 a 5 x 5 unsharp mask, 2 a 3 x 3 box of ninths (no power-of-two
+// fractions, so the general loops); all mirrored both ways.
 const Kernel& kernel(long which) {
     static const Kernel sharpen{3, {-1, -1, -1, -1, 9, -1, -1, -1, -1}};
     static const Kernel unsharp{5, [] {
@@ -59,7 +60,8 @@ const Kernel& kernel(long which) {
                                     v[12] += 2.0;
                                     return v;
                                 }()};
-    return which == 0 ? sharpen : unsharp;
+    static const Kernel ninths{3, std::vector<double>(9, 1.0 / 9)};
+    return which == 0 ? sharpen : which == 1 ? unsharp : ninths;
 }
 
 enum Mode { scan_road, fixed, symmetric };
@@ -122,7 +124,7 @@ void BM_Convolution(benchmark::State& state) {
 
 BENCHMARK(BM_Convolution)
     ->ArgNames({"page", "kernel", "mode"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {scan_road, fixed, symmetric}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {scan_road, fixed, symmetric}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,21 +1,27 @@
 // The codec benchmark's pages through the library: memory source -> KEL_EncodeJPEG -> memory
-// sink, and a memory storage -> KEL_ReadJFIF (full size, 1/2, 1/4, 1/8) -> memory sink, beside
-// the bare codec on the same data and libjpeg-turbo without SIMD (fast integer DCT, chroma by
-// replication). Ends with a table of Mpixel/s and ratios, and the chains' peak memory for the
-// page and for a tenth of it.
+// sink, memory source -> KEL_WriteJFIF -> byte-array storage, and a memory storage ->
+// KEL_ReadJFIF (full size, 1/2, 1/4, 1/8) -> memory sink, beside the bare codec on the same data
+// and libjpeg-turbo without SIMD (fast integer DCT, chroma by replication); the encodes also
+// beside libjpeg-turbo with its SIMD code, run in a child process (libjpeg-turbo reads
+// JSIMD_FORCENONE once, at its first use). Ends with a table of Mpixel/s and ratios, and the
+// chains' peak memory for the page and for a tenth of it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_nosimd.h"
 #include "bench/common/bench_ratereporter.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
 #include "kel/src/core/jfif/public/kel_readjfif.h"
+#include "kel/src/core/jfif/public/kel_writejfif.h"
 #include "kel/src/core/jpeg/public/kel_encodejpeg.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/qvjpeg/public/qvjpeg.h"
@@ -25,6 +31,7 @@
 #include "kel/src/framework/base/public/kel_colortype.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
+#include "kel/src/framework/io/public/kel_bytearrayoutputstorage.h"
 
 namespace {
 
@@ -32,6 +39,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Ratio = kel::KEL_DecodeJPEGOption::ScaleRatio;
 constexpr int kQuality = 75;
 constexpr Ratio kRatios[] = {Ratio::full, Ratio::half, Ratio::quarter, Ratio::eighth};
+constexpr const char* kSimdChildFlag = "--turbo-simd-child";
 
 struct Page {
     std::string name;
@@ -90,8 +98,8 @@ unsigned long drain(kel::KEL_Manager& job, kel::KEL_Engine* last, Scratch& scrat
     return (job.status().ext_code() & kel::KEL_ERROR) == 0 ? written : 0;
 }
 
-unsigned long encode_chain(const Page& page, std::uint32_t height, Scratch& scratch) {
-    bench::Job job;
+// The first `height` rows of the page as the library's raw source.
+kel::KEL_Engine* page_source(kel::KEL_Manager& job, const Page& page, std::uint32_t height) {
     kel::KEL_Header header(job);
     header.width = page.width;
     header.height = height;
@@ -99,11 +107,33 @@ unsigned long encode_chain(const Page& page, std::uint32_t height, Scratch& scra
     header.channels = static_cast<std::uint16_t>(page.channels);
     header.color_type(page.channels == 3 ? kel::KEL_ColorType::ycbcr()
                                          : kel::KEL_ColorType::gray());
-    kel::KEL_Engine* source = kel::KEL_ReadByteArray(job).engine(
+    return kel::KEL_ReadByteArray(job).engine(
         header, page.pixels.data(), std::uint64_t{page.width} * page.channels * height, nullptr);
+}
+
+unsigned long encode_chain(const Page& page, std::uint32_t height, Scratch& scratch) {
+    bench::Job job;
+    kel::KEL_Engine* source = page_source(job, page, height);
     const kel::KEL_EncodeJPEGOption option(job, kQuality, page.sampling, 0, false);
     return drain(job, source == nullptr ? nullptr : kel::KEL_EncodeJPEG(job, option).engine(source),
                  scratch);
+}
+
+// The JFIF writer into a storage over out; the bytes it wrote, 0 after an error.
+long long write_jfif_chain(const Page& page, std::uint32_t height, Bytes& out) {
+    bench::Job job;
+    kel::KEL_Engine* source = page_source(job, page, height);
+    kel::KEL_ByteArrayOutputStorage* storage = kel::KEL_ByteArrayOutputStorage::create(
+        job, out.data(), static_cast<long long>(out.size()));
+    const kel::KEL_WriteJFIFOption option(kQuality, page.sampling, 300, 300);
+    kel::KEL_Engine* writer = source == nullptr || storage == nullptr
+                                  ? nullptr
+                                  : kel::KEL_WriteJFIF(job).engine(source, storage, option);
+    while (writer != nullptr && writer->execute()) {
+    }
+    const long long written = storage == nullptr ? 0 : storage->position();
+    kel::kel_destroy(storage);
+    return (job.status().ext_code() & kel::KEL_ERROR) == 0 ? written : 0;
 }
 
 unsigned long read_chain(const Bytes& stream, Ratio ratio, Scratch& scratch) {
@@ -130,6 +160,17 @@ void encode_library(benchmark::State& state, const Page* page) {
     rate(state, *page, out);
     bench::report_peaks(state,
                         [&] { encode_chain(*page, std::max(1u, page->height / 10), scratch); });
+}
+
+void write_jfif_library(benchmark::State& state, const Page* page) {
+    Bytes out(page->pixels.size() + (1 << 20));
+    std::uint64_t written = 0;
+    bench::Held::peak = bench::Held::bytes;
+    for (auto _ : state)
+        written = static_cast<std::uint64_t>(write_jfif_chain(*page, page->height, out));
+    rate(state, *page, written);
+    bench::report_peaks(state,
+                        [&] { write_jfif_chain(*page, std::max(1u, page->height / 10), out); });
 }
 
 void encode_codec(benchmark::State& state, const Page* page) {
@@ -175,10 +216,37 @@ void read_libjpeg(benchmark::State& state, const Page* page, Ratio ratio) {
     rate(state, *page, out);
 }
 
+// Child mode: the best of a few libjpeg-turbo encodes per page with its SIMD code, as
+// "name Mpix/s" lines.
+int run_simd_child(const std::vector<Page>& pages, bool small) {
+    for (const Page& page : pages) {
+        const double best = bench::best_seconds(small ? 1 : 3, [&] {
+            qvjpeg_testing::libjpeg_encode(page.pixels, page.width, page.height, page.channels,
+                                           page.sampling, kQuality, true);
+        });
+        std::printf("%s %.3f\n", page.name.c_str(), page.megapixels() / best);
+    }
+    return 0;
+}
+
+// The child's lines, by page name; none when it could not run.
+std::map<std::string, double> rates_with_simd() {
+    std::map<std::string, double> rates;
+    const std::string command = std::string("env -u JSIMD_FORCENONE /proc/") +
+                                std::to_string(getpid()) + "/exe " + kSimdChildFlag;
+    FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr) return rates;
+    char name[160];
+    double value = 0;
+    while (std::fscanf(child, "%159s %lf", name, &value) == 2) rates[name] = value;
+    pclose(child);
+    return rates;
+}
+
 class RatioReporter : public bench::RateReporter {
 public:
-    explicit RatioReporter(const std::vector<Page>& pages)
-        : RateReporter("Mpix/s"), pages_(pages) {}
+    RatioReporter(const std::vector<Page>& pages, std::map<std::string, double> simd)
+        : RateReporter("Mpix/s"), pages_(pages), simd_(std::move(simd)) {}
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-28s %9s %9s %9s %12s %12s\n", "page (Mpix/s)", "library", "codec", "turbo",
@@ -188,6 +256,16 @@ public:
             for (const Ratio ratio : kRatios) {
                 line("read_1_" + std::to_string(256 / ratio) + "/" + page.name);
             }
+        }
+        std::printf("\n%-28s %9s %9s %11s %11s %12s\n", "encode (Mpix/s)", "codec", "jfif writer",
+                    "turbo simd", "codec/simd", "writer/simd");
+        for (const Page& page : pages_) {
+            const std::string e = "encode/" + page.name;
+            const double codec = exact_rate(e + "/codec"), writer = exact_rate(e + "/jfif_writer");
+            const auto it = simd_.find(page.name);
+            const double simd = it == simd_.end() ? 0 : it->second;
+            std::printf("%-28s %9.1f %11.1f %11.1f %11.3f %12.3f\n", e.c_str(), codec, writer, simd,
+                        simd > 0 ? codec / simd : 0, simd > 0 ? writer / simd : 0);
         }
     }
 
@@ -204,18 +282,23 @@ private:
                     codec > 0 ? lib / codec : 0, turbo > 0 ? codec / turbo : 0);
     }
     const std::vector<Page>& pages_;
+    std::map<std::string, double> simd_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool simd_child = argc > 1 && std::strcmp(argv[1], kSimdChildFlag) == 0;
     // libjpeg-turbo reads this once, at its first use.
-    setenv("JSIMD_FORCENONE", "1", 1);
+    if (!simd_child) setenv("JSIMD_FORCENONE", "1", 1);
     const std::vector<Page> pages = make_pages(bench::small_run());
+    if (simd_child) return run_simd_child(pages, bench::small_run());
     qvjpeg_init(nullptr, nullptr);
     for (const Page& page : pages) {
         const std::string e = "encode/" + page.name;
         benchmark::RegisterBenchmark((e + "/library").c_str(), encode_library, &page)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((e + "/jfif_writer").c_str(), write_jfif_library, &page)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((e + "/codec").c_str(), encode_codec, &page)
             ->Unit(benchmark::kMillisecond);
@@ -232,7 +315,7 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(pages);
+    RatioReporter reporter(pages, rates_with_simd());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     qvjpeg_end(nullptr, nullptr);

@@ -2,11 +2,14 @@
 // from memory into a memory sink, beside libtiff's TIFFReadEncodedStrip of every strip of the
 // same bytes in the same run: uncompressed with 1, 16 and all rows per strip (chunky and
 // planar), PackBits, LZW and Deflate with the predictor, G4 and JPEG. The chain's peak memory
-// is a counter of the reader's rows. MFP_BENCH_SMALL=1 cuts the pages to 128 lines.
+// is a counter of the reader's rows. Ends with the ratios ours / libtiff. MFP_BENCH_SMALL=1 cuts
+// the pages to 128 lines.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -149,6 +152,34 @@ void both(const char* name, Layout layout) {
         ->Unit(benchmark::kMillisecond);
 }
 
+// Keeps each row's time (the median of repetitions) to print ours / libtiff after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const bool single_or_median = r.aggregate_name.empty() || r.aggregate_name == "median";
+            if (!r.error_occurred && single_or_median) {
+                times_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void print_ratios() const {
+        std::printf("\nreader / libtiff (CPU time per page):\n");
+        for (const auto& [name, ours] : times_) {
+            if (name.rfind("kel/", 0) != 0) continue;
+            const auto theirs = times_.find("libtiff/" + name.substr(4));
+            if (theirs != times_.end() && theirs->second > 0) {
+                std::printf("  %-26s %9.3f ms / %9.3f ms = %.2fx\n", name.substr(4).c_str(),
+                            ours, theirs->second, ours / theirs->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 const int registered = [] {
     both("gray_none_rps1", {2480, 1, 8, COMPRESSION_NONE, 1, false, false});
     both("gray_none_rps16", {2480, 1, 8, COMPRESSION_NONE, 16, false, false});
@@ -165,4 +196,11 @@ const int registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}

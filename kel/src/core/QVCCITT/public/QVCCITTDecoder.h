@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTBase.h"
@@ -13,6 +14,15 @@ public:
         virtual ~DataInStream() = default;
         // False when no byte is left.
         virtual bool get(unsigned char& byte) = 0;
+        // Up to n bytes, the ones n calls of get() would give, fewer only where get() fails;
+        // the number given. A source that holds its bytes in memory copies them at once.
+        virtual std::size_t read(unsigned char* bytes, std::size_t n) {
+            std::size_t i = 0;
+            while (i < n && get(bytes[i])) {
+                ++i;
+            }
+            return i;
+        }
     };
 
     // Bits of the byte source, most significant bit of each byte first.
@@ -29,11 +39,16 @@ public:
             return count;
         }
         void refill() {
-            unsigned char byte = 0;
-            while (count <= 56 && stream->get(byte)) {
-                buffer = (buffer << 8) | byte;
-                count += 8;
+            if (count > 56) {
+                return;
             }
+            unsigned char bytes[8];
+            const auto wanted = static_cast<std::size_t>((56 - count) / 8 + 1);
+            const std::size_t got = stream->read(bytes, wanted);
+            for (std::size_t i = 0; i < got; ++i) {
+                buffer = (buffer << 8) | bytes[i];
+            }
+            count += static_cast<std::int32_t>(8 * got);
         }
         // The next k bits (k <= count), not consumed.
         std::uint32_t peek(std::int32_t k) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTBase.h"
@@ -13,6 +14,15 @@ public:
         // False when the byte cannot be taken.
         virtual bool put(unsigned char byte) = 0;
         virtual ~DataOutStream() = default;
+        // The bytes one at a time as put() takes them, up to the first it refuses; the number
+        // taken. A sink that collects bytes in memory copies them at once.
+        virtual std::size_t write(const unsigned char* bytes, std::size_t n) {
+            std::size_t i = 0;
+            while (i < n && put(bytes[i])) {
+                ++i;
+            }
+            return i;
+        }
     };
 
     // Bits to the byte sink, most significant bit first.
@@ -25,19 +35,17 @@ public:
             const std::int32_t total = count + n;
             const std::uint64_t bits = (std::uint64_t{pending} >> (8 - count) << n) |
                                        (value & ((std::uint64_t{1} << n) - 1));
-            std::int32_t left = total;
-            while (left >= 8) {
-                left -= 8;
-                if (!stream->put(static_cast<unsigned char>(bits >> left))) {
-                    return false;
-                }
+            if (total < 8) {
+                pending = static_cast<std::uint8_t>(bits << (8 - total));
+                count = total;
+                return true;
             }
-            pending = static_cast<std::uint8_t>((bits & ((1u << left) - 1)) << (8 - left));
-            count = left;
-            return true;
+            return put_bytes(bits, total);
         }
         bool put_bit(std::uint32_t bit) { return put_bits(1, bit); }
         bool put_byte(unsigned char byte) { return put_bits(8, byte); }
+        // The whole bytes of the total (8 to 39) bits, in one write; the rest stays pending.
+        bool put_bytes(std::uint64_t bits, std::int32_t total);
         // Writes the pending bits padded with 0 bits.
         bool flush() {
             if (count == 0) {

@@ -16,16 +16,29 @@ public:
 
     // Runs below 2560 go out as one write of the make-up and terminating codes together.
     bool encode(std::uint32_t run) {
+        std::uint32_t code = 0;
+        std::uint32_t length = 0;
+        if (short_code(run, code, length)) {
+            return put(length, code);
+        }
+        return encode_makeup(run) && encode_terminate(run);
+    }
+    // A run below 2560 as one code of length bits (make-up and terminating code together);
+    // false for longer runs.
+    bool short_code(std::uint32_t run, std::uint32_t& code, std::uint32_t& length) const {
         if (run >= 2560) {
-            return encode_makeup(run) && encode_terminate(run);
+            return false;
         }
-        const QVHuffmanCode& terminating = code_of(run % 64);
+        const RunCode& terminating = terminating_[run % 64];
         if (run < 64) {
-            return put(terminating.length, terminating.code);
+            code = terminating.code;
+            length = terminating.length;
+            return true;
         }
-        const QVHuffmanCode& makeup = code_of(run & ~63u);
-        return put(makeup.length + terminating.length,
-                   makeup.code << terminating.length | terminating.code);
+        const RunCode& makeup = makeup_[run / 64];
+        code = makeup.code << terminating.length | terminating.code;
+        length = makeup.length + terminating.length;
+        return true;
     }
     bool encode_makeup(std::uint32_t run);
     bool encode_terminate(std::uint32_t run) {
@@ -54,6 +67,14 @@ private:
     const QVHuffmanCode* codes_ = nullptr;
     const std::uint32_t* value_index_ = nullptr;
     std::uint32_t index_size_ = 0;
+    // The codes of the runs below 64 and of the make-up values below 2560 by value / 64, taken
+    // from the table once, so that a run costs one look-up per code.
+    struct RunCode {
+        std::uint32_t code = 0;
+        std::uint32_t length = 0;
+    };
+    RunCode terminating_[64];
+    RunCode makeup_[40];
 };
 
 // Two-dimensional mode codes by their position in the mode table.
@@ -115,6 +136,10 @@ public:
     bool encode_line(QVRLELine& line);
     bool put_eol() override;
     bool put_rtc();
+
+private:
+    // A white run and the black run after it, in one write when their codes fit 32 bits.
+    bool put_runs(std::uint32_t white, std::uint32_t black);
 };
 
 // Two-dimensional lines against the changing pixels of a reference line.

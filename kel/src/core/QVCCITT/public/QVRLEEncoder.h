@@ -23,11 +23,7 @@ public:
 
 private:
     bool put_run(std::uint32_t start, std::uint32_t end);
-    // Runs of one 32-pixel group starting at pixel p; the run may stay open across groups.
-    bool encode_group(std::uint32_t word, std::uint32_t p, bool& open, std::uint32_t& start);
 
     DataOutStream* stream_;
     std::uint32_t width_;
-    std::uint32_t row_bytes_ = 0;
-    std::uint32_t tail_mask_ = 0;
 };

@@ -1,31 +1,23 @@
 #include "kel/src/core/QVCCITT/public/QVCCITTEncoder.h"
 
 #include "kel/src/core/QVCCITT/public/QVCCITTOption.h"
-#include "kel/src/core/QVCCITT/public/QVRLEEncoder.h"
+#include "kel/src/core/QVCCITT/source/QVRLERowScan.h"
 
-namespace {
-
-// The run encoder's values appended to a run line in pairs.
-class MyOutStr : public QVRLEEncoder::DataOutStream {
-public:
-    explicit MyOutStr(QVRLELine& line) : line_(line) {}
-    bool put(std::uint32_t value) override {
-        if (!held_) {
-            held_value_ = value;
-            held_ = true;
-            return true;
-        }
-        held_ = false;
-        return line_.append(held_value_, value);
+bool QVCCITTEncoder::BitsPuttableBuffer::put_bytes(std::uint64_t bits, std::int32_t total) {
+    unsigned char bytes[5];
+    std::size_t n = 0;
+    std::int32_t left = total;
+    while (left >= 8) {
+        left -= 8;
+        bytes[n++] = static_cast<unsigned char>(bits >> left);
     }
-
-private:
-    QVRLELine& line_;
-    std::uint32_t held_value_ = 0;
-    bool held_ = false;
-};
-
-}  // namespace
+    if (stream->write(bytes, n) != n) {
+        return false;
+    }
+    pending = static_cast<std::uint8_t>((bits & ((1u << left) - 1)) << (8 - left));
+    count = left;
+    return true;
+}
 
 QVCCITTEncoder::QVCCITTEncoder(DataOutStream* stream, std::uint32_t width, std::uint32_t height,
                                QVCCITTAllocator* allocator, ErrorListener* listener)
@@ -74,9 +66,14 @@ bool QVCCITTEncoder::encode(const unsigned char* row) {
 
 bool QVCCITTEncoder::encode_raw_to_rle(const unsigned char* row) {
     run_line->reset();
-    MyOutStr out(*run_line);
-    QVRLEEncoder runs(&out, width);
-    return runs.encode(row);
+    if (static_cast<std::int32_t>(width) <= 0) {
+        return false;  // wider than a run-length line can describe
+    }
+    QVRLELine& line = *run_line;
+    auto append = [&line](std::uint32_t start, std::uint32_t end) {
+        return line.append(start, end);
+    };
+    return QVRLERowScan(width).scan(row, append);
 }
 
 bool QVCCITTEncoder::take_line(QVRLELine& line) {

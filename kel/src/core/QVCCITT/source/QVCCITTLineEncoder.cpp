@@ -40,6 +40,12 @@ QVMHRunEncoder::QVMHRunEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
     codes_ = table->codes->data();
     value_index_ = table->value_index.data();
     index_size_ = static_cast<std::uint32_t>(table->value_index.size());
+    for (std::uint32_t run = 0; run < 64; ++run) {
+        terminating_[run] = {code_of(run).code, code_of(run).length};
+    }
+    for (std::uint32_t k = 1; k < 40; ++k) {
+        makeup_[k] = {code_of(64 * k).code, code_of(64 * k).length};
+    }
 }
 
 bool QVMHRunEncoder::encode_makeup(std::uint32_t run) {
@@ -100,12 +106,30 @@ bool QVCCITT1DLineEncoder::encode_line(QVRLELine& line) {
     const std::uint32_t* v = line.values;
     std::uint32_t p = 0;
     for (std::uint32_t i = line.read_index; v[i] != qvrle_eol; i += 2) {
-        if (!put_run(white_encoder, v[i] - p) || !put_run(black_encoder, v[i + 1] + 1 - v[i])) {
+        if (!put_runs(v[i] - p, v[i + 1] + 1 - v[i])) {
             return false;
         }
         p = v[i + 1] + 1;
     }
     return p >= width || put_run(white_encoder, width - p);
+}
+
+bool QVCCITT1DLineEncoder::put_runs(std::uint32_t white, std::uint32_t black) {
+    std::uint32_t white_code = 0;
+    std::uint32_t white_length = 0;
+    std::uint32_t black_code = 0;
+    std::uint32_t black_length = 0;
+    if (white_encoder.short_code(white, white_code, white_length) &&
+        black_encoder.short_code(black, black_code, black_length) &&
+        white_length + black_length <= 32) {
+        if (!bits->put_bits(static_cast<std::int32_t>(white_length + black_length),
+                            white_code << black_length | black_code)) {
+            status.code = -4;
+            return false;
+        }
+        return true;
+    }
+    return put_run(white_encoder, white) && put_run(black_encoder, black);
 }
 
 QVCCITT2DLineEncoder::QVCCITT2DLineEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,

@@ -50,19 +50,70 @@ QVRLELineDecoder::QVRLELineDecoder(const std::uint32_t* values, std::uint32_t wi
     }
 }
 
+namespace {
+
+// A cleared packed row filled 64 pixels at a time: the word of the current group collects the
+// runs in it and is stored when a run begins in a later group.
+class RowWords {
+public:
+    RowWords(unsigned char* row, std::uint32_t row_bytes) : row_(row), row_bytes_(row_bytes) {}
+
+    // Sets start..end; start lies in the current group or after it.
+    void set(std::uint32_t start, std::uint32_t end) {
+        const std::uint32_t first = start / 64;
+        const std::uint32_t last = end / 64;
+        if (first != group_) {
+            store();
+            word_ = 0;
+            group_ = first;
+        }
+        const std::uint64_t from_start = ~std::uint64_t{0} >> (start % 64);
+        const std::uint64_t to_end = ~std::uint64_t{0} << (63 - end % 64);
+        if (first == last) {
+            word_ |= from_start & to_end;
+            return;
+        }
+        word_ |= from_start;
+        store();
+        for (std::uint32_t g = first + 1; g < last; ++g) {
+            std::memset(row_ + 8 * std::size_t{g}, 0xFF, 8);
+        }
+        word_ = to_end;
+        group_ = last;
+    }
+    // Stores the current group's word, only its bytes inside the row.
+    void store() const {
+        const std::uint64_t bytes = __builtin_bswap64(word_);
+        const std::size_t at = 8 * std::size_t{group_};
+        const std::size_t n = row_bytes_ - at < 8 ? row_bytes_ - at : 8;
+        std::memcpy(row_ + at, &bytes, n);
+    }
+
+private:
+    unsigned char* row_;
+    std::size_t row_bytes_;
+    std::uint64_t word_ = 0;
+    std::uint32_t group_ = 0;
+};
+
+}  // namespace
+
 bool QVRLELineDecoder::decode(unsigned char* row) {
     if (!ready_for(row)) {
         return false;
     }
     std::memset(row, 0, row_bytes_);
+    RowWords words(row, row_bytes_);
     std::uint64_t next_free = 0;  // the first pixel a following run may start at
     for (const std::uint32_t* v = values_; v[0] != qvrle_eol; v += 2) {
         if (!run_fits(v[0], v[1], width_) || v[0] < next_free) {
+            words.store();
             status = -3;
             return false;
         }
-        qvrle_set_run(row, v[0], v[1]);
+        words.set(v[0], v[1]);
         next_free = std::uint64_t{v[1]} + 1;
     }
+    words.store();
     return true;
 }

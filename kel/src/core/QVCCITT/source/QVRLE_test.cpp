@@ -179,4 +179,23 @@ TEST(QVRLE, RandomRowsRoundTrip) {
     }
 }
 
+// The in-memory line decoder fills whole 64-pixel words; rows of long and short runs across
+// word and byte boundaries, every width up to 300, come out as the stream decoder's.
+TEST(QVRLELineDecoder, RowsEqualTheStreamDecoders) {
+    std::mt19937 rng(29);
+    for (std::uint32_t width = 1; width <= 300; ++width) {
+        std::vector<unsigned char> row((width + 7) / 8);
+        for (auto& b : row) {
+            b = static_cast<unsigned char>(rng() % 2 == 0 ? 0xFF : rng() % 3 == 0 ? 0 : rng());
+        }
+        const Values values = encode(width, row);
+        VectorIn in(values);
+        std::vector<unsigned char> expected(row.size(), 0x55);
+        ASSERT_TRUE(QVRLEDecoder(&in, width).decode(expected.data())) << width;
+        std::vector<unsigned char> got(row.size(), 0xAA);
+        ASSERT_TRUE(QVRLELineDecoder(values.data(), width).decode(got.data())) << width;
+        EXPECT_EQ(got, expected) << width;
+    }
+}
+
 }  // namespace

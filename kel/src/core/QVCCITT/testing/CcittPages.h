@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,12 @@ struct BytesIn : QVCCITTDecoder::DataInStream {
         byte = bytes[at++];
         return true;
     }
+    std::size_t read(unsigned char* out, std::size_t n) override {
+        const std::size_t given = std::min(n, bytes.size() - std::min(at, bytes.size()));
+        std::copy_n(bytes.data() + at, given, out);
+        at += given;
+        return given;
+    }
     std::vector<std::uint8_t> bytes;
     std::size_t at = 0;
 };
@@ -51,6 +58,13 @@ struct BytesOut : QVCCITTEncoder::DataOutStream {
         }
         bytes.push_back(byte);
         return true;
+    }
+    std::size_t write(const unsigned char* given, std::size_t n) override {
+        const std::size_t taken = std::min(n, limit - std::min(limit, bytes.size()));
+        for (std::size_t i = 0; i < taken; ++i) {
+            bytes.push_back(given[i]);
+        }
+        return taken;
     }
     std::vector<std::uint8_t> bytes;
     std::size_t limit = static_cast<std::size_t>(-1);

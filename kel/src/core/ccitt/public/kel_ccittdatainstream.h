@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTDecoder.h"
@@ -19,6 +20,7 @@ public:
     KEL_CCITTDataInStream& operator=(const KEL_CCITTDataInStream&) = delete;
 
     bool get(unsigned char& byte) override;
+    std::size_t read(unsigned char* bytes, std::size_t n) override;
     // Passes the rest of the current strip and opens the next one; false at the last strip or
     // when the data ends first.
     bool next_strip();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTEncoder.h"
@@ -24,6 +25,7 @@ public:
         }
         return put_in_new_block(byte);
     }
+    std::size_t write(const unsigned char* bytes, std::size_t n) override;
     // False when the last block could not be handed on.
     bool flush();
 

@@ -1,5 +1,8 @@
 #include "kel/src/core/ccitt/public/kel_ccittdatainstream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 
 namespace kel {
@@ -52,6 +55,28 @@ bool KEL_CCITTDataInStream::get(unsigned char& byte) {
     }
     byte = data_[pos_++];
     return true;
+}
+
+// The bytes get() gives one at a time, copied a span of the block at a time.
+std::size_t KEL_CCITTDataInStream::read(unsigned char* bytes, std::size_t n) {
+    std::size_t given = 0;
+    while (given < n) {
+        if (pos_ >= block_size_ && !next_block()) {
+            break;
+        }
+        std::uint64_t span = std::min<std::uint64_t>(n - given, block_size_ - pos_);
+        if (!strips_.empty()) {
+            const std::uint64_t read = read_bytes();
+            if (read >= limit_) {
+                break;
+            }
+            span = std::min<std::uint64_t>(span, limit_ - read);
+        }
+        std::memcpy(bytes + given, data_ + pos_, static_cast<std::size_t>(span));
+        pos_ += span;
+        given += static_cast<std::size_t>(span);
+    }
+    return given;
 }
 
 bool KEL_CCITTDataInStream::next_strip() {

@@ -56,11 +56,13 @@ std::uint64_t row16_sse2(const double matrix[9], const double offset[3], const u
 
 namespace {
 
-// min gives its second operand for a NaN, so NaN and everything above 65535 become 65535.
+// The half goes on first: for v up to 65535, v + 0.5 is the engine's sum; above (and for a
+// NaN, as min gives its second operand then) 65535.5 stands in, truncated to 65535. Below 0
+// the truncation gives 0 or a negative number (the integer indefinite for the far ones), which
+// the unsigned pack after it turns into 0.
 __attribute__((target("avx2"))) __m128i limit16(__m256d v) {
-    const __m256d kept =
-        _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(65535.0)), _mm256_setzero_pd());
-    return _mm256_cvttpd_epi32(_mm256_add_pd(kept, _mm256_set1_pd(0.5)));
+    return _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_add_pd(v, _mm256_set1_pd(0.5)), _mm256_set1_pd(65535.5)));
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 
 namespace kel {
 
+namespace convolution_rows {
+struct TapPair;
+}
+
 // What the general and the symmetric convolution engines share: the kernel copy, the
 // edge-replicating row window and one output row per step. Sums are built a chunk of samples
 // at a time, tap after tap over the whole chunk, so each sample's terms keep their order while
@@ -41,8 +45,11 @@ protected:
                const KEL_Kernel<Real>& k, bool absolute_mode, const char* name);
     // Further kernel conditions of a member (the symmetric one tests its mirror axes).
     virtual bool accept_kernel(const KEL_Kernel<Real>& k, const char* name);
-    // One output row from the current window.
+    // One output row from the current window, where the integer rows do not serve.
     virtual void compute(Pixel* out) = 0;
+    // On 8-bit samples a kernel of small multiples of a power of two goes through the integer
+    // row loops, whatever the member and its grouping of terms: every sum is exact there.
+    bool integer_rows() const { return pairs_ != nullptr; }
 
     // Sample s0 of window row j at padded pixel p.
     const Pixel* sample(std::uint64_t j, std::uint64_t p, std::uint64_t s0) const {
@@ -84,6 +91,10 @@ protected:
 
 private:
     bool kernel_sums_bounded(const KEL_Kernel<Real>& k);
+    // The kernel's non-zero taps in pairs when it has the integer form; false only when
+    // memory runs out.
+    bool plan_integer_rows();
+    void integer_row(Pixel* out);
     template <class Acc, class Terms>
     void chunks(Pixel* out, Terms& terms) {
         Acc* acc = reinterpret_cast<Acc*>(acc_);
@@ -101,6 +112,9 @@ private:
     // Fixed sums bounded below 2^53 are exact in double, which vectorises where 64-bit
     // integer products do not; the double members always sum in double.
     bool exact_in_double_ = true;
+    convolution_rows::TapPair* pairs_ = nullptr;  // null: compute() makes the rows
+    std::uint64_t pair_count_ = 0;
+    unsigned shift_ = 0;
     // Engines live in manager memory, which is aligned for std::max_align_t and no more.
     alignas(std::max_align_t) unsigned char acc_[chunk * 8];
 };

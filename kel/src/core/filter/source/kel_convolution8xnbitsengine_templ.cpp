@@ -1,5 +1,6 @@
 #include "kel/src/core/filter/public/kel_convolution8xnbitsengine_templ.h"
 
+#include "kel/src/core/filter/source/kel_convolutiondoublerows.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
 
@@ -13,6 +14,9 @@ bool KEL_Convolution8xNbitsEngine<Real, Pixel>::initiate(const KEL_Header* heade
     static const char* const name = "KEL_Convolution8xNbitsEngine::initiate()";
     if (!this->start(header, src, dst, kernel, absolute, name)) {
         return false;
+    }
+    if (this->integer_rows()) {
+        return true;
     }
     // The ring buffer has checked that a widened row fits in 64 bits; the window's rows
     // together may not.
@@ -32,46 +36,6 @@ bool KEL_Convolution8xNbitsEngine<Real, Pixel>::terminate() {
     return KEL_ConvolutionEngineBase<Real, Pixel>::terminate();
 }
 
-namespace {
-
-typedef double kel_double2 __attribute__((vector_size(16)));
-
-kel_double2 load2(const double* p) {
-    kel_double2 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Sixteen neighbouring double sums held in registers over all the taps, added in tap order;
-// eight independent chains hide the latency of the additions.
-void sum_taps(double* __restrict acc, const double* rows, const double* k, std::uint64_t kw,
-              std::uint64_t kh, std::uint64_t step, std::uint64_t span, std::uint64_t n) {
-    constexpr int vectors = 8;
-    std::uint64_t t = 0;
-    for (; t + 2 * vectors <= n; t += 2 * vectors) {
-        kel_double2 a[vectors] = {};
-        for (std::uint64_t j = 0; j < kh; ++j) {
-            for (std::uint64_t i = 0; i < kw; ++i) {
-                const double* r = rows + j * span + i * step + t;
-                const kel_double2 c = {k[j * kw + i], k[j * kw + i]};
-                for (int v = 0; v < vectors; ++v) {
-                    a[v] += load2(r + 2 * v) * c;
-                }
-            }
-        }
-        __builtin_memcpy(acc + t, a, sizeof a);
-    }
-    for (; t < n; ++t) {
-        for (std::uint64_t j = 0; j < kh; ++j) {
-            for (std::uint64_t i = 0; i < kw; ++i) {
-                acc[t] += rows[j * span + i * step + t] * k[j * kw + i];
-            }
-        }
-    }
-}
-
-}  // namespace
-
 template <class Real, class Pixel>
 void KEL_Convolution8xNbitsEngine<Real, Pixel>::compute(Pixel* out) {
     this->each_chunk(out, [this](auto* acc, std::uint64_t s0, std::uint64_t n) {
@@ -87,6 +51,7 @@ void KEL_Convolution8xNbitsEngine<Real, Pixel>::compute(Pixel* out) {
                     row[t] = static_cast<double>(samples[t]);
                 }
             }
+            static const convolution_rows::SumTaps sum_taps = convolution_rows::best_sum_taps();
             sum_taps(acc, rows, this->kernel.coefficients, this->kernel_width, this->kernel_height,
                      this->channels, span(), n);
         } else {

@@ -89,6 +89,40 @@ TEST(Convolution, MatchesNumpyTapByTap) {
     }
 }
 
+// 8-bit rows of kernels made of small power-of-two fractions go through the integer rows:
+// widths around their vector steps, the window's repeated edges on every side, off-centre
+// anchors, extremes of the sum, both roads, both arithmetics, both modes.
+TEST(Convolution, IntegerRowsMatchNumpyAtEdgesAndTails) {
+    const KernelSpec plus{3, 3, 1, 1, {0, -0.25, 0, -0.25, 2, -0.25, 0, -0.25, 0}};
+    const KernelSpec corner{3, 2, 2, 1, {0.5, -0.75, 0.125, 1, -0.0, 0.125}};
+    const KernelSpec steep{1, 3, 0, 0, {-96, 128.5, -31}};
+    struct Case {
+        KernelSpec kernel;
+        Road road;
+        std::uint64_t w, h;
+        std::uint16_t channels;
+        Options options;
+    };
+    const Case cases[] = {
+        {plus, Road::general, 1, 1, 1, {}},
+        {plus, Road::symmetric, 2, 3, 3, {false, true}},
+        {plus, Road::general, 31, 2, 1, {true, false}},
+        {sharpen, Road::symmetric, 33, 4, 1, {true, true}},
+        {corner, Road::general, 11, 5, 3, {}},
+        {corner, Road::general, 17, 3, 1, {true, true}},
+        {steep, Road::general, 48, 4, 1, {true, false}},
+        {steep, Road::general, 49, 3, 3, {false, true}},
+    };
+    unsigned seed = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kernel.text() + " on " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const Picture p = filter_test::random_picture(c.w, c.h, 8, c.channels, false, seed++);
+        const auto out = filter_test::convolve(p, c.kernel, c.road, c.options);
+        ASSERT_EQ(out.status, 0u) << out.message;
+        EXPECT_EQ(out.bytes, filter_test::reference(p, c.kernel, c.road, c.options));
+    }
+}
+
 TEST(Convolution, WorkedSharpenExample) {
     // Flat 100 with one 250 pixel at (3, 2).
     Picture p = filter_test::random_picture(7, 5, 8, 1, false, 0);

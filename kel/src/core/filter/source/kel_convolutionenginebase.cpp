@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "kel/src/core/filter/source/kel_convolutionintegerrows.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_dstbuffer.h"
@@ -119,7 +120,47 @@ bool KEL_ConvolutionEngineBase<Real, Pixel>::start(const KEL_Header* header, KEL
     if (!KEL_Header::row_bytes(manager(), width, bits, channels, row)) {
         return false;
     }
-    return dst->block_bytes(row);
+    return dst->block_bytes(row) && plan_integer_rows();
+}
+
+// The symmetric members apply the left and upper coefficients to their mirrored taps. For a
+// kernel of the integer form that is the whole kernel: two different coefficients of it lie
+// at least 2^-24 apart, so mirrored ones that passed the symmetry test are equal.
+template <class Real, class Pixel>
+bool KEL_ConvolutionEngineBase<Real, Pixel>::plan_integer_rows() {
+    if constexpr (std::is_same_v<Pixel, unsigned char>) {
+        const std::uint64_t n = kernel_width * kernel_height;
+        auto* numerators = static_cast<std::int16_t*>(manager().allocate(n * sizeof(std::int16_t)));
+        if (numerators == nullptr) {
+            return false;
+        }
+        bool ok = true;
+        if (convolution_rows::integer_numerators(kernel.coefficients, n, numerators, shift_)) {
+            pairs_ = static_cast<convolution_rows::TapPair*>(
+                manager().allocate((n + 1) / 2 * sizeof(convolution_rows::TapPair)));
+            ok = pairs_ != nullptr;
+            if (ok) {
+                pair_count_ =
+                    convolution_rows::pair_taps(numerators, n, kernel_width, channels, pairs_);
+            }
+        }
+        manager().deallocate(numerators);
+        return ok;
+    } else {
+        return true;
+    }
+}
+
+template <class Real, class Pixel>
+void KEL_ConvolutionEngineBase<Real, Pixel>::integer_row(Pixel* out) {
+    if constexpr (std::is_same_v<Pixel, unsigned char>) {
+        static const convolution_rows::Row row = convolution_rows::best_row();
+        const convolution_rows::IntegerKernel plan{pairs_, pair_count_, shift_,
+                                                   absolute && !floating};
+        row(plan, rows, out, width * channels);
+    } else {
+        (void)out;
+    }
 }
 
 template <class Real, class Pixel>
@@ -136,7 +177,11 @@ bool KEL_ConvolutionEngineBase<Real, Pixel>::execute() {
         return false;
     }
     std::memcpy(rows, ring->rows(), kernel_height * sizeof(unsigned char*));
-    compute(reinterpret_cast<Pixel*>(out));
+    if (integer_rows()) {
+        integer_row(reinterpret_cast<Pixel*>(out));
+    } else {
+        compute(reinterpret_cast<Pixel*>(out));
+    }
     return dst()->release(dst()->block_bytes());
 }
 
@@ -148,6 +193,8 @@ bool KEL_ConvolutionEngineBase<Real, Pixel>::terminate() {
     }
     manager().deallocate(rows);
     rows = nullptr;
+    manager().deallocate(pairs_);
+    pairs_ = nullptr;
     return KEL_ProcessEngine::terminate();
 }
 

@@ -148,6 +148,24 @@ TEST(WriteJFIF, FileStreamStartsWithTheJFIFSegmentAndReadsSilently) {
     EXPECT_EQ(djpeg_complaints(r.bytes), "");
 }
 
+// The coded data reaches the file in blocks, and byte for byte as the codec makes it.
+TEST(WriteJFIF, FileHoldsTheCodecsOwnStream) {
+    const Input in{640, 300, 3, KEL_ColorType::ycbcr()};
+    const codec_test::Result r = write_jfif(in, KEL_WriteJFIFOption(95, 0x211111, 300, 300),
+                                            codec_test::scratch("write_whole.jpg"));
+    ASSERT_EQ(r.status, KEL_SUCCESS) << r.message;
+    qvjpeg_testing::EncodeParams params;
+    params.width = in.width;
+    params.height = in.height;
+    params.channels = in.channels;
+    params.sampling = 0x211111;
+    params.quality = 95;
+    params.jfif_dpi = 300;
+    const Bytes expected = qvjpeg_testing::encode_image(pixels_of(in), params).bytes;
+    ASSERT_GT(expected.size(), 3u * 8192u);
+    EXPECT_EQ(r.bytes, expected);
+}
+
 TEST(EncodeJPEG, RefusalsAndWarnings) {
     struct Case {
         const char* name;

@@ -2,12 +2,14 @@
 // the sample buffers are full, and the finish of streams that end early.
 #include <cstdio>
 
+#include "kel/src/core/qvjpeg/source/qvjpeg_bit_writer.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
 namespace {
 
 constexpr std::uint64_t kEncoderStateSize = 8392;
+static_assert(sizeof(EntropyOutput) <= kEncoderStateSize);
 constexpr std::uint16_t kOpenHeight = 0xFFFF;
 
 struct Sampling {

@@ -181,6 +181,26 @@ TEST(EncoderTest, FailedWriteGivesMinus11) {
     }
 }
 
+// The coded data leaves in blocks: a sink that fails just past the header, in the middle or
+// just before the end turns the coding of a line into -11.
+TEST(EncoderTest, FailedWriteOfTheCodedDataGivesMinus11) {
+    EncodeParams p;
+    p.width = 256;
+    p.height = 256;
+    p.quality = 95;
+    const auto pixels = qvjpeg_testing::photo_like(256, 256, 1);
+    const std::int64_t whole =
+        static_cast<std::int64_t>(qvjpeg_testing::encode_image(pixels, p).bytes.size());
+    for (std::int64_t bytes : {std::int64_t{400}, whole / 2, whole - 3}) {
+        Harness harness;
+        harness.sink.puts_before_failure = bytes;
+        const auto r = qvjpeg_testing::encode_image(pixels, p, &harness);
+        EXPECT_EQ(r.start, 1) << bytes;
+        EXPECT_EQ(r.process, -11) << bytes;
+        EXPECT_EQ(harness.allocator.live, 0);
+    }
+}
+
 // Every allocation of a whole encode failing in turn: -1 from the step that met it, nothing held.
 TEST(EncoderTest, EachFailedAllocationIsReportedAndLeaksNothing) {
     EncodeParams p;

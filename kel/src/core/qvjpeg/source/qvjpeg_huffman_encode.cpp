@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_writer.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
@@ -112,59 +113,6 @@ int share_infos(qvjpeg_info* info) {
     return kOk;
 }
 
-// Magnitudes below this quantise exactly by the reciprocal multiplier; the transform of 8-bit
-// samples stays far below it.
-constexpr std::uint32_t kExactReciprocalLimit = std::uint32_t{1} << 17;
-
-// Each coefficient (with the transform's fraction bits) divided by its table entry, rounded to
-// the nearest integer with halves away from zero, in natural order: floor((m + 4Q) / 8Q) is
-// floor(floor((m + 4Q) / 8) / Q). Branch-free (the signs of transform output are random), so the
-// compiler vectorises it; a block with a huge coefficient takes the division instead.
-QVJPEG_VECTOR_CLONES void quantize_block(const std::int32_t* coef, const qvjpeg_qtable& table,
-                                         std::int32_t* out) {
-    constexpr int kFraction = kCoefficientFractionBits;
-    // Magnitudes in unsigned arithmetic, so that the most negative value cannot overflow.
-    const auto magnitude_of = [](std::int32_t v) {
-        const auto sign = static_cast<std::uint32_t>(v >> 31);
-        return (static_cast<std::uint32_t>(v) ^ sign) - sign;
-    };
-    std::uint32_t largest = 0;
-    for (int p = 0; p < 64; ++p) largest |= magnitude_of(coef[p]);
-    if ((largest >> kFraction) < kExactReciprocalLimit / 2) {
-        for (int p = 0; p < 64; ++p) {
-            const std::int32_t sign = coef[p] >> 31;
-            const std::uint32_t half = static_cast<std::uint32_t>(table.value[p])
-                                       << (kFraction - 1);
-            const std::uint32_t x = (magnitude_of(coef[p]) + half) >> kFraction;
-            const auto quotient =
-                static_cast<std::int32_t>((std::uint64_t{x} * table.reciprocal[p]) >> 31);
-            out[p] = (quotient ^ sign) - sign;
-        }
-        return;
-    }
-    for (int p = 0; p < 64; ++p) {
-        const std::int32_t sign = coef[p] >> 31;
-        const std::uint64_t divisor = static_cast<std::uint64_t>(table.value[p]) << kFraction;
-        const std::uint64_t x = std::uint64_t{magnitude_of(coef[p])} + divisor / 2;
-        const auto quotient = static_cast<std::int32_t>(x / divisor);
-        out[p] = (quotient ^ sign) - sign;
-    }
-}
-
-// Bit p set where q[p] is not zero: the flags of eight coefficients become one byte by a
-// multiplication that moves byte i's low bit to bit 56 + i.
-std::uint64_t natural_mask(const std::int32_t* q) {
-    std::uint8_t flag[64];
-    for (int p = 0; p < 64; ++p) flag[p] = q[p] != 0;
-    std::uint64_t mask = 0;
-    for (int g = 0; g < 8; ++g) {
-        std::uint64_t w = 0;
-        for (int i = 0; i < 8; ++i) w |= std::uint64_t{flag[8 * g + i]} << (8 * i);
-        mask |= ((w * 0x0102040810204080ull) >> 56) << (8 * g);
-    }
-    return mask;
-}
-
 // For each row g of the block and each byte of its flags, the same flags at zig-zag positions.
 struct ZigzagBits {
     std::uint64_t bits[8][256];
@@ -225,10 +173,11 @@ int _huffmanEncode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
 
     // Quantise first; the set bits of `nonzero` (zig-zag order) then give the runs.
     std::int32_t q[64];
-    quantize_block(block->coef, table, q);
-    std::uint64_t nonzero = zigzag_mask(natural_mask(q)) & ~std::uint64_t{1};
+    const std::uint64_t natural = encoder_uses_avx2() ? quantize_avx2(block->coef, table, q)
+                                                      : quantize_portable(block->coef, table, q);
+    std::uint64_t nonzero = zigzag_mask(natural) & ~std::uint64_t{1};
 
-    BitWriter out(info);
+    BitWriter out(info, kBlockBytesBound);
     const std::int32_t dc = q[0];
     const std::int32_t diff = dc - info->pre_dc_value[component];
     info->pre_dc_value[component] = dc;
@@ -251,14 +200,14 @@ int _huffmanEncode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) 
 }
 
 void _putCode(qvjpeg_info* info, std::uint64_t bits, int length) {
-    BitWriter out(info);
+    BitWriter out(info, 8);
     out.put(bits, length);
     out.store();
 }
 
 int _forceOutHuffmanCode(qvjpeg_info* info) {
     info->block_status = kOk;
-    BitWriter out(info);
+    BitWriter out(info, 2);
     out.flush();
     out.store();
     for (auto& dc : info->pre_dc_value) dc = 0;

@@ -2,6 +2,7 @@
 // and per-component sample windows.
 #include <algorithm>
 
+#include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
 
 namespace qvjpeg {
@@ -151,9 +152,10 @@ qvjpeg_block* component_from_mcu(const qvjpeg_info* info, const qvjpeg_window& w
 void samples_to_block(const qvjpeg_window& w, std::uint64_t bx, std::uint64_t by,
                       qvjpeg_block* block) {
     const std::uint8_t* src = w.ptr + (by * 8) * w.stride + bx * 8;
-    std::int32_t* out = block->coef;
-    for (int y = 0; y < 8; ++y, src += w.stride, out += 8) {
-        for (int x = 0; x < 8; ++x) out[x] = static_cast<std::int32_t>(src[x]) - 128;
+    if (encoder_uses_avx2()) {
+        samples_to_block_avx2(src, w.stride, block->coef);
+    } else {
+        samples_to_block_portable(src, w.stride, block->coef);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_lossless.h"
 
 namespace qvjpeg {
@@ -31,12 +32,12 @@ int _putOneLineFor1Chan(qvjpeg_info* info, const std::uint8_t* line, std::uint64
 }
 
 // Splits the pixels of a line into the three component lines in one pass.
-QVJPEG_VECTOR_CLONES void split_pixels(const std::uint8_t* line, std::uint64_t width,
-                                       std::uint8_t* c0, std::uint8_t* c1, std::uint8_t* c2) {
-    for (std::uint64_t x = 0; x < width; ++x) {
-        c0[x] = line[3 * x];
-        c1[x] = line[3 * x + 1];
-        c2[x] = line[3 * x + 2];
+void split_pixels(const std::uint8_t* line, std::uint64_t width, std::uint8_t* c0, std::uint8_t* c1,
+                  std::uint8_t* c2) {
+    if (encoder_uses_avx2()) {
+        split_pixels_avx2(line, width, c0, c1, c2);
+    } else {
+        split_pixels_portable(line, width, c0, c1, c2);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kel/src/core/qvjpeg/testing/qvjpeg_memory_sink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,7 +29,10 @@ int put(void* user, int byte) {
 
 std::int64_t write(void* user, const void* data, std::uint64_t n) {
     MemorySink* s = sink_of(user);
-    if (s->puts_before_failure == 0) return 0;
+    if (s->puts_before_failure >= 0) {
+        n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(s->puts_before_failure));
+        s->puts_before_failure -= static_cast<std::int64_t>(n);
+    }
     store(s, static_cast<const std::uint8_t*>(data), n);
     return static_cast<std::int64_t>(n);
 }

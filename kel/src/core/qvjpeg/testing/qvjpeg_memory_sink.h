@@ -13,7 +13,8 @@ namespace qvjpeg_testing {
 struct MemorySink {
     std::vector<std::uint8_t> bytes;
     std::uint64_t position = 0;
-    // Number of put calls left before put fails; negative = never fails.
+    // Bytes the sink still takes, put one by one or written in blocks, before it fails (a
+    // block beyond it is written in part); negative = never fails.
     std::int64_t puts_before_failure = -1;
 
     static qvjpeg_write_funcs funcs(bool seekable = true);

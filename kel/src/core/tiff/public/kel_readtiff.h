@@ -49,6 +49,10 @@ private:
                                 KEL_Vector<KEL_Engine*>& decoded);
     bool strip_engine_elements(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
                                bool to_run_length, KEL_Vector<KEL_Engine*>& decoded);
+    // An uncompressed planar page whose strips hold exactly their rows: one stream per plane.
+    static bool plane_streams_readable(KEL_InputStorage* storage, const KEL_TIFFInfo& info);
+    bool plane_stream_elements(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
+                               KEL_Vector<KEL_Engine*>& decoded);
     KEL_InputStorage* combined_storage(KEL_InputStorage* storage, const KEL_TIFFInfo& info);
     KEL_InputStorage* strip_storage(KEL_InputStorage* shared, const KEL_TIFFInfo& info,
                                     long long position, long size);
@@ -69,12 +73,13 @@ private:
     KEL_Engine* decode_ccitt(KEL_Engine* strip, const KEL_TIFFInfo& info, bool to_run_length,
                              bool whole_page);
 
+    // per_plane: the elements of one plane of a planar page.
     KEL_Engine* compose(KEL_Vector<KEL_Engine*>& decoded, const KEL_TIFFInfo& info,
-                        KEL_Vector<KEL_Engine*>* extra);
+                        unsigned int per_plane, KEL_Vector<KEL_Engine*>* extra);
     KEL_Engine* compose_chunky(KEL_Vector<KEL_Engine*>& decoded, const KEL_TIFFInfo& info,
                                KEL_Vector<KEL_Engine*>* extra);
     KEL_Engine* compose_planar(KEL_Vector<KEL_Engine*>& decoded, const KEL_TIFFInfo& info,
-                               KEL_Vector<KEL_Engine*>* extra);
+                               unsigned int per_plane, KEL_Vector<KEL_Engine*>* extra);
     KEL_Engine* join(const KEL_Vector<KEL_Engine*>& parts);
     KEL_Engine* split_extra(KEL_Engine* image, const KEL_TIFFInfo& info,
                             KEL_Vector<KEL_Engine*>& extra);

@@ -224,10 +224,12 @@ KEL_Engine* KEL_ReadTIFF::chain(KEL_InputStorage* storage, const KEL_TIFFInfo& i
         return nullptr;
     }
     KEL_Vector<KEL_Engine*> decoded(manager());
-    if (!elements(storage, info, to_run_length, decoded)) {
+    const bool by_plane = plane_streams_readable(storage, info);
+    if (by_plane ? !plane_stream_elements(storage, info, decoded)
+                 : !elements(storage, info, to_run_length, decoded)) {
         return nullptr;
     }
-    return compose(decoded, info, extra);
+    return compose(decoded, info, by_plane ? 1u : info.n_strips(), extra);
 }
 
 }  // namespace kel

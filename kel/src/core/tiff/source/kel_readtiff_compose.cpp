@@ -59,9 +59,9 @@ void release_unread(KEL_Engine* engine) {
 }  // namespace
 
 KEL_Engine* KEL_ReadTIFF::compose(KEL_Vector<KEL_Engine*>& decoded, const KEL_TIFFInfo& info,
-                                  KEL_Vector<KEL_Engine*>* extra) {
+                                  unsigned int per_plane, KEL_Vector<KEL_Engine*>* extra) {
     if (info.planar_configuration == A::planar_separate) {
-        return compose_planar(decoded, info, extra);
+        return compose_planar(decoded, info, per_plane, extra);
     }
     return compose_chunky(decoded, info, extra);
 }
@@ -127,9 +127,8 @@ KEL_Engine* KEL_ReadTIFF::split_extra(KEL_Engine* image, const KEL_TIFFInfo& inf
 }
 
 KEL_Engine* KEL_ReadTIFF::compose_planar(KEL_Vector<KEL_Engine*>& decoded,
-                                         const KEL_TIFFInfo& info,
+                                         const KEL_TIFFInfo& info, unsigned int per_plane,
                                          KEL_Vector<KEL_Engine*>* extra) {
-    const unsigned int per_plane = info.n_strips();
     const unsigned int planes = info.channels;
     const KEL_ColorType* color = info.photometric_to_colortype();
     const unsigned int n = color->channels();

@@ -11,6 +11,7 @@
 #include "kel/src/core/tiff/public/kel_upsamplechroma.h"
 #include "kel/src/core/tiff/source/kel_tiffstripwalk.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
+#include "kel/src/framework/io/public/kel_asynchronizedinput.h"
 #include "kel/src/framework/io/public/kel_bitreverse.h"
 #include "kel/src/framework/io/public/kel_bufferedinput.h"
 #include "kel/src/framework/io/public/kel_mutexinputstorage.h"
@@ -149,6 +150,76 @@ bool KEL_ReadTIFF::strip_engine_elements(KEL_InputStorage* storage, const KEL_TI
         made = element != nullptr && decoded.push_back(element);
     }
     strips->destroy();
+    return made;
+}
+
+// The strip walk would give the same rows strip by strip, each strip read whole and joined to
+// the next: the strips lie inside the storage, one plane after another, each of exactly the
+// bytes of its rows.
+bool KEL_ReadTIFF::plane_streams_readable(KEL_InputStorage* storage, const KEL_TIFFInfo& info) {
+    const unsigned short bits = info.bits_per_sample.empty() ? 0 : info.bits_per_sample[0];
+    if (info.planar_configuration != A::planar_separate ||
+        info.encode_type() != KEL_EncodeType::raw() || info.subsampled() ||
+        info.fill_order == 2 || (bits != 8 && bits != 16) ||
+        info.photometric_interpretation == A::photometric_cielab ||
+        info.channels != info.samples_per_pixel || info.image_length == 0) {
+        return false;
+    }
+    const std::uint64_t per_plane = info.n_strips();
+    const std::uint64_t strips = per_plane * info.samples_per_pixel;
+    const long long size = storage->size();
+    if (info.strip_offsets.size() != strips || info.strip_byte_counts.size() != strips ||
+        size < 0) {
+        return false;
+    }
+    const std::uint64_t rows = per_plane == 1 ? info.image_length : info.rows_per_strip;
+    const std::uint64_t row_bytes = std::uint64_t{info.image_width} * (bits / 8);
+    for (std::uint64_t i = 0; i < strips; ++i) {
+        const std::uint64_t first_row = (i % per_plane) * rows;
+        const std::uint64_t strip_rows = std::min<std::uint64_t>(rows, info.image_length - first_row);
+        const std::uint64_t count = info.strip_byte_counts[i];
+        if (count != strip_rows * row_bytes ||
+            std::uint64_t{info.strip_offsets[i]} + count > static_cast<std::uint64_t>(size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KEL_ReadTIFF::plane_stream_elements(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
+                                         KEL_Vector<KEL_Engine*>& decoded) {
+    KEL_MutexInputStorage* shared = KEL_MutexInputStorage::create(manager(), storage);
+    if (shared == nullptr) {
+        return false;
+    }
+    const unsigned int per_plane = info.n_strips();
+    bool made = true;
+    for (unsigned short plane = 0; made && plane < info.samples_per_pixel; ++plane) {
+        KEL_Vector<unsigned int> offsets(manager());
+        KEL_Vector<unsigned int> counts(manager());
+        for (unsigned int s = 0; made && s < per_plane; ++s) {
+            made = offsets.push_back(info.strip_offsets[plane * per_plane + s]) &&
+                   counts.push_back(info.strip_byte_counts[plane * per_plane + s]);
+        }
+        KEL_Header header(manager());
+        made = made && KEL_TIFFStripUtility::set_strip_header(header, info, plane);
+        header.height = info.image_length;
+        auto* view = made ? KEL_MoveInMoveOutInputStorage<KEL_InputStorage>::create(manager(), shared)
+                          : nullptr;
+        KEL_StripCombineInputStorage* stream =
+            view == nullptr
+                ? nullptr
+                : KEL_StripCombineInputStorage::create(manager(), view, offsets, counts);
+        kel_destroy(view);
+        KEL_Engine* element = nullptr;
+        if (stream != nullptr) {
+            element = KEL_ReadStorage(manager()).engine(stream, header, 0, 0, file_order(info));
+            stream->destroy();
+        }
+        element = finish_element(element, info, plane * per_plane);
+        made = element != nullptr && decoded.push_back(element);
+    }
+    shared->destroy();
     return made;
 }
 

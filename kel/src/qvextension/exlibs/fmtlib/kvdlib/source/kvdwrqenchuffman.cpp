@@ -104,10 +104,65 @@ bool KvdWRQEncPrivateOrg::continueBlock() {
         if (emitSymbol_ >= emitSize_) {
             break;
         }
-        encodeSymbolAt();
+        if (!encodeSymbolsWithRoom()) {
+            encodeSymbolAt();
+        }
     }
     finishBlock();
     return false;
+}
+
+// The symbols that fit while the output block keeps room for the longest one: no hand-over can
+// fall inside them, so the bit writer works on locals. False when not even one fitted.
+bool KvdWRQEncPrivateOrg::encodeSymbolsWithRoom() {
+    if (held_ || failed_ || outFill_ > outCap_ - kLongestSymbolBytes) {
+        return false;
+    }
+    std::uint8_t* const out = out_;
+    const std::uint8_t* const buf = buf_;
+    const long last = outCap_ - kLongestSymbolBytes;
+    const long start = outFill_;
+    long fill = start;
+    std::uint32_t bits = bitBuf_;
+    int count = bitCount_;
+    int symbol = emitSymbol_;
+    const int size = emitSize_;
+    unsigned at = emitBufPos_;
+    std::uint8_t flags = emitFlags_;
+    const auto put = [&](int n, unsigned x) {
+        bits = (bits << n) | (x & ((1u << n) - 1));
+        count += n;
+        while (count >= 8) {
+            count -= 8;
+            out[fill++] = static_cast<std::uint8_t>(bits >> count);
+        }
+    };
+    while (symbol < size && fill <= last) {
+        flags = symbol % 8 == 0 ? buf[at++] : static_cast<std::uint8_t>(flags << 1);
+        if ((flags & 0x80) != 0) {
+            const unsigned c = buf[at] + 256u;
+            const unsigned p = (static_cast<unsigned>(buf[at + 1]) << 8) | buf[at + 2];
+            at += 3;
+            put(cLen_[c], cCode_[c]);
+            const int d = bitLength(p);
+            put(ptLen_[d], ptCode_[d]);
+            if (d > 1) {
+                put(d - 1, p & (0xFFFFu >> (17 - d)));
+            }
+        } else {
+            const unsigned c = buf[at++];
+            put(cLen_[c], cCode_[c]);
+        }
+        ++symbol;
+    }
+    bitBuf_ = bits;
+    bitCount_ = count;
+    outFill_ = fill;
+    count_ += fill - start;
+    emitSymbol_ = symbol;
+    emitBufPos_ = static_cast<std::uint16_t>(at);
+    emitFlags_ = flags;
+    return true;
 }
 
 void KvdWRQEncPrivateOrg::encodeSymbolAt() {

@@ -167,6 +167,19 @@ Bytes windowEdge(std::size_t, unsigned seed) {
     return out;
 }
 
+// A random block over and over: at 5000 bytes every repeat lies beyond the dictionary, at 4000
+// inside it.
+template <std::size_t kBlock>
+Bytes repeatedBlock(std::size_t n, unsigned seed) {
+    const Bytes block = randomInput(kBlock, seed);
+    Bytes out;
+    while (out.size() < n) out.insert(out.end(), block.begin(), block.end());
+    out.resize(n);
+    return out;
+}
+
+Bytes oneByte(std::size_t n, unsigned) { return Bytes(n, 'q'); }
+
 struct PinnedStream {
     const char* name;
     Bytes (*make)(std::size_t, unsigned);
@@ -244,6 +257,30 @@ TEST_F(KvdWRQEncodeTest, OutputBytesStayAsTheTreeMadeThem) {
         {"window edge", windowEdge, 0, 8, 8949, 0xfffffffff6334600ull, 0x83542921a7fbf36ull},
     };
     std::mt19937 rng(17);
+    for (const PinnedStream& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes data = c.make(c.size, c.seed);
+        Sink sink;
+        const Stream s = encode(encoder, data, &sink, &rng);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.checksum, c.checksum);
+        EXPECT_EQ(fnv1a(sink.bytes), c.hash);
+    }
+}
+
+// More streams of the original tree: repeats at and past the dictionary's reach, input that ends
+// on a chunk boundary, one byte over and over.
+TEST_F(KvdWRQEncodeTest, RepeatsAndWholeChunksStayAsTheTreeMadeThem) {
+    const PinnedStream cases[] = {
+        {"repeats beyond the dictionary", repeatedBlock<5000>, 30000, 9, 30000, 0x4f71730full,
+         0xd4c065e962bf4ed3ull},
+        {"repeats inside the dictionary", repeatedBlock<4000>, 30000, 13, 4273, 0x3e1a4b79ull,
+         0xe5c95b384df8abafull},
+        {"three whole chunks", textInput, 3 * 4096, 12, 1750, 0xffffffff96a56735ull,
+         0x3c62db2815c9faadull},
+        {"one byte", oneByte, 20000, 0, 22, 0xfffffffff046cafdull, 0x887267bffc3daee8ull},
+    };
+    std::mt19937 rng(23);
     for (const PinnedStream& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes data = c.make(c.size, c.seed);

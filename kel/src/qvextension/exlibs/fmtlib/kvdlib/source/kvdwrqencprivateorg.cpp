@@ -32,19 +32,17 @@ enum State {
     kFinishedAfterFailure = 9,
 };
 
-// Heads of the child chains. An internal node's children hang at q + 8c + 8192 (at most 14583).
-// Nearly every insertion starts with a root's child, and q + 8c folds the roots' 65536 pairs onto
-// 2300 heads; so the roots have 8192 heads of their own (the links stay one block below the
-// symbol buffer's size). For one first byte all 256 second bytes get distinct heads.
-constexpr int kRootHeads = KvdWRQEncPrivateOrg::kHashLinks;
-constexpr int kRootHeadCount = 1 << 13;
-constexpr int kLinks = kRootHeads + kRootHeadCount;
+// Heads of the child chains, behind the 8192 node links: one per hash of the node (internal or
+// root) and the byte, as many as keep the links one entry below the symbol buffer's size. A
+// chain may hold children of several nodes; the lookup compares the parent.
+constexpr int kHeads = 2 * kDic;
+constexpr int kLinks = static_cast<int>(kLargestSymbolBuffer / 2) - 1;
+constexpr int kHeadCount = kLinks - kHeads;
 
 inline int hashOf(int q, std::uint8_t c) {
-    if (q >= kDic) {
-        return kRootHeads + ((((q - kDic) << 5) ^ c) & (kRootHeadCount - 1));
-    }
-    return q + (c << 3) + 2 * kDic;
+    const std::uint32_t key = (static_cast<std::uint32_t>(q) << 8) | c;
+    const std::uint64_t mixed = key * 0x9E3779B1u;
+    return kHeads + static_cast<int>((mixed * kHeadCount) >> 32);
 }
 
 }  // namespace
@@ -52,13 +50,11 @@ inline int hashOf(int q, std::uint8_t c) {
 int KvdWRQEncPrivateOrg::initialize() {
     text_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, kWindow));
     next_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, kLinks * 2));
-    links_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, 4 * 2 * kDic));
+    link_ = static_cast<TreeLink*>(kvdlib_calloc(allocator_, 2 * kDic * sizeof(TreeLink)));
     nodes_ = static_cast<NodeRecord*>(kvdlib_calloc(allocator_, kNodes * sizeof(NodeRecord)));
-    if (text_ == nullptr || next_ == nullptr || links_ == nullptr || nodes_ == nullptr) {
+    if (text_ == nullptr || next_ == nullptr || link_ == nullptr || nodes_ == nullptr) {
         return -1;
     }
-    parent_ = links_;
-    prev_ = links_ + 2 * kDic;
     // A short buffer only makes the blocks smaller.
     for (unsigned long size = kLargestSymbolBuffer; size >= kSmallestSymbolBuffer;
          size = size / 10 * 9) {
@@ -82,7 +78,7 @@ int KvdWRQEncPrivateOrg::initialize() {
 
 void KvdWRQEncPrivateOrg::terminate() {
     for (void* p :
-         {static_cast<void*>(text_), static_cast<void*>(next_), static_cast<void*>(links_),
+         {static_cast<void*>(text_), static_cast<void*>(next_), static_cast<void*>(link_),
           static_cast<void*>(nodes_), static_cast<void*>(buf_), static_cast<void*>(chunk_),
           static_cast<void*>(out_)}) {
         if (p != nullptr) {
@@ -90,7 +86,8 @@ void KvdWRQEncPrivateOrg::terminate() {
         }
     }
     text_ = chunk_ = out_ = buf_ = nullptr;
-    next_ = links_ = parent_ = prev_ = nullptr;
+    next_ = nullptr;
+    link_ = nullptr;
     nodes_ = nullptr;
     bufSize_ = 0;
 }
@@ -126,7 +123,7 @@ void KvdWRQEncPrivateOrg::initDictionary() {
         nodes_[i].position = kNil;
     }
     for (int i = kDic; i < 2 * kDic; ++i) {
-        parent_[i] = kNil;
+        link_[i].parent = kNil;
     }
     avail_ = 1;
     for (int i = 1; i < kDic - 1; ++i) {
@@ -138,191 +135,226 @@ void KvdWRQEncPrivateOrg::initDictionary() {
     }
 }
 
-int KvdWRQEncPrivateOrg::child(int q, std::uint8_t c) {
-    int r = next_[hashOf(q, c)];
-    parent_[kNil] = static_cast<std::uint16_t>(q);  // sentinel ends the chain
-    while (parent_[r] != q) {
-        r = next_[r];
+// The tree's arrays are read through locals: a store of a byte field may alias any member, which
+// would reload the member pointers after it.
+
+[[gnu::always_inline]] inline int KvdWRQEncPrivateOrg::child(int q, std::uint8_t c) {
+    const std::uint16_t* const next = next_;
+    TreeLink* const link = link_;
+    int r = next[hashOf(q, c)];
+    link[kNil].parent = static_cast<std::uint16_t>(q);  // sentinel ends the chain
+    while (link[r].parent != q) {
+        r = next[r];
     }
     return r;
 }
 
-void KvdWRQEncPrivateOrg::makeChild(int q, std::uint8_t c, int r) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::makeChild(int q, std::uint8_t c, int r) {
+    std::uint16_t* const next = next_;
+    TreeLink* const link = link_;
     const int h = hashOf(q, c);
-    const int t = next_[h];
-    next_[h] = static_cast<std::uint16_t>(r);
-    next_[r] = static_cast<std::uint16_t>(t);
-    prev_[t] = static_cast<std::uint16_t>(r);
-    prev_[r] = static_cast<std::uint16_t>(h);
-    parent_[r] = static_cast<std::uint16_t>(q);
+    const int t = next[h];
+    next[h] = static_cast<std::uint16_t>(r);
+    next[r] = static_cast<std::uint16_t>(t);
+    link[t].prev = static_cast<std::uint16_t>(r);
+    link[r].prev = static_cast<std::uint16_t>(h);
+    link[r].parent = static_cast<std::uint16_t>(q);
     ++nodes_[q].childCount;
 }
 
-void KvdWRQEncPrivateOrg::split(int old) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::split(int old) {
+    std::uint16_t* const next = next_;
+    TreeLink* const link = link_;
+    NodeRecord* const nodes = nodes_;
+    const std::uint8_t* const text = text_;
+    const int pos = pos_;
+    const int len = matchLen_;
     const int fresh = avail_;
-    avail_ = next_[fresh];
-    nodes_[fresh].childCount = 0;
-    int t = prev_[old];
-    prev_[fresh] = static_cast<std::uint16_t>(t);
-    next_[t] = static_cast<std::uint16_t>(fresh);
-    t = next_[old];
-    next_[fresh] = static_cast<std::uint16_t>(t);
-    prev_[t] = static_cast<std::uint16_t>(fresh);
-    parent_[fresh] = parent_[old];
-    nodes_[fresh].level = static_cast<std::uint8_t>(matchLen_);
-    nodes_[fresh].position = static_cast<std::uint16_t>(pos_);
-    makeChild(fresh, text_[matchPos_ + matchLen_], old);
-    makeChild(fresh, text_[pos_ + matchLen_], pos_);
+    avail_ = next[fresh];
+    int t = link[old].prev;
+    link[fresh].prev = static_cast<std::uint16_t>(t);
+    next[t] = static_cast<std::uint16_t>(fresh);
+    t = next[old];
+    next[fresh] = static_cast<std::uint16_t>(t);
+    link[t].prev = static_cast<std::uint16_t>(fresh);
+    link[fresh].parent = link[old].parent;
+    nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0};
+    const std::uint8_t oldByte = text[matchPos_ + len];
+    const std::uint8_t newByte = text[pos + len];
+    makeChild(fresh, oldByte, old);
+    makeChild(fresh, newByte, pos);
 }
 
-void KvdWRQEncPrivateOrg::percolateInsert(int q) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateInsert(int q) {
+    NodeRecord* const nodes = nodes_;
+    const TreeLink* const link = link_;
+    const auto pos = static_cast<std::uint16_t>(pos_);
     int t = q;
-    while ((nodes_[t].position & kPercolate) != 0) {
-        nodes_[t].position = static_cast<std::uint16_t>(pos_);
-        t = parent_[t];
+    while ((nodes[t].position & kPercolate) != 0) {
+        nodes[t].position = pos;
+        t = link[t].parent;
     }
     if (t < kDic) {
-        nodes_[t].position = static_cast<std::uint16_t>(pos_ | kPercolate);
+        nodes[t].position = static_cast<std::uint16_t>(pos | kPercolate);
     }
 }
 
 // Inserts the string at pos_ and leaves its longest earlier match in matchLen_ and matchPos_.
 void KvdWRQEncPrivateOrg::insertNode() {
+    std::uint16_t* const next = next_;
+    TreeLink* const link = link_;
+    NodeRecord* const nodes = nodes_;
+    const std::uint8_t* const text = text_;
+    const int pos = pos_;
+    int len = matchLen_;
     int q;
     int r;
-    if (matchLen_ >= 4) {
+    if (len >= 4) {
         // The match continues from the previous position's: start below its node.
-        --matchLen_;
+        --len;
         r = (matchPos_ + 1) | kDic;
-        while ((q = parent_[r]) == kNil) {
-            r = next_[r];
+        while ((q = link[r].parent) == kNil) {
+            r = next[r];
         }
-        while (nodes_[q].level >= matchLen_) {
+        while (nodes[q].level >= len) {
             r = q;
-            q = parent_[q];
+            q = link[q].parent;
         }
         percolateInsert(q);
     } else {
-        q = text_[pos_] + kDic;
-        const std::uint8_t c = text_[pos_ + 1];
+        q = text[pos] + kDic;
+        const std::uint8_t c = text[pos + 1];
         if ((r = child(q, c)) == kNil) {
-            makeChild(q, c, pos_);
+            makeChild(q, c, pos);
             matchLen_ = 1;
             return;
         }
-        matchLen_ = 2;
+        len = 2;
     }
+    int matchPos;
     for (;;) {
         int limit;
         if (r >= kDic) {
             limit = kMaxMatch;
-            matchPos_ = r;
+            matchPos = r;
         } else {
-            limit = nodes_[r].level;
-            matchPos_ = nodes_[r].position & ~kPercolate;
+            limit = nodes[r].level;
+            matchPos = nodes[r].position & ~kPercolate;
         }
-        if (matchPos_ >= pos_) {
-            matchPos_ -= kDic;
+        if (matchPos >= pos) {
+            matchPos -= kDic;
         }
-        const std::uint8_t* t1 = text_ + pos_ + matchLen_;
-        const std::uint8_t* t2 = text_ + matchPos_ + matchLen_;
-        while (matchLen_ < limit) {
-            if (*t1 != *t2) {
-                split(r);
-                return;
-            }
-            ++matchLen_;
-            ++t1;
-            ++t2;
+        const std::uint8_t* t1 = text + pos;
+        const std::uint8_t* t2 = text + matchPos;
+        while (len < limit && t1[len] == t2[len]) {
+            ++len;
         }
-        if (matchLen_ >= kMaxMatch) {
-            break;
-        }
-        nodes_[r].position = static_cast<std::uint16_t>(pos_);
-        q = r;
-        if ((r = child(q, *t1)) == kNil) {
-            makeChild(q, *t1, pos_);
+        if (len < limit) {
+            matchLen_ = len;
+            matchPos_ = matchPos;
+            split(r);
             return;
         }
-        ++matchLen_;
+        if (len >= kMaxMatch) {
+            break;
+        }
+        nodes[r].position = static_cast<std::uint16_t>(pos);
+        q = r;
+        const std::uint8_t c = t1[len];
+        if ((r = child(q, c)) == kNil) {
+            matchLen_ = len;
+            matchPos_ = matchPos;
+            makeChild(q, c, pos);
+            return;
+        }
+        ++len;
     }
+    matchLen_ = len;
+    matchPos_ = matchPos;
     // A full-length match: the new position replaces the older leaf.
-    int t = prev_[r];
-    prev_[pos_] = static_cast<std::uint16_t>(t);
-    next_[t] = static_cast<std::uint16_t>(pos_);
-    t = next_[r];
-    next_[pos_] = static_cast<std::uint16_t>(t);
-    prev_[t] = static_cast<std::uint16_t>(pos_);
-    parent_[pos_] = static_cast<std::uint16_t>(q);
-    parent_[r] = kNil;
-    next_[r] = static_cast<std::uint16_t>(pos_);  // lets a later search find the replacement
+    int t = link[r].prev;
+    link[pos].prev = static_cast<std::uint16_t>(t);
+    next[t] = static_cast<std::uint16_t>(pos);
+    t = next[r];
+    next[pos] = static_cast<std::uint16_t>(t);
+    link[t].prev = static_cast<std::uint16_t>(pos);
+    link[pos].parent = static_cast<std::uint16_t>(q);
+    link[r].parent = kNil;
+    next[r] = static_cast<std::uint16_t>(pos);  // lets a later search find the replacement
 }
 
-void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
+    NodeRecord* const nodes = nodes_;
+    const TreeLink* const link = link_;
+    const int pos = pos_;
     int s = oldest;
-    int q = parent_[r];
+    int q = link[r].parent;
     int u;
-    while (((u = nodes_[q].position) & kPercolate) != 0) {
+    while (((u = nodes[q].position) & kPercolate) != 0) {
         u &= ~kPercolate;
-        if (u >= pos_) {
+        if (u >= pos) {
             u -= kDic;
         }
         if (u > s) {
             s = u;
         }
-        nodes_[q].position = static_cast<std::uint16_t>(s | kDic);
-        q = parent_[q];
+        nodes[q].position = static_cast<std::uint16_t>(s | kDic);
+        q = link[q].parent;
     }
     if (q < kDic) {
-        if (u >= pos_) {
+        if (u >= pos) {
             u -= kDic;
         }
         if (u > s) {
             s = u;
         }
-        nodes_[q].position = static_cast<std::uint16_t>(s | kDic | kPercolate);
+        nodes[q].position = static_cast<std::uint16_t>(s | kDic | kPercolate);
     }
 }
 
 // Removes the position leaving the dictionary (the one 4096 behind pos_).
 void KvdWRQEncPrivateOrg::deleteNode() {
-    if (parent_[pos_] == kNil) {
+    std::uint16_t* const next = next_;
+    TreeLink* const link = link_;
+    NodeRecord* const nodes = nodes_;
+    const int pos = pos_;
+    if (link[pos].parent == kNil) {
         return;
     }
-    int r = prev_[pos_];
-    int s = next_[pos_];
-    next_[r] = static_cast<std::uint16_t>(s);
-    prev_[s] = static_cast<std::uint16_t>(r);
-    r = parent_[pos_];
-    parent_[pos_] = kNil;
-    if (r >= kDic || --nodes_[r].childCount > 1) {
+    int r = link[pos].prev;
+    int s = next[pos];
+    next[r] = static_cast<std::uint16_t>(s);
+    link[s].prev = static_cast<std::uint16_t>(r);
+    r = link[pos].parent;
+    link[pos].parent = kNil;
+    if (r >= kDic || --nodes[r].childCount > 1) {
         return;
     }
     // r keeps one child: the child takes its place.
-    int t = nodes_[r].position & ~kPercolate;
-    if (t >= pos_) {
+    int t = nodes[r].position & ~kPercolate;
+    if (t >= pos) {
         t -= kDic;
     }
     percolateDelete(r, t);
-    s = child(r, text_[t + nodes_[r].level]);
-    t = prev_[s];
-    int u = next_[s];
-    next_[t] = static_cast<std::uint16_t>(u);
-    prev_[u] = static_cast<std::uint16_t>(t);
-    t = prev_[r];
-    next_[t] = static_cast<std::uint16_t>(s);
-    prev_[s] = static_cast<std::uint16_t>(t);
-    t = next_[r];
-    prev_[t] = static_cast<std::uint16_t>(s);
-    next_[s] = static_cast<std::uint16_t>(t);
-    parent_[s] = parent_[r];
-    parent_[r] = kNil;
-    next_[r] = static_cast<std::uint16_t>(avail_);
+    s = child(r, text_[t + nodes[r].level]);
+    t = link[s].prev;
+    int u = next[s];
+    next[t] = static_cast<std::uint16_t>(u);
+    link[u].prev = static_cast<std::uint16_t>(t);
+    t = link[r].prev;
+    next[t] = static_cast<std::uint16_t>(s);
+    link[s].prev = static_cast<std::uint16_t>(t);
+    t = next[r];
+    link[t].prev = static_cast<std::uint16_t>(s);
+    next[s] = static_cast<std::uint16_t>(t);
+    link[s].parent = link[r].parent;
+    link[r].parent = kNil;
+    next[r] = static_cast<std::uint16_t>(avail_);
     avail_ = r;
 }
 
 // False when the window must slide first; the caller then resumes after slide().
-bool KvdWRQEncPrivateOrg::stepForward() {
+[[gnu::always_inline]] inline bool KvdWRQEncPrivateOrg::stepForward() {
     --remainder_;
     if (++pos_ == 2 * kDic) {
         return false;
@@ -355,7 +387,7 @@ void KvdWRQEncPrivateOrg::slide(int n) {
     insertNode();
 }
 
-void KvdWRQEncPrivateOrg::clipMatch() {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::clipMatch() {
     if (matchLen_ > remainder_) {
         matchLen_ = remainder_;
     }

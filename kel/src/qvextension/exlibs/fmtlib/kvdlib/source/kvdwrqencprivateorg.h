@@ -32,10 +32,17 @@ public:
     static constexpr int kLiterals = 510;
     static constexpr int kLengthCodes = 19;
     static constexpr int kDistanceClasses = 13;
-    static constexpr int kHashLinks = 14584;
     static constexpr long kOutputBlock = 1024;
+    // A match: two codes of at most 16 bits and 11 distance bits, after up to 7 pending bits.
+    static constexpr long kLongestSymbolBytes = 7;
 
 private:
+    // Per node, leaf or internal: its parent and the previous entry of its child chain, kept
+    // together since the tree's steps mostly touch both.
+    struct TreeLink {
+        std::uint16_t parent;
+        std::uint16_t prev;
+    };
     struct NodeRecord {
         std::uint16_t position;  // bit 15: still to be percolated upwards
         std::uint8_t level;
@@ -71,6 +78,7 @@ private:
     bool sendBlock();
     void writeBlockHeader();
     bool continueBlock();
+    bool encodeSymbolsWithRoom();
     void encodeSymbolAt();
     void finishBlock();
 
@@ -110,9 +118,7 @@ private:
     unsigned long bufSize_ = 0;
     std::uint16_t bufPos_ = 0;
     std::uint16_t* next_ = nullptr;
-    std::uint16_t* links_ = nullptr;  // parent links, then previous-sibling links
-    std::uint16_t* parent_ = nullptr;
-    std::uint16_t* prev_ = nullptr;
+    TreeLink* link_ = nullptr;
     NodeRecord* nodes_ = nullptr;
     int avail_ = 0;
 
