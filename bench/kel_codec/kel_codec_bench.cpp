@@ -1,5 +1,7 @@
 // Codec chains beside their reference libraries on the same bytes, in the same run:
-// Flate encode/decode of an A4 300 dpi RGB page against zlib's compress2/uncompress; PackBits
+// Flate encode/decode of an A4 300 dpi RGB page against zlib's compress2/uncompress, and paired
+// with zlib making the same calls as the engines (a sync flush after every row, output a row a
+// call on decode), so the same bytes; PackBits
 // strips written by tiffcp against libtiff's TIFFReadEncodedStrip; run-length lines of a
 // 600 dpi A4 text page (encode + decode) against a memcpy of the packed page.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_paired.h"
 #include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/kel_peakmemory.h"
@@ -158,6 +161,102 @@ void BM_FlateDecode_Zlib(benchmark::State& state) {
         uncompress(out.data(), &n, coded.data(), coded.size());
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+}
+
+// zlib deflating the page a row at a time with a sync flush after each row and Z_FINISH with
+// the last, at the default level, into output blocks of the workflow's 4,096 bytes: the calls of
+// the encode engine, so its stream (deflate's output depends on the room each call has).
+Bytes zlib_rows_encode(const Bytes& page, std::uint64_t row) {
+    constexpr uInt kBlock = 4096;
+    Bytes out(compressBound(page.size()) + page.size() / 100);
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    std::uint64_t taken = 0;
+    int flush = Z_SYNC_FLUSH;
+    int result = Z_OK;
+    while (result == Z_OK && z.total_out + kBlock <= out.size()) {
+        z.next_out = out.data() + z.total_out;
+        z.avail_out = kBlock;
+        while (result == Z_OK && z.avail_out > 0) {
+            if (z.avail_in == 0 && taken < page.size()) {
+                z.next_in = const_cast<std::uint8_t*>(page.data() + taken);
+                z.avail_in = static_cast<uInt>(row);
+                taken += row;
+                flush = taken == page.size() ? Z_FINISH : Z_SYNC_FLUSH;
+            }
+            result = deflate(&z, flush);
+        }
+    }
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// zlib inflating coded into the page a row a call with a sync flush, as the decode engine asks.
+void zlib_rows_decode(const Bytes& coded, Bytes& page, std::uint64_t row) {
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = const_cast<std::uint8_t*>(coded.data());
+    z.avail_in = static_cast<uInt>(coded.size());
+    int result = Z_OK;
+    for (std::uint64_t y = 0; y < page.size() / row && result == Z_OK; ++y) {
+        z.next_out = page.data() + y * row;
+        z.avail_out = static_cast<uInt>(row);
+        while (z.avail_out > 0 && result == Z_OK) {
+            result = inflate(&z, Z_SYNC_FLUSH);
+        }
+    }
+    inflateEnd(&z);
+}
+
+void BM_FlateEncode_OursVsZlibRows(benchmark::State& state) {
+    const Bytes& page = rgb_page();
+    Bytes out(compressBound(page.size()) + page.size() / 100);
+    unsigned long written = 0;
+    Bytes reference;
+    bench::PairedTimes times("ours", "zlib_rows");
+    for (auto _ : state) {
+        Job job;
+        KEL_Header header(job);
+        describe(header, kWidth, kHeight, 8, 3, KEL_EncodeType::raw());
+        bool ok = false;
+        const double ours =
+            bench::cpuSeconds([&] { ok = run_chain<KEL_EncodeFlate>(header, page, out, written); });
+        const double zlib = bench::cpuSeconds([&] { reference = zlib_rows_encode(page, kWidth * 3); });
+        if (!ok || written != reference.size() ||
+            !std::equal(reference.begin(), reference.end(), out.begin())) {
+            state.SkipWithError("flate encode failed or differs from zlib's row-flushed stream");
+            return;
+        }
+        times.add(state, ours, zlib);
+    }
+    times.report(state);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+    state.counters["coded_bytes"] = static_cast<double>(written);
+}
+
+void BM_FlateDecode_OursVsZlibRows(benchmark::State& state) {
+    const Bytes& coded = zlib_page();
+    Bytes out(rgb_page().size());
+    Bytes reference(out.size());
+    unsigned long written = 0;
+    bench::PairedTimes times("ours", "zlib_rows");
+    for (auto _ : state) {
+        Job job;
+        KEL_Header header(job);
+        describe(header, kWidth, kHeight, 8, 3, KEL_EncodeType::flate());
+        bool ok = false;
+        const double ours =
+            bench::cpuSeconds([&] { ok = run_chain<KEL_DecodeFlate>(header, coded, out, written); });
+        const double zlib = bench::cpuSeconds([&] { zlib_rows_decode(coded, reference, kWidth * 3); });
+        if (!ok || written != out.size() || reference != rgb_page()) {
+            state.SkipWithError("flate decode failed");
+            return;
+        }
+        times.add(state, ours, zlib);
+    }
+    times.report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
 
@@ -337,6 +436,8 @@ BENCHMARK(BM_FlateEncode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlateEncode_Zlib)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlateDecode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlateDecode_Zlib)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlateEncode_OursVsZlibRows)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FlateDecode_OursVsZlibRows)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PackBits_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackBits_Libtiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunLengthLines)->Unit(benchmark::kMillisecond)->UseRealTime();
