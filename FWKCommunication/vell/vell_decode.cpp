@@ -3,6 +3,8 @@
 // The reader keeps the bytes of the current line from its first byte on in one buffer that
 // holds at least one worst-case line; bits past the delivered data read as zeros, and a line
 // that touched them reports 11 instead of whatever those zeros decoded to.
+#include <cpuid.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -143,10 +145,16 @@ std::uint32_t decode_line_impl(vell_handle* h, std::uint8_t* out, const std::uin
     return VELL_OK;
 }
 
+// LZCNT from CPUID's extended leaf: clang's __builtin_cpu_supports has no name for it.
+bool has_lzcnt() {
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & bit_LZCNT) != 0;
+}
+
 vell_detail::DecodePath best_path() {
     static const bool has =
         (__builtin_cpu_init(), __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                                   __builtin_cpu_supports("lzcnt"));
+                                   has_lzcnt());
     return has ? vell_detail::DecodePath::bmi2 : vell_detail::DecodePath::plain;
 }
 
