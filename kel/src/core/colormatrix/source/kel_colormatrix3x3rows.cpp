@@ -1,5 +1,7 @@
 #include "kel/src/core/colormatrix/source/kel_colormatrix3x3rows.h"
 
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -237,16 +239,11 @@ __attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
                     : row8_avx2_with<false>(k, src, dst, width);
 }
 
-bool has_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-
 }  // namespace
 
 Loops loops() {
-    return Loops{&row8_sse2, has_avx2() ? &row8_avx2 : nullptr, &row16_sse2,
-                 has_avx2() ? &row16_avx2 : nullptr};
+    return Loops{&row8_sse2, cpu_has_avx2() ? &row8_avx2 : nullptr, &row16_sse2,
+                 cpu_has_avx2() ? &row16_avx2 : nullptr};
 }
 
 #else

@@ -1,5 +1,7 @@
 #include "kel/src/core/convertdatatype/source/kel_convertfloatrows.h"
 
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -115,20 +117,15 @@ struct Avx2 {
     }
 };
 
-bool has_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-
 }  // namespace
 
-bool isa_runs(Isa isa) { return isa != Isa::avx2 || has_avx2(); }
+bool isa_runs(Isa isa) { return isa != Isa::avx2 || cpu_has_avx2(); }
 
-Isa best_isa() { return has_avx2() ? Isa::avx2 : Isa::sse2; }
+Isa best_isa() { return cpu_has_avx2() ? Isa::avx2 : Isa::sse2; }
 
 std::uint64_t float_to_u8(Isa isa, const Affine& f, const unsigned char* src, unsigned char* dst,
                           std::uint64_t n) {
-    if (isa == Isa::avx2 && has_avx2()) {
+    if (isa == Isa::avx2 && cpu_has_avx2()) {
         return by_formula<Avx2>(f, src, dst, n);
     }
     return isa == Isa::sse2 ? by_formula<Sse2>(f, src, dst, n) : 0;

@@ -1,5 +1,7 @@
 #include "kel/src/core/filter/source/kel_convolutiondoublerows.h"
 
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
+
 namespace kel::convolution_rows {
 
 namespace {
@@ -69,18 +71,13 @@ __attribute__((target("avx2"))) void sum_taps_avx2(double* acc, const double* ro
     sum_taps_with<kel_double4>(acc, rows, k, kw, kh, step, span, n);
 }
 
-bool has_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-
 #endif
 
 }  // namespace
 
 SumLoops sum_loops() {
 #if defined(__x86_64__)
-    return SumLoops{&sum_taps_sse2, has_avx2() ? &sum_taps_avx2 : nullptr};
+    return SumLoops{&sum_taps_sse2, cpu_has_avx2() ? &sum_taps_avx2 : nullptr};
 #else
     return SumLoops{&sum_taps_sse2, nullptr};
 #endif

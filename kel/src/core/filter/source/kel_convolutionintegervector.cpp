@@ -1,5 +1,6 @@
 // The vector loops of the integer convolution rows: per pair of taps one 16-bit multiply-add
 // of their samples, interleaved, against their two numerators, summed in 32-bit lanes.
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
 #include "kel/src/core/filter/source/kel_convolutionintegerrows.h"
 
 #if defined(__x86_64__)
@@ -143,14 +144,9 @@ __attribute__((target("avx2"))) void row_avx2(const IntegerKernel& kernel,
     row_tail(kernel, rows, out, t, n);
 }
 
-bool has_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-
 }  // namespace
 
-Loops loops() { return Loops{&row_sse2, has_avx2() ? &row_avx2 : nullptr}; }
+Loops loops() { return Loops{&row_sse2, cpu_has_avx2() ? &row_avx2 : nullptr}; }
 
 }  // namespace kel::convolution_rows
 

@@ -1,5 +1,7 @@
 #include "kel/src/core/lut/source/kel_lutbytes.h"
 
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -51,16 +53,11 @@ __attribute__((target("avx2"))) std::uint64_t shared_bytes_avx2(const unsigned c
     return i;
 }
 
-bool has_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-
 }  // namespace
 
 std::uint64_t shared_bytes_vector(const unsigned char* table, unsigned char flip,
                                   const unsigned char* src, unsigned char* dst, std::uint64_t n) {
-    return has_avx2() ? shared_bytes_avx2(table, flip, src, dst, n) : 0;
+    return cpu_has_avx2() ? shared_bytes_avx2(table, flip, src, dst, n) : 0;
 }
 
 #else

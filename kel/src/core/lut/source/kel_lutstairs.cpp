@@ -1,5 +1,7 @@
 #include "kel/src/core/lut/public/kel_lutstairs.h"
 
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,11 +46,6 @@ __attribute__((target("avx2"))) std::uint64_t stairs_avx2(const Stairs& stairs,
                             _mm256_min_epu8(_mm256_max_epu8(ordered, low), high));
     }
     return i;
-}
-
-bool has_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
 }
 
 #endif
@@ -125,7 +122,7 @@ void stairs_row(const Stairs& stairs, const unsigned char* src, unsigned char* d
                 std::uint64_t n) {
     std::uint64_t i = 0;
 #if defined(__x86_64__)
-    if (has_avx2()) {
+    if (cpu_has_avx2()) {
         i = stairs_avx2(stairs, src, dst, n);
     }
 #endif

@@ -7,6 +7,7 @@
 // cut short cost several dB at the finest quantisation. Intermediate values stay
 // within 32 bits for inputs up to +-8192 (the second pass sees at most +-4096), so 32-bit lanes
 // give the results of 64-bit products.
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
 
 #if defined(__x86_64__)
@@ -127,10 +128,7 @@ QVJPEG_AVX2 inline __attribute__((always_inline)) void transpose_avx2(__m256i* r
 
 #if defined(__x86_64__)
 
-bool encoder_uses_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
+bool encoder_uses_avx2() { return kel::cpu_has_avx2(); }
 
 QVJPEG_AVX2 void fdct_avx2(std::int32_t* coef) {
     // Spelled out rather than looped, so that the rows stay whole vectors in registers.

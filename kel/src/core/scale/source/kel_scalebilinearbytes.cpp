@@ -133,7 +133,7 @@ std::uint64_t kel_scale_bilinear_bytes_vector(const unsigned char* a, const unsi
                                               const std::uint64_t* offsets, const long* fractions,
                                               std::uint64_t count, std::uint64_t channels, long fy,
                                               unsigned char* out) {
-    if (!has_avx2() || row_samples >= (std::uint64_t{1} << 31) || fy < 0 || fy > kOne) {
+    if (!cpu_has_avx2() || row_samples >= (std::uint64_t{1} << 31) || fy < 0 || fy > kOne) {
         return 0;
     }
     if (channels == 1) {

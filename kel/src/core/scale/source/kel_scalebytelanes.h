@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
+
 #define KEL_SCALE_AVX2 __attribute__((target("avx2")))
 
 namespace kel::scale_bytes {
@@ -85,11 +87,6 @@ KEL_SCALE_AVX2 inline ThreeChannelLanes three_channel_lanes() {
              _mm256_setr_epi32(1, 2, 0, 1, 2, 0, 1, 2)},
             {0, 2, 5},
             {2, 5, 7}};
-}
-
-KEL_SCALE_AVX2 inline bool has_avx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
 }
 
 }  // namespace kel::scale_bytes

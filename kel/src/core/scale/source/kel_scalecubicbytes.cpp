@@ -114,7 +114,7 @@ std::uint64_t kel_scale_cubic_bytes_vector(const unsigned char* padded, const un
                                            std::uint64_t tap_bytes, std::uint64_t count,
                                            std::uint64_t channels, double low, double high,
                                            unsigned char* out) {
-    if (!has_avx2()) {
+    if (!cpu_has_avx2()) {
         return 0;
     }
     if (channels == 1) {

@@ -79,7 +79,7 @@ KEL_SCALE_AVX2 std::uint64_t three_channels(const unsigned char* row, std::uint6
 std::uint64_t kel_scale_li_bytes_vector(const unsigned char* row, std::uint64_t row_samples,
                                         const long* positions, std::uint64_t count,
                                         std::uint64_t channels, unsigned char* out) {
-    if (!has_avx2() || row_samples >= (std::uint64_t{1} << 31)) {
+    if (!cpu_has_avx2() || row_samples >= (std::uint64_t{1} << 31)) {
         return 0;
     }
     if (channels == 1) {

@@ -79,13 +79,13 @@ KEL_SCALE_AVX2 std::uint64_t pixel_pair_means(const unsigned char* a, const unsi
 
 std::uint64_t kel_scale_pair_means_vector(const unsigned char* a, const unsigned char* b,
                                           std::uint64_t count, unsigned char* out) {
-    return has_avx2() ? pair_means(a, b, count, out) : 0;
+    return cpu_has_avx2() ? pair_means(a, b, count, out) : 0;
 }
 
 std::uint64_t kel_scale_pixel_pair_means_vector(const unsigned char* a, const unsigned char* b,
                                                 std::uint64_t row_samples, std::uint64_t count,
                                                 unsigned char* out) {
-    return has_avx2() ? pixel_pair_means(a, b, row_samples, count, out) : 0;
+    return cpu_has_avx2() ? pixel_pair_means(a, b, row_samples, count, out) : 0;
 }
 
 #else
