@@ -58,6 +58,10 @@ set(MFP_OWN_UNITS
     Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner_Document_test.cpp
     Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner_PageProcess_test.cpp
     Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner_Password_test.cpp
+    bench/jbig2/jbig2_pages_bench.cpp
+    bench/kel_scale/kel_scale_coverage_bench.cpp
+    bench/kel_scale/kel_scale_twoaxis_bench.cpp
+    bench/kvd/kvd_write_bench.cpp
     kel/src/core/QVCCITT/source/QVCCITTEolSearch.cpp
     kel/src/core/QVCCITT/source/QVCCITTLineEncoder.cpp
     kel/src/core/QVCCITT/source/QVMHEncoder.cpp

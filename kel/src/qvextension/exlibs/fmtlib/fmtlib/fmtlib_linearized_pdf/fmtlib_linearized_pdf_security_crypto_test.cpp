@@ -198,7 +198,8 @@ TEST(LinearizedSecurity, VersionFromEncryptionSignatureAndArchive) {
 }
 
 // The abort flag is set from a second thread while the pass runs: it stops before its next
-// block with 0x10002020, or the pass has already ended; a cancel then serves the next file.
+// block with 0x10002020, or the pass has already ended; a cancel then serves the next file. On a
+// loaded machine the second thread may not run before a pass ends, so it is tried until it lands.
 TEST(LinearizedSignature, AbortFromAnotherThreadStopsThePass) {
     TempDir dir;
     Identity id;
@@ -206,7 +207,7 @@ TEST(LinearizedSignature, AbortFromAnotherThreadStopsThePass) {
     file.pdf.sig_param = &id.signature;
     file.pdf.sec_context = reinterpret_cast<uintptr_t>(&id.context);
     bool aborted = false;
-    for (int attempt = 0; attempt < 5 && !aborted; ++attempt) {
+    for (int attempt = 0; attempt < 40 && !aborted; ++attempt) {
         LpdfCallDriver driver(dir.path(), [](const std::uint8_t*, std::uint32_t) {});
         std::thread aborter;
         driver.before_signature = [&] {

@@ -307,14 +307,11 @@ TEST_F(CertificateSecurityTest, SecurityDataCarriesTheKeyToTheOpenUsers) {
         Bytes entry = {0x30, 0x82, static_cast<std::uint8_t>(context.certificate.size() >> 8),
                        static_cast<std::uint8_t>(context.certificate.size())};
         entry.insert(entry.end(), context.certificate.begin(), context.certificate.end());
-        Bytes expected = {0x03,
-                          0x02,
-                          0x00,
-                          0xE0,
-                          0x31,
-                          0x82,
-                          static_cast<std::uint8_t>(entry.size() >> 8),
-                          static_cast<std::uint8_t>(entry.size())};
+        Bytes expected;
+        expected.reserve(8 + entry.size() + 4);
+        expected.insert(expected.end(), {0x03, 0x02, 0x00, 0xE0, 0x31, 0x82,
+                                         static_cast<std::uint8_t>(entry.size() >> 8),
+                                         static_cast<std::uint8_t>(entry.size())});
         expected.insert(expected.end(), entry.begin(), entry.end());
         expected.insert(expected.end(),
                         {0x31, 0x00, 0x04, static_cast<std::uint8_t>(row.keyBytes)});
