@@ -6,7 +6,7 @@ namespace kel {
 
 namespace {
 
-constexpr long kOne = 1L << 24;
+constexpr long kFractionOne = 1L << 24;
 
 // A block of eight pixels of ch channels is 8 ch samples in ch vectors of eight, each vector
 // two 128-bit lanes of four samples with a 16-byte window of its own. The block holds 18 ch
@@ -24,7 +24,7 @@ bool plan_block(const std::uint64_t* offsets, const long* fractions, std::uint64
     for (std::uint64_t s = 0; s < 8 * ch; ++s) {
         const std::uint64_t at = offsets[s / ch] + s % ch;
         const long f = fractions[s / ch];
-        if (f < 0 || f > kOne) {
+        if (f < 0 || f > kFractionOne) {
             return false;
         }
         if (s % 4 == 0) {
@@ -80,19 +80,19 @@ KEL_SCALE_AVX2 Pairs picked(__m256i windows, __m256i shuffle, int ch) {
             _mm256_shuffle_epi8(windows, _mm256_add_epi32(shuffle, _mm256_set1_epi32(ch)))};
 }
 
-KEL_SCALE_AVX2 __m256i load(const std::uint32_t* words) {
+KEL_SCALE_AVX2 __m256i words_at(const std::uint32_t* words) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words));
 }
 
-KEL_SCALE_AVX2 std::uint64_t one_channel(const unsigned char* a, const unsigned char* b,
+KEL_SCALE_AVX2 std::uint64_t planned_one_channel(const unsigned char* a, const unsigned char* b,
                                          const std::uint32_t* plan, std::uint64_t blocks, long fy,
                                          unsigned char* out) {
     const __m256i fy64 = _mm256_set1_epi64x(fy);
     const __m256i fy32 = _mm256_set1_epi32(static_cast<int>(fy));
     for (std::uint64_t i = 0; i < blocks; ++i) {
         const std::uint32_t* block = plan + i * block_words(1);
-        const __m256i shuffle = load(block + 2);
-        const __m256i fx = load(block + 10);
+        const __m256i shuffle = words_at(block + 2);
+        const __m256i fx = words_at(block + 10);
         const Pairs upper = picked(windows_at(a, block), shuffle, 1);
         const Pairs lower = picked(windows_at(b, block), shuffle, 1);
         store_low_bytes(nested_eight(upper, lower, fx, fraction_products(fx, fy64), fy32),
@@ -128,7 +128,7 @@ KEL_SCALE_AVX2 void store_twenty_four(const __m256i (&v)[3], unsigned char* out)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(ordered, 1));
 }
 
-KEL_SCALE_AVX2 std::uint64_t three_channels(const unsigned char* a, const unsigned char* b,
+KEL_SCALE_AVX2 std::uint64_t planned_three_channels(const unsigned char* a, const unsigned char* b,
                                             const std::uint32_t* plan, std::uint64_t blocks,
                                             long fy, unsigned char* out) {
     const __m256i fy64 = _mm256_set1_epi64x(fy);
@@ -137,8 +137,8 @@ KEL_SCALE_AVX2 std::uint64_t three_channels(const unsigned char* a, const unsign
         const std::uint32_t* block = plan + i * block_words(3);
         __m256i samples[3];
         for (int k = 0; k < 3; ++k) {
-            const __m256i shuffle = load(block + 6 + 8 * k);
-            const __m256i fx = load(block + 30 + 8 * k);
+            const __m256i shuffle = words_at(block + 6 + 8 * k);
+            const __m256i fx = words_at(block + 30 + 8 * k);
             const Pairs upper = picked(windows_at(a, block + 2 * k), shuffle, 3);
             const Pairs lower = picked(windows_at(b, block + 2 * k), shuffle, 3);
             samples[k] = weighted_eight(upper, lower, fx, fraction_products(fx, fy64), fy32);
@@ -162,13 +162,13 @@ std::uint64_t kel_scale_bilinear_plan_words(std::uint64_t count, std::uint64_t c
 std::uint64_t kel_scale_bilinear_planned(const unsigned char* a, const unsigned char* b,
                                          const std::uint32_t* plan, std::uint64_t blocks,
                                          std::uint64_t channels, long fy, unsigned char* out) {
-    if (blocks == 0 || fy < 0 || fy > kOne) {
+    if (blocks == 0 || fy < 0 || fy > kFractionOne) {
         return 0;
     }
     if (channels == 1) {
-        return one_channel(a, b, plan, blocks, fy, out);
+        return planned_one_channel(a, b, plan, blocks, fy, out);
     }
-    return channels == 3 ? three_channels(a, b, plan, blocks, fy, out) : 0;
+    return channels == 3 ? planned_three_channels(a, b, plan, blocks, fy, out) : 0;
 }
 
 #else
