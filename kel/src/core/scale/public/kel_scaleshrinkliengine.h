@@ -25,7 +25,8 @@ public:
     explicit KEL_ScaleShrinkLIEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager) {}
     ~KEL_ScaleShrinkLIEngine() override = default;
 
-    // Gives back the column tables, their plan and the window, then the process engine's termination.
+    // Gives back the column tables, their plan and the window, then the process engine's
+    // termination.
     bool terminate() override;
     bool execute() override;
     bool skip() override;

@@ -85,8 +85,8 @@ KEL_SCALE_AVX2 __m256i words_at(const std::uint32_t* words) {
 }
 
 KEL_SCALE_AVX2 std::uint64_t planned_one_channel(const unsigned char* a, const unsigned char* b,
-                                         const std::uint32_t* plan, std::uint64_t blocks, long fy,
-                                         unsigned char* out) {
+                                                 const std::uint32_t* plan, std::uint64_t blocks,
+                                                 long fy, unsigned char* out) {
     const __m256i fy64 = _mm256_set1_epi64x(fy);
     const __m256i fy32 = _mm256_set1_epi32(static_cast<int>(fy));
     for (std::uint64_t i = 0; i < blocks; ++i) {
@@ -111,17 +111,17 @@ KEL_SCALE_AVX2 __m256i weighted_eight(const Pairs& upper, const Pairs& lower, __
     const __m256i twist = _mm256_sub_epi32(_mm256_sub_epi32(lower.right, lower.left), across);
     const __m256i sum = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_slli_epi32(upper.left, 24), _mm256_mullo_epi32(fx, across)),
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fy, down),
-                                          _mm256_mullo_epi32(w11, twist)),
-                         _mm256_set1_epi32(1 << 23)));
+        _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(fy, down), _mm256_mullo_epi32(w11, twist)),
+            _mm256_set1_epi32(1 << 23)));
     return _mm256_srli_epi32(sum, 24);
 }
 
 // Three vectors of eight samples of at most 255 to 24 bytes at out, in order.
 KEL_SCALE_AVX2 void store_twenty_four(const __m256i (&v)[3], unsigned char* out) {
     // Within each 128-bit lane the packs give v0's, v1's and twice v2's four samples there.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]),
-                                              _mm256_packus_epi32(v[2], v[2]));
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[2]));
     const __m256i ordered =
         _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(ordered));
@@ -129,8 +129,8 @@ KEL_SCALE_AVX2 void store_twenty_four(const __m256i (&v)[3], unsigned char* out)
 }
 
 KEL_SCALE_AVX2 std::uint64_t planned_three_channels(const unsigned char* a, const unsigned char* b,
-                                            const std::uint32_t* plan, std::uint64_t blocks,
-                                            long fy, unsigned char* out) {
+                                                    const std::uint32_t* plan, std::uint64_t blocks,
+                                                    long fy, unsigned char* out) {
     const __m256i fy64 = _mm256_set1_epi64x(fy);
     const __m256i fy32 = _mm256_set1_epi32(static_cast<int>(fy));
     for (std::uint64_t i = 0; i < blocks; ++i) {

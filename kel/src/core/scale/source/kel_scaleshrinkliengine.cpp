@@ -257,7 +257,8 @@ template <class T, class R>
 bool KEL_ScaleShrinkLIEngine<T, R>::plan_columns(const KEL_ScaleSite& site) {
     if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<R, Fixed>) {
         const std::uint64_t words = kel_scale_bilinear_plan_words(dst_width, channels, row_samples);
-        if (!is_unsigned || even_ratios() || words == 0) {
+        // A plan beyond the tables' cap is left out, not refused: the rows still reduce.
+        if (!is_unsigned || even_ratios() || words == 0 || words > kel_scale_max_table) {
             return true;
         }
         column_plan = kel_scale_table<std::uint32_t>(manager(), words, site);
@@ -318,8 +319,8 @@ void KEL_ScaleShrinkLIEngine<T, R>::reduce_rows(const T* a, const T* b, T* out) 
                       std::is_same_v<R, Fixed>) {
             done = kel_scale_bilinear_planned(a, b, column_plan, planned_blocks, ch(), fy, out);
             done += kel_scale_bilinear_bytes_vector(a, b, row_samples, column_offsets + done,
-                                                    column_fractions + done, dst_width - done,
-                                                    ch(), fy, out + done * ch());
+                                                    column_fractions + done, dst_width - done, ch(),
+                                                    fy, out + done * ch());
         }
         bilinear<ch(), Unsigned, Blend<R>>(a, b, column_offsets + done, column_fractions + done,
                                            dst_width - done, channels, fy, out + done * ch());
