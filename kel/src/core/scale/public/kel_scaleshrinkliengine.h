@@ -9,6 +9,7 @@
 namespace kel {
 
 class KEL_RingBufferOutlineCopy;
+struct KEL_ScaleSite;
 
 // One-pass bilinear reduction of both axes over sample type T (unsigned char, char, unsigned
 // short, short) in arithmetic R (KEL_FixedRealImpl<long, 24ul> or double): each output sample
@@ -24,7 +25,8 @@ public:
     explicit KEL_ScaleShrinkLIEngine(KEL_Manager& manager) : KEL_ProcessEngine(manager) {}
     ~KEL_ScaleShrinkLIEngine() override = default;
 
-    // Gives back the column tables and the window, then the process engine's termination.
+    // Gives back the column tables, their plan and the window, then the process engine's
+    // termination.
     bool terminate() override;
     bool execute() override;
     bool skip() override;
@@ -37,6 +39,8 @@ private:
     bool accepts(const KEL_Header& header) const;
     bool refuses_size(const KEL_Header& header, std::uint64_t width, std::uint64_t height) const;
     void fill_columns(std::uint64_t src_width);
+    // The vector plan of the column tables, where the samples have one.
+    bool plan_columns(const KEL_ScaleSite& site);
     // Brings the window to the row pair of the next output row.
     bool advance_window();
     bool even_ratios() const;
@@ -47,6 +51,9 @@ private:
     // Per output column the sample offset of its left source pixel and its fraction.
     std::uint64_t* column_offsets = nullptr;
     Fraction* column_fractions = nullptr;
+    // The leading blocks of eight output columns planned for the vector row step.
+    std::uint32_t* column_plan = nullptr;
+    std::uint64_t planned_blocks = 0;
     std::uint64_t dst_height = 0;
     std::uint64_t dst_width = 0;
     std::uint64_t channels = 0;

@@ -1,6 +1,7 @@
 #include "kel/src/core/scale/public/kel_scaleshrinkliengine.h"
 
 #include "kel/src/core/scale/source/kel_scalebilinearbytes.h"
+#include "kel/src/core/scale/source/kel_scalebilinearplan.h"
 #include "kel/src/core/scale/source/kel_scalecheck.h"
 #include "kel/src/core/scale/source/kel_scaleclones.h"
 #include "kel/src/core/scale/source/kel_scalepairmeans.h"
@@ -210,11 +211,14 @@ bool KEL_ScaleShrinkLIEngine<T, R>::initiate(const KEL_Header* header, KEL_SrcBu
         return false;
     }
     fill_columns(header->width);
+    is_unsigned = header->data_type() == KEL_DataType::u_integer_id;
+    if (!plan_columns(site)) {
+        return false;
+    }
     ring = KEL_RingBufferOutlineCopy::create(manager(), src, header, KEL_KernelAttr(1, 2, 0, 0));
     if (ring == nullptr) {
         return false;
     }
-    is_unsigned = header->data_type() == KEL_DataType::u_integer_id;
     std::uint64_t src_row_bytes = 0;
     if (!kel_scale_row_bytes(manager(), width, header->bits, header->channels, site,
                              dst_row_bytes) ||
@@ -247,6 +251,24 @@ void KEL_ScaleShrinkLIEngine<T, R>::fill_columns(std::uint64_t src_width) {
                 inside ? Fixed(x).raw() - (static_cast<long>(n) << 24) : Fixed::one;
         }
     }
+}
+
+template <class T, class R>
+bool KEL_ScaleShrinkLIEngine<T, R>::plan_columns(const KEL_ScaleSite& site) {
+    if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<R, Fixed>) {
+        const std::uint64_t words = kel_scale_bilinear_plan_words(dst_width, channels, row_samples);
+        // A plan beyond the tables' cap is left out, not refused: the rows still reduce.
+        if (!is_unsigned || even_ratios() || words == 0 || words > kel_scale_max_table) {
+            return true;
+        }
+        column_plan = kel_scale_table<std::uint32_t>(manager(), words, site);
+        if (column_plan == nullptr) {
+            return false;
+        }
+        planned_blocks = kel_scale_bilinear_plan(column_offsets, column_fractions, dst_width,
+                                                 channels, row_samples, column_plan);
+    }
+    return true;
 }
 
 template <class T, class R>
@@ -295,8 +317,10 @@ void KEL_ScaleShrinkLIEngine<T, R>::reduce_rows(const T* a, const T* b, T* out) 
         std::uint64_t done = 0;
         if constexpr ((ch() == 1 || ch() == 3) && Unsigned && std::is_same_v<T, unsigned char> &&
                       std::is_same_v<R, Fixed>) {
-            done = kel_scale_bilinear_bytes_vector(a, b, row_samples, column_offsets,
-                                                   column_fractions, dst_width, ch(), fy, out);
+            done = kel_scale_bilinear_planned(a, b, column_plan, planned_blocks, ch(), fy, out);
+            done += kel_scale_bilinear_bytes_vector(a, b, row_samples, column_offsets + done,
+                                                    column_fractions + done, dst_width - done, ch(),
+                                                    fy, out + done * ch());
         }
         bilinear<ch(), Unsigned, Blend<R>>(a, b, column_offsets + done, column_fractions + done,
                                            dst_width - done, channels, fy, out + done * ch());
@@ -346,6 +370,9 @@ bool KEL_ScaleShrinkLIEngine<T, R>::terminate() {
     column_offsets = nullptr;
     manager().deallocate(column_fractions);
     column_fractions = nullptr;
+    manager().deallocate(column_plan);
+    column_plan = nullptr;
+    planned_blocks = 0;
     kel_destroy(ring);
     ring = nullptr;
     return KEL_ProcessEngine::terminate();
