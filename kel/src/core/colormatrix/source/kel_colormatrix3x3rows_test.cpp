@@ -130,7 +130,8 @@ std::vector<unsigned char> extreme_pixels() {
 TEST(ColorMatrixRows, EightBitLoopsMatchTheEngineArithmetic) {
     std::mt19937_64 rng(116);
     const Loops all = loops();
-    const std::pair<Row8, const char*> rows[] = {{all.row8_sse2, "sse2"}, {all.row8_avx2, "avx2"}};
+    const std::pair<Row8, const char*> rows[] = {
+        {all.row8_sse2, "sse2"}, {all.row8_avx2, "avx2"}, {all.row8_avx512, "avx512"}};
     const std::vector<unsigned char> extremes = extreme_pixels();
     for (const Coefficients8& k : coefficient_sets(rng)) {
         Split8 split;
@@ -208,8 +209,8 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
         sets.push_back(k);
     }
     const Loops all = loops();
-    const std::pair<Row16, const char*> rows[] = {{all.row16_sse2, "sse2"},
-                                                  {all.row16_avx2, "avx2"}};
+    const std::pair<Row16, const char*> rows[] = {
+        {all.row16_sse2, "sse2"}, {all.row16_avx2, "avx2"}, {all.row16_avx512, "avx512"}};
     for (const Coefficients16& k : sets) {
         for (const auto& [row, name] : rows) {
             if (row == nullptr) {

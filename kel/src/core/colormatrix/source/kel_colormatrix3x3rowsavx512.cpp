@@ -1,0 +1,211 @@
+// The AVX-512 row loops of the 3 x 3 engine: the AVX2 loops' arithmetic on vectors twice as
+// wide, with masked loads and stores for the row's last pixels, so every pixel is done here.
+#include "kel/src/core/colormatrix/source/kel_colormatrix3x3pairs.h"
+#include "kel/src/framework/base/public/kel_cpufeatures.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace kel::colormatrix_rows {
+
+namespace {
+
+// GCC 12's unmasked forms of some AVX-512 intrinsics start from an undefined vector that its
+// uninitialized-use warnings flag; their zero-masked forms with every lane kept are the same
+// instructions.
+constexpr __mmask16 every32 = 0xFFFF;
+constexpr __mmask8 every64 = 0xFF;
+
+// The mask of the first n elements of a vector (n below 64).
+constexpr std::uint64_t first_bits(std::uint64_t n) { return (std::uint64_t{1} << n) - 1; }
+
+// The 8-bit coefficients as vectors, with the byte patterns that spread sixteen pixels into
+// (s0, s1) and (s2, unit) pairs, four pixels a 128-bit lane, and weave the results back.
+struct Vectors8 {
+    __m512i high01[3], high2[3], low01[3], low2[3], offset[3];
+    __m512i unit, spread, pick01, pick2, weave01, weave2, close_up;
+
+    __attribute__((target(KEL_AVX512_TARGET))) explicit Vectors8(const Pairs16& k) {
+        for (int i = 0; i < 3; ++i) {
+            high01[i] = _mm512_set1_epi32(k.high01[i]);
+            high2[i] = _mm512_set1_epi32(k.high2[i]);
+            low01[i] = _mm512_set1_epi32(k.low01[i]);
+            low2[i] = _mm512_set1_epi32(k.low2[i]);
+            offset[i] = _mm512_set1_epi32(k.offset[i]);
+        }
+        unit = _mm512_set1_epi32(k.unit << 16);
+        // Pixels 4k..4k+3 (bytes 12k..12k+11) into lane k.
+        spread = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
+        pick01 = _mm512_maskz_broadcast_i32x4(
+            every32, _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1));
+        // Only byte 0 of each pair is taken (the rest is unit's).
+        pick2 = _mm512_maskz_broadcast_i32x4(
+            every32, _mm_setr_epi8(2, 0, 0, 0, 5, 0, 0, 0, 8, 0, 0, 0, 11, 0, 0, 0));
+        // The high bytes of channels 0 and 1 (words 0-3 and 4-7), and where channel 2's
+        // (words 0-3) go, in pixel order; the last four bytes of each lane are dropped.
+        weave01 = _mm512_maskz_broadcast_i32x4(
+            every32, _mm_setr_epi8(1, 9, -1, 3, 11, -1, 5, 13, -1, 7, 15, -1, -1, -1, -1, -1));
+        weave2 = _mm512_maskz_broadcast_i32x4(
+            every32, _mm_setr_epi8(0, 0, 1, 0, 0, 3, 0, 0, 5, 0, 0, 7, 0, 0, 0, 0));
+        close_up = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+    }
+};
+
+// The byte of channel 2 in each woven lane: bytes 2, 5, 8 and 11.
+constexpr std::uint64_t channel2_bytes = 0x0924092409240924;
+// Byte 0 of every 32-bit pair.
+constexpr std::uint64_t pair_low_bytes = 0x1111111111111111;
+
+// Sixteen pixels (3 n bytes at s, n up to 16) to their outputs at d; see row8_avx2_with for
+// the arithmetic.
+template <bool Fold>
+__attribute__((target(KEL_AVX512_TARGET))) inline void transform16(const Vectors8& v,
+                                                                   const unsigned char* s,
+                                                                   unsigned char* d,
+                                                                   std::uint64_t n) {
+    const __mmask64 bytes = first_bits(3 * n);
+    const __m512i pixels =
+        _mm512_maskz_permutexvar_epi32(every32, v.spread, _mm512_maskz_loadu_epi8(bytes, s));
+    const __m512i p01 = _mm512_shuffle_epi8(pixels, v.pick01);
+    const __m512i p2 = _mm512_mask_shuffle_epi8(v.unit, pair_low_bytes, pixels, v.pick2);
+    __m512i g[3];
+    for (int i = 0; i < 3; ++i) {
+        __m512i high = _mm512_add_epi32(_mm512_madd_epi16(p01, v.high01[i]),
+                                        _mm512_madd_epi16(p2, v.high2[i]));
+        if constexpr (!Fold) {
+            high = _mm512_add_epi32(high, v.offset[i]);
+        }
+        const __m512i low =
+            _mm512_add_epi32(_mm512_madd_epi16(p01, v.low01[i]), _mm512_madd_epi16(p2, v.low2[i]));
+        g[i] = _mm512_add_epi32(high, _mm512_maskz_srai_epi32(every32, low, 16));
+    }
+    const __m512i words01 = _mm512_packus_epi32(g[0], g[1]);
+    const __m512i words2 = _mm512_packus_epi32(g[2], g[2]);
+    const __m512i woven = _mm512_mask_shuffle_epi8(_mm512_shuffle_epi8(words01, v.weave01),
+                                                   channel2_bytes, words2, v.weave2);
+    _mm512_mask_storeu_epi8(d, bytes, _mm512_maskz_permutexvar_epi32(every32, v.close_up, woven));
+}
+
+template <bool Fold>
+__attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row8_avx512_with(const Pairs16& k,
+                                                                          const unsigned char* src,
+                                                                          unsigned char* dst,
+                                                                          std::uint64_t width) {
+    const Vectors8 v(k);
+    std::uint64_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        transform16<Fold>(v, src + 3 * x, dst + 3 * x, 16);
+    }
+    if (x < width) {
+        transform16<Fold>(v, src + 3 * x, dst + 3 * x, width - x);
+    }
+    return width;
+}
+
+}  // namespace
+
+std::uint64_t row8_avx512(const Split8& split, const unsigned char* src, unsigned char* dst,
+                          std::uint64_t width) {
+    const Pairs16 k(split);
+    return k.folded ? row8_avx512_with<true>(k, src, dst, width)
+                    : row8_avx512_with<false>(k, src, dst, width);
+}
+
+namespace {
+
+// The 16-bit coefficients as vectors, with the word patterns that take each channel's
+// samples of eight pixels into 64-bit lanes and put the results back in pixel order.
+struct Vectors16 {
+    __m512d m[9], c[3];
+    __m512i pick[3], weave;
+
+    __attribute__((target(KEL_AVX512_TARGET)))
+    Vectors16(const double matrix[9], const double offset[3]) {
+        for (int k = 0; k < 9; ++k) {
+            m[k] = _mm512_set1_pd(matrix[k]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            c[i] = _mm512_set1_pd(offset[i]);
+            // Word 4p takes sample 3p + i; the other words are not taken.
+            pick[i] = _mm512_set_epi64(21 + i, 18 + i, 15 + i, 12 + i, 9 + i, 6 + i, 3 + i, i);
+        }
+        // Words 3p + j from word 4p + j.
+        alignas(64) short order[32] = {};
+        for (int p = 0; p < 8; ++p) {
+            for (int j = 0; j < 3; ++j) {
+                order[3 * p + j] = static_cast<short>(4 * p + j);
+            }
+        }
+        weave = _mm512_load_si512(order);
+    }
+};
+
+// Word 0 of every 64-bit lane.
+constexpr std::uint32_t lane_low_words = 0x11111111;
+
+// The limit of the engine on sums v: with t = v + 0.5 and 65535.5 in place of larger values
+// and NaN (min gives its second operand for a NaN), t + 2^52 rounded down is 2^52 + the
+// sample for t >= 0 and below 2^52 for t < 0, which the max takes to 2^52 + 0. The result's
+// low word is the sample.
+__attribute__((target(KEL_AVX512_TARGET))) inline __m512i limit16_lanes(__m512d v, __m512d two52) {
+    const __m512d t = _mm512_maskz_min_pd(every64, _mm512_add_pd(v, _mm512_set1_pd(0.5)),
+                                          _mm512_set1_pd(65535.5));
+    const __m512d biased =
+        _mm512_maskz_add_round_pd(every64, t, two52, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm512_castpd_si512(_mm512_maskz_max_pd(every64, biased, two52));
+}
+
+// Eight pixels (n up to 8 at s) to their outputs at d. Each channel's samples are taken
+// under the exponent of 2^52 (the double 2^52 + s, exactly s after subtracting 2^52); the
+// three results are stacked in the low three words of each lane and woven out.
+__attribute__((target(KEL_AVX512_TARGET))) inline void transform8(const Vectors16& v,
+                                                                  const unsigned char* s,
+                                                                  unsigned char* d,
+                                                                  std::uint64_t n) {
+    const __m512i exponent = _mm512_set1_epi64(0x4330000000000000);
+    const __m512d two52 = _mm512_castsi512_pd(exponent);
+    const __mmask32 words = static_cast<__mmask32>(first_bits(3 * n));
+    const __m512i samples = _mm512_maskz_loadu_epi16(words, s);
+    __m512d in[3];
+    for (int j = 0; j < 3; ++j) {
+        in[j] = _mm512_sub_pd(_mm512_castsi512_pd(_mm512_mask_permutexvar_epi16(
+                                  exponent, lane_low_words, v.pick[j], samples)),
+                              two52);
+    }
+    __m512i out[3];
+    for (int i = 0; i < 3; ++i) {
+        const __m512d sum =
+            _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(in[0], v.m[3 * i]),
+                                                      _mm512_mul_pd(in[1], v.m[3 * i + 1])),
+                                        _mm512_mul_pd(in[2], v.m[3 * i + 2])),
+                          v.c[i]);
+        out[i] = limit16_lanes(sum, two52);
+    }
+    // Channel 0 keeps the exponent in word 3; words 1 and 2 are zero in all three.
+    const __m512i stacked =
+        _mm512_ternarylogic_epi64(out[0], _mm512_maskz_slli_epi64(every64, out[1], 16),
+                                  _mm512_maskz_slli_epi64(every64, out[2], 32), 0xFE);
+    _mm512_mask_storeu_epi16(d, words, _mm512_permutexvar_epi16(v.weave, stacked));
+}
+
+}  // namespace
+
+__attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row16_avx512(const double matrix[9],
+                                                                      const double offset[3],
+                                                                      const unsigned char* src,
+                                                                      unsigned char* dst,
+                                                                      std::uint64_t width) {
+    const Vectors16 v(matrix, offset);
+    std::uint64_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        transform8(v, src + 6 * x, dst + 6 * x, 8);
+    }
+    if (x < width) {
+        transform8(v, src + 6 * x, dst + 6 * x, width - x);
+    }
+    return width;
+}
+
+}  // namespace kel::colormatrix_rows
+
+#endif
