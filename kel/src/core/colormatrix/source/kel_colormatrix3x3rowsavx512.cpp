@@ -56,16 +56,12 @@ constexpr std::uint64_t channel2_bytes = 0x0924092409240924;
 // Byte 0 of every 32-bit pair.
 constexpr std::uint64_t pair_low_bytes = 0x1111111111111111;
 
-// Sixteen pixels (3 n bytes at s, n up to 16) to their outputs at d; see row8_avx2_with for
-// the arithmetic.
+// Sixteen pixels, their 48 bytes at the start of loaded, to their 48 output bytes at the start
+// of the result; see row8_avx2_with for the arithmetic.
 template <bool Fold>
-__attribute__((target(KEL_AVX512_TARGET))) inline void transform16(const Vectors8& v,
-                                                                   const unsigned char* s,
-                                                                   unsigned char* d,
-                                                                   std::uint64_t n) {
-    const __mmask64 bytes = first_bits(3 * n);
-    const __m512i pixels =
-        _mm512_maskz_permutexvar_epi32(every32, v.spread, _mm512_maskz_loadu_epi8(bytes, s));
+__attribute__((target(KEL_AVX512_TARGET))) inline __m512i transform16(const Vectors8& v,
+                                                                      __m512i loaded) {
+    const __m512i pixels = _mm512_maskz_permutexvar_epi32(every32, v.spread, loaded);
     const __m512i p01 = _mm512_shuffle_epi8(pixels, v.pick01);
     const __m512i p2 = _mm512_mask_shuffle_epi8(v.unit, pair_low_bytes, pixels, v.pick2);
     __m512i g[3];
@@ -83,9 +79,11 @@ __attribute__((target(KEL_AVX512_TARGET))) inline void transform16(const Vectors
     const __m512i words2 = _mm512_packus_epi32(g[2], g[2]);
     const __m512i woven = _mm512_mask_shuffle_epi8(_mm512_shuffle_epi8(words01, v.weave01),
                                                    channel2_bytes, words2, v.weave2);
-    _mm512_mask_storeu_epi8(d, bytes, _mm512_maskz_permutexvar_epi32(every32, v.close_up, woven));
+    return _mm512_maskz_permutexvar_epi32(every32, v.close_up, woven);
 }
 
+// Sixteen pixels a step through whole 64-byte loads and stores while 64 bytes are left (the
+// 16 stored past the step's 48 are the next step's to overwrite), the rest through masked ones.
 template <bool Fold>
 __attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row8_avx512_with(const Pairs16& k,
                                                                           const unsigned char* src,
@@ -93,11 +91,13 @@ __attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row8_avx512_with(const 
                                                                           std::uint64_t width) {
     const Vectors8 v(k);
     std::uint64_t x = 0;
-    for (; x + 16 <= width; x += 16) {
-        transform16<Fold>(v, src + 3 * x, dst + 3 * x, 16);
+    for (; 3 * x + 64 <= 3 * width; x += 16) {
+        _mm512_storeu_si512(dst + 3 * x, transform16<Fold>(v, _mm512_loadu_si512(src + 3 * x)));
     }
-    if (x < width) {
-        transform16<Fold>(v, src + 3 * x, dst + 3 * x, width - x);
+    for (; x < width; x += 16) {
+        const __mmask64 bytes = first_bits(3 * (width - x < 16 ? width - x : 16));
+        _mm512_mask_storeu_epi8(dst + 3 * x, bytes,
+                                transform16<Fold>(v, _mm512_maskz_loadu_epi8(bytes, src + 3 * x)));
     }
     return width;
 }
@@ -111,30 +111,56 @@ std::uint64_t row8_avx512(const Split8& split, const unsigned char* src, unsigne
                     : row8_avx512_with<false>(k, src, dst, width);
 }
 
+// In kel_colormatrix3x3rows16.cpp.
+std::uint64_t row16_avx2(const double matrix[9], const double offset[3], const unsigned char* src,
+                         unsigned char* dst, std::uint64_t width);
+
 namespace {
+
+// True when every sum of the engine, for any samples, lies within +-2^30: the coefficients
+// are finite and 65535 times each row's magnitudes plus its offset stays below 2^30, with room
+// for the rounding of the sums. The sums are then never NaN, and the limit needs no more
+// than the truncation to 32-bit integers and an unsigned saturating pack.
+bool bounded(const double matrix[9], const double offset[3]) {
+    for (int i = 0; i < 3; ++i) {
+        double reach = offset[i] < 0 ? -offset[i] : offset[i];
+        for (int j = 0; j < 3; ++j) {
+            const double m = matrix[3 * i + j];
+            reach += 65536.0 * (m < 0 ? -m : m);
+        }
+        // False for a NaN too.
+        if (!(reach < 0x1p29)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The 16-bit coefficients as vectors, with the word patterns that take each channel's
 // samples of eight pixels into 64-bit lanes and put the results back in pixel order.
 struct Vectors16 {
-    __m512d m[9], c[3];
+    __m512d m[9], m_shift[9], c[3];
     __m512i pick[3], weave;
 
     __attribute__((target(KEL_AVX512_TARGET)))
     Vectors16(const double matrix[9], const double offset[3]) {
         for (int k = 0; k < 9; ++k) {
             m[k] = _mm512_set1_pd(matrix[k]);
+            m_shift[k] = _mm512_set1_pd(-0x1p52 * matrix[k]);
         }
         for (int i = 0; i < 3; ++i) {
             c[i] = _mm512_set1_pd(offset[i]);
             // Word 4p takes sample 3p + i; the other words are not taken.
             pick[i] = _mm512_set_epi64(21 + i, 18 + i, 15 + i, 12 + i, 9 + i, 6 + i, 3 + i, i);
         }
-        // Words 3p + j from word 4p + j.
+        // Words 3p + j in pixel order from the packs of channels 0 and 1, pixels 2L and 2L + 1
+        // in lane L, and of channel 2 (words 32 on), as transform8 makes them.
         alignas(64) short order[32] = {};
         for (int p = 0; p < 8; ++p) {
-            for (int j = 0; j < 3; ++j) {
-                order[3 * p + j] = static_cast<short>(4 * p + j);
-            }
+            const int word = 8 * (p / 2) + 2 * (p % 2);
+            order[3 * p] = static_cast<short>(word);
+            order[3 * p + 1] = static_cast<short>(word + 4);
+            order[3 * p + 2] = static_cast<short>(word + 32);
         }
         weave = _mm512_load_si512(order);
     }
@@ -143,65 +169,63 @@ struct Vectors16 {
 // Word 0 of every 64-bit lane.
 constexpr std::uint32_t lane_low_words = 0x11111111;
 
-// The limit of the engine on sums v: with t = v + 0.5 and 65535.5 in place of larger values
-// and NaN (min gives its second operand for a NaN), t + 2^52 rounded down is 2^52 + the
-// sample for t >= 0 and below 2^52 for t < 0, which the max takes to 2^52 + 0. The result's
-// low word is the sample.
-__attribute__((target(KEL_AVX512_TARGET))) inline __m512i limit16_lanes(__m512d v, __m512d two52) {
-    const __m512d t = _mm512_maskz_min_pd(every64, _mm512_add_pd(v, _mm512_set1_pd(0.5)),
-                                          _mm512_set1_pd(65535.5));
-    const __m512d biased =
-        _mm512_maskz_add_round_pd(every64, t, two52, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    return _mm512_castpd_si512(_mm512_maskz_max_pd(every64, biased, two52));
-}
-
-// Eight pixels (n up to 8 at s) to their outputs at d. Each channel's samples are taken
-// under the exponent of 2^52 (the double 2^52 + s, exactly s after subtracting 2^52); the
-// three results are stacked in the low three words of each lane and woven out.
-__attribute__((target(KEL_AVX512_TARGET))) inline void transform8(const Vectors16& v,
-                                                                  const unsigned char* s,
-                                                                  unsigned char* d,
-                                                                  std::uint64_t n) {
+// Eight pixels, their 48 bytes at the start of loaded, to their 48 output bytes at the start
+// of the result. Each channel's samples are taken under the exponent of 2^52, as the doubles
+// x = 2^52 + s; x m - 2^52 m in one fused multiply-add is s m rounded once, the engine's
+// product (for s = 0 it may be +0 where the engine has -0, which no sum or limit tells
+// apart). The sums go as the engine's; the limit is v + 0.5 rounded down (the truncation of
+// the engine, or a negative number where that is 0), which the unsigned saturating pack to
+// 16 bits takes to [0, 65535] (see bounded).
+__attribute__((target(KEL_AVX512_TARGET))) inline __m512i transform8(const Vectors16& v,
+                                                                     __m512i loaded) {
     const __m512i exponent = _mm512_set1_epi64(0x4330000000000000);
-    const __m512d two52 = _mm512_castsi512_pd(exponent);
-    const __mmask32 words = static_cast<__mmask32>(first_bits(3 * n));
-    const __m512i samples = _mm512_maskz_loadu_epi16(words, s);
     __m512d in[3];
     for (int j = 0; j < 3; ++j) {
-        in[j] = _mm512_sub_pd(_mm512_castsi512_pd(_mm512_mask_permutexvar_epi16(
-                                  exponent, lane_low_words, v.pick[j], samples)),
-                              two52);
+        in[j] = _mm512_castsi512_pd(
+            _mm512_mask_permutexvar_epi16(exponent, lane_low_words, v.pick[j], loaded));
     }
+    // 1.5 * 2^52 + t rounded down: in the binade of ulp 1 for |t| < 2^51, its low 32 bits are
+    // floor(t) as a signed integer.
+    const __m512d magic = _mm512_set1_pd(0x1.8p52);
     __m512i out[3];
     for (int i = 0; i < 3; ++i) {
+        __m512d product[3];
+        for (int j = 0; j < 3; ++j) {
+            product[j] = _mm512_fmadd_pd(in[j], v.m[3 * i + j], v.m_shift[3 * i + j]);
+        }
         const __m512d sum =
-            _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(in[0], v.m[3 * i]),
-                                                      _mm512_mul_pd(in[1], v.m[3 * i + 1])),
-                                        _mm512_mul_pd(in[2], v.m[3 * i + 2])),
-                          v.c[i]);
-        out[i] = limit16_lanes(sum, two52);
+            _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(product[0], product[1]), product[2]), v.c[i]);
+        out[i] = _mm512_castpd_si512(
+            _mm512_maskz_add_round_pd(every64, _mm512_add_pd(sum, _mm512_set1_pd(0.5)), magic,
+                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     }
-    // Channel 0 keeps the exponent in word 3; words 1 and 2 are zero in all three.
-    const __m512i stacked =
-        _mm512_ternarylogic_epi64(out[0], _mm512_maskz_slli_epi64(every64, out[1], 16),
-                                  _mm512_maskz_slli_epi64(every64, out[2], 32), 0xFE);
-    _mm512_mask_storeu_epi16(d, words, _mm512_permutexvar_epi16(v.weave, stacked));
+    // Both halves of each 64-bit lane packed; only the low halves' words are taken.
+    return _mm512_permutex2var_epi16(_mm512_packus_epi32(out[0], out[1]), v.weave,
+                                     _mm512_packus_epi32(out[2], out[2]));
 }
 
 }  // namespace
 
+// Eight pixels a step, as the 8-bit loop goes; coefficients that are not bounded go to the
+// AVX2 loop.
 __attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row16_avx512(const double matrix[9],
                                                                       const double offset[3],
                                                                       const unsigned char* src,
                                                                       unsigned char* dst,
                                                                       std::uint64_t width) {
+    if (!bounded(matrix, offset)) {
+        return row16_avx2(matrix, offset, src, dst, width);
+    }
     const Vectors16 v(matrix, offset);
     std::uint64_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-        transform8(v, src + 6 * x, dst + 6 * x, 8);
+    for (; 6 * x + 64 <= 6 * width; x += 8) {
+        _mm512_storeu_si512(dst + 6 * x, transform8(v, _mm512_loadu_si512(src + 6 * x)));
     }
-    if (x < width) {
-        transform8(v, src + 6 * x, dst + 6 * x, width - x);
+    for (; x < width; x += 8) {
+        const __mmask32 words =
+            static_cast<__mmask32>(first_bits(3 * (width - x < 8 ? width - x : 8)));
+        _mm512_mask_storeu_epi16(dst + 6 * x, words,
+                                 transform8(v, _mm512_maskz_loadu_epi16(words, src + 6 * x)));
     }
     return width;
 }
