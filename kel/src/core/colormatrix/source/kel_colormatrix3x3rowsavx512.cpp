@@ -1,5 +1,6 @@
-// The AVX-512 row loops of the 3 x 3 engine: the AVX2 loops' arithmetic on vectors twice as
-// wide, with masked loads and stores for the row's last pixels, so every pixel is done here.
+// The AVX-512 row loops of the 3 x 3 engine, with masked loads and stores for the row's last
+// pixels, so every pixel is done here: the 8-bit one is the AVX2 loop's arithmetic on vectors
+// twice as wide; the 16-bit one gets the engine's double sums with fewer steps around them.
 #include "kel/src/core/colormatrix/source/kel_colormatrix3x3pairs.h"
 #include "kel/src/framework/base/public/kel_cpufeatures.h"
 
@@ -11,8 +12,8 @@ namespace kel::colormatrix_rows {
 namespace {
 
 // GCC 12's unmasked forms of some AVX-512 intrinsics start from an undefined vector that its
-// uninitialized-use warnings flag; their zero-masked forms with every lane kept are the same
-// instructions.
+// uninitialized-use warnings flag; their zero-masked forms keeping every 32- or 64-bit lane
+// are the same instructions.
 constexpr __mmask16 every32 = 0xFFFF;
 constexpr __mmask8 every64 = 0xFF;
 
@@ -118,9 +119,10 @@ std::uint64_t row16_avx2(const double matrix[9], const double offset[3], const u
 namespace {
 
 // True when every sum of the engine, for any samples, lies within +-2^30: the coefficients
-// are finite and 65535 times each row's magnitudes plus its offset stays below 2^30, with room
-// for the rounding of the sums. The sums are then never NaN, and the limit needs no more
-// than the truncation to 32-bit integers and an unsigned saturating pack.
+// and offsets are finite, and 65536 times the magnitudes of each row plus its offset's stay
+// below 2^29, which leaves room for the rounding of the sums. The sums are then never NaN, and
+// their limit needs no more than the rounding down to 32-bit integers and an unsigned
+// saturating pack.
 bool bounded(const double matrix[9], const double offset[3]) {
     for (int i = 0; i < 3; ++i) {
         double reach = offset[i] < 0 ? -offset[i] : offset[i];
