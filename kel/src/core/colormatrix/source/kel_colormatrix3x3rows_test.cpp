@@ -196,6 +196,9 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
         {{0.5, 0, 0, 1, 1, 1, -1, 0, 0}, {0.5, -0.5, 65535.25}},
         {{nan, 0, 0, inf, -inf, 0, 1e300, -1e300, 1}, {0, 0, nan}},
         {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-0.0, 65535.49999999999, -65535.5}},
+        // Sums of hundreds of millions either way, just inside what the AVX-512 loop takes,
+        // and the smallest subnormal coefficient.
+        {{4000, -3000, 100, -2000, 0, 3000, 1e-300, 5e-324, -7.5}, {-5e7, 2e8, 0.5}},
     };
     std::uniform_real_distribution<double> any(-3.0, 3.0);
     for (int n = 0; n < 20; ++n) {
