@@ -33,13 +33,15 @@ using Row16 = std::uint64_t (*)(const double matrix[9], const double offset[3],
                                 const unsigned char* src, unsigned char* dst, std::uint64_t width);
 Row16 best_row16();
 
-// Every loop this build has, for the tests: the SSE2 ones, and the AVX2 ones when the
-// processor has AVX2 (null otherwise).
+// Every loop this build has, for the tests: the SSE2 ones, and the AVX2 and AVX-512 ones
+// when the processor has them (null otherwise).
 struct Loops {
     Row8 row8_sse2;
     Row8 row8_avx2;
+    Row8 row8_avx512;
     Row16 row16_sse2;
     Row16 row16_avx2;
+    Row16 row16_avx512;
 };
 Loops loops();
 

@@ -130,7 +130,8 @@ std::vector<unsigned char> extreme_pixels() {
 TEST(ColorMatrixRows, EightBitLoopsMatchTheEngineArithmetic) {
     std::mt19937_64 rng(116);
     const Loops all = loops();
-    const std::pair<Row8, const char*> rows[] = {{all.row8_sse2, "sse2"}, {all.row8_avx2, "avx2"}};
+    const std::pair<Row8, const char*> rows[] = {
+        {all.row8_sse2, "sse2"}, {all.row8_avx2, "avx2"}, {all.row8_avx512, "avx512"}};
     const std::vector<unsigned char> extremes = extreme_pixels();
     for (const Coefficients8& k : coefficient_sets(rng)) {
         Split8 split;
@@ -195,6 +196,9 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
         {{0.5, 0, 0, 1, 1, 1, -1, 0, 0}, {0.5, -0.5, 65535.25}},
         {{nan, 0, 0, inf, -inf, 0, 1e300, -1e300, 1}, {0, 0, nan}},
         {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-0.0, 65535.49999999999, -65535.5}},
+        // Sums of hundreds of millions either way, just inside what the AVX-512 loop takes,
+        // and the smallest subnormal coefficient.
+        {{4000, -3000, 100, -2000, 0, 3000, 1e-300, 5e-324, -7.5}, {-5e7, 2e8, 0.5}},
     };
     std::uniform_real_distribution<double> any(-3.0, 3.0);
     for (int n = 0; n < 20; ++n) {
@@ -208,8 +212,8 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
         sets.push_back(k);
     }
     const Loops all = loops();
-    const std::pair<Row16, const char*> rows[] = {{all.row16_sse2, "sse2"},
-                                                  {all.row16_avx2, "avx2"}};
+    const std::pair<Row16, const char*> rows[] = {
+        {all.row16_sse2, "sse2"}, {all.row16_avx2, "avx2"}, {all.row16_avx512, "avx512"}};
     for (const Coefficients16& k : sets) {
         for (const auto& [row, name] : rows) {
             if (row == nullptr) {

@@ -10,4 +10,16 @@ inline bool cpu_has_avx2() {
     return has;
 }
 
+// The AVX-512 subsets a function may use: __attribute__((target(KEL_AVX512_TARGET))).
+#define KEL_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl"
+
+// True when the processor runs code built for KEL_AVX512_TARGET; asked once a process.
+inline bool cpu_has_avx512() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
+                                                       __builtin_cpu_supports("avx512bw") &&
+                                                       __builtin_cpu_supports("avx512dq") &&
+                                                       __builtin_cpu_supports("avx512vl"));
+    return has;
+}
+
 }  // namespace kel
