@@ -160,6 +160,7 @@ void KvdWRQEncPrivateOrg::initDictionary() {
     link[r].prev = static_cast<std::uint16_t>(h);
     link[r].parent = static_cast<std::uint16_t>(q);
     ++nodes_[q].childCount;
+    nodes_[q].children ^= static_cast<std::uint16_t>(r);
 }
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::split(int old) {
@@ -177,8 +178,11 @@ void KvdWRQEncPrivateOrg::initDictionary() {
     t = next[old];
     next[fresh] = static_cast<std::uint16_t>(t);
     link[t].prev = static_cast<std::uint16_t>(fresh);
-    link[fresh].parent = link[old].parent;
-    nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0};
+    const int parent = link[old].parent;
+    link[fresh].parent = static_cast<std::uint16_t>(parent);
+    nodes[parent].children ^= static_cast<std::uint16_t>(old ^ fresh);
+    nodes[fresh] =
+        NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0, 0};
     const std::uint8_t oldByte = text[matchPos_ + len];
     const std::uint8_t newByte = text[pos + len];
     makeChild(fresh, oldByte, old);
@@ -279,6 +283,7 @@ void KvdWRQEncPrivateOrg::insertNode() {
     next[pos] = static_cast<std::uint16_t>(t);
     link[t].prev = static_cast<std::uint16_t>(pos);
     link[pos].parent = static_cast<std::uint16_t>(q);
+    nodes[q].children ^= static_cast<std::uint16_t>(r ^ pos);
     link[r].parent = kNil;
     next[r] = static_cast<std::uint16_t>(pos);  // lets a later search find the replacement
 }
@@ -327,7 +332,11 @@ void KvdWRQEncPrivateOrg::deleteNode() {
     link[s].prev = static_cast<std::uint16_t>(r);
     r = link[pos].parent;
     link[pos].parent = kNil;
-    if (r >= kDic || --nodes[r].childCount > 1) {
+    if (r >= kDic) {
+        return;
+    }
+    nodes[r].children ^= static_cast<std::uint16_t>(pos);
+    if (--nodes[r].childCount > 1) {
         return;
     }
     // r keeps one child: the child takes its place.
@@ -336,7 +345,7 @@ void KvdWRQEncPrivateOrg::deleteNode() {
         t -= kDic;
     }
     percolateDelete(r, t);
-    s = child(r, text_[t + nodes[r].level]);
+    s = nodes[r].children;
     t = link[s].prev;
     int u = next[s];
     next[t] = static_cast<std::uint16_t>(u);
@@ -347,7 +356,9 @@ void KvdWRQEncPrivateOrg::deleteNode() {
     t = next[r];
     link[t].prev = static_cast<std::uint16_t>(s);
     next[s] = static_cast<std::uint16_t>(t);
-    link[s].parent = link[r].parent;
+    const int parent = link[r].parent;
+    link[s].parent = static_cast<std::uint16_t>(parent);
+    nodes[parent].children ^= static_cast<std::uint16_t>(r ^ s);
     link[r].parent = kNil;
     next[r] = static_cast<std::uint16_t>(avail_);
     avail_ = r;

@@ -47,6 +47,7 @@ private:
         std::uint16_t position;  // bit 15: still to be percolated upwards
         std::uint8_t level;
         std::uint8_t childCount;
+        std::uint16_t children;  // the XOR of the children: the last one when one is left
     };
     enum class Phase { top, decide, skip };
 
