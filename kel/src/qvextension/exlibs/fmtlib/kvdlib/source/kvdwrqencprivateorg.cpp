@@ -181,22 +181,24 @@ void KvdWRQEncPrivateOrg::initDictionary() {
     const int parent = link[old].parent;
     link[fresh].parent = static_cast<std::uint16_t>(parent);
     nodes[parent].children ^= static_cast<std::uint16_t>(old ^ fresh);
-    nodes[fresh] =
-        NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0, 0};
+    nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0,
+                              0, static_cast<std::uint16_t>(parent)};
     const std::uint8_t oldByte = text[matchPos_ + len];
     const std::uint8_t newByte = text[pos + len];
     makeChild(fresh, oldByte, old);
+    if (old < kDic) {
+        nodes[old].parent = static_cast<std::uint16_t>(fresh);
+    }
     makeChild(fresh, newByte, pos);
 }
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateInsert(int q) {
     NodeRecord* const nodes = nodes_;
-    const TreeLink* const link = link_;
     const auto pos = static_cast<std::uint16_t>(pos_);
     int t = q;
     while ((nodes[t].position & kPercolate) != 0) {
         nodes[t].position = pos;
-        t = link[t].parent;
+        t = nodes[t].parent;
     }
     if (t < kDic) {
         nodes[t].position = static_cast<std::uint16_t>(pos | kPercolate);
@@ -204,7 +206,7 @@ void KvdWRQEncPrivateOrg::initDictionary() {
 }
 
 // Inserts the string at pos_ and leaves its longest earlier match in matchLen_ and matchPos_.
-void KvdWRQEncPrivateOrg::insertNode() {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::insertNode() {
     std::uint16_t* const next = next_;
     TreeLink* const link = link_;
     NodeRecord* const nodes = nodes_;
@@ -222,7 +224,7 @@ void KvdWRQEncPrivateOrg::insertNode() {
         }
         while (nodes[q].level >= len) {
             r = q;
-            q = link[q].parent;
+            q = nodes[q].parent;
         }
         percolateInsert(q);
     } else {
@@ -290,10 +292,9 @@ void KvdWRQEncPrivateOrg::insertNode() {
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
     NodeRecord* const nodes = nodes_;
-    const TreeLink* const link = link_;
     const int pos = pos_;
     int s = oldest;
-    int q = link[r].parent;
+    int q = nodes[r].parent;
     int u;
     while (((u = nodes[q].position) & kPercolate) != 0) {
         u &= ~kPercolate;
@@ -304,7 +305,7 @@ void KvdWRQEncPrivateOrg::insertNode() {
             s = u;
         }
         nodes[q].position = static_cast<std::uint16_t>(s | kDic);
-        q = link[q].parent;
+        q = nodes[q].parent;
     }
     if (q < kDic) {
         if (u >= pos) {
@@ -318,7 +319,7 @@ void KvdWRQEncPrivateOrg::insertNode() {
 }
 
 // Removes the position leaving the dictionary (the one 4096 behind pos_).
-void KvdWRQEncPrivateOrg::deleteNode() {
+[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::deleteNode() {
     std::uint16_t* const next = next_;
     TreeLink* const link = link_;
     NodeRecord* const nodes = nodes_;
@@ -356,8 +357,11 @@ void KvdWRQEncPrivateOrg::deleteNode() {
     t = next[r];
     link[t].prev = static_cast<std::uint16_t>(s);
     next[s] = static_cast<std::uint16_t>(t);
-    const int parent = link[r].parent;
+    const int parent = nodes[r].parent;
     link[s].parent = static_cast<std::uint16_t>(parent);
+    if (s < kDic) {
+        nodes[s].parent = static_cast<std::uint16_t>(parent);
+    }
     nodes[parent].children ^= static_cast<std::uint16_t>(r ^ s);
     link[r].parent = kNil;
     next[r] = static_cast<std::uint16_t>(avail_);

@@ -43,11 +43,14 @@ private:
         std::uint16_t parent;
         std::uint16_t prev;
     };
+    // Per internal node and root. The walks up the tree read the level or position and the
+    // parent, so an internal node's parent is here too, beside the one in its link.
     struct NodeRecord {
         std::uint16_t position;  // bit 15: still to be percolated upwards
         std::uint8_t level;
         std::uint8_t childCount;
         std::uint16_t children;  // the XOR of the children: the last one when one is left
+        std::uint16_t parent;
     };
     enum class Phase { top, decide, skip };
 
