@@ -14,8 +14,8 @@ int KvdMatchTree::allocate(KvdAllocator& allocator) {
 }
 
 void KvdMatchTree::release(KvdAllocator& allocator) {
-    for (void* p : {static_cast<void*>(next_), static_cast<void*>(link_),
-                    static_cast<void*>(nodes_)}) {
+    for (void* p :
+         {static_cast<void*>(next_), static_cast<void*>(link_), static_cast<void*>(nodes_)}) {
         if (p != nullptr) {
             kvdlib_free(allocator, p);
         }

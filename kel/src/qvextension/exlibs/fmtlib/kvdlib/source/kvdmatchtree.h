@@ -126,8 +126,8 @@ private:
     const int parent = link[old].parent;
     link[fresh].parent = static_cast<std::uint16_t>(parent);
     nodes[parent].children ^= static_cast<std::uint16_t>(old ^ fresh);
-    nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0,
-                              0, static_cast<std::uint16_t>(parent)};
+    nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0, 0,
+                              static_cast<std::uint16_t>(parent)};
     const std::uint8_t oldByte = text[match.position + len];
     const std::uint8_t newByte = text[pos + len];
     makeChild(fresh, oldByte, old);

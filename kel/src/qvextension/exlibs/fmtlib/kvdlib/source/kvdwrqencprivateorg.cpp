@@ -58,8 +58,8 @@ int KvdWRQEncPrivateOrg::initialize() {
 }
 
 void KvdWRQEncPrivateOrg::terminate() {
-    for (void* p : {static_cast<void*>(text_), static_cast<void*>(buf_),
-                    static_cast<void*>(chunk_), static_cast<void*>(out_)}) {
+    for (void* p : {static_cast<void*>(text_), static_cast<void*>(buf_), static_cast<void*>(chunk_),
+                    static_cast<void*>(out_)}) {
         if (p != nullptr) {
             kvdlib_free(allocator_, p);
         }

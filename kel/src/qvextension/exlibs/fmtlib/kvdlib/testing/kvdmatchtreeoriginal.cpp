@@ -62,8 +62,7 @@ void KvdMatchTreeOriginal::split(const std::uint8_t* text, int pos, const Match&
     next_[fresh] = static_cast<std::uint16_t>(t);
     link_[t].prev = static_cast<std::uint16_t>(fresh);
     link_[fresh].parent = link_[old].parent;
-    nodes_[fresh] =
-        NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0};
+    nodes_[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0};
     makeChild(fresh, text[match.position + len], old);
     makeChild(fresh, text[pos + len], pos);
 }
