@@ -12,10 +12,7 @@ namespace {
 constexpr int kDic = KvdWRQEncPrivateOrg::kDictionary;
 constexpr int kWindow = 2 * kDic + KvdWRQEncPrivateOrg::kMaxMatch;
 constexpr int kChunk = 4096;
-constexpr int kNodes = kDic + 256;
 constexpr int kThreshold = 3;
-constexpr int kNil = 0;
-constexpr std::uint16_t kPercolate = 0x8000;
 constexpr unsigned long kLargestSymbolBuffer = 49152;
 constexpr unsigned long kSmallestSymbolBuffer = 4096;
 constexpr long kPaused = KvdWRQEncPrivateOrg::kOutputBlock;
@@ -32,27 +29,11 @@ enum State {
     kFinishedAfterFailure = 9,
 };
 
-// Heads of the child chains, behind the 8192 node links: one per hash of the node (internal or
-// root) and the byte, as many as keep the links one entry below the symbol buffer's size. A
-// chain may hold children of several nodes; the lookup compares the parent.
-constexpr int kHeads = 2 * kDic;
-constexpr int kLinks = static_cast<int>(kLargestSymbolBuffer / 2) - 1;
-constexpr int kHeadCount = kLinks - kHeads;
-
-inline int hashOf(int q, std::uint8_t c) {
-    const std::uint32_t key = (static_cast<std::uint32_t>(q) << 8) | c;
-    const std::uint64_t mixed = key * 0x9E3779B1u;
-    return kHeads + static_cast<int>((mixed * kHeadCount) >> 32);
-}
-
 }  // namespace
 
 int KvdWRQEncPrivateOrg::initialize() {
     text_ = static_cast<std::uint8_t*>(kvdlib_calloc(allocator_, kWindow));
-    next_ = static_cast<std::uint16_t*>(kvdlib_calloc(allocator_, kLinks * 2));
-    link_ = static_cast<TreeLink*>(kvdlib_calloc(allocator_, 2 * kDic * sizeof(TreeLink)));
-    nodes_ = static_cast<NodeRecord*>(kvdlib_calloc(allocator_, kNodes * sizeof(NodeRecord)));
-    if (text_ == nullptr || next_ == nullptr || link_ == nullptr || nodes_ == nullptr) {
+    if (text_ == nullptr || tree_.allocate(allocator_) != 0) {
         return -1;
     }
     // A short buffer only makes the blocks smaller.
@@ -77,18 +58,14 @@ int KvdWRQEncPrivateOrg::initialize() {
 }
 
 void KvdWRQEncPrivateOrg::terminate() {
-    for (void* p :
-         {static_cast<void*>(text_), static_cast<void*>(next_), static_cast<void*>(link_),
-          static_cast<void*>(nodes_), static_cast<void*>(buf_), static_cast<void*>(chunk_),
-          static_cast<void*>(out_)}) {
+    for (void* p : {static_cast<void*>(text_), static_cast<void*>(buf_), static_cast<void*>(chunk_),
+                    static_cast<void*>(out_)}) {
         if (p != nullptr) {
             kvdlib_free(allocator_, p);
         }
     }
+    tree_.release(allocator_);
     text_ = chunk_ = out_ = buf_ = nullptr;
-    next_ = nullptr;
-    link_ = nullptr;
-    nodes_ = nullptr;
     bufSize_ = 0;
 }
 
@@ -110,247 +87,9 @@ void KvdWRQEncPrivateOrg::startEncoder(KvdWRQCallback callback, void* context) {
     std::memset(cFreq_, 0, sizeof cFreq_);
     std::memset(pFreq_, 0, sizeof pFreq_);
     std::memset(tFreq_, 0, sizeof tFreq_);
-    initDictionary();
+    tree_.reset();
     std::memset(text_ + kDic + kMaxMatch, ' ', kDic);
     state_ = kStart;
-}
-
-// ---- dictionary: a PATRICIA tree over the strings starting at each window position ----
-
-void KvdWRQEncPrivateOrg::initDictionary() {
-    for (int i = kDic; i < kNodes; ++i) {
-        nodes_[i].level = 1;
-        nodes_[i].position = kNil;
-    }
-    for (int i = kDic; i < 2 * kDic; ++i) {
-        link_[i].parent = kNil;
-    }
-    avail_ = 1;
-    for (int i = 1; i < kDic - 1; ++i) {
-        next_[i] = static_cast<std::uint16_t>(i + 1);
-    }
-    next_[kDic - 1] = kNil;
-    for (int i = 2 * kDic; i < kLinks; ++i) {
-        next_[i] = kNil;
-    }
-}
-
-// The tree's arrays are read through locals: a store of a byte field may alias any member, which
-// would reload the member pointers after it.
-
-[[gnu::always_inline]] inline int KvdWRQEncPrivateOrg::child(int q, std::uint8_t c) {
-    const std::uint16_t* const next = next_;
-    TreeLink* const link = link_;
-    int r = next[hashOf(q, c)];
-    link[kNil].parent = static_cast<std::uint16_t>(q);  // sentinel ends the chain
-    while (link[r].parent != q) {
-        r = next[r];
-    }
-    return r;
-}
-
-[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::makeChild(int q, std::uint8_t c, int r) {
-    std::uint16_t* const next = next_;
-    TreeLink* const link = link_;
-    const int h = hashOf(q, c);
-    const int t = next[h];
-    next[h] = static_cast<std::uint16_t>(r);
-    next[r] = static_cast<std::uint16_t>(t);
-    link[t].prev = static_cast<std::uint16_t>(r);
-    link[r].prev = static_cast<std::uint16_t>(h);
-    link[r].parent = static_cast<std::uint16_t>(q);
-    ++nodes_[q].childCount;
-}
-
-[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::split(int old) {
-    std::uint16_t* const next = next_;
-    TreeLink* const link = link_;
-    NodeRecord* const nodes = nodes_;
-    const std::uint8_t* const text = text_;
-    const int pos = pos_;
-    const int len = matchLen_;
-    const int fresh = avail_;
-    avail_ = next[fresh];
-    int t = link[old].prev;
-    link[fresh].prev = static_cast<std::uint16_t>(t);
-    next[t] = static_cast<std::uint16_t>(fresh);
-    t = next[old];
-    next[fresh] = static_cast<std::uint16_t>(t);
-    link[t].prev = static_cast<std::uint16_t>(fresh);
-    link[fresh].parent = link[old].parent;
-    nodes[fresh] = NodeRecord{static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(len), 0};
-    const std::uint8_t oldByte = text[matchPos_ + len];
-    const std::uint8_t newByte = text[pos + len];
-    makeChild(fresh, oldByte, old);
-    makeChild(fresh, newByte, pos);
-}
-
-[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateInsert(int q) {
-    NodeRecord* const nodes = nodes_;
-    const TreeLink* const link = link_;
-    const auto pos = static_cast<std::uint16_t>(pos_);
-    int t = q;
-    while ((nodes[t].position & kPercolate) != 0) {
-        nodes[t].position = pos;
-        t = link[t].parent;
-    }
-    if (t < kDic) {
-        nodes[t].position = static_cast<std::uint16_t>(pos | kPercolate);
-    }
-}
-
-// Inserts the string at pos_ and leaves its longest earlier match in matchLen_ and matchPos_.
-void KvdWRQEncPrivateOrg::insertNode() {
-    std::uint16_t* const next = next_;
-    TreeLink* const link = link_;
-    NodeRecord* const nodes = nodes_;
-    const std::uint8_t* const text = text_;
-    const int pos = pos_;
-    int len = matchLen_;
-    int q;
-    int r;
-    if (len >= 4) {
-        // The match continues from the previous position's: start below its node.
-        --len;
-        r = (matchPos_ + 1) | kDic;
-        while ((q = link[r].parent) == kNil) {
-            r = next[r];
-        }
-        while (nodes[q].level >= len) {
-            r = q;
-            q = link[q].parent;
-        }
-        percolateInsert(q);
-    } else {
-        q = text[pos] + kDic;
-        const std::uint8_t c = text[pos + 1];
-        if ((r = child(q, c)) == kNil) {
-            makeChild(q, c, pos);
-            matchLen_ = 1;
-            return;
-        }
-        len = 2;
-    }
-    int matchPos;
-    for (;;) {
-        int limit;
-        if (r >= kDic) {
-            limit = kMaxMatch;
-            matchPos = r;
-        } else {
-            limit = nodes[r].level;
-            matchPos = nodes[r].position & ~kPercolate;
-        }
-        if (matchPos >= pos) {
-            matchPos -= kDic;
-        }
-        const std::uint8_t* t1 = text + pos;
-        const std::uint8_t* t2 = text + matchPos;
-        while (len < limit && t1[len] == t2[len]) {
-            ++len;
-        }
-        if (len < limit) {
-            matchLen_ = len;
-            matchPos_ = matchPos;
-            split(r);
-            return;
-        }
-        if (len >= kMaxMatch) {
-            break;
-        }
-        nodes[r].position = static_cast<std::uint16_t>(pos);
-        q = r;
-        const std::uint8_t c = t1[len];
-        if ((r = child(q, c)) == kNil) {
-            matchLen_ = len;
-            matchPos_ = matchPos;
-            makeChild(q, c, pos);
-            return;
-        }
-        ++len;
-    }
-    matchLen_ = len;
-    matchPos_ = matchPos;
-    // A full-length match: the new position replaces the older leaf.
-    int t = link[r].prev;
-    link[pos].prev = static_cast<std::uint16_t>(t);
-    next[t] = static_cast<std::uint16_t>(pos);
-    t = next[r];
-    next[pos] = static_cast<std::uint16_t>(t);
-    link[t].prev = static_cast<std::uint16_t>(pos);
-    link[pos].parent = static_cast<std::uint16_t>(q);
-    link[r].parent = kNil;
-    next[r] = static_cast<std::uint16_t>(pos);  // lets a later search find the replacement
-}
-
-[[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::percolateDelete(int r, int oldest) {
-    NodeRecord* const nodes = nodes_;
-    const TreeLink* const link = link_;
-    const int pos = pos_;
-    int s = oldest;
-    int q = link[r].parent;
-    int u;
-    while (((u = nodes[q].position) & kPercolate) != 0) {
-        u &= ~kPercolate;
-        if (u >= pos) {
-            u -= kDic;
-        }
-        if (u > s) {
-            s = u;
-        }
-        nodes[q].position = static_cast<std::uint16_t>(s | kDic);
-        q = link[q].parent;
-    }
-    if (q < kDic) {
-        if (u >= pos) {
-            u -= kDic;
-        }
-        if (u > s) {
-            s = u;
-        }
-        nodes[q].position = static_cast<std::uint16_t>(s | kDic | kPercolate);
-    }
-}
-
-// Removes the position leaving the dictionary (the one 4096 behind pos_).
-void KvdWRQEncPrivateOrg::deleteNode() {
-    std::uint16_t* const next = next_;
-    TreeLink* const link = link_;
-    NodeRecord* const nodes = nodes_;
-    const int pos = pos_;
-    if (link[pos].parent == kNil) {
-        return;
-    }
-    int r = link[pos].prev;
-    int s = next[pos];
-    next[r] = static_cast<std::uint16_t>(s);
-    link[s].prev = static_cast<std::uint16_t>(r);
-    r = link[pos].parent;
-    link[pos].parent = kNil;
-    if (r >= kDic || --nodes[r].childCount > 1) {
-        return;
-    }
-    // r keeps one child: the child takes its place.
-    int t = nodes[r].position & ~kPercolate;
-    if (t >= pos) {
-        t -= kDic;
-    }
-    percolateDelete(r, t);
-    s = child(r, text_[t + nodes[r].level]);
-    t = link[s].prev;
-    int u = next[s];
-    next[t] = static_cast<std::uint16_t>(u);
-    link[u].prev = static_cast<std::uint16_t>(t);
-    t = link[r].prev;
-    next[t] = static_cast<std::uint16_t>(s);
-    link[s].prev = static_cast<std::uint16_t>(t);
-    t = next[r];
-    link[t].prev = static_cast<std::uint16_t>(s);
-    next[s] = static_cast<std::uint16_t>(t);
-    link[s].parent = link[r].parent;
-    link[r].parent = kNil;
-    next[r] = static_cast<std::uint16_t>(avail_);
-    avail_ = r;
 }
 
 // False when the window must slide first; the caller then resumes after slide().
@@ -359,8 +98,8 @@ void KvdWRQEncPrivateOrg::deleteNode() {
     if (++pos_ == 2 * kDic) {
         return false;
     }
-    deleteNode();
-    insertNode();
+    tree_.remove(pos_);
+    tree_.insert(text_, pos_, match_);
     return true;
 }
 
@@ -372,8 +111,8 @@ void KvdWRQEncPrivateOrg::firstFill(int n) {
     std::memcpy(text_ + kDic + kMaxMatch, chunk_, static_cast<std::size_t>(n));
     remainder_ = n;
     pos_ = kDic + kMaxMatch;
-    matchLen_ = 0;
-    insertNode();
+    match_.length = 0;
+    tree_.insert(text_, pos_, match_);
     clipMatch();
     phase_ = Phase::top;
 }
@@ -383,13 +122,13 @@ void KvdWRQEncPrivateOrg::slide(int n) {
     std::memcpy(text_ + kDic + kMaxMatch, chunk_, static_cast<std::size_t>(n));
     remainder_ += n;
     pos_ = kDic;
-    deleteNode();
-    insertNode();
+    tree_.remove(pos_);
+    tree_.insert(text_, pos_, match_);
 }
 
 [[gnu::always_inline]] inline void KvdWRQEncPrivateOrg::clipMatch() {
-    if (matchLen_ > remainder_) {
-        matchLen_ = remainder_;
+    if (match_.length > remainder_) {
+        match_.length = remainder_;
     }
 }
 
@@ -428,8 +167,8 @@ long KvdWRQEncPrivateOrg::runParse() {
                     state_ = kInputExhausted;
                     return 0;
                 }
-                lastLen_ = matchLen_;
-                lastPos_ = matchPos_;
+                lastLen_ = match_.length;
+                lastPos_ = match_.position;
                 if (!stepForward()) {
                     phase_ = Phase::decide;
                     state_ = kNeedsInput;
@@ -438,7 +177,7 @@ long KvdWRQEncPrivateOrg::runParse() {
                 [[fallthrough]];
             case Phase::decide:
                 clipMatch();
-                if (matchLen_ > lastLen_ || lastLen_ < kThreshold) {
+                if (match_.length > lastLen_ || lastLen_ < kThreshold) {
                     phase_ = Phase::top;
                     if (output(text_[pos_ - 1], 0)) {
                         state_ = kPausedInLiteral;

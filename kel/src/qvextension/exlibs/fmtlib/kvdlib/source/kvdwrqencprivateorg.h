@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "kel/src/qvextension/exlibs/fmtlib/kvdlib/public/kvdwrqencodepublic.h"
+#include "kel/src/qvextension/exlibs/fmtlib/kvdlib/source/kvdmatchtree.h"
 
 namespace kvdlib {
 
 class KvdAllocator;
 
-// Worker of KvdWRQEncodePublic: LZSS over a PATRICIA tree of the 4096-byte dictionary, coded in
+// Worker of KvdWRQEncodePublic: LZSS over the match tree of the 4096-byte dictionary, coded in
 // static Huffman blocks of the -lh4- method. Every step is resumable: the parse waits for input
 // at each window slide, and block emission pauses after each delivered output block.
 class KvdWRQEncPrivateOrg {
@@ -27,8 +28,8 @@ public:
     int state() const { return state_; }
     unsigned long symbolBufferSize() const { return bufSize_; }
 
-    static constexpr int kDictionary = 4096;
-    static constexpr int kMaxMatch = 256;
+    static constexpr int kDictionary = KvdMatchTree::kDictionary;
+    static constexpr int kMaxMatch = KvdMatchTree::kMaxMatch;
     static constexpr int kLiterals = 510;
     static constexpr int kLengthCodes = 19;
     static constexpr int kDistanceClasses = 13;
@@ -37,31 +38,10 @@ public:
     static constexpr long kLongestSymbolBytes = 7;
 
 private:
-    // Per node, leaf or internal: its parent and the previous entry of its child chain, kept
-    // together since the tree's steps mostly touch both.
-    struct TreeLink {
-        std::uint16_t parent;
-        std::uint16_t prev;
-    };
-    struct NodeRecord {
-        std::uint16_t position;  // bit 15: still to be percolated upwards
-        std::uint8_t level;
-        std::uint8_t childCount;
-    };
     enum class Phase { top, decide, skip };
 
-    // Dictionary.
-    void initDictionary();
-    int child(int q, std::uint8_t c);
-    void makeChild(int q, std::uint8_t c, int r);
-    void split(int old);
-    void insertNode();
-    void deleteNode();
-    void percolateInsert(int q);
-    void percolateDelete(int r, int oldest);
-    bool stepForward();
-
     // Window and parse.
+    bool stepForward();
     long compressStep();
     void firstFill(int n);
     void slide(int n);
@@ -117,10 +97,7 @@ private:
     std::uint8_t* buf_ = nullptr;
     unsigned long bufSize_ = 0;
     std::uint16_t bufPos_ = 0;
-    std::uint16_t* next_ = nullptr;
-    TreeLink* link_ = nullptr;
-    NodeRecord* nodes_ = nullptr;
-    int avail_ = 0;
+    KvdMatchTree tree_;
 
     std::uint16_t cFreq_[2 * kLiterals - 1] = {};
     std::uint16_t pFreq_[2 * kDistanceClasses - 1] = {};
@@ -146,8 +123,7 @@ private:
 
     int pos_ = 0;
     int remainder_ = 0;
-    int matchLen_ = 0;
-    int matchPos_ = 0;
+    KvdMatchTree::Match match_{0, 0};
     int lastLen_ = 0;
     int lastPos_ = 0;
     int skip_ = 0;
