@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 void MRVSIPByteQueue::copyOut(std::uint64_t from, std::uint8_t* out, std::uint64_t length) const {
     const std::uint64_t first = std::min(length, capacity_ - from);
@@ -24,8 +23,9 @@ std::uint64_t MRVSIPByteQueue::roundedToRows(std::uint64_t bytes) const {
 }
 
 // Pushes come while fewer than the bound are queued, so bound plus this push is all the ring
-// will need until a larger push comes: one allocation for the page in the usual case. A lent
-// row keeps its old ring alive until it is given back.
+// will need until a larger push comes: one allocation for the page in the usual case. A queue
+// that doubles takes all of the largest kept ring within its ceiling, so that it starts where the
+// last page's queue ended. A lent row keeps its old ring alive until it is given back.
 bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
     if (doubling_) {
         const std::uint64_t doubled = capacity_ > UINT64_MAX / 2 ? needed : 2 * capacity_;
@@ -35,12 +35,13 @@ bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
         needed = std::max(needed, ceiling);
     }
     needed = roundedToRows(needed);
-    std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[needed]);
+    MRVSIPRing bigger = doubling_ ? MRVSIPRing::largestOf(needed, std::max(needed, ceiling_))
+                                  : MRVSIPRing::of(needed);
     if (!bigger) return false;
     if (size_ != 0) copyOut(head_, bigger.get(), size_);
     if (lent_ != 0) retired_ = std::move(ring_);
+    capacity_ = doubling_ ? std::max(needed, bigger.size() - bigger.size() % rowBytes_) : needed;
     ring_ = std::move(bigger);
-    capacity_ = needed;
     head_ = 0;
     lent_ = 0;
     return true;
@@ -77,7 +78,7 @@ std::uint8_t* MRVSIPByteQueue::reservedRoom() const {
 
 void MRVSIPByteQueue::giveBack() {
     lent_ = 0;
-    retired_.reset();
+    retired_ = MRVSIPRing();
 }
 
 void MRVSIPByteQueue::takeAll(std::span<const std::uint8_t>& first,

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
+
+#include "FWKImageProcess/MRVSIPRing.h"
 
 class MRVSIPByteQueue {
 public:
@@ -54,9 +55,9 @@ private:
     std::uint64_t rowBytes_;
     bool doubling_ = false;
     std::uint64_t ceiling_ = UINT64_MAX;
-    std::unique_ptr<std::uint8_t[]> ring_;
+    MRVSIPRing ring_;
     // The ring a lent row lay in when a push made the ring grow; kept until the row is given back.
-    std::unique_ptr<std::uint8_t[]> retired_;
+    MRVSIPRing retired_;
     std::uint64_t capacity_ = 0;
     std::uint64_t head_ = 0;
     std::uint64_t size_ = 0;

@@ -1,5 +1,6 @@
 // The job's byte queue against a plain one: rows lent in place stay intact while pushes wrap
-// and grow the ring, and a take of everything sees the bytes in order across the ring's end.
+// and grow the ring, and a take of everything sees the bytes in order across the ring's end,
+// also in a ring that an earlier queue left.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "FWKImageProcess/MRVSIPByteQueue.h"
+#include "FWKImageProcess/MRVSIPRing.h"
 
 namespace {
 
@@ -46,9 +48,8 @@ TEST(ByteQueueTest, LentRowsSurvivePushesThatWrapAndGrowTheRing) {
     }
 }
 
-TEST(ByteQueueTest, TakeAllAndRoomsInPlaceKeepTheOrder) {
-    constexpr std::size_t kRow = 5;
-    MRVSIPByteQueue queue = MRVSIPByteQueue::unbounded(kRow * 3, kRow);
+// Rows produced in place and takes of everything, checked against a plain queue.
+void checkRoomsInPlaceAndTakes(MRVSIPByteQueue& queue, std::size_t kRow) {
     std::deque<std::uint8_t> model;
     std::uint32_t seed = 9;
     for (int step = 0; step < 300; ++step) {
@@ -71,6 +72,19 @@ TEST(ByteQueueTest, TakeAllAndRoomsInPlaceKeepTheOrder) {
         model.clear();
         if (step % 2 == 0) queue.giveBack();
     }
+}
+
+TEST(ByteQueueTest, TakeAllAndRoomsInPlaceKeepTheOrder) {
+    MRVSIPByteQueue queue = MRVSIPByteQueue::unbounded(15, 5);
+    checkRoomsInPlaceAndTakes(queue, 5);
+}
+
+TEST(ByteQueueTest, RoomsInPlaceStayWholeInAKeptRingOfNoWholeRows) {
+    // A ring of 333 bytes left by an earlier queue that doubled: no multiple of 5.
+    { const MRVSIPRing left = MRVSIPRing::largestOf(333, 333); }
+    MRVSIPByteQueue queue = MRVSIPByteQueue::unbounded(15, 5);
+    queue.setGrowthCeiling(400);
+    checkRoomsInPlaceAndTakes(queue, 5);
 }
 
 }  // namespace

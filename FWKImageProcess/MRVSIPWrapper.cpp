@@ -90,11 +90,6 @@ Job::~comKorvalenNdLoomfieldScannerMRVSIPWrapper() {
     rotateFile.reset();
 }
 
-bool Job::cancelled() {
-    std::lock_guard lock(mSipProcess->monitorLock());
-    return mUserRequestCancel;
-}
-
 std::int16_t Job::hasError() {
     if (!mSipProcess) return mHasError;
     {
@@ -169,7 +164,7 @@ bool Job::queueInput(const std::uint8_t* data, std::uint64_t length) {
             if (runMayWait) noteChange();
             return true;
         }
-        waitForChange(lock);
+        pusherWake_.wait_for(lock, kPollInterval);
     }
 }
 
@@ -179,6 +174,11 @@ void Job::waitForChange(std::unique_lock<std::recursive_mutex>& lock) {
 }
 
 void Job::noteChange() {
+    noteOutput();
+    pusherWake_.notify_all();
+}
+
+void Job::noteOutput() {
     ++changes_;
     changed_.notify_all();
 }
@@ -313,9 +313,9 @@ bool Job::nextRotatedRow(std::uint64_t* size, const std::uint8_t** data) {
     return handRow(tempBufferForOneRowForInput.get(), size, data);
 }
 
+// A cancel is seen under the lock that takes the row.
 bool Job::sipCallbackRequestDataOutSize_outPtr(std::uint64_t* size, const std::uint8_t** data) {
-    if (size == nullptr || data == nullptr || !mImageInfor_ || !tempBufferForOneRowForInput ||
-        cancelled()) {
+    if (size == nullptr || data == nullptr || !mImageInfor_ || !tempBufferForOneRowForInput) {
         return false;
     }
     return mImageInfor_->rotateAngle() == 0 ? nextQueuedRow(size, data)
@@ -357,7 +357,7 @@ bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::
         if (!finishSipProcessData.append(data, length)) throw std::bad_alloc();
     }
     outputRoom_ = nullptr;
-    if (callerMayWait) noteChange();
+    if (callerMayWait) noteOutput();
     return true;
 }
 

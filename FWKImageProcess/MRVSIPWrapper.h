@@ -96,13 +96,14 @@ private:
     bool pageStored() const;
     void waitForChange(std::unique_lock<std::recursive_mutex>& lock);
     void noteChange();
+    // Output was added: a change for the waits of callers, not for a waiting push.
+    void noteOutput();
     bool nextQueuedRow(std::uint64_t* size, const std::uint8_t** data);
     bool nextRotatedRow(std::uint64_t* size, const std::uint8_t** data);
     bool handRow(const std::uint8_t* row, std::uint64_t* size, const std::uint8_t** data);
     bool runFinished();
     std::uint64_t untakenOutput() const;
     void runPipeline();
-    bool cancelled();
 
     std::unique_ptr<MRVScnImgPrcs> mSipProcess;
     MRVSIPByteQueue waitingForSipProcessData;
@@ -128,7 +129,9 @@ private:
     // Runs queued on the global queue and not yet ended; the job is busy from the queuing on.
     int runsPending_ = 0;
     bool runEnded_ = false;
-    // Wakes the waits of the other thread when the queue or a flag changes (under the lock).
+    // Wakes the waits of the other thread when the queue or a flag changes (under the lock);
+    // a push waits apart, so that output handed out leaves it asleep.
     std::condition_variable_any changed_;
+    std::condition_variable_any pusherWake_;
     std::uint64_t changes_ = 0;  // under the monitor lock
 };

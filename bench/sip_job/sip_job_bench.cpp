@@ -63,8 +63,9 @@ double runJob(const Page& page, std::int32_t angle, std::vector<std::uint8_t>& o
     params->setChannelNumber(3);
     params->setColorType(4);
     params->setRotateAngle(angle);
+    // Touched before the run, like the memcpy's destination, so that neither pays for first use.
+    out.resize(page.samples.size());
     out.clear();
-    out.reserve(page.samples.size());
     const auto start = std::chrono::steady_clock::now();
     double elapsed = 0;
     {
@@ -123,6 +124,7 @@ void BM_PageJob_Identity(benchmark::State& state) {
     }
     if (out != page.samples) state.SkipWithError("output differs from input");
     state.counters["x_memcpy"] = job / reference;
+    state.counters["memcpy_ms"] = 1e3 * reference / static_cast<double>(state.iterations());
     state.counters["queue_peak_MiB"] = static_cast<double>(queuePeak) / (1 << 20);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.samples.size()));
 }
@@ -144,6 +146,7 @@ void BM_PageJob_Rotate90(benchmark::State& state) {
         state.SkipWithError("output differs from cv::rotate");
     }
     state.counters["x_cv_rotate"] = job / reference;
+    state.counters["cv_rotate_ms"] = 1e3 * reference / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.samples.size()));
 }
 
