@@ -1,6 +1,7 @@
 // The strip access of the page reader: one combined stream for the pages that allow it,
 // otherwise one storage or one engine per strip, each decoded and brought to full samples.
 
+#include "kel/src/core/jpeg/public/kel_jpegtableinfo.h"
 #include "kel/src/core/scale/public/kel_scaleire.h"
 #include "kel/src/core/storage/public/kel_readstorage.h"
 #include "kel/src/core/tiff/public/kel_convertbits4to8.h"
@@ -148,12 +149,20 @@ bool KEL_ReadTIFF::strip_storage_elements(KEL_InputStorage* storage, const KEL_T
             return true;
         });
     shared->destroy();
+    KEL_JPEGTableInfo tables(manager());
+    const bool with_tables = info.encode_type() == KEL_EncodeType::jpeg() &&
+                             info.compression == A::compression_jpeg &&
+                             !info.jpeg_tables.empty();
+    if (made && with_tables && !strips.empty()) {
+        made = load_jpeg_tables(info, tables);
+    }
     const std::uint64_t rows = info.rows_per_strip == 0 ? info.height : info.rows_per_strip;
     const std::uint64_t per_plane = rows == 0 ? 1 : (info.height + rows - 1) / rows;
     for (unsigned int i = 0; made && i < strips.size(); ++i) {
         const bool last = (i + 1) % per_plane == 0;
         header.height = last ? info.height - (per_plane - 1) * rows : rows;
-        KEL_Engine* element = finish_element(decode_strip(strips[i], info, header), info, i);
+        KEL_Engine* element = finish_element(
+            decode_strip(strips[i], info, header, with_tables ? &tables : nullptr), info, i);
         made = element != nullptr && decoded.push_back(element);
     }
     for (KEL_InputStorage* strip : strips) {
