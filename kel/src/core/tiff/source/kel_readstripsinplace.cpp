@@ -1,5 +1,7 @@
 #include "kel/src/core/tiff/source/kel_readstripsinplace.h"
 
+#include <typeinfo>
+
 #include "kel/src/core/memory/public/kel_lastbytemask.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
@@ -65,14 +67,21 @@ const unsigned char* KEL_ReadStripsInPlace::rows(KEL_InputStorage* storage,
                                                  const KEL_Header& header, bool other_byte_order,
                                                  const KEL_Vector<unsigned int>& offsets,
                                                  const KEL_Vector<unsigned int>& counts) {
-    const auto* bytes = dynamic_cast<const KEL_ByteArrayInputStorage*>(storage);
-    if (bytes == nullptr || bytes->closed() || header.encode_type() != KEL_EncodeType::raw() ||
+    // Exactly a byte array: a storage derived from one may read otherwise.
+    if (storage == nullptr || typeid(*storage) != typeid(KEL_ByteArrayInputStorage)) {
+        return nullptr;
+    }
+    const auto* bytes = static_cast<const KEL_ByteArrayInputStorage*>(storage);
+    if (bytes->closed() || header.encode_type() != KEL_EncodeType::raw() ||
         (other_byte_order && header.bits > 8) || offsets.empty() ||
         offsets.size() != counts.size()) {
         return nullptr;
     }
+    // A page too large to count leaves its refusal to the copying read.
+    std::uint64_t row = 0;
     std::uint64_t plane = 0;
-    if (!kel_plane_bytes(header, plane) || plane == 0) {
+    if (!header.row_bytes(row) || __builtin_mul_overflow(row, header.height, &plane) ||
+        plane == 0) {
         return nullptr;
     }
     const std::uint64_t first = offsets[0];

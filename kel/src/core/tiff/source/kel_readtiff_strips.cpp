@@ -150,9 +150,8 @@ bool KEL_ReadTIFF::strip_storage_elements(KEL_InputStorage* storage, const KEL_T
         });
     shared->destroy();
     KEL_JPEGTableInfo tables(manager());
-    const bool with_tables = info.encode_type() == KEL_EncodeType::jpeg() &&
-                             info.compression == A::compression_jpeg &&
-                             !info.jpeg_tables.empty();
+    const bool with_tables =
+        info.compression == A::compression_jpeg && !info.jpeg_tables.empty();
     if (made && with_tables && !strips.empty()) {
         made = load_jpeg_tables(info, tables);
     }
