@@ -55,8 +55,9 @@ private:
     bool plane_stream_elements(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
                                KEL_Vector<KEL_Engine*>& decoded);
     KEL_InputStorage* combined_storage(KEL_InputStorage* storage, const KEL_TIFFInfo& info);
-    KEL_InputStorage* strip_storage(KEL_InputStorage* shared, const KEL_TIFFInfo& info,
-                                    long long position, long size);
+    // A strip of storage, read through shared when it does not lie in memory.
+    KEL_InputStorage* strip_storage(KEL_InputStorage* storage, KEL_InputStorage* shared,
+                                    const KEL_TIFFInfo& info, long long position, long size);
     KEL_Engine* finish_element(KEL_Engine* element, const KEL_TIFFInfo& info,
                                unsigned int index);
     KEL_Engine* upsample(KEL_Engine* element, const KEL_TIFFInfo& info, unsigned int index);

@@ -10,6 +10,30 @@
 
 namespace kel {
 
+const KEL_ByteArrayInputStorage* kel_tiff_byte_array(const KEL_InputStorage* storage) {
+    if (storage == nullptr || typeid(*storage) != typeid(KEL_ByteArrayInputStorage) ||
+        storage->closed()) {
+        return nullptr;
+    }
+    return static_cast<const KEL_ByteArrayInputStorage*>(storage);
+}
+
+KEL_InputStorage* kel_tiff_strip_in_memory(KEL_Manager& manager, KEL_InputStorage* storage,
+                                           long long position, long size) {
+    const KEL_ByteArrayInputStorage* bytes = kel_tiff_byte_array(storage);
+    if (bytes == nullptr || position < 0 || size <= 0 || position > bytes->size() ||
+        bytes->size() - position < size) {
+        return nullptr;
+    }
+    KEL_InputStorage* strip =
+        KEL_ByteArrayInputStorage::create(manager, bytes->data() + position, size);
+    if (strip != nullptr && !strip->depend_on(storage)) {
+        strip->destroy();
+        return nullptr;
+    }
+    return strip;
+}
+
 KEL_InPlaceRowsDstBuffer* KEL_InPlaceRowsDstBuffer::create(KEL_Manager& manager,
                                                            KEL_InputStorage* storage,
                                                            const KEL_Header& header,
@@ -67,12 +91,8 @@ const unsigned char* KEL_ReadStripsInPlace::rows(KEL_InputStorage* storage,
                                                  const KEL_Header& header, bool other_byte_order,
                                                  const KEL_Vector<unsigned int>& offsets,
                                                  const KEL_Vector<unsigned int>& counts) {
-    // Exactly a byte array: a storage derived from one may read otherwise.
-    if (storage == nullptr || typeid(*storage) != typeid(KEL_ByteArrayInputStorage)) {
-        return nullptr;
-    }
-    const auto* bytes = static_cast<const KEL_ByteArrayInputStorage*>(storage);
-    if (bytes->closed() || header.encode_type() != KEL_EncodeType::raw() ||
+    const KEL_ByteArrayInputStorage* bytes = kel_tiff_byte_array(storage);
+    if (bytes == nullptr || header.encode_type() != KEL_EncodeType::raw() ||
         (other_byte_order && header.bits > 8) || offsets.empty() ||
         offsets.size() != counts.size()) {
         return nullptr;

@@ -13,8 +13,18 @@
 
 namespace kel {
 
+class KEL_ByteArrayInputStorage;
 class KEL_Header;
 class KEL_InputStorage;
+
+// storage itself when it is exactly a byte array (one derived from it may read otherwise),
+// else null.
+const KEL_ByteArrayInputStorage* kel_tiff_byte_array(const KEL_InputStorage* storage);
+
+// The size bytes at position of storage as a storage of their own over its memory, holding
+// storage: null when storage is no byte array or they do not lie inside it.
+KEL_InputStorage* kel_tiff_strip_in_memory(KEL_Manager& manager, KEL_InputStorage* storage,
+                                           long long position, long size);
 
 // The rows of a page inside the storage that holds them, handed to readers in place. It keeps
 // the storage while readers remain, and once a reader has been given the last row it lets the

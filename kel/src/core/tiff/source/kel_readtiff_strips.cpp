@@ -104,10 +104,14 @@ KEL_InputStorage* KEL_ReadTIFF::combined_storage(KEL_InputStorage* storage,
     return reversed;
 }
 
-KEL_InputStorage* KEL_ReadTIFF::strip_storage(KEL_InputStorage* shared, const KEL_TIFFInfo& info,
+KEL_InputStorage* KEL_ReadTIFF::strip_storage(KEL_InputStorage* storage,
+                                              KEL_InputStorage* shared, const KEL_TIFFInfo& info,
                                               long long position, long size) {
-    KEL_InputStorage* strip =
-        kel_tiff_strip_window(manager(), shared, position, size, "KEL_ReadTIFF::create_strg()");
+    KEL_InputStorage* strip = kel_tiff_strip_in_memory(manager(), storage, position, size);
+    if (strip == nullptr) {
+        strip = kel_tiff_strip_window(manager(), shared, position, size,
+                                      "KEL_ReadTIFF::create_strg()");
+    }
     if (strip != nullptr && info.fill_order == 2 &&
         kel_tiff_reverse_strip(manager(), info, shared, position,
                                "KEL_ReadTIFF::create_strg() - FillOrder(LSBFirst) is invalid "
@@ -138,7 +142,7 @@ bool KEL_ReadTIFF::strip_storage_elements(KEL_InputStorage* storage, const KEL_T
         info, shared, header,
         [&](KEL_Header&, unsigned short, unsigned int, long long position, long size,
             std::uint64_t) {
-            KEL_InputStorage* strip = strip_storage(shared, info, position, size);
+            KEL_InputStorage* strip = strip_storage(storage, shared, info, position, size);
             if (strip == nullptr) {
                 return false;
             }
