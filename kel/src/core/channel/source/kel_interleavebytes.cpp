@@ -28,7 +28,7 @@ struct PlaneMasks {
 
 constexpr PlaneMasks masks;
 
-// Output bytes 48 * x / 16 .. + 47: pixels x .. x + 15 of the three planes.
+// Pixels x .. x + 15 of the three planes into output bytes 3 * x .. 3 * x + 47.
 __attribute__((target("avx2"), always_inline)) inline void group_avx2(
     const __m128i (&m)[3][3], const unsigned char* r, const unsigned char* g,
     const unsigned char* b, unsigned char* out, std::uint64_t x) {
