@@ -2,8 +2,9 @@
 // from memory into a memory sink, beside libtiff's TIFFReadEncodedStrip of every strip of the
 // same bytes in the same run: uncompressed with 1, 16 and all rows per strip (chunky and
 // planar), PackBits, LZW and Deflate with the predictor, G4 and JPEG. The chain's peak memory
-// is a counter of the reader's rows. Ends with the ratios ours / libtiff. MFP_BENCH_SMALL=1 cuts
-// the pages to 128 lines.
+// is a counter of the reader's rows. Paired rows time both readers in every iteration by the
+// thread's CPU time, the steadier figure on a shared machine. Ends with the ratios ours /
+// libtiff. MFP_BENCH_SMALL=1 cuts the pages to 128 lines.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench/common/bench_chain.h"
+#include "bench/common/bench_paired.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/bench_tiffmemory.h"
 #include "kel/src/core/tiff/public/kel_readtiff.h"
@@ -145,10 +147,36 @@ void libtiff_reader(benchmark::State& state, Layout layout) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// Each reader has a file of its own, as in the separate rows.
+void paired_readers(benchmark::State& state, Layout layout) {
+    const bench::MemoryFile ours_file = write_page(layout);
+    bench::MemoryFile libtiff_file = write_page(layout);
+    bench::ScratchSink sink;
+    Bytes strip;
+    bench::PairedTimes times("kel", "libtiff");
+    for (auto _ : state) {
+        std::uint64_t ours = 0;
+        std::uint64_t theirs = 0;
+        const double ours_time =
+            bench::cpuSeconds([&] { ours = read_with_kel(ours_file.bytes, sink); });
+        const double libtiff_time =
+            bench::cpuSeconds([&] { theirs = read_with_libtiff(libtiff_file, strip); });
+        if (ours == 0 || ours != theirs) {
+            state.SkipWithError("the reader failed or gave another size than libtiff");
+            return;
+        }
+        times.add(state, ours_time, libtiff_time);
+    }
+    times.report(state);
+}
+
 void both(const char* name, Layout layout) {
     benchmark::RegisterBenchmark((std::string("kel/") + name).c_str(), kel_reader, layout)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("libtiff/") + name).c_str(), libtiff_reader, layout)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("paired/") + name).c_str(), paired_readers, layout)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }
 
@@ -158,8 +186,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const bool single_or_median = r.aggregate_name.empty() || r.aggregate_name == "median";
-            if (!r.error_occurred && single_or_median) {
-                times_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            if (r.error_occurred || !single_or_median) {
+                continue;
+            }
+            times_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            const auto ratio = r.counters.find("ratio");
+            if (ratio != r.counters.end()) {
+                paired_[r.run_name.function_name] = {r.counters.at("kel_ms"),
+                                                     r.counters.at("libtiff_ms"), ratio->second};
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -174,10 +208,19 @@ public:
                             ours, theirs->second, ours / theirs->second);
             }
         }
+        std::printf("\npaired, reader / libtiff (thread CPU time per page, same iterations):\n");
+        for (const auto& [name, p] : paired_) {
+            std::printf("  %-26s %9.3f ms / %9.3f ms = %.2fx\n", name.substr(7).c_str(), p.ours,
+                        p.theirs, p.ratio);
+        }
     }
 
 private:
+    struct Paired {
+        double ours, theirs, ratio;
+    };
     std::map<std::string, double> times_;
+    std::map<std::string, Paired> paired_;
 };
 
 const int registered = [] {

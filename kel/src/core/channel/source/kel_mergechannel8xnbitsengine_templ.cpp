@@ -6,6 +6,7 @@
 #endif
 
 #include "kel/src/core/channel/source/kel_channelbits.h"
+#include "kel/src/core/channel/source/kel_interleavebytes.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/base/public/kel_status.h"
 
@@ -30,15 +31,15 @@ void interleave_planes(const unsigned char* const* rows, unsigned char* __restri
     }
 }
 
-// Three byte planes: the common RGB case, sixteen pixels at a time where SSE2 is there. Each
-// pixel pair is widened to 8 bytes (R G B 0 R G B 0), packed to 6 and stored with an 8-byte
-// write that the next one overlaps; the loop stops while the last write still ends inside
-// the row.
+// Three byte planes: the common RGB case, sixteen pixels at a time by byte shuffles where the
+// CPU has AVX2, else where SSE2 is there: each pixel pair is widened to 8 bytes
+// (R G B 0 R G B 0), packed to 6 and stored with an 8-byte write that the next one overlaps;
+// the loop stops while the last write still ends inside the row.
 void interleave_3_bytes(const unsigned char* const* rows, unsigned char* out, std::uint64_t width) {
     const unsigned char* r = rows[0];
     const unsigned char* g = rows[1];
     const unsigned char* b = rows[2];
-    std::uint64_t x = 0;
+    std::uint64_t x = channel::interleave_3_bytes_vector(r, g, b, out, width);
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_set1_epi64x(0xFFFFFF);

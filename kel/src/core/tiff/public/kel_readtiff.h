@@ -7,6 +7,7 @@ namespace kel {
 
 class KEL_Engine;
 class KEL_InputStorage;
+class KEL_JPEGTableInfo;
 
 // One page of a TIFF file as a pull chain of decoded rows (run-length lines for CCITT pages
 // when asked). The chain reads the caller's storage lazily, strip by strip: the storage must
@@ -54,16 +55,20 @@ private:
     bool plane_stream_elements(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
                                KEL_Vector<KEL_Engine*>& decoded);
     KEL_InputStorage* combined_storage(KEL_InputStorage* storage, const KEL_TIFFInfo& info);
-    KEL_InputStorage* strip_storage(KEL_InputStorage* shared, const KEL_TIFFInfo& info,
-                                    long long position, long size);
+    // A strip of storage, read through shared when it does not lie in memory.
+    KEL_InputStorage* strip_storage(KEL_InputStorage* storage, KEL_InputStorage* shared,
+                                    const KEL_TIFFInfo& info, long long position, long size);
     KEL_Engine* finish_element(KEL_Engine* element, const KEL_TIFFInfo& info,
                                unsigned int index);
     KEL_Engine* upsample(KEL_Engine* element, const KEL_TIFFInfo& info, unsigned int index);
 
+    // The page's JPEGTables, read once for all its strips; false when they do not load.
+    bool load_jpeg_tables(const KEL_TIFFInfo& info, KEL_JPEGTableInfo& tables);
+    // tables: the page's JPEGTables (null without them).
     KEL_Engine* decode_strip(KEL_InputStorage* strip, const KEL_TIFFInfo& info,
-                             const KEL_Header& header);
+                             const KEL_Header& header, const KEL_JPEGTableInfo* tables);
     KEL_Engine* decode_jpeg(KEL_InputStorage* strip, const KEL_TIFFInfo& info,
-                            const KEL_Header& header);
+                            const KEL_Header& header, const KEL_JPEGTableInfo* tables);
     KEL_Engine* decode_lzw(KEL_InputStorage* strip, const KEL_TIFFInfo& info,
                            const KEL_Header& header, bool whole_page, const char* name);
     KEL_Engine* decode_strip(KEL_Engine* strip, const KEL_TIFFInfo& info, bool to_run_length);

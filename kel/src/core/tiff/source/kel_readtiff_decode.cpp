@@ -121,9 +121,10 @@ KEL_Engine* KEL_ReadTIFF::decode_strip_combine(KEL_InputStorage* page, const KEL
 }
 
 KEL_Engine* KEL_ReadTIFF::decode_strip(KEL_InputStorage* strip, const KEL_TIFFInfo& info,
-                                       const KEL_Header& header) {
+                                       const KEL_Header& header,
+                                       const KEL_JPEGTableInfo* tables) {
     if (info.encode_type() == KEL_EncodeType::jpeg()) {
-        return decode_jpeg(strip, info, header);
+        return decode_jpeg(strip, info, header, tables);
     }
     return decode_lzw(strip, info, header, false, "KEL_ReadTIFF::decode_strip()");
 }
@@ -160,21 +161,17 @@ KEL_Engine* KEL_ReadTIFF::decode_lzw(KEL_InputStorage* strip, const KEL_TIFFInfo
     return recovery.engine(decoder);
 }
 
+bool KEL_ReadTIFF::load_jpeg_tables(const KEL_TIFFInfo& info, KEL_JPEGTableInfo& tables) {
+    KEL_ByteArrayInputStorage* bytes = KEL_ByteArrayInputStorage::create(
+        manager(), info.jpeg_tables.data(), static_cast<long long>(info.jpeg_tables.size()));
+    const bool loaded = bytes != nullptr && tables.load(bytes);
+    kel_destroy(bytes);
+    return loaded;
+}
+
 KEL_Engine* KEL_ReadTIFF::decode_jpeg(KEL_InputStorage* strip, const KEL_TIFFInfo& info,
-                                      const KEL_Header& header) {
-    KEL_JPEGTableInfo tables(manager());
-    const bool with_tables =
-        info.compression == A::compression_jpeg && !info.jpeg_tables.empty();
-    if (with_tables) {
-        KEL_ByteArrayInputStorage* bytes = KEL_ByteArrayInputStorage::create(
-            manager(), info.jpeg_tables.data(),
-            static_cast<long long>(info.jpeg_tables.size()));
-        const bool loaded = bytes != nullptr && tables.load(bytes);
-        kel_destroy(bytes);
-        if (!loaded) {
-            return nullptr;
-        }
-    }
+                                      const KEL_Header& header,
+                                      const KEL_JPEGTableInfo* tables) {
     unsigned long bitreset = 0;
     const std::uint32_t interchange_end =
         info.jpeg_interchange_format + info.jpeg_interchange_format_length;
@@ -182,8 +179,7 @@ KEL_Engine* KEL_ReadTIFF::decode_jpeg(KEL_InputStorage* strip, const KEL_TIFFInf
         interchange_end < info.strip_offsets[0]) {
         bitreset = info.rows_per_strip;
     }
-    const KEL_JPEGTableInfo* table_info = with_tables ? &tables : nullptr;
-    const KEL_DecodeJPEGOption option(manager(), table_info, bitreset,
+    const KEL_DecodeJPEGOption option(manager(), tables, bitreset,
                                       KEL_DecodeJPEGOption::full);
     KEL_JPEGInfo jpeg(manager());
     if (!jpeg.load(strip, info.photometric_to_colortype(), option.table_info(),

@@ -1,6 +1,7 @@
 // The strip access of the page reader: one combined stream for the pages that allow it,
 // otherwise one storage or one engine per strip, each decoded and brought to full samples.
 
+#include "kel/src/core/jpeg/public/kel_jpegtableinfo.h"
 #include "kel/src/core/scale/public/kel_scaleire.h"
 #include "kel/src/core/storage/public/kel_readstorage.h"
 #include "kel/src/core/tiff/public/kel_convertbits4to8.h"
@@ -9,6 +10,7 @@
 #include "kel/src/core/tiff/public/kel_stripcombineinputstorage.h"
 #include "kel/src/core/tiff/public/kel_transformtiffcielab.h"
 #include "kel/src/core/tiff/public/kel_upsamplechroma.h"
+#include "kel/src/core/tiff/source/kel_readstripsinplace.h"
 #include "kel/src/core/tiff/source/kel_tiffstripwalk.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/io/public/kel_asynchronizedinput.h"
@@ -28,6 +30,34 @@ KEL_Endian::EndianType file_order(const KEL_TIFFInfo& info) {
                                                                     : KEL_Endian::big;
 }
 
+// The rows of strips read as one stream, straight from memory when they already lie there
+// back to back, else through a copy: from storage, or from the view of it that open() makes.
+template <class Open>
+KEL_Engine* read_rows(KEL_Manager& manager, KEL_InputStorage* storage, const KEL_Header& header,
+                      const KEL_Vector<unsigned int>& offsets,
+                      const KEL_Vector<unsigned int>& counts, KEL_Endian::EndianType order,
+                      Open&& open) {
+    KEL_ReadStripsInPlace in_place(manager);
+    const unsigned char* rows =
+        in_place.rows(storage, header, order != KEL_Endian::little, offsets, counts);
+    if (rows != nullptr) {
+        return in_place.engine(storage, header, rows);
+    }
+    KEL_InputStorage* view = open();
+    KEL_StripCombineInputStorage* stream =
+        view == nullptr ? nullptr
+                        : KEL_StripCombineInputStorage::create(manager, view, offsets, counts);
+    if (view != storage) {
+        kel_destroy(view);
+    }
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    KEL_Engine* engine = KEL_ReadStorage(manager).engine(stream, header, 0, 0, order);
+    stream->destroy();
+    return engine;
+}
+
 }  // namespace
 
 bool KEL_ReadTIFF::elements(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
@@ -35,15 +65,12 @@ bool KEL_ReadTIFF::elements(KEL_InputStorage* storage, const KEL_TIFFInfo& info,
     const Access road = access(info);
     KEL_Engine* whole = nullptr;
     if (road == Access::combined_engine) {
-        KEL_StripCombineInputStorage* combined = KEL_StripCombineInputStorage::create(
-            manager(), storage, info.strip_offsets, info.strip_byte_counts);
-        if (combined == nullptr) {
+        whole = read_rows(manager(), storage, info, info.strip_offsets, info.strip_byte_counts,
+                          file_order(info), [storage] { return storage; });
+        if (whole == nullptr) {
             return false;
         }
-        KEL_ReadStorage read(manager());
-        whole = read.engine(combined, info, 0, 0, file_order(info));
-        combined->destroy();
-        if (whole != nullptr && info.fill_order == 2) {
+        if (info.fill_order == 2) {
             KEL_BitReverse reverse(manager());
             whole = reverse.engine(whole);
         }
@@ -77,10 +104,14 @@ KEL_InputStorage* KEL_ReadTIFF::combined_storage(KEL_InputStorage* storage,
     return reversed;
 }
 
-KEL_InputStorage* KEL_ReadTIFF::strip_storage(KEL_InputStorage* shared, const KEL_TIFFInfo& info,
+KEL_InputStorage* KEL_ReadTIFF::strip_storage(KEL_InputStorage* storage,
+                                              KEL_InputStorage* shared, const KEL_TIFFInfo& info,
                                               long long position, long size) {
-    KEL_InputStorage* strip =
-        kel_tiff_strip_window(manager(), shared, position, size, "KEL_ReadTIFF::create_strg()");
+    KEL_InputStorage* strip = kel_tiff_strip_in_memory(manager(), storage, position, size);
+    if (strip == nullptr) {
+        strip = kel_tiff_strip_window(manager(), shared, position, size,
+                                      "KEL_ReadTIFF::create_strg()");
+    }
     if (strip != nullptr && info.fill_order == 2 &&
         kel_tiff_reverse_strip(manager(), info, shared, position,
                                "KEL_ReadTIFF::create_strg() - FillOrder(LSBFirst) is invalid "
@@ -111,7 +142,7 @@ bool KEL_ReadTIFF::strip_storage_elements(KEL_InputStorage* storage, const KEL_T
         info, shared, header,
         [&](KEL_Header&, unsigned short, unsigned int, long long position, long size,
             std::uint64_t) {
-            KEL_InputStorage* strip = strip_storage(shared, info, position, size);
+            KEL_InputStorage* strip = strip_storage(storage, shared, info, position, size);
             if (strip == nullptr) {
                 return false;
             }
@@ -122,12 +153,19 @@ bool KEL_ReadTIFF::strip_storage_elements(KEL_InputStorage* storage, const KEL_T
             return true;
         });
     shared->destroy();
+    KEL_JPEGTableInfo tables(manager());
+    const bool with_tables =
+        info.compression == A::compression_jpeg && !info.jpeg_tables.empty();
+    if (made && with_tables && !strips.empty()) {
+        made = load_jpeg_tables(info, tables);
+    }
     const std::uint64_t rows = info.rows_per_strip == 0 ? info.height : info.rows_per_strip;
     const std::uint64_t per_plane = rows == 0 ? 1 : (info.height + rows - 1) / rows;
     for (unsigned int i = 0; made && i < strips.size(); ++i) {
         const bool last = (i + 1) % per_plane == 0;
         header.height = last ? info.height - (per_plane - 1) * rows : rows;
-        KEL_Engine* element = finish_element(decode_strip(strips[i], info, header), info, i);
+        KEL_Engine* element = finish_element(
+            decode_strip(strips[i], info, header, with_tables ? &tables : nullptr), info, i);
         made = element != nullptr && decoded.push_back(element);
     }
     for (KEL_InputStorage* strip : strips) {
@@ -204,18 +242,13 @@ bool KEL_ReadTIFF::plane_stream_elements(KEL_InputStorage* storage, const KEL_TI
         KEL_Header header(manager());
         made = made && KEL_TIFFStripUtility::set_strip_header(header, info, plane);
         header.height = info.image_length;
-        auto* view = made ? KEL_MoveInMoveOutInputStorage<KEL_InputStorage>::create(manager(), shared)
-                          : nullptr;
-        KEL_StripCombineInputStorage* stream =
-            view == nullptr
-                ? nullptr
-                : KEL_StripCombineInputStorage::create(manager(), view, offsets, counts);
-        kel_destroy(view);
-        KEL_Engine* element = nullptr;
-        if (stream != nullptr) {
-            element = KEL_ReadStorage(manager()).engine(stream, header, 0, 0, file_order(info));
-            stream->destroy();
-        }
+        KEL_Engine* element =
+            made ? read_rows(manager(), storage, header, offsets, counts, file_order(info),
+                             [&]() -> KEL_InputStorage* {
+                                 return KEL_MoveInMoveOutInputStorage<KEL_InputStorage>::create(
+                                     manager(), shared);
+                             })
+                 : nullptr;
         element = finish_element(element, info, plane * per_plane);
         made = element != nullptr && decoded.push_back(element);
     }

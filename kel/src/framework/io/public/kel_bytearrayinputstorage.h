@@ -29,6 +29,9 @@ public:
     virtual bool initiate(const unsigned char* data, long long size);
     virtual bool initiate(const unsigned char* begin, const unsigned char* end);
 
+    // The caller's block (null once closed): its bytes may be read in place while it lives.
+    const unsigned char* data() const { return data_; }
+
     // min(n, size - position).
     long long limit_size(long long n) const {
         return n < size_ - position_ ? n : size_ - position_;
