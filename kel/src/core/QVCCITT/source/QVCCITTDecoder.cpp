@@ -7,6 +7,17 @@
 
 void qvccitt_end_line(QVRLELine& line) { line.append(qvrle_eol, qvrle_eol); }
 
+QVCCITTDecoder::BitsGettableBuffer::Topped QVCCITTDecoder::BitsGettableBuffer::top_up(
+    DataInStream* stream, std::uint64_t buffer, std::int32_t count) {
+    unsigned char bytes[8];
+    const auto wanted = static_cast<std::size_t>((56 - count) / 8 + 1);
+    const std::size_t got = stream->read(bytes, wanted);
+    for (std::size_t i = 0; i < got; ++i) {
+        buffer = (buffer << 8) | bytes[i];
+    }
+    return {buffer, count + static_cast<std::int32_t>(8 * got)};
+}
+
 QVCCITTDecoder::QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,
                                QVCCITTAllocator* allocator, ErrorListener* listener)
     : QVCCITTBase(allocator, listener),
