@@ -12,10 +12,18 @@ QVCCITTDecoder::BitsGettableBuffer::Topped QVCCITTDecoder::BitsGettableBuffer::t
     unsigned char bytes[8];
     const auto wanted = static_cast<std::size_t>((56 - count) / 8 + 1);
     const std::size_t got = stream->read(bytes, wanted);
-    for (std::size_t i = 0; i < got; ++i) {
-        buffer = (buffer << 8) | bytes[i];
+    if (got == 0) {
+        return {buffer, count};
     }
-    return {buffer, count + static_cast<std::int32_t>(8 * got)};
+    // Each byte to its place on its own (a word load of what the source just stored a few
+    // bytes at a time would wait for the stores), then shifted in after the buffered bits.
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < got; ++i) {
+        word |= std::uint64_t{bytes[i]} << (8 * (got - 1 - i));
+    }
+    const auto shift = static_cast<std::uint32_t>(8 * got);
+    return {shift == 64 ? word : (buffer << shift) | word,
+            count + static_cast<std::int32_t>(shift)};
 }
 
 QVCCITTDecoder::QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,
