@@ -67,7 +67,7 @@ struct QVCCITT2DLineDecoder::ChangeWriter {
     std::uint32_t count = 0;
 };
 
-// One line's decoding: where it stands (a0 and its colour, where the pending black run began),
+// One line's decoding: where it stands (a0, where the pending black run began),
 // the bit reader, the runs written, the reference and the decoders' last codes, all locals of
 // one function once inlined, so that the compiler keeps them in registers or its own stack.
 struct QVCCITT2DLineDecoder::Line {
@@ -82,63 +82,67 @@ struct QVCCITT2DLineDecoder::Line {
           width(decoder.width) {}
 
     // Mode codes until a0 reaches the width, the white run fills the line or a code fails
-    // (failure then holds the line's code).
+    // (failure then holds the line's code). The colour of a0 is where the code runs, not a
+    // value it tests: a vertical code passes to the other colour's loop.
     [[gnu::always_inline]] void decode() {
-        while (a0 < width) {
-            const std::int32_t m = mode.read(in);
-            if (m >= -3 && m <= 3) {
-                if (!vertical(m)) {
-                    return;
-                }
-            } else if (m == qvccitt_horizontal_value) {
-                if (!horizontal()) {
-                    return;
-                }
-            } else if (m == qvccitt_pass_value) {
-                reference.b1(a0, white);
-                a0 = reference.b2();
-            } else {
-                failure = m == mode_end_value ? -4 : mode.code == 0 ? -10 : -12;
-                return;
-            }
+        while (codes_of<true>() && codes_of<false>()) {
         }
     }
 
+    // The codes while a0 has the colour White: true when a vertical code changed it.
+    template <bool White>
+    [[gnu::always_inline]] bool codes_of() {
+        while (a0 < width) {
+            const std::int32_t m = mode.read(in);
+            if (m >= -3 && m <= 3) {
+                return vertical<White>(m);
+            }
+            if (m == qvccitt_horizontal_value) {
+                if (!horizontal<White>()) {
+                    return false;
+                }
+            } else if (m == qvccitt_pass_value) {
+                reference.b1(a0, White);
+                a0 = reference.b2();
+            } else {
+                failure = m == mode_end_value ? -4 : mode.code == 0 ? -10 : -12;
+                return false;
+            }
+        }
+        return false;
+    }
+
+    template <bool White>
     [[gnu::always_inline]] bool vertical(std::int32_t m) {
-        const std::int64_t a1 = reference.b1(a0, white) + m;
+        const std::int64_t a1 = reference.b1(a0, White) + m;
         if ((m > 0 && a1 > width) || (m < 0 && (a1 < a0 || a1 < 0))) {
             return fail();
         }
-        if (white) {
+        if (White) {
             black_start = a1;
         } else if (!append(black_start, a1 - 1)) {
             return fail();
         }
-        white = !white;
         a0 = a1;
         return true;
     }
 
     // False when the line ends here (failure set when it is not the white run filling it).
+    template <bool White>
     [[gnu::always_inline]] bool horizontal() {
         if (a0 < 0) {
             a0 = 0;
         }
-        std::int32_t first;
-        std::int32_t second;
-        if (white) {
-            first = white_run.read_run(in);
-            second = first < 0 ? -1 : black_run.read_run(in);
-        } else {
-            first = black_run.read_run(in);
-            second = first < 0 ? -1 : white_run.read_run(in);
-        }
+        LastCode& first_run = White ? white_run : black_run;
+        LastCode& second_run = White ? black_run : white_run;
+        const std::int32_t first = first_run.read_run(in);
+        const std::int32_t second = first < 0 ? -1 : second_run.read_run(in);
         if (first < 0 || second < 0) {
             return fail();
         }
         const std::int64_t a1 = a0 + first;
         const std::int64_t a2 = a1 + second;
-        if (white && a1 >= width) {  // the white run fills the line; the black run is ignored
+        if (White && a1 >= width) {  // the white run fills the line; the black run is ignored
             return false;
         }
         if (a2 > width) {
@@ -146,11 +150,11 @@ struct QVCCITT2DLineDecoder::Line {
         }
         // White: the black run a1..a2 - 1; black: the pending run up to a1 - 1, black again
         // from a2.
-        if (!(white ? append(a1, a2 - 1) : append(black_start, a1 - 1))) {
+        if (!(White ? append(a1, a2 - 1) : append(black_start, a1 - 1))) {
             return fail();
         }
         a0 = a2;
-        if (!white) {
+        if (!White) {
             black_start = a2;
         }
         return true;
@@ -176,7 +180,6 @@ struct QVCCITT2DLineDecoder::Line {
     LastCode black_run;
     const std::int64_t width;
     std::int64_t a0 = -1;
-    bool white = true;
     std::int64_t black_start = 0;
     std::int32_t failure = 1;
 };
