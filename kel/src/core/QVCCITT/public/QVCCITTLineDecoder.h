@@ -42,7 +42,7 @@ protected:
                 after_last = std::uint64_t{static_cast<std::uint32_t>(last + 1)};
                 return true;
             }
-            if (count > capacity || capacity - count < 4) {
+            if (std::uint64_t{count} + 4 > capacity) {
                 return false;
             }
             values[count] = first;

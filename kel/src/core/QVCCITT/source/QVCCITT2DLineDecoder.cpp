@@ -19,10 +19,17 @@ public:
     // b1: the first change above a0 to a0's opposite colour (a run's first pixel when a0 is
     // white), the width when there is none.
     std::int64_t b1(std::int64_t a0, bool white) {
-        while (change(next_) <= a0) {  // the end pair's 0xFFFFFFFF is above every a0
-            ++next_;
+        std::int64_t next_change;
+        while ((next_change = change(next_)) <= a0) {  // the end pair's 0xFFFFFFFF is above
+            ++next_;                                   // every a0
         }
-        b1_ = next_ + ((next_ & 1u) ^ (white ? 0u : 1u));
+        if ((next_ & 1u) == (white ? 0u : 1u)) {
+            // A change of the colour sought: the search stops at an odd one only below the
+            // end pair, and the end pair's even one stands for the width.
+            b1_ = next_;
+            return next_change < width_ ? next_change : width_;
+        }
+        b1_ = next_ + 1;
         return at(b1_);
     }
     // b2: the change after the last b1.
@@ -52,7 +59,7 @@ struct QVCCITT2DLineDecoder::ChangeWriter {
 
     // False when the line has no room for the run and the end pair.
     bool append(std::int64_t first, std::int64_t last) {
-        if (count > capacity || capacity - count < 4) {
+        if (std::uint64_t{count} + 4 > capacity) {
             return false;
         }
         values[count] = static_cast<std::uint32_t>(first);
