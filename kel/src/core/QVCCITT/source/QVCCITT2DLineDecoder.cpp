@@ -4,6 +4,53 @@ namespace {
 
 constexpr std::int32_t mode_end_value = -9998;
 
+bool is_vertical(std::int32_t m) { return m >= -3 && m <= 3; }
+
+// For the 7 bits a vertical code was read from, the vertical code after it when those bits
+// hold it whole: the short codes of dithered pages cost one look-up for two.
+class VerticalPairs {
+public:
+    static constexpr std::int32_t mode_width = 7;
+
+    struct Next {
+        std::int8_t mode = 0;
+        std::uint8_t length = 0;  // 0: no whole vertical code follows
+    };
+
+    // Empty unless the table has the width of the library's own.
+    explicit VerticalPairs(const QVHuffmanDecoder::Lookup& modes) {
+        if (modes.width != mode_width) {
+            return;
+        }
+        constexpr std::uint32_t mask = (1u << mode_width) - 1;
+        for (std::uint32_t bits = 0; bits <= mask; ++bits) {
+            const QVHuffmanLUT4Decoder::Entry first = modes.entries[bits];
+            if (first.length <= 0 || first.length > mode_width || !is_vertical(first.value)) {
+                continue;
+            }
+            const QVHuffmanLUT4Decoder::Entry second =
+                modes.entries[(bits << first.length) & mask];
+            if (second.length > 0 && second.length <= mode_width - first.length &&
+                is_vertical(second.value)) {
+                next_[bits] = {static_cast<std::int8_t>(second.value),
+                               static_cast<std::uint8_t>(second.length)};
+            }
+        }
+    }
+
+    Next after(std::int32_t bits) const { return next_[bits & ((1 << mode_width) - 1)]; }
+
+private:
+    Next next_[1u << mode_width];
+};
+
+// Built once for the process from the first decoder's table (every mode table holds the same
+// codes).
+const VerticalPairs& vertical_pairs(const QVHuffmanDecoder::Lookup& modes) {
+    static const VerticalPairs pairs(modes);
+    return pairs;
+}
+
 }  // namespace
 
 // The reference line's changes in order: change 2i is the first pixel of run i (white to
@@ -84,6 +131,7 @@ struct QVCCITT2DLineDecoder::Line {
           coded(decoder.changes),
           reference(reference_values, decoder.width),
           mode(decoder.mode_decoder),
+          pairs(vertical_pairs(mode.lookup)),
           white_run(decoder.white_decoder),
           black_run(decoder.black_decoder),
           width(decoder.width) {}
@@ -101,8 +149,23 @@ struct QVCCITT2DLineDecoder::Line {
     [[gnu::always_inline]] bool codes_of() {
         while (a0 < width) {
             const std::int32_t m = mode.read(in);
-            if (m >= -3 && m <= 3) {
-                return vertical<White>(m);
+            if (is_vertical(m)) {
+                if (!vertical<White>(m)) {
+                    return false;
+                }
+                // A vertical code whole in the bits just read, where the next read would take
+                // it without a refill: the colour comes back.
+                const VerticalPairs::Next next = pairs.after(mode.code);
+                if (next.length == 0 || a0 >= width || in.count < VerticalPairs::mode_width) {
+                    return true;
+                }
+                mode.code = static_cast<std::int32_t>(in.peek(VerticalPairs::mode_width));
+                mode.length = next.length;
+                in.consume(next.length);
+                if (!vertical<!White>(next.mode)) {
+                    return false;
+                }
+                continue;
             }
             if (m == qvccitt_horizontal_value) {
                 if (!horizontal<White>()) {
@@ -183,6 +246,7 @@ struct QVCCITT2DLineDecoder::Line {
     ChangeWriter coded;
     ReferenceChanges reference;
     LastCode mode;
+    const VerticalPairs& pairs;
     LastCode white_run;
     LastCode black_run;
     const std::int64_t width;
