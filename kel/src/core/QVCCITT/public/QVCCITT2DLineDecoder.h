@@ -30,5 +30,8 @@ public:
 private:
     struct ChangeWriter;
     class ReferenceChanges;
+    class VerticalPairs;
     struct Line;
+
+    static const VerticalPairs& vertical_pairs(const QVHuffmanDecoder::Lookup& modes);
 };

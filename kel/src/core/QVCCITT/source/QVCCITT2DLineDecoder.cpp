@@ -6,9 +6,11 @@ constexpr std::int32_t mode_end_value = -9998;
 
 bool is_vertical(std::int32_t m) { return m >= -3 && m <= 3; }
 
+}  // namespace
+
 // For the 7 bits a vertical code was read from, the vertical code after it when those bits
 // hold it whole: the short codes of dithered pages cost one look-up for two.
-class VerticalPairs {
+class QVCCITT2DLineDecoder::VerticalPairs {
 public:
     static constexpr std::int32_t mode_width = 7;
 
@@ -46,12 +48,11 @@ private:
 
 // Built once for the process from the first decoder's table (every mode table holds the same
 // codes).
-const VerticalPairs& vertical_pairs(const QVHuffmanDecoder::Lookup& modes) {
+const QVCCITT2DLineDecoder::VerticalPairs& QVCCITT2DLineDecoder::vertical_pairs(
+    const QVHuffmanDecoder::Lookup& modes) {
     static const VerticalPairs pairs(modes);
     return pairs;
 }
-
-}  // namespace
 
 // The reference line's changes in order: change 2i is the first pixel of run i (white to
 // black), change 2i + 1 its last + 1 in 32 bits (black to white, so an empty run at 0 changes
