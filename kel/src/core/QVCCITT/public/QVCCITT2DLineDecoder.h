@@ -28,10 +28,10 @@ public:
     QVRLELine changes;
 
 private:
-    struct Position;
     struct ChangeWriter;
-    bool horizontal(Position& s, QVCCITTDecoder::BitsGettableBuffer& in, RunWriter& out,
-                    ChangeWriter& coded);
-    bool vertical(Position& s, QVCCITTCPList& reference, RunWriter& out, ChangeWriter& coded,
-                  std::int32_t m);
+    class ReferenceChanges;
+    class VerticalPairs;
+    struct Line;
+
+    static const VerticalPairs& vertical_pairs(const QVHuffmanDecoder::Lookup& modes);
 };

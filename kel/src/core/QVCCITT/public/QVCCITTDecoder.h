@@ -42,13 +42,9 @@ public:
             if (count > 56) {
                 return;
             }
-            unsigned char bytes[8];
-            const auto wanted = static_cast<std::size_t>((56 - count) / 8 + 1);
-            const std::size_t got = stream->read(bytes, wanted);
-            for (std::size_t i = 0; i < got; ++i) {
-                buffer = (buffer << 8) | bytes[i];
-            }
-            count += static_cast<std::int32_t>(8 * got);
+            const Topped topped = top_up(stream, buffer, count);
+            buffer = topped.buffer;
+            count = topped.count;
         }
         // The next k bits (k <= count), not consumed.
         std::uint32_t peek(std::int32_t k) const {
@@ -80,6 +76,15 @@ public:
         DataInStream* stream;
         std::uint64_t buffer = 0;
         std::int32_t count = 0;
+
+    private:
+        struct Topped {
+            std::uint64_t buffer;
+            std::int32_t count;
+        };
+        // The bytes that bring count (at most 56) to 57..64, read with one call. Out of line
+        // and on values, so that a line decoder's copy of the reader stays in registers.
+        static Topped top_up(DataInStream* stream, std::uint64_t buffer, std::int32_t count);
     };
 
     QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,

@@ -37,16 +37,18 @@ protected:
         // extends it (same pixels; the line keeps its largest size); false when the line
         // has no room for it and the end pair.
         bool append(std::uint32_t first, std::uint32_t last) {
-            if (count >= 2 && values[count - 1] + 1 == first) {
+            if (after_last == first) {
                 values[count - 1] = last;
+                after_last = std::uint64_t{static_cast<std::uint32_t>(last + 1)};
                 return true;
             }
-            if (count > capacity || capacity - count < 4) {
+            if (std::uint64_t{count} + 4 > capacity) {
                 return false;
             }
             values[count] = first;
             values[count + 1] = last;
             count += 2;
+            after_last = std::uint64_t{static_cast<std::uint32_t>(last + 1)};
             return true;
         }
 
@@ -54,6 +56,52 @@ protected:
         std::uint32_t* values;
         std::uint32_t count;
         std::uint32_t capacity;
+        // The last value + 1 (in 32 bits) while the line holds a pair, else no run start: kept
+        // here, so that an append never reads back what the previous one stored.
+        std::uint64_t after_last = count >= 2 ? std::uint64_t{static_cast<std::uint32_t>(
+                                                    values[count - 1] + 1)}
+                                              : ~std::uint64_t{0};
+    };
+
+    // A decoder's look-up and the last code it read, kept in locals for one line and stored in
+    // the decoder where the line's failure reads it and when the line ends.
+    struct LastCode {
+        explicit LastCode(QVHuffmanDecoder& decoder)
+            : decoder(decoder),
+              lookup(decoder.lookup()),
+              code(decoder.code),
+              length(decoder.length) {}
+        ~LastCode() { store(); }
+        LastCode(const LastCode&) = delete;
+        LastCode& operator=(const LastCode&) = delete;
+
+        [[gnu::always_inline]] std::int32_t read(QVCCITTDecoder::BitsGettableBuffer& in) {
+            return take(lookup.read(in, code));
+        }
+        [[gnu::always_inline]] std::int32_t read_run(QVCCITTDecoder::BitsGettableBuffer& in) {
+            return take(lookup.read_run(in, code));
+        }
+        // The same once in.fill(lookup.width) has given available.
+        [[gnu::always_inline]] std::int32_t read_run_filled(QVCCITTDecoder::BitsGettableBuffer& in,
+                                                            std::int32_t available) {
+            return take(lookup.run_from(in, lookup.read_filled(in, available, code)));
+        }
+        void store() const {
+            decoder.code = code;
+            decoder.length = length;
+        }
+
+        QVHuffmanDecoder& decoder;
+        const QVHuffmanDecoder::Lookup lookup;
+        std::int32_t code;
+        std::int32_t length;
+
+    private:
+        std::int32_t take(const QVHuffmanDecoder::Read& r) {
+            code = r.code;
+            length = r.length;
+            return r.value;
+        }
     };
 
     // A copy of the shared bit reader for one line, written back at the end.

@@ -85,35 +85,98 @@ public:
     QVHuffmanDecoder(QVCCITTDecoder::BitsGettableBuffer* bits, const QVCCITTDecodingTable& table,
                      QVCCITTAllocator* allocator, std::int32_t end_value, std::int32_t bad_value);
 
+    // A code read: its value, and the bits and length that decode() leaves in code and length.
+    struct Read {
+        std::int32_t value;
+        std::int32_t code;
+        std::int32_t length;
+    };
+
     // The code's value, end_value when no bit is left, bad_value when a code cannot be
     // completed, the table's invalid value (nothing consumed) when no code matches.
     std::int32_t decode() { return decode(*bits); }
     // The same from a copy of the bit reader that a line decoder keeps in registers.
     std::int32_t decode(QVCCITTDecoder::BitsGettableBuffer& in) {
-        length = 0;
-        const auto w = static_cast<std::int32_t>(lut_width);
-        const std::int32_t available = in.fill(w);
-        const QVHuffmanLUT4Decoder::Entry* entry;
-        if (available >= w) {
-            code = static_cast<std::int32_t>(in.peek(w));
-            entry = &entries[code];
-            length = entry->length;
-        } else {
-            if (available == 0) {
-                return end_value;
+        const Read r = read(in, code);
+        code = r.code;
+        length = r.length;
+        return r.value;
+    }
+    // The table and values that reading a code needs, for a line decoder to hold in locals.
+    struct Lookup {
+        // As decode(in), the decoder left as it is (previous_code stands for the code when no
+        // bit is left).
+        [[gnu::always_inline]] Read read(QVCCITTDecoder::BitsGettableBuffer& in,
+                                         std::int32_t previous_code) const {
+            return read_filled(in, in.fill(width), previous_code);
+        }
+        // The same once in.fill(width) has given available.
+        [[gnu::always_inline]] Read read_filled(QVCCITTDecoder::BitsGettableBuffer& in,
+                                                std::int32_t available,
+                                                std::int32_t previous_code) const {
+            std::int32_t bits_read;
+            if (available >= width) {
+                bits_read = static_cast<std::int32_t>(in.peek(width));
+            } else {
+                if (available == 0) {
+                    return {end_value, previous_code, 0};
+                }
+                bits_read = static_cast<std::int32_t>(in.peek(available) << (width - available));
+                if (entries[bits_read].length > available) {
+                    return {bad_value, bits_read, entries[bits_read].length};
+                }
             }
-            code = static_cast<std::int32_t>(in.peek(available) << (w - available));
-            entry = &entries[code];
-            length = entry->length;
-            if (length > available) {
-                return bad_value;
+            const QVHuffmanLUT4Decoder::Entry entry = entries[bits_read];
+            if (entry.length <= width) {
+                in.consume(entry.length);
+                return {entry.value, bits_read, entry.length};
+            }
+            // On a copy of the reader, so that the caller's never has its address taken.
+            QVCCITTDecoder::BitsGettableBuffer rest(in);
+            const Read r = decoder->read_long_code(rest, bits_read);
+            in.buffer = rest.buffer;
+            in.count = rest.count;
+            return r;
+        }
+        // A run: make-up codes summed up to the terminating code; the read of its last code.
+        // A run past 2^31 - 1 gives the invalid value, so that a chain of make-up codes cannot
+        // wrap.
+        [[gnu::always_inline]] Read read_run(QVCCITTDecoder::BitsGettableBuffer& in,
+                                             std::int32_t previous_code) const {
+            return run_from(in, read(in, previous_code));
+        }
+        // The run that begins with the code already read as first.
+        [[gnu::always_inline]] Read run_from(QVCCITTDecoder::BitsGettableBuffer& in,
+                                             Read first) const {
+            std::int64_t sum = 0;
+            for (Read r = first;; r = read(in, r.code)) {
+                if (r.value < 0) {
+                    return r;
+                }
+                sum += r.value;
+                if (sum > 0x7FFFFFFF) {
+                    r.value = qvccitt_invalid_value;
+                    return r;
+                }
+                if (r.value <= 63) {
+                    r.value = static_cast<std::int32_t>(sum);
+                    return r;
+                }
             }
         }
-        if (entry->length <= w) {
-            in.consume(entry->length);
-            return entry->value;
-        }
-        return decode_long_code(in);
+
+        const QVHuffmanDecoder* decoder;
+        const QVHuffmanLUT4Decoder::Entry* entries;
+        std::int32_t width;
+        std::int32_t end_value;
+        std::int32_t bad_value;
+    };
+
+    Lookup lookup() const {
+        return {this, entries, static_cast<std::int32_t>(lut_width), end_value, bad_value};
+    }
+    Read read(QVCCITTDecoder::BitsGettableBuffer& in, std::int32_t previous_code) const {
+        return lookup().read(in, previous_code);
     }
 
     QVCCITTDecoder::BitsGettableBuffer* bits;
@@ -127,8 +190,9 @@ public:
     QVHuffmanLUT4Decoder* lut_decoder = nullptr;
 
 private:
-    // Codes longer than the lookup width, bit by bit over the canonical code ranges.
-    std::int32_t decode_long_code(QVCCITTDecoder::BitsGettableBuffer& in);
+    // Codes longer than the lookup width (their first lut_width bits read), bit by bit over
+    // the canonical code ranges.
+    Read read_long_code(QVCCITTDecoder::BitsGettableBuffer& in, std::int32_t first_bits) const;
 };
 
 // A run: make-up codes summed up to the terminating code.
@@ -141,19 +205,12 @@ public:
     // value, so that a chain of make-up codes cannot wrap.
     std::int32_t decode() { return decode(*bits); }
     std::int32_t decode(QVCCITTDecoder::BitsGettableBuffer& in) {
-        std::int64_t sum = 0;
-        for (;;) {
-            const std::int32_t value = QVHuffmanDecoder::decode(in);
-            if (value < 0) {
-                return value;
-            }
-            sum += value;
-            if (sum > 0x7FFFFFFF) {
-                return qvccitt_invalid_value;
-            }
-            if (value <= 63) {
-                return static_cast<std::int32_t>(sum);
-            }
-        }
+        const Read r = read_run(in, code);
+        code = r.code;
+        length = r.length;
+        return r.value;
+    }
+    Read read_run(QVCCITTDecoder::BitsGettableBuffer& in, std::int32_t previous_code) const {
+        return lookup().read_run(in, previous_code);
     }
 };

@@ -4,33 +4,256 @@ namespace {
 
 constexpr std::int32_t mode_end_value = -9998;
 
+bool is_vertical(std::int32_t m) { return m >= -3 && m <= 3; }
+
 }  // namespace
 
-// Where the line stands: a0 and its colour, where the pending black run began. The bit
-// reader, the runs written and the reference list are locals of their own beside it, so that
-// the compiler keeps each of them in registers.
-struct QVCCITT2DLineDecoder::Position {
-    std::int64_t a0 = -1;
-    bool white = true;
-    std::int64_t black_start = 0;
-    bool line_ended = false;
+// For the 7 bits a vertical code was read from, the vertical code after it when those bits
+// hold it whole: the short codes of dithered pages cost one look-up for two.
+class QVCCITT2DLineDecoder::VerticalPairs {
+public:
+    static constexpr std::int32_t mode_width = 7;
+
+    struct Next {
+        std::int8_t mode = 0;
+        std::uint8_t length = 0;  // 0: no whole vertical code follows
+    };
+
+    // Empty unless the table has the width of the library's own.
+    explicit VerticalPairs(const QVHuffmanDecoder::Lookup& modes) {
+        if (modes.width != mode_width) {
+            return;
+        }
+        constexpr std::uint32_t mask = (1u << mode_width) - 1;
+        for (std::uint32_t bits = 0; bits <= mask; ++bits) {
+            const QVHuffmanLUT4Decoder::Entry first = modes.entries[bits];
+            if (first.length <= 0 || first.length > mode_width || !is_vertical(first.value)) {
+                continue;
+            }
+            const QVHuffmanLUT4Decoder::Entry second =
+                modes.entries[(bits << first.length) & mask];
+            if (second.length > 0 && second.length <= mode_width - first.length &&
+                is_vertical(second.value)) {
+                next_[bits] = {static_cast<std::int8_t>(second.value),
+                               static_cast<std::uint8_t>(second.length)};
+            }
+        }
+    }
+
+    Next after(std::int32_t bits) const { return next_[bits & ((1 << mode_width) - 1)]; }
+
+private:
+    Next next_[1u << mode_width];
 };
 
-// The runs as coded, one pair each, empty ones too (last = first - 1 in 32 bits).
+// Built once for the process from the first decoder's table (every mode table holds the same
+// codes).
+const QVCCITT2DLineDecoder::VerticalPairs& QVCCITT2DLineDecoder::vertical_pairs(
+    const QVHuffmanDecoder::Lookup& modes) {
+    static const VerticalPairs pairs(modes);
+    return pairs;
+}
+
+// The reference line's changes in order: change 2i is the first pixel of run i (white to
+// black), change 2i + 1 its last + 1 in 32 bits (black to white, so an empty run at 0 changes
+// back at 0); the end pair stops every search. The changes of a reference never go back (it is
+// a line this decoder or the one-dimensional one accepted) and a0 never goes back within a
+// line, so the search only moves on: next is the first change above the last a0 asked for.
+class QVCCITT2DLineDecoder::ReferenceChanges {
+public:
+    ReferenceChanges(const std::uint32_t* values, std::uint32_t width)
+        : values_(values), width_(width) {}
+
+    // b1: the first change above a0 to a0's opposite colour (a run's first pixel when a0 is
+    // white), the width when there is none.
+    std::int64_t b1(std::int64_t a0, bool white) {
+        std::int64_t next_change;
+        while ((next_change = change(next_)) <= a0) {  // the end pair's 0xFFFFFFFF is above
+            ++next_;                                   // every a0
+        }
+        if ((next_ & 1u) == (white ? 0u : 1u)) {
+            // A change of the colour sought: the search stops at an odd one only below the
+            // end pair, and the end pair's even one stands for the width.
+            b1_ = next_;
+            return next_change < width_ ? next_change : width_;
+        }
+        b1_ = next_ + 1;
+        return at(b1_);
+    }
+    // b2: the change after the last b1.
+    std::int64_t b2() const { return past_end(b1_) ? width_ : at(b1_ + 1); }
+
+private:
+    std::int64_t change(std::uint32_t k) const {
+        return static_cast<std::uint32_t>(values_[k] + (k & 1u));
+    }
+    bool past_end(std::uint32_t k) const { return values_[k & ~1u] == qvrle_eol; }
+    std::int64_t at(std::uint32_t k) const { return past_end(k) ? width_ : change(k); }
+
+    const std::uint32_t* values_;
+    std::int64_t width_;
+    std::uint32_t next_ = 0;
+    std::uint32_t b1_ = 0;
+};
+
+// The runs as coded, one pair each, empty ones too (last = first - 1 in 32 bits), counted in a
+// local and stored in the line when it ends.
 struct QVCCITT2DLineDecoder::ChangeWriter {
-    explicit ChangeWriter(QVRLELine& line) : line(line) { line.count = 0; }
+    explicit ChangeWriter(QVRLELine& line)
+        : line(line), values(line.values), capacity(line.capacity) {}
+    ~ChangeWriter() { line.count = count; }
     ChangeWriter(const ChangeWriter&) = delete;
     ChangeWriter& operator=(const ChangeWriter&) = delete;
 
     // False when the line has no room for the run and the end pair.
     bool append(std::int64_t first, std::int64_t last) {
-        if (line.count > line.capacity || line.capacity - line.count < 4) {
+        if (std::uint64_t{count} + 4 > capacity) {
             return false;
         }
-        return line.append(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
+        values[count] = static_cast<std::uint32_t>(first);
+        values[count + 1] = static_cast<std::uint32_t>(last);
+        count += 2;
+        return true;
     }
 
     QVRLELine& line;
+    std::uint32_t* values;
+    std::uint32_t capacity;
+    std::uint32_t count = 0;
+};
+
+// One line's decoding: where it stands (a0, where the pending black run began),
+// the bit reader, the runs written, the reference and the decoders' last codes, all locals of
+// one function once inlined, so that the compiler keeps them in registers or its own stack.
+struct QVCCITT2DLineDecoder::Line {
+    Line(QVCCITT2DLineDecoder& decoder, QVRLELine& line, const std::uint32_t* reference_values)
+        : in(decoder.bits),
+          out(line),
+          coded(decoder.changes),
+          reference(reference_values, decoder.width),
+          mode(decoder.mode_decoder),
+          pairs(vertical_pairs(mode.lookup)),
+          white_run(decoder.white_decoder),
+          black_run(decoder.black_decoder),
+          width(decoder.width) {}
+
+    // Mode codes until a0 reaches the width, the white run fills the line or a code fails
+    // (failure then holds the line's code). The colour of a0 is where the code runs, not a
+    // value it tests: a vertical code passes to the other colour's loop.
+    [[gnu::always_inline]] void decode() {
+        while (codes_of<true>() && codes_of<false>()) {
+        }
+    }
+
+    // The codes while a0 has the colour White: true when a vertical code changed it.
+    template <bool White>
+    [[gnu::always_inline]] bool codes_of() {
+        while (a0 < width) {
+            const std::int32_t m = mode.read(in);
+            if (is_vertical(m)) {
+                if (!vertical<White>(m)) {
+                    return false;
+                }
+                // A vertical code whole in the bits just read, where the next read would take
+                // it without a refill: the colour comes back.
+                const VerticalPairs::Next next = pairs.after(mode.code);
+                if (next.length == 0 || a0 >= width || in.count < VerticalPairs::mode_width) {
+                    return true;
+                }
+                mode.code = static_cast<std::int32_t>(in.peek(VerticalPairs::mode_width));
+                mode.length = next.length;
+                in.consume(next.length);
+                if (!vertical<!White>(next.mode)) {
+                    return false;
+                }
+                continue;
+            }
+            if (m == qvccitt_horizontal_value) {
+                if (!horizontal<White>()) {
+                    return false;
+                }
+            } else if (m == qvccitt_pass_value) {
+                reference.b1(a0, White);
+                a0 = reference.b2();
+            } else {
+                failure = m == mode_end_value ? -4 : mode.code == 0 ? -10 : -12;
+                return false;
+            }
+        }
+        return false;
+    }
+
+    template <bool White>
+    [[gnu::always_inline]] bool vertical(std::int32_t m) {
+        const std::int64_t a1 = reference.b1(a0, White) + m;
+        if ((m > 0 && a1 > width) || (m < 0 && (a1 < a0 || a1 < 0))) {
+            return fail();
+        }
+        if (White) {
+            black_start = a1;
+        } else if (!append(black_start, a1 - 1)) {
+            return fail();
+        }
+        a0 = a1;
+        return true;
+    }
+
+    // False when the line ends here (failure set when it is not the white run filling it).
+    template <bool White>
+    [[gnu::always_inline]] bool horizontal() {
+        if (a0 < 0) {
+            a0 = 0;
+        }
+        LastCode& first_run = White ? white_run : black_run;
+        LastCode& second_run = White ? black_run : white_run;
+        const std::int32_t first = first_run.read_run(in);
+        const std::int32_t second = first < 0 ? -1 : second_run.read_run(in);
+        if (first < 0 || second < 0) {
+            return fail();
+        }
+        const std::int64_t a1 = a0 + first;
+        const std::int64_t a2 = a1 + second;
+        if (White && a1 >= width) {  // the white run fills the line; the black run is ignored
+            return false;
+        }
+        if (a2 > width) {
+            return fail();
+        }
+        // White: the black run a1..a2 - 1; black: the pending run up to a1 - 1, black again
+        // from a2.
+        if (!(White ? append(a1, a2 - 1) : append(black_start, a1 - 1))) {
+            return fail();
+        }
+        a0 = a2;
+        if (!White) {
+            black_start = a2;
+        }
+        return true;
+    }
+
+    // The run as coded, and its pixels when it has any.
+    [[gnu::always_inline]] bool append(std::int64_t first, std::int64_t last) {
+        return coded.append(first, last) &&
+               (first > last ||
+                out.append(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)));
+    }
+    bool fail() {
+        failure = -12;
+        return false;
+    }
+
+    LineBits in;
+    RunWriter out;
+    ChangeWriter coded;
+    ReferenceChanges reference;
+    LastCode mode;
+    const VerticalPairs& pairs;
+    LastCode white_run;
+    LastCode black_run;
+    const std::int64_t width;
+    std::int64_t a0 = -1;
+    std::int64_t black_start = 0;
+    std::int32_t failure = 1;
 };
 
 QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& bits,
@@ -47,108 +270,20 @@ QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& b
 QVCCITT2DLineDecoder::~QVCCITT2DLineDecoder() { QVCCITTFree(allocator, changes_buffer); }
 
 bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
-    Position s;
-    LineBits in(bits);
-    RunWriter out(line);
-    ChangeWriter coded(changes);
-    QVCCITTCPList reference(list);
-    const std::int64_t w = width;
-    while (s.a0 < w && !s.line_ended) {
-        const std::int32_t m = mode_decoder.decode(in);
-        if (m >= -3 && m <= 3) {
-            if (!vertical(s, reference, out, coded, m)) {
-                break;
-            }
-        } else if (m == qvccitt_horizontal_value) {
-            if (!horizontal(s, in, out, coded)) {
-                break;
-            }
-        } else if (m == qvccitt_pass_value) {
-            if (s.white) {
-                reference.search_next_black_cp(s.a0);
-                s.a0 = reference.white_cp_after_black();
-            } else {
-                reference.search_next_white_cp(s.a0);
-                s.a0 = reference.black_cp_after_white();
-            }
-        } else {
-            status.code = m == mode_end_value ? -4 : mode_decoder.code == 0 ? -10 : -12;
-            break;
+    std::int64_t a0 = -1;
+    {
+        Line decoding(*this, line, list.values);
+        decoding.decode();
+        a0 = decoding.a0;
+        if (decoding.failure != 1) {
+            status.code = decoding.failure;
         }
     }
-    list.cursor = reference.cursor;
-    list.cached_end = reference.cached_end;
-    status.position = static_cast<std::int32_t>(s.a0 < 0 ? 0 : s.a0);
+    status.position = static_cast<std::int32_t>(a0 < 0 ? 0 : a0);
     if (status.code <= 0) {
         last_code_bits = mode_decoder.code;
         last_code_length = mode_decoder.length;
     }
     qvccitt_end_line(changes);
     return status.code > 0;
-}
-
-inline bool QVCCITT2DLineDecoder::horizontal(Position& s, QVCCITTDecoder::BitsGettableBuffer& in,
-                                             RunWriter& out, ChangeWriter& coded) {
-    if (s.a0 < 0) {
-        s.a0 = 0;
-    }
-    QVMHRunDecoder& first_decoder = s.white ? white_decoder : black_decoder;
-    QVMHRunDecoder& second_decoder = s.white ? black_decoder : white_decoder;
-    // The run decoders get a copy, so that the line's reader never has its address taken.
-    QVCCITTDecoder::BitsGettableBuffer run_bits(in);
-    const std::int32_t first = first_decoder.decode(run_bits);
-    const std::int32_t second = first < 0 ? -1 : second_decoder.decode(run_bits);
-    in.buffer = run_bits.buffer;
-    in.count = run_bits.count;
-    if (first < 0 || second < 0) {
-        status.code = -12;
-        return false;
-    }
-    const std::int64_t w = width;
-    const std::int64_t a1 = s.a0 + first;
-    const std::int64_t a2 = a1 + second;
-    if (s.white && a1 >= w) {  // the white run fills the line; the black run after it is ignored
-        s.line_ended = true;
-        return true;
-    }
-    if (a2 > w) {
-        status.code = -12;
-        return false;
-    }
-    // White: the black run a1..a2 - 1; black: the pending run up to a1 - 1, black again from a2.
-    const std::int64_t run_first = s.white ? a1 : s.black_start;
-    const std::int64_t run_last = s.white ? a2 - 1 : a1 - 1;
-    if (!coded.append(run_first, run_last) ||
-        (run_first <= run_last && !out.append(static_cast<std::uint32_t>(run_first),
-                                              static_cast<std::uint32_t>(run_last)))) {
-        status.code = -12;
-        return false;
-    }
-    s.a0 = a2;
-    if (!s.white) {
-        s.black_start = a2;
-    }
-    return true;
-}
-
-inline bool QVCCITT2DLineDecoder::vertical(Position& s, QVCCITTCPList& reference, RunWriter& out,
-                                           ChangeWriter& coded, std::int32_t m) {
-    const std::int64_t b1 =
-        s.white ? reference.search_next_black_cp(s.a0) : reference.search_next_white_cp(s.a0);
-    const std::int64_t a1 = b1 + m;
-    if ((m > 0 && a1 > std::int64_t{width}) || (m < 0 && (a1 < s.a0 || a1 < 0))) {
-        status.code = -12;
-        return false;
-    }
-    if (s.white) {
-        s.black_start = a1;
-    } else if (!coded.append(s.black_start, a1 - 1) ||
-               (s.black_start <= a1 - 1 && !out.append(static_cast<std::uint32_t>(s.black_start),
-                                                       static_cast<std::uint32_t>(a1 - 1)))) {
-        status.code = -12;
-        return false;
-    }
-    s.white = !s.white;
-    s.a0 = a1;
-    return true;
 }

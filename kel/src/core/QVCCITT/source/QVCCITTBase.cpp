@@ -1,7 +1,5 @@
 #include "kel/src/core/QVCCITT/public/QVCCITTBase.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTOption.h"
@@ -66,6 +64,32 @@ const char* message_head(std::int32_t code) {
     }
 }
 
+// Appends text without its terminating zero.
+char* put_text(char* out, const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// Appends value in decimal, as %d prints it.
+char* put_decimal(char* out, std::int64_t value) {
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0) {
+        *out++ = digits[--n];
+    }
+    return out;
+}
+
 }  // namespace
 
 bool QVCCITTBase::raise_error(const char* /*where*/, unsigned int line) {
@@ -76,14 +100,20 @@ bool QVCCITTBase::raise_error(const char* /*where*/, unsigned int line) {
     if (status.code == -4 && !stream_error_is_fatal()) {
         status.code = 12;
     }
+    // "<head>around <position + 1>th pixel in <line>th line.", composed without a formatting
+    // call: a damaged page reports a recoverable error on every row. The longest head and two
+    // numbers fit the text many times over.
     char text[256];
-    const int length = std::snprintf(text, sizeof text, "%saround %dth pixel in %dth line.", head,
-                                     status.position + 1, static_cast<int>(line));
+    char* end = put_text(text, head);
+    end = put_text(end, "around ");
+    end = put_decimal(end, std::int64_t{status.position} + 1);
+    end = put_text(end, "th pixel in ");
+    end = put_decimal(end, static_cast<int>(line));
+    end = put_text(end, "th line.");
     if (status.code < -9) {
         status.code = -status.code;
     }
-    const std::size_t kept = length < 0 ? 0 : std::min<std::size_t>(length, sizeof text - 1);
-    status.message(text, kept);
+    status.message(text, static_cast<std::size_t>(end - text));
     if (listener != nullptr && !listener->notify(status)) {
         return false;
     }

@@ -7,6 +7,25 @@
 
 void qvccitt_end_line(QVRLELine& line) { line.append(qvrle_eol, qvrle_eol); }
 
+QVCCITTDecoder::BitsGettableBuffer::Topped QVCCITTDecoder::BitsGettableBuffer::top_up(
+    DataInStream* stream, std::uint64_t buffer, std::int32_t count) {
+    unsigned char bytes[8];
+    const auto wanted = static_cast<std::size_t>((56 - count) / 8 + 1);
+    const std::size_t got = stream->read(bytes, wanted);
+    if (got == 0) {
+        return {buffer, count};
+    }
+    // Each byte to its place on its own (a word load of what the source just stored a few
+    // bytes at a time would wait for the stores), then shifted in after the buffered bits.
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < got; ++i) {
+        word |= std::uint64_t{bytes[i]} << (8 * (got - 1 - i));
+    }
+    const auto shift = static_cast<std::uint32_t>(8 * got);
+    return {shift == 64 ? word : (buffer << shift) | word,
+            count + static_cast<std::int32_t>(shift)};
+}
+
 QVCCITTDecoder::QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,
                                QVCCITTAllocator* allocator, ErrorListener* listener)
     : QVCCITTBase(allocator, listener),

@@ -169,28 +169,31 @@ QVHuffmanDecoder::QVHuffmanDecoder(QVCCITTDecoder::BitsGettableBuffer* bits,
     entries = lut_decoder->entries.data();
 }
 
-std::int32_t QVHuffmanDecoder::decode_long_code(QVCCITTDecoder::BitsGettableBuffer& in) {
+QVHuffmanDecoder::Read QVHuffmanDecoder::read_long_code(QVCCITTDecoder::BitsGettableBuffer& in,
+                                                        std::int32_t first_bits) const {
     const auto w = static_cast<std::int32_t>(lut_width);
     in.consume(w);
-    length = w;
-    auto value = static_cast<std::uint32_t>(code);
+    Read r{bad_value, first_bits, w};
+    auto value = static_cast<std::uint32_t>(first_bits);
     const auto& min_max = table->min_max;
     for (std::size_t i = lut_width;
          i < table->length_counts.size() && i < min_max.size() && i < table->length_values.size();
          ++i) {
         std::uint32_t bit = 0;
         if (!in.get_bit(bit)) {
-            return end_value;
+            r.value = end_value;
+            return r;
         }
         value = value * 2 + bit;
-        ++length;
-        code = static_cast<std::int32_t>(value);
+        ++r.length;
+        r.code = static_cast<std::int32_t>(value);
         const auto& range = min_max[i];
         // A length without codes never matches.
         const auto& values = table->length_values[i];
         if (value >= range.min && value <= range.max && value - range.min < values.size()) {
-            return values[value - range.min];
+            r.value = values[value - range.min];
+            return r;
         }
     }
-    return bad_value;
+    return r;
 }

@@ -53,22 +53,45 @@ QVRLELineDecoder::QVRLELineDecoder(const std::uint32_t* values, std::uint32_t wi
 namespace {
 
 // A cleared packed row filled 64 pixels at a time: the word of the current group collects the
-// runs in it and is stored when a run begins in a later group.
+// runs in it and is stored when a run begins in a later group. Everything in locals of the
+// caller's loop once inlined: the row's byte stores would otherwise make the compiler reload
+// members after each.
 class RowWords {
 public:
     RowWords(unsigned char* row, std::uint32_t row_bytes) : row_(row), row_bytes_(row_bytes) {}
 
     // Sets start..end; start lies in the current group or after it.
-    void set(std::uint32_t start, std::uint32_t end) {
+    [[gnu::always_inline]] void set(std::uint32_t start, std::uint32_t end) {
         const std::uint32_t first = start / 64;
         const std::uint32_t last = end / 64;
+        const std::uint64_t from_start = ~std::uint64_t{0} >> (start % 64);
+        const std::uint64_t to_end = ~std::uint64_t{0} << (63 - end % 64);
+        if (first == group_ && first == last) {
+            word_ |= from_start & to_end;
+            return;
+        }
+        set_across(first, last, from_start, to_end);
+    }
+    // Stores the current group's word, only its bytes inside the row.
+    void store() const {
+        const std::uint64_t bytes = __builtin_bswap64(word_);
+        const std::size_t at = 8 * std::size_t{group_};
+        if (row_bytes_ - at >= 8) {
+            std::memcpy(row_ + at, &bytes, 8);
+        } else {
+            std::memcpy(row_ + at, &bytes, row_bytes_ - at);
+        }
+    }
+
+private:
+    // A run that begins in a later group or leaves its own.
+    void set_across(std::uint32_t first, std::uint32_t last, std::uint64_t from_start,
+                    std::uint64_t to_end) {
         if (first != group_) {
             store();
             word_ = 0;
             group_ = first;
         }
-        const std::uint64_t from_start = ~std::uint64_t{0} >> (start % 64);
-        const std::uint64_t to_end = ~std::uint64_t{0} << (63 - end % 64);
         if (first == last) {
             word_ |= from_start & to_end;
             return;
@@ -81,15 +104,7 @@ public:
         word_ = to_end;
         group_ = last;
     }
-    // Stores the current group's word, only its bytes inside the row.
-    void store() const {
-        const std::uint64_t bytes = __builtin_bswap64(word_);
-        const std::size_t at = 8 * std::size_t{group_};
-        const std::size_t n = row_bytes_ - at < 8 ? row_bytes_ - at : 8;
-        std::memcpy(row_ + at, &bytes, n);
-    }
 
-private:
     unsigned char* row_;
     std::size_t row_bytes_;
     std::uint64_t word_ = 0;
@@ -104,15 +119,18 @@ bool QVRLELineDecoder::decode(unsigned char* row) {
     }
     std::memset(row, 0, row_bytes_);
     RowWords words(row, row_bytes_);
+    const std::uint32_t width = width_;
     std::uint64_t next_free = 0;  // the first pixel a following run may start at
     for (const std::uint32_t* v = values_; v[0] != qvrle_eol; v += 2) {
-        if (!run_fits(v[0], v[1], width_) || v[0] < next_free) {
+        const std::uint32_t start = v[0];
+        const std::uint32_t end = v[1];
+        if (!run_fits(start, end, width) || start < next_free) {
             words.store();
             status = -3;
             return false;
         }
-        words.set(v[0], v[1]);
-        next_free = std::uint64_t{v[1]} + 1;
+        words.set(start, end);
+        next_free = std::uint64_t{end} + 1;
     }
     words.store();
     return true;
