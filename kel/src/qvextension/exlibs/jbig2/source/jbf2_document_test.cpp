@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -448,6 +451,26 @@ TEST(Jbf2TextRegion, TruncatedRegionEndsAtOnce) {
         EXPECT_NE(d.error, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
+}
+
+// A fuzz input: four bytes (big-endian) give the length of the global segments, the page stream
+// follows them. Its Huffman dictionary has a height class of five symbols 0 pixels wide and
+// 2^32 - 5,362 rows tall, stored uncompressed: rows of no bytes, which the data need not carry.
+TEST(Jbf2SymbolDictionary, CollectiveOfEmptySymbolsTakesNoTimeByItsRows) {
+    std::ifstream file(std::string(std::getenv("MFP_SOURCE_DIR")) +
+                           "/testdata/jbig2/collective_of_empty_symbols.fuzz",
+                       std::ios::binary);
+    const Bytes input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(input.size(), 4U);
+    std::size_t declared = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        declared = declared << 8 | input[i];
+    }
+    const std::size_t globals = std::min(declared, input.size() - 4);
+    const auto start = std::chrono::steady_clock::now();
+    jbf2_pdf_page(Bytes(input.begin() + 4 + globals, input.end()),
+                  Bytes(input.begin() + 4, input.begin() + 4 + globals));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace
