@@ -61,11 +61,14 @@ private:
         std::size_t size;
     };
 
-    // Fibonacci hashing: the top bits of the address times 2^64 / golden ratio.
+    // The top bits of the address mixed (the finaliser of SplitMix64): block addresses step by
+    // their size class, which a plain multiplication would map to runs of neighbouring slots.
     std::size_t home(std::uintptr_t address) const {
-        return shift >= 64 ? 0
-                           : static_cast<std::size_t>(
-                                 (std::uint64_t{address} * 0x9E3779B97F4A7C15ULL) >> shift);
+        std::uint64_t x = address;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        x ^= x >> 31;
+        return shift >= 64 ? 0 : static_cast<std::size_t>(x >> shift);
     }
 
     void place(std::uintptr_t address, std::size_t size) {
