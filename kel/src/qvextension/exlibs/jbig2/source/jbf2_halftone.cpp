@@ -58,9 +58,13 @@ JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns) {
     const std::int64_t height = jbf2_bitmap_height(h->bitmap);
     std::uint8_t* row = jbf2_bitmap_line(skip, 0);
     const std::uint32_t stride = jbf2_bitmap_stride(skip);
+    // Rows off the region are marked whole without a search.
+    const JBF2RowRun rows = jbf2_rows_touching(h->grid, pw, ph, width, height);
     JBF2GridWalk walk(h->grid);
     for (std::uint32_t mg = 0; mg < h->grid.height; ++mg, walk.next_row(), row += stride) {
-        const JBF2CellRun run = jbf2_cells_touching(walk, h->grid, pw, ph, width, height);
+        const JBF2CellRun run = mg >= rows.first && mg < rows.end
+                                    ? jbf2_cells_touching(walk, h->grid, pw, ph, width, height)
+                                    : JBF2CellRun{0, 0};
         set_run(row, 0, run.first);
         set_run(row, run.end, h->grid.width);
     }

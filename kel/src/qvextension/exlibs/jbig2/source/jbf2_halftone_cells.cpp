@@ -85,8 +85,21 @@ void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
     const std::int64_t pw = jbf2_pattern_width(patterns);
     const std::int64_t ph = jbf2_pattern_height(patterns);
     std::uint32_t values[chunk_cells];
+    const JBF2RowRun rows = pw > 0 && ph > 0
+                                ? jbf2_rows_touching(grid, pw, ph, r.width, r.height)
+                                : JBF2RowRun{0, 0};
     JBF2GridWalk walk(grid);
     for (std::uint32_t mg = 0; mg < grid.height; ++mg, walk.next_row()) {
+        // Rows off the region draw nothing: passed over once no cell of them is to be visited.
+        if (always_drawn || jbf2_error_get(owner) != 0) {
+            if (mg >= rows.end) {
+                break;
+            }
+            if (mg < rows.first) {
+                walk.skip_rows(rows.first - mg);
+                mg = rows.first;
+            }
+        }
         // A pattern without pixels draws nothing anywhere.
         const JBF2CellRun run = pw > 0 && ph > 0
                                     ? jbf2_cells_touching(walk, grid, pw, ph, r.width, r.height)
@@ -163,6 +176,43 @@ JBF2CellRun jbf2_cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, s
     const std::int64_t end =
         std::min(first_where([&](std::int64_t ng) { return x(ng) >= width; }),
                  first_where([&](std::int64_t ng) { return y(ng) + ph <= 0; }));
+    return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(std::max(first, end))};
+}
+
+JBF2RowRun jbf2_rows_touching(const JBF2Grid& grid, std::int64_t pw, std::int64_t ph,
+                              std::int64_t width, std::int64_t height) noexcept {
+    if (grid.width == 0 || grid.height == 0) {
+        return {0, 0};
+    }
+    // Cell ng of row mg, as the walk steps to it.
+    const auto x = [&](std::int64_t mg, std::int64_t ng) {
+        return (grid.x + mg * grid.step_y + ng * grid.step_x) >> 8;
+    };
+    const auto y = [&](std::int64_t mg, std::int64_t ng) {
+        return (grid.y + mg * grid.step_x - ng * grid.step_y) >> 8;
+    };
+    const std::int64_t last = std::int64_t{grid.width} - 1;
+    // The first row from which on the condition holds.
+    const auto first_where = [&](auto holds) {
+        std::int64_t low = 0;
+        std::int64_t high = grid.height;
+        while (low < high) {
+            const std::int64_t mid = low + (high - low) / 2;
+            if (holds(mid)) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        return low;
+    };
+    // The conditions by which jbf2_cells_touching gives a row no run.
+    const std::int64_t first =
+        std::max(first_where([&](std::int64_t mg) { return x(mg, last) + pw > 0; }),
+                 first_where([&](std::int64_t mg) { return y(mg, 0) + ph > 0; }));
+    const std::int64_t end =
+        std::min(first_where([&](std::int64_t mg) { return x(mg, 0) >= width; }),
+                 first_where([&](std::int64_t mg) { return y(mg, last) >= height; }));
     return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(std::max(first, end))};
 }
 

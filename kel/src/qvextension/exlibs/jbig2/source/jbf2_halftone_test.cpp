@@ -280,6 +280,31 @@ TEST(Jbf2HalftoneCells, ValueWithoutPatternOffTheRegion) {
     jbf2_bitmap_free(region);
 }
 
+// Every row outside the run of rows that can reach the region has no run of cells.
+TEST(Jbf2HalftoneCells, RowsOffTheRegionLieBeforeAndAfterTheRowRun) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const JBF2Grid grid{static_cast<std::uint32_t>(random() % 12 + 1),
+                            static_cast<std::uint32_t>(random() % 40 + 1),
+                            static_cast<std::int32_t>(random() % 16384) - 8192,
+                            static_cast<std::int32_t>(random() % 16384) - 8192,
+                            static_cast<std::uint16_t>(random() % 1024),
+                            static_cast<std::uint16_t>(random() % 1024)};
+        const std::int64_t pw = random() % 6;
+        const std::int64_t ph = random() % 6;
+        const JBF2RowRun rows = jbf2_rows_touching(grid, pw, ph, 20, 12);
+        ASSERT_LE(rows.first, rows.end);
+        ASSERT_LE(rows.end, grid.height);
+        JBF2GridWalk walk(grid);
+        for (std::uint32_t mg = 0; mg < grid.height; ++mg, walk.next_row()) {
+            const JBF2CellRun run = jbf2_cells_touching(walk, grid, pw, ph, 20, 12);
+            if (mg < rows.first || mg >= rows.end) {
+                EXPECT_EQ(run.end, 0U) << "row " << mg << " of case " << i;
+            }
+        }
+    }
+}
+
 TEST(Jbf2Pixmap, GrayCodedPlanesAndDepthLimit) {
     JBF2Error error = 0;
     JBF2Pixmap* pixmap = jbf2_pixmap_new_with(&error, 5, 3, 6);
