@@ -258,6 +258,55 @@ std::uint32_t take_shared_cells(CellPlaces<Op>& places, JBF2GridWalk& walk,
     return count;
 }
 
+// The cells of chunk [first, first + count) of row mg, one by one.
+template <class Op>
+void take_cells(CellPlaces<Op>& places, JBF2GridWalk& walk, const JBF2GrayPlanes& gray,
+                std::uint32_t mg, std::uint32_t first, std::uint32_t count, JBF2CellRun run,
+                const JBF2Pattern* patterns, JBF2Error* owner) {
+    std::uint32_t values[chunk_cells];
+    gray_values(gray, mg, first, count, values);
+    for (std::uint32_t i = 0; i < count; ++i, walk.next_cell()) {
+        const JBF2Bitmap* pattern = jbf2_pattern_nth(patterns, values[i]);
+        if (pattern == nullptr) {
+            jbf2_error_set(owner, JBF2_ERROR_PATTERN_NOT_FOUND);
+            continue;
+        }
+        if (first + i < run.first || first + i >= run.end) {
+            continue;
+        }
+        places.add(values[i], walk.px(), walk.py());
+    }
+}
+
+// Row mg, the walk at its first cell. Cells off the region draw nothing; they are visited only
+// while one of them may still have to record a value without a pattern.
+template <class Op>
+void draw_row(CellPlaces<Op>& places, JBF2GridWalk& walk, const JBF2GrayPlanes& gray,
+              std::uint32_t mg, JBF2CellRun run, bool always_drawn, const JBF2Pattern* patterns,
+              JBF2Error* owner) {
+    std::uint32_t first = 0;
+    for (;;) {
+        const bool visiting = !always_drawn && jbf2_error_get(owner) == 0;
+        if (!visiting && first < run.first) {
+            walk.skip_cells(run.first - first);
+            first = run.first;
+        }
+        const std::uint32_t to = visiting ? walk.grid.width : run.end;
+        if (first >= to) {
+            return;
+        }
+        const std::uint32_t shared =
+            take_shared_cells(places, walk, gray, mg, first, to, run, patterns, owner);
+        if (shared > 0) {
+            first += shared;
+            continue;
+        }
+        const std::uint32_t count = to - first < chunk_cells ? to - first : chunk_cells;
+        take_cells(places, walk, gray, mg, first, count, run, patterns, owner);
+        first += count;
+    }
+}
+
 template <class Op>
 void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
               const JBF2Pattern* patterns, const JBF2GrayPlanes& gray, JBF2Error* owner) {
@@ -265,7 +314,6 @@ void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
     const bool always_drawn = every_value_drawn(patterns, gray.depth);
     const std::int64_t pw = jbf2_pattern_width(patterns);
     const std::int64_t ph = jbf2_pattern_height(patterns);
-    std::uint32_t values[chunk_cells];
     const JBF2RowRun rows = pw > 0 && ph > 0
                                 ? jbf2_rows_touching(grid, pw, ph, r.width, r.height)
                                 : JBF2RowRun{0, 0};
@@ -286,40 +334,7 @@ void draw_all(JBF2Bitmap* region, const JBF2Grid& grid, std::int32_t op,
         const JBF2CellRun run = pw > 0 && ph > 0
                                     ? jbf2_cells_touching(walk, grid, pw, ph, r.width, r.height)
                                     : JBF2CellRun{0, 0};
-        // Cells off the region draw nothing; they are visited only while one of them may still
-        // have to record a value without a pattern.
-        std::uint32_t first = 0;
-        for (;;) {
-            const bool visiting = !always_drawn && jbf2_error_get(owner) == 0;
-            if (!visiting && first < run.first) {
-                walk.skip_cells(run.first - first);
-                first = run.first;
-            }
-            const std::uint32_t to = visiting ? grid.width : run.end;
-            if (first >= to) {
-                break;
-            }
-            const std::uint32_t count = to - first < chunk_cells ? to - first : chunk_cells;
-            const std::uint32_t shared =
-                take_shared_cells(places, walk, gray, mg, first, to, run, patterns, owner);
-            if (shared > 0) {
-                first += shared;
-                continue;
-            }
-            gray_values(gray, mg, first, count, values);
-            for (std::uint32_t i = 0; i < count; ++i, walk.next_cell()) {
-                const JBF2Bitmap* pattern = jbf2_pattern_nth(patterns, values[i]);
-                if (pattern == nullptr) {
-                    jbf2_error_set(owner, JBF2_ERROR_PATTERN_NOT_FOUND);
-                    continue;
-                }
-                if (first + i < run.first || first + i >= run.end) {
-                    continue;
-                }
-                places.add(values[i], walk.px(), walk.py());
-            }
-            first += count;
-        }
+        draw_row(places, walk, gray, mg, run, always_drawn, patterns, owner);
     }
     places.flush();
 }
