@@ -98,13 +98,19 @@ bool uniform(const RefineRow& r) {
     return any == 0 || all == 7U;
 }
 
-// Row y, typically predicted where ltp; the decoder's registers held in locals for the row.
+// Row y, typically predicted where ltp; the decoder's registers held in locals for the row. A
+// damaged stream (an error recorded) ends the decoding at the next byte of the row: the pixels
+// left stay 0.
 void decode_row(const RefineJob& job, std::uint32_t y, bool ltp, JBF2MqDecoder& mq,
                 std::uint8_t* contexts) {
     RefineRow r = job.row(y);
     std::uint8_t* out = jbf2_bitmap_line(job.bitmap, y);
+    const JBF2Error* owner = jbf2_bitmap_owner(job.bitmap);
     std::uint32_t left = 0;
     for (std::int64_t x = 0; x < job.width; ++x) {
+        if ((x & 7) == 0 && owner != nullptr && *owner != 0) {
+            return;
+        }
         const std::uint32_t bit = ltp && uniform(r) ? r.ref.bits >> 1 & 1U
                                                     : mq.decode(contexts[job.context(r, x, left)]);
         if (bit != 0) {
@@ -133,7 +139,6 @@ void jbf2_bitmap_read_refine(JBF2Bitmap* bitmap, std::uint32_t gr_template, std:
     std::uint8_t* const contexts = arith->tables[JBF2_ARITH_GR];
     const std::uint32_t height = jbf2_bitmap_height(bitmap);
     bool ltp = false;
-    // A damaged stream ends the decoding: the rows left stay 0.
     const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
     for (std::uint32_t y = 0; y < height && (owner == nullptr || *owner == 0); ++y) {
         JBF2MqDecoder mq(arith);
