@@ -35,6 +35,15 @@ struct JBF2BitmapHeader {
 JBF2Bitmap* jbf2_bitmap_new_with(JBF2Error* owner, std::uint32_t width, std::uint32_t height,
                                  std::int32_t x, std::int32_t y, std::int32_t op) noexcept;
 JBF2Bitmap* jbf2_bitmap_new_with_header(JBF2Error* owner, const JBF2BitmapHeader& header) noexcept;
+// count zeroed bitmaps of width x height (at 0, 0, operator OR) in three blocks rather than
+// three each: the handles, their bodies and their rows. The set is freed whole; its bitmaps
+// are neither freed nor duplicated one by one. Null for count 0, and (error 8) when the
+// blocks cannot be had or the pixels together pass the bound.
+JBF2Bitmap* jbf2_bitmap_new_set(JBF2Error* owner, std::uint32_t count, std::uint32_t width,
+                                std::uint32_t height) noexcept;
+// Bitmap i of a set of more than i bitmaps.
+JBF2Bitmap* jbf2_bitmap_set_nth(JBF2Bitmap* set, std::uint32_t i) noexcept;
+void jbf2_bitmap_free_set(JBF2Bitmap* set) noexcept;
 // Reads a region segment information field; an operator above 4 records error 3 and is OR.
 JBF2Bitmap* jbf2_bitmap_new_with_read_header(JBF2Error* owner, JBF2Io* io) noexcept;
 void jbf2_bitmap_read_header(JBF2Error* owner, JBF2Io* io, JBF2BitmapHeader* header) noexcept;

@@ -60,6 +60,48 @@ JBF2Bitmap* jbf2_bitmap_new_with(JBF2Error* owner, std::uint32_t width, std::uin
     return bitmap;
 }
 
+JBF2Bitmap* jbf2_bitmap_new_set(JBF2Error* owner, std::uint32_t count, std::uint32_t width,
+                                std::uint32_t height) noexcept {
+    if (count == 0) {
+        return nullptr;
+    }
+    const std::uint32_t stride = (width + 7) / 8;
+    const std::uint64_t bytes = std::uint64_t{count} * stride * height;
+    if (std::uint64_t{count} * width * height > jbf2_bitmap_max_pixels) {
+        jbf2_error_set(owner, JBF2_ERROR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    auto* set = static_cast<JBF2Bitmap*>(jbf2_malloc0(owner, sizeof(JBF2Bitmap) * count));
+    auto* bodies =
+        static_cast<JBF2BitmapBody*>(jbf2_malloc0(owner, sizeof(JBF2BitmapBody) * count));
+    auto* rows = static_cast<std::uint8_t*>(jbf2_malloc0(owner, static_cast<std::size_t>(bytes)));
+    if (set == nullptr || bodies == nullptr || (rows == nullptr && bytes != 0)) {
+        jbf2_free(set);
+        jbf2_free(bodies);
+        jbf2_free(rows);
+        return nullptr;
+    }
+    const std::size_t each = std::size_t{stride} * height;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        set[i] = {&set[i], &set[i], &bodies[i]};
+        bodies[i] = {owner, width, height, 0, 0, JBF2_OP_OR, stride,
+                     rows == nullptr ? nullptr : rows + each * i};
+    }
+    return set;
+}
+
+JBF2Bitmap* jbf2_bitmap_set_nth(JBF2Bitmap* set, std::uint32_t i) noexcept {
+    return set == nullptr ? nullptr : &set[i];
+}
+
+void jbf2_bitmap_free_set(JBF2Bitmap* set) noexcept {
+    if (set != nullptr) {
+        jbf2_free(set->body->rows);
+        jbf2_free(set->body);
+        jbf2_free(set);
+    }
+}
+
 JBF2Bitmap* jbf2_bitmap_new_with_header(JBF2Error* owner, const JBF2BitmapHeader& header) noexcept {
     return jbf2_bitmap_new_with(owner, header.width, header.height, header.x, header.y, header.op);
 }

@@ -80,6 +80,16 @@ Streams halftone_grid(std::uint32_t grid_width, std::uint32_t grid_height) {
             jbf2_segment({2, 16, 0, {}, true}, dictionary)};
 }
 
+// A grid of 4096 x 4096 cells, 32 to a pixel each way and the rows off the region skipped:
+// about 2^22 cells on the region, each decoded, from 8 bytes.
+Streams halftone_skipping_grid() {
+    const Jbf2HalftoneGrid grid{64, 64, 4096, 4096, 0, 0, 8, 0, true, 0};
+    const Bytes dictionary =
+        jbf2_pattern_dictionary_data({jbf2_solid_page(4, 4), qvccitt_testing::blank_page(4, 4)});
+    return {on_page(jbf2_segment({3, 22, 1, {2}}, jbf2_halftone_region_data(grid, few_bytes))),
+            jbf2_segment({2, 16, 0, {}, true}, dictionary)};
+}
+
 // 2^24 patterns of 4 x 4 from 13 bytes: a block for each pattern would take gigabytes.
 Streams pattern_count() {
     const Bytes data = jbf2_concat({{0, 4, 4, 0x00, 0xFF, 0xFF, 0xFF}, few_bytes});
@@ -125,6 +135,7 @@ const DeclaredCase cases[] = {
     {"symbols_more_exported_than_held", [] { return symbol_counts(5, 1); }},
     {"patterns_2_24", pattern_count},
     {"halftone_2_26_cells", [] { return halftone_grid(8192, 8192); }},
+    {"halftone_2_22_cells_on_the_region_of_a_skipping_grid", halftone_skipping_grid},
     {"stripe_ending_2_22_rows_down", [] { return stripe_end(1U << 22); }},
 };
 

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -448,6 +451,39 @@ TEST(Jbf2TextRegion, TruncatedRegionEndsAtOnce) {
         EXPECT_NE(d.error, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
+}
+
+// A refinement region of 10 rows 2^24 - 255 pixels wide whose data ends after a few bytes:
+// what follows them is not decoded, not even the rest of the row where they end.
+TEST(Jbf2Stream, TruncatedWideRefinementEndsAtOnce) {
+    const Bytes data = jbf2_refine_region_data(16776961, 10, 1, true, {},
+                                               {0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x77, 0x2B, 0xC4});
+    const auto start = std::chrono::steady_clock::now();
+    const Jbf2Decoded d = jbf2_pdf_page(jbf2_concat(
+        {jbf2_segment({1, 48}, jbf2_page_info_data(64, 16)), jbf2_segment({2, 42}, data)}));
+    EXPECT_EQ(d.error, JBF2_ERROR_UNEXPECTED_EOF);
+    // A row decoded to its end past the data took 2.3 s here.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// A fuzz input: four bytes (big-endian) give the length of the global segments, the page stream
+// follows them. Its Huffman dictionary has a height class of five symbols 0 pixels wide and
+// 2^32 - 5,362 rows tall, stored uncompressed: rows of no bytes, which the data need not carry.
+TEST(Jbf2SymbolDictionary, CollectiveOfEmptySymbolsTakesNoTimeByItsRows) {
+    std::ifstream file(std::string(std::getenv("MFP_SOURCE_DIR")) +
+                           "/testdata/jbig2/collective_of_empty_symbols.fuzz",
+                       std::ios::binary);
+    const Bytes input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(input.size(), 4U);
+    std::size_t declared = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        declared = declared << 8 | input[i];
+    }
+    const std::size_t globals = std::min(declared, input.size() - 4);
+    const auto start = std::chrono::steady_clock::now();
+    jbf2_pdf_page(Bytes(input.begin() + 4 + globals, input.end()),
+                  Bytes(input.begin() + 4, input.begin() + 4 + globals));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ void set_run(std::uint8_t* row, std::uint32_t first, std::uint32_t end) {
 }
 
 // The cells whose patterns lie wholly outside the region, marked row by row on both sides of
-// the run of those that can reach into it.
-JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns) {
+// the run of those that can reach into it; *decoded becomes the count of the cells left.
+JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns, std::uint64_t* decoded) {
     JBF2Bitmap* skip = jbf2_bitmap_new_with(h->owner, h->grid.width, h->grid.height, 0, 0, 0);
     if (jbf2_bitmap_line(skip, 0) == nullptr) {
         return skip;
@@ -58,11 +58,17 @@ JBF2Bitmap* make_skip(const JBF2Halftone* h, const JBF2Pattern* patterns) {
     const std::int64_t height = jbf2_bitmap_height(h->bitmap);
     std::uint8_t* row = jbf2_bitmap_line(skip, 0);
     const std::uint32_t stride = jbf2_bitmap_stride(skip);
+    // Rows off the region are marked whole without a search.
+    const JBF2RowRun rows = jbf2_rows_touching(h->grid, pw, ph, width, height);
+    *decoded = 0;
     JBF2GridWalk walk(h->grid);
     for (std::uint32_t mg = 0; mg < h->grid.height; ++mg, walk.next_row(), row += stride) {
-        const JBF2CellRun run = jbf2_cells_touching(walk, h->grid, pw, ph, width, height);
+        const JBF2CellRun run = mg >= rows.first && mg < rows.end
+                                    ? jbf2_cells_touching(walk, h->grid, pw, ph, width, height)
+                                    : JBF2CellRun{0, 0};
         set_run(row, 0, run.first);
         set_run(row, run.end, h->grid.width);
+        *decoded += run.end - run.first;
     }
     return skip;
 }
@@ -107,19 +113,16 @@ void read_header(JBF2Halftone* h, JBF2Io* io) {
     }
 }
 
-// Without skipping, every cell of every plane takes a decision, or every plane row an MMR
-// bit; skipped cells take nothing.
-bool planes_backed(const JBF2Halftone* h, std::uint32_t depth, const JBF2Io* io) {
+// Every plane row takes an MMR bit, or every cell of every plane that is decoded (not skipped)
+// a decision.
+bool planes_backed(const JBF2Halftone* h, std::uint32_t depth, std::uint64_t decoded,
+                   const JBF2Io* io) {
     const std::uint32_t left = jbf2_io_data_left(io);
     if ((h->flags & 1) != 0) {
         return jbf2_bitmap_backed(h->owner, left, h->grid.width,
                                   std::uint64_t{h->grid.height} * depth, JBF2Coding::mmr);
     }
-    if ((h->flags & 8) != 0) {
-        return true;
-    }
-    return jbf2_bitmap_backed(h->owner, left, std::uint64_t{h->grid.width} * h->grid.height, depth,
-                              JBF2Coding::arith);
+    return jbf2_bitmap_backed(h->owner, left, decoded, depth, JBF2Coding::arith);
 }
 
 void decode_gray(JBF2Halftone* h, JBF2Pixmap* gray, const JBF2Bitmap* skip, JBF2Io* io) {
@@ -253,15 +256,25 @@ void jbf2_halftone_read(JBF2Halftone* halftone, const JBF2Pattern* patterns, JBF
     // one bitmap.
     const std::uint32_t depth = bits_for(jbf2_pattern_count(patterns));
     const std::uint64_t cells = std::uint64_t{halftone->grid.width} * halftone->grid.height;
-    if (cells * (depth + 1) > jbf2_bitmap_max_pixels || !planes_backed(halftone, depth, io)) {
+    if (cells * (depth + 1) > jbf2_bitmap_max_pixels) {
         jbf2_error_set(halftone->owner, JBF2_ERROR_OUT_OF_MEMORY);
         return;
     }
-    JBF2Bitmap* skip = (halftone->flags & 8) != 0 ? make_skip(halftone, patterns) : nullptr;
+    std::uint64_t decoded = cells;
+    JBF2Bitmap* skip =
+        (halftone->flags & 8) != 0 ? make_skip(halftone, patterns, &decoded) : nullptr;
+    if (!planes_backed(halftone, depth, decoded, io)) {
+        jbf2_error_set(halftone->owner, JBF2_ERROR_OUT_OF_MEMORY);
+        jbf2_bitmap_free(skip);
+        return;
+    }
     JBF2Pixmap* gray =
         jbf2_pixmap_new_with(halftone->owner, halftone->grid.width, halftone->grid.height, depth);
+    const std::int32_t before = jbf2_error_get(halftone->owner);
     decode_gray(halftone, gray, skip, io);
-    if (halftone->grid.width > 0 && halftone->grid.height > 0) {
+    // Gray values the data ran out before are not drawn: nor is any cell then.
+    const bool decoded_whole = jbf2_error_get(halftone->owner) == before;
+    if (halftone->grid.width > 0 && halftone->grid.height > 0 && decoded_whole) {
         draw_cells(halftone, patterns, gray);
     }
     jbf2_pixmap_free(gray);

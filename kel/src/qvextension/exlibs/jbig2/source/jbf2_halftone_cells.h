@@ -34,9 +34,10 @@ struct JBF2GridWalk {
         x += std::int64_t{n} * grid.step_x;
         y -= std::int64_t{n} * grid.step_y;
     }
-    void next_row() {
-        row_x += grid.step_y;
-        row_y += grid.step_x;
+    void next_row() { skip_rows(1); }
+    void skip_rows(std::uint32_t n) {
+        row_x += std::int64_t{n} * grid.step_y;
+        row_y += std::int64_t{n} * grid.step_x;
         x = row_x;
         y = row_y;
     }
@@ -54,6 +55,17 @@ struct JBF2CellRun {
 };
 JBF2CellRun jbf2_cells_touching(const JBF2GridWalk& row, const JBF2Grid& grid, std::int64_t pw,
                                 std::int64_t ph, std::int64_t width, std::int64_t height) noexcept;
+
+// The grid rows [first, end) outside which no row has a cell whose pattern of pw x ph can reach
+// into a region of width x height: a row's cells lie further right and down than the row
+// before's, so the rows off the region's left or top come first and those off its right or
+// bottom last.
+struct JBF2RowRun {
+    std::uint32_t first;
+    std::uint32_t end;
+};
+JBF2RowRun jbf2_rows_touching(const JBF2Grid& grid, std::int64_t pw, std::int64_t ph,
+                              std::int64_t width, std::int64_t height) noexcept;
 
 // The gray-scale image's bit planes, plane depth - 1 the most significant bit of each
 // Gray-coded value.

@@ -265,6 +265,53 @@ TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
     }
 }
 
+// Cells a few to a pixel place (steps below one pixel, and of 0) with every operator, some of
+// them across the region's edges, land as the pixel loop places them one after the other;
+// rows of random values, and rows of one value each.
+TEST(Jbf2HalftoneCells, CellsSharingAPlaceLandAsThePixelLoopPlacesThem) {
+    constexpr std::uint32_t grid_width = 150;
+    constexpr std::uint32_t grid_height = 6;
+    const std::vector<BitPage> pages = {jbf2_random_page(5, 3, 1), jbf2_random_page(5, 3, 2),
+                                        jbf2_random_page(5, 3, 3)};
+    std::mt19937 random(11);
+    std::vector<std::uint32_t> values(grid_width * grid_height);
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+        values[i] = i < values.size() / 2 ? random() % 3 : i / grid_width % 3;
+    }
+    CellInputs in(pages, grid_width, grid_height, values);
+    const JBF2Grid grids[] = {{grid_width, grid_height, -600, -200, 70, 20},
+                              {grid_width, grid_height, 512, 256, 0, 0},
+                              {grid_width, grid_height, 256, 0, 256, 0},
+                              {grid_width, grid_height, -300, 700, 3, 1},
+                              {grid_width, grid_height, -16000, 0, 128, 0},
+                              {grid_width, grid_height, -1000, 900, 100, 90}};
+    for (const JBF2Grid& grid : grids) {
+        for (std::int32_t op = JBF2_OP_OR; op <= JBF2_OP_REPLACE; ++op) {
+            const BitPage background = jbf2_random_page(24, 10, op + 7);
+            JBF2Bitmap* ours = jbf2_bitmap_new_with(&in.error, 24, 10, 0, 0, op);
+            JBF2Bitmap* want = jbf2_bitmap_new_with(&in.error, 24, 10, 0, 0, op);
+            for (std::uint32_t y = 0; y < 10; ++y) {
+                std::copy_n(background.row(y), 3, jbf2_bitmap_line(ours, y));
+                std::copy_n(background.row(y), 3, jbf2_bitmap_line(want, y));
+            }
+            jbf2_draw_cells(ours, grid, op, in.patterns, in.gray(), &in.error);
+            JBF2GridWalk walk(grid);
+            for (std::uint32_t mg = 0; mg < grid_height; ++mg, walk.next_row()) {
+                for (std::uint32_t ng = 0; ng < grid_width; ++ng, walk.next_cell()) {
+                    jbf2_reference_copy(
+                        want, jbf2_pattern_nth(in.patterns, values[mg * grid_width + ng]), 0, 0,
+                        5, 3, walk.px(), walk.py(), op);
+                }
+            }
+            EXPECT_EQ(all_rows(ours), all_rows(want))
+                << "steps " << grid.step_x << ", " << grid.step_y << " operator " << op;
+            jbf2_bitmap_free(ours);
+            jbf2_bitmap_free(want);
+        }
+    }
+    EXPECT_EQ(in.error, 0);
+}
+
 // A cell far off the region draws nothing, but a gray value without a pattern is found there
 // too.
 TEST(Jbf2HalftoneCells, ValueWithoutPatternOffTheRegion) {
@@ -278,6 +325,31 @@ TEST(Jbf2HalftoneCells, ValueWithoutPatternOffTheRegion) {
     EXPECT_EQ(jbf2_bitmap_get_pixel(region, 3, 3), 1U);
     EXPECT_EQ(jbf2_bitmap_get_pixel(region, 4, 0), 0U);
     jbf2_bitmap_free(region);
+}
+
+// Every row outside the run of rows that can reach the region has no run of cells.
+TEST(Jbf2HalftoneCells, RowsOffTheRegionLieBeforeAndAfterTheRowRun) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const JBF2Grid grid{static_cast<std::uint32_t>(random() % 12 + 1),
+                            static_cast<std::uint32_t>(random() % 40 + 1),
+                            static_cast<std::int32_t>(random() % 16384) - 8192,
+                            static_cast<std::int32_t>(random() % 16384) - 8192,
+                            static_cast<std::uint16_t>(random() % 1024),
+                            static_cast<std::uint16_t>(random() % 1024)};
+        const std::int64_t pw = random() % 6;
+        const std::int64_t ph = random() % 6;
+        const JBF2RowRun rows = jbf2_rows_touching(grid, pw, ph, 20, 12);
+        ASSERT_LE(rows.first, rows.end);
+        ASSERT_LE(rows.end, grid.height);
+        JBF2GridWalk walk(grid);
+        for (std::uint32_t mg = 0; mg < grid.height; ++mg, walk.next_row()) {
+            const JBF2CellRun run = jbf2_cells_touching(walk, grid, pw, ph, 20, 12);
+            if (mg < rows.first || mg >= rows.end) {
+                EXPECT_EQ(run.end, 0U) << "row " << mg << " of case " << i;
+            }
+        }
+    }
 }
 
 TEST(Jbf2Pixmap, GrayCodedPlanesAndDepthLimit) {

@@ -14,14 +14,121 @@ namespace {
 
 using SizeCounts = std::unordered_map<std::size_t, std::size_t>;
 
-// Records are found by address and the peak is kept as blocks per size (what the report
-// prints), so neither a record nor a peak copy costs time in the number of live blocks.
+// The records of the live blocks by address: open addressing with linear probing in a table of
+// a power of two slots, at most half of them taken. The slots come from the C allocator, so
+// that a record costs no allocation of its own (a pattern dictionary makes 200,000 blocks).
+class BlockRecords {
+public:
+    // False when the table cannot grow.
+    bool insert(std::uintptr_t address, std::size_t size) {
+        if (2 * (count + 1) > capacity && !grow()) {
+            return false;
+        }
+        place(address, size);
+        ++count;
+        return true;
+    }
+
+    // The block's size, 0 when it was not recorded.
+    std::size_t erase(std::uintptr_t address) {
+        if (count == 0) {
+            return 0;
+        }
+        std::size_t i = home(address);
+        while (slots[i].address != address) {
+            if (slots[i].address == 0) {
+                return 0;
+            }
+            i = (i + 1) & (capacity - 1);
+        }
+        const std::size_t size = slots[i].size;
+        close_gap(i);
+        --count;
+        return size;
+    }
+
+    void clear() {
+        std::free(slots);
+        slots = nullptr;
+        capacity = 0;
+        count = 0;
+        shift = 64;
+    }
+
+private:
+    struct Slot {
+        std::uintptr_t address;  // 0: free
+        std::size_t size;
+    };
+
+    // The top bits of the address mixed (the finaliser of SplitMix64): block addresses step by
+    // their size class, which a plain multiplication would map to runs of neighbouring slots.
+    std::size_t home(std::uintptr_t address) const {
+        std::uint64_t x = address;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        x ^= x >> 31;
+        return shift >= 64 ? 0 : static_cast<std::size_t>(x >> shift);
+    }
+
+    void place(std::uintptr_t address, std::size_t size) {
+        std::size_t i = home(address);
+        while (slots[i].address != 0) {
+            i = (i + 1) & (capacity - 1);
+        }
+        slots[i] = {address, size};
+    }
+
+    // Moves back the records after a freed slot that their search would no longer reach.
+    void close_gap(std::size_t gap) {
+        const std::size_t mask = capacity - 1;
+        for (std::size_t i = (gap + 1) & mask; slots[i].address != 0; i = (i + 1) & mask) {
+            // The record at i stays when its home lies cyclically in (gap, i].
+            const std::size_t from = home(slots[i].address);
+            if (((i - from) & mask) >= ((i - gap) & mask)) {
+                slots[gap] = slots[i];
+                gap = i;
+            }
+        }
+        slots[gap].address = 0;
+    }
+
+    bool grow() {
+        const std::size_t grown = capacity == 0 ? 1024 : capacity * 2;
+        auto* bigger = static_cast<Slot*>(std::calloc(grown, sizeof(Slot)));
+        if (bigger == nullptr) {
+            return false;
+        }
+        Slot* old = slots;
+        const std::size_t old_capacity = capacity;
+        slots = bigger;
+        capacity = grown;
+        shift = 64 - static_cast<unsigned>(__builtin_ctzll(grown));
+        for (std::size_t i = 0; i < old_capacity; ++i) {
+            if (old[i].address != 0) {
+                place(old[i].address, old[i].size);
+            }
+        }
+        std::free(old);
+        return true;
+    }
+
+    Slot* slots = nullptr;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
+    unsigned shift = 64;
+};
+
+// The peak is kept as blocks per size (what the report prints). While the live blocks are the
+// peak's (no block freed since the peak was last raised), the live counts are the peak's
+// counts: they are copied only when a block is freed then, not at every block that raises it.
 // Page jobs decode on several threads, hence the lock.
 struct Accounting {
     std::mutex lock;
-    std::unordered_map<std::uintptr_t, std::size_t> records;
+    BlockRecords records;
     SizeCounts sizes;
     SizeCounts peak_sizes;
+    bool at_peak = false;  // the live counts are the peak's; peak_sizes is not yet
     std::size_t allocated = 0;
     std::size_t peak = 0;
 };
@@ -38,14 +145,34 @@ void forget_size(SizeCounts& sizes, std::size_t size) {
     }
 }
 
+// Before the live counts change by a freed block (or are dropped).
+void keep_peak_sizes(Accounting& state) {
+    if (!state.at_peak) {
+        return;
+    }
+    state.at_peak = false;
+    try {
+        state.peak_sizes = state.sizes;
+    } catch (const std::bad_alloc&) {
+        state.peak_sizes.clear();
+    }
+}
+
 void record_block(void* block, std::size_t size) noexcept {
     Accounting& state = accounting();
     const std::lock_guard guard(state.lock);
-    try {
-        state.records.emplace(reinterpret_cast<std::uintptr_t>(block), size);
-        ++state.sizes[size];
-    } catch (const std::bad_alloc&) {
-        // The table cannot grow: accounting starts again with an empty one.
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    bool recorded = state.records.insert(address, size);
+    if (recorded) {
+        try {
+            ++state.sizes[size];
+        } catch (const std::bad_alloc&) {
+            recorded = false;
+        }
+    }
+    if (!recorded) {
+        // The tables cannot grow: accounting starts again with empty ones.
+        keep_peak_sizes(state);
         state.records.clear();
         state.sizes.clear();
         state.allocated = 0;
@@ -54,11 +181,7 @@ void record_block(void* block, std::size_t size) noexcept {
     state.allocated += size;
     if (state.allocated > state.peak) {
         state.peak = state.allocated;
-        try {
-            state.peak_sizes = state.sizes;
-        } catch (const std::bad_alloc&) {
-            state.peak_sizes.clear();
-        }
+        state.at_peak = true;
     }
 }
 
@@ -66,14 +189,13 @@ void record_block(void* block, std::size_t size) noexcept {
 std::size_t drop_record(void* block) noexcept {
     Accounting& state = accounting();
     const std::lock_guard guard(state.lock);
-    const auto found = state.records.find(reinterpret_cast<std::uintptr_t>(block));
-    if (found == state.records.end()) {
+    const std::size_t size = state.records.erase(reinterpret_cast<std::uintptr_t>(block));
+    if (size == 0) {
         return 0;
     }
-    const std::size_t size = found->second;
+    keep_peak_sizes(state);
     state.allocated -= size;
     forget_size(state.sizes, size);
-    state.records.erase(found);
     return size;
 }
 
@@ -168,7 +290,7 @@ void jbf2_memory_dump_peak_usage() noexcept {
     const std::lock_guard guard(state.lock);
     std::vector<ReportRow> rows;
     try {
-        rows = peak_rows(state.peak_sizes);
+        rows = peak_rows(state.at_peak ? state.sizes : state.peak_sizes);
     } catch (const std::bad_alloc&) {
         rows.clear();
     }

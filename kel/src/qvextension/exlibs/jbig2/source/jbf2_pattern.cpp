@@ -1,7 +1,6 @@
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_pattern.h"
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_arith.h"
-#include "kel/src/qvextension/exlibs/jbig2/public/jbf2_array.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_generic.h"
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
 
@@ -10,7 +9,9 @@ struct JBF2Pattern {
     std::uint8_t flags;
     std::uint8_t width;
     std::uint8_t height;
-    JBF2Array* patterns;
+    // The patterns as one set of bitmaps: a dictionary may hold 65,536 of them.
+    std::uint32_t count;
+    JBF2Bitmap* patterns;
 };
 
 namespace {
@@ -18,11 +19,9 @@ namespace {
 constexpr std::uint32_t header_bytes = 7;
 
 void free_patterns(JBF2Pattern* pattern) {
-    for (std::uint32_t i = 0; i < jbf2_array_length(pattern->patterns); ++i) {
-        jbf2_bitmap_free(static_cast<JBF2Bitmap*>(jbf2_array_get_nth(pattern->patterns, i)));
-    }
-    jbf2_array_free(pattern->patterns);
+    jbf2_bitmap_free_set(pattern->patterns);
     pattern->patterns = nullptr;
+    pattern->count = 0;
 }
 
 // Whether the header's count stays within the cap and the coded bytes can carry the
@@ -53,14 +52,12 @@ void decode_collective(JBF2Pattern* pattern, JBF2Bitmap* collective, std::uint32
 }
 
 void cut_patterns(JBF2Pattern* pattern, const JBF2Bitmap* collective, std::uint32_t count) {
-    pattern->patterns = jbf2_array_new(pattern->owner, count);
-    for (std::uint32_t i = 0; i < jbf2_array_length(pattern->patterns); ++i) {
-        JBF2Bitmap* one =
-            jbf2_bitmap_new_with(pattern->owner, pattern->width, pattern->height, 0, 0, 0);
+    pattern->patterns = jbf2_bitmap_new_set(pattern->owner, count, pattern->width, pattern->height);
+    pattern->count = pattern->patterns == nullptr ? 0 : count;
+    for (std::uint32_t i = 0; i < pattern->count; ++i) {
         const std::int64_t x = std::int64_t{i} * pattern->width;
-        jbf2_bitmap_copy(one, collective, x, 0, x + pattern->width, pattern->height, 0, 0,
-                         JBF2_OP_REPLACE);
-        jbf2_array_set_nth(pattern->patterns, i, one);
+        jbf2_bitmap_copy(jbf2_bitmap_set_nth(pattern->patterns, i), collective, x, 0,
+                         x + pattern->width, pattern->height, 0, 0, JBF2_OP_REPLACE);
     }
 }
 
@@ -106,12 +103,13 @@ void jbf2_pattern_read(JBF2Pattern* pattern, std::uint32_t data_length, JBF2Io* 
 }
 
 std::uint32_t jbf2_pattern_count(const JBF2Pattern* pattern) noexcept {
-    return pattern == nullptr ? 0 : jbf2_array_length(pattern->patterns);
+    return pattern == nullptr ? 0 : pattern->count;
 }
 
 JBF2Bitmap* jbf2_pattern_nth(const JBF2Pattern* pattern, std::uint32_t i) noexcept {
-    return pattern == nullptr ? nullptr
-                              : static_cast<JBF2Bitmap*>(jbf2_array_get_nth(pattern->patterns, i));
+    return pattern == nullptr || i >= pattern->count
+               ? nullptr
+               : jbf2_bitmap_set_nth(pattern->patterns, i);
 }
 
 std::uint32_t jbf2_pattern_width(const JBF2Pattern* pattern) noexcept {

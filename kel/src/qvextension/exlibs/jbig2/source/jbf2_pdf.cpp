@@ -13,6 +13,10 @@ struct JBF2Pdf {
     JBF2Document* document;
     JBF2PdfCallback callback;
     void* user;
+    // The result page, found once after each change of the page list: the rows are read one
+    // call each. Null with result_known false while the list is changing.
+    const JBF2Page* result;
+    bool result_known;
 };
 
 namespace {
@@ -115,10 +119,8 @@ void parse_memory(JBF2Pdf* decoder, const std::uint8_t* data, std::uint32_t size
     jbf2_io_set_read_callback(decoder->io, forward, decoder);
 }
 
-const JBF2Page* result_page(const JBF2Pdf* decoder) {
-    if (decoder == nullptr) {
-        return nullptr;
-    }
+// The first page numbered 1, else the last page.
+const JBF2Page* find_result_page(const JBF2Pdf* decoder) {
     JBF2List* pages = jbf2_document_page_list(decoder->document);
     for (JBF2List* node = pages; node != nullptr; node = jbf2_list_next(node)) {
         const auto* page = static_cast<const JBF2Page*>(jbf2_list_get_data(node));
@@ -127,6 +129,24 @@ const JBF2Page* result_page(const JBF2Pdf* decoder) {
         }
     }
     return static_cast<const JBF2Page*>(jbf2_list_get_data(jbf2_list_last(pages)));
+}
+
+const JBF2Page* result_page(const JBF2Pdf* decoder) {
+    if (decoder == nullptr) {
+        return nullptr;
+    }
+    return decoder->result_known ? decoder->result : find_result_page(decoder);
+}
+
+// Runs a change of the page list (a decoding or a purge), then finds the result page again;
+// meanwhile (a read callback may ask for rows) the page is looked for at each call.
+template <class Change>
+void change_pages(JBF2Pdf* decoder, Change change) {
+    decoder->result_known = false;
+    decoder->result = nullptr;
+    change();
+    decoder->result = find_result_page(decoder);
+    decoder->result_known = true;
 }
 
 }  // namespace
@@ -166,8 +186,10 @@ JBF2Pdf* jbf2_pdf_set_callback(JBF2Pdf* decoder, JBF2PdfCallback callback, void*
 
 void jbf2_pdf_decode_global_cb(JBF2Pdf* decoder) noexcept {
     if (decoder != nullptr) {
-        purge_all(decoder);
-        parse(decoder, segment_end<false>);
+        change_pages(decoder, [decoder] {
+            purge_all(decoder);
+            parse(decoder, segment_end<false>);
+        });
     }
 }
 
@@ -180,14 +202,16 @@ void jbf2_pdf_decode_global(JBF2Pdf* decoder, const std::uint8_t* data,
 
 void jbf2_pdf_purge_global(JBF2Pdf* decoder) noexcept {
     if (decoder != nullptr) {
-        purge_all(decoder);
+        change_pages(decoder, [decoder] { purge_all(decoder); });
     }
 }
 
 void jbf2_pdf_decode_bitmap_cb(JBF2Pdf* decoder) noexcept {
     if (decoder != nullptr) {
-        purge_page(decoder);
-        parse(decoder, segment_end<true>);
+        change_pages(decoder, [decoder] {
+            purge_page(decoder);
+            parse(decoder, segment_end<true>);
+        });
     }
 }
 
@@ -200,7 +224,7 @@ void jbf2_pdf_decode_bitmap(JBF2Pdf* decoder, const std::uint8_t* data,
 
 void jbf2_pdf_purge_bitmap(JBF2Pdf* decoder) noexcept {
     if (decoder != nullptr) {
-        purge_page(decoder);
+        change_pages(decoder, [decoder] { purge_page(decoder); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kel/src/qvextension/exlibs/jbig2/public/jbf2_memory.h"
+#include "kel/src/qvextension/exlibs/jbig2/source/jbf2_arith_body.h"
 
 struct JBF2Refine {
     JBF2Error* owner;
@@ -15,46 +16,112 @@ namespace {
 
 constexpr std::uint32_t sltp_contexts[2] = {0x0100, 0x0040};
 
-// Pixels of the region being decoded (decoded so far) and of the reference; outside is 0.
-struct Planes {
-    const JBF2Bitmap* region;
+// Pixel x of a row of width pixels; 0 outside the row or without it.
+inline std::uint32_t pixel(const std::uint8_t* row, std::int64_t x, std::int64_t width) {
+    if (row == nullptr || x < 0 || x >= width) {
+        return 0;
+    }
+    return (row[x >> 3] >> (7 - (x & 7))) & 1U;
+}
+
+// Row y of a bitmap; null outside it or without rows.
+const std::uint8_t* row_of(const JBF2Bitmap* bitmap, std::int64_t y) {
+    return y < 0 || y >= jbf2_bitmap_height(bitmap)
+               ? nullptr
+               : jbf2_bitmap_line(bitmap, static_cast<std::uint32_t>(y));
+}
+
+// Three pixels of a row around x: x - 1 in bit 2, x in bit 1, x + 1 in bit 0; the row's pixel
+// under x is x - offset.
+struct Window {
+    const std::uint8_t* row;
+    std::int64_t offset;
+    std::int64_t width;
+    std::uint32_t bits;
+
+    Window(const std::uint8_t* r, std::int64_t off, std::int64_t w)
+        : row(r),
+          offset(off),
+          width(w),
+          bits(pixel(r, -1 - off, w) << 2 | pixel(r, -off, w) << 1 | pixel(r, 1 - off, w)) {}
+    // From x to x + 1.
+    void next(std::int64_t x) { bits = (bits << 1 & 7U) | pixel(row, x + 2 - offset, width); }
+};
+
+// What the decoding of one region row reads: the region's row above, the reference's rows
+// under the row above, the row itself and the row below, and the AT pixels' rows.
+struct RefineRow {
+    Window above;
+    Window ref_above;
+    Window ref;
+    Window ref_below;
+    const std::uint8_t* at_own;
+    const std::uint8_t* at_ref;
+};
+
+struct RefineJob {
+    const JBF2Bitmap* bitmap;
     const JBF2Bitmap* reference;
+    std::uint32_t gr_template;
     std::int64_t dx;
     std::int64_t dy;
+    const std::int8_t* at;
+    std::int64_t width;
+    std::int64_t ref_width;
 
-    std::uint32_t own(std::int64_t x, std::int64_t y) const {
-        return jbf2_bitmap_get_pixel(region, x, y);
+    RefineRow row(std::int64_t y) const {
+        return {{row_of(bitmap, y - 1), 0, width},
+                {row_of(reference, y - 1 - dy), dx, ref_width},
+                {row_of(reference, y - dy), dx, ref_width},
+                {row_of(reference, y + 1 - dy), dx, ref_width},
+                row_of(bitmap, y + at[1]),
+                row_of(reference, y + at[3] - dy)};
     }
-    std::uint32_t ref(std::int64_t x, std::int64_t y) const {
-        return jbf2_bitmap_get_pixel(reference, x - dx, y - dy);
+
+    // The context of pixel x; left is pixel x - 1 of the row being decoded. The pixels of the
+    // region not yet decoded read 0, as the bitmap still holds them.
+    std::uint32_t context(const RefineRow& r, std::int64_t x, std::uint32_t left) const {
+        if (gr_template == 0) {
+            return left | (r.above.bits & 3U) << 1 | pixel(r.at_own, x + at[0], width) << 3 |
+                   r.ref_below.bits << 4 | r.ref.bits << 7 | (r.ref_above.bits & 3U) << 10 |
+                   pixel(r.at_ref, x + at[2] - dx, ref_width) << 12;
+        }
+        return left | r.above.bits << 1 | (r.ref_below.bits & 3U) << 4 | r.ref.bits << 6 |
+               (r.ref_above.bits >> 1 & 1U) << 9;
     }
 };
 
-std::uint32_t refine_context(const Planes& p, std::uint32_t gr_template, const std::int8_t* at,
-                             std::int64_t x, std::int64_t y) {
-    if (gr_template == 0) {
-        return p.own(x - 1, y) | p.own(x + 1, y - 1) << 1 | p.own(x, y - 1) << 2 |
-               p.own(x + at[0], y + at[1]) << 3 | p.ref(x + 1, y + 1) << 4 | p.ref(x, y + 1) << 5 |
-               p.ref(x - 1, y + 1) << 6 | p.ref(x + 1, y) << 7 | p.ref(x, y) << 8 |
-               p.ref(x - 1, y) << 9 | p.ref(x + 1, y - 1) << 10 | p.ref(x, y - 1) << 11 |
-               p.ref(x + at[2], y + at[3]) << 12;
-    }
-    return p.own(x - 1, y) | p.own(x + 1, y - 1) << 1 | p.own(x, y - 1) << 2 |
-           p.own(x - 1, y - 1) << 3 | p.ref(x + 1, y + 1) << 4 | p.ref(x, y + 1) << 5 |
-           p.ref(x + 1, y) << 6 | p.ref(x, y) << 7 | p.ref(x - 1, y) << 8 | p.ref(x, y - 1) << 9;
+// Whether the 3 x 3 reference pixels around x are all 0 or all 1.
+bool uniform(const RefineRow& r) {
+    const std::uint32_t any = r.ref_above.bits | r.ref.bits | r.ref_below.bits;
+    const std::uint32_t all = r.ref_above.bits & r.ref.bits & r.ref_below.bits;
+    return any == 0 || all == 7U;
 }
 
-// The value every pixel of the 3 x 3 reference neighbourhood has, or -1 when they differ.
-int uniform_neighbourhood(const Planes& p, std::int64_t x, std::int64_t y) {
-    const std::uint32_t first = p.ref(x - 1, y - 1);
-    for (std::int64_t j = -1; j <= 1; ++j) {
-        for (std::int64_t i = -1; i <= 1; ++i) {
-            if (p.ref(x + i, y + j) != first) {
-                return -1;
-            }
+// Row y, typically predicted where ltp; the decoder's registers held in locals for the row. A
+// damaged stream (an error recorded) ends the decoding at the next byte of the row: the pixels
+// left stay 0.
+void decode_row(const RefineJob& job, std::uint32_t y, bool ltp, JBF2MqDecoder& mq,
+                std::uint8_t* contexts) {
+    RefineRow r = job.row(y);
+    std::uint8_t* out = jbf2_bitmap_line(job.bitmap, y);
+    const JBF2Error* owner = jbf2_bitmap_owner(job.bitmap);
+    std::uint32_t left = 0;
+    for (std::int64_t x = 0; x < job.width; ++x) {
+        if ((x & 7) == 0 && owner != nullptr && *owner != 0) {
+            return;
         }
+        const std::uint32_t bit = ltp && uniform(r) ? r.ref.bits >> 1 & 1U
+                                                    : mq.decode(contexts[job.context(r, x, left)]);
+        if (bit != 0) {
+            out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        }
+        left = bit;
+        r.above.next(x);
+        r.ref_above.next(x);
+        r.ref.next(x);
+        r.ref_below.next(x);
     }
-    return static_cast<int>(first);
 }
 
 }  // namespace
@@ -64,30 +131,21 @@ void jbf2_bitmap_read_refine(JBF2Bitmap* bitmap, std::uint32_t gr_template, std:
                              const JBF2Bitmap* reference, JBF2Arith* arith) noexcept {
     jbf2_bitmap_fill(bitmap, 0);
     if (jbf2_bitmap_line(bitmap, 0) == nullptr || reference == nullptr || arith == nullptr ||
-        at == nullptr || gr_template > 1) {
+        at == nullptr || gr_template > 1 || arith->tables[JBF2_ARITH_GR] == nullptr) {
         return;
     }
-    const Planes planes{bitmap, reference, dx, dy};
-    const std::uint32_t width = jbf2_bitmap_width(bitmap);
+    const RefineJob job{bitmap, reference, gr_template, dx, dy, at, jbf2_bitmap_width(bitmap),
+                        jbf2_bitmap_width(reference)};
+    std::uint8_t* const contexts = arith->tables[JBF2_ARITH_GR];
     const std::uint32_t height = jbf2_bitmap_height(bitmap);
     bool ltp = false;
-    // A damaged stream ends the decoding: the rows left stay 0.
     const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
     for (std::uint32_t y = 0; y < height && (owner == nullptr || *owner == 0); ++y) {
+        JBF2MqDecoder mq(arith);
         if (tpgron) {
-            ltp = ltp != (jbf2_arith_decode(arith, sltp_contexts[gr_template], JBF2_ARITH_GR) != 0);
+            ltp = ltp != (mq.decode(contexts[sltp_contexts[gr_template]]) != 0);
         }
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const int predicted = ltp ? uniform_neighbourhood(planes, x, y) : -1;
-            const std::uint32_t bit =
-                predicted >= 0
-                    ? static_cast<std::uint32_t>(predicted)
-                    : jbf2_arith_decode(arith, refine_context(planes, gr_template, at, x, y),
-                                        JBF2_ARITH_GR);
-            if (bit != 0) {
-                jbf2_bitmap_set_pixel(bitmap, x, y, 1);
-            }
-        }
+        decode_row(job, y, ltp, mq, contexts);
     }
 }
 

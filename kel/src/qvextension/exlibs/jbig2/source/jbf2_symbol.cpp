@@ -254,8 +254,10 @@ void decode_class_symbols(Work& w, std::uint32_t height) {
 void read_collective(Work& w, JBF2Bitmap* collective, std::uint32_t size) {
     jbf2_io_reset_bits(w.io);
     if (size == 0) {
-        for (std::uint32_t y = 0; y < jbf2_bitmap_height(collective); ++y) {
-            jbf2_io_read(w.io, jbf2_bitmap_line(collective, y), jbf2_bitmap_stride(collective));
+        // Rows of symbols 0 pixels wide hold no bytes, however many there are: nothing to read.
+        const std::uint32_t stride = jbf2_bitmap_stride(collective);
+        for (std::uint32_t y = 0; stride > 0 && y < jbf2_bitmap_height(collective); ++y) {
+            jbf2_io_read(w.io, jbf2_bitmap_line(collective, y), stride);
         }
         jbf2_io_reset_bits(w.io);
         return;
