@@ -100,6 +100,47 @@ TEST(IdctLanes, ReducedBlocksOfEveryMagnitude) {
     }
 }
 
+// One value at each position, at and past the edges of the 16-bit lanes; each row or column
+// alone: the passes' zero-input shortcuts and the limit checks of both passes.
+TEST(IdctLanes, ReducedSparseBlocksAtTheLimits) {
+    const std::int32_t values[] = {1,     -1,     255,    -256,   16383,     -16384,
+                                   16384, -16385, 32767,  -32768, INT32_MAX, INT32_MIN};
+    for (std::int32_t v : values) {
+        for (int at = 0; at < 64; ++at) {
+            std::int32_t coef[64] = {};
+            coef[at] = v;
+            for (const bool two : {false, true}) reduced_same_as_scalar(coef, two);
+        }
+        for (int line = 0; line < 8; ++line) {
+            std::int32_t row[64] = {}, column[64] = {};
+            for (int k = 0; k < 8; ++k) row[line * 8 + k] = column[k * 8 + line] = (k % 2) ? v : 7;
+            for (const bool two : {false, true}) {
+                reduced_same_as_scalar(row, two);
+                reduced_same_as_scalar(column, two);
+            }
+        }
+    }
+}
+
+// A block the sequential decoder ended after its DC value, through the reduced transforms'
+// shortcut, as the scalar transforms make it.
+TEST(IdctLanes, ReducedDcOnlyBlocksAsTheScalarTransform) {
+    const std::int32_t values[] = {0, 1, -1, 7, -7, 8, -9, 2047 * 255, -2048 * 255, INT32_MAX,
+                                   INT32_MIN};
+    for (std::int32_t v : values) {
+        for (const bool two : {false, true}) {
+            qvjpeg_block block{};
+            block.coef[0] = v;
+            block.eob = 1;
+            std::int32_t scalar[64];
+            std::memcpy(scalar, block.coef, sizeof(scalar));
+            (two ? qvjpeg::idct_2x2_scalar : qvjpeg::idct_4x4_scalar)(scalar);
+            (two ? qvjpeg::_idct_2x2 : qvjpeg::_idct_4x4)(nullptr, &block, 0);
+            EXPECT_EQ(0, std::memcmp(block.coef, scalar, sizeof(scalar))) << v;
+        }
+    }
+}
+
 TEST(SamplesLanes, EveryValueAsTheRangeTable) {
     qvjpeg_info info{};
     info.range_limit = qvjpeg::range_lut_ptr + 640;
