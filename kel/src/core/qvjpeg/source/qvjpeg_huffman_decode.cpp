@@ -117,11 +117,13 @@ int build_tables(qvjpeg_info* info) {
     return kOk;
 }
 
-// Sixteen plain vector stores: a string store's start-up costs more than a block's worth.
-void clear_coefficients(qvjpeg_block* block) {
-    auto* p = reinterpret_cast<__m128i*>(block->coef);
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) _mm_storeu_si128(p + i, _mm_setzero_si128());
+// Plain vector stores, 32 bytes each where the build has them: a string store's start-up
+// costs more than a block's worth.
+typedef std::int32_t EightCoefficients __attribute__((vector_size(32)));
+inline void clear_coefficients(qvjpeg_block* block) {
+    const EightCoefficients zero = {};
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) __builtin_memcpy(block->coef + 8 * i, &zero, sizeof(zero));
 }
 
 qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
@@ -244,7 +246,8 @@ void _termDecodeHuffman(qvjpeg_info* info) {
     info->input_buffer = nullptr;
 }
 
-int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component) {
+QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
+                                             int component) {
     // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
     return info->idct_reduction[component] == 8 ? decode_block<false>(info, block, component)
                                                  : decode_block<true>(info, block, component);

@@ -52,6 +52,16 @@ void block_to_square4(const qvjpeg_block* block, std::uint8_t* dst, std::uint64_
     }
 }
 
+// The top-left 2x2 values of a block as two pairs of samples.
+void block_to_square2(const qvjpeg_block* block, std::uint8_t* dst, std::uint64_t stride) {
+    const std::uint64_t samples =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(two_half_rows(block->coef)));
+    const std::uint16_t first = static_cast<std::uint16_t>(samples);
+    const std::uint16_t second = static_cast<std::uint16_t>(samples >> 32);
+    __builtin_memcpy(dst, &first, 2);
+    __builtin_memcpy(dst + stride, &second, 2);
+}
+
 }  // namespace
 
 void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
@@ -69,6 +79,15 @@ void blocks_to_samples4(const qvjpeg_block* first, std::uint64_t across, std::ui
     for (std::uint64_t by = 0; by < down; ++by) {
         for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
             block_to_square4(block, dst + by * 4 * stride + bx * 4, stride);
+    }
+}
+
+void blocks_to_samples2(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                        std::uint8_t* dst, std::uint64_t stride) {
+    const qvjpeg_block* block = first;
+    for (std::uint64_t by = 0; by < down; ++by) {
+        for (std::uint64_t bx = 0; bx < across; ++bx, ++block)
+            block_to_square2(block, dst + by * 2 * stride + bx * 2, stride);
     }
 }
 

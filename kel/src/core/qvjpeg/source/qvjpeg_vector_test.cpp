@@ -175,6 +175,18 @@ TEST(SamplesLanes, EveryValueAsTheRangeTable) {
                 ASSERT_EQ(expected, window[y * kStride + x]) << x << "," << y;
             }
         }
+        // Quarter-size blocks: their top-left 2x2 values only, into 2x2 squares.
+        std::memset(window, 0xA5, sizeof(window));
+        qvjpeg::blocks_to_samples2(blocks, 2, 1, window, kStride);
+        for (std::uint64_t y = 0; y < 8; ++y) {
+            for (std::uint64_t x = 0; x < kStride; ++x) {
+                const bool inside = y < 2 && x < 4;
+                const int expected =
+                    inside ? qvjpeg::_sampleFromCentred(&info, blocks[x / 2].coef[y * 8 + x % 2])
+                           : 0xA5;
+                ASSERT_EQ(expected, window[y * kStride + x]) << x << "," << y;
+            }
+        }
     }
 }
 
