@@ -1,6 +1,7 @@
 // The vector builds against the scalar ones, bit for bit: the inverse DCT on blocks up to and
-// past the range the vector lanes take, the sample conversion on every value it can meet, and
-// the chroma doubling and line averaging, in place, on every width up to past two vectors.
+// past the range the vector lanes take, the sample conversion on every value it can meet, the
+// chroma doubling and line averaging, in place, on every width up to past two vectors, and the
+// eight-byte refill of the bit reader against the byte-wise one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_samples_vector.h"
@@ -222,6 +224,46 @@ TEST(ResampleLanes, LinePairsAveragedInPlaceOfEveryWidth) {
             for (std::uint64_t x = 0; x < width; ++x) {
                 const int sum = source[2 * y * stride + x] + source[(2 * y + 1) * stride + x];
                 ASSERT_EQ(sum >> 1, buffer[y * stride + x]) << width << " " << x;
+            }
+        }
+    }
+}
+
+// Every bit count a refill starts from, an 0xFF at each byte the refill could take (or none),
+// and every number of bytes left up to past eight: the one-step refill takes the bytes the
+// byte-wise one takes, or leaves the state alone where it cannot.
+TEST(BitReaderRefill, PlainRefillAsTheByteWiseOne) {
+    std::mt19937 random(13);
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int ff = -1; ff < 8; ++ff) {
+            for (std::uint64_t left = 0; left <= 10; ++left) {
+                std::uint8_t input[16];
+                for (auto& b : input) b = static_cast<std::uint8_t>(random() % 255);
+                if (ff >= 0) input[3 + ff] = 0xFF;
+                qvjpeg_info plain{};
+                plain.input_buffer = input;
+                plain.input_position = 3;
+                plain.input_length = 3 + left;
+                plain.input_state = 1;
+                plain.block_status = 1;
+                qvjpeg_info bytewise = plain;
+                const qvjpeg::BitState start{(std::uint64_t{random()} << 32) | random(), bits};
+                qvjpeg::BitState state = start;
+                const int taken = (qvjpeg::kFillTarget - bits + 7) / 8;
+                const bool can = left >= 8 && (ff < 0 || ff >= taken);
+                ASSERT_EQ(can, qvjpeg::fill_plain_bits(&plain, &state)) << bits << " " << ff;
+                if (!can) {
+                    EXPECT_EQ(start.buffer, state.buffer);
+                    EXPECT_EQ(start.bits, state.bits);
+                    EXPECT_EQ(3u, plain.input_position);
+                    continue;
+                }
+                const qvjpeg::BitState expected = qvjpeg::fill_bits(&bytewise, start, 16);
+                EXPECT_EQ(expected.buffer, state.buffer);
+                EXPECT_EQ(expected.bits, state.bits);
+                EXPECT_EQ(bytewise.input_position, plain.input_position);
+                EXPECT_EQ(bytewise.last_byte, plain.last_byte);
+                EXPECT_EQ(bytewise.block_status, plain.block_status);
             }
         }
     }
