@@ -107,7 +107,7 @@ void idct_fast_scalar(std::int32_t* coef, const std::int32_t* dequant) {
     }
 }
 
-void _idct(qvjpeg_info*, qvjpeg_block* block, int) {
+QVJPEG_VECTOR_CLONES void _idct(qvjpeg_info*, qvjpeg_block* block, int) {
     // The sequential decoder ends a block that holds only its DC value at position 1; both
     // passes then carry that value to every sample.
     if (block->eob == 1) {

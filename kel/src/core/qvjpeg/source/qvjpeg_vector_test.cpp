@@ -143,6 +143,19 @@ TEST(IdctLanes, ReducedDcOnlyBlocksAsTheScalarTransform) {
     }
 }
 
+using FullSizeSamples = void (*)(const qvjpeg_block*, std::uint64_t, std::uint64_t,
+                                 std::uint8_t*, std::uint64_t);
+
+// The builds of the full-size conversion this processor runs, and the one that chooses.
+std::vector<FullSizeSamples> full_size_builds() {
+    std::vector<FullSizeSamples> builds = {qvjpeg::blocks_to_samples8,
+                                           qvjpeg::blocks_to_samples8_sse2};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) builds.push_back(qvjpeg::blocks_to_samples8_avx2);
+#endif
+    return builds;
+}
+
 TEST(SamplesLanes, EveryValueAsTheRangeTable) {
     qvjpeg_info info{};
     info.range_limit = qvjpeg::range_lut_ptr + 640;
@@ -156,15 +169,18 @@ TEST(SamplesLanes, EveryValueAsTheRangeTable) {
     for (std::size_t at = 0; at < values.size(); at += 128) {
         for (int k = 0; k < 128; ++k)
             blocks[k / 64].coef[k % 64] = values[(at + k) % values.size()];
-        std::memset(window, 0xA5, sizeof(window));
-        qvjpeg::blocks_to_samples8(blocks, 2, 1, window, kStride);
-        for (int k = 0; k < 128; ++k) {
-            const std::int32_t v = blocks[k / 64].coef[k % 64];
-            const std::uint64_t x = (k / 64) * 8 + k % 8, y = (k % 64) / 8;
-            ASSERT_EQ(qvjpeg::_sampleFromCentred(&info, v), window[y * kStride + x]) << v;
+        for (const auto full_size : full_size_builds()) {
+            std::memset(window, 0xA5, sizeof(window));
+            full_size(blocks, 2, 1, window, kStride);
+            for (int k = 0; k < 128; ++k) {
+                const std::int32_t v = blocks[k / 64].coef[k % 64];
+                const std::uint64_t x = (k / 64) * 8 + k % 8, y = (k % 64) / 8;
+                ASSERT_EQ(qvjpeg::_sampleFromCentred(&info, v), window[y * kStride + x]) << v;
+            }
+            for (std::uint64_t y = 0; y < 8; ++y)
+                for (std::uint64_t x = 16; x < kStride; ++x)
+                    ASSERT_EQ(0xA5, window[y * kStride + x]);
         }
-        for (std::uint64_t y = 0; y < 8; ++y)
-            for (std::uint64_t x = 16; x < kStride; ++x) ASSERT_EQ(0xA5, window[y * kStride + x]);
         // Half-size blocks: their top-left 4x4 values only, into 4x4 squares.
         std::memset(window, 0xA5, sizeof(window));
         qvjpeg::blocks_to_samples4(blocks, 2, 1, window, kStride);
