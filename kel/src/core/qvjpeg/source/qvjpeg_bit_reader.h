@@ -160,8 +160,9 @@ public:
     // allows; `fast` is the table's fast table or null. The magnitude bits of a DC symbol are
     // the symbol itself, of an AC symbol its low four bits.
     template <bool Dc>
-    inline __attribute__((always_inline)) bool symbol_and_value(const qvjpeg_huffman_info* huffman, const std::uint32_t* fast,
-                          int* sym, std::int32_t* value) {
+    inline __attribute__((always_inline)) bool symbol_and_value(const qvjpeg_huffman_info* huffman,
+                                                                const std::uint32_t* fast, int* sym,
+                                                                std::int32_t* value) {
         if (!need(16)) return false;
         const std::uint32_t e = fast ? fast[peek(kFastBits)] : 0;
         if ((e & 0xF) == 0) return symbol(huffman, sym) && extended(magnitude<Dc>(*sym), value);

@@ -1,7 +1,5 @@
 // Huffman decoding of sequential scans: look-up tables, set-up and reset of the entropy
 // decoder, and the decoder of one 8x8 block.
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
@@ -305,7 +303,7 @@ QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* b
                                              int component) {
     // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
     return info->idct_reduction[component] == 8 ? decode_block<false>(info, block, component)
-                                                 : decode_block<true>(info, block, component);
+                                                : decode_block<true>(info, block, component);
 }
 
 }  // namespace qvjpeg

@@ -71,8 +71,8 @@ QVJPEG_LANES_INLINE void four_point_columns(const __m128i* rows, int half, __m12
     const auto pair = [half](__m128i a, __m128i b) {
         return half == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b);
     };
-    const FourPointPairs in{pair(rows[0], rows[2]), pair(rows[1], rows[3]),
-                            pair(rows[5], rows[7]), pair(rows[6], _mm_setzero_si128())};
+    const FourPointPairs in{pair(rows[0], rows[2]), pair(rows[1], rows[3]), pair(rows[5], rows[7]),
+                            pair(rows[6], _mm_setzero_si128())};
     four_points<2048, 12>(in, out);
 }
 
@@ -80,8 +80,10 @@ QVJPEG_LANES_INLINE void four_point_columns(const __m128i* rows, int half, __m12
 // sample k of row r. Rows whose inputs 1, 2, 3, 5, 6 and 7 are all zero give input 0 shifted
 // right by 5 instead.
 QVJPEG_LANES_INLINE void four_point_rows(const __m128i* rows, __m128i* out) {
-    const __m128i t0 = _mm_unpacklo_epi16(rows[0], rows[1]), t1 = _mm_unpackhi_epi16(rows[0], rows[1]);
-    const __m128i t2 = _mm_unpacklo_epi16(rows[2], rows[3]), t3 = _mm_unpackhi_epi16(rows[2], rows[3]);
+    const __m128i t0 = _mm_unpacklo_epi16(rows[0], rows[1]),
+                  t1 = _mm_unpackhi_epi16(rows[0], rows[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(rows[2], rows[3]),
+                  t3 = _mm_unpackhi_epi16(rows[2], rows[3]);
     // Columns 0 and 1, 2 and 3, 4 and 5, 6 and 7, each as its four rows.
     const __m128i c01 = _mm_unpacklo_epi32(t0, t2), c23 = _mm_unpackhi_epi32(t0, t2);
     const __m128i c45 = _mm_unpacklo_epi32(t1, t3), c67 = _mm_unpackhi_epi32(t1, t3);
@@ -90,9 +92,9 @@ QVJPEG_LANES_INLINE void four_point_rows(const __m128i* rows, __m128i* out) {
     __m128i sums[4];
     four_points<262144, 19>(in, sums);
     const __m128i high = _mm_set1_epi32(static_cast<std::int32_t>(0xFFFF0000u));
-    const __m128i others = _mm_or_si128(_mm_or_si128(in.p13, in.p57),
-                                        _mm_or_si128(_mm_and_si128(in.p02, high),
-                                                     _mm_andnot_si128(high, in.p6)));
+    const __m128i others =
+        _mm_or_si128(_mm_or_si128(in.p13, in.p57),
+                     _mm_or_si128(_mm_and_si128(in.p02, high), _mm_andnot_si128(high, in.p6)));
     const __m128i zero = _mm_cmpeq_epi32(others, _mm_setzero_si128());
     const __m128i dc = _mm_srai_epi32(_mm_srai_epi32(_mm_slli_epi32(in.p02, 16), 16), 5);
     for (int k = 0; k < 4; ++k) out[k] = select(zero, dc, sums[k]);

@@ -121,8 +121,9 @@ qvjpeg_block* component_from_mcu(const qvjpeg_info* info, const qvjpeg_window& w
     const std::uint64_t across = w.width / 8, down = w.lines / 8;
     const int k = info->idct_reduction[component];
     if (k == 1 || k == 2 || k == 4) {
-        const auto convert =
-            k == 1 ? blocks_to_samples8 : k == 2 ? blocks_to_samples4 : blocks_to_samples2;
+        const auto convert = k == 1   ? blocks_to_samples8
+                             : k == 2 ? blocks_to_samples4
+                                      : blocks_to_samples2;
         convert(block, across, down, w.ptr, w.stride);
         return block + across * down;
     }

@@ -95,8 +95,8 @@ QVJPEG_AVX2 void block_to_square_avx2(const qvjpeg_block* block, std::uint8_t* d
 
 }  // namespace
 
-void blocks_to_samples8_sse2(const qvjpeg_block* first, std::uint64_t across,
-                             std::uint64_t down, std::uint8_t* dst, std::uint64_t stride) {
+void blocks_to_samples8_sse2(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                             std::uint8_t* dst, std::uint64_t stride) {
     const qvjpeg_block* block = first;
     for (std::uint64_t by = 0; by < down; ++by) {
         for (std::uint64_t bx = 0; bx < across; ++bx, ++block)

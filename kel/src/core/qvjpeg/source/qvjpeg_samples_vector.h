@@ -15,11 +15,11 @@ void blocks_to_samples8(const qvjpeg_block* first, std::uint64_t across, std::ui
 
 // Its two builds: blocks_to_samples8 takes the AVX2 one where the processor runs it. The same
 // samples either way.
-void blocks_to_samples8_sse2(const qvjpeg_block* first, std::uint64_t across,
-                             std::uint64_t down, std::uint8_t* dst, std::uint64_t stride);
+void blocks_to_samples8_sse2(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                             std::uint8_t* dst, std::uint64_t stride);
 #if defined(__x86_64__)
-void blocks_to_samples8_avx2(const qvjpeg_block* first, std::uint64_t across,
-                             std::uint64_t down, std::uint8_t* dst, std::uint64_t stride);
+void blocks_to_samples8_avx2(const qvjpeg_block* first, std::uint64_t across, std::uint64_t down,
+                             std::uint8_t* dst, std::uint64_t stride);
 #endif
 
 // The same for blocks reduced to 4x4 values (the top-left ones of each block), as 4x4 squares.

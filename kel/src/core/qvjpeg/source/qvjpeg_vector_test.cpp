@@ -105,8 +105,8 @@ TEST(IdctLanes, ReducedBlocksOfEveryMagnitude) {
 // One value at each position, at and past the edges of the 16-bit lanes; each row or column
 // alone: the passes' zero-input shortcuts and the limit checks of both passes.
 TEST(IdctLanes, ReducedSparseBlocksAtTheLimits) {
-    const std::int32_t values[] = {1,     -1,     255,    -256,   16383,     -16384,
-                                   16384, -16385, 32767,  -32768, INT32_MAX, INT32_MIN};
+    const std::int32_t values[] = {1,     -1,     255,   -256,   16383,     -16384,
+                                   16384, -16385, 32767, -32768, INT32_MAX, INT32_MIN};
     for (std::int32_t v : values) {
         for (int at = 0; at < 64; ++at) {
             std::int32_t coef[64] = {};
@@ -127,8 +127,8 @@ TEST(IdctLanes, ReducedSparseBlocksAtTheLimits) {
 // A block the sequential decoder ended after its DC value, through the reduced transforms'
 // shortcut, as the scalar transforms make it.
 TEST(IdctLanes, ReducedDcOnlyBlocksAsTheScalarTransform) {
-    const std::int32_t values[] = {0, 1, -1, 7, -7, 8, -9, 2047 * 255, -2048 * 255, INT32_MAX,
-                                   INT32_MIN};
+    const std::int32_t values[] = {0,  1,          -1,          7,         -7,       8,
+                                   -9, 2047 * 255, -2048 * 255, INT32_MAX, INT32_MIN};
     for (std::int32_t v : values) {
         for (const bool two : {false, true}) {
             qvjpeg_block block{};
@@ -143,8 +143,8 @@ TEST(IdctLanes, ReducedDcOnlyBlocksAsTheScalarTransform) {
     }
 }
 
-using FullSizeSamples = void (*)(const qvjpeg_block*, std::uint64_t, std::uint64_t,
-                                 std::uint8_t*, std::uint64_t);
+using FullSizeSamples = void (*)(const qvjpeg_block*, std::uint64_t, std::uint64_t, std::uint8_t*,
+                                 std::uint64_t);
 
 // The builds of the full-size conversion this processor runs, and the one that chooses.
 std::vector<FullSizeSamples> full_size_builds() {
