@@ -4,8 +4,6 @@
 namespace qvjpeg {
 namespace {
 
-constexpr int kFillTarget = 48;  // bits buffered per refill when the data allows
-
 // The next byte of the buffered input, or -1 when none is left.
 int next_input_byte(qvjpeg_info* info) {
     if (info->input_position == info->input_length && !refill_input(info)) return -1;

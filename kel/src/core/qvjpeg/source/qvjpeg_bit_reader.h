@@ -61,6 +61,29 @@ struct BitState {
 // the block status of the context tells whether the block may go on.
 BitState fill_bits(qvjpeg_info* info, BitState state, int n);
 
+constexpr int kFillTarget = 48;  // bits buffered per refill when the data allows
+
+// fill_bits() for a state of fewer than 16 bits where the input buffer holds eight bytes more
+// and none of those the refill takes is 0xFF: the same bytes taken in one step. False, with
+// nothing changed, otherwise.
+inline bool fill_plain_bits(qvjpeg_info* info, BitState* state) {
+    const std::uint64_t position = info->input_position;
+    if (info->input_state <= 0 || position + 8 > info->input_length) return false;
+    std::uint64_t word = 0;
+    __builtin_memcpy(&word, info->input_buffer + position, sizeof(word));
+    const int n = (kFillTarget - state->bits + 7) / 8;  // 5 or 6 bytes
+    const std::uint64_t bytes = __builtin_bswap64(word) >> (64 - 8 * n);
+    // A byte of 0xFF among them is a zero byte of the complement (the bytes above are 0xFF).
+    const std::uint64_t complement = ~bytes;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    if (((complement - kOnes) & ~complement & (kOnes << 7)) != 0) return false;
+    state->buffer = (state->buffer << (8 * n)) | bytes;
+    state->bits += 8 * n;
+    info->last_byte = static_cast<std::uint8_t>(bytes);
+    info->input_position = position + static_cast<std::uint64_t>(n);
+    return true;
+}
+
 // The symbol of a code longer than 8 bits (state.bits at least 16), with the bits left; a
 // symbol of -1 when none matches.
 struct LongSymbol {
@@ -137,8 +160,9 @@ public:
     // allows; `fast` is the table's fast table or null. The magnitude bits of a DC symbol are
     // the symbol itself, of an AC symbol its low four bits.
     template <bool Dc>
-    bool symbol_and_value(const qvjpeg_huffman_info* huffman, const std::uint32_t* fast,
-                          int* sym, std::int32_t* value) {
+    inline __attribute__((always_inline)) bool symbol_and_value(const qvjpeg_huffman_info* huffman,
+                                                                const std::uint32_t* fast, int* sym,
+                                                                std::int32_t* value) {
         if (!need(16)) return false;
         const std::uint32_t e = fast ? fast[peek(kFastBits)] : 0;
         if ((e & 0xF) == 0) return symbol(huffman, sym) && extended(magnitude<Dc>(*sym), value);
@@ -157,12 +181,24 @@ public:
         return false;
     }
 
+    // The bits, for a decoding loop that keeps them in its own locals for a while.
+    BitState state() const { return {buffer_, bits_}; }
+    void set_state(BitState s) {
+        buffer_ = s.buffer;
+        bits_ = s.bits;
+    }
+
 private:
     template <bool Dc>
     static int magnitude(int sym) {
         return Dc ? sym : sym & 15;
     }
     bool fill(int n) {
+        BitState plain{buffer_, bits_};
+        if (bits_ < 16 && fill_plain_bits(info_, &plain)) {
+            set_state(plain);
+            return info_->block_status > 0;
+        }
         const BitState filled = fill_bits(info_, {buffer_, bits_}, n);
         buffer_ = filled.buffer;
         bits_ = filled.bits;

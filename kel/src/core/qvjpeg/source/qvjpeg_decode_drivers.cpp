@@ -18,12 +18,20 @@ void build_windows(const qvjpeg_info* info, qvjpeg_window* w) {
     }
 }
 
+// n / r, by a shift for the reductions the decoder chooses (powers of two): a division at every
+// MCU of every component costs more than the rest of finding its window.
+std::uint64_t reduced(std::uint64_t n, std::uint64_t r) {
+    return r != 0 && (r & (r - 1)) == 0 ? n >> __builtin_ctzll(r) : n / r;
+}
+
 // The windows of MCU j of the row.
 void windows_at(const qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
                 qvjpeg_window* w) {
     for (int c = 0; c < static_cast<int>(info->channels); ++c) {
         w[c] = base[c];
-        if (w[c].ptr) w[c].ptr += j * info->mcu_width[c] / info->idct_reduction[c];
+        if (w[c].ptr)
+            w[c].ptr += reduced(j * info->mcu_width[c],
+                                static_cast<std::uint64_t>(info->idct_reduction[c]));
     }
 }
 

@@ -107,7 +107,7 @@ void idct_fast_scalar(std::int32_t* coef, const std::int32_t* dequant) {
     }
 }
 
-void _idct(qvjpeg_info*, qvjpeg_block* block, int) {
+QVJPEG_VECTOR_CLONES void _idct(qvjpeg_info*, qvjpeg_block* block, int) {
     // The sequential decoder ends a block that holds only its DC value at position 1; both
     // passes then carry that value to every sample.
     if (block->eob == 1) {
@@ -162,7 +162,20 @@ void idct_4x4_scalar(std::int32_t* coef) {
     }
 }
 
+// A block that holds only its DC value (the sequential decoder ends it at position 1) gives
+// that value divided by 8 in every sample of the reduced transforms: the first pass of the
+// scalar transform multiplies it by 4, the second shifts it right by 5.
+namespace {
+void dc_only_square(std::int32_t* coef, int side) {
+    const std::int32_t sample = coef[0] >> 3;
+    for (int r = 0; r < side; ++r) {
+        for (int k = 0; k < side; ++k) coef[r * 8 + k] = sample;
+    }
+}
+}  // namespace
+
 void _idct_4x4(qvjpeg_info*, qvjpeg_block* block, int) {
+    if (block->eob == 1) return dc_only_square(block->coef, 4);
     if (!idct_4x4_lanes(block->coef)) idct_4x4_scalar(block->coef);
 }
 
@@ -195,6 +208,7 @@ void idct_2x2_scalar(std::int32_t* coef) {
 }
 
 void _idct_2x2(qvjpeg_info*, qvjpeg_block* block, int) {
+    if (block->eob == 1) return dc_only_square(block->coef, 2);
     if (!idct_2x2_lanes(block->coef)) idct_2x2_scalar(block->coef);
 }
 

@@ -11,8 +11,8 @@ namespace qvjpeg {
 // with the coefficients untouched, for a block whose values could leave 32 bits on the way.
 bool idct_fast_lanes(std::int32_t* coef);
 
-// The 4x4 reduced inverse DCT in place (rows 0 to 3, columns 0 to 3), in 32-bit vector lanes;
-// false, with the coefficients untouched, for a block whose sums could leave 32 bits.
+// The 4x4 reduced inverse DCT in place (rows 0 to 3, columns 0 to 3), in 16-bit vector lanes;
+// false, with the coefficients untouched, for a block whose inputs of either pass leave +-2^14.
 bool idct_4x4_lanes(std::int32_t* coef);
 
 // The same in 64-bit scalar arithmetic, for any block.

@@ -115,24 +115,16 @@ inline std::uint8_t centred_sample(const std::int32_t* range, std::int32_t v) {
     return inside ? static_cast<std::uint8_t>(range[v]) : 0;
 }
 
-// The side x side square of a reduced block at (bx, by) of a window, from its top-left values.
-void reduced_block_to_samples(const qvjpeg_info* info, const qvjpeg_block* block,
-                              const qvjpeg_window& w, std::uint64_t bx, std::uint64_t by,
-                              int side) {
-    std::uint8_t* dst = w.ptr + (by * side) * w.stride + bx * side;
-    for (int y = 0; y < side; ++y, dst += w.stride) {
-        const std::int32_t* row = block->coef + y * 8;
-        for (int x = 0; x < side; ++x) dst[x] = centred_sample(info->range_limit, row[x]);
-    }
-}
-
 // The blocks of one component of one MCU into its window; returns the block after them.
 qvjpeg_block* component_from_mcu(const qvjpeg_info* info, const qvjpeg_window& w,
                                  qvjpeg_block* block, int component) {
     const std::uint64_t across = w.width / 8, down = w.lines / 8;
     const int k = info->idct_reduction[component];
-    if (k == 1 || k == 2) {
-        (k == 1 ? blocks_to_samples8 : blocks_to_samples4)(block, across, down, w.ptr, w.stride);
+    if (k == 1 || k == 2 || k == 4) {
+        const auto convert = k == 1   ? blocks_to_samples8
+                             : k == 2 ? blocks_to_samples4
+                                      : blocks_to_samples2;
+        convert(block, across, down, w.ptr, w.stride);
         return block + across * down;
     }
     if (k == 8) {
@@ -143,13 +135,8 @@ qvjpeg_block* component_from_mcu(const qvjpeg_info* info, const qvjpeg_window& w
         }
         return block;
     }
-    const bool known = k == 4;
-    for (std::uint64_t by = 0; by < down; ++by) {
-        for (std::uint64_t bx = 0; bx < across; ++bx, ++block) {
-            if (known) reduced_block_to_samples(info, block, w, bx, by, 8 / k);
-        }
-    }
-    return block;
+    // No other reduction is chosen: the blocks are passed over.
+    return block + across * down;
 }
 
 void samples_to_block(const qvjpeg_window& w, std::uint64_t bx, std::uint64_t by,

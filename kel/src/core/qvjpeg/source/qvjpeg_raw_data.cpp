@@ -167,6 +167,23 @@ int allocate_buffers(qvjpeg_info* info, std::uint64_t padded, std::uint64_t line
     return kOk;
 }
 
+// The bytes of a component's buffer that decoding one MCU row writes or reads: all of it at
+// full size; in a scaled decode the lines its MCUs write and its chroma reduction reads, at the
+// stride of its window, and the lines the line functions deliver, at most a buffer line apart.
+std::uint64_t bytes_of_a_row(const qvjpeg_info* info, int c) {
+    const qvjpeg_image_buffer& b = info->raw_data[c];
+    const std::uint32_t d = info->scale_denom;
+    if (d <= 1) return b.size;
+    const std::uint64_t delivered = b.lines / d;
+    const std::uint64_t written =
+        static_cast<std::uint64_t>(info->mcu_height[c]) / std::max(1, info->idct_reduction[c]);
+    const std::uint64_t reduced = delivered * std::max<std::uint8_t>(info->v_reduce[c], 1);
+    const std::uint64_t window_stride = b.stride / std::max<std::uint8_t>(info->h_magnify[c], 1);
+    const std::uint64_t bytes =
+        std::max(std::max(written, reduced) * window_stride, delivered * b.stride);
+    return std::min(b.size, bytes);
+}
+
 }  // namespace
 
 int _initRawDataHandler(qvjpeg_info* info, int encoder) {
@@ -224,7 +241,7 @@ void _clearImageBuffers(qvjpeg_info* info) {
     _refreshImageBuffers(info);
     for (int c = 0; c < kMaxBuffers; ++c) {
         if (info->raw_data[c].start)
-            std::memset(info->raw_data[c].start, 128, info->raw_data[c].size);
+            std::memset(info->raw_data[c].start, 128, bytes_of_a_row(info, c));
     }
 }
 
