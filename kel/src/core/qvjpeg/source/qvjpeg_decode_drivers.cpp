@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_color_mcu.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
 
 namespace qvjpeg {
 namespace {
@@ -177,11 +178,11 @@ int progressive_row(qvjpeg_info* info) {
     qvjpeg_window base[4] = {};
     build_windows(info, base);
     for (std::uint64_t j = 0; j < info->mcus_per_row; ++j) {
-        qvjpeg_block* first = info->blocks + info->block_cursor;
+        qvjpeg_block* first = progressive_output_blocks(info, info->blocks_per_mcu);
+        qvjpeg_block* block = first;
         for (int c = 0; c < static_cast<int>(info->channels); ++c) {
-            for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++info->block_cursor) {
-                if (!Gray || c == 0)
-                    _idctWithDequantize(info, info->blocks + info->block_cursor, c);
+            for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++block, ++info->block_cursor) {
+                if (!Gray || c == 0) _idctWithDequantize(info, block, c);
             }
         }
         qvjpeg_window w[4];

@@ -2,7 +2,7 @@
 // block buffer, single-component scans in the component's own raster order.
 #include <algorithm>
 
-#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
 
 namespace qvjpeg {
 namespace {
@@ -32,6 +32,14 @@ int block_outcome(int status) {
     return status == kMarkerInData ? 0 : status;
 }
 
+// Block `index` of the store through the current scan's block decoder.
+int decode_block(qvjpeg_info* info, std::uint64_t index, int c) {
+    const int status = info->narrow_coefficients
+                           ? decode_narrow_block(info, index, c)
+                           : info->huffman_decode_func(info, info->blocks + index, c);
+    return block_outcome(status);
+}
+
 int single_component_scan(qvjpeg_info* info, int c) {
     int h_max = 1, v_max = 1, offset = 0;
     for (int i = 0; i < static_cast<int>(info->channels); ++i) {
@@ -50,8 +58,7 @@ int single_component_scan(qvjpeg_info* info, int c) {
             const std::uint64_t index =
                 ((by / v) * info->mcus_per_row + bx / h) * bpm + offset + (by % v) * h + (bx % h);
             if (index >= info->block_capacity) return kCorrupt;
-            const int outcome =
-                block_outcome(info->huffman_decode_func(info, info->blocks + index, c));
+            const int outcome = decode_block(info, index, c);
             if (outcome != kOk) return outcome;
             if (restart_unit(info) == kRowLeft) break;
         }
@@ -66,8 +73,8 @@ int interleaved_scan(qvjpeg_info* info) {
             for (int c = 0; c < n; ++c) {
                 for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++info->block_cursor) {
                     if (!info->component_in_scan[c]) continue;
-                    const int outcome = block_outcome(
-                        info->huffman_decode_func(info, info->blocks + info->block_cursor, c));
+                    const int outcome =
+                        decode_block(info, static_cast<std::uint64_t>(info->block_cursor), c);
                     if (outcome != kOk) return outcome;
                 }
             }

@@ -1,0 +1,48 @@
+// The whole-image coefficient store of progressive frames. With 8-bit samples the scans
+// decode into a narrow store: 16-bit coefficients, each block's 64 in zig-zag order, so that a
+// scan walks half the memory and a band is one contiguous run. Coefficients of valid streams
+// always fit; the first value of a damaged or hostile stream that does not fit widens the store
+// into the 32-bit blocks of `blocks` (every value so far copied exactly), and the scans go on
+// there. The results are the same either way.
+#pragma once
+
+#include <cstdint>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+
+namespace qvjpeg {
+
+constexpr int kBlockCoefficients = 64;
+
+// The whole-image store of a progressive decoder with `capacity` blocks: narrow for 8-bit
+// samples (and `blocks` one MCU for the final pass), else 32-bit in `blocks`. The memory limit
+// is judged by the 32-bit store, as the stream may need it.
+int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity);
+// Frees the narrow store and `blocks` (of any decoder or encoder).
+void free_coefficient_stores(qvjpeg_info* info);
+
+// One block of a scan in the narrow store, unpacked for the block decoder: coefficients
+// `first` to `last` (zig-zag indexes) of block `index` into `coef`.
+class NarrowBlock {
+public:
+    NarrowBlock(qvjpeg_info* info, std::uint64_t index, int first, int last, std::int32_t* coef);
+    // Packs the coefficients back, or widens the store where one does not fit; the decoder's
+    // status, or kNoMemory (the decode stops as at the end of the data) when the wide store
+    // cannot be had.
+    int store(int status);
+
+private:
+    qvjpeg_info* info_;
+    std::uint64_t index_;
+    int first_, last_;
+    std::int32_t* coef_;
+};
+
+// A block decoder of the current scan on the narrow store.
+int decode_narrow_block(qvjpeg_info* info, std::uint64_t index, int component);
+
+// The `count` blocks from the block cursor on, for the final pass to transform in place: in
+// the 32-bit store itself, or unpacked from the narrow store into `blocks`.
+qvjpeg_block* progressive_output_blocks(qvjpeg_info* info, int count);
+
+}  // namespace qvjpeg
