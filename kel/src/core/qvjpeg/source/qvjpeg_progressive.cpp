@@ -179,6 +179,41 @@ int ac_refine(qvjpeg_info* info, View block, int component) {
     return info->block_status;
 }
 
+// A block an end-of-band run of a refinement scan passes over: one correction bit for each
+// non-zero coefficient of the band, read straight in the narrow store (in the 32-bit store
+// from the first correction that does not fit on).
+int refine_passed_block(qvjpeg_info* info, std::uint64_t index, int component) {
+    const int ss = scan_ss(info), se = scan_se(info);
+    if (!ac_table(info, component)) return info->block_status = kCorrupt;
+    const std::int32_t p1 = shifted(1, scan_al(info)), m1 = shifted(-1, scan_al(info));
+    std::int16_t* narrow = narrow_block(info, index);
+    const std::uint64_t band = se < ss ? 0 : (~std::uint64_t{0} >> (63 - se)) >> ss << ss;
+    std::uint64_t todo = nonzero_coefficients(narrow) & band;
+    qvjpeg_block* wide = nullptr;
+    BitReader bits(info);
+    for (; todo != 0; todo &= todo - 1) {
+        const int k = __builtin_ctzll(todo);
+        if (!bits.need(1)) return info->block_status;
+        if (bits.take(1) == 0) continue;
+        std::int32_t* c = wide ? &wide->coef[kZigzagOrder[k]] : nullptr;
+        const std::int32_t old = c ? *c : narrow[k];
+        if ((old & p1) != 0) continue;
+        const std::int32_t value = old + (old >= 0 ? p1 : m1);
+        if (!c && value == static_cast<std::int16_t>(value)) {
+            narrow[k] = static_cast<std::int16_t>(value);
+            continue;
+        }
+        if (!c) {
+            if (!widen_coefficient_store(info)) return kNoMemory;
+            wide = info->blocks + index;
+            c = &wide->coef[kZigzagOrder[k]];
+        }
+        *c = value;
+    }
+    --info->eob_run;
+    return info->block_status;
+}
+
 }  // namespace
 
 int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component) {
@@ -198,19 +233,22 @@ int _huffmanDecodeACProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, in
 }
 
 int decode_narrow_block(qvjpeg_info* info, std::uint64_t index, int component) {
-    const int ss = scan_ss(info), se = scan_se(info);
+    const int ss = scan_ss(info);
     const bool first = scan_ah(info) == 0;
-    // Blocks an end-of-band run passes over in a first AC scan are left as they are.
-    if (ss != 0 && first && info->eob_run > 0) {
+    // Blocks an end-of-band run passes over: left as they are in a first AC scan.
+    if (ss != 0 && info->eob_run > 0) {
+        if (!first) return refine_passed_block(info, index, component);
         --info->eob_run;
         return info->block_status;
     }
-    // A run of a first AC scan may carry its value past the band's end, up to the last index.
-    const int last = ss == 0 ? 0 : first ? kBlockCoefficients - 1 : se;
-    std::int32_t coef[64];
-    NarrowBlock narrow(info, index, ss, last, coef);
+    std::int32_t coef[kBlockCoefficients];
     const ZigzagView view{coef};
-    if (ss == 0) return narrow.store(first ? dc_first(info, view, component) : dc_refine(info, view));
+    if (ss == 0) {
+        NarrowBlock<1> narrow(info, index, coef);
+        return narrow.store(first ? dc_first(info, view, component) : dc_refine(info, view));
+    }
+    // All of them: a run of a first AC scan may carry its value past the band's end.
+    NarrowBlock<kBlockCoefficients> narrow(info, index, coef);
     return narrow.store(first ? ac_first(info, view, component) : ac_refine(info, view, component));
 }
 

@@ -21,11 +21,26 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity);
 // Frees the narrow store and `blocks` (of any decoder or encoder).
 void free_coefficient_stores(qvjpeg_info* info);
 
-// One block of a scan in the narrow store, unpacked for the block decoder: coefficients
-// `first` to `last` (zig-zag indexes) of block `index` into `coef`.
+// The coefficients of block `index` of the narrow store.
+inline std::int16_t* narrow_block(const qvjpeg_info* info, std::uint64_t index) {
+    return info->narrow_coefficients + index * kBlockCoefficients;
+}
+
+// Every narrow block copied exactly into a new 32-bit store in `blocks`, which then holds the
+// coefficients alone; false (the narrow store kept) when the memory cannot be had.
+bool widen_coefficient_store(qvjpeg_info* info);
+
+// Bit k set for each non-zero coefficient k of a narrow block; the vector build, and the
+// scalar one it must equal.
+std::uint64_t nonzero_coefficients(const std::int16_t* block);
+std::uint64_t nonzero_coefficients_scalar(const std::int16_t* block);
+
+// One block of a scan in the narrow store, unpacked for the block decoder: its first N
+// coefficients (zig-zag order), the DC coefficient alone or all of them.
+template <int N>
 class NarrowBlock {
 public:
-    NarrowBlock(qvjpeg_info* info, std::uint64_t index, int first, int last, std::int32_t* coef);
+    NarrowBlock(qvjpeg_info* info, std::uint64_t index, std::int32_t* coef);
     // Packs the coefficients back, or widens the store where one does not fit; the decoder's
     // status, or kNoMemory (the decode stops as at the end of the data) when the wide store
     // cannot be had.
@@ -34,7 +49,6 @@ public:
 private:
     qvjpeg_info* info_;
     std::uint64_t index_;
-    int first_, last_;
     std::int32_t* coef_;
 };
 

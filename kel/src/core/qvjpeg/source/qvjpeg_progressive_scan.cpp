@@ -54,13 +54,19 @@ int single_component_scan(qvjpeg_info* info, int c) {
     const std::uint64_t down = ceil_div(ceil_div(y * v, v_max), 8);
     const std::uint64_t bpm = info->blocks_per_mcu;
     for (std::uint64_t by = 0; by < down; ++by) {
+        // Block bx of the row: block bx % h of the row's MCU bx / h.
+        std::uint64_t mcu = (by / v) * info->mcus_per_row * bpm + offset + (by % v) * h;
+        std::uint64_t column = 0;
         for (std::uint64_t bx = 0; bx < across; ++bx) {
-            const std::uint64_t index =
-                ((by / v) * info->mcus_per_row + bx / h) * bpm + offset + (by % v) * h + (bx % h);
+            const std::uint64_t index = mcu + column;
             if (index >= info->block_capacity) return kCorrupt;
             const int outcome = decode_block(info, index, c);
             if (outcome != kOk) return outcome;
             if (restart_unit(info) == kRowLeft) break;
+            if (++column == h) {
+                column = 0;
+                mcu += bpm;
+            }
         }
     }
     return kOk;

@@ -2,20 +2,28 @@
 // to the other.
 #include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
 
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qvjpeg {
 namespace {
 
-std::int16_t* narrow_block(const qvjpeg_info* info, std::uint64_t index) {
-    return info->narrow_coefficients + index * kBlockCoefficients;
-}
-
+// Zeros, then the non-zero coefficients (few in most blocks) to their natural places.
 void unpack(const std::int16_t* narrow, qvjpeg_block* block) {
-    for (int k = 0; k < kBlockCoefficients; ++k) block->coef[kZigzagOrder[k]] = narrow[k];
-    block->eob = 0;
+    std::memset(block, 0, sizeof(qvjpeg_block));
+    for (std::uint64_t todo = nonzero_coefficients(narrow); todo != 0; todo &= todo - 1) {
+        const int k = __builtin_ctzll(todo);
+        block->coef[kZigzagOrder[k]] = narrow[k];
+    }
 }
 
-// Every narrow block into a new 32-bit store, which takes the place of the final pass's MCU.
-bool widen(qvjpeg_info* info) {
+}  // namespace
+
+// The 32-bit store takes the place of the final pass's MCU.
+bool widen_coefficient_store(qvjpeg_info* info) {
     const std::uint64_t count = info->block_capacity + 1;
     auto* wide = static_cast<qvjpeg_block*>(allocate_zeroed(info, count, sizeof(qvjpeg_block)));
     if (!wide) return false;
@@ -25,7 +33,32 @@ bool widen(qvjpeg_info* info) {
     return true;
 }
 
-}  // namespace
+std::uint64_t nonzero_coefficients_scalar(const std::int16_t* block) {
+    std::uint64_t mask = 0;
+    for (int k = 0; k < kBlockCoefficients; ++k)
+        mask |= static_cast<std::uint64_t>(block[k] != 0) << k;
+    return mask;
+}
+
+#ifdef __SSE2__
+// Sixteen coefficients at a time: compared with zero, packed to bytes, one bit each.
+std::uint64_t nonzero_coefficients(const std::int16_t* block) {
+    const auto* p = reinterpret_cast<const __m128i*>(block);
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t zeros = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(p + 2 * i), zero);
+        const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(p + 2 * i + 1), zero);
+        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        zeros |= static_cast<std::uint64_t>(bits) << (16 * i);
+    }
+    return ~zeros;
+}
+#else
+std::uint64_t nonzero_coefficients(const std::int16_t* block) {
+    return nonzero_coefficients_scalar(block);
+}
+#endif
 
 int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity) {
     std::uint64_t wide_bytes = 0;
@@ -48,26 +81,30 @@ void free_coefficient_stores(qvjpeg_info* info) {
     info->blocks = nullptr;
 }
 
-NarrowBlock::NarrowBlock(qvjpeg_info* info, std::uint64_t index, int first, int last,
-                         std::int32_t* coef)
-    : info_(info), index_(index), first_(first), last_(last), coef_(coef) {
+template <int N>
+NarrowBlock<N>::NarrowBlock(qvjpeg_info* info, std::uint64_t index, std::int32_t* coef)
+    : info_(info), index_(index), coef_(coef) {
     const std::int16_t* narrow = narrow_block(info, index);
-    for (int k = first; k <= last; ++k) coef[k] = narrow[k];
+    for (int k = 0; k < N; ++k) coef[k] = narrow[k];
 }
 
-int NarrowBlock::store(int status) {
+template <int N>
+int NarrowBlock<N>::store(int status) {
     bool fits = true;
-    for (int k = first_; k <= last_; ++k) fits &= coef_[k] == static_cast<std::int16_t>(coef_[k]);
+    for (int k = 0; k < N; ++k) fits &= coef_[k] == static_cast<std::int16_t>(coef_[k]);
     if (fits) {
         std::int16_t* narrow = narrow_block(info_, index_);
-        for (int k = first_; k <= last_; ++k) narrow[k] = static_cast<std::int16_t>(coef_[k]);
+        for (int k = 0; k < N; ++k) narrow[k] = static_cast<std::int16_t>(coef_[k]);
         return status;
     }
-    if (!widen(info_)) return kNoMemory;
+    if (!widen_coefficient_store(info_)) return kNoMemory;
     qvjpeg_block* block = info_->blocks + index_;
-    for (int k = first_; k <= last_; ++k) block->coef[kZigzagOrder[k]] = coef_[k];
+    for (int k = 0; k < N; ++k) block->coef[kZigzagOrder[k]] = coef_[k];
     return status;
 }
+
+template class NarrowBlock<1>;
+template class NarrowBlock<kBlockCoefficients>;
 
 qvjpeg_block* progressive_output_blocks(qvjpeg_info* info, int count) {
     const std::uint64_t cursor = static_cast<std::uint64_t>(info->block_cursor);
