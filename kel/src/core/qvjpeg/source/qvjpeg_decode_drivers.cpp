@@ -178,13 +178,7 @@ int progressive_row(qvjpeg_info* info) {
     qvjpeg_window base[4] = {};
     build_windows(info, base);
     for (std::uint64_t j = 0; j < info->mcus_per_row; ++j) {
-        qvjpeg_block* first = progressive_output_blocks(info, info->blocks_per_mcu);
-        qvjpeg_block* block = first;
-        for (int c = 0; c < static_cast<int>(info->channels); ++c) {
-            for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++block, ++info->block_cursor) {
-                if (!Gray || c == 0) _idctWithDequantize(info, block, c);
-            }
-        }
+        qvjpeg_block* first = transform_progressive_mcu(info, Gray);
         qvjpeg_window w[4];
         windows_at(info, base, j, w);
         info->mcu_out_func(w, info, first);

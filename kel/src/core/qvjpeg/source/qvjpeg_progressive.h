@@ -55,8 +55,9 @@ private:
 // A block decoder of the current scan on the narrow store.
 int decode_narrow_block(qvjpeg_info* info, std::uint64_t index, int component);
 
-// The `count` blocks from the block cursor on, for the final pass to transform in place: in
-// the 32-bit store itself, or unpacked from the narrow store into `blocks`.
-qvjpeg_block* progressive_output_blocks(qvjpeg_info* info, int count);
+// The final pass over the MCU at the block cursor: its blocks inverse transformed in place (only
+// the first component's with `first_component_only`), in the 32-bit store itself or unpacked
+// from the narrow store into `blocks`; the cursor moves past them. The MCU's first block.
+qvjpeg_block* transform_progressive_mcu(qvjpeg_info* info, bool first_component_only);
 
 }  // namespace qvjpeg

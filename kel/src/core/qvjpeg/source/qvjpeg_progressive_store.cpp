@@ -1,6 +1,7 @@
 // The narrow and the 32-bit coefficient store of progressive frames and the widening from one
 // to the other.
 #include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
 
 #include <cstring>
 
@@ -106,11 +107,56 @@ int NarrowBlock<N>::store(int status) {
 template class NarrowBlock<1>;
 template class NarrowBlock<kBlockCoefficients>;
 
-qvjpeg_block* progressive_output_blocks(qvjpeg_info* info, int count) {
-    const std::uint64_t cursor = static_cast<std::uint64_t>(info->block_cursor);
-    if (!info->narrow_coefficients) return info->blocks + cursor;
-    for (int b = 0; b < count; ++b) unpack(narrow_block(info, cursor + b), info->blocks + b);
-    return info->blocks;
+namespace {
+
+// The full-size fast inverse DCT of a narrow block into `block`, as the transform of the
+// unpacked block gives it: dequantised in 64 bits for the non-zero coefficients only, the
+// vector transform where every product fits 32 bits and the lanes take the block, else the
+// scalar transform of the unpacked coefficients.
+void transform_narrow_block(qvjpeg_info* info, const std::int16_t* narrow, qvjpeg_block* block,
+                            int component) {
+    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
+    std::memset(block, 0, sizeof(qvjpeg_block));
+    std::int64_t outside = 0;
+    for (std::uint64_t todo = nonzero_coefficients(narrow); todo != 0; todo &= todo - 1) {
+        const int k = __builtin_ctzll(todo), z = kZigzagOrder[k];
+        const std::int64_t p = std::int64_t{narrow[k]} * dequant[z];
+        block->coef[z] = static_cast<std::int32_t>(p);
+        outside |= (p + (std::int64_t{1} << 31)) >> 32;
+    }
+    if (outside == 0 && idct_fast_lanes(block->coef)) return;
+    unpack(narrow, block);
+    idct_fast_scalar(block->coef, dequant);
+}
+
+void transform_block(qvjpeg_info* info, qvjpeg_block* block, int component, bool transform) {
+    const std::uint64_t index = static_cast<std::uint64_t>(info->block_cursor);
+    if (!info->narrow_coefficients) {
+        if (transform) _idctWithDequantize(info, block, component);
+        return;
+    }
+    const std::int16_t* narrow = narrow_block(info, index);
+    if (transform && info->idct_reduction[component] <= 1) {
+        transform_narrow_block(info, narrow, block, component);
+        return;
+    }
+    unpack(narrow, block);
+    if (transform) _idctWithDequantize(info, block, component);
+}
+
+}  // namespace
+
+qvjpeg_block* transform_progressive_mcu(qvjpeg_info* info, bool first_component_only) {
+    qvjpeg_block* first = info->narrow_coefficients
+                              ? info->blocks
+                              : info->blocks + static_cast<std::uint64_t>(info->block_cursor);
+    qvjpeg_block* block = first;
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        const bool transform = !first_component_only || c == 0;
+        for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++block, ++info->block_cursor)
+            transform_block(info, block, c, transform);
+    }
+    return first;
 }
 
 }  // namespace qvjpeg
