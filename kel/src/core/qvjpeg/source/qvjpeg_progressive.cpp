@@ -186,9 +186,9 @@ int refine_passed_block(qvjpeg_info* info, std::uint64_t index, int component) {
     const int ss = scan_ss(info), se = scan_se(info);
     if (!ac_table(info, component)) return info->block_status = kCorrupt;
     const std::int32_t p1 = shifted(1, scan_al(info)), m1 = shifted(-1, scan_al(info));
-    std::int16_t* narrow = narrow_block(info, index);
     const std::uint64_t band = se < ss ? 0 : (~std::uint64_t{0} >> (63 - se)) >> ss << ss;
-    std::uint64_t todo = nonzero_coefficients(narrow) & band;
+    std::uint64_t todo = narrow_masks(info)[index] & band;
+    std::int16_t* narrow = narrow_block(info, index);
     qvjpeg_block* wide = nullptr;
     BitReader bits(info);
     for (; todo != 0; todo &= todo - 1) {

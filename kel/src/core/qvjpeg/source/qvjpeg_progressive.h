@@ -1,9 +1,11 @@
 // The whole-image coefficient store of progressive frames. With 8-bit samples the scans
-// decode into a narrow store: 16-bit coefficients, each block's 64 in zig-zag order, so that a
-// scan walks half the memory and a band is one contiguous run. Coefficients of valid streams
-// always fit; the first value of a damaged or hostile stream that does not fit widens the store
-// into the 32-bit blocks of `blocks` (every value so far copied exactly), and the scans go on
-// there. The results are the same either way.
+// decode into a narrow store of 16-bit coefficients: the DC coefficients of all blocks side by
+// side, each block's AC coefficients in zig-zag order (a band is one contiguous run), and per
+// block a mask of its non-zero AC coefficients, so that a scan touches only the memory it
+// changes or reads bits for. Coefficients of valid streams always fit; the first value of a
+// damaged or hostile stream that does not fit widens the store into the 32-bit blocks of
+// `blocks` (every value so far copied exactly), and the scans go on there. The results are the
+// same either way.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,16 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity);
 // Frees the narrow store and `blocks` (of any decoder or encoder).
 void free_coefficient_stores(qvjpeg_info* info);
 
-// The coefficients of block `index` of the narrow store.
+// Block `index` of the narrow store: its AC coefficients at zig-zag indexes 1 to 63 (index 0
+// unused, zero), its DC coefficient, and its mask (bit k: AC coefficient k non-zero).
 inline std::int16_t* narrow_block(const qvjpeg_info* info, std::uint64_t index) {
     return info->narrow_coefficients + index * kBlockCoefficients;
+}
+inline std::uint64_t* narrow_masks(const qvjpeg_info* info) {
+    return reinterpret_cast<std::uint64_t*>(narrow_block(info, info->block_capacity + 1));
+}
+inline std::int16_t* narrow_dc(const qvjpeg_info* info) {
+    return reinterpret_cast<std::int16_t*>(narrow_masks(info) + info->block_capacity + 1);
 }
 
 // Every narrow block copied exactly into a new 32-bit store in `blocks`, which then holds the
@@ -36,7 +45,8 @@ std::uint64_t nonzero_coefficients(const std::int16_t* block);
 std::uint64_t nonzero_coefficients_scalar(const std::int16_t* block);
 
 // One block of a scan in the narrow store, unpacked for the block decoder: its first N
-// coefficients (zig-zag order), the DC coefficient alone or all of them.
+// coefficients (zig-zag order), the DC coefficient alone or all of them; packing them back
+// renews the block's mask.
 template <int N>
 class NarrowBlock {
 public:

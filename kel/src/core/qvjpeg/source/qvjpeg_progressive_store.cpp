@@ -12,10 +12,13 @@
 namespace qvjpeg {
 namespace {
 
-// Zeros, then the non-zero coefficients (few in most blocks) to their natural places.
-void unpack(const std::int16_t* narrow, qvjpeg_block* block) {
+// Zeros, then the DC and the non-zero AC coefficients (few in most blocks) to their natural
+// places.
+void unpack(const qvjpeg_info* info, std::uint64_t index, qvjpeg_block* block) {
     std::memset(block, 0, sizeof(qvjpeg_block));
-    for (std::uint64_t todo = nonzero_coefficients(narrow); todo != 0; todo &= todo - 1) {
+    block->coef[0] = narrow_dc(info)[index];
+    const std::int16_t* narrow = narrow_block(info, index);
+    for (std::uint64_t todo = narrow_masks(info)[index]; todo != 0; todo &= todo - 1) {
         const int k = __builtin_ctzll(todo);
         block->coef[kZigzagOrder[k]] = narrow[k];
     }
@@ -28,7 +31,7 @@ bool widen_coefficient_store(qvjpeg_info* info) {
     const std::uint64_t count = info->block_capacity + 1;
     auto* wide = static_cast<qvjpeg_block*>(allocate_zeroed(info, count, sizeof(qvjpeg_block)));
     if (!wide) return false;
-    for (std::uint64_t i = 0; i < count; ++i) unpack(narrow_block(info, i), wide + i);
+    for (std::uint64_t i = 0; i < count; ++i) unpack(info, i, wide + i);
     free_coefficient_stores(info);
     info->blocks = wide;
     return true;
@@ -65,8 +68,10 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity) {
     std::uint64_t wide_bytes = 0;
     if (!checked_size(capacity + 1, sizeof(qvjpeg_block), &wide_bytes)) return kNoMemory;
     if (info->bits_stored <= 8) {
-        info->narrow_coefficients = static_cast<std::int16_t*>(
-            allocate_zeroed(info, (capacity + 1) * kBlockCoefficients, sizeof(std::int16_t)));
+        constexpr std::uint64_t kNarrowBytes =
+            kBlockCoefficients * sizeof(std::int16_t) + sizeof(std::uint64_t) + sizeof(std::int16_t);
+        info->narrow_coefficients =
+            static_cast<std::int16_t*>(allocate_zeroed(info, capacity + 1, kNarrowBytes));
         if (!info->narrow_coefficients) return kNoMemory;
         capacity = static_cast<std::uint64_t>(info->blocks_per_mcu);
     }
@@ -85,8 +90,9 @@ void free_coefficient_stores(qvjpeg_info* info) {
 template <int N>
 NarrowBlock<N>::NarrowBlock(qvjpeg_info* info, std::uint64_t index, std::int32_t* coef)
     : info_(info), index_(index), coef_(coef) {
+    coef[0] = narrow_dc(info)[index];
     const std::int16_t* narrow = narrow_block(info, index);
-    for (int k = 0; k < N; ++k) coef[k] = narrow[k];
+    for (int k = 1; k < N; ++k) coef[k] = narrow[k];
 }
 
 template <int N>
@@ -94,8 +100,11 @@ int NarrowBlock<N>::store(int status) {
     bool fits = true;
     for (int k = 0; k < N; ++k) fits &= coef_[k] == static_cast<std::int16_t>(coef_[k]);
     if (fits) {
+        narrow_dc(info_)[index_] = static_cast<std::int16_t>(coef_[0]);
+        if (N == 1) return status;
         std::int16_t* narrow = narrow_block(info_, index_);
-        for (int k = 0; k < N; ++k) narrow[k] = static_cast<std::int16_t>(coef_[k]);
+        for (int k = 1; k < N; ++k) narrow[k] = static_cast<std::int16_t>(coef_[k]);
+        narrow_masks(info_)[index_] = nonzero_coefficients(narrow);
         return status;
     }
     if (!widen_coefficient_store(info_)) return kNoMemory;
@@ -113,19 +122,30 @@ namespace {
 // unpacked block gives it: dequantised in 64 bits for the non-zero coefficients only, the
 // vector transform where every product fits 32 bits and the lanes take the block, else the
 // scalar transform of the unpacked coefficients.
-void transform_narrow_block(qvjpeg_info* info, const std::int16_t* narrow, qvjpeg_block* block,
+void transform_narrow_block(qvjpeg_info* info, std::uint64_t index, qvjpeg_block* block,
                             int component) {
     const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
+    const std::int64_t dc = std::int64_t{narrow_dc(info)[index]} * dequant[0];
+    const std::uint64_t mask = narrow_masks(info)[index];
+    if (mask == 0) {
+        // Both passes of either transform carry a lone DC value to every sample.
+        const auto sample = static_cast<std::int32_t>(dc >> 13);
+        for (std::int32_t& c : block->coef) c = sample;
+        block->eob = 0;
+        return;
+    }
     std::memset(block, 0, sizeof(qvjpeg_block));
-    std::int64_t outside = 0;
-    for (std::uint64_t todo = nonzero_coefficients(narrow); todo != 0; todo &= todo - 1) {
+    block->coef[0] = static_cast<std::int32_t>(dc);
+    std::int64_t outside = (dc + (std::int64_t{1} << 31)) >> 32;
+    const std::int16_t* narrow = narrow_block(info, index);
+    for (std::uint64_t todo = mask; todo != 0; todo &= todo - 1) {
         const int k = __builtin_ctzll(todo), z = kZigzagOrder[k];
         const std::int64_t p = std::int64_t{narrow[k]} * dequant[z];
         block->coef[z] = static_cast<std::int32_t>(p);
         outside |= (p + (std::int64_t{1} << 31)) >> 32;
     }
     if (outside == 0 && idct_fast_lanes(block->coef)) return;
-    unpack(narrow, block);
+    unpack(info, index, block);
     idct_fast_scalar(block->coef, dequant);
 }
 
@@ -135,12 +155,11 @@ void transform_block(qvjpeg_info* info, qvjpeg_block* block, int component, bool
         if (transform) _idctWithDequantize(info, block, component);
         return;
     }
-    const std::int16_t* narrow = narrow_block(info, index);
     if (transform && info->idct_reduction[component] <= 1) {
-        transform_narrow_block(info, narrow, block, component);
+        transform_narrow_block(info, index, block, component);
         return;
     }
-    unpack(narrow, block);
+    unpack(info, index, block);
     if (transform) _idctWithDequantize(info, block, component);
 }
 
