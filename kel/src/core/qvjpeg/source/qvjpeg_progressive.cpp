@@ -24,12 +24,32 @@ bool refine(BitReader& bits, std::int32_t* c, std::int32_t p1, std::int32_t m1) 
 struct NaturalView {
     qvjpeg_block* block;
     std::int32_t& operator[](int k) const { return block->coef[kZigzagOrder[k]]; }
+    // `step` for each non-zero coefficient from `from` to `to`, while it succeeds.
+    template <class Step>
+    bool each_nonzero(int from, int to, Step step) const {
+        for (int k = from; k <= to; ++k) {
+            std::int32_t* c = &(*this)[k];
+            if (*c != 0 && !step(c)) return false;
+        }
+        return true;
+    }
 };
 
-// Unpacked coefficients of a narrow block, by zig-zag index.
+// Unpacked coefficients of a narrow block, by zig-zag index, with the block's mask as it was
+// unpacked: the coefficients a call has not reached yet are non-zero where it says.
 struct ZigzagView {
     std::int32_t* coef;
+    std::uint64_t nonzero;
     std::int32_t& operator[](int k) const { return coef[k]; }
+    template <class Step>
+    bool each_nonzero(int from, int to, Step step) const {
+        if (from > to) return true;
+        const std::uint64_t range = (~std::uint64_t{0} >> (63 - to)) >> from << from;
+        for (std::uint64_t todo = nonzero & range; todo != 0; todo &= todo - 1) {
+            if (!step(&coef[__builtin_ctzll(todo)])) return false;
+        }
+        return true;
+    }
 };
 
 template <class View>
@@ -171,10 +191,9 @@ int ac_refine(qvjpeg_info* info, View block, int component) {
         }
         if (!band_done) return info->block_status;
     }
-    for (; k <= se; ++k) {
-        std::int32_t* c = &block[k];
-        if (*c != 0 && !refine(bits, c, st.p1, st.m1)) return st.fail();
-    }
+    // The coefficients from k on are as the block came: none made non-zero by this call.
+    const auto correct = [&](std::int32_t* c) { return refine(bits, c, st.p1, st.m1); };
+    if (!block.each_nonzero(k, se, correct)) return st.fail();
     --info->eob_run;
     return info->block_status;
 }
@@ -242,7 +261,7 @@ int decode_narrow_block(qvjpeg_info* info, std::uint64_t index, int component) {
         return info->block_status;
     }
     std::int32_t coef[kBlockCoefficients];
-    const ZigzagView view{coef};
+    const ZigzagView view{coef, narrow_masks(info)[index]};
     if (ss == 0) {
         NarrowBlock<1> narrow(info, index, coef);
         return narrow.store(first ? dc_first(info, view, component) : dc_refine(info, view));
