@@ -163,9 +163,28 @@ void transform_block(qvjpeg_info* info, qvjpeg_block* block, int component, bool
     if (transform) _idctWithDequantize(info, block, component);
 }
 
+// The narrow blocks with AC coefficients of the MCU `ahead` MCUs on, fetched while this one is
+// transformed: the final pass reads the store in order, but only the blocks that hold any.
+void prefetch_mcu(const qvjpeg_info* info, std::uint64_t ahead) {
+    const std::uint64_t from = static_cast<std::uint64_t>(info->block_cursor) +
+                               ahead * static_cast<std::uint64_t>(info->blocks_per_mcu);
+    const std::uint64_t to = from + static_cast<std::uint64_t>(info->blocks_per_mcu);
+    if (to > info->block_capacity) return;
+    const std::uint64_t* masks = narrow_masks(info);
+    for (std::uint64_t i = from; i < to; ++i) {
+        if (masks[i] == 0) continue;
+        const std::int16_t* narrow = narrow_block(info, i);
+        __builtin_prefetch(narrow);
+        if (masks[i] >> 32) __builtin_prefetch(narrow + kBlockCoefficients / 2);
+    }
+}
+
+constexpr std::uint64_t kPrefetchMcus = 2;
+
 }  // namespace
 
 qvjpeg_block* transform_progressive_mcu(qvjpeg_info* info, bool first_component_only) {
+    if (info->narrow_coefficients) prefetch_mcu(info, kPrefetchMcus);
     qvjpeg_block* first = info->narrow_coefficients
                               ? info->blocks
                               : info->blocks + static_cast<std::uint64_t>(info->block_cursor);
