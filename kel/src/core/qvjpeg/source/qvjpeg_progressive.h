@@ -24,7 +24,9 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity);
 void free_coefficient_stores(qvjpeg_info* info);
 
 // Block `index` of the narrow store: its AC coefficients at zig-zag indexes 1 to 63 (index 0
-// unused, zero), its DC coefficient, and its mask (bit k: AC coefficient k non-zero).
+// unused), its DC coefficient, and its mask (bit k: AC coefficient k non-zero). The AC
+// coefficients of a block whose mask is zero are zero whatever the memory holds: they are read
+// only where the mask is set, and all written when the block is first packed.
 inline std::int16_t* narrow_block(const qvjpeg_info* info, std::uint64_t index) {
     return info->narrow_coefficients + index * kBlockCoefficients;
 }

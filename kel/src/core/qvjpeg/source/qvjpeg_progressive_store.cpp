@@ -68,11 +68,15 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity) {
     std::uint64_t wide_bytes = 0;
     if (!checked_size(capacity + 1, sizeof(qvjpeg_block), &wide_bytes)) return kNoMemory;
     if (info->bits_stored <= 8) {
-        constexpr std::uint64_t kNarrowBytes =
-            kBlockCoefficients * sizeof(std::int16_t) + sizeof(std::uint64_t) + sizeof(std::int16_t);
-        info->narrow_coefficients =
-            static_cast<std::int16_t*>(allocate_zeroed(info, capacity + 1, kNarrowBytes));
+        // The AC coefficients are left unset (and their pages untouched) until a block's first
+        // store writes them all; only the masks and the DC coefficients start at zero.
+        constexpr std::uint64_t kAcBytes = kBlockCoefficients * sizeof(std::int16_t);
+        constexpr std::uint64_t kZeroedBytes = sizeof(std::uint64_t) + sizeof(std::int16_t);
+        std::uint64_t bytes = 0;
+        if (!checked_size(capacity + 1, kAcBytes + kZeroedBytes, &bytes)) return kNoMemory;
+        info->narrow_coefficients = static_cast<std::int16_t*>(qvjpeg_malloc(info, bytes));
         if (!info->narrow_coefficients) return kNoMemory;
+        std::memset(narrow_masks(info), 0, (capacity + 1) * kZeroedBytes);
         capacity = static_cast<std::uint64_t>(info->blocks_per_mcu);
     }
     info->blocks =
@@ -92,7 +96,11 @@ NarrowBlock<N>::NarrowBlock(qvjpeg_info* info, std::uint64_t index, std::int32_t
     : info_(info), index_(index), coef_(coef) {
     coef[0] = narrow_dc(info)[index];
     const std::int16_t* narrow = narrow_block(info, index);
-    for (int k = 1; k < N; ++k) coef[k] = narrow[k];
+    if (narrow_masks(info)[index] != 0) {
+        for (int k = 1; k < N; ++k) coef[k] = narrow[k];
+    } else {
+        for (int k = 1; k < N; ++k) coef[k] = 0;
+    }
 }
 
 template <int N>
@@ -103,6 +111,7 @@ int NarrowBlock<N>::store(int status) {
         narrow_dc(info_)[index_] = static_cast<std::int16_t>(coef_[0]);
         if (N == 1) return status;
         std::int16_t* narrow = narrow_block(info_, index_);
+        narrow[0] = 0;
         for (int k = 1; k < N; ++k) narrow[k] = static_cast<std::int16_t>(coef_[k]);
         narrow_masks(info_)[index_] = nonzero_coefficients(narrow);
         return status;
