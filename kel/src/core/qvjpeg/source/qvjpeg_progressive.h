@@ -46,6 +46,11 @@ bool widen_coefficient_store(qvjpeg_info* info);
 std::uint64_t nonzero_coefficients(const std::int16_t* block);
 std::uint64_t nonzero_coefficients_scalar(const std::int16_t* block);
 
+// The 64 coefficients of a block at 16 bits, or false (nothing written) when one does not fit;
+// the vector build, and the scalar one it must equal.
+bool pack_coefficients(const std::int32_t* coef, std::int16_t* narrow);
+bool pack_coefficients_scalar(const std::int32_t* coef, std::int16_t* narrow);
+
 // One block of a scan in the narrow store, unpacked for the block decoder: its first N
 // coefficients (zig-zag order), the DC coefficient alone or all of them; packing them back
 // renews the block's mask.
@@ -59,6 +64,9 @@ public:
     int store(int status);
 
 private:
+    // Into the narrow store; false (the store unchanged) when a coefficient does not fit.
+    bool pack();
+
     qvjpeg_info* info_;
     std::uint64_t index_;
     std::int32_t* coef_;

@@ -64,6 +64,39 @@ std::uint64_t nonzero_coefficients(const std::int16_t* block) {
 }
 #endif
 
+bool pack_coefficients_scalar(const std::int32_t* coef, std::int16_t* narrow) {
+    std::uint32_t outside = 0;
+    for (int k = 0; k < kBlockCoefficients; ++k)
+        outside |= (static_cast<std::uint32_t>(coef[k]) + 32768u) >> 16;
+    if (outside != 0) return false;
+    for (int k = 0; k < kBlockCoefficients; ++k) narrow[k] = static_cast<std::int16_t>(coef[k]);
+    return true;
+}
+
+#ifdef __SSE2__
+// Eight coefficients at a time: offset into the unsigned 16-bit range to test them, packed
+// with saturation (exact once they fit).
+bool pack_coefficients(const std::int32_t* coef, std::int16_t* narrow) {
+    const auto* in = reinterpret_cast<const __m128i*>(coef);
+    const __m128i offset = _mm_set1_epi32(32768);
+    __m128i outside = _mm_setzero_si128();
+    for (int i = 0; i < kBlockCoefficients / 4; ++i)
+        outside = _mm_or_si128(outside, _mm_add_epi32(_mm_loadu_si128(in + i), offset));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi32(outside, 16), _mm_setzero_si128())) !=
+        0xFFFF)
+        return false;
+    auto* out = reinterpret_cast<__m128i*>(narrow);
+    for (int i = 0; i < kBlockCoefficients / 8; ++i)
+        _mm_storeu_si128(out + i, _mm_packs_epi32(_mm_loadu_si128(in + 2 * i),
+                                                  _mm_loadu_si128(in + 2 * i + 1)));
+    return true;
+}
+#else
+bool pack_coefficients(const std::int32_t* coef, std::int16_t* narrow) {
+    return pack_coefficients_scalar(coef, narrow);
+}
+#endif
+
 int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity) {
     std::uint64_t wide_bytes = 0;
     if (!checked_size(capacity + 1, sizeof(qvjpeg_block), &wide_bytes)) return kNoMemory;
@@ -103,19 +136,26 @@ NarrowBlock<N>::NarrowBlock(qvjpeg_info* info, std::uint64_t index, std::int32_t
     }
 }
 
+template <>
+bool NarrowBlock<1>::pack() {
+    if (coef_[0] != static_cast<std::int16_t>(coef_[0])) return false;
+    narrow_dc(info_)[index_] = static_cast<std::int16_t>(coef_[0]);
+    return true;
+}
+
+template <>
+bool NarrowBlock<kBlockCoefficients>::pack() {
+    std::int16_t* narrow = narrow_block(info_, index_);
+    if (!pack_coefficients(coef_, narrow)) return false;
+    narrow_dc(info_)[index_] = narrow[0];
+    narrow[0] = 0;
+    narrow_masks(info_)[index_] = nonzero_coefficients(narrow);
+    return true;
+}
+
 template <int N>
 int NarrowBlock<N>::store(int status) {
-    bool fits = true;
-    for (int k = 0; k < N; ++k) fits &= coef_[k] == static_cast<std::int16_t>(coef_[k]);
-    if (fits) {
-        narrow_dc(info_)[index_] = static_cast<std::int16_t>(coef_[0]);
-        if (N == 1) return status;
-        std::int16_t* narrow = narrow_block(info_, index_);
-        narrow[0] = 0;
-        for (int k = 1; k < N; ++k) narrow[k] = static_cast<std::int16_t>(coef_[k]);
-        narrow_masks(info_)[index_] = nonzero_coefficients(narrow);
-        return status;
-    }
+    if (pack()) return status;
     if (!widen_coefficient_store(info_)) return kNoMemory;
     qvjpeg_block* block = info_->blocks + index_;
     for (int k = 0; k < N; ++k) block->coef[kZigzagOrder[k]] = coef_[k];
@@ -188,7 +228,7 @@ void prefetch_mcu(const qvjpeg_info* info, std::uint64_t ahead) {
     }
 }
 
-constexpr std::uint64_t kPrefetchMcus = 2;
+constexpr std::uint64_t kPrefetchMcus = 8;
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // and its vector mask of non-zero coefficients against the scalar one.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -114,6 +116,24 @@ TEST(QvjpegProgressiveStore, VectorMaskOfNonZeroCoefficientsEqualsTheScalarOne) 
         }
         ASSERT_EQ(qvjpeg::nonzero_coefficients(block), qvjpeg::nonzero_coefficients_scalar(block))
             << round;
+    }
+}
+
+TEST(QvjpegProgressiveStore, VectorPackingEqualsTheScalarOneAtTheLimits) {
+    std::mt19937 rng(11);
+    const std::int32_t limits[] = {0, 1, -1, 32767, -32768, 32768, -32769, 65535, -65536,
+                                   INT32_MAX, INT32_MIN};
+    std::int32_t coef[qvjpeg::kBlockCoefficients];
+    for (int round = 0; round < 4000; ++round) {
+        for (std::int32_t& c : coef) c = static_cast<std::int16_t>(rng());
+        // Most rounds one value at a limit, at any position; some with none.
+        if (round % 4 != 0) coef[rng() % 64] = limits[rng() % 11];
+        std::int16_t vector[qvjpeg::kBlockCoefficients] = {};
+        std::int16_t scalar[qvjpeg::kBlockCoefficients] = {};
+        ASSERT_EQ(qvjpeg::pack_coefficients(coef, vector),
+                  qvjpeg::pack_coefficients_scalar(coef, scalar))
+            << round;
+        ASSERT_EQ(0, std::memcmp(vector, scalar, sizeof(vector))) << round;
     }
 }
 
