@@ -207,7 +207,7 @@ int refine_passed_block(qvjpeg_info* info, std::uint64_t index, int component) {
     const std::int32_t p1 = shifted(1, scan_al(info)), m1 = shifted(-1, scan_al(info));
     const std::uint64_t band = se < ss ? 0 : (~std::uint64_t{0} >> (63 - se)) >> ss << ss;
     std::uint64_t todo = narrow_masks(info)[index] & band;
-    std::int16_t* narrow = narrow_block(info, index);
+    std::int16_t* narrow = todo != 0 ? narrow_block(info, index) : nullptr;
     qvjpeg_block* wide = nullptr;
     BitReader bits(info);
     for (; todo != 0; todo &= todo - 1) {

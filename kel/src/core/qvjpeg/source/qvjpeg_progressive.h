@@ -1,8 +1,8 @@
 // The whole-image coefficient store of progressive frames. With 8-bit samples the scans
 // decode into a narrow store of 16-bit coefficients: the DC coefficients of all blocks side by
-// side, each block's AC coefficients in zig-zag order (a band is one contiguous run), and per
-// block a mask of its non-zero AC coefficients, so that a scan touches only the memory it
-// changes or reads bits for. Coefficients of valid streams always fit; the first value of a
+// side, the AC coefficients in zig-zag order (a band is one contiguous run) of just the blocks
+// that have any, and per block a mask of its non-zero AC coefficients, so that a scan touches
+// only the memory it changes or reads bits for. Coefficients of valid streams always fit; the first value of a
 // damaged or hostile stream that does not fit widens the store into the 32-bit blocks of
 // `blocks` (every value so far copied exactly), and the scans go on there. The results are the
 // same either way.
@@ -23,18 +23,28 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity);
 // Frees the narrow store and `blocks` (of any decoder or encoder).
 void free_coefficient_stores(qvjpeg_info* info);
 
-// Block `index` of the narrow store: its AC coefficients at zig-zag indexes 1 to 63 (index 0
-// unused), its DC coefficient, and its mask (bit k: AC coefficient k non-zero). The AC
-// coefficients of a block whose mask is zero are zero whatever the memory holds: they are read
-// only where the mask is set, and all written when the block is first packed.
-inline std::int16_t* narrow_block(const qvjpeg_info* info, std::uint64_t index) {
-    return info->narrow_coefficients + index * kBlockCoefficients;
-}
+// The narrow store: AC coefficients in blocks of 64 handed out as blocks first need them, then
+// per block of the image its mask (bit k: AC coefficient k non-zero), the count of blocks
+// handed out, per block of the image its block number (0: none yet) and its DC coefficient.
+// A block's AC coefficients are at zig-zag indexes 1 to 63 (index 0 unused); a block whose
+// mask is zero has none but zeros, and no memory of its own need be read for them.
 inline std::uint64_t* narrow_masks(const qvjpeg_info* info) {
-    return reinterpret_cast<std::uint64_t*>(narrow_block(info, info->block_capacity + 1));
+    return reinterpret_cast<std::uint64_t*>(info->narrow_coefficients +
+                                            (info->block_capacity + 1) * kBlockCoefficients);
+}
+inline std::uint64_t* narrow_blocks_used(const qvjpeg_info* info) {
+    return narrow_masks(info) + info->block_capacity + 1;
+}
+inline std::uint32_t* narrow_numbers(const qvjpeg_info* info) {
+    return reinterpret_cast<std::uint32_t*>(narrow_blocks_used(info) + 1);
 }
 inline std::int16_t* narrow_dc(const qvjpeg_info* info) {
-    return reinterpret_cast<std::int16_t*>(narrow_masks(info) + info->block_capacity + 1);
+    return reinterpret_cast<std::int16_t*>(narrow_numbers(info) + info->block_capacity + 1);
+}
+// The AC coefficients of block `index`, which has been handed a block.
+inline std::int16_t* narrow_block(const qvjpeg_info* info, std::uint64_t index) {
+    return info->narrow_coefficients +
+           std::uint64_t{narrow_numbers(info)[index] - 1} * kBlockCoefficients;
 }
 
 // Every narrow block copied exactly into a new 32-bit store in `blocks`, which then holds the

@@ -17,8 +17,10 @@ namespace {
 void unpack(const qvjpeg_info* info, std::uint64_t index, qvjpeg_block* block) {
     std::memset(block, 0, sizeof(qvjpeg_block));
     block->coef[0] = narrow_dc(info)[index];
+    const std::uint64_t mask = narrow_masks(info)[index];
+    if (mask == 0) return;
     const std::int16_t* narrow = narrow_block(info, index);
-    for (std::uint64_t todo = narrow_masks(info)[index]; todo != 0; todo &= todo - 1) {
+    for (std::uint64_t todo = mask; todo != 0; todo &= todo - 1) {
         const int k = __builtin_ctzll(todo);
         block->coef[kZigzagOrder[k]] = narrow[k];
     }
@@ -101,15 +103,18 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity) {
     std::uint64_t wide_bytes = 0;
     if (!checked_size(capacity + 1, sizeof(qvjpeg_block), &wide_bytes)) return kNoMemory;
     if (info->bits_stored <= 8) {
-        // The AC coefficients are left unset (and their pages untouched) until a block's first
-        // store writes them all; only the masks and the DC coefficients start at zero.
+        // The AC blocks are left unset (their pages untouched) until handed out and written
+        // whole; the rest starts at zero.
         constexpr std::uint64_t kAcBytes = kBlockCoefficients * sizeof(std::int16_t);
-        constexpr std::uint64_t kZeroedBytes = sizeof(std::uint64_t) + sizeof(std::int16_t);
+        constexpr std::uint64_t kZeroedBytes =
+            sizeof(std::uint64_t) + sizeof(std::uint32_t) + sizeof(std::int16_t);
         std::uint64_t bytes = 0;
         if (!checked_size(capacity + 1, kAcBytes + kZeroedBytes, &bytes)) return kNoMemory;
+        bytes += sizeof(std::uint64_t);
         info->narrow_coefficients = static_cast<std::int16_t*>(qvjpeg_malloc(info, bytes));
         if (!info->narrow_coefficients) return kNoMemory;
-        std::memset(narrow_masks(info), 0, (capacity + 1) * kZeroedBytes);
+        std::memset(narrow_masks(info), 0,
+                    (capacity + 1) * kZeroedBytes + sizeof(std::uint64_t));
         capacity = static_cast<std::uint64_t>(info->blocks_per_mcu);
     }
     info->blocks =
@@ -128,8 +133,8 @@ template <int N>
 NarrowBlock<N>::NarrowBlock(qvjpeg_info* info, std::uint64_t index, std::int32_t* coef)
     : info_(info), index_(index), coef_(coef) {
     coef[0] = narrow_dc(info)[index];
-    const std::int16_t* narrow = narrow_block(info, index);
     if (narrow_masks(info)[index] != 0) {
+        const std::int16_t* narrow = narrow_block(info, index);
         for (int k = 1; k < N; ++k) coef[k] = narrow[k];
     } else {
         for (int k = 1; k < N; ++k) coef[k] = 0;
@@ -143,13 +148,19 @@ bool NarrowBlock<1>::pack() {
     return true;
 }
 
+// Into the block's AC block, or into the next free one, which it keeps if any is non-zero.
 template <>
 bool NarrowBlock<kBlockCoefficients>::pack() {
-    std::int16_t* narrow = narrow_block(info_, index_);
+    std::uint32_t& number = narrow_numbers(info_)[index_];
+    std::uint64_t& used = *narrow_blocks_used(info_);
+    std::int16_t* narrow =
+        number != 0 ? narrow_block(info_, index_) : info_->narrow_coefficients + used * kBlockCoefficients;
     if (!pack_coefficients(coef_, narrow)) return false;
     narrow_dc(info_)[index_] = narrow[0];
     narrow[0] = 0;
-    narrow_masks(info_)[index_] = nonzero_coefficients(narrow);
+    const std::uint64_t mask = nonzero_coefficients(narrow);
+    narrow_masks(info_)[index_] = mask;
+    if (number == 0 && mask != 0) number = static_cast<std::uint32_t>(++used);
     return true;
 }
 
