@@ -2,8 +2,8 @@
 // decode into a narrow store of 16-bit coefficients: the DC coefficients of all blocks side by
 // side, the AC coefficients in zig-zag order (a band is one contiguous run) of just the blocks
 // that have any, and per block a mask of its non-zero AC coefficients, so that a scan touches
-// only the memory it changes or reads bits for. Coefficients of valid streams always fit; the first value of a
-// damaged or hostile stream that does not fit widens the store into the 32-bit blocks of
+// only the memory it changes or reads bits for. Coefficients of valid streams always fit; the first
+// value of a damaged or hostile stream that does not fit widens the store into the 32-bit blocks of
 // `blocks` (every value so far copied exactly), and the scans go on there. The results are the
 // same either way.
 #pragma once

@@ -33,7 +33,7 @@ int block_outcome(int status) {
 }
 
 // Block `index` of the store through the current scan's block decoder.
-int decode_block(qvjpeg_info* info, std::uint64_t index, int c) {
+int decode_store_block(qvjpeg_info* info, std::uint64_t index, int c) {
     const int status = info->narrow_coefficients
                            ? decode_narrow_block(info, index, c)
                            : info->huffman_decode_func(info, info->blocks + index, c);
@@ -60,7 +60,7 @@ int single_component_scan(qvjpeg_info* info, int c) {
         for (std::uint64_t bx = 0; bx < across; ++bx) {
             const std::uint64_t index = mcu + column;
             if (index >= info->block_capacity) return kCorrupt;
-            const int outcome = decode_block(info, index, c);
+            const int outcome = decode_store_block(info, index, c);
             if (outcome != kOk) return outcome;
             if (restart_unit(info) == kRowLeft) break;
             if (++column == h) {
@@ -80,7 +80,7 @@ int interleaved_scan(qvjpeg_info* info) {
                 for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++info->block_cursor) {
                     if (!info->component_in_scan[c]) continue;
                     const int outcome =
-                        decode_block(info, static_cast<std::uint64_t>(info->block_cursor), c);
+                        decode_store_block(info, static_cast<std::uint64_t>(info->block_cursor), c);
                     if (outcome != kOk) return outcome;
                 }
             }

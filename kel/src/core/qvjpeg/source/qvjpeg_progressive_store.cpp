@@ -1,9 +1,9 @@
 // The narrow and the 32-bit coefficient store of progressive frames and the widening from one
 // to the other.
-#include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
-#include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
-
 #include <cstring>
+
+#include "kel/src/core/qvjpeg/source/qvjpeg_idct_vector.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -89,8 +89,8 @@ bool pack_coefficients(const std::int32_t* coef, std::int16_t* narrow) {
         return false;
     auto* out = reinterpret_cast<__m128i*>(narrow);
     for (int i = 0; i < kBlockCoefficients / 8; ++i)
-        _mm_storeu_si128(out + i, _mm_packs_epi32(_mm_loadu_si128(in + 2 * i),
-                                                  _mm_loadu_si128(in + 2 * i + 1)));
+        _mm_storeu_si128(
+            out + i, _mm_packs_epi32(_mm_loadu_si128(in + 2 * i), _mm_loadu_si128(in + 2 * i + 1)));
     return true;
 }
 #else
@@ -113,8 +113,7 @@ int allocate_progressive_store(qvjpeg_info* info, std::uint64_t capacity) {
         bytes += sizeof(std::uint64_t);
         info->narrow_coefficients = static_cast<std::int16_t*>(qvjpeg_malloc(info, bytes));
         if (!info->narrow_coefficients) return kNoMemory;
-        std::memset(narrow_masks(info), 0,
-                    (capacity + 1) * kZeroedBytes + sizeof(std::uint64_t));
+        std::memset(narrow_masks(info), 0, (capacity + 1) * kZeroedBytes + sizeof(std::uint64_t));
         capacity = static_cast<std::uint64_t>(info->blocks_per_mcu);
     }
     info->blocks =
@@ -153,8 +152,8 @@ template <>
 bool NarrowBlock<kBlockCoefficients>::pack() {
     std::uint32_t& number = narrow_numbers(info_)[index_];
     std::uint64_t& used = *narrow_blocks_used(info_);
-    std::int16_t* narrow =
-        number != 0 ? narrow_block(info_, index_) : info_->narrow_coefficients + used * kBlockCoefficients;
+    std::int16_t* narrow = number != 0 ? narrow_block(info_, index_)
+                                       : info_->narrow_coefficients + used * kBlockCoefficients;
     if (!pack_coefficients(coef_, narrow)) return false;
     narrow_dc(info_)[index_] = narrow[0];
     narrow[0] = 0;

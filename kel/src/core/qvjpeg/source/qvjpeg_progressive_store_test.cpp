@@ -121,8 +121,8 @@ TEST(QvjpegProgressiveStore, VectorMaskOfNonZeroCoefficientsEqualsTheScalarOne) 
 
 TEST(QvjpegProgressiveStore, VectorPackingEqualsTheScalarOneAtTheLimits) {
     std::mt19937 rng(11);
-    const std::int32_t limits[] = {0, 1, -1, 32767, -32768, 32768, -32769, 65535, -65536,
-                                   INT32_MAX, INT32_MIN};
+    const std::int32_t limits[] = {0,      1,     -1,     32767,     -32768,   32768,
+                                   -32769, 65535, -65536, INT32_MAX, INT32_MIN};
     std::int32_t coef[qvjpeg::kBlockCoefficients];
     for (int round = 0; round < 4000; ++round) {
         for (std::int32_t& c : coef) c = static_cast<std::int16_t>(rng());
