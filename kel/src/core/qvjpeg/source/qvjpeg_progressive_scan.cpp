@@ -93,8 +93,17 @@ int interleaved_scan(qvjpeg_info* info) {
     return kOk;
 }
 
+// A block decoder the caller set in place of the scan's own, which works on 32-bit blocks.
+bool foreign_block_decoder(const qvjpeg_info* info) {
+    const qvjpeg_block_status_func f = info->huffman_decode_func;
+    return f != _huffmanDecodeDCProgressiveFirst && f != _huffmanDecodeDCProgressiveAddBit &&
+           f != _huffmanDecodeACProgressiveFirst && f != _huffmanDecodeACProgressiveAddBit;
+}
+
 int decode_scan(qvjpeg_info* info) {
     info->block_cursor = 0;
+    if (info->narrow_coefficients && foreign_block_decoder(info) && !widen_coefficient_store(info))
+        return kNoMemory;
     if (scan_ns(info) == 1) {
         for (int c = 0; c < static_cast<int>(info->channels); ++c) {
             if (info->component_in_scan[c]) return single_component_scan(info, c);
