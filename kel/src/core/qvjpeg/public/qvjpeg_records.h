@@ -163,6 +163,8 @@ struct qvjpeg_info {
     std::int32_t blocks_in_mcu[4];
     std::int32_t blocks_per_mcu;
     qvjpeg_block* blocks;
+    // A progressive decoder's coefficients at 16 bits while they fit (else null).
+    std::int16_t* narrow_coefficients;
     qvjpeg_mcu_func mcu_func, mcu_out_func;
 
     std::int32_t qtable_index[4];

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_color_mcu.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
 
 namespace qvjpeg {
 namespace {
@@ -185,13 +186,7 @@ int progressive_row(qvjpeg_info* info) {
     qvjpeg_window base[4] = {};
     build_windows(info, base);
     for (std::uint64_t j = 0; j < info->mcus_per_row; ++j) {
-        qvjpeg_block* first = info->blocks + info->block_cursor;
-        for (int c = 0; c < static_cast<int>(info->channels); ++c) {
-            for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++info->block_cursor) {
-                if (!Gray || c == 0)
-                    _idctWithDequantize(info, info->blocks + info->block_cursor, c);
-            }
-        }
+        qvjpeg_block* first = transform_progressive_mcu(info, Gray);
         qvjpeg_window w[4];
         windows_at(info, base, j, w);
         info->mcu_out_func(w, info, first);

@@ -4,6 +4,7 @@
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_encode_kernels.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
 #include "kel/src/core/qvjpeg/source/qvjpeg_samples_vector.h"
 
 namespace qvjpeg {
@@ -104,6 +105,7 @@ int allocate_blocks(qvjpeg_info* info, int encoder) {
     }
     info->block_capacity = capacity;
     info->block_cursor = encoder && info->optimized ? 0 : -1;
+    if (whole_image && !encoder) return allocate_progressive_store(info, capacity);
     info->blocks =
         static_cast<qvjpeg_block*>(allocate_zeroed(info, capacity + 1, sizeof(qvjpeg_block)));
     return info->blocks ? kOk : kNoMemory;
@@ -187,10 +189,7 @@ int _initMCUHandler(qvjpeg_info* info, int encoder) {
     return kOk;
 }
 
-void _termMCUHandler(qvjpeg_info* info) {
-    qvjpeg_free(info, info->blocks);
-    info->blocks = nullptr;
-}
+void _termMCUHandler(qvjpeg_info* info) { free_coefficient_stores(info); }
 
 void _fromMCU(qvjpeg_window* windows, qvjpeg_info*, qvjpeg_block* first) {
     blocks_to_samples8(first, 1, 1, windows[0].ptr, windows[0].stride);

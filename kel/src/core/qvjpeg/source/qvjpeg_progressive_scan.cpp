@@ -2,7 +2,7 @@
 // block buffer, single-component scans in the component's own raster order.
 #include <algorithm>
 
-#include "kel/src/core/qvjpeg/source/qvjpeg_internal.h"
+#include "kel/src/core/qvjpeg/source/qvjpeg_progressive.h"
 
 namespace qvjpeg {
 namespace {
@@ -32,6 +32,14 @@ int block_outcome(int status) {
     return status == kMarkerInData ? 0 : status;
 }
 
+// Block `index` of the store through the current scan's block decoder.
+int decode_store_block(qvjpeg_info* info, std::uint64_t index, int c) {
+    const int status = info->narrow_coefficients
+                           ? decode_narrow_block(info, index, c)
+                           : info->huffman_decode_func(info, info->blocks + index, c);
+    return block_outcome(status);
+}
+
 int single_component_scan(qvjpeg_info* info, int c) {
     int h_max = 1, v_max = 1, offset = 0;
     for (int i = 0; i < static_cast<int>(info->channels); ++i) {
@@ -46,14 +54,19 @@ int single_component_scan(qvjpeg_info* info, int c) {
     const std::uint64_t down = ceil_div(ceil_div(y * v, v_max), 8);
     const std::uint64_t bpm = info->blocks_per_mcu;
     for (std::uint64_t by = 0; by < down; ++by) {
+        // Block bx of the row: block bx % h of the row's MCU bx / h.
+        std::uint64_t mcu = (by / v) * info->mcus_per_row * bpm + offset + (by % v) * h;
+        std::uint64_t column = 0;
         for (std::uint64_t bx = 0; bx < across; ++bx) {
-            const std::uint64_t index =
-                ((by / v) * info->mcus_per_row + bx / h) * bpm + offset + (by % v) * h + (bx % h);
+            const std::uint64_t index = mcu + column;
             if (index >= info->block_capacity) return kCorrupt;
-            const int outcome =
-                block_outcome(info->huffman_decode_func(info, info->blocks + index, c));
+            const int outcome = decode_store_block(info, index, c);
             if (outcome != kOk) return outcome;
             if (restart_unit(info) == kRowLeft) break;
+            if (++column == h) {
+                column = 0;
+                mcu += bpm;
+            }
         }
     }
     return kOk;
@@ -66,8 +79,8 @@ int interleaved_scan(qvjpeg_info* info) {
             for (int c = 0; c < n; ++c) {
                 for (int b = 0; b < info->blocks_in_mcu[c]; ++b, ++info->block_cursor) {
                     if (!info->component_in_scan[c]) continue;
-                    const int outcome = block_outcome(
-                        info->huffman_decode_func(info, info->blocks + info->block_cursor, c));
+                    const int outcome =
+                        decode_store_block(info, static_cast<std::uint64_t>(info->block_cursor), c);
                     if (outcome != kOk) return outcome;
                 }
             }
@@ -80,8 +93,17 @@ int interleaved_scan(qvjpeg_info* info) {
     return kOk;
 }
 
+// A block decoder the caller set in place of the scan's own, which works on 32-bit blocks.
+bool foreign_block_decoder(const qvjpeg_info* info) {
+    const qvjpeg_block_status_func f = info->huffman_decode_func;
+    return f != _huffmanDecodeDCProgressiveFirst && f != _huffmanDecodeDCProgressiveAddBit &&
+           f != _huffmanDecodeACProgressiveFirst && f != _huffmanDecodeACProgressiveAddBit;
+}
+
 int decode_scan(qvjpeg_info* info) {
     info->block_cursor = 0;
+    if (info->narrow_coefficients && foreign_block_decoder(info) && !widen_coefficient_store(info))
+        return kNoMemory;
     if (scan_ns(info) == 1) {
         for (int c = 0; c < static_cast<int>(info->channels); ++c) {
             if (info->component_in_scan[c]) return single_component_scan(info, c);
