@@ -11,11 +11,13 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # The sanitizers' reports need line tables, not full debug information: with -g1 the two hundred
-# or so sanitized test programs link much faster and take a fraction of the disk.
-# -DMFP_DEBUG_INFO=-g gives a debugger everything back.
-set(MFP_DEBUG_INFO "-g1" CACHE STRING "Debug information of the Debug build")
+# or so sanitized test programs link much faster and take a fraction of the disk, and the fuzz
+# build (RelWithDebInfo) compiles faster. -DMFP_DEBUG_INFO=-g gives a debugger everything back.
+set(MFP_DEBUG_INFO "-g1" CACHE STRING "Debug information of the Debug and fuzz builds")
 set(CMAKE_C_FLAGS_DEBUG "${MFP_DEBUG_INFO}")
 set(CMAKE_CXX_FLAGS_DEBUG "${MFP_DEBUG_INFO}")
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 ${MFP_DEBUG_INFO} -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 ${MFP_DEBUG_INFO} -DNDEBUG")
 
 find_program(MFP_CCACHE ccache)
 if(MFP_CCACHE)
