@@ -132,9 +132,13 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::takeGeometry() {
 bool comKorvalenNdLoomfieldScannerMRVVellWrapper::
     readOutDecodeData_with_OutBytesNum_with_OutRowsNum(std::vector<std::uint8_t>* out,
                                                        std::int32_t* outBytesNum,
-                                                       std::int32_t* outRowsNum) {
+                                                       std::int32_t* outRowsNum,
+                                                       std::size_t maxBytes) {
     if (!out || mFailed) return false;
-    if (mCurrentData().empty()) return false;
+    // Rows left behind at the last call's limit may lie in the decoder's own buffer.
+    const bool pending = mRowsPending;
+    mRowsPending = false;
+    if (mCurrentData().empty() && !pending) return false;
     if (!mVell && !createDecoder()) return false;
     if (mImageDim.width == 0 && mImageDim.height == 0 && mImageDim.depth == 0 && !takeGeometry())
         return false;
@@ -146,6 +150,10 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::
     if (outRowsNum) *outRowsNum = 0;
     const std::size_t lineBytes = mTempLineBuf.size();
     while (mRemainRowNum_ > 0) {
+        if (bytes > 0 && static_cast<std::size_t>(bytes) + lineBytes > maxBytes) {
+            mRowsPending = true;
+            break;
+        }
         // A successful line writes every byte of the row, so the buffer needs no clearing.
         const std::uint32_t rc = vell_decode_line(mVell, mTempLineBuf.data());
         if (rc == VELL_ERR_NEED_DATA) {
