@@ -50,7 +50,9 @@ private:
     bool takeGeometry();
 
     vell_handle* mVell = nullptr;
+    // Two rows: the next row is decoded at mLineAt, against the row above it in the other half.
     std::vector<std::uint8_t> mTempLineBuf;
+    std::size_t mLineAt = 0;
     std::uint32_t mRemainRowNum_ = 0;
     vell_img_dimension mImageDim{};
     std::vector<std::uint8_t> mCurrentData_;
