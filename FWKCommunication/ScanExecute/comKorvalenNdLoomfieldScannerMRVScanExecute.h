@@ -161,6 +161,10 @@ private:
                           std::span<const std::uint8_t> data, ScannerUI* delegateUI,
                           std::uint32_t* pageByteCount, bool* first, bool pageFinish,
                           bool* needCancel, bool blockContinues);
+    // One piece of the page's rows to the delegate, after the page's byte count is checked.
+    std::int32_t deliver(const _MRVScanParams& params, std::span<const std::uint8_t> piece,
+                         ScannerUI* delegateUI, std::uint32_t* pageByteCount, bool* first,
+                         bool pageFinish, bool* needCancel);
     std::int32_t failBlock(std::int32_t code);
     void pause();
     std::chrono::steady_clock::time_point now() const;
@@ -200,6 +204,6 @@ private:
     // The VELL decoder of the block being read; a new one for every block.
     struct VellBlock;
     std::unique_ptr<VellBlock> vell_;
-    // The rows decoded from the last VELL reply.
+    // The rows decoded from the last VELL reply, a piece at a time.
     Reply vellRows_;
 };

@@ -302,35 +302,45 @@ std::int32_t Engine::handOver(const _MRVScanParams& params, std::int32_t composi
                               std::span<const std::uint8_t> data, ScannerUI* delegateUI,
                               std::uint32_t* pageByteCount, bool* first, bool pageFinish,
                               bool* needCancel, bool blockContinues) {
+    if (!MRVIsVellComposition(composition))
+        return deliver(params, data, delegateUI, pageByteCount, first, pageFinish, needCancel);
+    if (!vell_) {
+        vell_ = std::make_unique<VellBlock>();
+        const _MRVOutputImageInfor info = Utility::getOutPutImageInfor(&params);
+        vell_->wrapper.setExpectedImageDim(
+            {info.tran_bitmapPixelWidth, info.tran_bitmapPixelHeight, info.bitmapBitsPerPixel});
+    }
     // The rows of every reply go through one buffer, so that its memory is not new each time.
     Reply& decoded = vellRows_;
     decoded.clear();
-    std::span<const std::uint8_t> piece = data;
-    if (MRVIsVellComposition(composition)) {
-        if (!vell_) {
-            vell_ = std::make_unique<VellBlock>();
-            const _MRVOutputImageInfor info = Utility::getOutPutImageInfor(&params);
-            vell_->wrapper.setExpectedImageDim(
-                {info.tran_bitmapPixelWidth, info.tran_bitmapPixelHeight, info.bitmapBitsPerPixel});
-        }
-        if (!data.empty()) {
-            vell_->wrapper.appendRawEncodedData(data);
-            vell_->received += data.size();
-            decoded.reserve(kDecodedCapacity);
-            if (!vell_->wrapper.readOutDecodeData_with_OutBytesNum_with_OutRowsNum(
-                    &decoded, nullptr, nullptr)) {
-                // A stream header split over Read replies is not a refusal: wait for the rest.
-                const bool headerPending = blockContinues && vell_->received < VELL_HEADER_BYTES;
-                if (!headerPending) {
-                    MRV_LOG_ERROR("*** error invalid vell data:");
-                    LogHexDataError(data);
-                    return failBlock(MRVResult::SCANNER_INTERNAL_ERROR);
-                }
+    if (data.empty())
+        return deliver(params, decoded, delegateUI, pageByteCount, first, pageFinish, needCancel);
+    vell_->wrapper.appendRawEncodedData(data);
+    vell_->received += data.size();
+    decoded.reserve(kDecodedCapacity);
+    // The rows go on in pieces that fit the buffer, each while it is still in the cache.
+    for (;;) {
+        decoded.clear();
+        if (!vell_->wrapper.readOutDecodeData_with_OutBytesNum_with_OutRowsNum(
+                &decoded, nullptr, nullptr, kDecodedCapacity)) {
+            // A stream header split over Read replies is not a refusal: wait for the rest.
+            const bool headerPending = blockContinues && vell_->received < VELL_HEADER_BYTES;
+            if (!headerPending) {
+                MRV_LOG_ERROR("*** error invalid vell data:");
+                LogHexDataError(data);
+                return failBlock(MRVResult::SCANNER_INTERNAL_ERROR);
             }
         }
-        piece = decoded;
+        const bool more = vell_->wrapper.rowsPending();
+        const std::int32_t handed = deliver(params, decoded, delegateUI, pageByteCount, first,
+                                            pageFinish && !more, needCancel);
+        if (handed != MRVResult::NO_ERROR || *needCancel || !more) return handed;
     }
+}
 
+std::int32_t Engine::deliver(const _MRVScanParams& params, std::span<const std::uint8_t> piece,
+                             ScannerUI* delegateUI, std::uint32_t* pageByteCount, bool* first,
+                             bool pageFinish, bool* needCancel) {
     const std::uint64_t total = static_cast<std::uint64_t>(*pageByteCount) + piece.size();
     *pageByteCount = total > std::numeric_limits<std::uint32_t>::max()
                          ? std::numeric_limits<std::uint32_t>::max()

@@ -119,7 +119,7 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::takeGeometry() {
     // The decoder accepted the header, so the row size is within the limit.
     vell_info_init(&info, dims);
     try {
-        mTempLineBuf.assign(info.line_bytes, 0);
+        mTempLineBuf.assign(2 * std::size_t{info.line_bytes}, 0);
     } catch (const std::bad_alloc&) {
         mFailed = true;
         return false;
@@ -132,9 +132,13 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::takeGeometry() {
 bool comKorvalenNdLoomfieldScannerMRVVellWrapper::
     readOutDecodeData_with_OutBytesNum_with_OutRowsNum(std::vector<std::uint8_t>* out,
                                                        std::int32_t* outBytesNum,
-                                                       std::int32_t* outRowsNum) {
+                                                       std::int32_t* outRowsNum,
+                                                       std::size_t maxBytes) {
     if (!out || mFailed) return false;
-    if (mCurrentData().empty()) return false;
+    // Rows left behind at the last call's limit may lie in the decoder's own buffer.
+    const bool pending = mRowsPending;
+    mRowsPending = false;
+    if (mCurrentData().empty() && !pending) return false;
     if (!mVell && !createDecoder()) return false;
     if (mImageDim.width == 0 && mImageDim.height == 0 && mImageDim.depth == 0 && !takeGeometry())
         return false;
@@ -144,10 +148,17 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::
     std::int32_t rows = 0;
     if (outBytesNum) *outBytesNum = 0;
     if (outRowsNum) *outRowsNum = 0;
-    const std::size_t lineBytes = mTempLineBuf.size();
+    const std::size_t lineBytes = mTempLineBuf.size() / 2;
     while (mRemainRowNum_ > 0) {
-        // A successful line writes every byte of the row, so the buffer needs no clearing.
-        const std::uint32_t rc = vell_decode_line(mVell, mTempLineBuf.data());
+        if (bytes > 0 && static_cast<std::size_t>(bytes) + lineBytes > maxBytes) {
+            mRowsPending = true;
+            break;
+        }
+        // The row is decoded in one half of the line buffer against the row above it in the
+        // other half, and a successful line writes every byte of it.
+        std::uint8_t* line = mTempLineBuf.data() + mLineAt;
+        const std::uint8_t* above = mTempLineBuf.data() + (lineBytes - mLineAt);
+        const std::uint32_t rc = vell_decode_line_nocopy(mVell, line, above);
         if (rc == VELL_ERR_NEED_DATA) {
             vell_decode_rewind(mVell);
             break;
@@ -165,11 +176,12 @@ bool comKorvalenNdLoomfieldScannerMRVVellWrapper::
             break;
         }
         try {
-            out->insert(out->end(), mTempLineBuf.begin(), mTempLineBuf.end());
+            out->insert(out->end(), line, line + lineBytes);
         } catch (const std::bad_alloc&) {
             mFailed = true;
             break;
         }
+        mLineAt = lineBytes - mLineAt;
         bytes += static_cast<std::int32_t>(lineBytes);
         rows += 1;
         --mRemainRowNum_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -93,6 +94,32 @@ TEST(VellWrapper, StreamsEveryRowExactlyOnce) {
         EXPECT_EQ(d.first_flags, 1);
         EXPECT_EQ(d.finish_flags, 1);
         EXPECT_FALSE(d.finish_before_end);
+    }
+}
+
+// Pieces under a byte limit go on from the rows the decoder has already taken in, once the
+// wrapper holds no more of the stream.
+TEST(VellWrapper, ByteLimitHandsTheRowsOverInPieces) {
+    const Image im = make_stream(300, 23, 24);
+    const std::size_t row = 300 * 3;
+    for (const std::size_t limit : {std::size_t{1}, row, 2 * row + 1, 7 * row}) {
+        Wrapper w;
+        w.appendRawEncodedData(im.stream);
+        std::vector<std::uint8_t> rows;
+        int calls = 0;
+        do {
+            std::vector<std::uint8_t> out;
+            ASSERT_TRUE(
+                w.readOutDecodeData_with_OutBytesNum_with_OutRowsNum(&out, nullptr, nullptr, limit))
+                << limit;
+            EXPECT_EQ(out.size(), std::min(std::max(limit / row, std::size_t{1}) * row,
+                                           im.pixels.size() - rows.size()))
+                << limit;
+            rows.insert(rows.end(), out.begin(), out.end());
+            ASSERT_LT(++calls, 30);
+        } while (w.rowsPending());
+        EXPECT_EQ(rows, im.pixels) << limit;
+        EXPECT_EQ(w.mRemainRowNum(), 0u);
     }
 }
 

@@ -1,5 +1,5 @@
 // Band data in a scan-progress notification. The function lives in the host framework's own
-// library, looked up by name at every use, so that a host without it still gets the notice.
+// library, looked up by name until it is found, so that a host without it still gets the notice.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,6 @@ extern "C" OSErr ICDAddBandInfoToNotificationDictionary(
     std::uint32_t reserved, std::uint32_t pixelType, std::uint32_t bytesPerRow,
     std::uint32_t startRow, std::uint32_t rows, std::uint32_t dataSize, const void* data);
 
-// Opens the library, adds the band and closes it again; false when the library or its
-// function is missing or the call failed.
+// Adds the band through the library's function (the library stays open once found); false
+// when the library or its function is missing or the call failed.
 bool addBandInfoThroughHostFramework(platform::PlistValue& dict, const ICDBandInfo& band);

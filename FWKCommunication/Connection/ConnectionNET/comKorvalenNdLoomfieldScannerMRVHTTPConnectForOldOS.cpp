@@ -1,5 +1,7 @@
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -179,8 +181,23 @@ bool comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::ReadData_outBytesRead(
         MRV_LOG_ERROR("read data failed.");
         return false;
     }
+    if (responseData_.capacity() == 0) reserveDeclaredBody(stream);
     responseData_.insert(responseData_.end(), buf, buf + n);
     return true;
+}
+
+// Room for the body its header declares, so that a large reply is not copied as it grows.
+void comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::reserveDeclaredBody(
+    const HttpReadStream& stream) {
+    const auto head = stream.responseHeader();
+    if (!head) return;
+    const std::string* length = platform::http::findField(head->headers, "Content-Length");
+    if (length == nullptr) return;
+    std::size_t declared = 0;
+    const auto [end, ec] =
+        std::from_chars(length->data(), length->data() + length->size(), declared);
+    if (ec != std::errc() || end != length->data() + length->size()) return;
+    responseData_.reserve(std::min(declared, kMaxReservedReply));
 }
 
 void comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS::readResponseHeader() {

@@ -19,8 +19,10 @@
 
 class comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS {
 public:
-    // Largest single read from the stream.
-    static constexpr std::size_t kReadChunk = 1024;
+    // Largest single read from the stream: what one receive on the socket brings.
+    static constexpr std::size_t kReadChunk = 16384;
+    // The reply body is kept in room reserved for the length its header declares, up to this.
+    static constexpr std::size_t kMaxReservedReply = 0x100000;
 
     comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS();
     ~comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS();
@@ -56,9 +58,11 @@ public:
 
     const platform::http::HeaderFields& responseHeader() const { return responseHeader_; }
     const std::vector<std::uint8_t>& responseData() const { return responseData_; }
+    std::vector<std::uint8_t> takeResponseData() { return std::move(responseData_); }
 
 private:
     void readResponseHeader();
+    void reserveDeclaredBody(const platform::http::HttpReadStream& stream);
     bool cancelRequested();
 
     struct StreamError {

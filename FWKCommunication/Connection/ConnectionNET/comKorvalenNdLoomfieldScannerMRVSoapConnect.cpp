@@ -173,7 +173,7 @@ bool comKorvalenNdLoomfieldScannerMRVSoapConnect::exchange(
                         command, *m_IPAddress, commandData, t.overallTimeout, t.timeToDataAvailable,
                         t.initialTimeout, mDeviceInfo);
             header = engine.responseHeader();
-            received = engine.responseData();
+            received = engine.takeResponseData();
         }
 
         if (status == 500) {

@@ -232,5 +232,9 @@ void comKorvalenNdLoomfieldScannerMRVSoapConnect::getCommandsData_with_receivedD
         MRV_LOG_ERROR(" *** ERROR *** can not extract binaryData");
         return;
     }
-    outData->insert(outData->end(), binary->begin(), binary->end());
+    if (outData->empty()) {
+        *outData = std::move(*binary);
+    } else {
+        outData->insert(outData->end(), binary->begin(), binary->end());
+    }
 }
