@@ -11,10 +11,15 @@ shopt -s nullglob
 status=0
 for bin in build-release/bench/*_bench; do
     echo "== $(basename "$bin")"
+    rc=0
     if [ "${1:-}" = "--smoke" ]; then
-        MFP_BENCH_SMALL=1 "$bin" --benchmark_min_time=0 || status=1
+        MFP_BENCH_SMALL=1 "$bin" --benchmark_min_time=0 || rc=$?
     else
-        "$bin" || status=1
+        "$bin" || rc=$?
+    fi
+    if [ "$rc" -ne 0 ]; then
+        echo "== $(basename "$bin") FAILED (exit $rc)"
+        status=1
     fi
 done
 exit $status
