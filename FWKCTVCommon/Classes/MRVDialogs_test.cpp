@@ -56,16 +56,23 @@ TEST(ProgressWindow, RemainingTimeFromTheInjectedClock) {
     platform::setClockForTesting(nullptr);
 }
 
-TEST(ProgressWindow, CancelPostsTheNotificationOnce) {
+// A connection woken by the notification ends its request at once, and the worker then asks
+// whether the user cancelled: the answer must already be yes.
+TEST(ProgressWindow, CancelPostsTheNotificationOnceWithTheRequestAlreadySet) {
     int posted = 0;
-    auto& center = platform::notification::NotificationCenter::defaultCenter();
-    center.addObserver(&posted, "ConnectDialogRequestCancel", [&posted](const auto&) { ++posted; });
+    bool setWhenPosted = false;
     MRVProgressDialogController progress("Reading", kLibrary, true, true);
+    auto& center = platform::notification::NotificationCenter::defaultCenter();
+    center.addObserver(&posted, "ConnectDialogRequestCancel", [&](const auto&) {
+        ++posted;
+        setWhenPosted = progress.isUserNeedCancel();
+    });
     progress.window()->show();
     EXPECT_FALSE(progress.isUserNeedCancel());
     QTest::mouseClick(progress.btnCancel(), Qt::LeftButton);
     QTest::mouseClick(progress.btnCancel(), Qt::LeftButton);
     EXPECT_EQ(posted, 1);
+    EXPECT_TRUE(setWhenPosted);
     EXPECT_TRUE(progress.isUserNeedCancel());
     EXPECT_FALSE(progress.btnCancel()->isEnabled());
     EXPECT_EQ(text(progress.myCaption()), "Cancelling...");

@@ -141,9 +141,11 @@ void MRVProgressDialogController::myCancel() {
     btnCancel_->setEnabled(false);
     myCaption_->setText(
         QString::fromStdString(mrvTextOrEmpty(localizeBundle_, "IDS_DEV_STS_CANCEL")));
+    // Set before the post: a connection it wakes fails its request at once, and the worker
+    // then asks whether the user cancelled.
+    setUserRequestCancel(true);
     platform::notification::NotificationCenter::defaultCenter().post(
         std::string(kConnectDialogRequestCancel));
-    setUserRequestCancel(true);
 }
 
 void MRVProgressDialogController::closeDialogProgress() {
