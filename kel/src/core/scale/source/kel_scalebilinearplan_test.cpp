@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "kel/src/core/scale/testing/kel_scalebilinearblend.h"
 #include "kel/src/framework/utility/public/kel_fixedreal.h"
 
 namespace kel {
@@ -15,23 +16,8 @@ namespace {
 
 using Fixed = KEL_FixedRealImpl<long, 24ul>;
 
-// The scalar forms. One channel nests the blends in 64 bits.
-unsigned char nested(unsigned char a0, unsigned char a1, unsigned char b0, unsigned char b1,
-                     long fx, long fy) {
-    const long v = ((long{b0} - a0) << 24) + fx * (long{b1} - b0 - a1 + a0);
-    const long x = (long{a0} << 24) + fx * (long{a1} - a0) + ((v * fy) >> 24);
-    return static_cast<unsigned char>(Fixed::round_unsigned(x));
-}
-
-// Three channels: the four weights from the fractions, summed in 32 bits.
-unsigned char blend(unsigned char a0, unsigned char a1, unsigned char b0, unsigned char b1, long fx,
-                    long fy) {
-    const long w11 = (Fixed::from_raw(fx) * Fixed::from_raw(fy)).raw();
-    const auto u = [](long v) { return static_cast<std::uint32_t>(v); };
-    const std::uint32_t sum =
-        u(Fixed::one - fy - fx + w11) * a0 + u(fx - w11) * a1 + u(fy - w11) * b0 + u(w11) * b1;
-    return static_cast<unsigned char>((sum + static_cast<std::uint32_t>(Fixed::half)) >> 24);
-}
+using scale_test::nested_blend;
+using scale_test::weighted_blend;
 
 // Rows of extremes and noise, the column tables of a reduction by step with the end columns'
 // fractions 0 and 2^24 among random ones, as the bilinear pass lays them out.
@@ -85,7 +71,7 @@ TEST(ScaleBilinearPlan, PlannedRowsMatchTheScalarBlend) {
                     for (std::uint64_t i = 0; i < done; ++i) {
                         const std::uint64_t o = c.offsets[i];
                         for (std::uint64_t s = 0; s < ch; ++s) {
-                            const auto scalar = ch == 1 ? nested : blend;
+                            const auto scalar = ch == 1 ? nested_blend : weighted_blend;
                             ASSERT_EQ(out[ch * i + s],
                                       scalar(c.a[o + s], c.a[o + s + ch], c.b[o + s],
                                              c.b[o + s + ch], c.fractions[i], fy))
