@@ -1,1 +1,1 @@
-// The translation unit the tests' precompiled GoogleTest headers are built with.
+// The translation unit the test build's precompiled headers are built with.
