@@ -35,9 +35,9 @@ std::uint64_t MRVSIPByteQueue::passedStart() const {
 }
 
 // Pushes come while fewer than the bound are queued, so bound plus this push (plus the room for
-// passed bytes) is all the ring will need until a larger push comes: one allocation for the page
-// in the usual case. A queue that doubles takes all of the largest kept ring within its ceiling,
-// so that it starts where the last page's queue ended. The passed and queued bytes move to the
+// passed bytes) is all the ring will need until a larger push comes or the taker of passed bytes
+// lags: one allocation for the page in the usual case. A queue that doubles takes all of the
+// largest kept ring within its ceiling, so that it starts where the last page's queue ended. The passed and queued bytes move to the
 // new ring; lent bytes keep their old ring alive until they are given back.
 bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
     if (doubling_) {
@@ -45,6 +45,9 @@ bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
         needed = std::max(needed, std::min(std::max(doubled, bound_), ceiling_));
     } else {
         needed = std::max(needed, saturatingSum(saturatingSum(bound_, length), passedRoom_));
+        // A taker that lags further than the room: the ring doubles, so that it grows only a
+        // few times however far the taker falls behind, and keeps that size for the next page.
+        if (passed_ + lent_ != 0) needed = std::max(needed, saturatingSum(capacity_, capacity_));
     }
     needed = roundedToRows(needed);
     MRVSIPRing bigger = doubling_ ? MRVSIPRing::largestOf(needed, std::max(needed, ceiling_))
@@ -53,7 +56,9 @@ bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
     const std::uint64_t held = passed_ + size_;
     if (held != 0) copyOut(passedStart(), bigger.get(), held);
     if (lent_ != 0) retired_ = std::move(ring_);
-    capacity_ = doubling_ ? std::max(needed, bigger.size() - bigger.size() % rowBytes_) : needed;
+    // A queue that doubles or passes rows uses all of a larger kept ring: it may need it later.
+    const bool wholeRing = doubling_ || passedRoom_ != 0;
+    capacity_ = wholeRing ? std::max(needed, bigger.size() - bigger.size() % rowBytes_) : needed;
     ring_ = std::move(bigger);
     head_ = passed_;
     lent_ = 0;

@@ -1,7 +1,8 @@
-// A queue of a job's bytes, the device bytes not yet handed to the pipeline or the finished
-// rows not yet taken: a ring that grows only when a push does not fit, so bytes leave from an
-// offset instead of moving the rest to the front. What is taken is lent in place: its bytes stay
-// reserved in the ring until they are given back or the next take.
+// A queue of a job's bytes, the device bytes not yet handed to the pipeline (and the rows it
+// passed on unchanged) or the finished rows not yet taken: a ring that grows only when a push
+// does not fit, so bytes leave from an offset instead of moving the rest to the front. What is
+// taken is lent in place: its bytes stay reserved in the ring until they are given back or the
+// next take.
 #pragma once
 
 #include <cstdint>

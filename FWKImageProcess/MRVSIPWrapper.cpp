@@ -52,13 +52,14 @@ Job::comKorvalenNdLoomfieldScannerMRVSIPWrapper(std::shared_ptr<const Params> im
     }
     mToICA_TotalByteNumExpect = sizes_.expectedOutputBytes;
     // A page smaller than the queue's limit never needs the whole limit.
-    waitingForSipProcessData = MRVSIPByteQueue(
-        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()),
-        sizes_.inputRowBytes);
+    const std::uint64_t inputBound =
+        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight());
+    waitingForSipProcessData = MRVSIPByteQueue(inputBound, sizes_.inputRowBytes);
     rowsPassable_ = mEngineActionList_.empty() && mImageInfor_->writeImage_Path().empty() &&
                     mImageInfor_->rotateAngle() == 0 &&
                     sizes_.inputRowBytes == sizes_.outputRowBytes;
-    if (rowsPassable_) waitingForSipProcessData.setPassedRoom(kInputQueueLimit / 2);
+    // A taker trails the pushes by about the input that gathered before the run began.
+    if (rowsPassable_) waitingForSipProcessData.setPassedRoom(inputBound);
     // Room for a band saves regrowing.
     finishSipProcessData = MRVSIPByteQueue::unbounded(
         std::min<std::uint64_t>(kOutputQueueReserve, mToICA_TotalByteNumExpect),
