@@ -37,8 +37,9 @@ std::uint64_t MRVSIPByteQueue::passedStart() const {
 // Pushes come while fewer than the bound are queued, so bound plus this push (plus the room for
 // passed bytes) is all the ring will need until a larger push comes or the taker of passed bytes
 // lags: one allocation for the page in the usual case. A queue that doubles takes all of the
-// largest kept ring within its ceiling, so that it starts where the last page's queue ended. The passed and queued bytes move to the
-// new ring; lent bytes keep their old ring alive until they are given back.
+// largest kept ring within its ceiling, so that it starts where the last page's queue ended.
+// The passed and queued bytes move to the new ring; lent bytes keep their old ring alive until
+// they are given back.
 bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
     if (doubling_) {
         const std::uint64_t doubled = capacity_ > UINT64_MAX / 2 ? needed : 2 * capacity_;

@@ -278,8 +278,8 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
                 // by when the source has copied it.
                 const std::uint8_t* row =
                     passingRows_ ? passRow()
-                                 : waitingForSipProcessData.take(
-                                       tempBufferForOneRowForInput.get(), sizes_.inputRowBytes);
+                                 : waitingForSipProcessData.take(tempBufferForOneRowForInput.get(),
+                                                                 sizes_.inputRowBytes);
                 if (pusherMayWait && waitingForSipProcessData.size() < kInputQueueLimit) {
                     noteChange();
                 }
