@@ -274,8 +274,8 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
             }
             if (waitingForSipProcessData.size() >= sizes_.inputRowBytes) {
                 const bool pusherMayWait = waitingForSipProcessData.size() >= kInputQueueLimit;
-                // The row stays in the queue's ring until the pipeline asks for the next one,
-                // by when the source has copied it.
+                // A taken row stays in the queue's ring until the pipeline asks for the next
+                // one, by when the source has copied it; a passed one stays there as output.
                 const std::uint8_t* row =
                     passingRows_ ? passRow()
                                  : waitingForSipProcessData.take(tempBufferForOneRowForInput.get(),
