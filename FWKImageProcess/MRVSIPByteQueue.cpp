@@ -16,33 +16,52 @@ MRVSIPByteQueue MRVSIPByteQueue::unbounded(std::uint64_t start, std::uint64_t ro
     return queue;
 }
 
+namespace {
+
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+}  // namespace
+
 std::uint64_t MRVSIPByteQueue::roundedToRows(std::uint64_t bytes) const {
     const std::uint64_t over = bytes % rowBytes_;
     if (over == 0 || bytes > UINT64_MAX - (rowBytes_ - over)) return bytes;
     return bytes + (rowBytes_ - over);
 }
 
-// Pushes come while fewer than the bound are queued, so bound plus this push is all the ring
-// will need until a larger push comes: one allocation for the page in the usual case. A queue
-// that doubles takes all of the largest kept ring within its ceiling, so that it starts where the
-// last page's queue ended. A lent row keeps its old ring alive until it is given back.
+std::uint64_t MRVSIPByteQueue::passedStart() const {
+    return (head_ + capacity_ - passed_) % capacity_;
+}
+
+// Pushes come while fewer than the bound are queued, so bound plus this push (plus the room for
+// passed bytes) is all the ring will need until a larger push comes or the taker of passed bytes
+// lags: one allocation for the page in the usual case. A queue that doubles takes all of the
+// largest kept ring within its ceiling, so that it starts where the last page's queue ended.
+// The passed and queued bytes move to the new ring; lent bytes keep their old ring alive until
+// they are given back.
 bool MRVSIPByteQueue::grow(std::uint64_t needed, std::uint64_t length) {
     if (doubling_) {
         const std::uint64_t doubled = capacity_ > UINT64_MAX / 2 ? needed : 2 * capacity_;
         needed = std::max(needed, std::min(std::max(doubled, bound_), ceiling_));
     } else {
-        const std::uint64_t ceiling = bound_ > UINT64_MAX - length ? needed : bound_ + length;
-        needed = std::max(needed, ceiling);
+        needed = std::max(needed, saturatingSum(saturatingSum(bound_, length), passedRoom_));
+        // A taker that lags further than the room: the ring doubles, so that it grows only a
+        // few times however far the taker falls behind, and keeps that size for the next page.
+        if (passed_ + lent_ != 0) needed = std::max(needed, saturatingSum(capacity_, capacity_));
     }
     needed = roundedToRows(needed);
     MRVSIPRing bigger = doubling_ ? MRVSIPRing::largestOf(needed, std::max(needed, ceiling_))
                                   : MRVSIPRing::of(needed);
     if (!bigger) return false;
-    if (size_ != 0) copyOut(head_, bigger.get(), size_);
+    const std::uint64_t held = passed_ + size_;
+    if (held != 0) copyOut(passedStart(), bigger.get(), held);
     if (lent_ != 0) retired_ = std::move(ring_);
-    capacity_ = doubling_ ? std::max(needed, bigger.size() - bigger.size() % rowBytes_) : needed;
+    // A queue that doubles or passes rows uses all of a larger kept ring: it may need it later.
+    const bool wholeRing = doubling_ || passedRoom_ != 0;
+    capacity_ = wholeRing ? std::max(needed, bigger.size() - bigger.size() % rowBytes_) : needed;
     ring_ = std::move(bigger);
-    head_ = 0;
+    head_ = passed_;
     lent_ = 0;
     return true;
 }
@@ -57,7 +76,9 @@ bool MRVSIPByteQueue::append(const std::uint8_t* data, std::uint64_t length) {
 bool MRVSIPByteQueue::reserve(std::uint64_t length) {
     reserved_ = 0;
     if (length == 0) return true;
-    if (length > capacity_ - size_ - lent_ && !grow(size_ + length, length)) return false;
+    if (length > capacity_ - size_ - lent_ - passed_ && !grow(passed_ + size_ + length, length)) {
+        return false;
+    }
     reserved_ = length;
     reservedAt_ = (head_ + size_) % capacity_;
     return true;
@@ -114,4 +135,28 @@ const std::uint8_t* MRVSIPByteQueue::take(std::uint8_t* scratch, std::uint64_t l
     head_ = (head_ + length) % capacity_;
     size_ -= length;
     return front;
+}
+
+const std::uint8_t* MRVSIPByteQueue::pass(std::uint64_t length) {
+    length = std::min(length, size_);
+    if (length == 0) return nullptr;
+    const std::uint8_t* front = ring_.get() + head_;
+    passed_ += length;
+    head_ = (head_ + length) % capacity_;
+    size_ -= length;
+    return front;
+}
+
+void MRVSIPByteQueue::takePassed(std::span<const std::uint8_t>& first,
+                                 std::span<const std::uint8_t>& second) {
+    giveBack();
+    first = {};
+    second = {};
+    if (passed_ == 0) return;
+    const std::uint64_t from = passedStart();
+    const std::uint64_t firstLength = std::min(passed_, capacity_ - from);
+    first = {ring_.get() + from, firstLength};
+    second = {ring_.get(), passed_ - firstLength};
+    lent_ = passed_;
+    passed_ = 0;
 }

@@ -1,7 +1,8 @@
-// A queue of a job's bytes, the device bytes not yet handed to the pipeline or the finished
-// rows not yet taken: a ring that grows only when a push does not fit, so bytes leave from an
-// offset instead of moving the rest to the front. What is taken is lent in place: its bytes stay
-// reserved in the ring until they are given back or the next take.
+// A queue of a job's bytes, the device bytes not yet handed to the pipeline (and the rows it
+// passed on unchanged) or the finished rows not yet taken: a ring that grows only when a push
+// does not fit, so bytes leave from an offset instead of moving the rest to the front. What is
+// taken is lent in place: its bytes stay reserved in the ring until they are given back or the
+// next take.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +47,23 @@ public:
     // next take; the row lent before is given back.
     const std::uint8_t* take(std::uint8_t* scratch, std::uint64_t length);
 
+    // Output held in place, for a queue whose rows leave unchanged: a pass moves the first
+    // `length` bytes (at most size()) off the queue into the passed bytes, which stay in the ring
+    // (growing with it) until a take of the passed bytes lends them out like takeAll; the lent
+    // bytes are given back with giveBack. Such a queue neither takes rows nor takes all.
+    // Answers where the passed bytes begin in the ring.
+    const std::uint8_t* pass(std::uint64_t length);
+    std::uint64_t passed() const { return passed_; }
+    void takePassed(std::span<const std::uint8_t>& first, std::span<const std::uint8_t>& second);
+    // Room a queue that passes rows keeps for passed bytes on top of the bound, so that a taker
+    // that lags a little does not make the next push grow the ring.
+    void setPassedRoom(std::uint64_t bytes) { passedRoom_ = bytes; }
+
 private:
     bool grow(std::uint64_t needed, std::uint64_t length);
     void copyOut(std::uint64_t from, std::uint8_t* out, std::uint64_t length) const;
     std::uint64_t roundedToRows(std::uint64_t bytes) const;
+    std::uint64_t passedStart() const;
 
     std::uint64_t bound_;
     std::uint64_t rowBytes_;
@@ -61,7 +75,11 @@ private:
     std::uint64_t capacity_ = 0;
     std::uint64_t head_ = 0;
     std::uint64_t size_ = 0;
-    std::uint64_t lent_ = 0;  // bytes just before head_, in the ring, still read by the pipeline
+    // Bytes just before the passed ones (before head_ when none are passed), in the ring, still
+    // read by the pipeline or the taker of the passed bytes.
+    std::uint64_t lent_ = 0;
+    std::uint64_t passed_ = 0;  // bytes just before head_, passed and not yet taken
+    std::uint64_t passedRoom_ = 0;
     std::uint64_t reserved_ = 0;  // bytes just after the queued ones, being pushed
     std::uint64_t reservedAt_ = 0;
 };

@@ -1,6 +1,6 @@
-// The job's byte queue against a plain one: rows lent in place stay intact while pushes wrap
-// and grow the ring, and a take of everything sees the bytes in order across the ring's end,
-// also in a ring that an earlier queue left.
+// The job's byte queue against a plain one: rows lent in place and rows passed as output stay
+// intact while pushes wrap and grow the ring, and a take of everything sees the bytes in order
+// across the ring's end, also in a ring that an earlier queue left.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,6 +45,42 @@ TEST(ByteQueueTest, LentRowsSurvivePushesThatWrapAndGrowTheRing) {
             ASSERT_EQ(std::vector<std::uint8_t>(row, row + kRow), expected) << "step " << step;
         }
         ASSERT_EQ(queue.size(), model.size());
+    }
+}
+
+TEST(ByteQueueTest, PassedRowsSurvivePushesThatGrowTheRing) {
+    constexpr std::size_t kRow = 6;
+    MRVSIPByteQueue queue(18, kRow);
+    std::deque<std::uint8_t> queued;
+    std::deque<std::uint8_t> passed;
+    std::uint32_t seed = 3;
+    const auto push = [&](std::size_t n) {
+        const auto more = bytes(seed, n);
+        ASSERT_TRUE(queue.append(more.data(), more.size()));
+        queued.insert(queued.end(), more.begin(), more.end());
+    };
+    for (int step = 0; step < 300; ++step) {
+        // Now and then a push larger than any before, so that the ring grows under passed bytes.
+        push(step % 29 == 0 ? 30 + step / 3 : 1 + step % 13);
+        for (int k = 0; k < step % 3 && queue.size() >= kRow; ++k) {
+            queue.pass(kRow);
+            passed.insert(passed.end(), queued.begin(), queued.begin() + kRow);
+            queued.erase(queued.begin(), queued.begin() + kRow);
+        }
+        ASSERT_EQ(queue.passed(), passed.size());
+        if (step % 4 == 0) {
+            std::span<const std::uint8_t> first, second;
+            queue.takePassed(first, second);
+            const std::vector<std::uint8_t> expected(passed.begin(), passed.end());
+            passed.clear();
+            // A push that grows the ring while the passed bytes are lent must not touch them.
+            push(step % 8 == 0 ? 50 + step : 1 + step % 5);
+            std::vector<std::uint8_t> got(first.begin(), first.end());
+            got.insert(got.end(), second.begin(), second.end());
+            ASSERT_EQ(got, expected) << "step " << step;
+            queue.giveBack();
+        }
+        ASSERT_EQ(queue.size(), queued.size());
     }
 }
 

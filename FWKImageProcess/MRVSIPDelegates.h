@@ -19,6 +19,10 @@ public:
     // Where the next block of `length` bytes may be produced in place, so that handing it over
     // copies nothing; null when the delegate has no such room and takes a copy.
     virtual std::uint8_t* sipCallbackOutputRoom(std::uint64_t /*length*/) { return nullptr; }
+    // Asked by a run whose chain has no actions: true when the delegate keeps each input row
+    // where it lies as that row's finished block, so that the run hands the rows back as they
+    // come instead of copying them through the chain.
+    virtual bool sipCallbackPassesRows() { return false; }
 };
 
 // Where the pipeline's messages go, and the base path of debug dumps (none when dumps are off).

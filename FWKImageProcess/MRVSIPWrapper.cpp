@@ -52,9 +52,14 @@ Job::comKorvalenNdLoomfieldScannerMRVSIPWrapper(std::shared_ptr<const Params> im
     }
     mToICA_TotalByteNumExpect = sizes_.expectedOutputBytes;
     // A page smaller than the queue's limit never needs the whole limit.
-    waitingForSipProcessData = MRVSIPByteQueue(
-        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight()),
-        sizes_.inputRowBytes);
+    const std::uint64_t inputBound =
+        std::min(kInputQueueLimit, sizes_.inputRowBytes * mImageInfor_->inHeight());
+    waitingForSipProcessData = MRVSIPByteQueue(inputBound, sizes_.inputRowBytes);
+    rowsPassable_ = mEngineActionList_.empty() && mImageInfor_->writeImage_Path().empty() &&
+                    mImageInfor_->rotateAngle() == 0 &&
+                    sizes_.inputRowBytes == sizes_.outputRowBytes;
+    // A taker trails the pushes by about the input that gathered before the run began.
+    if (rowsPassable_) waitingForSipProcessData.setPassedRoom(inputBound);
     // Room for a band saves regrowing.
     finishSipProcessData = MRVSIPByteQueue::unbounded(
         std::min<std::uint64_t>(kOutputQueueReserve, mToICA_TotalByteNumExpect),
@@ -269,10 +274,12 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
             }
             if (waitingForSipProcessData.size() >= sizes_.inputRowBytes) {
                 const bool pusherMayWait = waitingForSipProcessData.size() >= kInputQueueLimit;
-                // The row stays in the queue's ring until the pipeline asks for the next one,
-                // by when the source has copied it.
-                const std::uint8_t* row = waitingForSipProcessData.take(
-                    tempBufferForOneRowForInput.get(), sizes_.inputRowBytes);
+                // A taken row stays in the queue's ring until the pipeline asks for the next
+                // one, by when the source has copied it; a passed one stays there as output.
+                const std::uint8_t* row =
+                    passingRows_ ? passRow()
+                                 : waitingForSipProcessData.take(tempBufferForOneRowForInput.get(),
+                                                                 sizes_.inputRowBytes);
                 if (pusherMayWait && waitingForSipProcessData.size() < kInputQueueLimit) {
                     noteChange();
                 }
@@ -281,6 +288,15 @@ bool Job::nextQueuedRow(std::uint64_t* size, const std::uint8_t** data) {
         }
         if (waitForInput(&Job::rowQueued) == Wait::Stop) return false;
     }
+}
+
+// The row becomes output where it lies; the run hands it back unread.
+const std::uint8_t* Job::passRow() {
+    // A caller waiting for output has taken all there was: only the first row wakes it.
+    const bool callerMayWait = waitingForSipProcessData.passed() == 0;
+    const std::uint8_t* row = waitingForSipProcessData.pass(sizes_.inputRowBytes);
+    if (callerMayWait) noteOutput();
+    return row;
 }
 
 bool Job::nextRotatedRow(std::uint64_t* size, const std::uint8_t** data) {
@@ -342,8 +358,17 @@ std::uint8_t* Job::sipCallbackOutputRoom(std::uint64_t length) {
     return outputRoom_;
 }
 
+bool Job::sipCallbackPassesRows() {
+    std::lock_guard lock(mSipProcess->monitorLock());
+    // A data source takes every block as data of its own.
+    passingRows_ = rowsPassable_ && delegateInSameThread == nullptr;
+    return passingRows_;
+}
+
 bool Job::sipCallbackReturnFinishData_withLength(const std::uint8_t* data, std::uint64_t length) {
     std::lock_guard lock(mSipProcess->monitorLock());
+    // The row was passed in the input queue when the run took it.
+    if (passingRows_) return true;
     if (delegateInSameThread != nullptr) {
         return delegateInSameThread->sipSendFinishData(
             std::vector<std::uint8_t>(data, data + length));
@@ -373,24 +398,28 @@ bool Job::appendDataOutFromSIP(std::vector<std::uint8_t>& to) {
         return false;
     }
     if (!mImageInfor_->writeImage_Path().empty()) return false;
-    // The queued bytes stay in the queue's ring, kept from the run's appends, while they are
-    // copied out without the lock.
+    // The output bytes stay in their queue's ring, kept from the run's appends and the pushes,
+    // while they are copied out without the lock.
     std::lock_guard oneTaker(takeLock_);
     std::span<const std::uint8_t> first, second;
+    MRVSIPByteQueue* from = nullptr;
     {
         std::lock_guard lock(mSipProcess->monitorLock());
-        if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect ||
-            finishSipProcessData.size() == 0) {
-            return false;
+        from = passingRows_ ? &waitingForSipProcessData : &finishSipProcessData;
+        const std::uint64_t ready = passingRows_ ? from->passed() : from->size();
+        if (mToICA_CurrentByteNum >= mToICA_TotalByteNumExpect || ready == 0) return false;
+        mToICA_CurrentByteNum += ready;
+        if (passingRows_) {
+            from->takePassed(first, second);
+        } else {
+            from->takeAll(first, second);
         }
-        mToICA_CurrentByteNum += finishSipProcessData.size();
-        finishSipProcessData.takeAll(first, second);
     }
     to.reserve(to.size() + first.size() + second.size());
     to.insert(to.end(), first.begin(), first.end());
     to.insert(to.end(), second.begin(), second.end());
     std::lock_guard lock(mSipProcess->monitorLock());
-    finishSipProcessData.giveBack();
+    from->giveBack();
     return true;
 }
 

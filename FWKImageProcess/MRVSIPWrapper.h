@@ -81,6 +81,7 @@ public:
     bool sipCallbackReturnFinishData_withLength(const std::uint8_t* data,
                                                 std::uint64_t length) override;
     std::uint8_t* sipCallbackOutputRoom(std::uint64_t length) override;
+    bool sipCallbackPassesRows() override;
     // MRVLIPLogDelegate: both kinds of text are written as error lines.
     void logDebug(const std::string& text) override;
     void logError(const std::string& text) override;
@@ -99,6 +100,7 @@ private:
     // Output was added: a change for the waits of callers, not for a waiting push.
     void noteOutput();
     bool nextQueuedRow(std::uint64_t* size, const std::uint8_t** data);
+    const std::uint8_t* passRow();
     bool nextRotatedRow(std::uint64_t* size, const std::uint8_t** data);
     bool handRow(const std::uint8_t* row, std::uint64_t* size, const std::uint8_t** data);
     bool runFinished();
@@ -109,6 +111,10 @@ private:
     MRVSIPByteQueue waitingForSipProcessData;
     bool pushing_ = false;  // a push copies into the queue outside the lock
     MRVSIPByteQueue finishSipProcessData;
+    // Output in memory of rows that leave unchanged (no actions, no turn): the rows may stay in
+    // the input queue as their own output. Whether a run passes them so is under the lock.
+    bool rowsPassable_ = false;
+    bool passingRows_ = false;
     std::uint8_t* outputRoom_ = nullptr;  // where the run produces its next block
     std::mutex takeLock_;                 // one take at a time
     std::uint64_t mToICA_CurrentByteNum = 0;

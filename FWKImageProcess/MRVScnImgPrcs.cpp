@@ -215,6 +215,9 @@ bool MRVScnImgPrcs::pullToMemory(Run& run, const MRVSIPDerivedSizes& sizes) {
         fail("\n KEL_MALLOC Error");
         return true;
     }
+    if (run.actions.empty() && delegate_ != nullptr && delegate_->sipCallbackPassesRows()) {
+        return passRows(run.header->height, sizes);
+    }
     std::uint64_t delivered = 0;
     for (;;) {
         unsigned long length = 0;
@@ -228,6 +231,21 @@ bool MRVScnImgPrcs::pullToMemory(Run& run, const MRVSIPDerivedSizes& sizes) {
         run.reader->release();
         delivered += length;
         if (!handOutBlock(block, length)) break;
+    }
+    return delivered >= sizes.expectedOutputBytes;
+}
+
+// Without actions each row the source gives is the next block, as the chain would produce it
+// from the source's copy. Like the chain, a source that runs dry or gives no bytes before the
+// last row leaves the page incomplete.
+bool MRVScnImgPrcs::passRows(std::uint64_t rows, const MRVSIPDerivedSizes& sizes) {
+    std::uint64_t delivered = 0;
+    for (std::uint64_t row = 0; row < rows; ++row) {
+        kel::KEL_ReadMemoryCallbackInfo record;
+        record.user_data = this;
+        if (!sourceCallback(&record) || record.data == nullptr || record.size == 0) return false;
+        delivered += record.size;
+        if (!handOutBlock(record.data, record.size)) break;
     }
     return delivered >= sizes.expectedOutputBytes;
 }

@@ -99,6 +99,7 @@ private:
                     const std::vector<std::int64_t>& actionList);
     bool pullToFile(Run& run, const MRVLIPParams& imageInfo);
     bool pullToMemory(Run& run, const MRVSIPDerivedSizes& sizes);
+    bool passRows(std::uint64_t rows, const MRVSIPDerivedSizes& sizes);
     bool handOutBlock(const std::uint8_t* block, std::uint64_t length);
     void endRun(Run& run);
     void fail(const char* message);
