@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "kel/src/core/memory/public/kel_lastbytemask.h"
+#include "kel/src/core/tiff/source/kel_inplacerowsreader.h"
 #include "kel/src/framework/base/public/kel_header.h"
 #include "kel/src/framework/io/public/kel_bytearrayinputstorage.h"
 #include "kel/src/framework/io/public/kel_objectcreator.h"
@@ -45,10 +46,12 @@ KEL_InPlaceRowsDstBuffer* KEL_InPlaceRowsDstBuffer::create(KEL_Manager& manager,
 
 bool KEL_InPlaceRowsDstBuffer::initiate(KEL_InputStorage* storage, const KEL_Header& header,
                                         const unsigned char* rows, unsigned long length) {
-    if (storage == nullptr || !KEL_ByteArrayDstBuffer::initiate(header, rows, length, nullptr) ||
+    if (storage == nullptr ||
+        !KEL_ByteArrayDstBuffer::initiate(header, rows, length, &consumed_) ||
         !depend_on(storage)) {
         return false;
     }
+    rows_ = rows;
     length_ = length;
     return true;
 }
@@ -64,6 +67,34 @@ const unsigned char* KEL_InPlaceRowsDstBuffer::src_get(unsigned long pos, unsign
     const unsigned char* p = KEL_ByteArrayDstBuffer::src_get(pos, n);
     retire_writer_at(pos + n);
     return p;
+}
+
+void KEL_InPlaceRowsDstBuffer::refuse_second_readers() const {
+    manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_DstBufferImpl::create_src_buffer()",
+                     __FILE__, __LINE__);
+}
+
+KEL_SrcBufferImpl* KEL_InPlaceRowsDstBuffer::create_src_buffer(KEL_DstBufferImpl* owner) {
+    if (readers_made_) {
+        refuse_second_readers();
+        return nullptr;
+    }
+    KEL_SrcBufferImpl* reader =
+        owner == this ? KEL_ObjectCreator<KEL_InPlaceRowsReader>::create(manager(), this)
+                      : KEL_ByteArrayDstBuffer::create_src_buffer(owner);
+    readers_made_ = reader != nullptr;
+    return reader;
+}
+
+KEL_Vector<KEL_SrcBuffer*> KEL_InPlaceRowsDstBuffer::create_src_buffer(KEL_DstBufferImpl* owner,
+                                                                       unsigned long count) {
+    if (readers_made_) {
+        refuse_second_readers();
+        return KEL_Vector<KEL_SrcBuffer*>(manager());
+    }
+    KEL_Vector<KEL_SrcBuffer*> readers = KEL_ByteArrayDstBuffer::create_src_buffer(owner, count);
+    readers_made_ = !readers.empty();
+    return readers;
 }
 
 bool KEL_InPlaceRowsDstBuffer::src_skip(const KEL_SrcBuffer* reader, unsigned long pos,

@@ -29,7 +29,7 @@ KEL_InputStorage* kel_tiff_strip_in_memory(KEL_Manager& manager, KEL_InputStorag
 // The rows of a page inside the storage that holds them, handed to readers in place. It keeps
 // the storage while readers remain, and once a reader has been given the last row it lets the
 // job retire the writer, as a buffer its writer has filled to the end does.
-class KEL_InPlaceRowsDstBuffer : public KEL_ByteArrayDstBuffer {
+class KEL_InPlaceRowsDstBuffer final : public KEL_ByteArrayDstBuffer {
 public:
     explicit KEL_InPlaceRowsDstBuffer(KEL_Manager& manager) : KEL_ByteArrayDstBuffer(manager) {}
     ~KEL_InPlaceRowsDstBuffer() override = default;
@@ -41,8 +41,24 @@ public:
     using KEL_ByteArrayDstBuffer::src_get;
     using KEL_ByteArrayDstBuffer::src_skip;
     const unsigned char* src_get(unsigned long pos, unsigned long& n) override;
+    // src_get for the reader of the rows, each block before the last one taken on the spot.
+    const unsigned char* rows_at(unsigned long pos, unsigned long& n) {
+        const unsigned long block = src_block_bytes();
+        if (pos < length_ && length_ - pos > block) {
+            n = block;
+            consumed_ = pos + n > consumed_ ? pos + n : consumed_;
+            return rows_ + pos;
+        }
+        return src_get(pos, n);
+    }
     // Past the last row nothing is left to pass over: false, as for a finished writer.
     bool src_skip(const KEL_SrcBuffer* reader, unsigned long pos, unsigned long& n) override;
+
+    // A single reader takes its rows straight from here (KEL_InPlaceRowsReader); readers made
+    // together, for branches, are the library's.
+    KEL_SrcBufferImpl* create_src_buffer(KEL_DstBufferImpl* owner) override;
+    KEL_Vector<KEL_SrcBuffer*> create_src_buffer(KEL_DstBufferImpl* owner,
+                                                 unsigned long count) override;
 
     using KEL_ByteArrayDstBuffer::initiate;
     virtual bool initiate(KEL_InputStorage* storage, const KEL_Header& header,
@@ -50,9 +66,14 @@ public:
 
 private:
     void retire_writer_at(unsigned long end);
+    void refuse_second_readers() const;
 
+    const unsigned char* rows_ = nullptr;
     unsigned long length_ = 0;
+    // The furthest byte handed out, kept by the array buffer.
+    unsigned long consumed_ = 0;
     bool retired_ = false;
+    bool readers_made_ = false;
 };
 
 // The first engine over rows in memory: its rows exist from the start, so it has nothing to
