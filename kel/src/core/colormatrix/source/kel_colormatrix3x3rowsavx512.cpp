@@ -191,15 +191,15 @@ constexpr std::uint32_t lane_low_words = 0x11111111;
 // the engine, or a negative number where that is 0), which the unsigned saturating pack to
 // 16 bits takes to [0, 65535] (see bounded).
 //
-// With the half in whole offsets c (c + 0.5 exact), t + (c + 0.5) rounded once has the floor
-// of (t + c rounded) + 0.5 rounded, for every sum t. Both are rounded sums of t + c with the
-// half, so they part only where an integer n >= 1 is reached from t + c by one and not the
-// other. For n >= 2 both reach it from n - 0.5 - d / 2 on (d the spacing of the doubles there),
-// the midpoint of two neighbouring doubles, which a rounding cannot cross; at that point both
-// go to the even neighbour, n - 0.5 and n having the same last bit. For n = 1 the point
-// 0.5 - 2^-54 is a double itself, and t + c rounds up to it from below only if t + c is not a
-// double; but then either c = 0, and t + c = t is, or |t| >= 0.5, whose multiples of 2^-53
-// plus c are doubles below 0.5.
+// With whole offsets c the half joins them (c + 0.5 is exact): t + (c + 0.5) rounded has the
+// floor of the engine's (t + c rounded) + 0.5 rounded for every sum t. Both grow with t + c, so
+// they could part only at an integer n >= 1 that one reaches and the other does not. The engine
+// reaches n once t + c rounded is n - 0.5 or more, the other once t + c passes n - 0.5 - d / 2
+// (d the spacing of the doubles below n). For n >= 2 that point is the midpoint of the doubles
+// n - 0.5 - d and n - 0.5, so both hold for the same t + c; on the midpoint itself both round
+// to the even side, which n - 0.5 and n share. For n = 1 the point 0.5 - 2^-54 is a double,
+// which t + c rounds up to from below only if t + c is not a double; but it is: t itself when
+// c = 0, and otherwise a sum of multiples of 2^-53 (|t| >= 0.5) below 0.5.
 template <bool HalfInOffset>
 __attribute__((target(KEL_AVX512_TARGET))) inline __m512i transform8(const Vectors16& v,
                                                                      __m512i loaded) {
