@@ -90,7 +90,8 @@ void color_matrix(benchmark::State& state, const Page& page, bool fixed) {
 void BM_KelColorMatrix8Fixed(benchmark::State& state) { color_matrix(state, rgb8(), true); }
 void BM_KelColorMatrix16Double(benchmark::State& state) { color_matrix(state, rgb16(), false); }
 
-// cv::transform with the same matrix and offsets over the page, one thread.
+// cv::transform with the same matrix and offsets over the page, one thread; its output is
+// zeroed first, as ours is, so that no timed run maps its pages.
 class CvTransform {
 public:
     explicit CvTransform(const Page& page)
