@@ -90,12 +90,13 @@ void color_matrix(benchmark::State& state, const Page& page, bool fixed) {
 void BM_KelColorMatrix8Fixed(benchmark::State& state) { color_matrix(state, rgb8(), true); }
 void BM_KelColorMatrix16Double(benchmark::State& state) { color_matrix(state, rgb16(), false); }
 
-// cv::transform with the same matrix and offsets over the page, one thread.
+// cv::transform with the same matrix and offsets over the page, one thread; its output is
+// zeroed first, as ours is, so that no timed run maps its pages.
 class CvTransform {
 public:
     explicit CvTransform(const Page& page)
         : src_(page.height, page.width, type(page), const_cast<unsigned char*>(page.samples.data())),
-          dst_(page.height, page.width, type(page)),
+          dst_(page.height, page.width, type(page), cv::Scalar::all(0)),
           m_((cv::Mat_<double>(3, 4) << rgb2ycbcr[0], rgb2ycbcr[1], rgb2ycbcr[2], 0, rgb2ycbcr[3],
               rgb2ycbcr[4], rgb2ycbcr[5], half(page), rgb2ycbcr[6], rgb2ycbcr[7], rgb2ycbcr[8],
               half(page))) {

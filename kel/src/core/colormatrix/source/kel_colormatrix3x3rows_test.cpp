@@ -127,6 +127,23 @@ std::vector<unsigned char> extreme_pixels() {
     return row;
 }
 
+// Every pixel of 16-bit samples at the ends and the middle of their range and just above 0,
+// where the smallest sums are.
+std::vector<unsigned char> extreme_pixels16() {
+    const unsigned short ends[] = {0, 1, 2, 3, 32767, 32768, 65534, 65535};
+    std::vector<unsigned char> row;
+    for (unsigned short a : ends) {
+        for (unsigned short b : ends) {
+            for (unsigned short c : ends) {
+                const unsigned short pixel[3] = {a, b, c};
+                const auto* bytes = reinterpret_cast<const unsigned char*>(pixel);
+                row.insert(row.end(), bytes, bytes + sizeof(pixel));
+            }
+        }
+    }
+    return row;
+}
+
 TEST(ColorMatrixRows, EightBitLoopsMatchTheEngineArithmetic) {
     std::mt19937_64 rng(116);
     const Loops all = loops();
@@ -199,6 +216,12 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
         // Sums of hundreds of millions either way, just inside what the AVX-512 loop takes,
         // and the smallest subnormal coefficient.
         {{4000, -3000, 100, -2000, 0, 3000, 1e-300, 5e-324, -7.5}, {-5e7, 2e8, 0.5}},
+        // Whole offsets: sums on halves, and sums of 0.5 - 2^-54 and just below halves.
+        {{0.5, 0, 0, 0, 0.5, 0, 0, 0, 0.5}, {0, 1, -32768}},
+        {{0.5 - 0x1p-54, 0, 0, 0, 0.5 - 0x1p-53, 0, 0, 0x1p-60, 1.5 - 0x1p-52}, {0, 3, -0.0}},
+        // A sum just below 2^-54 on an offset of 0.5 - 2^-53 rounds up to 0.5 - 2^-54, which
+        // the limit takes to 1, but not with the half in the offset.
+        {{0x1p-54 - 0x1p-60, 0, 0, 0, 1, 0, 0, 0, 1}, {0.5 - 0x1p-53, 0, 0}},
     };
     std::uniform_real_distribution<double> any(-3.0, 3.0);
     for (int n = 0; n < 20; ++n) {
@@ -214,11 +237,18 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
     const Loops all = loops();
     const std::pair<Row16, const char*> rows[] = {
         {all.row16_sse2, "sse2"}, {all.row16_avx2, "avx2"}, {all.row16_avx512, "avx512"}};
+    const std::vector<unsigned char> extremes = extreme_pixels16();
     for (const Coefficients16& k : sets) {
         for (const auto& [row, name] : rows) {
             if (row == nullptr) {
                 continue;
             }
+            std::vector<unsigned char> out(extremes.size());
+            const std::uint64_t done =
+                row(k.m, k.c, extremes.data(), out.data(), extremes.size() / 6);
+            const std::vector<unsigned char> expected =
+                reference<double, unsigned short>(k.m, k.c, extremes);
+            ASSERT_TRUE(std::equal(out.begin(), out.begin() + 6 * done, expected.begin())) << name;
             expect_rows_match(
                 rng, 2,
                 [&, row = row](const unsigned char* src, unsigned char* dst, std::uint64_t w) {

@@ -138,20 +138,32 @@ bool bounded(const double matrix[9], const double offset[3]) {
     return true;
 }
 
-// The 16-bit coefficients as vectors, with the word patterns that take each channel's
-// samples of eight pixels into 64-bit lanes and put the results back in pixel order.
+// True when every offset is a whole number: the half that the limit adds then joins them (see
+// transform8). Bounded offsets convert to long exactly.
+bool whole(const double offset[3]) {
+    for (int i = 0; i < 3; ++i) {
+        if (static_cast<double>(static_cast<long>(offset[i])) != offset[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The 16-bit coefficients as vectors, the offsets with the limit's half when it joins them,
+// with the word patterns that take each channel's samples of eight pixels into 64-bit lanes
+// and put the results back in pixel order.
 struct Vectors16 {
     __m512d m[9], m_shift[9], c[3];
     __m512i pick[3], weave;
 
     __attribute__((target(KEL_AVX512_TARGET)))
-    Vectors16(const double matrix[9], const double offset[3]) {
+    Vectors16(const double matrix[9], const double offset[3], bool with_half) {
         for (int k = 0; k < 9; ++k) {
             m[k] = _mm512_set1_pd(matrix[k]);
             m_shift[k] = _mm512_set1_pd(-0x1p52 * matrix[k]);
         }
         for (int i = 0; i < 3; ++i) {
-            c[i] = _mm512_set1_pd(offset[i]);
+            c[i] = _mm512_set1_pd(with_half ? offset[i] + 0.5 : offset[i]);
             // Word 4p takes sample 3p + i; the other words are not taken.
             pick[i] = _mm512_set_epi64(21 + i, 18 + i, 15 + i, 12 + i, 9 + i, 6 + i, 3 + i, i);
         }
@@ -178,6 +190,17 @@ constexpr std::uint32_t lane_low_words = 0x11111111;
 // apart). The sums go as the engine's; the limit is v + 0.5 rounded down (the truncation of
 // the engine, or a negative number where that is 0), which the unsigned saturating pack to
 // 16 bits takes to [0, 65535] (see bounded).
+//
+// With whole offsets c the half joins them (c + 0.5 is exact): t + (c + 0.5) rounded has the
+// floor of the engine's (t + c rounded) + 0.5 rounded for every sum t. Both grow with t + c, so
+// they could part only at an integer n >= 1 that one reaches and the other does not. The engine
+// reaches n once t + c rounded is n - 0.5 or more, the other once t + c passes n - 0.5 - d / 2
+// (d the spacing of the doubles below n). For n >= 2 that point is the midpoint of the doubles
+// n - 0.5 - d and n - 0.5, so both hold for the same t + c; on the midpoint itself both round
+// to the even side, which n - 0.5 and n share. For n = 1 the point 0.5 - 2^-54 is a double,
+// which t + c rounds up to from below only if t + c is not a double; but it is: t itself when
+// c = 0, and otherwise a sum of multiples of 2^-53 (|t| >= 0.5) below 0.5.
+template <bool HalfInOffset>
 __attribute__((target(KEL_AVX512_TARGET))) inline __m512i transform8(const Vectors16& v,
                                                                      __m512i loaded) {
     const __m512i exponent = _mm512_set1_epi64(0x4330000000000000);
@@ -195,21 +218,43 @@ __attribute__((target(KEL_AVX512_TARGET))) inline __m512i transform8(const Vecto
         for (int j = 0; j < 3; ++j) {
             product[j] = _mm512_fmadd_pd(in[j], v.m[3 * i + j], v.m_shift[3 * i + j]);
         }
-        const __m512d sum =
+        __m512d sum =
             _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(product[0], product[1]), product[2]), v.c[i]);
-        out[i] = _mm512_castpd_si512(
-            _mm512_maskz_add_round_pd(every64, _mm512_add_pd(sum, _mm512_set1_pd(0.5)), magic,
-                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+        if constexpr (!HalfInOffset) {
+            sum = _mm512_add_pd(sum, _mm512_set1_pd(0.5));
+        }
+        out[i] = _mm512_castpd_si512(_mm512_maskz_add_round_pd(
+            every64, sum, magic, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     }
     // Both halves of each 64-bit lane packed; only the low halves' words are taken.
     return _mm512_permutex2var_epi16(_mm512_packus_epi32(out[0], out[1]), v.weave,
                                      _mm512_packus_epi32(out[2], out[2]));
 }
 
+// Eight pixels a step, as the 8-bit loop goes.
+template <bool HalfInOffset>
+__attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row16_avx512_with(const Vectors16& v,
+                                                                           const unsigned char* src,
+                                                                           unsigned char* dst,
+                                                                           std::uint64_t width) {
+    std::uint64_t x = 0;
+    for (; 6 * x + 64 <= 6 * width; x += 8) {
+        _mm512_storeu_si512(dst + 6 * x,
+                            transform8<HalfInOffset>(v, _mm512_loadu_si512(src + 6 * x)));
+    }
+    for (; x < width; x += 8) {
+        const __mmask32 words =
+            static_cast<__mmask32>(first_bits(3 * (width - x < 8 ? width - x : 8)));
+        _mm512_mask_storeu_epi16(
+            dst + 6 * x, words,
+            transform8<HalfInOffset>(v, _mm512_maskz_loadu_epi16(words, src + 6 * x)));
+    }
+    return width;
+}
+
 }  // namespace
 
-// Eight pixels a step, as the 8-bit loop goes; coefficients that are not bounded go to the
-// AVX2 loop.
+// Coefficients that are not bounded go to the AVX2 loop.
 __attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row16_avx512(const double matrix[9],
                                                                       const double offset[3],
                                                                       const unsigned char* src,
@@ -218,18 +263,10 @@ __attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row16_avx512(const doub
     if (!bounded(matrix, offset)) {
         return row16_avx2(matrix, offset, src, dst, width);
     }
-    const Vectors16 v(matrix, offset);
-    std::uint64_t x = 0;
-    for (; 6 * x + 64 <= 6 * width; x += 8) {
-        _mm512_storeu_si512(dst + 6 * x, transform8(v, _mm512_loadu_si512(src + 6 * x)));
-    }
-    for (; x < width; x += 8) {
-        const __mmask32 words =
-            static_cast<__mmask32>(first_bits(3 * (width - x < 8 ? width - x : 8)));
-        _mm512_mask_storeu_epi16(dst + 6 * x, words,
-                                 transform8(v, _mm512_maskz_loadu_epi16(words, src + 6 * x)));
-    }
-    return width;
+    const bool with_half = whole(offset);
+    const Vectors16 v(matrix, offset, with_half);
+    return with_half ? row16_avx512_with<true>(v, src, dst, width)
+                     : row16_avx512_with<false>(v, src, dst, width);
 }
 
 }  // namespace kel::colormatrix_rows
