@@ -61,9 +61,7 @@ struct BytesOut : QVCCITTEncoder::DataOutStream {
     }
     std::size_t write(const unsigned char* given, std::size_t n) override {
         const std::size_t taken = std::min(n, limit - std::min(limit, bytes.size()));
-        for (std::size_t i = 0; i < taken; ++i) {
-            bytes.push_back(given[i]);
-        }
+        bytes.insert(bytes.end(), given, given + taken);
         return taken;
     }
     std::vector<std::uint8_t> bytes;
