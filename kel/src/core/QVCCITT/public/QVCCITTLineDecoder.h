@@ -58,9 +58,9 @@ protected:
         std::uint32_t capacity;
         // The last value + 1 (in 32 bits) while the line holds a pair, else no run start: kept
         // here, so that an append never reads back what the previous one stored.
-        std::uint64_t after_last = count >= 2 ? std::uint64_t{static_cast<std::uint32_t>(
-                                                    values[count - 1] + 1)}
-                                              : ~std::uint64_t{0};
+        std::uint64_t after_last =
+            count >= 2 ? std::uint64_t{static_cast<std::uint32_t>(values[count - 1] + 1)}
+                       : ~std::uint64_t{0};
     };
 
     // A decoder's look-up and the last code it read, kept in locals for one line and stored in
@@ -75,16 +75,20 @@ protected:
         LastCode(const LastCode&) = delete;
         LastCode& operator=(const LastCode&) = delete;
 
+        // Width: the table's lookup width, one of the library's constants.
+        template <std::int32_t Width>
         [[gnu::always_inline]] std::int32_t read(QVCCITTDecoder::BitsGettableBuffer& in) {
-            return take(lookup.read(in, code));
+            return take(lookup.read<Width>(in, code));
         }
+        template <std::int32_t Width>
         [[gnu::always_inline]] std::int32_t read_run(QVCCITTDecoder::BitsGettableBuffer& in) {
-            return take(lookup.read_run(in, code));
+            return take(lookup.read_run<Width>(in, code));
         }
-        // The same once in.fill(lookup.width) has given available.
+        // The same once in.fill(Width) has given available.
+        template <std::int32_t Width>
         [[gnu::always_inline]] std::int32_t read_run_filled(QVCCITTDecoder::BitsGettableBuffer& in,
                                                             std::int32_t available) {
-            return take(lookup.run_from(in, lookup.read_filled(in, available, code)));
+            return take(lookup.run_from<Width>(in, lookup.read_filled<Width>(in, available, code)));
         }
         void store() const {
             decoder.code = code;

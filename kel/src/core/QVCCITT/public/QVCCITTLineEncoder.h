@@ -17,9 +17,8 @@ public:
 
     // Runs below 2560 go out as one write of the make-up and terminating codes together.
     bool encode(std::uint32_t run) {
-        return for_codes(run, [this](std::uint32_t length, std::uint32_t code) {
-            return put(length, code);
-        });
+        return for_codes(
+            run, [this](std::uint32_t length, std::uint32_t code) { return put(length, code); });
     }
     // The codes of run in order, each as put(length, code) (a run below 2560 as one code);
     // false as soon as put refuses one.

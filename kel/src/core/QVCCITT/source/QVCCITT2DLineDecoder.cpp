@@ -30,8 +30,7 @@ public:
             if (first.length <= 0 || first.length > mode_width || !is_vertical(first.value)) {
                 continue;
             }
-            const QVHuffmanLUT4Decoder::Entry second =
-                modes.entries[(bits << first.length) & mask];
+            const QVHuffmanLUT4Decoder::Entry second = modes.entries[(bits << first.length) & mask];
             if (second.length > 0 && second.length <= mode_width - first.length &&
                 is_vertical(second.value)) {
                 next_[bits] = {static_cast<std::int8_t>(second.value),
@@ -149,7 +148,7 @@ struct QVCCITT2DLineDecoder::Line {
     template <bool White>
     [[gnu::always_inline]] bool codes_of() {
         while (a0 < width) {
-            const std::int32_t m = mode.read(in);
+            const std::int32_t m = mode.read<qvccitt_mode_lookup_width>(in);
             if (is_vertical(m)) {
                 if (!vertical<White>(m)) {
                     return false;
@@ -206,8 +205,13 @@ struct QVCCITT2DLineDecoder::Line {
         }
         LastCode& first_run = White ? white_run : black_run;
         LastCode& second_run = White ? black_run : white_run;
-        const std::int32_t first = first_run.read_run(in);
-        const std::int32_t second = first < 0 ? -1 : second_run.read_run(in);
+        constexpr std::int32_t white_width = qvccitt_white_lookup_width;
+        constexpr std::int32_t black_width = qvccitt_black_lookup_width;
+        const std::int32_t first =
+            first_run.template read_run < White ? white_width : black_width > (in);
+        const std::int32_t second = first < 0                              ? -1
+                                    : second_run.template read_run < White ? black_width
+                                                                           : white_width > (in);
         if (first < 0 || second < 0) {
             return fail();
         }

@@ -24,7 +24,8 @@ public:
         count_ += static_cast<std::int32_t>(n);
         if (count_ >= 32) {
             count_ -= 32;
-            const std::uint32_t high = __builtin_bswap32(static_cast<std::uint32_t>(word_ >> count_));
+            const std::uint32_t high =
+                __builtin_bswap32(static_cast<std::uint32_t>(word_ >> count_));
             std::memcpy(bytes_ + used_, &high, 4);
             used_ += 4;
             if (used_ > sizeof(bytes_) - 4) {

@@ -101,12 +101,12 @@ bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) {
     std::int64_t p = 0;
     const std::int64_t w = width;
     while (p < w) {
-        const std::int32_t available = in.fill(white_code.lookup.width);
+        const std::int32_t available = in.fill(qvccitt_white_lookup_width);
         std::int32_t white;
         std::int32_t black;
-        const RunPairs::Pair pair =
-            available >= RunPairs::white_width ? pairs.at(in.peek(RunPairs::white_width))
-                                               : RunPairs::Pair();
+        const RunPairs::Pair pair = available >= RunPairs::white_width
+                                        ? pairs.at(in.peek(RunPairs::white_width))
+                                        : RunPairs::Pair();
         // A pair where the decoders would read the same codes without a refill in between.
         if (pair.length != 0 && available - pair.white_length >= RunPairs::black_width &&
             p + pair.white < w) {
@@ -119,7 +119,7 @@ bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) {
             white = pair.white;
             black = pair.black;
         } else {
-            white = white_code.read_run_filled(in, available);
+            white = white_code.read_run_filled<qvccitt_white_lookup_width>(in, available);
             if (white < 0 || p + white > w) {
                 white_code.store();
                 return fail(white_decoder, white, p);
@@ -127,7 +127,7 @@ bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) {
             if (p + white == w) {
                 break;
             }
-            black = black_code.read_run(in);
+            black = black_code.read_run<qvccitt_black_lookup_width>(in);
         }
         if (black < 0 || p + white + black > w) {
             black_code.store();
