@@ -58,9 +58,9 @@ protected:
         std::uint32_t capacity;
         // The last value + 1 (in 32 bits) while the line holds a pair, else no run start: kept
         // here, so that an append never reads back what the previous one stored.
-        std::uint64_t after_last =
-            count >= 2 ? std::uint64_t{static_cast<std::uint32_t>(values[count - 1] + 1)}
-                       : ~std::uint64_t{0};
+        std::uint64_t after_last = count >= 2 ? std::uint64_t{static_cast<std::uint32_t>(
+                                                    values[count - 1] + 1)}
+                                              : ~std::uint64_t{0};
     };
 
     // A decoder's look-up and the last code it read, kept in locals for one line and stored in

@@ -110,8 +110,8 @@ public:
     // The table and values that reading a code needs, for a line decoder to hold in locals.
     struct Lookup {
         // As decode(in), the decoder left as it is (previous_code stands for the code when no
-        // bit is left).
-        // Fixed: the table's width as a constant of the caller (0: read from the table).
+        // bit is left). Fixed: the table's width as a constant of the caller, 0 to take it from
+        // the table.
         template <std::int32_t Fixed = 0>
         [[gnu::always_inline]] Read read(QVCCITTDecoder::BitsGettableBuffer& in,
                                          std::int32_t previous_code) const {

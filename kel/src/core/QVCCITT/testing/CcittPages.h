@@ -61,7 +61,9 @@ struct BytesOut : QVCCITTEncoder::DataOutStream {
     }
     std::size_t write(const unsigned char* given, std::size_t n) override {
         const std::size_t taken = std::min(n, limit - std::min(limit, bytes.size()));
-        bytes.insert(bytes.end(), given, given + taken);
+        for (std::size_t i = 0; i < taken; ++i) {
+            bytes.push_back(given[i]);
+        }
         return taken;
     }
     std::vector<std::uint8_t> bytes;
