@@ -21,6 +21,16 @@ public:
                changes_buffer != nullptr;
     }
 
+    // The changes' buffer and buffer (one of a reference's size from the same allocator)
+    // change places: buffer holds the changes after it, and the next line's changes are
+    // written to the old buffer.
+    void exchange_changes(std::uint32_t*& buffer) {
+        std::uint32_t* const old = buffer;
+        buffer = changes_buffer;
+        changes_buffer = old;
+        changes.values = old;
+    }
+
     QVHuffmanDecoder mode_decoder;
     std::uint32_t* changes_buffer;
     // The last line's runs as coded, empty ones and touching ones kept: the next line's

@@ -6,6 +6,8 @@
 #include "kel/src/core/QVCCITT/public/QVCCITTBase.h"
 #include "kel/src/core/QVCCITT/public/QVRLE.h"
 
+class QVCCITT2DLineDecoder;
+
 // Base of the MH, MR and MMR decoders: one line per call, as a run line or a raw row.
 class QVCCITTDecoder : public QVCCITTBase {
 public:
@@ -131,6 +133,10 @@ protected:
     // The decoded line (with its end pair) becomes the reference of the next one: the pixels
     // of a one-dimensional line, the coded runs of a two-dimensional one.
     void keep_reference(std::uint32_t* reference, const QVRLELine& line) const;
+    // The same for the coded runs of a two-dimensional line, held in a buffer of a
+    // reference's size: the buffers change places instead.
+    void keep_reference(std::uint32_t*& reference, QVCCITT2DLineDecoder& decoder) const;
+    bool fits_reference(const QVRLELine& line) const;
     // What every reset_error() does: the current line again, no buffered bits, code 1.
     void reset_line();
 };

@@ -75,16 +75,20 @@ protected:
         LastCode(const LastCode&) = delete;
         LastCode& operator=(const LastCode&) = delete;
 
+        // Width: the table's lookup width, one of the library's constants.
+        template <std::int32_t Width>
         [[gnu::always_inline]] std::int32_t read(QVCCITTDecoder::BitsGettableBuffer& in) {
-            return take(lookup.read(in, code));
+            return take(lookup.read<Width>(in, code));
         }
+        template <std::int32_t Width>
         [[gnu::always_inline]] std::int32_t read_run(QVCCITTDecoder::BitsGettableBuffer& in) {
-            return take(lookup.read_run(in, code));
+            return take(lookup.read_run<Width>(in, code));
         }
-        // The same once in.fill(lookup.width) has given available.
+        // The same once in.fill(Width) has given available.
+        template <std::int32_t Width>
         [[gnu::always_inline]] std::int32_t read_run_filled(QVCCITTDecoder::BitsGettableBuffer& in,
                                                             std::int32_t available) {
-            return take(lookup.run_from(in, lookup.read_filled(in, available, code)));
+            return take(lookup.run_from<Width>(in, lookup.read_filled<Width>(in, available, code)));
         }
         void store() const {
             decoder.code = code;

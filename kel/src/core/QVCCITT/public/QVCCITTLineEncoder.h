@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTCPList.h"
@@ -16,12 +17,38 @@ public:
 
     // Runs below 2560 go out as one write of the make-up and terminating codes together.
     bool encode(std::uint32_t run) {
+        return for_codes(
+            run, [this](std::uint32_t length, std::uint32_t code) { return put(length, code); });
+    }
+    // The codes of run in order, each as put(length, code) (a run below 2560 as one code);
+    // false as soon as put refuses one.
+    template <class Put>
+    [[gnu::always_inline]] bool for_codes(std::uint32_t run, Put&& put) const {
         std::uint32_t code = 0;
         std::uint32_t length = 0;
         if (short_code(run, code, length)) {
             return put(length, code);
         }
-        return encode_makeup(run) && encode_terminate(run);
+        return long_codes(run, put);
+    }
+    // The codes of a run from 2560 on.
+    template <class Put>
+    [[gnu::noinline]] bool long_codes(std::uint32_t run, Put& put) const {
+        const QVHuffmanCode& longest = codes_[index_2560];
+        for (std::uint32_t n = run / 2560; n > 0; --n) {
+            if (!put(longest.length, longest.code)) {
+                return false;
+            }
+        }
+        const std::uint32_t rest = run % 2560;
+        if (rest >= 64) {
+            const QVHuffmanCode& makeup = code_of(rest & ~63u);
+            if (!put(makeup.length, makeup.code)) {
+                return false;
+            }
+        }
+        const QVHuffmanCode& terminating = code_of(run % 64);
+        return put(terminating.length, terminating.code);
     }
     // A run below 2560 as one code of length bits (make-up and terminating code together);
     // false for longer runs.
@@ -39,11 +66,6 @@ public:
         code = makeup.code << terminating.length | terminating.code;
         length = makeup.length + terminating.length;
         return true;
-    }
-    bool encode_makeup(std::uint32_t run);
-    bool encode_terminate(std::uint32_t run) {
-        const QVHuffmanCode& code = code_of(run % 64);
-        return put(code.length, code.code);
     }
     bool ready() const { return codes_ != nullptr; }
 
@@ -138,6 +160,18 @@ public:
     bool put_rtc();
 
 private:
+    struct CodeByCode;
+
+    // The line's runs to out as pairs of a white and a black run, then the white run to the
+    // width; false when out refuses one.
+    template <class Out>
+    bool code_line(const QVRLELine& line, Out& out);
+    // After the sink refused a byte of the buffered line: the line again code by code, the
+    // sink standing in for the real one taking the taken bytes again and refusing the next, so
+    // that the statuses and the writer's partial byte are those of a line written code by
+    // code. False.
+    bool refuse_code_by_code(const QVRLELine& line, std::uint8_t pending, std::int32_t count,
+                             std::size_t taken);
     // A white run and the black run after it, in one write when their codes fit 32 bits.
     bool put_runs(std::uint32_t white, std::uint32_t black);
 };

@@ -58,6 +58,11 @@ private:
     void destroy_lut();
 };
 
+// The lookup widths of the decoding tables over the T.4 codes, the line decoders' constants.
+inline constexpr std::int32_t qvccitt_white_lookup_width = 12;
+inline constexpr std::int32_t qvccitt_black_lookup_width = 13;
+inline constexpr std::int32_t qvccitt_mode_lookup_width = 7;
+
 // Decoding tables over the T.4 codes, lookup widths 12 (white), 13 (black) and 7 (mode): every
 // code resolves with one lookup. Null when memory cannot be had.
 class QVCCITTTables4Decoder : public QVCCITTBase {
@@ -105,15 +110,19 @@ public:
     // The table and values that reading a code needs, for a line decoder to hold in locals.
     struct Lookup {
         // As decode(in), the decoder left as it is (previous_code stands for the code when no
-        // bit is left).
+        // bit is left). Fixed: the table's width as a constant of the caller, 0 to take it from
+        // the table.
+        template <std::int32_t Fixed = 0>
         [[gnu::always_inline]] Read read(QVCCITTDecoder::BitsGettableBuffer& in,
                                          std::int32_t previous_code) const {
-            return read_filled(in, in.fill(width), previous_code);
+            return read_filled<Fixed>(in, in.fill(Fixed != 0 ? Fixed : width), previous_code);
         }
         // The same once in.fill(width) has given available.
+        template <std::int32_t Fixed = 0>
         [[gnu::always_inline]] Read read_filled(QVCCITTDecoder::BitsGettableBuffer& in,
                                                 std::int32_t available,
                                                 std::int32_t previous_code) const {
+            const std::int32_t width = Fixed != 0 ? Fixed : this->width;
             std::int32_t bits_read;
             if (available >= width) {
                 bits_read = static_cast<std::int32_t>(in.peek(width));
@@ -141,15 +150,17 @@ public:
         // A run: make-up codes summed up to the terminating code; the read of its last code.
         // A run past 2^31 - 1 gives the invalid value, so that a chain of make-up codes cannot
         // wrap.
+        template <std::int32_t Fixed = 0>
         [[gnu::always_inline]] Read read_run(QVCCITTDecoder::BitsGettableBuffer& in,
                                              std::int32_t previous_code) const {
-            return run_from(in, read(in, previous_code));
+            return run_from<Fixed>(in, read<Fixed>(in, previous_code));
         }
         // The run that begins with the code already read as first.
+        template <std::int32_t Fixed = 0>
         [[gnu::always_inline]] Read run_from(QVCCITTDecoder::BitsGettableBuffer& in,
                                              Read first) const {
             std::int64_t sum = 0;
-            for (Read r = first;; r = read(in, r.code)) {
+            for (Read r = first;; r = read<Fixed>(in, r.code)) {
                 if (r.value < 0) {
                     return r;
                 }

@@ -1,5 +1,7 @@
 #include "kel/src/core/QVCCITT/public/QVCCITT2DLineDecoder.h"
 
+#include "kel/src/core/QVCCITT/source/QVCCITTRunPairs.h"
+
 namespace {
 
 constexpr std::int32_t mode_end_value = -9998;
@@ -30,8 +32,7 @@ public:
             if (first.length <= 0 || first.length > mode_width || !is_vertical(first.value)) {
                 continue;
             }
-            const QVHuffmanLUT4Decoder::Entry second =
-                modes.entries[(bits << first.length) & mask];
+            const QVHuffmanLUT4Decoder::Entry second = modes.entries[(bits << first.length) & mask];
             if (second.length > 0 && second.length <= mode_width - first.length &&
                 is_vertical(second.value)) {
                 next_[bits] = {static_cast<std::int8_t>(second.value),
@@ -135,6 +136,8 @@ struct QVCCITT2DLineDecoder::Line {
           pairs(vertical_pairs(mode.lookup)),
           white_run(decoder.white_decoder),
           black_run(decoder.black_decoder),
+          white_black(QVCCITTWhiteBlackPairs::of(white_run.lookup, black_run.lookup)),
+          black_white(QVCCITTBlackWhitePairs::of(black_run.lookup, white_run.lookup)),
           width(decoder.width) {}
 
     // Mode codes until a0 reaches the width, the white run fills the line or a code fails
@@ -149,7 +152,7 @@ struct QVCCITT2DLineDecoder::Line {
     template <bool White>
     [[gnu::always_inline]] bool codes_of() {
         while (a0 < width) {
-            const std::int32_t m = mode.read(in);
+            const std::int32_t m = mode.read<qvccitt_mode_lookup_width>(in);
             if (is_vertical(m)) {
                 if (!vertical<White>(m)) {
                     return false;
@@ -204,10 +207,13 @@ struct QVCCITT2DLineDecoder::Line {
         if (a0 < 0) {
             a0 = 0;
         }
-        LastCode& first_run = White ? white_run : black_run;
-        LastCode& second_run = White ? black_run : white_run;
-        const std::int32_t first = first_run.read_run(in);
-        const std::int32_t second = first < 0 ? -1 : second_run.read_run(in);
+        std::int32_t first;
+        std::int32_t second;
+        if constexpr (White) {
+            read_runs(white_black, white_run, black_run, first, second);
+        } else {
+            read_runs(black_white, black_run, white_run, first, second);
+        }
         if (first < 0 || second < 0) {
             return fail();
         }
@@ -231,6 +237,24 @@ struct QVCCITT2DLineDecoder::Line {
         return true;
     }
 
+    // The two runs of a horizontal code, one look-up for both where pairs has them; second
+    // is not read when first fails.
+    template <std::int32_t FirstWidth, std::int32_t SecondWidth>
+    [[gnu::always_inline]] void read_runs(const QVCCITTRunPairs<FirstWidth, SecondWidth>& pairs,
+                                          LastCode& first_run, LastCode& second_run,
+                                          std::int32_t& first, std::int32_t& second) {
+        const std::int32_t available = in.fill(FirstWidth);
+        const auto pair = pairs.find(in, available);
+        if (pair.length != 0) {
+            pairs.take(in, pair, first_run, second_run);
+            first = pair.first;
+            second = pair.second;
+            return;
+        }
+        first = first_run.read_run_filled<FirstWidth>(in, available);
+        second = first < 0 ? -1 : second_run.read_run<SecondWidth>(in);
+    }
+
     // The run as coded, and its pixels when it has any.
     [[gnu::always_inline]] bool append(std::int64_t first, std::int64_t last) {
         return coded.append(first, last) &&
@@ -250,6 +274,8 @@ struct QVCCITT2DLineDecoder::Line {
     const VerticalPairs& pairs;
     LastCode white_run;
     LastCode black_run;
+    const QVCCITTWhiteBlackPairs& white_black;
+    const QVCCITTBlackWhitePairs& black_white;
     const std::int64_t width;
     std::int64_t a0 = -1;
     std::int64_t black_start = 0;

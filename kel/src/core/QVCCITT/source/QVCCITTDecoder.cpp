@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kel/src/core/QVCCITT/public/QVCCITT2DLineDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVCCITTOption.h"
 #include "kel/src/core/QVCCITT/public/QVRLEDecoder.h"
 
@@ -99,14 +100,24 @@ void QVCCITTDecoder::clear_reference(std::uint32_t* reference) const {
     reference[1] = qvrle_eol;
 }
 
-void QVCCITTDecoder::keep_reference(std::uint32_t* reference, const QVRLELine& line) const {
+bool QVCCITTDecoder::fits_reference(const QVRLELine& line) const {
     // A decoded line never holds more runs than the width allows; anything else keeps the old
     // reference rather than overrun it.
-    if (line.count < 2 || line.count > reference_values() ||
-        line.values[line.count - 2] != qvrle_eol) {
-        return;
+    return line.count >= 2 && line.count <= reference_values() &&
+           line.values[line.count - 2] == qvrle_eol;
+}
+
+void QVCCITTDecoder::keep_reference(std::uint32_t* reference, const QVRLELine& line) const {
+    if (fits_reference(line)) {
+        std::memcpy(reference, line.values, sizeof(std::uint32_t) * line.count);
     }
-    std::memcpy(reference, line.values, sizeof(std::uint32_t) * line.count);
+}
+
+void QVCCITTDecoder::keep_reference(std::uint32_t*& reference,
+                                    QVCCITT2DLineDecoder& decoder) const {
+    if (fits_reference(decoder.changes)) {
+        decoder.exchange_changes(reference);
+    }
 }
 
 void QVCCITTDecoder::reset_line() {

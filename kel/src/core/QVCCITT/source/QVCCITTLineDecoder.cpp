@@ -1,64 +1,10 @@
 #include "kel/src/core/QVCCITT/public/QVCCITTLineDecoder.h"
 
-#include <iterator>
+#include "kel/src/core/QVCCITT/source/QVCCITTRunPairs.h"
 
 namespace {
 
 constexpr std::uint32_t eol_code = 1;
-
-// A white terminating code and the black terminating code after it, found with one look-up of
-// the white table's 12 bits: the short runs of dithered pages cost one look-up a pair.
-class RunPairs {
-public:
-    static constexpr std::int32_t white_width = 12;
-    static constexpr std::int32_t black_width = 13;
-
-    struct Pair {
-        std::uint8_t white = 0;
-        std::uint8_t black = 0;
-        std::uint8_t white_length = 0;
-        std::uint8_t length = 0;  // 0: no pair begins with these bits
-    };
-
-    // Empty unless the tables have the widths of the library's own.
-    RunPairs(const QVHuffmanDecoder::Lookup& white, const QVHuffmanDecoder::Lookup& black) {
-        if (white.width != white_width || black.width != black_width) {
-            return;
-        }
-        for (std::uint32_t bits = 0; bits < std::size(pairs_); ++bits) {
-            const QVHuffmanLUT4Decoder::Entry w = white.entries[bits];
-            if (!terminating(w) || w.length >= white_width) {
-                continue;
-            }
-            const std::int32_t rest = white_width - w.length;
-            const std::uint32_t after = bits & ((1u << rest) - 1);
-            const QVHuffmanLUT4Decoder::Entry b = black.entries[after << (black_width - rest)];
-            if (!terminating(b) || b.length > rest) {
-                continue;
-            }
-            pairs_[bits] = {static_cast<std::uint8_t>(w.value), static_cast<std::uint8_t>(b.value),
-                            static_cast<std::uint8_t>(w.length),
-                            static_cast<std::uint8_t>(w.length + b.length)};
-        }
-    }
-
-    Pair at(std::uint32_t bits) const { return pairs_[bits]; }
-
-private:
-    static bool terminating(const QVHuffmanLUT4Decoder::Entry& e) {
-        return e.length > 0 && e.value >= 0 && e.value <= 63;
-    }
-
-    Pair pairs_[1u << white_width];
-};
-
-// Built once for the process from the first decoder's tables (every white table and every
-// black table holds the same codes).
-const RunPairs& run_pairs(const QVHuffmanDecoder::Lookup& white,
-                          const QVHuffmanDecoder::Lookup& black) {
-    static const RunPairs pairs(white, black);
-    return pairs;
-}
 
 }  // namespace
 
@@ -97,29 +43,22 @@ bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) {
     RunWriter out(line);
     LastCode white_code(white_decoder);
     LastCode black_code(black_decoder);
-    const RunPairs& pairs = run_pairs(white_code.lookup, black_code.lookup);
+    const QVCCITTWhiteBlackPairs& pairs =
+        QVCCITTWhiteBlackPairs::of(white_code.lookup, black_code.lookup);
     std::int64_t p = 0;
     const std::int64_t w = width;
     while (p < w) {
-        const std::int32_t available = in.fill(white_code.lookup.width);
+        const std::int32_t available = in.fill(qvccitt_white_lookup_width);
         std::int32_t white;
         std::int32_t black;
-        const RunPairs::Pair pair =
-            available >= RunPairs::white_width ? pairs.at(in.peek(RunPairs::white_width))
-                                               : RunPairs::Pair();
-        // A pair where the decoders would read the same codes without a refill in between.
-        if (pair.length != 0 && available - pair.white_length >= RunPairs::black_width &&
-            p + pair.white < w) {
-            white_code.code = static_cast<std::int32_t>(in.peek(RunPairs::white_width));
-            white_code.length = pair.white_length;
-            in.consume(pair.white_length);
-            black_code.code = static_cast<std::int32_t>(in.peek(RunPairs::black_width));
-            black_code.length = pair.length - pair.white_length;
-            in.consume(black_code.length);
-            white = pair.white;
-            black = pair.black;
+        // A pair unless its white run ends the line, where the black code is not read.
+        const QVCCITTWhiteBlackPairs::Pair pair = pairs.find(in, available);
+        if (pair.length != 0 && p + pair.first < w) {
+            pairs.take(in, pair, white_code, black_code);
+            white = pair.first;
+            black = pair.second;
         } else {
-            white = white_code.read_run_filled(in, available);
+            white = white_code.read_run_filled<qvccitt_white_lookup_width>(in, available);
             if (white < 0 || p + white > w) {
                 white_code.store();
                 return fail(white_decoder, white, p);
@@ -127,7 +66,7 @@ bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) {
             if (p + white == w) {
                 break;
             }
-            black = black_code.read_run(in);
+            black = black_code.read_run<qvccitt_black_lookup_width>(in);
         }
         if (black < 0 || p + white + black > w) {
             black_code.store();

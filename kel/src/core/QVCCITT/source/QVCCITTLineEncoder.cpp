@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kel/src/core/QVCCITT/source/QVCCITTBufferedBits.h"
+
 namespace {
 
 using TableMaker = QVHuffmanTable* (*)(QVCCITTAllocator*);
@@ -48,24 +50,6 @@ QVMHRunEncoder::QVMHRunEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
     }
 }
 
-bool QVMHRunEncoder::encode_makeup(std::uint32_t run) {
-    if (run < 64) {
-        return true;
-    }
-    const QVHuffmanCode& longest = codes_[index_2560];
-    for (std::uint32_t n = run / 2560; n > 0; --n) {
-        if (!put(longest.length, longest.code)) {
-            return false;
-        }
-    }
-    const std::uint32_t rest = run % 2560;
-    if (rest < 64) {
-        return true;
-    }
-    const QVHuffmanCode& makeup = code_of(rest & ~63u);
-    return put(makeup.length, makeup.code);
-}
-
 QVMRModeEncoder::QVMRModeEncoder(QVCCITTEncoder::BitsPuttableBuffer* bits,
                                  const QVCCITTCodeTable& table, QVCCITTAllocator* allocator)
     : QVCCITTBase(allocator), bits(bits), table(table) {
@@ -102,16 +86,101 @@ bool QVCCITT1DLineEncoder::put_rtc() {
     return true;
 }
 
-bool QVCCITT1DLineEncoder::encode_line(QVRLELine& line) {
+namespace {
+
+// The codes of a line's runs gathered for a few large writes.
+struct BufferedRuns {
+    BufferedRuns(QVCCITTEncoder::BitsPuttableBuffer& bits, const QVMHRunEncoder& white,
+                 const QVMHRunEncoder& black)
+        : bits(bits), white(white), black(black) {}
+
+    struct Put {
+        [[gnu::always_inline]] bool operator()(std::uint32_t length, std::uint32_t code) const {
+            bits.put(length, code);
+            return true;
+        }
+        QVCCITTBufferedBits& bits;
+    };
+
+    [[gnu::always_inline]] bool pair(std::uint32_t white_run, std::uint32_t black_run) {
+        return last_white(white_run) && black.for_codes(black_run, Put{bits});
+    }
+    [[gnu::always_inline]] bool last_white(std::uint32_t white_run) {
+        return white.for_codes(white_run, Put{bits});
+    }
+
+    QVCCITTBufferedBits bits;
+    const QVMHRunEncoder& white;
+    const QVMHRunEncoder& black;
+};
+
+// Takes the given number of bytes, then refuses every one.
+class TakesOnly : public QVCCITTEncoder::DataOutStream {
+public:
+    explicit TakesOnly(std::size_t left) : left_(left) {}
+    bool put(unsigned char /*byte*/) override {
+        if (left_ == 0) {
+            return false;
+        }
+        --left_;
+        return true;
+    }
+    std::size_t write(const unsigned char* /*bytes*/, std::size_t n) override {
+        const std::size_t taken = std::min(n, left_);
+        left_ -= taken;
+        return taken;
+    }
+
+private:
+    std::size_t left_;
+};
+
+}  // namespace
+
+// Every code through the run encoders and the writer, as they report a refused byte.
+struct QVCCITT1DLineEncoder::CodeByCode {
+    bool pair(std::uint32_t white_run, std::uint32_t black_run) {
+        return encoder.put_runs(white_run, black_run);
+    }
+    bool last_white(std::uint32_t white_run) {
+        return encoder.put_run(encoder.white_encoder, white_run);
+    }
+
+    QVCCITT1DLineEncoder& encoder;
+};
+
+template <class Out>
+bool QVCCITT1DLineEncoder::code_line(const QVRLELine& line, Out& out) {
     const std::uint32_t* v = line.values;
     std::uint32_t p = 0;
     for (std::uint32_t i = line.read_index; v[i] != qvrle_eol; i += 2) {
-        if (!put_runs(v[i] - p, v[i + 1] + 1 - v[i])) {
+        if (!out.pair(v[i] - p, v[i + 1] + 1 - v[i])) {
             return false;
         }
         p = v[i + 1] + 1;
     }
-    return p >= width || put_run(white_encoder, width - p);
+    return p >= width || out.last_white(width - p);
+}
+
+bool QVCCITT1DLineEncoder::encode_line(QVRLELine& line) {
+    const std::uint8_t pending = bits->pending;
+    const std::int32_t count = bits->count;
+    BufferedRuns out(*bits, white_encoder, black_encoder);
+    code_line(line, out);
+    return out.bits.finish() || refuse_code_by_code(line, pending, count, out.bits.taken());
+}
+
+bool QVCCITT1DLineEncoder::refuse_code_by_code(const QVRLELine& line, std::uint8_t pending,
+                                               std::int32_t count, std::size_t taken) {
+    TakesOnly sink(taken);
+    QVCCITTEncoder::DataOutStream* const stream = bits->stream;
+    bits->stream = &sink;
+    bits->pending = pending;
+    bits->count = count;
+    CodeByCode out{*this};
+    const bool ok = code_line(line, out);
+    bits->stream = stream;
+    return ok;
 }
 
 bool QVCCITT1DLineEncoder::put_runs(std::uint32_t white, std::uint32_t black) {

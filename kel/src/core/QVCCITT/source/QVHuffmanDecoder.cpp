@@ -113,20 +113,20 @@ QVHuffmanTable4Decoder* make_decoding_table(QVHuffmanTable* table, std::uint32_t
 
 QVHuffmanTable4Decoder* QVCCITTTables4Decoder::white_huffman_table(std::int32_t invalid_value,
                                                                    QVCCITTAllocator* allocator) {
-    return make_decoding_table(QVCCITTTables::mh_white_table(allocator), 12, invalid_value,
-                               allocator);
+    return make_decoding_table(QVCCITTTables::mh_white_table(allocator), qvccitt_white_lookup_width,
+                               invalid_value, allocator);
 }
 
 QVHuffmanTable4Decoder* QVCCITTTables4Decoder::black_huffman_table(std::int32_t invalid_value,
                                                                    QVCCITTAllocator* allocator) {
-    return make_decoding_table(QVCCITTTables::mh_black_table(allocator), 13, invalid_value,
-                               allocator);
+    return make_decoding_table(QVCCITTTables::mh_black_table(allocator), qvccitt_black_lookup_width,
+                               invalid_value, allocator);
 }
 
 QVHuffmanTable4Decoder* QVCCITTTables4Decoder::mode_huffman_table(std::int32_t invalid_value,
                                                                   QVCCITTAllocator* allocator) {
-    return make_decoding_table(QVCCITTTables::mr_mode_table(allocator), 7, invalid_value,
-                               allocator);
+    return make_decoding_table(QVCCITTTables::mr_mode_table(allocator), qvccitt_mode_lookup_width,
+                               invalid_value, allocator);
 }
 
 namespace {

@@ -53,7 +53,7 @@ bool QVMMRDecoder::decode(QVRLELine& line) {
     take_status(*line_decoder);
     if (status.code > 0) {
         qvccitt_end_line(line);
-        keep_reference(reference, line_decoder->changes);
+        keep_reference(reference, *line_decoder);
         return status.code == 1 || raise_error(where, line_count);
     }
     if (option.end_marker && QVCCITT1DLineDecoderMH::check_rtc(bits, 2)) {

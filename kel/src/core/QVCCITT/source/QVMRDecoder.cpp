@@ -75,7 +75,11 @@ bool QVMRDecoder::decode(QVRLELine& line) {
     }
     if (status.code > 0) {
         qvccitt_end_line(line);
-        keep_reference(reference, two_dimensional ? line_decoder_2d->changes : line);
+        if (two_dimensional) {
+            keep_reference(reference, *line_decoder_2d);
+        } else {
+            keep_reference(reference, line);
+        }
         return status.code == 1 || raise_error(where, line_count);
     }
     if (status.code == -4) {  // the line ends where the data ended
