@@ -28,6 +28,23 @@ function(_mfp_stronger_flavour a b out_var)
     set(${out_var} "" PARENT_SCOPE)
 endfunction()
 
+# The flavour that <definitions>, <options> and the targets among <links> bring. Project and
+# library defines leave the headers alone; a reserved one (_REENTRANT, say) changes what the
+# system headers declare. A link-only dependency (not a target) hands on no compile flags.
+function(_mfp_flavour_of definitions options links out_var)
+    set(flavour "")
+    if(definitions MATCHES "(^|;)_" OR options MATCHES "(^|;)-D_")
+        set(flavour own)
+    endif()
+    foreach(library IN LISTS links)
+        if(TARGET "${library}")
+            _mfp_usage_flavour(${library} library_flavour)
+            _mfp_stronger_flavour("${flavour}" "${library_flavour}" flavour)
+        endif()
+    endforeach()
+    set(${out_var} "${flavour}" PARENT_SCOPE)
+endfunction()
+
 # What the usage requirements of <target> (what it hands on to whoever links it, through its
 # interface links) bring to a compile line: "widgets" for Qt's widget flags, "qt" for Qt's other
 # flags, "own" for a reserved define the precompiled headers were not built with, else "".
@@ -50,19 +67,8 @@ function(_mfp_usage_flavour target out_var)
     elseif(NOT target MATCHES "^GTest::")  # the headers' own, which the host links too
         get_target_property(definitions ${target} INTERFACE_COMPILE_DEFINITIONS)
         get_target_property(options ${target} INTERFACE_COMPILE_OPTIONS)
-        # Project and library defines leave the headers alone; a reserved one (_REENTRANT, say)
-        # changes what the system headers declare.
-        if(definitions MATCHES "(^|;)_" OR options MATCHES "(^|;)-D_")
-            set(flavour own)
-        endif()
-        get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
-        foreach(library IN LISTS interface)
-            # A link-only dependency hands on no compile flags.
-            if(TARGET "${library}")
-                _mfp_usage_flavour(${library} library_flavour)
-                _mfp_stronger_flavour("${flavour}" "${library_flavour}" flavour)
-            endif()
-        endforeach()
+        get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+        _mfp_flavour_of("${definitions}" "${options}" "${links}" flavour)
     endif()
     set_property(TARGET ${target} PROPERTY MFP_USAGE_FLAVOUR "${flavour}")
     set(${out_var} "${flavour}" PARENT_SCOPE)
@@ -70,18 +76,10 @@ endfunction()
 
 # The flavour of <target>'s own compile line: its own defines and what its links bring.
 function(_mfp_compile_flavour target out_var)
-    set(flavour "")
     get_target_property(definitions ${target} COMPILE_DEFINITIONS)
-    if(definitions MATCHES "(^|;)_")
-        set(flavour own)
-    endif()
-    get_target_property(linked ${target} LINK_LIBRARIES)
-    foreach(library IN LISTS linked)
-        if(TARGET "${library}")
-            _mfp_usage_flavour(${library} library_flavour)
-            _mfp_stronger_flavour("${flavour}" "${library_flavour}" flavour)
-        endif()
-    endforeach()
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    _mfp_flavour_of("${definitions}" "${options}" "${links}" flavour)
     set(${out_var} "${flavour}" PARENT_SCOPE)
 endfunction()
 
