@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cstring>
 
 #include "kel/src/core/memory/public/kel_lastbytemask.h"
 #include "kel/src/core/memory/public/kel_writememory.h"
+#include "kel/src/core/memory/source/kel_copyrow.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/buffer/public/kel_srcbuffer.h"
 
@@ -68,7 +68,7 @@ bool KEL_WriteMemoryEngine::execute() {
             room_ = info_.size;
         }
         const unsigned long k = static_cast<unsigned long>(std::min<std::uint64_t>(n, room_));
-        std::memcpy(position_, p, k);
+        memory_rows::copy_row(position_, p, k);
         p += k;
         n -= k;
         position_ += k;

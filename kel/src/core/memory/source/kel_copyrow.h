@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+namespace kel::memory_rows {
+
+// n bytes from src to dst, which do not overlap; touches nothing outside either range.
+using CopyRow = void (*)(unsigned char* dst, const unsigned char* src, std::size_t n);
+
+// The row copies this build has: memcpy, SSE2 (nullptr off x86-64) and AVX2 (nullptr where
+// the processor lacks it).
+struct CopyRowPaths {
+    CopyRow scalar;
+    CopyRow sse2;
+    CopyRow avx2;
+};
+CopyRowPaths copy_row_paths();
+
+// The widest of them, chosen once a process. A vector loop keeps its speed whatever the
+// placement of dst against src, where the string move that memcpy uses for rows of a few
+// KiB slows down many times when dst lies a little past src modulo 4 KiB.
+void copy_row(unsigned char* dst, const unsigned char* src, std::size_t n);
+
+}  // namespace kel::memory_rows
