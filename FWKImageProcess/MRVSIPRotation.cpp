@@ -88,14 +88,14 @@ void MRVSIPRotation::fillBand(const std::uint8_t* page, std::uint64_t firstRow) 
         std::uint8_t* column = band + x * pixel_;
         if (pixel_ == 3) {
             for (std::uint64_t k = 0; k < bandRows_; ++k) {
-                std::memcpy(column + k * rowBytes, page + at + k * step, 3);
+                std::memcpy(column + k * rowBytes, page + (at + k * step), 3);
             }
         } else if (pixel_ == 1) {
             for (std::uint64_t k = 0; k < bandRows_; ++k)
                 column[k * rowBytes] = page[at + k * step];
         } else {
             for (std::uint64_t k = 0; k < bandRows_; ++k) {
-                std::memcpy(column + k * rowBytes, page + at + k * step, pixel_);
+                std::memcpy(column + k * rowBytes, page + (at + k * step), pixel_);
             }
         }
     }

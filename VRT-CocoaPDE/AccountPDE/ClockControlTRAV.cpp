@@ -86,7 +86,7 @@ const LongDateRec* ClockControlTRAV::Value() const {
     return reinterpret_cast<const LongDateRec*>(GetControlBlkPtr());
 }
 
-bool ClockControlTRAV::Show(const LongDateRec& date) {
+bool ClockControlTRAV::ShowDate(const LongDateRec& date) {
     platform::ui::TimePicker* picker = pickerOf(GetControlPtr());
     if (picker == nullptr || accessInfo() == nullptr) return false;
     char text[100];
@@ -99,14 +99,14 @@ bool ClockControlTRAV::Show(const LongDateRec& date) {
 
 bool ClockControlTRAV::SetControlValueToUI() {
     const LongDateRec* value = Value();
-    return value != nullptr && Show(*value);
+    return value != nullptr && ShowDate(*value);
 }
 
 bool ClockControlTRAV::SetExternalValueToUI_size(const void* value, std::size_t size) {
     if (value == nullptr || size < sizeof(LongDateRec)) return false;
     LongDateRec date;
     std::memcpy(&date, value, sizeof date);
-    return Show(date);
+    return ShowDate(date);
 }
 
 std::uint8_t* ClockControlTRAV::GetValueFromUI() {

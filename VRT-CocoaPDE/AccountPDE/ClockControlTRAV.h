@@ -54,7 +54,7 @@ public:
     const GregorianDate& getDateTimeRec() const { return datetimerec; }
 
 private:
-    bool Show(const LongDateRec& date);
+    bool ShowDate(const LongDateRec& date);
     const LongDateRec* Value() const;
 
     const ClockIniData* clockIniDataPtr = nullptr;

@@ -66,9 +66,6 @@ public:
     bool GetValueFromPreferenceWithPrinterSettings() override { return false; }
     bool InvalidateData() override { return true; }
     bool ToGetSummaryText() override;
-
-private:
-    TextEditIniData loginIni_{};
 };
 
 class JBAWndTextEditCtrlExtPwdTRAV final : public JBAWndTextEditCtrlTRAV {};

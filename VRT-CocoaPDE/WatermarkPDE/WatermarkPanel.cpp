@@ -18,10 +18,7 @@ namespace {
 
 using platform::print::PMPrintSettings;
 
-constexpr std::int32_t kListTitleTag = 1002, kListTag = 1003, kEditTag = 1004, kDeleteTag = 1005,
-                       kNewTag = 1006, kOptionTitleTag = 1007, kOptionTag = 1008,
-                       kFirstPageTag = 1009, kHelpTag = 1010, kDefaultTag = 1011,
-                       kVersionTag = 1012;
+constexpr std::int32_t kEditTag = 1004, kDeleteTag = 1005;
 
 const std::int32_t* const kEditAndDelete[] = {&kEditTag, &kDeleteTag, nullptr};
 // None (value 1) disables Edit and Delete.

@@ -212,10 +212,10 @@ namespace {
 
 // n bytes from src to dst in 8-byte pieces, src + n <= dst: a piece may read bytes behind
 // src + n that are not final yet, but they only land behind dst + n, where up to 7 bytes are
-// overwritten.
+// overwritten. A piece may overlap its source (dst - src < 8): each is read whole, then written.
 inline void copy_forward(unsigned char* dst, const unsigned char* src, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; i += 8) {
-        std::memcpy(dst + i, src + i, 8);
+        std::memmove(dst + i, src + i, 8);
     }
 }
 

@@ -23,8 +23,6 @@ using testing::checkWithReader;
 using testing::pull;
 using testing::pythonBytes;
 
-constexpr int kWaiting = FmtLibKvd::kOutputWaiting;
-
 Bytes makeJpeg(int width, int height) {
     return pythonBytes(
         "(lambda Image, io, w, h: (lambda im, b: (im.putdata([((x * 37 + y * 11) % 256, "

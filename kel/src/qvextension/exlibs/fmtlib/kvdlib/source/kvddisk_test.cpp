@@ -89,8 +89,8 @@ void runRandomSequence(KvdDisk& disk, std::mt19937& rng) {
                 const long expected =
                     left <= 0 ? 0 : static_cast<long>(std::min<std::int64_t>(n, left));
                 ASSERT_EQ(disk.read(out.data(), n, atOffset ? offset : -1), expected);
-                ASSERT_TRUE(std::equal(out.begin(), out.begin() + expected,
-                                       model.data.begin() + model.position));
+                ASSERT_TRUE(expected == 0 || std::equal(out.begin(), out.begin() + expected,
+                                                        model.data.begin() + model.position));
                 EXPECT_EQ(out[static_cast<std::size_t>(expected)], 0xEE);
                 model.position += expected;
                 break;

@@ -125,7 +125,11 @@ Bytes twoLetters(std::size_t n, unsigned seed) {
 Bytes runs(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes out;
-    while (out.size() < n) out.insert(out.end(), rng() % 600 + 1, static_cast<std::uint8_t>(rng()));
+    while (out.size() < n) {
+        // The value drawn before the length, whatever order a compiler gives the arguments.
+        const auto value = static_cast<std::uint8_t>(rng());
+        out.insert(out.end(), rng() % 600 + 1, value);
+    }
     out.resize(n);
     return out;
 }
