@@ -197,36 +197,26 @@ TEST(LinearizedSecurity, VersionFromEncryptionSignatureAndArchive) {
     }
 }
 
-// The abort flag is set from a second thread while the pass runs: it stops before its next
-// block with 0x10002020, or the pass has already ended; a cancel then serves the next file. On a
-// loaded machine the second thread may not run before a pass ends, so it is tried until it lands.
+// The abort flag is set from a second thread while the file is being written, before its
+// signature pass: the pass stops before its next block with 0x10002020, and a cancel then serves
+// the next file. The setter is joined before the pass goes on, so the flag has landed however
+// the threads are scheduled.
 TEST(LinearizedSignature, AbortFromAnotherThreadStopsThePass) {
     TempDir dir;
     Identity id;
     FileParam file = fmtlib_testing::lpdf_file_param(12);
     file.pdf.sig_param = &id.signature;
     file.pdf.sec_context = reinterpret_cast<uintptr_t>(&id.context);
-    bool aborted = false;
-    for (int attempt = 0; attempt < 40 && !aborted; ++attempt) {
-        LpdfCallDriver driver(dir.path(), [](const std::uint8_t*, std::uint32_t) {});
-        std::thread aborter;
-        driver.before_signature = [&] {
-            aborter = std::thread([task = driver.task()] { FmtLib_L_PDF_Abort(0, task); });
-        };
-        std::vector<LpdfInputPage> input(
-            12, fmtlib_testing::lpdf_jpeg_page(dir.path(), 600, 800, true));
-        const int r = driver.write(file, input);
-        if (aborter.joinable()) aborter.join();
-        ASSERT_TRUE(r == 0 || r == FMTLIB_L_PDF_ERR_ABORTED) << r;
-        aborted = r == FMTLIB_L_PDF_ERR_ABORTED;
-        if (aborted) {
-            // The cancel cleared the flag: the next file is written whole.
-            std::vector<LpdfInputPage> one{
-                fmtlib_testing::lpdf_jpeg_page(dir.path(), 20, 20, false)};
-            EXPECT_EQ(driver.write(fmtlib_testing::lpdf_file_param(1), one), 0);
-        }
-    }
-    EXPECT_TRUE(aborted);
+    LpdfCallDriver driver(dir.path(), [](const std::uint8_t*, std::uint32_t) {});
+    driver.before_signature = [&] {
+        std::thread([task = driver.task()] { FmtLib_L_PDF_Abort(0, task); }).join();
+    };
+    std::vector<LpdfInputPage> input(12, fmtlib_testing::lpdf_jpeg_page(dir.path(), 600, 800, true));
+    ASSERT_EQ(driver.write(file, input), FMTLIB_L_PDF_ERR_ABORTED);
+    // The cancel cleared the flag: the next file is written whole.
+    driver.before_signature = nullptr;
+    std::vector<LpdfInputPage> one{fmtlib_testing::lpdf_jpeg_page(dir.path(), 20, 20, false)};
+    EXPECT_EQ(driver.write(fmtlib_testing::lpdf_file_param(1), one), 0);
 }
 
 }  // namespace
