@@ -27,6 +27,10 @@ endif()
 
 # Image results must be bit-exact across builds: no contraction into FMA, never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wpedantic)
+# __FILE__ names a source relative to the tree: the unity units include their sources by absolute
+# path, and the file names the test macros and status calls expand would otherwise make every
+# clone's preprocessed units differ, so that no other folder's compiler cache could serve them.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 if(MFP_WERROR)
     add_compile_options(-Werror)
     # g++ 12 at -O2/-O3 reports maybe-uninitialized inside std::variant moves and restrict
