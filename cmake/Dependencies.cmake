@@ -49,6 +49,12 @@ endif()
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 if(MFP_BUILD_TESTS)
     find_package(Qt6 REQUIRED COMPONENTS Test)
+    # QtTest defines each test's source and build folder (for QFINDTESTDATA, which no test
+    # uses): absolute paths in every compile line keep a clone in another folder from hitting
+    # the compiler cache.
+    get_target_property(_mfp_qttest_defines Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER _mfp_qttest_defines EXCLUDE REGEX "^QT_TESTCASE_")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_mfp_qttest_defines}")
 endif()
 
 # libcups (libcups2-dev, which ships no pkg-config file): printers, PPDs and jobs of the
