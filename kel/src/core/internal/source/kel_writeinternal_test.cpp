@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "Common/testing/TestPaths.h"
 #include "kel/src/core/internal/public/kel_convertendianqvrl.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
@@ -62,7 +63,7 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
 }
 
 std::vector<unsigned char> golden(const std::string& name) {
-    std::ifstream in(std::string(KEL_INTERNAL_TESTDATA) + "/" + name, std::ios::binary);
+    std::ifstream in(mfp::testing::SourcePath(KEL_INTERNAL_TESTDATA "/" + name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
