@@ -54,8 +54,9 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
     const char* python = std::getenv("MFP_PYTHON3");
-    const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
-                                " " KEL_INTERNAL_TESTDATA "/kelf_dump.py " + path;
+    const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " " +
+                                mfp::testing::SourcePath(KEL_INTERNAL_TESTDATA "/kelf_dump.py") +
+                                " " + path;
     const std::string out =
         shell_test::commandOutput(command, shell_test::Capture::withStandardError);
     std::remove(path.c_str());
