@@ -1,4 +1,8 @@
-# Unit tests: one GoogleTest binary per folder or family, discovered by CTest.
+# Unit tests: one GoogleTest binary per folder or family, discovered by CTest. A test's compile
+# definitions name the tree's files by their paths relative to the source or the build root
+# (for a program: "$<PATH:RELATIVE_PATH,$<TARGET_FILE:x>,${CMAKE_BINARY_DIR}>"), which the test
+# joins to MFP_SOURCE_DIR or MFP_BINARY_DIR at run time (Common/testing/TestPaths.h), so that a
+# copy of the tree in another folder compiles the same.
 #
 #   mfp_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
 include(GoogleTest)
@@ -8,6 +12,7 @@ set(MFP_TEST_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
     "MFP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "MFP_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "MFP_PYTHON3=${MFP_PYTHON3}")
 
 function(mfp_add_test name)
@@ -17,7 +22,7 @@ function(mfp_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES MFP_TEST_CODE ON)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} mrv_test_paths GTest::gmock GTest::gtest_main)
     # CMake 3.25 splits list-valued PROPERTIES of discovered tests, so the environment is set by
     # running each test binary (and its discovery) through env(1).
     set_target_properties(${name} PROPERTIES

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "Common/testing/TestPaths.h"
 #include "platform/spawn/ChildProcess.h"
 
 using namespace std::chrono_literals;
@@ -14,8 +15,9 @@ namespace {
 
 TEST(GantrelTest, PrintsOneTaggedLineWhateverTheArguments) {
     const std::string expected = std::string("<Namespace>") + GANTREL_NAMESPACE + "</Namespace>\n";
+    const std::string gantrel = mfp::testing::BuildPath(GANTREL_PATH);
     for (const auto& args : {std::vector<std::string>{}, {"-x", "--help", "extra"}}) {
-        auto r = platform::spawn::runCapturingOutput(GANTREL_PATH, args, 10s, 4096);
+        auto r = platform::spawn::runCapturingOutput(gantrel, args, 10s, 4096);
         ASSERT_TRUE(r.started);
         EXPECT_EQ(r.exitStatus, 0);
         EXPECT_EQ(r.output, expected);
@@ -33,9 +35,10 @@ TEST(GantrelTest, WritesNothingToStandardError) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, fd, 2);
-    char* argv[] = {const_cast<char*>(GANTREL_PATH), nullptr};
+    std::string gantrel = mfp::testing::BuildPath(GANTREL_PATH);
+    char* argv[] = {gantrel.data(), nullptr};
     pid_t pid;
-    ASSERT_EQ(::posix_spawn(&pid, GANTREL_PATH, &fa, nullptr, argv, environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, gantrel.c_str(), &fa, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

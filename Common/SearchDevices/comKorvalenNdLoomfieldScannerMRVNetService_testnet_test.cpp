@@ -15,6 +15,7 @@
 #include <random>
 
 #include "Common/SearchDevices/comKorvalenNdLoomfieldScannerMRVNetService.h"
+#include "Common/testing/TestPaths.h"
 #include "platform/spawn/ChildProcess.h"
 #include "tools/device-emulator/EmulatorModel.h"
 #include "tools/testnet/testing/IsolatedRun.h"
@@ -31,7 +32,9 @@ constexpr const char* kInside = "MFP_IN_TESTNET";
 constexpr const char* kDeviceSide = "mfp-dev";
 constexpr const char* kDeviceIPv4 = "192.0.2.2";
 
-bool inTestnet() { return testnet::runInside({RUN_IN_TESTNET_PATH}, kInside); }
+bool inTestnet() {
+    return testnet::runInside({mfp::testing::SourcePath(RUN_IN_TESTNET_PATH)}, kInside);
+}
 
 struct RecordingDelegate : MRVNetServiceDelegate {
     void findNetDevice(const Info& info) override { found.push_back(info); }
@@ -79,7 +82,7 @@ std::string writePage(const std::string& path, unsigned width, unsigned height) 
 // scan-to-file from an address as discovery gave it: 8 x 2 inches at 100 dpi, raw colour.
 platform::spawn::CaptureResult scanFrom(const std::string& address, const std::string& output) {
     return platform::spawn::runCapturingOutput(
-        SCAN_TO_FILE_PATH,
+        mfp::testing::BuildPath(SCAN_TO_FILE_PATH),
         {"--address", address, "--output", output, "--size", "8x2", "--resolution", "100"}, 60s,
         1 << 16);
 }
@@ -114,7 +117,7 @@ TEST_F(NetServiceTestnet, FindsTheEmulatorScansFromBothAddressesAndSeesItGo) {
     const std::string served = writePage(dir + "/testnet_served.ppm", 800, 200);
 
     auto emulator = std::make_unique<testnet::ServerProcess>(
-        DEVICE_EMULATOR_PATH,
+        mfp::testing::BuildPath(DEVICE_EMULATOR_PATH),
         std::vector<std::string>{"--listen", kDeviceIPv4, "--listen", linkLocal, "--port", "80",
                                  "--mdns", "--image", dir + "/testnet_served.ppm", "--log",
                                  dir + "/testnet_emulator.log"});

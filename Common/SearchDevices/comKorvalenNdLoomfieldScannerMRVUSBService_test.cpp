@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "Common/testing/TestPaths.h"
 #include "platform/plist/PlistValue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/syslog/SystemLog.h"
@@ -35,10 +36,9 @@ const std::uint32_t kProduct = device_emulator::emulatedModel().productId;
 // The supported pairs of the model list, as the users of the class read them: the emulated
 // model, then the others of the list.
 std::vector<std::vector<std::uint32_t>> modelListPairs() {
-    const char* root = std::getenv("MFP_SOURCE_DIR");
     std::vector<std::vector<std::uint32_t>> pairs = {{kVendor, kProduct}};
-    auto plist = platform::PlistValue::readFile(std::string(root ? root : MFP_SOURCE_ROOT) +
-                                                "/testdata/SearchDevices/DeviceMatching.plist");
+    auto plist = platform::PlistValue::readFile(
+        mfp::testing::SourcePath("testdata/SearchDevices/DeviceMatching.plist"));
     if (!plist) return pairs;
     const auto* models = plist->find("Models");
     if (models == nullptr || models->asArray() == nullptr) return pairs;

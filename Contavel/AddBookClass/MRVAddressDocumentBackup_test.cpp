@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/testing/TestPaths.h"
 #include "Contavel/AddBookClass/testing/MRVEmulatedDocumentTest.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVMyFaxAddress.h"
@@ -62,7 +63,8 @@ TEST_F(BackupRestore, WithoutChangesTheSavePanelComesAtOnceAndTheToolReadsTheFil
     EXPECT_EQ(user_.shownPanels()[0].prompt, text("IDBACKUP"));
     ASSERT_EQ(user_.shownAlerts().size(), alertsBefore + 1) << "no question first";
     EXPECT_EQ(lastAlert(), text("IDS_MSG_BACKUP_END"));
-    EXPECT_EQ(shell_test::commandOutput(std::string(MFP_ABOOK_TOOL) + " restore '" + path + "'"),
+    EXPECT_EQ(shell_test::commandOutput(mfp::testing::BuildPath(MFP_ABOOK_TOOL) + " restore '" +
+                                        path + "'"),
               shownListing());
     EXPECT_EQ(user_.unexpected(), 0u);
 }
@@ -102,8 +104,8 @@ TEST_F(BackupRestore, NoBacksUpTheRecordsAsShownWithTheirUnsavedChanges) {
     QApplication::processEvents();
     EXPECT_EQ(lastAlert(), text("IDS_MSG_BACKUP_END"));
     EXPECT_EQ(device_->commands().size(), commands) << "nothing written to the device";
-    const std::string restored =
-        shell_test::commandOutput(std::string(MFP_ABOOK_TOOL) + " restore '" + path + "'");
+    const std::string restored = shell_test::commandOutput(mfp::testing::BuildPath(MFP_ABOOK_TOOL) +
+                                                           " restore '" + path + "'");
     EXPECT_NE(restored.find("Unsaved Name"), std::string::npos) << restored;
     EXPECT_EQ(restored, shownListing());
     EXPECT_EQ(user_.unexpected(), 0u);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "Common/testing/TestPaths.h"
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
 #include "platform/defaults/UserDefaults.h"
@@ -137,7 +138,7 @@ TEST_F(DeviceModel, NoMatchReturnsTheDocumentToTheNewObjectDefaults) {
 
 TEST_F(DeviceModel, EditorListNamesTheEmulatedModelEveryWay) {
     const auto model =
-        PlistValue::readFile(std::string(MFP_SOURCE_ROOT) + "/testdata/emulator/model.plist");
+        PlistValue::readFile(mfp::testing::SourcePath("testdata/emulator/model.plist"));
     ASSERT_TRUE(model);
     const auto text = [&](const char* key) { return *model->find(key)->asString(); };
     const auto vendor = platform::text::scanHexInt(text("VendorID"));

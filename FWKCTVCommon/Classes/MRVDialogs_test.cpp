@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCTVCommon/Classes/MRVPasswordDialogController.h"
 #include "FWKCTVCommon/Classes/MRVProgressDialogController.h"
 #include "FWKCTVCommon/Classes/comKorvalenNdLoomfieldScannerMRVHelpUtils.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const platform::BundleInfo kLibrary{"com.korvalen.nd.loomfield.framework.QUANDRELZU",
-                                    MFP_QUANDREL_BUNDLE};
+                                    mfp::testing::SourcePath(MFP_QUANDREL_BUNDLE)};
 
 std::string text(const QLabel* label) { return label->text().toStdString(); }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCTVCommon/Classes/testing/MRVFileTestSupport.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/testing/ScriptedUser.h"
@@ -121,8 +122,8 @@ TEST(VCardImportTest, LimitOfTheRecordsThisCallAdds) {
         writeBytes(path,
                    three ? file : card("FN:A\r\nEMAIL:a@example.com\r\nEMAIL:b@example.com\r\n"));
         platform::resetBundlesForTesting();
-        platform::registerLoadedFramework(
-            {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
+        platform::registerLoadedFramework({"com.korvalen.nd.loomfield.framework.QUANDRELZU",
+                                           mfp::testing::SourcePath(MFP_QUANDREL_BUNDLE)});
         platform::ui::testing::ScriptedUser user;
         if (three) user.answerNextAlertWithCode(platform::ui::ModalResponseAbort);
         Datas data;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCTVCommon/Classes/PABParser/MRVPABRecordMapping.h"
 #include "FWKCTVCommon/Classes/Utilities/comKorvalenNdLoomfieldScannerMRVAddressUtilitiesDefine.h"
 #include "FWKCTVCommon/Classes/testing/MRVFileTestSupport.h"
@@ -133,7 +134,8 @@ TEST_F(BackupTest, EmptyDataSetGives1377BytesThatPythonReads) {
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(scriptValue(out, "product"), "PLOV-WQS");
     EXPECT_EQ(scriptValue(out, "blocks"), "8");
-    EXPECT_EQ(scriptValue(out, "body"), hexOf(readBytes(MFP_ABOOK_FIXTURES "/backup_empty.bin")));
+    EXPECT_EQ(scriptValue(out, "body"),
+              hexOf(readBytes(mfp::testing::SourcePath(MFP_ABOOK_FIXTURES "/backup_empty.bin"))));
     // The calendar year, never the week-based one.
     EXPECT_EQ(scriptValue(out, "stamp").substr(0, 4),
               platform::text::DateFormatter::withPattern("yyyy")->stringFromDate(

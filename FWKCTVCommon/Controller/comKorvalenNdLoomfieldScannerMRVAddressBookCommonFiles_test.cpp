@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCTVCommon/Classes/testing/MRVFileTestSupport.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
 #include "platform/bundle/Bundle.h"
@@ -58,8 +59,8 @@ protected:
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
         platform::resetBundlesForTesting();
         platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", ""});
-        platform::registerLoadedFramework(
-            {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
+        platform::registerLoadedFramework({"com.korvalen.nd.loomfield.framework.QUANDRELZU",
+                                           mfp::testing::SourcePath(MFP_QUANDREL_BUNDLE)});
         defaults().removeObjectForKey("AllocateNumberFromLargest");
     }
     void TearDown() override {

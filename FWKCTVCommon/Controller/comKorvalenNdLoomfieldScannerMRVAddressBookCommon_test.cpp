@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCTVCommon/Controller/MRVFacadeTarget.h"
 #include "FWKCTVCommon/Controller/MRVWorkerRun.h"
 #include "FWKCTVCommon/Controller/testing/MRVScriptedDelegate.h"
@@ -43,7 +44,7 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kLocation = 0x14500000;
 
 std::string seededListing() {
-    std::ifstream in(std::string(MFP_ABOOK_FIXTURES) + "/book.listing");
+    std::ifstream in(mfp::testing::SourcePath(MFP_ABOOK_FIXTURES "/book.listing"));
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -71,7 +72,7 @@ private:
 EmulatorConfig seeded(const Scratch& scratch) {
     EmulatorConfig config;
     config.abookFile = scratch.path("book.bin");
-    fs::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
+    fs::copy_file(mfp::testing::SourcePath(MFP_ABOOK_FIXTURES "/book.bin"), config.abookFile);
     return config;
 }
 
@@ -148,8 +149,8 @@ protected:
         platform::resetBundlesForTesting();
         // The editor's defaults domain, where the USB look-up stores the ids.
         platform::setMainBundle({"com.korvalen.nd.loomfield.app.ContavelZU", ""});
-        platform::registerLoadedFramework(
-            {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
+        platform::registerLoadedFramework({"com.korvalen.nd.loomfield.framework.QUANDRELZU",
+                                           mfp::testing::SourcePath(MFP_QUANDREL_BUNDLE)});
         Facade::setPauseForTesting([] {});
     }
     void TearDown() override {
@@ -665,9 +666,9 @@ TEST_F(FacadeTest, UsbLookUpSkipsBadEntriesAndStoresTheIds) {
 
 TEST_F(FacadeTest, ModelListMatchesTheEmulatedModel) {
     const auto model =
-        platform::PlistValue::readFile(std::string(MFP_EMULATOR_MODEL) + "/model.plist");
-    const auto list = platform::PlistValue::readFile(std::string(MFP_QUANDREL_BUNDLE) +
-                                                     "/Contents/Resources/DeviceMatching.plist");
+        platform::PlistValue::readFile(mfp::testing::SourcePath(MFP_EMULATOR_MODEL "/model.plist"));
+    const auto list = platform::PlistValue::readFile(
+        mfp::testing::SourcePath(MFP_QUANDREL_BUNDLE "/Contents/Resources/DeviceMatching.plist"));
     ASSERT_TRUE(model && list);
     const auto* devices = list->find("devices");
     ASSERT_TRUE(devices && devices->asArray() && !devices->asArray()->empty());

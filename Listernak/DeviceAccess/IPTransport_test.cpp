@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "Common/testing/FakeNamespaceTool.h"
+#include "Common/testing/TestPaths.h"
 #include "Listernak/DeviceAccess/testing/EmulatedDevice.h"
 #include "Listernak/DeviceAccess/testing/ScriptedTransport.h"
 #include "platform/http/testing/ScriptedHttpServer.h"
@@ -196,9 +197,8 @@ TEST_F(IPTransportTest, RequestsAsAnOutsideReaderSeesThem) {
         const Bytes reply = ReplyBlock(0x12, 0, InquiryBody());
         testnet::ServerProcess peer(
             LSTK_TEST_PYTHON3,
-            {std::string(LSTK_TEST_SOURCE_DIR) + "/Listernak/DeviceAccess/testing/soap_peer.py",
-             "--report", report, "--session-full", "60", "--form", form, "--reply-hex",
-             Hex(reply)});
+            {mfp::testing::SourcePath("Listernak/DeviceAccess/testing/soap_peer.py"), "--report",
+             report, "--session-full", "60", "--form", form, "--reply-hex", Hex(reply)});
         const std::string line = peer.readLine(std::chrono::seconds(10)).value_or("");
         const int port = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
         ASSERT_GT(port, 0) << line;

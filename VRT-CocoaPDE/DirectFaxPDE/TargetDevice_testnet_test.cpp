@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "Common/testing/TestPaths.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/DirectFaxPdeInterface.h"
 #include "VRT-CocoaPDE/DirectFaxPDE/testing/FakeFaxHost.h"
 #include "platform/spawn/ChildProcess.h"
@@ -57,14 +58,14 @@ std::set<std::string> browsedAddresses(const std::string& type) {
 }
 
 TEST(FaxTargetDeviceTestnet, ABonjourURIResolvesToAnAddressTheDaemonReports) {
-    if (!testnet::runInside({RUN_IN_TESTNET_PATH}, kInside)) return;
+    if (!testnet::runInside({mfp::testing::SourcePath(RUN_IN_TESTNET_PATH)}, kInside)) return;
     // The panel registers its help book in the user's library: a fresh one.
     const std::string user = ::testing::TempDir() + "/fax_testnet_user";
     ::setenv("XDG_DATA_HOME", user.c_str(), 1);
     std::string error;
     auto model = device_emulator::loadEmulatorModel(device_emulator::emulatedModelPath(), &error);
     ASSERT_TRUE(model) << error;
-    testnet::ServerProcess emulator(DEVICE_EMULATOR_PATH,
+    testnet::ServerProcess emulator(mfp::testing::BuildPath(DEVICE_EMULATOR_PATH),
                                     {"--listen", kDeviceIPv4, "--port", "80", "--mdns", "--log",
                                      ::testing::TempDir() + "/fax_testnet_emulator.log"});
     ASSERT_TRUE(emulator.started());

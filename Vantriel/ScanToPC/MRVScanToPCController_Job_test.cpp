@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "FWKImageProcess/MRVSIPParams.h"
 #include "Logger/testing/LoggerTesting.h"
@@ -431,13 +432,14 @@ TEST_F(ScanToPCJobTest, MultiPageTiffAndKvdJobsHoldEveryPage) {
     struct Case {
         std::uint16_t format;
         const char* name;
-        const char* check;
+        std::string check;
     } cases[] = {
         {2, "img-240131093005.tif",
          "test \"$(tiffinfo '%s' 2>/dev/null | grep -c '^TIFF Directory')\" = 3"},
         {5, "img-240131093005.kvd",
-         "test \"$(/usr/bin/python3 " VANTRIEL_RESOURCES
-         "/../../testdata/kvd/kvd_read.py '%s' | grep -c '\"role\": \"image\"')\" = 3"},
+         "test \"$(/usr/bin/python3 " +
+             mfp::testing::SourcePath(VANTRIEL_RESOURCES "/../../testdata/kvd/kvd_read.py") +
+             " '%s' | grep -c '\"role\": \"image\"')\" = 3"},
     };
     writeStore(out_, false);
     for (const Case& c : cases) {
@@ -446,7 +448,7 @@ TEST_F(ScanToPCJobTest, MultiPageTiffAndKvdJobsHoldEveryPage) {
         EXPECT_EQ(controller->scanToPcErrorCode(), 0) << c.name;
         const std::string path = (out_ / c.name).string();
         char command[512];
-        std::snprintf(command, sizeof command, c.check, path.c_str());
+        std::snprintf(command, sizeof command, c.check.c_str(), path.c_str());
         EXPECT_EQ(std::system(command), 0) << c.name;
         fs::remove(path);
     }

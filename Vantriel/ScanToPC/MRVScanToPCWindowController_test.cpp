@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCommunication/ScanExecute/comKorvalenNdLoomfieldScannerMRVScanExecute.h"
 #include "Vantriel/testing/RecordingScanToPCController.h"
 #include "Vantriel/testing/ScanToPCJobFixture.h"
@@ -36,7 +37,8 @@ constexpr const char* kCover = "Close the cover and reload your originals.";
 void addShippedTables(VantrielTestBundle& bundle) {
     for (const char* table : {"UI", "Localizable"}) {
         const std::string name = std::string("en.lproj/") + table + ".strings";
-        ASSERT_TRUE(bundle.addResourceFile(name, std::string(VANTRIEL_RESOURCES) + "/" + name));
+        ASSERT_TRUE(
+            bundle.addResourceFile(name, mfp::testing::SourcePath(VANTRIEL_RESOURCES "/" + name)));
     }
     platform::resetStringTablesForTesting();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/TestPaths.h"
 #include "Vantriel/ImageCapture/MRVVirtualScanner/comKorvalenNdLoomfieldScannerMRVVirtualScanner.h"
 #include "Vantriel/testing/VantrielTestBundle.h"
 #include "platform/icahost/testing/ICAHostDouble.h"
@@ -120,7 +121,7 @@ public:
                 ("scan-bands-" + std::to_string(getpid()))) {
         const auto library = root_ / "System/Library/Frameworks/ICADevices.framework/ICADevices";
         std::filesystem::create_directories(library.parent_path());
-        std::filesystem::create_symlink(ICADEVICES_PATH, library);
+        std::filesystem::create_symlink(mfp::testing::BuildPath(ICADEVICES_PATH), library);
         setenv("MFP_INSTALL_ROOT", root_.c_str(), 1);
     }
     ~BandLibraryRoot() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Common/MRVScanButtonConfig.h"
+#include "Common/testing/TestPaths.h"
 #include "Vantriel/ScanToPC/MRVScanToPCController.h"
 #include "Vantriel/testing/ScanRequestFixture.h"
 #include "Vantriel/testing/ScanToPCSettingPage.h"
@@ -50,8 +51,8 @@ protected:
         // The model's tone and sharpness tables as the module ships them.
         for (const char* name :
              {"AutoExposureLUTs", "BrightnessContrastSTALUTTables", "SharpnessFilterKernels"}) {
-            auto list =
-                PlistValue::readFile(std::string(VANTRIEL_RESOURCES) + "/" + name + ".plist");
+            auto list = PlistValue::readFile(
+                mfp::testing::SourcePath(std::string(VANTRIEL_RESOURCES "/") + name + ".plist"));
             ASSERT_TRUE(list) << name;
             ASSERT_TRUE(bundle_.addPropertyList(name, *list));
         }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "Common/testing/TestPaths.h"
+
 namespace fs = std::filesystem;
 
 TEST(BandInfo, AddedOnlyWhenTheHostLibraryIsThere) {
@@ -26,7 +28,7 @@ TEST(BandInfo, AddedOnlyWhenTheHostLibraryIsThere) {
 
     const fs::path library = pattern + "/System/Library/Frameworks/ICADevices.framework/ICADevices";
     fs::create_directories(library.parent_path());
-    fs::create_symlink(ICADEVICES_PATH, library);
+    fs::create_symlink(mfp::testing::BuildPath(ICADEVICES_PATH), library);
     EXPECT_TRUE(addBandInfoThroughHostFramework(dict, band));
     EXPECT_EQ(dict.find("ICAImageNumberOfRows")->asInteger(), 2);
     EXPECT_EQ(dict.find("ICAImagePixelType")->asInteger(), 1);

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCommunication/Connection/ConnectionUSB/comKorvalenNdLoomfieldScannerMRVUSBConnect.h"
 #include "FWKCommunication/MRVBlowfish.h"
 #include "FWKCommunication/MRVDeviceInfor.h"
@@ -915,8 +916,9 @@ TEST(DeviceEmulatorUsb, ReadPatternCutAndScanButton) {
 
 std::string runPython(const std::string& args) {
     const char* python = std::getenv("MFP_PYTHON3");
-    const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
-                                " " DEVICE_EMULATOR_SOURCE_DIR "/soap_exchange.py " + args;
+    const std::string command =
+        std::string(python != nullptr ? python : "/usr/bin/python3") + " " +
+        mfp::testing::SourcePath(DEVICE_EMULATOR_SOURCE_DIR "/soap_exchange.py") + " " + args;
     return shell_test::commandOutput(command, shell_test::Capture::withStandardError);
 }
 
@@ -942,7 +944,7 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             std::vector<char*> argv;
-            static std::string path = DEVICE_EMULATOR_PATH;
+            static std::string path = mfp::testing::BuildPath(DEVICE_EMULATOR_PATH);
             argv.push_back(path.data());
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);

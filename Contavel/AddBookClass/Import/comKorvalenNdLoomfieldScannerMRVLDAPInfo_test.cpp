@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "Common/testing/TestPaths.h"
 #include "Contavel/AddBookClass/Import/testing/MRVTestDirectory.h"
 #include "Contavel/Common/MRVEditorUI.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
@@ -274,7 +275,7 @@ TEST_F(LDAPDirectory, TheSearchTestCountsWhatLdapsearchCounts) {
 }
 
 TEST_F(LDAPDirectory, AbookLdapSearchPrintsTheCandidatesOfTheStoredSettings) {
-    const std::string tool = MFP_ABOOK_TOOL;
+    const std::string tool = mfp::testing::BuildPath(MFP_ABOOK_TOOL);
     for (const auto& [key, value, type] : std::vector<std::array<std::string, 3>>{
              {"serverName", "127.0.0.1", ""},
              {"portNumber", std::to_string(directory->port()), "--int"},

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "Common/comKorvalenNdLoomfieldScannerMRVStringUtility.h"
+#include "Common/testing/TestPaths.h"
 #include "Contavel/AddBookClass/testing/MRVEditorDefaultsTest.h"
 #include "platform/bonjour/testing/BonjourDouble.h"
 #include "platform/bundle/BundleResources.h"
@@ -161,8 +162,8 @@ TEST(EditorModelList, NamesTheEmulatedModel) {
     ASSERT_NE(bundle, nullptr);
     const auto list = platform::PlistValue::readFile(std::string(bundle) +
                                                      "/Contents/Resources/DeviceMatching.plist");
-    const auto model = platform::PlistValue::readFile(std::string(MFP_SOURCE_ROOT) +
-                                                      "/testdata/emulator/model.plist");
+    const auto model =
+        platform::PlistValue::readFile(mfp::testing::SourcePath("testdata/emulator/model.plist"));
     ASSERT_TRUE(list && model);
     const auto text = [](const platform::PlistValue* value) {
         return value && value->asString() ? *value->asString() : std::string("?");

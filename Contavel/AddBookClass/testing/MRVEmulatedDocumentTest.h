@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/TestPaths.h"
 #include "Contavel/AddBookClass/MRVAddressDocument.h"
 #include "Contavel/testing/MRVEditorTestBundle.h"
 #include "FWKCTVCommon/Controller/comKorvalenNdLoomfieldScannerMRVAddressBookCommon.h"
@@ -59,8 +60,8 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         platform::resetBundlesForTesting();
         installEditorTestBundle();
-        platform::registerLoadedFramework(
-            {"com.korvalen.nd.loomfield.framework.QUANDRELZU", MFP_QUANDREL_BUNDLE});
+        platform::registerLoadedFramework({"com.korvalen.nd.loomfield.framework.QUANDRELZU",
+                                           mfp::testing::SourcePath(MFP_QUANDREL_BUNDLE)});
         comKorvalenNdLoomfieldScannerMRVAddressBookCommon::setPauseForTesting([] {});
         launchWith({});
         defaults().registerDefaults(
@@ -70,7 +71,8 @@ protected:
     // The emulated device with a copy of the sample address book, not yet reachable.
     void makeDevice(device_emulator::EmulatorConfig config) {
         config.abookFile = (folder_ / "book.bin").string();
-        std::filesystem::copy_file(std::string(MFP_ABOOK_FIXTURES) + "/book.bin", config.abookFile);
+        std::filesystem::copy_file(mfp::testing::SourcePath(MFP_ABOOK_FIXTURES "/book.bin"),
+                                   config.abookFile);
         device_ = std::make_unique<device_emulator::DeviceEmulator>(std::move(config));
     }
     // The emulated device over loopback HTTP at `address_`.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCommunication/Commands/MRVCommandOpcodes.h"
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVHTTPConnectForOldOS.h"
 #include "FWKCommunication/Connection/ConnectionNET/comKorvalenNdLoomfieldScannerMRVHttpUrlConnection.h"
@@ -194,12 +195,11 @@ TEST_P(SoapConnectTest, SendsTheRequestBytesAndReturnsTheReplyBlock) {
         .write(reinterpret_cast<const char*>(kCommand.data()),
                static_cast<std::streamsize>(kCommand.size()));
     const char* python = std::getenv("MFP_PYTHON3");
-    const char* source = std::getenv("MFP_SOURCE_DIR");
     if (python == nullptr) python = MRV_TEST_PYTHON3;
-    if (source == nullptr) source = MRV_TEST_SOURCE_DIR;
-    const std::string cmd = std::string(python) + " " + source +
-                            "/FWKCommunication/Connection/ConnectionNET/check_soap_request.py " +
-                            rawPath + " " + blockPath;
+    const std::string cmd = std::string(python) + " " +
+                            mfp::testing::SourcePath(
+                                "FWKCommunication/Connection/ConnectionNET/check_soap_request.py") +
+                            " " + rawPath + " " + blockPath;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 

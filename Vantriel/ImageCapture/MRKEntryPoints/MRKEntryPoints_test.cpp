@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "Common/testing/TestPaths.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKModelLookup.h"
 #include "Vantriel/MRKMain/MRKMain.h"
 #include "Vantriel/testing/VantrielTestInstall.h"
@@ -80,7 +81,9 @@ protected:
     std::shared_ptr<usbt::FakeHost> usb_ = std::make_shared<usbt::FakeHost>();
     device_emulator::DeviceEmulator emulator_{device_emulator::EmulatorConfig{}};
     device_emulator::UsbFrontEnd emulatorUsb_{emulator_};
-    VantrielTestInstall install_{VORPELIX_PATH, TELVARIN_PATH, CORE_PATH};
+    VantrielTestInstall install_{mfp::testing::BuildPath(VORPELIX_PATH),
+                                 mfp::testing::BuildPath(TELVARIN_PATH),
+                                 mfp::testing::BuildPath(CORE_PATH)};
     int closedPosts_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Common/testing/TestPaths.h"
 #include "Vantriel/ImageCapture/MRKEntryPoints/MRKEntryPoints.h"
 #include "Vantriel/MRKMain/MRKMain.h"
 #include "Vantriel/testing/VantrielTestInstall.h"
@@ -22,7 +23,8 @@ TEST(WeakLinks, MissingLibraryGivesFileNotFound) {
     platform::RecordingSystemLog log;
     platform::setSystemLogForTesting(&log);
     platform::usb::setHostForTesting(std::make_shared<platform::usb::testing::FakeHost>());
-    VantrielTestInstall install("", TELVARIN_PATH, CORE_PATH);
+    VantrielTestInstall install("", mfp::testing::BuildPath(TELVARIN_PATH),
+                                mfp::testing::BuildPath(CORE_PATH));
     ASSERT_TRUE(install.addModuleResource("ScannerProperties"));
     ASSERT_TRUE(install.addModuleResource("DeviceMatchingInfo"));
 

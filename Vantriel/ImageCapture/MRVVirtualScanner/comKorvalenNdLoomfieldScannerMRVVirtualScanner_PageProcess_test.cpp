@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKImageProcess/MRVSIPWrapper.h"
 #include "Vantriel/ImageCapture/MRVTransferRows.h"
 #include "Vantriel/testing/ScanRequestFixture.h"
@@ -34,7 +35,8 @@ protected:
     // The model's tone and sharpness tables as the module ships them.
     void addModelTables() {
         for (const char* name : {"AutoExposureLUTs", "SharpnessFilterKernels"}) {
-            auto list = PlistValue::readFile(std::string(VANTRIEL_RESOURCES) + "/" + name + ".plist");
+            auto list = PlistValue::readFile(
+                mfp::testing::SourcePath(std::string(VANTRIEL_RESOURCES "/") + name + ".plist"));
             ASSERT_TRUE(list) << name;
             ASSERT_TRUE(bundle_.addPropertyList(name, *list));
         }

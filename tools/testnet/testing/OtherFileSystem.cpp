@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "Common/testing/TestPaths.h"
 #include "tools/testnet/testing/IsolatedRun.h"
 
 namespace testnet {
@@ -18,7 +19,8 @@ constexpr const char* kFolderVariable = "MFP_OTHER_FILE_SYSTEM";
 std::optional<std::filesystem::path> runOnOtherFileSystem(const std::filesystem::path& folder) {
     if (std::getenv(kFolderVariable) == nullptr) ::setenv(kFolderVariable, folder.c_str(), 1);
     const std::filesystem::path mounted = std::getenv(kFolderVariable);
-    if (!runInside({RUN_ON_TMPFS_PATH, mounted.string()}, "MFP_ON_TMPFS")) {
+    if (!runInside({mfp::testing::SourcePath(RUN_ON_TMPFS_PATH), mounted.string()},
+                   "MFP_ON_TMPFS")) {
         ::unsetenv(kFolderVariable);
         return std::nullopt;
     }

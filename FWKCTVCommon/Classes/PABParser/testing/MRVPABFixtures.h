@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/TestPaths.h"
 #include "FWKCTVCommon/Model/comKorvalenNdLoomfieldScannerMRVRecordDatas.h"
 
 namespace mrv_pab_testing {
 
 inline std::vector<std::uint8_t> fixture(const std::string& name) {
-    std::ifstream in(std::string(MFP_ABOOK_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream in(mfp::testing::SourcePath(MFP_ABOOK_FIXTURES "/" + name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/TestPaths.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/core/tiff/testing/kel_tiff_writesupport.h"
 #include "kel/src/framework/base/public/kel_colortype.h"
@@ -101,7 +102,8 @@ TEST(DumpToFile, EachFileKindHoldsTheImageAndTheChainGoesOn) {
             EXPECT_EQ(Bytes(file.end() - static_cast<long>(rows.size()), file.end()), rows);
         } else if (type == KEL_DumpToFile::internal) {
             const testing::CommandResult parsed = testing::run_command(
-                testing::python3() + " " KEL_INTERNAL_TESTDATA "/kelf_dump.py " + path);
+                testing::python3() + " " +
+                mfp::testing::SourcePath(KEL_INTERNAL_TESTDATA "/kelf_dump.py") + " " + path);
             EXPECT_EQ(parsed.status, 0) << parsed.output;
             EXPECT_EQ(parsed.output.rfind("size=6x10 bits=8 channels=1", 0), 0u) << parsed.output;
             EXPECT_NE(parsed.output.find("data=" + hex(rows) + "\n"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "Common/testing/TestPaths.h"
 #include "kel/src/core/internal/public/kel_convertendianqvrl.h"
 #include "kel/src/core/memory/public/kel_readbytearray.h"
 #include "kel/src/framework/io/public/kel_memoryoutputstorage.h"
@@ -53,8 +54,9 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
     const char* python = std::getenv("MFP_PYTHON3");
-    const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
-                                " " KEL_INTERNAL_TESTDATA "/kelf_dump.py " + path;
+    const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " " +
+                                mfp::testing::SourcePath(KEL_INTERNAL_TESTDATA "/kelf_dump.py") +
+                                " " + path;
     const std::string out =
         shell_test::commandOutput(command, shell_test::Capture::withStandardError);
     std::remove(path.c_str());
@@ -62,7 +64,7 @@ std::string parse(const std::vector<unsigned char>& file, const std::string& nam
 }
 
 std::vector<unsigned char> golden(const std::string& name) {
-    std::ifstream in(std::string(KEL_INTERNAL_TESTDATA) + "/" + name, std::ios::binary);
+    std::ifstream in(mfp::testing::SourcePath(KEL_INTERNAL_TESTDATA "/" + name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

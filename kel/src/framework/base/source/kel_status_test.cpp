@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/TestPaths.h"
 #include "kel/src/framework/base/public/kel_firsterrorhandler.h"
 #include "kel/src/framework/testing/kel_allocationfault.h"
 #include "kel/src/framework/testing/kel_testmanager.h"
@@ -186,7 +187,8 @@ TEST(Status, DumpMatchesGoldenText) {
                     .dump(out));
     EXPECT_TRUE(KEL_Status(manager, 0x80810000, "two categories").dump(out));
 
-    std::ifstream golden(KEL_FRAMEWORK_TESTDATA "/status_dump.golden", std::ios::binary);
+    std::ifstream golden(mfp::testing::SourcePath(KEL_FRAMEWORK_TESTDATA "/status_dump.golden"),
+                         std::ios::binary);
     ASSERT_TRUE(golden.good());
     std::stringstream expected;
     expected << golden.rdbuf();
