@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVHuffmanDecoder.h"
@@ -61,6 +62,69 @@ protected:
         std::uint64_t after_last = count >= 2 ? std::uint64_t{static_cast<std::uint32_t>(
                                                     values[count - 1] + 1)}
                                               : ~std::uint64_t{0};
+    };
+
+    // The same runs set in a packed row as they come, 64 pixels at a time: the word of the
+    // current group collects the runs in it and is stored when a run begins in a later group,
+    // the words passed over and the ones after the last run stored white. The runs of a line
+    // decoder come in increasing order and inside the width.
+    struct RowWriter {
+        explicit RowWriter(QVCCITTRowWords& row) : bytes(row.bytes), count(row.count) {}
+        ~RowWriter() {
+            store(group, word);
+            for (std::uint32_t g = group + 1; g < count; ++g) {
+                store(g, 0);
+            }
+        }
+        RowWriter(const RowWriter&) = delete;
+        RowWriter& operator=(const RowWriter&) = delete;
+
+        // Sets first..last; never fails.
+        [[gnu::always_inline]] bool append(std::uint32_t first, std::uint32_t last) {
+            const std::uint32_t first_group = first / 64;
+            const std::uint32_t last_group = last / 64;
+            const std::uint64_t from_first = ~std::uint64_t{0} >> (first % 64);
+            const std::uint64_t to_last = ~std::uint64_t{0} << (63 - last % 64);
+            if (first_group == group && last_group == group) {
+                word |= from_first & to_last;
+                return true;
+            }
+            append_across(first_group, last_group, from_first, to_last);
+            return true;
+        }
+
+        unsigned char* bytes;
+        std::uint32_t count;
+        std::uint32_t group = 0;
+        std::uint64_t word = 0;
+
+    private:
+        // A run that begins in a later group or leaves its own.
+        void append_across(std::uint32_t first_group, std::uint32_t last_group,
+                           std::uint64_t from_first, std::uint64_t to_last) {
+            if (first_group != group) {
+                store(group, word);
+                for (std::uint32_t g = group + 1; g < first_group; ++g) {
+                    store(g, 0);
+                }
+                word = 0;
+                group = first_group;
+            }
+            if (first_group == last_group) {
+                word |= from_first & to_last;
+                return;
+            }
+            store(group, word | from_first);
+            for (std::uint32_t g = first_group + 1; g < last_group; ++g) {
+                store(g, ~std::uint64_t{0});
+            }
+            word = to_last;
+            group = last_group;
+        }
+        void store(std::uint32_t g, std::uint64_t pixels) const {
+            const std::uint64_t in_order = __builtin_bswap64(pixels);
+            std::memcpy(bytes + 8 * std::size_t{g}, &in_order, 8);
+        }
     };
 
     // A decoder's look-up and the last code it read, kept in locals for one line and stored in
@@ -135,6 +199,8 @@ public:
 
     // True when the code is above 0 afterwards.
     bool decode_line(QVRLELine& line);
+    // The same line's pixels written into a row.
+    bool decode_line(QVCCITTRowWords& row);
     // The EOL before a line; with recover, other bits start a search for the next EOL.
     bool get_eol(bool recover);
     virtual bool search_eol();
@@ -144,6 +210,9 @@ protected:
     bool search_eol_1d();
 
 private:
+    // Writer: RunWriter or RowWriter, built on target.
+    template <class Writer, class Target>
+    bool decode_into(Target& target);
     bool fail(const QVHuffmanDecoder& d, std::int32_t run, std::int64_t p);
     bool bad_code(std::int64_t p);
 };
