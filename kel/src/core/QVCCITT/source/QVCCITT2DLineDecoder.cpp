@@ -128,18 +128,24 @@ struct QVCCITT2DLineDecoder::ChangeWriter {
 // one function once inlined, so that the compiler keeps them in registers or its own stack.
 template <class Writer>
 struct QVCCITT2DLineDecoder::Line {
+    // Inlined, as everything of the line, so that its members can live in registers.
     template <class Target>
-    Line(QVCCITT2DLineDecoder& decoder, Target& target, const std::uint32_t* reference_values)
+    [[gnu::always_inline]] Line(QVCCITT2DLineDecoder& decoder, Target& target,
+                                const std::uint32_t* reference_values)
         : in(decoder.bits),
           out(target),
           coded(decoder.changes),
           reference(reference_values, decoder.width),
           mode(decoder.mode_decoder),
-          pairs(vertical_pairs(mode.lookup)),
+          // The tables' pairs from copies of the look-ups: an address of a member passed out of
+          // line would keep every member of the line in memory.
+          pairs(vertical_pairs(decoder.mode_decoder.lookup())),
           white_run(decoder.white_decoder),
           black_run(decoder.black_decoder),
-          white_black(QVCCITTWhiteBlackPairs::of(white_run.lookup, black_run.lookup)),
-          black_white(QVCCITTBlackWhitePairs::of(black_run.lookup, white_run.lookup)),
+          white_black(QVCCITTWhiteBlackPairs::of(decoder.white_decoder.lookup(),
+                                                 decoder.black_decoder.lookup())),
+          black_white(QVCCITTBlackWhitePairs::of(decoder.black_decoder.lookup(),
+                                                 decoder.white_decoder.lookup())),
           width(decoder.width) {}
 
     // Mode codes until a0 reaches the width, the white run fills the line or a code fails
