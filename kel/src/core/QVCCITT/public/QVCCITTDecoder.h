@@ -170,4 +170,3 @@ inline void qvccitt_end_line(QVCCITTRowWords& /*row*/) {}
 // The line ends white where no line decoder ran: the end pair of a reset run line, a white row.
 inline void qvccitt_white_line(QVRLELine& line) { qvccitt_end_line(line); }
 void qvccitt_white_line(QVCCITTRowWords& row);
-

@@ -8,7 +8,9 @@
 
 void qvccitt_end_line(QVRLELine& line) { line.append(qvrle_eol, qvrle_eol); }
 
-void qvccitt_white_line(QVCCITTRowWords& row) { std::memset(row.bytes, 0, 8 * std::size_t{row.count}); }
+void qvccitt_white_line(QVCCITTRowWords& row) {
+    std::memset(row.bytes, 0, 8 * std::size_t{row.count});
+}
 
 namespace {
 

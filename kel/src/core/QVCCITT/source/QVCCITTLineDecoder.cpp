@@ -40,9 +40,7 @@ void QVCCITTLineDecoder::fail_with(const QVHuffmanDecoder& d, std::int32_t run,
 
 bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) { return decode_into<RunWriter>(line); }
 
-bool QVCCITT1DLineDecoder::decode_line(QVCCITTRowWords& row) {
-    return decode_into<RowWriter>(row);
-}
+bool QVCCITT1DLineDecoder::decode_line(QVCCITTRowWords& row) { return decode_into<RowWriter>(row); }
 
 template <class Writer, class Target>
 bool QVCCITT1DLineDecoder::decode_into(Target& target) {
