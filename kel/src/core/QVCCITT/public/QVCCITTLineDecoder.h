@@ -65,14 +65,15 @@ protected:
     };
 
     // The same runs set in a packed row as they come, 64 pixels at a time: the word of the
-    // current group collects the runs in it and is stored when a run begins in a later group,
-    // the words passed over and the ones after the last run stored white. The runs of a line
-    // decoder come in increasing order and inside the width.
+    // current group collects the runs in it and is stored when a run leaves the group, the
+    // words passed over and the ones after the last run stored white. The runs of a line
+    // decoder come in increasing order and inside the width, so that a run never begins before
+    // the current group.
     struct RowWriter {
         explicit RowWriter(QVCCITTRowWords& row) : bytes(row.bytes), count(row.count) {}
         ~RowWriter() {
-            store(group, word);
-            for (std::uint32_t g = group + 1; g < count; ++g) {
+            store(group(), word);
+            for (std::uint32_t g = group() + 1; g < count; ++g) {
                 store(g, 0);
             }
         }
@@ -81,45 +82,44 @@ protected:
 
         // Sets first..last; never fails.
         [[gnu::always_inline]] bool append(std::uint32_t first, std::uint32_t last) {
-            const std::uint32_t first_group = first / 64;
-            const std::uint32_t last_group = last / 64;
             const std::uint64_t from_first = ~std::uint64_t{0} >> (first % 64);
             const std::uint64_t to_last = ~std::uint64_t{0} << (63 - last % 64);
-            if (first_group == group && last_group == group) {
+            if (last < group_end) {
                 word |= from_first & to_last;
                 return true;
             }
-            append_across(first_group, last_group, from_first, to_last);
+            append_across(first / 64, last / 64, from_first, to_last);
             return true;
         }
 
         unsigned char* bytes;
         std::uint32_t count;
-        std::uint32_t group = 0;
+        std::uint32_t group_end = 64;  // the first pixel after the current group
         std::uint64_t word = 0;
 
     private:
-        // A run that begins in a later group or leaves its own.
+        std::uint32_t group() const { return group_end / 64 - 1; }
+        // A run that ends after the current group.
         void append_across(std::uint32_t first_group, std::uint32_t last_group,
                            std::uint64_t from_first, std::uint64_t to_last) {
-            if (first_group != group) {
-                store(group, word);
-                for (std::uint32_t g = group + 1; g < first_group; ++g) {
+            std::uint32_t g = group();
+            if (first_group != g) {
+                store(g, word);
+                for (++g; g < first_group; ++g) {
                     store(g, 0);
                 }
                 word = 0;
-                group = first_group;
             }
-            if (first_group == last_group) {
+            if (first_group != last_group) {
+                store(first_group, word | from_first);
+                for (g = first_group + 1; g < last_group; ++g) {
+                    store(g, ~std::uint64_t{0});
+                }
+                word = to_last;
+            } else {
                 word |= from_first & to_last;
-                return;
             }
-            store(group, word | from_first);
-            for (std::uint32_t g = first_group + 1; g < last_group; ++g) {
-                store(g, ~std::uint64_t{0});
-            }
-            word = to_last;
-            group = last_group;
+            group_end = 64 * (last_group + 1);
         }
         void store(std::uint32_t g, std::uint64_t pixels) const {
             const std::uint64_t in_order = __builtin_bswap64(pixels);
