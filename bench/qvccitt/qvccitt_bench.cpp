@@ -1,7 +1,8 @@
 // MH and MMR coding of A4 bilevel pages (200, 300 and 600 dpi; a text page and a dithered
 // one), ours beside libtiff's fax codec on the same one-strip pages in the same run. Decoding is
 // measured into run lines and into raw rows; libtiff decodes into raw rows. At the end the
-// ratios ours / libtiff are printed. MFP_BENCH_SMALL=1 cuts every page to 128 lines.
+// ratios ours / libtiff are printed, and those of the paired rows, which decode the page into rows
+// with both in every iteration. MFP_BENCH_SMALL=1 cuts every page to 128 lines.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/common/bench_fax.h"
+#include "bench/common/bench_paired.h"
 #include "bench/common/bench_pixelrate.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/bench_tiffmemory.h"
@@ -135,9 +138,50 @@ void decode_libtiff(benchmark::State& state, Subject& s) {
     count_pixels(state, s.page);
 }
 
-// Collects the rates to print ours / libtiff after the run.
+// Our rows and libtiff's in every iteration, by the thread's CPU time: the steadier ratio on a
+// shared machine.
+void paired_decode_rows(benchmark::State& state, Subject& s) {
+    Bytes ours(s.page.rows.size());
+    Bytes theirs(s.page.rows.size());
+    TIFF* tiff = s.tiff.open("r");
+    bench::PairedTimes times("ours", "libtiff");
+    for (auto _ : state) {
+        const double ours_time = bench::cpuSeconds([&] {
+            BytesIn in(s.strip);
+            auto decoder = ours_decoder(s.page, s.coding, in);
+            for (std::uint32_t y = 0; y < s.page.height; ++y) {
+                decoder->decode(ours.data() + y * s.page.row_bytes());
+            }
+        });
+        const double libtiff_time = bench::cpuSeconds([&] {
+            TIFFReadEncodedStrip(tiff, 0, theirs.data(), static_cast<tmsize_t>(theirs.size()));
+        });
+        times.add(state, ours_time, libtiff_time);
+    }
+    TIFFClose(tiff);
+    if (ours != s.page.rows || theirs != s.page.rows) {
+        state.SkipWithError("the rows differ from the page");
+    }
+    times.report(state);
+    count_pixels(state, s.page);
+}
+
+// Collects the rates to print ours / libtiff after the run, and the paired rows' times.
 class RatioReporter : public bench::PixelRateReporter {
 public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool single_or_median =
+                run.run_type != Run::RT_Aggregate || run.aggregate_name == "median";
+            const auto ratio = run.counters.find("ratio");
+            if (single_or_median && !run.error_occurred && ratio != run.counters.end()) {
+                paired_[run.run_name.function_name] = {
+                    run.counters.at("ours_ms"), run.counters.at("libtiff_ms"), ratio->second};
+            }
+        }
+        PixelRateReporter::ReportRuns(runs);
+    }
+
     void print_ratios() const {
         std::printf("\nratio ours / libtiff (Mpixel/s):\n");
         for (const auto& [name, rate] : rates()) {
@@ -152,9 +196,19 @@ public:
                 print(subject, "ours_encode", rate);
             }
         }
+        std::printf("\npaired rows, ours / libtiff (thread CPU time per page):\n");
+        for (const auto& [name, p] : paired_) {
+            std::printf("  %-44s %9.3f ms / %9.3f ms = %.2fx\n", name.c_str(), p.ours, p.libtiff,
+                        p.ratio);
+        }
     }
 
 private:
+    struct Paired {
+        double ours, libtiff, ratio;
+    };
+    std::map<std::string, Paired> paired_;
+
     void print(const std::string& subject, const char* ours, double libtiff) const {
         const auto it = rates().find(subject + "/" + ours);
         if (it != rates().end() && libtiff > 0) {
@@ -194,6 +248,15 @@ int main(int argc, char** argv) {
                     {"/libtiff_decode", decode_libtiff},
                 };
                 bench::register_fax_rows(base, rows, s.get());
+                auto* paired =
+                    benchmark::RegisterBenchmark((base + "/paired_decode_rows").c_str(),
+                                                 [subject = s.get()](benchmark::State& st) {
+                                                     paired_decode_rows(st, *subject);
+                                                 });
+                paired->UseManualTime()->Unit(benchmark::kMillisecond);
+                if (small_run()) {
+                    paired->Iterations(1);
+                }
                 subjects.push_back(std::move(s));
             }
         }

@@ -16,6 +16,8 @@ public:
 
     // True when the code is above 0 afterwards; changes then holds the line's end pair too.
     bool decode_line(QVRLELine& line, QVCCITTCPList& list);
+    // The same line's pixels written into a row.
+    bool decode_line(QVCCITTRowWords& row, QVCCITTCPList& list);
     bool ready() const {
         return QVCCITTLineDecoder::ready() && mode_decoder.status.code == 1 &&
                changes_buffer != nullptr;
@@ -41,7 +43,12 @@ private:
     struct ChangeWriter;
     class ReferenceChanges;
     class VerticalPairs;
+    template <class Writer>
     struct Line;
+
+    // Writer: RunWriter or RowWriter, built on target.
+    template <class Writer, class Target>
+    bool decode_into(Target& target, QVCCITTCPList& list);
 
     static const VerticalPairs& vertical_pairs(const QVHuffmanDecoder::Lookup& modes);
 };

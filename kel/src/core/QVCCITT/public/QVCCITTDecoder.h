@@ -2,11 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTBase.h"
 #include "kel/src/core/QVCCITT/public/QVRLE.h"
 
 class QVCCITT2DLineDecoder;
+
+// A packed row that a line decoder writes straight from the codes: count whole 64-bit words, the
+// row's bytes in order, white wherever no run was written.
+struct QVCCITTRowWords {
+    unsigned char* bytes;
+    std::uint32_t count;
+};
 
 // Base of the MH, MR and MMR decoders: one line per call, as a run line or a raw row.
 class QVCCITTDecoder : public QVCCITTBase {
@@ -120,8 +128,22 @@ protected:
         return static_cast<std::uint32_t>(run_buffer_bytes / 4);
     }
     // The checks of every decode(QVRLELine&) before the line is begun: -3 past the height
-    // (the end pair is still appended); else the line count advances and line is reset.
-    bool begin_line(QVRLELine& line, const char* where, bool& result);
+    // (the line ends white); else the line count advances and a run line is reset. Target: a
+    // QVRLELine or a QVCCITTRowWords.
+    template <class Target>
+    bool begin_line(Target& line, const char* where, bool& result);
+    // decode(row) once the checks have passed: the run line expanded into the row.
+    virtual bool decode_row(unsigned char* row);
+    // Where a decoder that writes rows itself decodes a row: the run buffer's room, far more
+    // than a row's words. take_row() copies it to row once the line is accepted, so that a
+    // refused line leaves row as it was.
+    QVCCITTRowWords row_words() const {
+        return {reinterpret_cast<unsigned char*>(run_buffer), (width + 63) / 64};
+    }
+    bool take_row(const QVCCITTRowWords& words, unsigned char* row) const {
+        std::memcpy(row, words.bytes, (std::size_t{width} + 7) / 8);
+        return true;
+    }
     bool decode_cur_rle_to_raw(unsigned char* row);
     // A reference line buffer of reference_values() holding the all-white line; null when it
     // cannot be had.
@@ -143,3 +165,8 @@ protected:
 
 // Appends the end pair (the caller's line always keeps room for it).
 void qvccitt_end_line(QVRLELine& line);
+// A row is complete once its line decoder has written it.
+inline void qvccitt_end_line(QVCCITTRowWords& /*row*/) {}
+// The line ends white where no line decoder ran: the end pair of a reset run line, a white row.
+inline void qvccitt_white_line(QVRLELine& line) { qvccitt_end_line(line); }
+void qvccitt_white_line(QVCCITTRowWords& row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "kel/src/core/QVCCITT/public/QVCCITTDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVHuffmanDecoder.h"
@@ -61,6 +62,69 @@ protected:
         std::uint64_t after_last = count >= 2 ? std::uint64_t{static_cast<std::uint32_t>(
                                                     values[count - 1] + 1)}
                                               : ~std::uint64_t{0};
+    };
+
+    // The same runs set in a packed row as they come, 64 pixels at a time: the word of the
+    // current group collects the runs in it and is stored when a run leaves the group, the
+    // words passed over and the ones after the last run stored white. The runs of a line
+    // decoder come in increasing order and inside the width, so that a run never begins before
+    // the current group.
+    struct RowWriter {
+        explicit RowWriter(QVCCITTRowWords& row) : bytes(row.bytes), count(row.count) {}
+        ~RowWriter() {
+            store(group(), word);
+            for (std::uint32_t g = group() + 1; g < count; ++g) {
+                store(g, 0);
+            }
+        }
+        RowWriter(const RowWriter&) = delete;
+        RowWriter& operator=(const RowWriter&) = delete;
+
+        // Sets first..last; never fails.
+        [[gnu::always_inline]] bool append(std::uint32_t first, std::uint32_t last) {
+            const std::uint64_t from_first = ~std::uint64_t{0} >> (first % 64);
+            const std::uint64_t to_last = ~std::uint64_t{0} << (63 - last % 64);
+            if (last < group_end) {
+                word |= from_first & to_last;
+                return true;
+            }
+            append_across(first / 64, last / 64, from_first, to_last);
+            return true;
+        }
+
+        unsigned char* bytes;
+        std::uint32_t count;
+        std::uint32_t group_end = 64;  // the first pixel after the current group
+        std::uint64_t word = 0;
+
+    private:
+        std::uint32_t group() const { return group_end / 64 - 1; }
+        // A run that ends after the current group.
+        void append_across(std::uint32_t first_group, std::uint32_t last_group,
+                           std::uint64_t from_first, std::uint64_t to_last) {
+            std::uint32_t g = group();
+            if (first_group != g) {
+                store(g, word);
+                for (++g; g < first_group; ++g) {
+                    store(g, 0);
+                }
+                word = 0;
+            }
+            if (first_group != last_group) {
+                store(first_group, word | from_first);
+                for (g = first_group + 1; g < last_group; ++g) {
+                    store(g, ~std::uint64_t{0});
+                }
+                word = to_last;
+            } else {
+                word |= from_first & to_last;
+            }
+            group_end = 64 * (last_group + 1);
+        }
+        void store(std::uint32_t g, std::uint64_t pixels) const {
+            const std::uint64_t in_order = __builtin_bswap64(pixels);
+            std::memcpy(bytes + 8 * std::size_t{g}, &in_order, 8);
+        }
     };
 
     // A decoder's look-up and the last code it read, kept in locals for one line and stored in
@@ -135,6 +199,8 @@ public:
 
     // True when the code is above 0 afterwards.
     bool decode_line(QVRLELine& line);
+    // The same line's pixels written into a row.
+    bool decode_line(QVCCITTRowWords& row);
     // The EOL before a line; with recover, other bits start a search for the next EOL.
     bool get_eol(bool recover);
     virtual bool search_eol();
@@ -144,6 +210,9 @@ protected:
     bool search_eol_1d();
 
 private:
+    // Writer: RunWriter or RowWriter, built on target.
+    template <class Writer, class Target>
+    bool decode_into(Target& target);
     bool fail(const QVHuffmanDecoder& d, std::int32_t run, std::int64_t p);
     bool bad_code(std::int64_t p);
 };

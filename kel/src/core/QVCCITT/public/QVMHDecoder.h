@@ -19,7 +19,15 @@ public:
     QVMHOption option;
     QVCCITT1DLineDecoderMH* line_decoder = nullptr;
 
+protected:
+    // Writes the row straight from the codes.
+    bool decode_row(unsigned char* row) override;
+
 private:
+    // Target: a QVRLELine or a QVCCITTRowWords.
+    template <class Target>
+    bool decode_to(Target& line);
     bool read_eol(bool& result);
-    bool recover(QVRLELine& line);
+    template <class Target>
+    bool recover(Target& line);
 };

@@ -19,4 +19,13 @@ public:
     QVMMROption option;
     QVCCITT2DLineDecoder* line_decoder = nullptr;
     std::uint32_t* reference = nullptr;
+
+protected:
+    // Writes the row straight from the codes.
+    bool decode_row(unsigned char* row) override;
+
+private:
+    // Target: a QVRLELine or a QVCCITTRowWords.
+    template <class Target>
+    bool decode_to(Target& line);
 };

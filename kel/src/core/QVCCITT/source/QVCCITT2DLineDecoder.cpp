@@ -126,18 +126,26 @@ struct QVCCITT2DLineDecoder::ChangeWriter {
 // One line's decoding: where it stands (a0, where the pending black run began),
 // the bit reader, the runs written, the reference and the decoders' last codes, all locals of
 // one function once inlined, so that the compiler keeps them in registers or its own stack.
+template <class Writer>
 struct QVCCITT2DLineDecoder::Line {
-    Line(QVCCITT2DLineDecoder& decoder, QVRLELine& line, const std::uint32_t* reference_values)
+    // Inlined, as everything of the line, so that its members can live in registers.
+    template <class Target>
+    [[gnu::always_inline]] Line(QVCCITT2DLineDecoder& decoder, Target& target,
+                                const std::uint32_t* reference_values)
         : in(decoder.bits),
-          out(line),
+          out(target),
           coded(decoder.changes),
           reference(reference_values, decoder.width),
           mode(decoder.mode_decoder),
-          pairs(vertical_pairs(mode.lookup)),
+          // The tables' pairs from copies of the look-ups: an address of a member passed out of
+          // line would keep every member of the line in memory.
+          pairs(vertical_pairs(decoder.mode_decoder.lookup())),
           white_run(decoder.white_decoder),
           black_run(decoder.black_decoder),
-          white_black(QVCCITTWhiteBlackPairs::of(white_run.lookup, black_run.lookup)),
-          black_white(QVCCITTBlackWhitePairs::of(black_run.lookup, white_run.lookup)),
+          white_black(QVCCITTWhiteBlackPairs::of(decoder.white_decoder.lookup(),
+                                                 decoder.black_decoder.lookup())),
+          black_white(QVCCITTBlackWhitePairs::of(decoder.black_decoder.lookup(),
+                                                 decoder.white_decoder.lookup())),
           width(decoder.width) {}
 
     // Mode codes until a0 reaches the width, the white run fills the line or a code fails
@@ -267,7 +275,7 @@ struct QVCCITT2DLineDecoder::Line {
     }
 
     LineBits in;
-    RunWriter out;
+    Writer out;
     ChangeWriter coded;
     ReferenceChanges reference;
     LastCode mode;
@@ -296,9 +304,18 @@ QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& b
 QVCCITT2DLineDecoder::~QVCCITT2DLineDecoder() { QVCCITTFree(allocator, changes_buffer); }
 
 bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
+    return decode_into<RunWriter>(line, list);
+}
+
+bool QVCCITT2DLineDecoder::decode_line(QVCCITTRowWords& row, QVCCITTCPList& list) {
+    return decode_into<RowWriter>(row, list);
+}
+
+template <class Writer, class Target>
+bool QVCCITT2DLineDecoder::decode_into(Target& target, QVCCITTCPList& list) {
     std::int64_t a0 = -1;
     {
-        Line decoding(*this, line, list.values);
+        Line<Writer> decoding(*this, target, list.values);
         decoding.decode();
         a0 = decoding.a0;
         if (decoding.failure != 1) {

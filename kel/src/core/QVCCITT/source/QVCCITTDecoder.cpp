@@ -8,6 +8,17 @@
 
 void qvccitt_end_line(QVRLELine& line) { line.append(qvrle_eol, qvrle_eol); }
 
+void qvccitt_white_line(QVCCITTRowWords& row) {
+    std::memset(row.bytes, 0, 8 * std::size_t{row.count});
+}
+
+namespace {
+
+void begin(QVRLELine& line) { line.reset(); }
+void begin(QVCCITTRowWords& /*row*/) {}
+
+}  // namespace
+
 QVCCITTDecoder::BitsGettableBuffer::Topped QVCCITTDecoder::BitsGettableBuffer::top_up(
     DataInStream* stream, std::uint64_t buffer, std::int32_t count) {
     unsigned char bytes[8];
@@ -56,17 +67,21 @@ std::uint32_t* QVCCITTDecoder::allocate_run_buffer() {
     return qvccitt_allocate_run_buffer(allocator, run_buffer_bytes);
 }
 
-bool QVCCITTDecoder::begin_line(QVRLELine& line, const char* where, bool& result) {
+template <class Target>
+bool QVCCITTDecoder::begin_line(Target& line, const char* where, bool& result) {
     if (line_count >= height) {
         status.code = -3;
-        qvccitt_end_line(line);
+        qvccitt_white_line(line);
         result = raise_error(where, line_count);
         return false;
     }
     ++line_count;
-    line.reset();
+    begin(line);
     return true;
 }
+
+template bool QVCCITTDecoder::begin_line(QVRLELine&, const char*, bool&);
+template bool QVCCITTDecoder::begin_line(QVCCITTRowWords&, const char*, bool&);
 
 bool QVCCITTDecoder::decode(unsigned char* row) {
     if (status.code < 1) {
@@ -76,9 +91,13 @@ bool QVCCITTDecoder::decode(unsigned char* row) {
     } else if (line_count >= height) {
         status.code = -3;
     } else {
-        return decode(*run_line) && decode_cur_rle_to_raw(row);
+        return decode_row(row);
     }
     return raise_error("QVCCITTDecoder::decode() - ", line_count);
+}
+
+bool QVCCITTDecoder::decode_row(unsigned char* row) {
+    return decode(*run_line) && decode_cur_rle_to_raw(row);
 }
 
 bool QVCCITTDecoder::decode_cur_rle_to_raw(unsigned char* row) {

@@ -355,6 +355,34 @@ TEST(QVCCITTDecoders, RowsEqualTheRunLines) {
     }
 }
 
+struct RefusesEveryError : QVCCITTBase::ErrorListener {
+    bool notify(const QVCCITTBase::Status& /*status*/) override { return false; }
+};
+
+// A line the listener refuses leaves the caller's row as it was, though its first run was read.
+TEST(QVCCITTDecoders, RefusedLineLeavesTheRowAsItWas) {
+    const struct {
+        Coding coding;
+        std::vector<std::uint8_t> bytes;
+    } lines[] = {
+        {Coding::mh, CodeStream().eol().white(2).black(3).white(100).bytes()},  // past the end
+        {Coding::mmr, CodeStream().mode(4).white(2).black(3).mode(3).bytes()},  // a1 past it
+    };
+    for (const auto& line : lines) {
+        BytesIn in(line.bytes);
+        RefusesEveryError listener;
+        std::unique_ptr<QVCCITTDecoder> decoder;
+        if (line.coding == Coding::mh) {
+            decoder.reset(new QVMHDecoder(&in, 8, 1, nullptr, nullptr, &listener));
+        } else {
+            decoder.reset(new QVMMRDecoder(&in, 8, 1, nullptr, nullptr, &listener));
+        }
+        unsigned char row = 0x5A;
+        EXPECT_FALSE(decoder->decode(&row));
+        EXPECT_EQ(row, 0x5A);
+    }
+}
+
 TEST(QVCCITTDecoders, LineTooSmallForItsRunsFailsAsABadCode) {
     BytesIn in(CodeStream().eol().white(1).black(1).white(1).black(1).white(6).bytes());
     QVMHDecoder decoder(&in, 10, 1, nullptr, nullptr, nullptr);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "kel/src/core/QVCCITT/public/QVMHDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVMHEncoder.h"
 #include "kel/src/core/QVCCITT/public/QVMMRDecoder.h"
 #include "kel/src/core/QVCCITT/public/QVMMREncoder.h"
@@ -186,6 +188,48 @@ TEST(QVCCITTEncoders, MmrRoundTripOfOddWidths) {
                 ASSERT_EQ(decoder.status.code, 1);
             }
             EXPECT_EQ(back.rows, page.rows);
+        }
+    }
+}
+
+// Decoded rows are set 64 pixels a word: runs that end or begin at a word's edge, cross one or
+// several, fill the row or a single pixel, at widths around a word and with a part word at the
+// end, into rows first filled with a pattern.
+TEST(QVCCITTEncoders, RoundTripOfRunsAcrossWordEdges) {
+    for (const std::uint32_t width : {1u, 63u, 64u, 65u, 129u, 200u}) {
+        SCOPED_TRACE(width);
+        const std::uint32_t runs[][2] = {{0, width - 1}, {0, 0},    {width - 1, width - 1},
+                                         {62, 63},       {63, 64},  {64, 64},
+                                         {1, width - 2}, {60, 130}, {127, 128},
+                                         {0, 63},        {64, 127}, {128, 191}};
+        BitPage page = qvccitt_testing::blank_page(width, std::size(runs) + 2);
+        for (std::uint32_t y = 0; y < std::size(runs); ++y) {
+            for (std::uint32_t x = runs[y][0]; x <= runs[y][1] && x < width; ++x) {
+                page.set(x, y);
+            }
+        }
+        for (std::uint32_t x = 0; x < width; x += 2) {  // every other pixel; the last row white
+            page.set(x, std::size(runs));
+        }
+        const struct {
+            Bytes bytes;
+            bool mmr;
+        } codings[] = {{encode_rows(page, mh(1, 1, 0)), false},
+                       {encode_rows(page, mmr(1, 0)), true}};
+        for (const auto& coding : codings) {
+            SCOPED_TRACE(coding.mmr ? "mmr" : "mh");
+            BytesIn in(coding.bytes);
+            std::unique_ptr<QVCCITTDecoder> decoder;
+            if (coding.mmr) {
+                decoder.reset(new QVMMRDecoder(&in, width, page.height, nullptr, nullptr, nullptr));
+            } else {
+                decoder.reset(new QVMHDecoder(&in, width, page.height, nullptr, nullptr, nullptr));
+            }
+            Bytes back(page.rows.size(), 0xA5);
+            for (std::uint32_t y = 0; y < page.height; ++y) {
+                ASSERT_TRUE(decoder->decode(back.data() + y * page.row_bytes())) << "row " << y;
+            }
+            EXPECT_EQ(back, page.rows);
         }
     }
 }

@@ -38,9 +38,14 @@ void QVCCITTLineDecoder::fail_with(const QVHuffmanDecoder& d, std::int32_t run,
     }
 }
 
-bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) {
+bool QVCCITT1DLineDecoder::decode_line(QVRLELine& line) { return decode_into<RunWriter>(line); }
+
+bool QVCCITT1DLineDecoder::decode_line(QVCCITTRowWords& row) { return decode_into<RowWriter>(row); }
+
+template <class Writer, class Target>
+bool QVCCITT1DLineDecoder::decode_into(Target& target) {
     LineBits in(bits);
-    RunWriter out(line);
+    Writer out(target);
     LastCode white_code(white_decoder);
     LastCode black_code(black_decoder);
     const QVCCITTWhiteBlackPairs& pairs =

@@ -24,7 +24,15 @@ QVMHDecoder::QVMHDecoder(DataInStream* stream, std::uint32_t width, std::uint32_
 
 QVMHDecoder::~QVMHDecoder() { QVCCITTDelete(allocator, line_decoder); }
 
-bool QVMHDecoder::decode(QVRLELine& line) {
+bool QVMHDecoder::decode(QVRLELine& line) { return decode_to(line); }
+
+bool QVMHDecoder::decode_row(unsigned char* row) {
+    QVCCITTRowWords words = row_words();
+    return decode_to(words) && take_row(words, row);
+}
+
+template <class Target>
+bool QVMHDecoder::decode_to(Target& line) {
     bool result = false;
     if (line_decoder == nullptr) {  // construction failed
         status.code = -3;
@@ -36,7 +44,7 @@ bool QVMHDecoder::decode(QVRLELine& line) {
     }
     qvccitt_fresh_status(*line_decoder);
     if (status.code == 11) {  // RTC seen: the rest of the page is white
-        qvccitt_end_line(line);
+        qvccitt_white_line(line);
         return true;
     }
     if (option.eol_codes) {
@@ -72,7 +80,8 @@ bool QVMHDecoder::read_eol(bool& result) {
     return result;
 }
 
-bool QVMHDecoder::recover(QVRLELine& line) {
+template <class Target>
+bool QVMHDecoder::recover(Target& line) {
     if (option.eol_codes) {
         status.to_warning();
         if (!line_decoder->search_eol()) {

@@ -30,7 +30,15 @@ QVMMRDecoder::~QVMMRDecoder() {
     QVCCITTFree(allocator, reference);
 }
 
-bool QVMMRDecoder::decode(QVRLELine& line) {
+bool QVMMRDecoder::decode(QVRLELine& line) { return decode_to(line); }
+
+bool QVMMRDecoder::decode_row(unsigned char* row) {
+    QVCCITTRowWords words = row_words();
+    return decode_to(words) && take_row(words, row);
+}
+
+template <class Target>
+bool QVMMRDecoder::decode_to(Target& line) {
     bool result = false;
     if (line_decoder == nullptr || reference == nullptr) {  // construction failed
         status.code = -3;
@@ -42,7 +50,7 @@ bool QVMMRDecoder::decode(QVRLELine& line) {
     }
     qvccitt_fresh_status(*line_decoder);
     if (status.code == 11) {  // EOFB seen: the rest of the page is white
-        qvccitt_end_line(line);
+        qvccitt_white_line(line);
         return true;
     }
     if (option.byte_aligned) {
