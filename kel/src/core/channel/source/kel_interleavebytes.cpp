@@ -44,31 +44,142 @@ __attribute__((target("avx2"), always_inline)) inline void group_avx2(
     }
 }
 
-__attribute__((target("avx2"))) std::uint64_t interleave_3_bytes_avx2(const unsigned char* r,
-                                                                      const unsigned char* g,
-                                                                      const unsigned char* b,
-                                                                      unsigned char* out,
-                                                                      std::uint64_t width) {
+// Pixels x .. x + 31: each 128-bit lane shuffles one group of 16 as group_avx2() does, then
+// the lanes are put in output order (group 0's three parts, then group 1's).
+__attribute__((target("avx2"), always_inline)) inline void pair_avx2(
+    const __m256i (&m)[3][3], const unsigned char* r, const unsigned char* g,
+    const unsigned char* b, unsigned char* out, std::uint64_t x) {
+    const __m256i vr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x));
+    const __m256i vg = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    __m256i part[3];
+    for (int k = 0; k < 3; ++k) {
+        part[k] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(vr, m[k][0]), _mm256_shuffle_epi8(vg, m[k][1])),
+            _mm256_shuffle_epi8(vb, m[k][2]));
+    }
+    unsigned char* o = out + 3 * x;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                        _mm256_permute2x128_si256(part[0], part[1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32),
+                        _mm256_blend_epi32(part[0], part[2], 0x0F));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64),
+                        _mm256_permute2x128_si256(part[1], part[2], 0x31));
+}
+
+// From pixel x on: pairs of groups, then one group while one fits. Returns the pixels done.
+__attribute__((target("avx2"))) std::uint64_t interleave_avx2_from(
+    const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* out,
+    std::uint64_t x, std::uint64_t width) {
     __m128i m[3][3];
+    __m256i m2[3][3];
     for (int part = 0; part < 3; ++part) {
         for (int plane = 0; plane < 3; ++plane) {
             m[part][plane] =
                 _mm_load_si128(reinterpret_cast<const __m128i*>(masks.bytes[part][plane]));
+            m2[part][plane] = _mm256_broadcastsi128_si256(m[part][plane]);
         }
     }
-    std::uint64_t x = 0;
-    for (; x + 16 <= width; x += 16) {
+    for (; x + 32 <= width; x += 32) {
+        pair_avx2(m2, r, g, b, out, x);
+    }
+    if (x + 16 <= width) {
         group_avx2(m, r, g, b, out, x);
+        x += 16;
     }
     return x;
 }
 
+std::uint64_t interleave_3_bytes_avx2(const unsigned char* r, const unsigned char* g,
+                                      const unsigned char* b, unsigned char* out,
+                                      std::uint64_t width) {
+    return interleave_avx2_from(r, g, b, out, 0, width);
+}
+
+// For output bytes 64 * part .. + 63 of 64 pixels: where each byte comes from in the red
+// plane (0-63) or the green one (64-127), where in the blue plane, and which bytes are blue.
+struct PermuteTables {
+    alignas(64) unsigned char red_green[3][64];
+    alignas(64) unsigned char blue[3][64];
+    unsigned long long blue_bytes[3];
+
+    constexpr PermuteTables() : red_green{}, blue{}, blue_bytes{} {
+        for (int part = 0; part < 3; ++part) {
+            for (int p = 0; p < 64; ++p) {
+                const int q = 64 * part + p;
+                const auto pixel = static_cast<unsigned char>(q / 3);
+                red_green[part][p] = q % 3 == 1 ? static_cast<unsigned char>(64 + pixel) : pixel;
+                blue[part][p] = pixel;
+                blue_bytes[part] |= q % 3 == 2 ? 1ULL << p : 0;
+            }
+        }
+    }
+};
+
+constexpr PermuteTables permutes;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t interleave_64_vbmi(
+    const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* out,
+    std::uint64_t width) {
+    __m512i red_green[3];
+    __m512i blue[3];
+    for (int part = 0; part < 3; ++part) {
+        red_green[part] = _mm512_load_si512(permutes.red_green[part]);
+        blue[part] = _mm512_load_si512(permutes.blue[part]);
+    }
+    std::uint64_t x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i vr = _mm512_loadu_si512(r + x);
+        const __m512i vg = _mm512_loadu_si512(g + x);
+        const __m512i vb = _mm512_loadu_si512(b + x);
+        unsigned char* o = out + 3 * x;
+        for (int part = 0; part < 3; ++part) {
+            const __m512i v = _mm512_mask_permutexvar_epi8(
+                _mm512_permutex2var_epi8(vr, red_green[part], vg), permutes.blue_bytes[part],
+                blue[part], vb);
+            _mm512_storeu_si512(o + 64 * part, v);
+        }
+    }
+    return x;
+}
+
+// 64 pixels a step, the rest of the row as the AVX2 build does it.
+std::uint64_t interleave_3_bytes_avx512_vbmi(const unsigned char* r, const unsigned char* g,
+                                             const unsigned char* b, unsigned char* out,
+                                             std::uint64_t width) {
+    return interleave_avx2_from(r, g, b, out, interleave_64_vbmi(r, g, b, out, width), width);
+}
+
+bool cpu_has_avx512_vbmi() {
+    static const bool has =
+        cpu_has_avx2() && cpu_has_avx512() && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+std::uint64_t no_vector_path(const unsigned char*, const unsigned char*, const unsigned char*,
+                             unsigned char*, std::uint64_t) {
+    return 0;
+}
+
+Interleave3Bytes widest() {
+    const Interleave3BytesPaths paths = interleave_3_bytes_paths();
+    return paths.avx512_vbmi != nullptr ? paths.avx512_vbmi
+           : paths.avx2 != nullptr      ? paths.avx2
+                                        : &no_vector_path;
+}
+
 }  // namespace
+
+Interleave3BytesPaths interleave_3_bytes_paths() {
+    return Interleave3BytesPaths{cpu_has_avx2() ? &interleave_3_bytes_avx2 : nullptr,
+                                 cpu_has_avx512_vbmi() ? &interleave_3_bytes_avx512_vbmi : nullptr};
+}
 
 std::uint64_t interleave_3_bytes_vector(const unsigned char* r, const unsigned char* g,
                                         const unsigned char* b, unsigned char* out,
                                         std::uint64_t width) {
-    return cpu_has_avx2() ? interleave_3_bytes_avx2(r, g, b, out, width) : 0;
+    static const Interleave3Bytes interleave = widest();
+    return interleave(r, g, b, out, width);
 }
 
 }  // namespace kel::channel
