@@ -1,5 +1,6 @@
 #include "kel/src/core/channel/source/kel_interleavebytes.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 #include "kel/src/framework/base/public/kel_cpufeatures.h"
@@ -67,10 +68,12 @@ __attribute__((target("avx2"), always_inline)) inline void pair_avx2(
                         _mm256_permute2x128_si256(part[1], part[2], 0x31));
 }
 
-// From pixel x on: pairs of groups, then one group while one fits. Returns the pixels done.
-__attribute__((target("avx2"))) std::uint64_t interleave_avx2_from(
-    const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* out,
-    std::uint64_t x, std::uint64_t width) {
+// Pairs of groups, then one group while one fits.
+__attribute__((target("avx2"))) std::uint64_t interleave_3_bytes_avx2(const unsigned char* r,
+                                                                      const unsigned char* g,
+                                                                      const unsigned char* b,
+                                                                      unsigned char* out,
+                                                                      std::uint64_t width) {
     __m128i m[3][3];
     __m256i m2[3][3];
     for (int part = 0; part < 3; ++part) {
@@ -80,6 +83,7 @@ __attribute__((target("avx2"))) std::uint64_t interleave_avx2_from(
             m2[part][plane] = _mm256_broadcastsi128_si256(m[part][plane]);
         }
     }
+    std::uint64_t x = 0;
     for (; x + 32 <= width; x += 32) {
         pair_avx2(m2, r, g, b, out, x);
     }
@@ -88,12 +92,6 @@ __attribute__((target("avx2"))) std::uint64_t interleave_avx2_from(
         x += 16;
     }
     return x;
-}
-
-std::uint64_t interleave_3_bytes_avx2(const unsigned char* r, const unsigned char* g,
-                                      const unsigned char* b, unsigned char* out,
-                                      std::uint64_t width) {
-    return interleave_avx2_from(r, g, b, out, 0, width);
 }
 
 // For output bytes 64 * part .. + 63 of 64 pixels: where each byte comes from in the red
@@ -118,9 +116,19 @@ struct PermuteTables {
 
 constexpr PermuteTables permutes;
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t interleave_64_vbmi(
-    const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* out,
-    std::uint64_t width) {
+// Output part `part` (bytes 64 * part .. + 63) of 64 pixels of the three planes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i part_vbmi(
+    const __m512i (&red_green)[3], const __m512i (&blue)[3], __m512i vr, __m512i vg,
+    __m512i vb, int part) {
+    return _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(vr, red_green[part], vg),
+                                        permutes.blue_bytes[part], blue[part], vb);
+}
+
+// 64 pixels a step, then the whole groups of 16 left as one step whose loads and stores past
+// them are masked off.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t
+interleave_3_bytes_avx512_vbmi(const unsigned char* r, const unsigned char* g,
+                               const unsigned char* b, unsigned char* out, std::uint64_t width) {
     __m512i red_green[3];
     __m512i blue[3];
     for (int part = 0; part < 3; ++part) {
@@ -132,27 +140,30 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t interleave_
         const __m512i vr = _mm512_loadu_si512(r + x);
         const __m512i vg = _mm512_loadu_si512(g + x);
         const __m512i vb = _mm512_loadu_si512(b + x);
-        unsigned char* o = out + 3 * x;
         for (int part = 0; part < 3; ++part) {
-            const __m512i v = _mm512_mask_permutexvar_epi8(
-                _mm512_permutex2var_epi8(vr, red_green[part], vg), permutes.blue_bytes[part],
-                blue[part], vb);
-            _mm512_storeu_si512(o + 64 * part, v);
+            _mm512_storeu_si512(out + 3 * x + 64 * part,
+                                part_vbmi(red_green, blue, vr, vg, vb, part));
         }
     }
-    return x;
-}
-
-// 64 pixels a step, the rest of the row as the AVX2 build does it.
-std::uint64_t interleave_3_bytes_avx512_vbmi(const unsigned char* r, const unsigned char* g,
-                                             const unsigned char* b, unsigned char* out,
-                                             std::uint64_t width) {
-    return interleave_avx2_from(r, g, b, out, interleave_64_vbmi(r, g, b, out, width), width);
+    const auto rest = static_cast<unsigned>((width - x) / 16 * 16);
+    if (rest == 0) {
+        return x;
+    }
+    const __mmask64 in = (1ULL << rest) - 1;
+    const __m512i vr = _mm512_maskz_loadu_epi8(in, r + x);
+    const __m512i vg = _mm512_maskz_loadu_epi8(in, g + x);
+    const __m512i vb = _mm512_maskz_loadu_epi8(in, b + x);
+    for (int part = 0; part < 3; ++part) {
+        const int bytes = std::clamp(3 * static_cast<int>(rest) - 64 * part, 0, 64);
+        const __mmask64 kept = bytes == 64 ? ~0ULL : (1ULL << bytes) - 1;
+        _mm512_mask_storeu_epi8(out + 3 * x + 64 * part, kept,
+                                part_vbmi(red_green, blue, vr, vg, vb, part));
+    }
+    return x + rest;
 }
 
 bool cpu_has_avx512_vbmi() {
-    static const bool has =
-        cpu_has_avx2() && cpu_has_avx512() && __builtin_cpu_supports("avx512vbmi");
+    static const bool has = cpu_has_avx512() && __builtin_cpu_supports("avx512vbmi");
     return has;
 }
 
