@@ -30,7 +30,7 @@ struct PlaneMasks {
 constexpr PlaneMasks masks;
 
 // Pixels x .. x + 15 of the three planes into output bytes 3 * x .. 3 * x + 47.
-__attribute__((target("avx2"), always_inline)) inline void group_avx2(
+__attribute__((target("ssse3"), always_inline)) inline void group_ssse3(
     const __m128i (&m)[3][3], const unsigned char* r, const unsigned char* g,
     const unsigned char* b, unsigned char* out, std::uint64_t x) {
     const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
@@ -45,7 +45,7 @@ __attribute__((target("avx2"), always_inline)) inline void group_avx2(
     }
 }
 
-// Pixels x .. x + 31: each 128-bit lane shuffles one group of 16 as group_avx2() does, then
+// Pixels x .. x + 31: each 128-bit lane shuffles one group of 16 as group_ssse3() does, then
 // the lanes are put in output order (group 0's three parts, then group 1's).
 __attribute__((target("avx2"), always_inline)) inline void pair_avx2(
     const __m256i (&m)[3][3], const unsigned char* r, const unsigned char* g,
@@ -68,6 +68,30 @@ __attribute__((target("avx2"), always_inline)) inline void pair_avx2(
                         _mm256_permute2x128_si256(part[1], part[2], 0x31));
 }
 
+void load_masks(__m128i (&m)[3][3]) {
+    for (int part = 0; part < 3; ++part) {
+        for (int plane = 0; plane < 3; ++plane) {
+            m[part][plane] =
+                _mm_load_si128(reinterpret_cast<const __m128i*>(masks.bytes[part][plane]));
+        }
+    }
+}
+
+// One group of 16 pixels a step.
+__attribute__((target("ssse3"))) std::uint64_t interleave_3_bytes_ssse3(const unsigned char* r,
+                                                                        const unsigned char* g,
+                                                                        const unsigned char* b,
+                                                                        unsigned char* out,
+                                                                        std::uint64_t width) {
+    __m128i m[3][3];
+    load_masks(m);
+    std::uint64_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        group_ssse3(m, r, g, b, out, x);
+    }
+    return x;
+}
+
 // Pairs of groups, then one group while one fits.
 __attribute__((target("avx2"))) std::uint64_t interleave_3_bytes_avx2(const unsigned char* r,
                                                                       const unsigned char* g,
@@ -75,11 +99,10 @@ __attribute__((target("avx2"))) std::uint64_t interleave_3_bytes_avx2(const unsi
                                                                       unsigned char* out,
                                                                       std::uint64_t width) {
     __m128i m[3][3];
+    load_masks(m);
     __m256i m2[3][3];
     for (int part = 0; part < 3; ++part) {
         for (int plane = 0; plane < 3; ++plane) {
-            m[part][plane] =
-                _mm_load_si128(reinterpret_cast<const __m128i*>(masks.bytes[part][plane]));
             m2[part][plane] = _mm256_broadcastsi128_si256(m[part][plane]);
         }
     }
@@ -88,7 +111,7 @@ __attribute__((target("avx2"))) std::uint64_t interleave_3_bytes_avx2(const unsi
         pair_avx2(m2, r, g, b, out, x);
     }
     if (x + 16 <= width) {
-        group_avx2(m, r, g, b, out, x);
+        group_ssse3(m, r, g, b, out, x);
         x += 16;
     }
     return x;
@@ -176,13 +199,16 @@ Interleave3Bytes widest() {
     const Interleave3BytesPaths paths = interleave_3_bytes_paths();
     return paths.avx512_vbmi != nullptr ? paths.avx512_vbmi
            : paths.avx2 != nullptr      ? paths.avx2
+           : paths.ssse3 != nullptr     ? paths.ssse3
                                         : &no_vector_path;
 }
 
 }  // namespace
 
 Interleave3BytesPaths interleave_3_bytes_paths() {
-    return Interleave3BytesPaths{cpu_has_avx2() ? &interleave_3_bytes_avx2 : nullptr,
+    static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return Interleave3BytesPaths{ssse3 ? &interleave_3_bytes_ssse3 : nullptr,
+                                 cpu_has_avx2() ? &interleave_3_bytes_avx2 : nullptr,
                                  cpu_has_avx512_vbmi() ? &interleave_3_bytes_avx512_vbmi : nullptr};
 }
 

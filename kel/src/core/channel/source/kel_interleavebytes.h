@@ -18,6 +18,7 @@ using Interleave3Bytes = std::uint64_t (*)(const unsigned char* r, const unsigne
 // Each vector build of the interleave above, null where the CPU lacks what it needs; the
 // widest one the CPU runs is the one interleave_3_bytes_vector() takes.
 struct Interleave3BytesPaths {
+    Interleave3Bytes ssse3 = nullptr;
     Interleave3Bytes avx2 = nullptr;
     // 64 pixels a step by byte permutes across the whole register (AVX-512 VBMI).
     Interleave3Bytes avx512_vbmi = nullptr;

@@ -45,7 +45,7 @@ TEST(InterleaveBytes, VectorPathGivesTheScalarInterleave) {
 TEST(InterleaveBytes, EachVectorBuildGivesTheScalarInterleave) {
     const Interleave3BytesPaths paths = interleave_3_bytes_paths();
     const std::pair<const char*, Interleave3Bytes> builds[] = {
-        {"avx2", paths.avx2}, {"avx512 vbmi", paths.avx512_vbmi}};
+        {"ssse3", paths.ssse3}, {"avx2", paths.avx2}, {"avx512 vbmi", paths.avx512_vbmi}};
     std::mt19937 rng(12);
     for (const auto& [name, interleave] : builds) {
         if (interleave == nullptr) {
