@@ -117,21 +117,21 @@ __attribute__((target("avx2"))) std::uint64_t interleave_3_bytes_avx2(const unsi
     return x;
 }
 
-// For output bytes 64 * part .. + 63 of 64 pixels: where each byte comes from in the red
-// plane (0-63) or the green one (64-127), where in the blue plane, and which bytes are blue.
+// For output bytes 32 * part .. + 31 of 32 pixels: where each byte comes from in the red
+// plane (0-31) or the green one (32-63), where in the blue plane, and which bytes are blue.
 struct PermuteTables {
-    alignas(64) unsigned char red_green[3][64];
-    alignas(64) unsigned char blue[3][64];
-    unsigned long long blue_bytes[3];
+    alignas(32) unsigned char red_green[3][32];
+    alignas(32) unsigned char blue[3][32];
+    unsigned blue_bytes[3];
 
     constexpr PermuteTables() : red_green{}, blue{}, blue_bytes{} {
         for (int part = 0; part < 3; ++part) {
-            for (int p = 0; p < 64; ++p) {
-                const int q = 64 * part + p;
+            for (int p = 0; p < 32; ++p) {
+                const int q = 32 * part + p;
                 const auto pixel = static_cast<unsigned char>(q / 3);
-                red_green[part][p] = q % 3 == 1 ? static_cast<unsigned char>(64 + pixel) : pixel;
+                red_green[part][p] = q % 3 == 1 ? static_cast<unsigned char>(32 + pixel) : pixel;
                 blue[part][p] = pixel;
-                blue_bytes[part] |= q % 3 == 2 ? 1ULL << p : 0;
+                blue_bytes[part] |= q % 3 == 2 ? 1U << p : 0;
             }
         }
     }
@@ -139,50 +139,51 @@ struct PermuteTables {
 
 constexpr PermuteTables permutes;
 
-// Output part `part` (bytes 64 * part .. + 63) of 64 pixels of the three planes.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i part_vbmi(
-    const __m512i (&red_green)[3], const __m512i (&blue)[3], __m512i vr, __m512i vg,
-    __m512i vb, int part) {
-    return _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(vr, red_green[part], vg),
+// Byte permutes of two 256-bit registers: AVX-512 VBMI on 256-bit lanes.
+#define KEL_VBMI_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi"
+
+// Output part `part` (bytes 32 * part .. + 31) of 32 pixels of the three planes.
+__attribute__((target(KEL_VBMI_TARGET), always_inline)) inline __m256i part_vbmi(
+    const __m256i (&red_green)[3], const __m256i (&blue)[3], __m256i vr, __m256i vg,
+    __m256i vb, int part) {
+    return _mm256_mask_permutexvar_epi8(_mm256_permutex2var_epi8(vr, red_green[part], vg),
                                         permutes.blue_bytes[part], blue[part], vb);
 }
 
-// 64 pixels a step, then the whole groups of 16 left as one step whose loads and stores past
-// them are masked off.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t
-interleave_3_bytes_avx512_vbmi(const unsigned char* r, const unsigned char* g,
-                               const unsigned char* b, unsigned char* out, std::uint64_t width) {
-    __m512i red_green[3];
-    __m512i blue[3];
+// 32 pixels a step, then a group of 16 left as one step whose loads and stores past it are
+// masked off.
+__attribute__((target(KEL_VBMI_TARGET))) std::uint64_t interleave_3_bytes_avx512_vbmi(
+    const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* out,
+    std::uint64_t width) {
+    __m256i red_green[3];
+    __m256i blue[3];
     for (int part = 0; part < 3; ++part) {
-        red_green[part] = _mm512_load_si512(permutes.red_green[part]);
-        blue[part] = _mm512_load_si512(permutes.blue[part]);
+        red_green[part] =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(permutes.red_green[part]));
+        blue[part] = _mm256_load_si256(reinterpret_cast<const __m256i*>(permutes.blue[part]));
     }
     std::uint64_t x = 0;
-    for (; x + 64 <= width; x += 64) {
-        const __m512i vr = _mm512_loadu_si512(r + x);
-        const __m512i vg = _mm512_loadu_si512(g + x);
-        const __m512i vb = _mm512_loadu_si512(b + x);
+    for (; x + 32 <= width; x += 32) {
+        const __m256i vr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x));
+        const __m256i vg = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
         for (int part = 0; part < 3; ++part) {
-            _mm512_storeu_si512(out + 3 * x + 64 * part,
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * x + 32 * part),
                                 part_vbmi(red_green, blue, vr, vg, vb, part));
         }
     }
-    const auto rest = static_cast<unsigned>((width - x) / 16 * 16);
-    if (rest == 0) {
+    if (x + 16 > width) {
         return x;
     }
-    const __mmask64 in = (1ULL << rest) - 1;
-    const __m512i vr = _mm512_maskz_loadu_epi8(in, r + x);
-    const __m512i vg = _mm512_maskz_loadu_epi8(in, g + x);
-    const __m512i vb = _mm512_maskz_loadu_epi8(in, b + x);
-    for (int part = 0; part < 3; ++part) {
-        const int bytes = std::clamp(3 * static_cast<int>(rest) - 64 * part, 0, 64);
-        const __mmask64 kept = bytes == 64 ? ~0ULL : (1ULL << bytes) - 1;
-        _mm512_mask_storeu_epi8(out + 3 * x + 64 * part, kept,
-                                part_vbmi(red_green, blue, vr, vg, vb, part));
-    }
-    return x + rest;
+    const __mmask32 in = 0xFFFF;
+    const __m256i vr = _mm256_maskz_loadu_epi8(in, r + x);
+    const __m256i vg = _mm256_maskz_loadu_epi8(in, g + x);
+    const __m256i vb = _mm256_maskz_loadu_epi8(in, b + x);
+    // 16 pixels are 48 output bytes: the first part whole, half of the second.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * x),
+                        part_vbmi(red_green, blue, vr, vg, vb, 0));
+    _mm256_mask_storeu_epi8(out + 3 * x + 32, 0xFFFF, part_vbmi(red_green, blue, vr, vg, vb, 1));
+    return x + 16;
 }
 
 bool cpu_has_avx512_vbmi() {

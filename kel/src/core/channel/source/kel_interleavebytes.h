@@ -20,7 +20,8 @@ using Interleave3Bytes = std::uint64_t (*)(const unsigned char* r, const unsigne
 struct Interleave3BytesPaths {
     Interleave3Bytes ssse3 = nullptr;
     Interleave3Bytes avx2 = nullptr;
-    // 64 pixels a step by byte permutes across the whole register (AVX-512 VBMI).
+    // 32 pixels a step by byte permutes across two whole 256-bit registers (AVX-512 VBMI),
+    // half the operations of the AVX2 build's in-lane shuffles.
     Interleave3Bytes avx512_vbmi = nullptr;
 };
 

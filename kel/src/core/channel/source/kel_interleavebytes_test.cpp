@@ -39,7 +39,7 @@ TEST(InterleaveBytes, VectorPathGivesTheScalarInterleave) {
     }
 }
 
-// Every vector build the CPU runs, on widths around each of its steps (64, 32 and 16 pixels):
+// Every vector build the CPU runs, on widths around its steps (16 and 32 pixels) and beyond:
 // the scalar interleave for every pixel but the last width % 16, nothing written after them.
 // A build the CPU lacks is left out.
 TEST(InterleaveBytes, EachVectorBuildGivesTheScalarInterleave) {
