@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace kel::channel {
@@ -34,6 +35,40 @@ TEST(InterleaveBytes, VectorPathGivesTheScalarInterleave) {
         }
         for (std::uint64_t i = 3 * done; i < out.size(); ++i) {
             ASSERT_EQ(out[i], 0xA5) << "width " << width << " byte " << i;
+        }
+    }
+}
+
+// Every vector build the CPU runs, on widths around its steps (16 and 32 pixels) and beyond:
+// the scalar interleave for every pixel but the last width % 16, nothing written after them.
+// A build the CPU lacks is left out.
+TEST(InterleaveBytes, EachVectorBuildGivesTheScalarInterleave) {
+    const Interleave3BytesPaths paths = interleave_3_bytes_paths();
+    const std::pair<const char*, Interleave3Bytes> builds[] = {
+        {"ssse3", paths.ssse3}, {"avx2", paths.avx2}, {"avx512 vbmi", paths.avx512_vbmi}};
+    std::mt19937 rng(12);
+    for (const auto& [name, interleave] : builds) {
+        if (interleave == nullptr) {
+            continue;
+        }
+        for (std::uint64_t width : {1u, 15u, 16u, 31u, 32u, 48u, 63u, 64u, 65u, 80u, 95u, 96u,
+                                    112u, 127u, 128u, 129u, 191u, 2480u, 2481u}) {
+            std::vector<unsigned char> planes[3];
+            for (auto& plane : planes) {
+                plane.resize(width);
+                for (auto& sample : plane) {
+                    const unsigned pick = rng() % 4;
+                    sample = pick == 0 ? 0 : pick == 1 ? 255 : static_cast<unsigned char>(rng());
+                }
+            }
+            std::vector<unsigned char> out(3 * width + 64, 0xA5);
+            const std::uint64_t done =
+                interleave(planes[0].data(), planes[1].data(), planes[2].data(), out.data(), width);
+            ASSERT_EQ(done, width - width % 16) << name << " width " << width;
+            for (std::uint64_t i = 0; i < out.size(); ++i) {
+                const int expected = i < 3 * done ? planes[i % 3][i / 3] : 0xA5;
+                ASSERT_EQ(out[i], expected) << name << " width " << width << " byte " << i;
+            }
         }
     }
 }

@@ -31,10 +31,10 @@ void interleave_planes(const unsigned char* const* rows, unsigned char* __restri
     }
 }
 
-// Three byte planes: the common RGB case, sixteen pixels at a time by byte shuffles where the
-// CPU has AVX2, else where SSE2 is there: each pixel pair is widened to 8 bytes
-// (R G B 0 R G B 0), packed to 6 and stored with an 8-byte write that the next one overlaps;
-// the loop stops while the last write still ends inside the row.
+// Three byte planes: the common RGB case, by byte shuffles where the CPU has SSSE3 (16 pixels
+// a step; 32 with AVX2 or AVX-512 VBMI), else where SSE2 is there: each pixel pair is widened
+// to 8 bytes (R G B 0 R G B 0), packed to 6 and stored with an 8-byte write that the next one
+// overlaps; the loop stops while the last write still ends inside the row.
 void interleave_3_bytes(const unsigned char* const* rows, unsigned char* out, std::uint64_t width) {
     const unsigned char* r = rows[0];
     const unsigned char* g = rows[1];
