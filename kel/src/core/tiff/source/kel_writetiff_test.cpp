@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/testing/TestPaths.h"
 #include "kel/src/core/ccitt/public/kel_encodemh.h"
 #include "kel/src/core/ccitt/public/kel_encodemmr.h"
 #include "kel/src/core/jpeg/public/kel_encodejpeg.h"
@@ -218,11 +219,11 @@ std::string pillow_pixels(const std::string& path, const Page& page, unsigned in
         }
     }
     const std::string raw = testing::write_temp_file("page.raw", shown);
-    const std::string command = testing::python3() +
-                                " " KEL_TIFF_TESTDATA "/tiff_pixels.py pixels " + path + " " + raw +
-                                " " + std::to_string(page.width) + " " +
-                                std::to_string(page.height) + " " + std::to_string(page.bits) +
-                                " " + std::to_string(page.channels) + " " + std::to_string(index);
+    const std::string command =
+        testing::python3() + " " + mfp::testing::SourcePath(KEL_TIFF_TESTDATA "/tiff_pixels.py") +
+        " pixels " + path + " " + raw + " " + std::to_string(page.width) + " " +
+        std::to_string(page.height) + " " + std::to_string(page.bits) + " " +
+        std::to_string(page.channels) + " " + std::to_string(index);
     std::string out = testing::run_command(command).output;
     std::remove(raw.c_str());
     return out.substr(0, out.find_last_not_of('\n') + 1);
@@ -233,8 +234,9 @@ double jpeg_psnr(const std::string& path, const Page& page) {
     EXPECT_EQ(testing::run_command("tiff2rgba " + path + " " + rgba).status, 0);
     const std::string raw = testing::write_temp_file("page.raw", page.rows);
     const std::string out =
-        testing::run_command(testing::python3() + " " KEL_TIFF_TESTDATA "/tiff_pixels.py psnr " +
-                             rgba + " " + raw + " " + std::to_string(page.width) + " " +
+        testing::run_command(testing::python3() + " " +
+                             mfp::testing::SourcePath(KEL_TIFF_TESTDATA "/tiff_pixels.py") +
+                             " psnr " + rgba + " " + raw + " " + std::to_string(page.width) + " " +
                              std::to_string(page.height) + " " + std::to_string(page.channels))
             .output;
     std::remove(raw.c_str());
