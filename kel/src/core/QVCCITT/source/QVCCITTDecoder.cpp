@@ -28,14 +28,12 @@ QVCCITTDecoder::BitsGettableBuffer::Topped QVCCITTDecoder::BitsGettableBuffer::t
         return {buffer, count};
     }
     // Each byte to its place on its own (a word load of what the source just stored a few
-    // bytes at a time would wait for the stores), then shifted in after the buffered bits.
+    // bytes at a time would wait for the stores), then set below the buffered bits.
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < got; ++i) {
-        word |= std::uint64_t{bytes[i]} << (8 * (got - 1 - i));
+        word |= std::uint64_t{bytes[i]} << (56 - 8 * i);
     }
-    const auto shift = static_cast<std::uint32_t>(8 * got);
-    return {shift == 64 ? word : (buffer << shift) | word,
-            count + static_cast<std::int32_t>(shift)};
+    return {buffer | (word >> count), count + static_cast<std::int32_t>(8 * got)};
 }
 
 QVCCITTDecoder::QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,
