@@ -56,12 +56,14 @@ public:
             buffer = topped.buffer;
             count = topped.count;
         }
-        // The next k bits (k <= count), not consumed.
+        // The next k bits (1 <= k <= count), not consumed.
         std::uint32_t peek(std::int32_t k) const {
-            return static_cast<std::uint32_t>(buffer >> (count - k)) &
-                   static_cast<std::uint32_t>((std::uint64_t{1} << k) - 1);
+            return static_cast<std::uint32_t>(buffer >> (64 - k));
         }
-        void consume(std::int32_t k) { count -= k; }
+        void consume(std::int32_t k) {
+            buffer <<= k;
+            count -= k;
+        }
         // False at the end of data.
         bool get_bit(std::uint32_t& bit) {
             if (fill(1) < 1) {
@@ -72,18 +74,15 @@ public:
             return true;
         }
         // Drops the unconsumed bits of a partly consumed byte.
-        void align() {
-            count &= ~7;
-            if (count == 0) {
-                buffer = 0;
-            }
-        }
+        void align() { consume(count & 7); }
         void drop() {
             buffer = 0;
             count = 0;
         }
 
         DataInStream* stream;
+        // The count buffered bits from the most significant one down, zero below them, so that
+        // a peek is one shift.
         std::uint64_t buffer = 0;
         std::int32_t count = 0;
 

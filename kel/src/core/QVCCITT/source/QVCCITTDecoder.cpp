@@ -21,21 +21,18 @@ void begin(QVCCITTRowWords& /*row*/) {}
 
 QVCCITTDecoder::BitsGettableBuffer::Topped QVCCITTDecoder::BitsGettableBuffer::top_up(
     DataInStream* stream, std::uint64_t buffer, std::int32_t count) {
-    unsigned char bytes[8];
+    unsigned char bytes[8] = {};
     const auto wanted = static_cast<std::size_t>((56 - count) / 8 + 1);
     const std::size_t got = stream->read(bytes, wanted);
     if (got == 0) {
         return {buffer, count};
     }
-    // Each byte to its place on its own (a word load of what the source just stored a few
-    // bytes at a time would wait for the stores), then shifted in after the buffered bits.
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < got; ++i) {
-        word |= std::uint64_t{bytes[i]} << (8 * (got - 1 - i));
-    }
-    const auto shift = static_cast<std::uint32_t>(8 * got);
-    return {shift == 64 ? word : (buffer << shift) | word,
-            count + static_cast<std::int32_t>(shift)};
+    // The bytes given as one word, first byte highest; what the source may have left in the
+    // bytes it did not give is cleared.
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    word = __builtin_bswap64(word) & ~std::uint64_t{0} << (64 - 8 * got);
+    return {buffer | (word >> count), count + static_cast<std::int32_t>(8 * got)};
 }
 
 QVCCITTDecoder::QVCCITTDecoder(DataInStream* stream, std::uint32_t width, std::uint32_t height,

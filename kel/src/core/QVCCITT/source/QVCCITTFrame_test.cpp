@@ -171,7 +171,7 @@ TEST(QVCCITTTables, ModeDecoderAtTheEndOfData) {
         if (given != 0) {
             bits.fill(8);
             bits.count = given;  // drop the padding bits of the byte
-            bits.buffer >>= 8 - given;
+            bits.buffer &= ~std::uint64_t{0} << (64 - given);
         }
         QVHuffmanDecoder decoder(
             &bits, decoding(QVCCITTTables4Decoder::mode_huffman_table(-9999, nullptr)), nullptr,
