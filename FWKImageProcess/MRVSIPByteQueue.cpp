@@ -102,16 +102,23 @@ void MRVSIPByteQueue::giveBack() {
     retired_ = MRVSIPRing();
 }
 
+// Lends length bytes from `from` on, as the part up to the ring's end and the part after it.
+void MRVSIPByteQueue::lend(std::uint64_t from, std::uint64_t length,
+                           std::span<const std::uint8_t>& first,
+                           std::span<const std::uint8_t>& second) {
+    const std::uint64_t firstLength = std::min(length, capacity_ - from);
+    first = {ring_.get() + from, firstLength};
+    second = {ring_.get(), length - firstLength};
+    lent_ = length;
+}
+
 void MRVSIPByteQueue::takeAll(std::span<const std::uint8_t>& first,
-                               std::span<const std::uint8_t>& second) {
+                              std::span<const std::uint8_t>& second) {
     giveBack();
     first = {};
     second = {};
     if (size_ == 0) return;
-    const std::uint64_t firstLength = std::min(size_, capacity_ - head_);
-    first = {ring_.get() + head_, firstLength};
-    second = {ring_.get(), size_ - firstLength};
-    lent_ = size_;
+    lend(head_, size_, first, second);
     head_ = (head_ + size_) % capacity_;
     size_ = 0;
 }
@@ -153,10 +160,6 @@ void MRVSIPByteQueue::takePassed(std::span<const std::uint8_t>& first,
     first = {};
     second = {};
     if (passed_ == 0) return;
-    const std::uint64_t from = passedStart();
-    const std::uint64_t firstLength = std::min(passed_, capacity_ - from);
-    first = {ring_.get() + from, firstLength};
-    second = {ring_.get(), passed_ - firstLength};
-    lent_ = passed_;
+    lend(passedStart(), passed_, first, second);
     passed_ = 0;
 }

@@ -64,6 +64,8 @@ private:
     void copyOut(std::uint64_t from, std::uint8_t* out, std::uint64_t length) const;
     std::uint64_t roundedToRows(std::uint64_t bytes) const;
     std::uint64_t passedStart() const;
+    void lend(std::uint64_t from, std::uint64_t length, std::span<const std::uint8_t>& first,
+              std::span<const std::uint8_t>& second);
 
     std::uint64_t bound_;
     std::uint64_t rowBytes_;

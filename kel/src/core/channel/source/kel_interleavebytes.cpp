@@ -1,7 +1,8 @@
 #include "kel/src/core/channel/source/kel_interleavebytes.h"
 
-#include <algorithm>
 #include <immintrin.h>
+
+#include <algorithm>
 
 #include "kel/src/framework/base/public/kel_cpufeatures.h"
 
@@ -144,8 +145,8 @@ constexpr PermuteTables permutes;
 
 // Output part `part` (bytes 32 * part .. + 31) of 32 pixels of the three planes.
 __attribute__((target(KEL_VBMI_TARGET), always_inline)) inline __m256i part_vbmi(
-    const __m256i (&red_green)[3], const __m256i (&blue)[3], __m256i vr, __m256i vg,
-    __m256i vb, int part) {
+    const __m256i (&red_green)[3], const __m256i (&blue)[3], __m256i vr, __m256i vg, __m256i vb,
+    int part) {
     return _mm256_mask_permutexvar_epi8(_mm256_permutex2var_epi8(vr, red_green[part], vg),
                                         permutes.blue_bytes[part], blue[part], vb);
 }
@@ -186,11 +187,6 @@ __attribute__((target(KEL_VBMI_TARGET))) std::uint64_t interleave_3_bytes_avx512
     return x + 16;
 }
 
-bool cpu_has_avx512_vbmi() {
-    static const bool has = cpu_has_avx512() && __builtin_cpu_supports("avx512vbmi");
-    return has;
-}
-
 std::uint64_t no_vector_path(const unsigned char*, const unsigned char*, const unsigned char*,
                              unsigned char*, std::uint64_t) {
     return 0;
@@ -207,8 +203,7 @@ Interleave3Bytes widest() {
 }  // namespace
 
 Interleave3BytesPaths interleave_3_bytes_paths() {
-    static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-    return Interleave3BytesPaths{ssse3 ? &interleave_3_bytes_ssse3 : nullptr,
+    return Interleave3BytesPaths{cpu_has_ssse3() ? &interleave_3_bytes_ssse3 : nullptr,
                                  cpu_has_avx2() ? &interleave_3_bytes_avx2 : nullptr,
                                  cpu_has_avx512_vbmi() ? &interleave_3_bytes_avx512_vbmi : nullptr};
 }

@@ -11,20 +11,6 @@ bool KEL_InPlaceRowsReader::initiate(KEL_InPlaceRowsDstBuffer* rows) {
     return KEL_SrcBufferImpl::initiate(rows);
 }
 
-bool KEL_InPlaceRowsReader::block_bytes(unsigned long n) {
-    if (gets_ != 0) {
-        manager().status(KEL_ERROR_INVALID_OPERATION, "KEL_SrcBufferImpl::block_bytes()", __FILE__,
-                         __LINE__);
-        return false;
-    }
-    if (n == 0) {
-        manager().status(KEL_ERROR_INVALID_PARAM, "KEL_SrcBufferImpl::block_bytes()", __FILE__,
-                         __LINE__);
-        return false;
-    }
-    return owner()->src_block_bytes(n);
-}
-
 bool KEL_InPlaceRowsReader::advance(unsigned long* n, unsigned long bytes) {
     position_ += bytes;
     if (n != nullptr) {

@@ -15,8 +15,6 @@ public:
     explicit KEL_InPlaceRowsReader(KEL_Manager& manager) : KEL_SrcBufferImpl(manager) {}
     ~KEL_InPlaceRowsReader() override = default;
 
-    using KEL_SrcBufferImpl::block_bytes;
-    bool block_bytes(unsigned long n) override;
     const unsigned char* get(unsigned long* n) override;
     bool get(unsigned char* mem, unsigned long* n) override;
     bool skip() override;
@@ -30,9 +28,6 @@ private:
     bool advance(unsigned long* n, unsigned long bytes);
 
     KEL_InPlaceRowsDstBuffer* rows_ = nullptr;
-    unsigned long position_ = 0;
-    unsigned long gets_ = 0;
-    unsigned long releases_ = 0;
 };
 
 }  // namespace kel

@@ -32,6 +32,13 @@ public:
 
     KEL_DstBufferImpl* owner() const { return owner_; }
 
+protected:
+    // The position in the owner's stream and the blocks got and given back, which a reader of
+    // its own kind keeps too.
+    unsigned long position_ = 0;
+    unsigned long gets_ = 0;
+    unsigned long releases_ = 0;
+
 private:
     // Bytes skipped while blocks were held, after the first `gets` blocks: they are given up
     // with the release of the block before them, never before it.
@@ -44,9 +51,6 @@ private:
     bool release_done();
 
     KEL_DstBufferImpl* owner_ = nullptr;
-    unsigned long position_ = 0;
-    unsigned long gets_ = 0;
-    unsigned long releases_ = 0;
     // Skipped bytes that lie before the oldest held block.
     unsigned long skipped_ = 0;
     KEL_Vector<HeldSkip> held_skips_;
