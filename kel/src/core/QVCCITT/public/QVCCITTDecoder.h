@@ -26,13 +26,8 @@ public:
         virtual bool get(unsigned char& byte) = 0;
         // Up to n bytes, the ones n calls of get() would give, fewer only where get() fails;
         // the number given. A source that holds its bytes in memory copies them at once.
-        virtual std::size_t read(unsigned char* bytes, std::size_t n) {
-            std::size_t i = 0;
-            while (i < n && get(bytes[i])) {
-                ++i;
-            }
-            return i;
-        }
+        // Never inlined, so that a refill does not make room for a guess of it inlined.
+        [[gnu::noinline]] virtual std::size_t read(unsigned char* bytes, std::size_t n);
     };
 
     // Bits of the byte source, most significant bit of each byte first.

@@ -18,6 +18,7 @@ public:
 
     QVMMROption option;
     QVCCITT2DLineDecoder* line_decoder = nullptr;
+    // The last good line's changes, as the line decoder's decode_line_on_changes takes them.
     std::uint32_t* reference = nullptr;
 
 protected:

@@ -83,6 +83,11 @@ public:
     }
     // b2: the change after the last b1.
     std::int64_t b2() const { return past_end(b1_) ? width_ : at(b1_ + 1); }
+    // Where a pass code takes a0: b2 of a0.
+    std::int64_t pass(std::int64_t a0, bool white) {
+        b1(a0, white);
+        return b2();
+    }
 
 private:
     std::int64_t change(std::uint32_t k) const {
@@ -123,10 +128,95 @@ struct QVCCITT2DLineDecoder::ChangeWriter {
     std::uint32_t count = 0;
 };
 
+// The reference held as its changes, each at its own place (the change at k is values[k]); the
+// width twice after the last one stops every search, as a0 stays below the width while codes
+// are read, and stands for "none" as b1 and b2. Such a reference is a line this decoder
+// accepted: its changes never go back and never pass the width. a0 never goes back within a
+// line, so the search only moves on: next is the first change above the last a0 asked for.
+class QVCCITT2DLineDecoder::ReferenceEdges {
+public:
+    ReferenceEdges(const std::uint32_t* values, std::uint32_t width)
+        : values_(values), width_(width) {}
+
+    // b1: the first change above a0 to a0's opposite colour (a run's first pixel, at an even
+    // place, when a0 is white); it is the first change above a0 or the one after it.
+    std::int64_t b1(std::int64_t a0, bool white) {
+        while (std::int64_t{values_[next_]} <= a0) {
+            ++next_;
+        }
+        return values_[of_colour(white)];
+    }
+    // Where a pass code takes a0: b2 of a0, the change after b1 (none after a b1 at the width).
+    std::int64_t pass(std::int64_t a0, bool white) {
+        if (b1(a0, white) >= width_) {
+            return width_;
+        }
+        return values_[of_colour(white) + 1];
+    }
+
+private:
+    // The first place from next on that holds a change to the colour a0 lacks.
+    std::uint32_t of_colour(bool white) const { return white ? (next_ + 1) & ~1u : next_ | 1u; }
+
+    const std::uint32_t* values_;
+    std::int64_t width_;
+    std::uint32_t next_ = 0;
+};
+
+// The runs as coded, as their changes (first and last + 1 each), counted in a local and stored
+// in the line when it ends.
+struct QVCCITT2DLineDecoder::EdgeWriter {
+    explicit EdgeWriter(QVRLELine& line)
+        : line(line), values(line.values), last_pair(std::int64_t{line.capacity} - 4) {}
+    ~EdgeWriter() { line.count = count; }
+    EdgeWriter(const EdgeWriter&) = delete;
+    EdgeWriter& operator=(const EdgeWriter&) = delete;
+
+    // False when the line has no room for the run and the width twice.
+    bool append(std::int64_t first, std::int64_t last) {
+        if (std::int64_t{count} > last_pair) {
+            return false;
+        }
+        values[count] = static_cast<std::uint32_t>(first);
+        values[count + 1] = static_cast<std::uint32_t>(last + 1);
+        count += 2;
+        return true;
+    }
+
+    QVRLELine& line;
+    std::uint32_t* values;
+    std::int64_t last_pair;  // the last count at which a run and the end still fit
+    std::uint32_t count = 0;
+};
+
+// A reference of a caller's QVCCITTCPList, the line's runs kept as runs and ended with the end
+// pair. The list may hold anything, so that a1 is checked on the side its code moves to.
+struct QVCCITT2DLineDecoder::RunReference {
+    using Changes = ReferenceChanges;
+    using Coded = ChangeWriter;
+    static bool outside(std::int64_t a1, std::int32_t m, std::int64_t a0, std::int64_t width) {
+        return (m > 0 && a1 > width) || (m < 0 && (a1 < a0 || a1 < 0));
+    }
+    static void end(QVRLELine& changes, std::uint32_t /*width*/) { qvccitt_end_line(changes); }
+};
+
+// A reference of changes, the line's changes kept as changes and ended with the width twice.
+// b1 lies above a0 and at most at the width, so that a1 lies in [a0, width] unless its code
+// took it past one of them, whichever its direction.
+struct QVCCITT2DLineDecoder::EdgeReference {
+    using Changes = ReferenceEdges;
+    using Coded = EdgeWriter;
+    static bool outside(std::int64_t a1, std::int32_t /*m*/, std::int64_t a0,
+                        std::int64_t width) {
+        return static_cast<std::uint64_t>(a1) > static_cast<std::uint64_t>(width) || a1 < a0;
+    }
+    static void end(QVRLELine& changes, std::uint32_t width) { changes.append(width, width); }
+};
+
 // One line's decoding: where it stands (a0, where the pending black run began),
 // the bit reader, the runs written, the reference and the decoders' last codes, all locals of
 // one function once inlined, so that the compiler keeps them in registers or its own stack.
-template <class Writer>
+template <class Writer, class Reference>
 struct QVCCITT2DLineDecoder::Line {
     // Inlined, as everything of the line, so that its members can live in registers.
     template <class Target>
@@ -184,8 +274,7 @@ struct QVCCITT2DLineDecoder::Line {
                     return false;
                 }
             } else if (m == qvccitt_pass_value) {
-                reference.b1(a0, White);
-                a0 = reference.b2();
+                a0 = reference.pass(a0, White);
             } else {
                 failure = m == mode_end_value ? -4 : mode.code == 0 ? -10 : -12;
                 return false;
@@ -197,7 +286,7 @@ struct QVCCITT2DLineDecoder::Line {
     template <bool White>
     [[gnu::always_inline]] bool vertical(std::int32_t m) {
         const std::int64_t a1 = reference.b1(a0, White) + m;
-        if ((m > 0 && a1 > width) || (m < 0 && (a1 < a0 || a1 < 0))) {
+        if (Reference::outside(a1, m, a0, width)) {
             return fail();
         }
         if (White) {
@@ -276,8 +365,8 @@ struct QVCCITT2DLineDecoder::Line {
 
     LineBits in;
     Writer out;
-    ChangeWriter coded;
-    ReferenceChanges reference;
+    typename Reference::Coded coded;
+    typename Reference::Changes reference;
     LastCode mode;
     const VerticalPairs& pairs;
     LastCode white_run;
@@ -304,18 +393,28 @@ QVCCITT2DLineDecoder::QVCCITT2DLineDecoder(QVCCITTDecoder::BitsGettableBuffer& b
 QVCCITT2DLineDecoder::~QVCCITT2DLineDecoder() { QVCCITTFree(allocator, changes_buffer); }
 
 bool QVCCITT2DLineDecoder::decode_line(QVRLELine& line, QVCCITTCPList& list) {
-    return decode_into<RunWriter>(line, list);
+    return decode_into<RunWriter, RunReference>(line, list.values);
 }
 
 bool QVCCITT2DLineDecoder::decode_line(QVCCITTRowWords& row, QVCCITTCPList& list) {
-    return decode_into<RowWriter>(row, list);
+    return decode_into<RowWriter, RunReference>(row, list.values);
 }
 
-template <class Writer, class Target>
-bool QVCCITT2DLineDecoder::decode_into(Target& target, QVCCITTCPList& list) {
+bool QVCCITT2DLineDecoder::decode_line_on_changes(QVRLELine& line,
+                                                  const std::uint32_t* reference) {
+    return decode_into<RunWriter, EdgeReference>(line, reference);
+}
+
+bool QVCCITT2DLineDecoder::decode_line_on_changes(QVCCITTRowWords& row,
+                                                  const std::uint32_t* reference) {
+    return decode_into<RowWriter, EdgeReference>(row, reference);
+}
+
+template <class Writer, class Reference, class Target>
+bool QVCCITT2DLineDecoder::decode_into(Target& target, const std::uint32_t* reference) {
     std::int64_t a0 = -1;
     {
-        Line<Writer> decoding(*this, target, list.values);
+        Line<Writer, Reference> decoding(*this, target, reference);
         decoding.decode();
         a0 = decoding.a0;
         if (decoding.failure != 1) {
@@ -327,6 +426,6 @@ bool QVCCITT2DLineDecoder::decode_into(Target& target, QVCCITTCPList& list) {
         last_code_bits = mode_decoder.code;
         last_code_length = mode_decoder.length;
     }
-    qvccitt_end_line(changes);
+    Reference::end(changes, width);
     return status.code > 0;
 }

@@ -19,19 +19,43 @@ void begin(QVCCITTRowWords& /*row*/) {}
 
 }  // namespace
 
+std::size_t QVCCITTDecoder::DataInStream::read(unsigned char* bytes, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && get(bytes[i])) {
+        ++i;
+    }
+    return i;
+}
+
+namespace {
+
+std::uint64_t big_endian_32(const unsigned char* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return __builtin_bswap32(word);
+}
+
+}  // namespace
+
 QVCCITTDecoder::BitsGettableBuffer::Topped QVCCITTDecoder::BitsGettableBuffer::top_up(
     DataInStream* stream, std::uint64_t buffer, std::int32_t count) {
-    unsigned char bytes[8] = {};
-    const auto wanted = static_cast<std::size_t>((56 - count) / 8 + 1);
+    unsigned char bytes[8];
+    const std::size_t wanted = static_cast<std::uint32_t>(56 - count) / 8 + 1;
     const std::size_t got = stream->read(bytes, wanted);
     if (got == 0) {
         return {buffer, count};
     }
-    // The bytes given as one word, first byte highest; what the source may have left in the
-    // bytes it did not give is cleared.
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    word = __builtin_bswap64(word) & ~std::uint64_t{0} << (64 - 8 * got);
+    // The bytes given as one word, first byte highest. From 4 bytes on, the first 4 and the last
+    // 4 (overlapping below 8), the loads a copy of that many bytes has just stored: each load
+    // then takes its bytes straight from one of those stores.
+    std::uint64_t word = 0;
+    if (got >= 4) {
+        word = big_endian_32(bytes) << 32 | big_endian_32(bytes + got - 4) << (64 - 8 * got);
+    } else {
+        for (std::size_t i = 0; i < got; ++i) {
+            word |= std::uint64_t{bytes[i]} << (56 - 8 * i);
+        }
+    }
     return {buffer | (word >> count), count + static_cast<std::int32_t>(8 * got)};
 }
 

@@ -21,6 +21,9 @@ QVMMRDecoder::QVMMRDecoder(DataInStream* stream, std::uint32_t width, std::uint3
     }
     line_decoder = QVCCITTNew<QVCCITT2DLineDecoder>(allocator, bits, width, allocator);
     reference = allocate_reference();
+    if (line_decoder != nullptr && reference != nullptr) {
+        line_decoder->clear_changes(reference);
+    }
     construction_ok(given,
                     line_decoder != nullptr && line_decoder->ready() && reference != nullptr);
 }
@@ -56,12 +59,11 @@ bool QVMMRDecoder::decode_to(Target& line) {
     if (option.byte_aligned) {
         bits.align();
     }
-    QVCCITTCPList list(reference, reference_values(), width);
-    line_decoder->decode_line(line, list);
+    line_decoder->decode_line_on_changes(line, reference);
     take_status(*line_decoder);
     if (status.code > 0) {
         qvccitt_end_line(line);
-        keep_reference(reference, *line_decoder);
+        line_decoder->exchange_changes(reference);
         return status.code == 1 || raise_error(where, line_count);
     }
     if (option.end_marker && QVCCITT1DLineDecoderMH::check_rtc(bits, 2)) {
@@ -72,8 +74,8 @@ bool QVMMRDecoder::decode_to(Target& line) {
 }
 
 void QVMMRDecoder::reset_error() {
-    if (reference != nullptr) {
-        clear_reference(reference);
+    if (line_decoder != nullptr && reference != nullptr) {
+        line_decoder->clear_changes(reference);
     }
     reset_line();
 }
