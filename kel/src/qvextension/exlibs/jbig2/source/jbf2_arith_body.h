@@ -72,12 +72,15 @@ public:
     }
 
     // DECODE with the context byte, which moves to its next state.
+    // The MPS of the common path is read from the context byte itself, not from its table
+    // entry: the next pixel's context waits on one load instead of two.
     std::uint32_t decode(std::uint8_t& context) {
-        const JBF2MqEntry e = jbf2_mq_table.entries[context];
+        const std::uint32_t state = context;
+        const JBF2MqEntry e = jbf2_mq_table.entries[state];
         a_ -= e.qe;
         if ((c_ >> 16) < a_) {
             if ((a_ & 0x8000) != 0) {
-                return e.mps;
+                return state >> 7;
             }
             // MPS exchange
             const bool lps = a_ < e.qe;
