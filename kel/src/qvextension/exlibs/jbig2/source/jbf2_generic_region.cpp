@@ -155,8 +155,8 @@ AtWords at_words(const AtPixels& at, const AtRows& rows, std::uint32_t stride, s
 // The AT bits of pixel j, out holding the pixels of the byte decoded so far (which take part
 // only with an AT pixel on the current row).
 template <std::uint32_t Count, bool Current>
-std::uint32_t at_context(const AtPixels& at, const AtRows& rows, const AtWords& w, std::uint32_t out,
-                         std::uint32_t j) {
+std::uint32_t at_context(const AtPixels& at, const AtRows& rows, const AtWords& w,
+                         std::uint32_t out, std::uint32_t j) {
     std::uint32_t cx = 0;
     for (std::uint32_t i = 0; i < Count; ++i) {
         const AtPixel& p = at.pixels[i];
@@ -336,8 +336,8 @@ void jbf2_bitmap_read_arith(JBF2Bitmap* bitmap, std::uint32_t gb_template, bool 
     // A damaged stream ends the decoding: the pixels left stay 0.
     const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
     const RowJob job{region, place_at(gb_template, at), skip, arith, owner};
-    const RowDecoder decode_row = row_decoder(gb_template, nominal_at(gb_template, at),
-                                              any_current(job.at), skip != nullptr);
+    const RowDecoder decode_row =
+        row_decoder(gb_template, nominal_at(gb_template, at), any_current(job.at), skip != nullptr);
     std::uint8_t& sltp = arith->tables[JBF2_ARITH_GB][sltp_contexts[gb_template]];
     const JBF2BitmapBody* skips = jbf2_bitmap_rows_of(skip);
     bool ltp = false;

@@ -120,8 +120,9 @@ TEST(Jbf2Generic, AtPixelsAnywhereDecodeTheSource) {
                     Jbf2At at = jbf2_nominal_at(t);
                     at[2 * moved] = static_cast<std::int8_t>(dx);
                     at[2 * moved + 1] = static_cast<std::int8_t>(dy);
-                    const std::vector<std::uint8_t> data = jbf2_generic_region_data(
-                        width, height, t, false, false, at, jbf2_encode_generic(page, t, false, at));
+                    const std::vector<std::uint8_t> data =
+                        jbf2_generic_region_data(width, height, t, false, false, at,
+                                                 jbf2_encode_generic(page, t, false, at));
                     const Region ours = read_region(data, static_cast<std::uint32_t>(data.size()));
                     EXPECT_EQ(ours.error, 0);
                     EXPECT_EQ(ours.page.rows, page.rows)

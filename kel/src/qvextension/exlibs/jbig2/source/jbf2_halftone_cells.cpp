@@ -59,9 +59,8 @@ void place_narrow(const JBF2BitmapBody& region, const JBF2BitmapBody& pattern, s
     for (std::int64_t py = first; py < end; ++py, s += pattern.stride, d += region.stride) {
         const std::uint32_t word =
             ((std::uint32_t{s[0]} << 8 | (wide ? std::uint32_t{s[1]} : 0U)) & bits) >> shift;
-        d[0] = static_cast<std::uint8_t>((d[0] & ~high) |
-                                         (Op::apply(d[0], static_cast<std::uint8_t>(word >> 8)) &
-                                          high));
+        d[0] = static_cast<std::uint8_t>(
+            (d[0] & ~high) | (Op::apply(d[0], static_cast<std::uint8_t>(word >> 8)) & high));
         if (second) {
             d[1] = static_cast<std::uint8_t>(
                 (d[1] & ~low) | (Op::apply(d[1], static_cast<std::uint8_t>(word)) & low));
