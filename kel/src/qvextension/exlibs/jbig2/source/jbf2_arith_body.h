@@ -28,11 +28,10 @@ struct JBF2MqCodeBits {
 // BYTEIN with the decoder's bytes B and B1, on the C register given.
 JBF2MqCodeBits jbf2_arith_byte_in(JBF2Arith* arith, std::uint32_t c) noexcept;
 
-// One context byte's state: Qe, its MPS, and the context bytes after an MPS and after an LPS
-// (the LPS one with the MPS exchanged where the state says so).
+// One context byte's state: Qe and the context bytes after an MPS and after an LPS (the LPS
+// one with the MPS exchanged where the state says so). The MPS is the context byte's top bit.
 struct JBF2MqEntry {
     std::uint16_t qe;
-    std::uint8_t mps;
     std::uint8_t after_mps;
     std::uint8_t after_lps;
 };
@@ -50,8 +49,7 @@ inline constexpr JBF2MqTable jbf2_mq_table = [] {
         const JBF2MqState& s = jbf2_mq_states[index];
         const std::uint32_t mps = cx >> 7;
         const std::uint32_t lps_mps = s.switch_mps != 0 ? 1 - mps : mps;
-        t.entries[cx] = {s.qe, static_cast<std::uint8_t>(mps),
-                         static_cast<std::uint8_t>(mps << 7 | s.nmps),
+        t.entries[cx] = {s.qe, static_cast<std::uint8_t>(mps << 7 | s.nmps),
                          static_cast<std::uint8_t>(lps_mps << 7 | s.nlps)};
     }
     return t;
@@ -71,27 +69,31 @@ public:
         arith_->ct = ct_;
     }
 
-    // DECODE with the context byte, which moves to its next state.
+    // DECODE with the context byte, which moves to its next state. The MPS is read from the
+    // context byte itself, not from its table entry: on the common path the next pixel's
+    // context waits on one load instead of two.
     std::uint32_t decode(std::uint8_t& context) {
-        const JBF2MqEntry e = jbf2_mq_table.entries[context];
+        const std::uint32_t state = context;
+        const std::uint32_t mps = state >> 7;
+        const JBF2MqEntry e = jbf2_mq_table.entries[state];
         a_ -= e.qe;
         if ((c_ >> 16) < a_) {
             if ((a_ & 0x8000) != 0) {
-                return e.mps;
+                return mps;
             }
             // MPS exchange
             const bool lps = a_ < e.qe;
             context = lps ? e.after_lps : e.after_mps;
             renormalise();
-            return lps ? e.mps ^ 1U : e.mps;
+            return lps ? mps ^ 1U : mps;
         }
         c_ -= a_ << 16;
         // LPS exchange
-        const bool mps = a_ < e.qe;
-        context = mps ? e.after_mps : e.after_lps;
+        const bool took_mps = a_ < e.qe;
+        context = took_mps ? e.after_mps : e.after_lps;
         a_ = e.qe;
         renormalise();
-        return mps ? e.mps : e.mps ^ 1U;
+        return took_mps ? mps : mps ^ 1U;
     }
 
 private:

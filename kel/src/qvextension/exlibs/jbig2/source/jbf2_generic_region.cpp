@@ -73,11 +73,13 @@ inline std::uint32_t pair_at(const std::uint8_t* row, std::int64_t i, std::uint3
 // One AT pixel away from its nominal place: at pixel j of byte k of the row it is pixel
 // 8 (k + byte) + offset + j of its row, at bit 31 - offset - j of that row's word of bytes
 // k + byte and k + byte + 1. On the current row the second byte may be the one being decoded.
+// The word is taken shifted down by all but 7 of the shift that lands the pixel of j = 0 on its
+// context bit (at least 9), so that each pixel's shift is the constant 7 - j.
 struct AtPixel {
     std::int32_t dy;
     std::int32_t byte;
-    std::uint32_t down;  // the word's shift that lands the pixel of j = 0 on its context bit
-    std::uint32_t bit;   // the context bit
+    std::uint32_t down;  // the word's shift for each byte: 24 - offset - bit
+    std::uint32_t mask;  // the context bit
     bool never;          // a pixel not yet decoded (at or after the current one): always 0
     bool current;        // on the current row, its second byte the one being decoded
 };
@@ -97,46 +99,72 @@ AtPixels place_at(std::uint32_t gb_template, const std::int8_t* at) {
         const std::uint32_t bit = at_bits[gb_template][i];
         out.pixels[i] = {dy,
                          byte,
-                         31 - offset - bit,
-                         bit,
+                         24 - offset - bit,
+                         1U << bit,
                          dy > 0 || (dy == 0 && dx >= 0),
                          dy == 0 && byte == -1};
     }
     return out;
 }
 
-// The AT pixels' words for one byte of a row.
-struct AtWords {
-    std::uint32_t words[4];
+// Whether an AT pixel lies on the current row, where the byte being decoded takes part.
+bool any_current(const AtPixels& at) {
+    for (std::uint32_t i = 0; i < at.count; ++i) {
+        if (at.pixels[i].current) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The rows of a region row's AT pixels (null for those never decoded and rows outside the
+// region) and which of them lie on the current row.
+struct AtRows {
+    const std::uint8_t* rows[4];
     std::uint32_t current[4];  // all ones where the byte being decoded is the second byte
 };
 
-AtWords at_words(const AtPixels& at, const Region& r, std::uint32_t y, std::uint32_t k) {
-    AtWords w{};
+AtRows at_rows(const AtPixels& at, const Region& r, std::uint32_t y) {
+    AtRows rows{};
     for (std::uint32_t i = 0; i < at.count; ++i) {
         const AtPixel& p = at.pixels[i];
-        if (p.never) {
-            continue;
+        if (!p.never) {
+            rows.rows[i] = r.row(std::int64_t{y} + (p.current ? 0 : p.dy));
+            rows.current[i] = p.current ? ~0U : 0U;
         }
-        const std::int64_t index = std::int64_t{k} + p.byte;
-        if (p.current) {
-            w.words[i] = pair_at(r.row(y), index, r.stride) & 0xFF000000U;
-            w.current[i] = ~0U;
-        } else {
-            w.words[i] = pair_at(r.row(std::int64_t{y} + p.dy), index, r.stride);
-        }
+    }
+    return rows;
+}
+
+// The AT pixels' words for byte k of a row, shifted down.
+struct AtWords {
+    std::uint32_t words[4];
+};
+
+template <std::uint32_t Count>
+AtWords at_words(const AtPixels& at, const AtRows& rows, std::uint32_t stride, std::uint32_t k) {
+    AtWords w{};
+    for (std::uint32_t i = 0; i < Count; ++i) {
+        const AtPixel& p = at.pixels[i];
+        const std::uint32_t pair = pair_at(rows.rows[i], std::int64_t{k} + p.byte, stride);
+        w.words[i] = (p.current ? pair & 0xFF000000U : pair) >> p.down;
     }
     return w;
 }
 
-// The AT bits of pixel j, out holding the pixels of the byte decoded so far.
-template <std::uint32_t Count>
-std::uint32_t at_context(const AtPixels& at, const AtWords& w, std::uint32_t out, std::uint32_t j) {
-    const std::uint32_t pending = out << 16;
+// The AT bits of pixel j, out holding the pixels of the byte decoded so far (which take part
+// only with an AT pixel on the current row).
+template <std::uint32_t Count, bool Current>
+std::uint32_t at_context(const AtPixels& at, const AtRows& rows, const AtWords& w,
+                         std::uint32_t out, std::uint32_t j) {
     std::uint32_t cx = 0;
     for (std::uint32_t i = 0; i < Count; ++i) {
         const AtPixel& p = at.pixels[i];
-        cx |= ((w.words[i] | (pending & w.current[i])) >> (p.down - j)) & (1U << p.bit);
+        std::uint32_t word = w.words[i];
+        if constexpr (Current) {
+            word |= ((out << 16) >> p.down) & rows.current[i];
+        }
+        cx |= (word >> (7 - j)) & p.mask;
     }
     return cx;
 }
@@ -185,7 +213,7 @@ struct RowJob {
 
 // Row y; the decoder's registers are held in locals for the row. A damaged stream (an error
 // recorded) ends the decoding at the next byte of the row: the pixels left stay 0.
-template <std::uint32_t Template, bool Nominal, bool Skip>
+template <std::uint32_t Template, bool Nominal, bool Current, bool Skip>
 void decode_row(const RowJob& job, std::uint32_t y) {
     constexpr Shape s = Nominal ? nominal_shapes[Template] : own_shapes[Template];
     constexpr std::uint32_t keep = kept_bits(s);
@@ -196,6 +224,7 @@ void decode_row(const RowJob& job, std::uint32_t y) {
     constexpr std::uint32_t in2 = s.bits2 == 0 ? 0U : 1U << s.shift2;
     const Region r = job.region;
     const AtPixels at = job.at;
+    const AtRows at_row = Nominal ? AtRows{} : at_rows(at, r, y);
     std::uint8_t* const contexts = job.arith->tables[JBF2_ARITH_GB];
     std::uint8_t* const row = r.rows + std::size_t{y} * r.stride;
     const std::uint8_t* const up1 = r.row(std::int64_t{y} - 1);
@@ -215,7 +244,7 @@ void decode_row(const RowJob& job, std::uint32_t y) {
         const std::uint32_t w2 = s.bits2 == 0 ? 0U : pair_at(up2, k, r.stride);
         AtWords aw{};
         if constexpr (!Nominal) {
-            aw = at_words(at, r, y, k);
+            aw = at_words<at_counts[Template]>(at, at_row, r.stride, k);
         }
         std::uint32_t skips = 0;
         if constexpr (Skip) {
@@ -235,7 +264,7 @@ void decode_row(const RowJob& job, std::uint32_t y) {
             if (!Skip || ((skips >> (7 - j)) & 1U) == 0) {
                 std::uint32_t full = cx;
                 if constexpr (!Nominal) {
-                    full |= at_context<at_counts[Template]>(at, aw, out, j);
+                    full |= at_context<at_counts[Template], Current>(at, at_row, aw, out, j);
                 }
                 bit = mq.decode(contexts[full]);
             }
@@ -263,24 +292,32 @@ void decode_row(const RowJob& job, std::uint32_t y) {
 
 using RowDecoder = void (*)(const RowJob&, std::uint32_t);
 
-template <std::uint32_t Template>
-RowDecoder row_decoder_of(bool nominal, bool skip) {
-    if (nominal) {
-        return skip ? decode_row<Template, true, true> : decode_row<Template, true, false>;
-    }
-    return skip ? decode_row<Template, false, true> : decode_row<Template, false, false>;
+template <std::uint32_t Template, bool Nominal, bool Current>
+RowDecoder row_decoder_of(bool skip) {
+    return skip ? decode_row<Template, Nominal, Current, true>
+                : decode_row<Template, Nominal, Current, false>;
 }
 
-RowDecoder row_decoder(std::uint32_t gb_template, bool nominal, bool skip) {
+// The AT pixels at their nominal places lie on the rows above.
+template <std::uint32_t Template>
+RowDecoder row_decoder_of(bool nominal, bool current, bool skip) {
+    if (nominal) {
+        return row_decoder_of<Template, true, false>(skip);
+    }
+    return current ? row_decoder_of<Template, false, true>(skip)
+                   : row_decoder_of<Template, false, false>(skip);
+}
+
+RowDecoder row_decoder(std::uint32_t gb_template, bool nominal, bool current, bool skip) {
     switch (gb_template) {
         case 0:
-            return row_decoder_of<0>(nominal, skip);
+            return row_decoder_of<0>(nominal, current, skip);
         case 1:
-            return row_decoder_of<1>(nominal, skip);
+            return row_decoder_of<1>(nominal, current, skip);
         case 2:
-            return row_decoder_of<2>(nominal, skip);
+            return row_decoder_of<2>(nominal, current, skip);
         default:
-            return row_decoder_of<3>(nominal, skip);
+            return row_decoder_of<3>(nominal, current, skip);
     }
 }
 
@@ -300,7 +337,7 @@ void jbf2_bitmap_read_arith(JBF2Bitmap* bitmap, std::uint32_t gb_template, bool 
     const JBF2Error* owner = jbf2_bitmap_owner(bitmap);
     const RowJob job{region, place_at(gb_template, at), skip, arith, owner};
     const RowDecoder decode_row =
-        row_decoder(gb_template, nominal_at(gb_template, at), skip != nullptr);
+        row_decoder(gb_template, nominal_at(gb_template, at), any_current(job.at), skip != nullptr);
     std::uint8_t& sltp = arith->tables[JBF2_ARITH_GB][sltp_contexts[gb_template]];
     const JBF2BitmapBody* skips = jbf2_bitmap_rows_of(skip);
     bool ltp = false;

@@ -103,6 +103,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, Jbf2GenericRegion, testing::ValuesIn(generic_cas
                                     (c.text ? "_text_" : "_random_") + std::to_string(c.width);
                          });
 
+// Each AT pixel of each template moved to places on the rows above and left on the current
+// row, in and across the neighbouring bytes and at the field's limits, on a page with a tail
+// byte: the region decodes to the page it was coded from.
+TEST(Jbf2Generic, AtPixelsAnywhereDecodeTheSource) {
+    constexpr std::uint32_t width = 35;
+    constexpr std::uint32_t height = 20;
+    const BitPage page = jbf2_random_page(width, height, 7);
+    for (std::uint32_t t = 0; t < 4; ++t) {
+        for (std::uint32_t moved = 0; moved < (t == 0 ? 4U : 1U); ++moved) {
+            for (const std::int32_t dy : {-128, -2, -1, 0}) {
+                for (const std::int32_t dx : {-128, -9, -8, -7, -3, -1, 0, 1, 6, 7, 8, 9, 127}) {
+                    if (dy == 0 && dx >= 0) {
+                        continue;
+                    }
+                    Jbf2At at = jbf2_nominal_at(t);
+                    at[2 * moved] = static_cast<std::int8_t>(dx);
+                    at[2 * moved + 1] = static_cast<std::int8_t>(dy);
+                    const std::vector<std::uint8_t> data =
+                        jbf2_generic_region_data(width, height, t, false, false, at,
+                                                 jbf2_encode_generic(page, t, false, at));
+                    const Region ours = read_region(data, static_cast<std::uint32_t>(data.size()));
+                    EXPECT_EQ(ours.error, 0);
+                    EXPECT_EQ(ours.page.rows, page.rows)
+                        << "template " << t << " AT pixel " << moved << " at " << dx << ", " << dy;
+                }
+            }
+        }
+    }
+}
+
 TEST(Jbf2Generic, MmrRegionOfKnownLength) {
     const BitPage page = jbf2_random_page(77, 30, 2);
     const std::vector<std::uint8_t> data =

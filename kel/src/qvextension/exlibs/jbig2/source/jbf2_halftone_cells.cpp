@@ -41,6 +41,33 @@ std::uint64_t row_word(const std::uint8_t* row, std::uint32_t stride) {
     return word;
 }
 
+// Rows first to end - 1 of a pattern at most 16 pixels wide that with its shift spans at
+// most two bytes of the region, each row as one 16-bit word: the narrow patterns of most
+// halftones, without the word loops.
+template <class Op>
+void place_narrow(const JBF2BitmapBody& region, const JBF2BitmapBody& pattern, std::int64_t x,
+                  std::int64_t y, std::int64_t first, std::int64_t end) {
+    const auto shift = static_cast<std::uint32_t>(x & 7);
+    const std::uint32_t bits = (0xFFFFU << (16 - pattern.width)) & 0xFFFFU;
+    const std::uint32_t mask = bits >> shift;
+    const auto high = static_cast<std::uint8_t>(mask >> 8);
+    const auto low = static_cast<std::uint8_t>(mask);
+    const bool second = shift + pattern.width > 8;
+    const bool wide = pattern.width > 8;
+    const std::uint8_t* s = pattern.rows + first * pattern.stride;
+    std::uint8_t* d = region.rows + (y + first) * region.stride + (x >> 3);
+    for (std::int64_t py = first; py < end; ++py, s += pattern.stride, d += region.stride) {
+        const std::uint32_t word =
+            ((std::uint32_t{s[0]} << 8 | (wide ? std::uint32_t{s[1]} : 0U)) & bits) >> shift;
+        d[0] = static_cast<std::uint8_t>(
+            (d[0] & ~high) | (Op::apply(d[0], static_cast<std::uint8_t>(word >> 8)) & high));
+        if (second) {
+            d[1] = static_cast<std::uint8_t>(
+                (d[1] & ~low) | (Op::apply(d[1], static_cast<std::uint8_t>(word)) & low));
+        }
+    }
+}
+
 // Places a pattern that lies wholly within the region's columns, row by row as one shifted
 // word; rows outside the region are left out. What the combination copy does, without its
 // clipping of both rectangles for each of the many small cells.
@@ -48,12 +75,16 @@ template <class Op>
 void place_inside(const JBF2BitmapBody& region, const JBF2BitmapBody& pattern, std::int64_t x,
                   std::int64_t y) {
     const auto shift = static_cast<std::uint32_t>(x & 7);
-    const std::uint64_t bits = ~std::uint64_t{0} << (64 - pattern.width);
-    const std::uint64_t mask = bits >> shift;
-    const std::uint32_t bytes = (shift + pattern.width + 7) / 8;
     const std::int64_t first = y < 0 ? -y : 0;
     const std::int64_t end =
         std::min<std::int64_t>(pattern.height, std::int64_t{region.height} - y);
+    if (pattern.width <= 16 && shift + pattern.width <= 16) {
+        place_narrow<Op>(region, pattern, x, y, first, end);
+        return;
+    }
+    const std::uint64_t bits = ~std::uint64_t{0} << (64 - pattern.width);
+    const std::uint64_t mask = bits >> shift;
+    const std::uint32_t bytes = (shift + pattern.width + 7) / 8;
     for (std::int64_t py = first; py < end; ++py) {
         const std::uint64_t word =
             (row_word(pattern.rows + py * pattern.stride, pattern.stride) & bits) >> shift;

@@ -207,12 +207,13 @@ std::vector<std::uint8_t> all_rows(const JBF2Bitmap* bitmap) {
     return rows;
 }
 
-// Patterns of every width around the word-wide placement's limit, with every operator, on
-// cells inside the region and across its edges, land as the pixel loop places them.
+// Patterns of every width around the narrow and the word-wide placements' limits, with every
+// operator, on cells inside the region and across its edges, land as the pixel loop places
+// them.
 TEST(Jbf2HalftoneCells, PlacedAsThePixelLoopPlacesThem) {
     constexpr std::uint32_t grid_width = 9;
     constexpr std::uint32_t grid_height = 5;
-    for (const std::uint32_t pw : {1U, 7U, 8U, 9U, 57U, 58U, 64U}) {
+    for (const std::uint32_t pw : {1U, 7U, 8U, 9U, 15U, 16U, 17U, 57U, 58U, 64U}) {
         std::vector<BitPage> pages;
         for (std::uint32_t i = 0; i < 4; ++i) {
             pages.push_back(jbf2_random_page(pw, 3, pw * 4 + i));

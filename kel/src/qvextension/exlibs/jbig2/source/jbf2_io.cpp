@@ -51,11 +51,25 @@ void read_from_source(JBF2Io* io, std::uint8_t* buffer, std::uint32_t length) {
     io->callback(io->owner, buffer, length, io->user);
 }
 
+// A byte straight from a memory source that has one left: what its callback would deliver,
+// without the call.
+bool read_from_memory(JBF2Io* io, std::uint8_t& byte) {
+    if (io->callback != jbf2_io_read_buffer_callback) {
+        return false;
+    }
+    auto* source = static_cast<JBF2IoBuffer*>(io->user);
+    if (source == nullptr || source->position >= source->size) {
+        return false;
+    }
+    byte = source->data[source->position++];
+    return true;
+}
+
 std::uint8_t next_byte(JBF2Io* io) {
     std::uint8_t byte = 0;
     if (io->putback_count > 0) {
         byte = pop_putback(io);
-    } else {
+    } else if (!read_from_memory(io, byte)) {
         read_from_source(io, &byte, 1);
     }
     ++io->read_count;

@@ -69,10 +69,13 @@ const CodeTables* code_tables() {
 
 // The coded bits, most significant first, in a 64-bit window over the reader. Bytes are taken
 // only up to the data length (or while the input lasts when it is unknown); past them the
-// window reads zeros, which form no code.
+// window reads zeros, which form no code. With a known length the window is topped up a few
+// bytes at a time once it holds 32 bits or fewer (the longest peek is 24); top_up() then
+// brings it to what a byte-at-a-time refill would hold, so that the reader stands where that
+// refill would leave it.
 class BitWindow {
 public:
-    BitWindow(JBF2Io* io, std::uint32_t data_length) : io(io), left(data_length) { refill(); }
+    BitWindow(JBF2Io* io, std::uint32_t data_length) : io(io), left(data_length) { top_up(); }
 
     std::uint32_t peek(std::uint32_t n) const {
         return static_cast<std::uint32_t>(window >> (64 - n));
@@ -81,7 +84,22 @@ public:
     void consume(std::uint32_t n) {
         window <<= n;
         held = held > n ? held - n : 0;
-        refill();
+        if (left == unknown_length) {
+            top_up();
+        } else if (held <= 32 && left > 0) {
+            refill_known();
+        }
+    }
+
+    // Whole bytes beyond 56 held bits, as a byte-at-a-time refill keeps.
+    void top_up() {
+        while (held <= 56 && more_input()) {
+            window |= std::uint64_t{jbf2_io_read_uint8(io)} << (56 - held);
+            held += 8;
+            if (left != unknown_length) {
+                --left;
+            }
+        }
     }
 
     // Whole bytes taken but not decoded go back to the reader, so it continues after the data.
@@ -96,13 +114,16 @@ public:
     }
 
 private:
-    void refill() {
-        while (held <= 56 && more_input()) {
-            window |= std::uint64_t{jbf2_io_read_uint8(io)} << (56 - held);
+    // The bytes a byte-at-a-time refill would take now, in one read.
+    void refill_known() {
+        std::uint32_t count = (64 - held) / 8;
+        count = count < left ? count : left;
+        std::uint8_t bytes[8];
+        jbf2_io_read(io, bytes, count);
+        left -= count;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            window |= std::uint64_t{bytes[i]} << (56 - held);
             held += 8;
-            if (left != unknown_length) {
-                --left;
-            }
         }
     }
 
@@ -190,6 +211,9 @@ public:
         bits.consume(eofb_bits);
         return true;
     }
+    // The reader where a byte-at-a-time refill would have left it, before any error of the
+    // decoding is recorded (one from the source comes first).
+    void settle() { bits.top_up(); }
     void give_back() { bits.give_back(); }
 
 private:
@@ -323,6 +347,7 @@ void jbf2_bitmap_read_mmr(JBF2Bitmap* bitmap, std::uint32_t data_length, JBF2Io*
             std::swap(reference, current);
         }
     }
+    decoder.settle();
     if (end == RowEnd::unknown_mode) {
         jbf2_error_set(owner, JBF2_ERROR_UNKNOWN_MMR_MODE);
     } else if (end == RowEnd::done && data_length == unknown_length) {

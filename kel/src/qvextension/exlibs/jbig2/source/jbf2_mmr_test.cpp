@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +75,32 @@ TEST(Jbf2Mmr, DecodesLibtiffG4Strips) {
                 }
             }
         }
+    }
+}
+
+// With a known length the rows' codes end three bytes before the end of a libtiff strip (its
+// EOFB follows them): the bytes read ahead go back, and the reader goes on there.
+TEST(Jbf2Mmr, KnownLengthLeavesTheReaderAfterTheRowsCodes) {
+    for (const std::uint32_t width : {9U, 1728U, 4960U}) {
+        const BitPage page = random_page(width, 40);
+        const std::vector<std::uint8_t> strip = jbf2_g4_strip(page);
+        ASSERT_GT(strip.size(), 16U);
+        JBF2Error error = 0;
+        JBF2IoBuffer* source =
+            jbf2_io_buffer_new(&error, strip.data(), static_cast<std::uint32_t>(strip.size()));
+        JBF2Io* io = jbf2_io_new(&error);
+        jbf2_io_set_read_callback(io, jbf2_io_read_buffer_callback, source);
+        JBF2Bitmap* bitmap = jbf2_bitmap_new_with(&error, width, page.height, 0, 0, 0);
+        jbf2_bitmap_read_mmr(bitmap, static_cast<std::uint32_t>(strip.size()), io);
+        jbf2_io_reset_bits(io);
+        EXPECT_EQ(error, 0) << width;
+        EXPECT_EQ(jbf2_io_read_count(io), strip.size() - 3) << width;
+        std::vector<std::uint8_t> rest(3);
+        jbf2_io_read(io, rest.data(), 3);
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), strip.end() - 3)) << width;
+        jbf2_bitmap_free(bitmap);
+        jbf2_io_free(io);
+        jbf2_io_buffer_free(source);
     }
 }
 
