@@ -36,13 +36,19 @@ void windows_at(const qvjpeg_info* info, const qvjpeg_window* base, std::uint64_
     }
 }
 
-bool skips_component(const qvjpeg_info* info, int c) {
-    return info->component_index >= 0 && c != info->component_index;
+// The inverse DCT of the blocks of one component; the one-sample transform in line.
+inline void transform_blocks(qvjpeg_info* info, qvjpeg_block* block, int count, int c) {
+    const qvjpeg_block_func idct = info->idct_func[c];
+    if (idct == _idct_1x1) {
+        for (int b = 0; b < count; ++b) block[b].coef[0] >>= 3;
+        return;
+    }
+    for (int b = 0; b < count; ++b) idct(info, block + b, c);
 }
 
-// Decodes the blocks of one MCU; `transform` says per component whether the inverse DCT runs.
+// The blocks of one MCU decoded one at a time through the context's block decoder.
 template <class Transform>
-int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
+int decode_block_by_block(qvjpeg_info* info, Transform transform) {
     qvjpeg_block* block = info->blocks;
     for (int c = 0; c < static_cast<int>(info->channels); ++c) {
         if (skips_component(info, c)) {
@@ -54,6 +60,23 @@ int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
             if (status <= 0) return status;
             if (transform(c)) info->idct_func[c](info, block, c);
         }
+    }
+    return kOk;
+}
+
+// Decodes the blocks of one MCU; `transform` says per component whether the inverse DCT runs.
+// With the built-in block decoder all of them in one call, then the transforms.
+template <class Transform>
+int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
+    if (info->huffman_decode_func != _huffmanDecode1Block)
+        return decode_block_by_block(info, transform);
+    const int status = _huffmanDecodeMCU(info);
+    if (status <= 0) return status;
+    qvjpeg_block* block = info->blocks;
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        const int count = info->blocks_in_mcu[c];
+        if (!skips_component(info, c) && transform(c)) transform_blocks(info, block, count, c);
+        block += count;
     }
     return kOk;
 }

@@ -1,5 +1,5 @@
 // Huffman decoding of sequential scans: look-up tables, set-up and reset of the entropy
-// decoder, and the decoder of one 8x8 block.
+// decoder, and the decoders of one 8x8 block and of all blocks of an MCU.
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
@@ -198,30 +198,64 @@ inline __attribute__((always_inline)) int decode_ac(qvjpeg_info* info, BitReader
     return info->block_status;
 }
 
-// One block; with AllCoefficients false only the DC coefficient is stored.
+// What the blocks of one component decode with.
+struct ComponentTables {
+    const qvjpeg_huffman_info* dc;
+    const qvjpeg_huffman_info* ac;
+    const std::uint32_t* dc_fast;
+    const std::uint32_t* ac_fast;  // never null: kNoFastEntries for a table without one
+    const std::int32_t* dequant;
+};
+
+ComponentTables tables_for(const qvjpeg_info* info, int component) {
+    ComponentTables t;
+    t.dc = dc_table(info, component);
+    t.ac = ac_table(info, component);
+    t.dequant = info->dequantize + 64 * info->qtable_index[component];
+    t.dc_fast = t.dc ? fast_table(t.dc, info->lookup_width) : nullptr;
+    const std::uint32_t* ac_fast = t.ac ? fast_table(t.ac, info->lookup_width) : nullptr;
+    t.ac_fast = ac_fast ? ac_fast : kNoFastEntries;
+    return t;
+}
+
+// One block from the bits of `reader`; with AllCoefficients false only the DC coefficient is
+// stored.
 template <bool AllCoefficients>
-inline __attribute__((always_inline)) int decode_block(qvjpeg_info* info, qvjpeg_block* block,
-                                                       int component) {
+inline __attribute__((always_inline)) int decode_block(qvjpeg_info* info, BitReader* reader,
+                                                       const ComponentTables& t,
+                                                       qvjpeg_block* block, int component) {
     if (AllCoefficients) clear_coefficients(block);
     info->block_status = kOk;
-    const qvjpeg_huffman_info* dc = dc_table(info, component);
-    const qvjpeg_huffman_info* ac = ac_table(info, component);
-    if (!dc || !ac) return info->block_status = kCorrupt;
-    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
-    const std::uint32_t* dc_fast = fast_table(dc, info->lookup_width);
-    const std::uint32_t* ac_fast = fast_table(ac, info->lookup_width);
-    BitReader bits(info);
+    if (!t.dc || !t.ac) return info->block_status = kCorrupt;
     int s = 0;
     std::int32_t diff = 0;
-    if (!bits.symbol_and_value<true>(dc, dc_fast, &s, &diff)) return info->block_status;
+    if (!reader->symbol_and_value<true>(t.dc, t.dc_fast, &s, &diff)) return info->block_status;
     const std::int32_t predictor =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
                                   static_cast<std::uint32_t>(diff));
     info->pre_dc_value[component] = predictor;
-    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
+    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * t.dequant[0]);
     block->eob = 64;
-    return decode_ac<AllCoefficients>(info, &bits, ac, ac_fast ? ac_fast : kNoFastEntries,
-                                      dequant, block);
+    return decode_ac<AllCoefficients>(info, reader, t.ac, t.ac_fast, t.dequant, block);
+}
+
+// The blocks of one component of an MCU; the status of the first that fails, else kOk.
+template <bool AllCoefficients>
+inline __attribute__((always_inline)) int decode_component_blocks(qvjpeg_info* info,
+                                                                  BitReader* reader,
+                                                                  qvjpeg_block* block, int count,
+                                                                  int component) {
+    const ComponentTables t = tables_for(info, component);
+    for (int b = 0; b < count; ++b, ++block) {
+        const int status = decode_block<AllCoefficients>(info, reader, t, block, component);
+        if (status <= 0) return status;
+    }
+    return kOk;
+}
+
+// A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
+inline bool dc_only(const qvjpeg_info* info, int component) {
+    return info->idct_reduction[component] == 8;
 }
 
 }  // namespace
@@ -301,9 +335,27 @@ void _termDecodeHuffman(qvjpeg_info* info) {
 
 QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
                                              int component) {
-    // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
-    return info->idct_reduction[component] == 8 ? decode_block<false>(info, block, component)
-                                                : decode_block<true>(info, block, component);
+    BitReader reader(info);
+    return dc_only(info, component)
+               ? decode_component_blocks<false>(info, &reader, block, 1, component)
+               : decode_component_blocks<true>(info, &reader, block, 1, component);
+}
+
+// The bits stay in the reader's locals from the first block of the MCU to the last.
+QVJPEG_VECTOR_CLONES int _huffmanDecodeMCU(qvjpeg_info* info) {
+    BitReader reader(info);
+    qvjpeg_block* block = info->blocks;
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        const int count = info->blocks_in_mcu[c];
+        if (!skips_component(info, c)) {
+            const int status =
+                dc_only(info, c) ? decode_component_blocks<false>(info, &reader, block, count, c)
+                                 : decode_component_blocks<true>(info, &reader, block, count, c);
+            if (status <= 0) return status;
+        }
+        block += count;
+    }
+    return kOk;
 }
 
 }  // namespace qvjpeg

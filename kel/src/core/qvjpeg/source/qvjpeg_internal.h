@@ -187,6 +187,14 @@ int _initDecodeHuffman(qvjpeg_info* info, int width);
 int _resetHuffmanDecode(qvjpeg_info* info);
 void _termDecodeHuffman(qvjpeg_info* info);
 int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component);
+// The blocks of one MCU of a sequential scan into info->blocks, as _huffmanDecode1Block decodes
+// them one after the other (the blocks of a skipped component left as they are); kOk, or the
+// status of the first block that fails.
+int _huffmanDecodeMCU(qvjpeg_info* info);
+// A decoder of one component of an interleaved frame passes over the others' blocks.
+inline bool skips_component(const qvjpeg_info* info, int c) {
+    return info->component_index >= 0 && c != info->component_index;
+}
 int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeDCProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
