@@ -65,12 +65,12 @@ int decode_block_by_block(qvjpeg_info* info, Transform transform) {
 }
 
 // Decodes the blocks of one MCU; `transform` says per component whether the inverse DCT runs.
-// With the built-in block decoder all of them in one call, then the transforms.
+// With the built-in block decoder (`tables` not null) all of them in one call, then the
+// transforms.
 template <class Transform>
-int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
-    if (info->huffman_decode_func != _huffmanDecode1Block)
-        return decode_block_by_block(info, transform);
-    const int status = _huffmanDecodeMCU(info);
+int decode_mcu_blocks(qvjpeg_info* info, const McuTables* tables, Transform transform) {
+    if (!tables) return decode_block_by_block(info, transform);
+    const int status = _huffmanDecodeMCU(info, *tables);
     if (status <= 0) return status;
     qvjpeg_block* block = info->blocks;
     for (int c = 0; c < static_cast<int>(info->channels); ++c) {
@@ -81,9 +81,16 @@ int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
     return kOk;
 }
 
+// The tables of the MCU decoder, or null when the context's block decoder is another one.
+const McuTables* mcu_tables(qvjpeg_info* info, McuTables* tables) {
+    if (info->huffman_decode_func != _huffmanDecode1Block) return nullptr;
+    find_mcu_tables(info, tables);
+    return tables;
+}
+
 struct PlainMcu {
-    static int decode(qvjpeg_info* info) {
-        return decode_mcu_blocks(info, [](int) { return true; });
+    static int decode(qvjpeg_info* info, const McuTables* tables) {
+        return decode_mcu_blocks(info, tables, [](int) { return true; });
     }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
         qvjpeg_window w[4];
@@ -94,8 +101,8 @@ struct PlainMcu {
 };
 
 struct GrayMcu {
-    static int decode(qvjpeg_info* info) {
-        return decode_mcu_blocks(info, [](int c) { return c == 0; });
+    static int decode(qvjpeg_info* info, const McuTables* tables) {
+        return decode_mcu_blocks(info, tables, [](int c) { return c == 0; });
     }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
         PlainMcu::output(info, base, j);
@@ -105,7 +112,9 @@ struct GrayMcu {
 
 // YCbCr to RGB: decoded and enlarged as usual, then the buffered samples are converted.
 struct RgbMcu {
-    static int decode(qvjpeg_info* info) { return PlainMcu::decode(info); }
+    static int decode(qvjpeg_info* info, const McuTables* tables) {
+        return PlainMcu::decode(info, tables);
+    }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
         PlainMcu::output(info, base, j);
     }
@@ -171,9 +180,11 @@ int sequential_row(qvjpeg_info* info) {
     std::int64_t n = static_cast<std::int64_t>(per_row - j);
     info->mcus_to_skip -= j;
     trim_last_row_of_scan(info);
+    McuTables storage;
+    const McuTables* tables = mcu_tables(info, &storage);
     int result = kOk;
     while (n > 0) {
-        if (Mcu::decode(info) > 0) {
+        if (Mcu::decode(info, tables) > 0) {
             Mcu::output(info, base, j);
         } else {
             result = kDamaged;
@@ -182,9 +193,11 @@ int sequential_row(qvjpeg_info* info) {
         --n;
         ++info->mcus_since_restart;
         if (info->restart_interval > 0 &&
-            info->mcus_since_restart == static_cast<std::uint64_t>(info->restart_interval) &&
-            !restart(info, &j, &n, &result))
-            break;
+            info->mcus_since_restart == static_cast<std::uint64_t>(info->restart_interval)) {
+            const bool more = restart(info, &j, &n, &result);
+            tables = mcu_tables(info, &storage);  // the reset may have rebuilt them
+            if (!more) break;
+        }
     }
     Mcu::finish(info, base);
     ++info->mcu_row_index;

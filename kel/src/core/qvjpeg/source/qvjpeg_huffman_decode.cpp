@@ -198,23 +198,16 @@ inline __attribute__((always_inline)) int decode_ac(qvjpeg_info* info, BitReader
     return info->block_status;
 }
 
-// What the blocks of one component decode with.
-struct ComponentTables {
-    const qvjpeg_huffman_info* dc;
-    const qvjpeg_huffman_info* ac;
-    const std::uint32_t* dc_fast;
-    const std::uint32_t* ac_fast;  // never null: kNoFastEntries for a table without one
-    const std::int32_t* dequant;
-};
-
-ComponentTables tables_for(const qvjpeg_info* info, int component) {
-    ComponentTables t;
+BlockTables block_tables(qvjpeg_info* info, int component) {
+    BlockTables t;
     t.dc = dc_table(info, component);
     t.ac = ac_table(info, component);
     t.dequant = info->dequantize + 64 * info->qtable_index[component];
     t.dc_fast = t.dc ? fast_table(t.dc, info->lookup_width) : nullptr;
     const std::uint32_t* ac_fast = t.ac ? fast_table(t.ac, info->lookup_width) : nullptr;
     t.ac_fast = ac_fast ? ac_fast : kNoFastEntries;
+    // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
+    t.dc_only = info->idct_reduction[component] == 8;
     return t;
 }
 
@@ -222,7 +215,7 @@ ComponentTables tables_for(const qvjpeg_info* info, int component) {
 // stored.
 template <bool AllCoefficients>
 inline __attribute__((always_inline)) int decode_block(qvjpeg_info* info, BitReader* reader,
-                                                       const ComponentTables& t,
+                                                       const BlockTables& t,
                                                        qvjpeg_block* block, int component) {
     if (AllCoefficients) clear_coefficients(block);
     info->block_status = kOk;
@@ -243,9 +236,9 @@ inline __attribute__((always_inline)) int decode_block(qvjpeg_info* info, BitRea
 template <bool AllCoefficients>
 inline __attribute__((always_inline)) int decode_component_blocks(qvjpeg_info* info,
                                                                   BitReader* reader,
+                                                                  const BlockTables& t,
                                                                   qvjpeg_block* block, int count,
                                                                   int component) {
-    const ComponentTables t = tables_for(info, component);
     for (int b = 0; b < count; ++b, ++block) {
         const int status = decode_block<AllCoefficients>(info, reader, t, block, component);
         if (status <= 0) return status;
@@ -253,9 +246,13 @@ inline __attribute__((always_inline)) int decode_component_blocks(qvjpeg_info* i
     return kOk;
 }
 
-// A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
-inline bool dc_only(const qvjpeg_info* info, int component) {
-    return info->idct_reduction[component] == 8;
+inline __attribute__((always_inline)) int decode_component_blocks(qvjpeg_info* info,
+                                                                  BitReader* reader,
+                                                                  const BlockTables& t,
+                                                                  qvjpeg_block* block, int count,
+                                                                  int component) {
+    return t.dc_only ? decode_component_blocks<false>(info, reader, t, block, count, component)
+                     : decode_component_blocks<true>(info, reader, t, block, count, component);
 }
 
 }  // namespace
@@ -336,21 +333,24 @@ void _termDecodeHuffman(qvjpeg_info* info) {
 QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
                                              int component) {
     BitReader reader(info);
-    return dc_only(info, component)
-               ? decode_component_blocks<false>(info, &reader, block, 1, component)
-               : decode_component_blocks<true>(info, &reader, block, 1, component);
+    return decode_component_blocks(info, &reader, block_tables(info, component), block, 1,
+                                   component);
+}
+
+void find_mcu_tables(qvjpeg_info* info, McuTables* tables) {
+    const int n = static_cast<int>(info->channels < 4 ? info->channels : 4);
+    for (int c = 0; c < n; ++c) tables->component[c] = block_tables(info, c);
 }
 
 // The bits stay in the reader's locals from the first block of the MCU to the last.
-QVJPEG_VECTOR_CLONES int _huffmanDecodeMCU(qvjpeg_info* info) {
+QVJPEG_VECTOR_CLONES int _huffmanDecodeMCU(qvjpeg_info* info, const McuTables& tables) {
     BitReader reader(info);
     qvjpeg_block* block = info->blocks;
     for (int c = 0; c < static_cast<int>(info->channels); ++c) {
         const int count = info->blocks_in_mcu[c];
         if (!skips_component(info, c)) {
             const int status =
-                dc_only(info, c) ? decode_component_blocks<false>(info, &reader, block, count, c)
-                                 : decode_component_blocks<true>(info, &reader, block, count, c);
+                decode_component_blocks(info, &reader, tables.component[c], block, count, c);
             if (status <= 0) return status;
         }
         block += count;

@@ -187,10 +187,26 @@ int _initDecodeHuffman(qvjpeg_info* info, int width);
 int _resetHuffmanDecode(qvjpeg_info* info);
 void _termDecodeHuffman(qvjpeg_info* info);
 int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component);
+// What the blocks of one component of a sequential scan decode with: its tables (null where the
+// scan names none), their fast tables, its dequantisation, and whether only the DC coefficient is
+// kept (a block reduced to one sample).
+struct BlockTables {
+    const qvjpeg_huffman_info* dc;
+    const qvjpeg_huffman_info* ac;
+    const std::uint32_t* dc_fast;  // null for a table without one
+    const std::uint32_t* ac_fast;  // never null
+    const std::int32_t* dequant;
+    bool dc_only;
+};
+// The tables of every component; they hold until the entropy decoder is reset.
+struct McuTables {
+    BlockTables component[4];
+};
+void find_mcu_tables(qvjpeg_info* info, McuTables* tables);
 // The blocks of one MCU of a sequential scan into info->blocks, as _huffmanDecode1Block decodes
 // them one after the other (the blocks of a skipped component left as they are); kOk, or the
 // status of the first block that fails.
-int _huffmanDecodeMCU(qvjpeg_info* info);
+int _huffmanDecodeMCU(qvjpeg_info* info, const McuTables& tables);
 // A decoder of one component of an interleaved frame passes over the others' blocks.
 inline bool skips_component(const qvjpeg_info* info, int c) {
     return info->component_index >= 0 && c != info->component_index;
