@@ -1,5 +1,5 @@
 // Huffman decoding of sequential scans: look-up tables, set-up and reset of the entropy
-// decoder, and the decoders of one 8x8 block and of all blocks of an MCU.
+// decoder.
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
@@ -115,144 +115,11 @@ int build_tables(qvjpeg_info* info) {
     return kOk;
 }
 
-// Plain vector stores, 32 bytes each where the build has them: a string store's start-up
-// costs more than a block's worth.
-typedef std::int32_t EightCoefficients __attribute__((vector_size(32)));
-inline void clear_coefficients(qvjpeg_block* block) {
-    const EightCoefficients zero = {};
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) __builtin_memcpy(block->coef + 8 * i, &zero, sizeof(zero));
-}
-
 qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
     if (info->frame_marker != kProgressiveMarker) return _huffmanDecode1Block;
     const bool dc = scan_ss(info) == 0, first = scan_ah(info) == 0;
     if (dc) return first ? _huffmanDecodeDCProgressiveFirst : _huffmanDecodeDCProgressiveAddBit;
     return first ? _huffmanDecodeACProgressiveFirst : _huffmanDecodeACProgressiveAddBit;
-}
-
-// The fast table of a table that has none: every prefix decoded the full way.
-constexpr std::uint32_t kNoFastEntries[kFastEntries] = {};
-
-// The signed value of the next m (1 to 16) bits, with at least m bits buffered.
-inline std::int32_t take_extended(BitState* s, int m) {
-    s->bits -= m;
-    const std::int32_t v = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(s->buffer >> s->bits) & ((1u << m) - 1));
-    return v < (1 << (m - 1)) ? v - ((1 << m) - 1) : v;
-}
-
-// The AC codes of a block, from position 1 on, as the reader's symbol_and_value<false> decodes
-// them (refills at the same points, so the same padding and status at the end of the data), with
-// the bits in locals: the reader takes them only for the codes the fast table leaves to it.
-template <bool AllCoefficients>
-inline __attribute__((always_inline)) int decode_ac(qvjpeg_info* info, BitReader* reader,
-                                                    const qvjpeg_huffman_info* ac,
-                                                    const std::uint32_t* fast,
-                                                    const std::int32_t* dequant,
-                                                    qvjpeg_block* block) {
-    BitState s = reader->state();
-    std::int32_t* coef = block->coef;
-    for (int k = 1; k < 64; ++k) {
-        // The block status stays kOk within the loop: a plain refill needs no look at it.
-        if (s.bits < 16 && !fill_plain_bits(info, &s)) {
-            s = fill_bits(info, s, 16);
-            if (info->block_status <= 0) break;
-        }
-        const std::uint32_t e = fast[(s.buffer >> (s.bits - kFastBits)) & (kFastEntries - 1)];
-        int rs = static_cast<int>((e >> 8) & 0xFF);
-        std::int32_t v = 0;
-        if ((e & 0xF0) != 0) {
-            s.bits -= static_cast<int>((e >> 4) & 0xF);
-            v = static_cast<std::int32_t>(e) >> 16;
-        } else if ((e & 0xF) != 0) {
-            s.bits -= static_cast<int>(e & 0xF);
-            const int m = rs & 15;
-            if (m != 0) {
-                if (s.bits < m) {
-                    s = fill_bits(info, s, m);
-                    if (info->block_status <= 0) break;
-                }
-                v = take_extended(&s, m);
-            }
-        } else {
-            reader->set_state(s);
-            if (!reader->symbol(ac, &rs) || !reader->extended(rs & 15, &v))
-                return info->block_status;
-            s = reader->state();
-        }
-        if (rs == 0) {
-            block->eob = k;
-            break;
-        }
-        k += rs >> 4;
-        if (k >= 64) {
-            info->block_status = kCorrupt;
-            break;
-        }
-        if (!AllCoefficients) continue;
-        const int z = kZigzagOrder[k];
-        coef[z] = static_cast<std::int32_t>(std::int64_t{v} * dequant[z]);
-    }
-    reader->set_state(s);
-    return info->block_status;
-}
-
-BlockTables block_tables(qvjpeg_info* info, int component) {
-    BlockTables t;
-    t.dc = dc_table(info, component);
-    t.ac = ac_table(info, component);
-    t.dequant = info->dequantize + 64 * info->qtable_index[component];
-    t.dc_fast = t.dc ? fast_table(t.dc, info->lookup_width) : nullptr;
-    const std::uint32_t* ac_fast = t.ac ? fast_table(t.ac, info->lookup_width) : nullptr;
-    t.ac_fast = ac_fast ? ac_fast : kNoFastEntries;
-    // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
-    t.dc_only = info->idct_reduction[component] == 8;
-    return t;
-}
-
-// One block from the bits of `reader`; with AllCoefficients false only the DC coefficient is
-// stored.
-template <bool AllCoefficients>
-inline __attribute__((always_inline)) int decode_block(qvjpeg_info* info, BitReader* reader,
-                                                       const BlockTables& t,
-                                                       qvjpeg_block* block, int component) {
-    if (AllCoefficients) clear_coefficients(block);
-    info->block_status = kOk;
-    if (!t.dc || !t.ac) return info->block_status = kCorrupt;
-    int s = 0;
-    std::int32_t diff = 0;
-    if (!reader->symbol_and_value<true>(t.dc, t.dc_fast, &s, &diff)) return info->block_status;
-    const std::int32_t predictor =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
-                                  static_cast<std::uint32_t>(diff));
-    info->pre_dc_value[component] = predictor;
-    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * t.dequant[0]);
-    block->eob = 64;
-    return decode_ac<AllCoefficients>(info, reader, t.ac, t.ac_fast, t.dequant, block);
-}
-
-// The blocks of one component of an MCU; the status of the first that fails, else kOk.
-template <bool AllCoefficients>
-inline __attribute__((always_inline)) int decode_component_blocks(qvjpeg_info* info,
-                                                                  BitReader* reader,
-                                                                  const BlockTables& t,
-                                                                  qvjpeg_block* block, int count,
-                                                                  int component) {
-    for (int b = 0; b < count; ++b, ++block) {
-        const int status = decode_block<AllCoefficients>(info, reader, t, block, component);
-        if (status <= 0) return status;
-    }
-    return kOk;
-}
-
-inline __attribute__((always_inline)) int decode_component_blocks(qvjpeg_info* info,
-                                                                  BitReader* reader,
-                                                                  const BlockTables& t,
-                                                                  qvjpeg_block* block, int count,
-                                                                  int component) {
-    return t.dc_only ? decode_component_blocks<false>(info, reader, t, block, count, component)
-                     : decode_component_blocks<true>(info, reader, t, block, count, component);
 }
 
 }  // namespace
@@ -328,34 +195,6 @@ void _termDecodeHuffman(qvjpeg_info* info) {
     if (info->frame_marker == kLosslessMarker) termDecodeHuffmanForLossless(info);
     qvjpeg_free(info, info->input_buffer);
     info->input_buffer = nullptr;
-}
-
-QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
-                                             int component) {
-    BitReader reader(info);
-    return decode_component_blocks(info, &reader, block_tables(info, component), block, 1,
-                                   component);
-}
-
-void find_mcu_tables(qvjpeg_info* info, McuTables* tables) {
-    const int n = static_cast<int>(info->channels < 4 ? info->channels : 4);
-    for (int c = 0; c < n; ++c) tables->component[c] = block_tables(info, c);
-}
-
-// The bits stay in the reader's locals from the first block of the MCU to the last.
-QVJPEG_VECTOR_CLONES int _huffmanDecodeMCU(qvjpeg_info* info, const McuTables& tables) {
-    BitReader reader(info);
-    qvjpeg_block* block = info->blocks;
-    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
-        const int count = info->blocks_in_mcu[c];
-        if (!skips_component(info, c)) {
-            const int status =
-                decode_component_blocks(info, &reader, tables.component[c], block, count, c);
-            if (status <= 0) return status;
-        }
-        block += count;
-    }
-    return kOk;
 }
 
 }  // namespace qvjpeg
