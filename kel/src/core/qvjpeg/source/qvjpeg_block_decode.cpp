@@ -227,7 +227,14 @@ BlockTables block_tables(qvjpeg_info* info, int component) {
 
 void find_mcu_tables(qvjpeg_info* info, McuTables* tables) {
     const int n = static_cast<int>(info->channels < 4 ? info->channels : 4);
-    for (int c = 0; c < n; ++c) tables->component[c] = block_tables(info, c);
+    tables->parts = 0;
+    int first = 0;
+    for (int c = 0; c < n; ++c) {
+        const int count = info->blocks_in_mcu[c];
+        if (!skips_component(info, c))
+            tables->part[tables->parts++] = {c, first, count, block_tables(info, c)};
+        first += count;
+    }
 }
 
 QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
@@ -241,13 +248,11 @@ QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* b
 
 QVJPEG_VECTOR_CLONES int _huffmanDecodeMCU(qvjpeg_info* info, const McuTables& tables) {
     BitState s = context_bits(info);
-    qvjpeg_block* block = info->blocks;
     int status = kOk;
-    for (int c = 0; c < static_cast<int>(info->channels) && status > 0; ++c) {
-        const int count = info->blocks_in_mcu[c];
-        if (!skips_component(info, c))
-            status = decode_component_blocks(info, &s, tables.component[c], block, count, c);
-        block += count;
+    for (int i = 0; i < tables.parts && status > 0; ++i) {
+        const McuPart& p = tables.part[i];
+        status = decode_component_blocks(info, &s, p.tables, info->blocks + p.first, p.count,
+                                         p.component);
     }
     store_bits(info, s);
     return status;

@@ -72,11 +72,10 @@ int decode_mcu_blocks(qvjpeg_info* info, const McuTables* tables, Transform tran
     if (!tables) return decode_block_by_block(info, transform);
     const int status = _huffmanDecodeMCU(info, *tables);
     if (status <= 0) return status;
-    qvjpeg_block* block = info->blocks;
-    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
-        const int count = info->blocks_in_mcu[c];
-        if (!skips_component(info, c) && transform(c)) transform_blocks(info, block, count, c);
-        block += count;
+    for (int i = 0; i < tables->parts; ++i) {
+        const McuPart& p = tables->part[i];
+        if (transform(p.component))
+            transform_blocks(info, info->blocks + p.first, p.count, p.component);
     }
     return kOk;
 }

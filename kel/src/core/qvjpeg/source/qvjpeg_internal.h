@@ -198,19 +198,26 @@ struct BlockTables {
     const std::int32_t* dequant;
     bool dc_only;
 };
-// The tables of every component; they hold until the entropy decoder is reset.
+// A decoder of one component of an interleaved frame passes over the others' blocks.
+inline bool skips_component(const qvjpeg_info* info, int c) {
+    return info->component_index >= 0 && c != info->component_index;
+}
+// The blocks of an MCU the decoder takes, component by component in order: the component, its
+// first block in the MCU and their count, and what they decode with. They hold for a row of MCUs
+// until the entropy decoder is reset.
+struct McuPart {
+    int component, first, count;
+    BlockTables tables;
+};
 struct McuTables {
-    BlockTables component[4];
+    int parts;
+    McuPart part[4];
 };
 void find_mcu_tables(qvjpeg_info* info, McuTables* tables);
 // The blocks of one MCU of a sequential scan into info->blocks, as _huffmanDecode1Block decodes
 // them one after the other (the blocks of a skipped component left as they are); kOk, or the
 // status of the first block that fails.
 int _huffmanDecodeMCU(qvjpeg_info* info, const McuTables& tables);
-// A decoder of one component of an interleaved frame passes over the others' blocks.
-inline bool skips_component(const qvjpeg_info* info, int c) {
-    return info->component_index >= 0 && c != info->component_index;
-}
 int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeDCProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
