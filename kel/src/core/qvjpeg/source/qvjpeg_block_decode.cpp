@@ -235,6 +235,8 @@ void find_mcu_tables(qvjpeg_info* info, McuTables* tables) {
             tables->part[tables->parts++] = {c, first, count, block_tables(info, c)};
         first += count;
     }
+    tables->stride = static_cast<int>(info->blocks_per_mcu);
+    tables->batch = mcus_in_block_buffer(info);
 }
 
 QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
@@ -246,15 +248,22 @@ QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* b
     return status;
 }
 
-QVJPEG_VECTOR_CLONES int _huffmanDecodeMCU(qvjpeg_info* info, const McuTables& tables) {
+// The bits stay in locals from the first block to the last.
+QVJPEG_VECTOR_CLONES int _huffmanDecodeMCUs(qvjpeg_info* info, const McuTables& tables, int count,
+                                           int* decoded) {
     BitState s = context_bits(info);
     int status = kOk;
-    for (int i = 0; i < tables.parts && status > 0; ++i) {
-        const McuPart& p = tables.part[i];
-        status = decode_component_blocks(info, &s, p.tables, info->blocks + p.first, p.count,
-                                         p.component);
+    int m = 0;
+    for (qvjpeg_block* mcu = info->blocks; m < count; ++m, mcu += tables.stride) {
+        for (int i = 0; i < tables.parts && status > 0; ++i) {
+            const McuPart& p = tables.part[i];
+            status = decode_component_blocks(info, &s, p.tables, mcu + p.first, p.count,
+                                             p.component);
+        }
+        if (status <= 0) break;
     }
     store_bits(info, s);
+    *decoded = m;
     return status;
 }
 

@@ -64,20 +64,27 @@ int decode_block_by_block(qvjpeg_info* info, Transform transform) {
     return kOk;
 }
 
-// Decodes the blocks of one MCU; `transform` says per component whether the inverse DCT runs.
-// With the built-in block decoder (`tables` not null) all of them in one call, then the
-// transforms.
+// Decodes the blocks of up to `count` MCUs, one with a block decoder other than the built-in
+// one (`tables` null); `transform` says per component whether the inverse DCT runs. The MCUs
+// decoded whole in *decoded; kOk, or the status of the block that failed.
 template <class Transform>
-int decode_mcu_blocks(qvjpeg_info* info, const McuTables* tables, Transform transform) {
-    if (!tables) return decode_block_by_block(info, transform);
-    const int status = _huffmanDecodeMCU(info, *tables);
-    if (status <= 0) return status;
-    for (int i = 0; i < tables->parts; ++i) {
-        const McuPart& p = tables->part[i];
-        if (transform(p.component))
-            transform_blocks(info, info->blocks + p.first, p.count, p.component);
+int decode_mcus(qvjpeg_info* info, const McuTables* tables, int count, int* decoded,
+                Transform transform) {
+    if (!tables) {
+        const int status = decode_block_by_block(info, transform);
+        *decoded = status > 0 ? 1 : 0;
+        return status;
     }
-    return kOk;
+    const int status = _huffmanDecodeMCUs(info, *tables, count, decoded);
+    qvjpeg_block* mcu = info->blocks;
+    for (int m = 0; m < *decoded; ++m, mcu += tables->stride) {
+        for (int i = 0; i < tables->parts; ++i) {
+            const McuPart& p = tables->part[i];
+            if (transform(p.component))
+                transform_blocks(info, mcu + p.first, p.count, p.component);
+        }
+    }
+    return status;
 }
 
 // The tables of the MCU decoder, or null when the context's block decoder is another one.
@@ -88,34 +95,37 @@ const McuTables* mcu_tables(qvjpeg_info* info, McuTables* tables) {
 }
 
 struct PlainMcu {
-    static int decode(qvjpeg_info* info, const McuTables* tables) {
-        return decode_mcu_blocks(info, tables, [](int) { return true; });
+    static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
+        return decode_mcus(info, tables, count, decoded, [](int) { return true; });
     }
-    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
+                       qvjpeg_block* first) {
         qvjpeg_window w[4];
         windows_at(info, base, j, w);
-        info->mcu_out_func(w, info, info->blocks);
+        info->mcu_out_func(w, info, first);
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) { _magnifyComponents(info, base); }
 };
 
 struct GrayMcu {
-    static int decode(qvjpeg_info* info, const McuTables* tables) {
-        return decode_mcu_blocks(info, tables, [](int c) { return c == 0; });
+    static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
+        return decode_mcus(info, tables, count, decoded, [](int c) { return c == 0; });
     }
-    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
-        PlainMcu::output(info, base, j);
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
+                       qvjpeg_block* first) {
+        PlainMcu::output(info, base, j, first);
     }
     static void finish(qvjpeg_info*, qvjpeg_window*) {}
 };
 
 // YCbCr to RGB: decoded and enlarged as usual, then the buffered samples are converted.
 struct RgbMcu {
-    static int decode(qvjpeg_info* info, const McuTables* tables) {
-        return PlainMcu::decode(info, tables);
+    static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
+        return PlainMcu::decode(info, tables, count, decoded);
     }
-    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
-        PlainMcu::output(info, base, j);
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
+                       qvjpeg_block* first) {
+        PlainMcu::output(info, base, j, first);
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) {
         PlainMcu::finish(info, base);
@@ -170,6 +180,16 @@ int marker_after_scan(qvjpeg_info* info) {
 
 constexpr int kStartOfScan = 0xDA;
 
+// The MCUs of the next step: up to the end of the row and of the restart interval, as many as
+// the block buffer holds; one at a time with a block decoder other than the built-in one.
+int mcus_in_step(const qvjpeg_info* info, const McuTables* tables, std::int64_t n) {
+    std::int64_t k = tables ? std::min<std::int64_t>(n, tables->batch) : 1;
+    if (info->restart_interval > 0)
+        k = std::min(k, info->restart_interval -
+                            static_cast<std::int64_t>(info->mcus_since_restart));
+    return static_cast<int>(std::max<std::int64_t>(k, 1));
+}
+
 template <class Mcu>
 int sequential_row(qvjpeg_info* info) {
     qvjpeg_window base[4] = {};
@@ -183,14 +203,17 @@ int sequential_row(qvjpeg_info* info) {
     const McuTables* tables = mcu_tables(info, &storage);
     int result = kOk;
     while (n > 0) {
-        if (Mcu::decode(info, tables) > 0) {
-            Mcu::output(info, base, j);
-        } else {
-            result = kDamaged;
-        }
-        ++j;
-        --n;
-        ++info->mcus_since_restart;
+        int decoded = 0;
+        const int status = Mcu::decode(info, tables, mcus_in_step(info, tables, n), &decoded);
+        for (int m = 0; m < decoded; ++m)
+            Mcu::output(info, base, j + static_cast<std::uint64_t>(m),
+                        info->blocks + m * (tables ? tables->stride : 0));
+        // A damaged MCU is passed over; the next one is decoded from where its bits ended.
+        const int taken = decoded + (status > 0 ? 0 : 1);
+        if (status <= 0) result = kDamaged;
+        j += static_cast<std::uint64_t>(taken);
+        n -= taken;
+        info->mcus_since_restart += static_cast<std::uint64_t>(taken);
         if (info->restart_interval > 0 &&
             info->mcus_since_restart == static_cast<std::uint64_t>(info->restart_interval)) {
             const bool more = restart(info, &j, &n, &result);

@@ -212,12 +212,23 @@ struct McuPart {
 struct McuTables {
     int parts;
     McuPart part[4];
+    int stride;  // blocks from one MCU to the next in the block buffer
+    int batch;   // MCUs the block buffer holds
 };
 void find_mcu_tables(qvjpeg_info* info, McuTables* tables);
-// The blocks of one MCU of a sequential scan into info->blocks, as _huffmanDecode1Block decodes
-// them one after the other (the blocks of a skipped component left as they are); kOk, or the
-// status of the first block that fails.
-int _huffmanDecodeMCU(qvjpeg_info* info, const McuTables& tables);
+// MCUs the block buffer of a sequential decoder holds: a few dozen blocks' worth, so that one
+// call decodes the MCUs of a stretch of the row while their blocks stay in the first-level cache.
+inline int mcus_in_block_buffer(const qvjpeg_info* info) {
+    constexpr int kBlocks = 64;
+    return info->blocks_per_mcu > 0 && info->blocks_per_mcu < kBlocks
+               ? kBlocks / static_cast<int>(info->blocks_per_mcu)
+               : 1;
+}
+// Up to `count` MCUs of a sequential scan, one after the other `stride` blocks apart from
+// info->blocks on, as _huffmanDecode1Block decodes their blocks one after the other (the blocks
+// of a skipped component left as they are); stops after the first MCU whose block fails. The
+// MCUs decoded whole in *decoded; kOk, or the status of the block that failed.
+int _huffmanDecodeMCUs(qvjpeg_info* info, const McuTables& tables, int count, int* decoded);
 int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeDCProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
