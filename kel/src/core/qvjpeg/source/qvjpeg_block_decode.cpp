@@ -240,7 +240,7 @@ void find_mcu_tables(qvjpeg_info* info, McuTables* tables) {
 }
 
 QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
-                                             int component) {
+                                              int component) {
     BitState s = context_bits(info);
     const int status =
         decode_component_blocks(info, &s, block_tables(info, component), block, 1, component);
@@ -250,15 +250,15 @@ QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* b
 
 // The bits stay in locals from the first block to the last.
 QVJPEG_VECTOR_CLONES int _huffmanDecodeMCUs(qvjpeg_info* info, const McuTables& tables, int count,
-                                           int* decoded) {
+                                            int* decoded) {
     BitState s = context_bits(info);
     int status = kOk;
     int m = 0;
     for (qvjpeg_block* mcu = info->blocks; m < count; ++m, mcu += tables.stride) {
         for (int i = 0; i < tables.parts && status > 0; ++i) {
             const McuPart& p = tables.part[i];
-            status = decode_component_blocks(info, &s, p.tables, mcu + p.first, p.count,
-                                             p.component);
+            status =
+                decode_component_blocks(info, &s, p.tables, mcu + p.first, p.count, p.component);
         }
         if (status <= 0) break;
     }

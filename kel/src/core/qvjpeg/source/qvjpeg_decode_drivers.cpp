@@ -80,8 +80,7 @@ int decode_mcus(qvjpeg_info* info, const McuTables* tables, int count, int* deco
     for (int m = 0; m < *decoded; ++m, mcu += tables->stride) {
         for (int i = 0; i < tables->parts; ++i) {
             const McuPart& p = tables->part[i];
-            if (transform(p.component))
-                transform_blocks(info, mcu + p.first, p.count, p.component);
+            if (transform(p.component)) transform_blocks(info, mcu + p.first, p.count, p.component);
         }
     }
     return status;
@@ -185,8 +184,8 @@ constexpr int kStartOfScan = 0xDA;
 int mcus_in_step(const qvjpeg_info* info, const McuTables* tables, std::int64_t n) {
     std::int64_t k = tables ? std::min<std::int64_t>(n, tables->batch) : 1;
     if (info->restart_interval > 0)
-        k = std::min(k, info->restart_interval -
-                            static_cast<std::int64_t>(info->mcus_since_restart));
+        k = std::min(k,
+                     info->restart_interval - static_cast<std::int64_t>(info->mcus_since_restart));
     return static_cast<int>(std::max<std::int64_t>(k, 1));
 }
 

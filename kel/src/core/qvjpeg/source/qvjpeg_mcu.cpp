@@ -103,7 +103,8 @@ int allocate_blocks(qvjpeg_info* info, int encoder) {
             !checked_size(capacity, info->mcu_rows, &capacity))
             return kNoMemory;
     }
-    if (!whole_image && !encoder) capacity *= static_cast<std::uint64_t>(mcus_in_block_buffer(info));
+    if (!whole_image && !encoder)
+        capacity *= static_cast<std::uint64_t>(mcus_in_block_buffer(info));
     info->block_capacity = capacity;
     info->block_cursor = encoder && info->optimized ? 0 : -1;
     if (whole_image && !encoder) return allocate_progressive_store(info, capacity);

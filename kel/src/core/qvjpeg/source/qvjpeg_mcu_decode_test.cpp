@@ -41,9 +41,9 @@ struct Line {
 
 bool same(const Line& a, const Line& b) {
     return a.status == b.status && a.samples == b.samples && a.bit_buffer == b.bit_buffer &&
-           a.input_position == b.input_position && a.bits == b.bits &&
-           a.pad_bits == b.pad_bits && a.input_state == b.input_state &&
-           a.block_status == b.block_status && std::equal(a.dc, a.dc + 4, b.dc);
+           a.input_position == b.input_position && a.bits == b.bits && a.pad_bits == b.pad_bits &&
+           a.input_state == b.input_state && a.block_status == b.block_status &&
+           std::equal(a.dc, a.dc + 4, b.dc);
 }
 
 struct Decode {
@@ -131,12 +131,9 @@ TEST(QvjpegMcuDecode, MatchesTheBlockDecoderLineByLine) {
         const char* name;
         std::uint32_t channels;
         const char* cjpeg;
-    } const streams[] = {{"gray", 1, "-grayscale"},
-                         {"gray restart", 1, "-grayscale -restart 1"},
-                         {"444", 3, "-sample 1x1"},
-                         {"422 restart", 3, "-sample 2x1 -restart 1"},
-                         {"420", 3, "-sample 2x2"},
-                         {"420 restart", 3, "-sample 2x2 -restart 1"},
+    } const streams[] = {{"gray", 1, "-grayscale"}, {"gray restart", 1, "-grayscale -restart 1"},
+                         {"444", 3, "-sample 1x1"}, {"422 restart", 3, "-sample 2x1 -restart 1"},
+                         {"420", 3, "-sample 2x2"}, {"420 restart", 3, "-sample 2x2 -restart 1"},
                          {"411", 3, "-sample 4x1"}};
     const Damage damages[] = {Damage::kNone, Damage::kGarbage, Damage::kFlippedBits, Damage::kCut};
     for (const Stream& s : streams) {
@@ -150,8 +147,7 @@ TEST(QvjpegMcuDecode, MatchesTheBlockDecoderLineByLine) {
                 for (const Damage damage : damages) {
                     const std::string what = std::string(s.name) + " damage " +
                                              std::to_string(static_cast<int>(damage)) +
-                                             " 1:" + std::to_string(scale) +
-                                             (gray ? " gray" : "");
+                                             " 1:" + std::to_string(scale) + (gray ? " gray" : "");
                     const Bytes stream = damaged(clean, damage);
                     const Decode mcu = decode_lines(stream, scale, gray, false);
                     const Decode blocks = decode_lines(stream, scale, gray, true);
