@@ -93,15 +93,31 @@ const McuTables* mcu_tables(qvjpeg_info* info, McuTables* tables) {
     return tables;
 }
 
+// Whether the MCU writer takes a run of MCUs of one block each in one window as wide as the run:
+// their blocks lie side by side in the buffer as their samples do in the window.
+bool writes_runs(const qvjpeg_info* info) {
+    return info->blocks_per_mcu == 1 &&
+           (info->mcu_out_func == _fromMCU || info->mcu_out_func == _fromInterleavedMCU);
+}
+
 struct PlainMcu {
     static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
         return decode_mcus(info, tables, count, decoded, [](int) { return true; });
     }
+    // MCUs j to j + count - 1 of the row, `stride` blocks apart from `first` on.
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
-                       qvjpeg_block* first) {
+                       qvjpeg_block* first, int count, int stride) {
         qvjpeg_window w[4];
-        windows_at(info, base, j, w);
-        info->mcu_out_func(w, info, first);
+        if (count > 1 && writes_runs(info)) {
+            windows_at(info, base, j, w);
+            w[0].width *= static_cast<std::uint64_t>(count);
+            info->mcu_out_func(w, info, first);
+            return;
+        }
+        for (int m = 0; m < count; ++m) {
+            windows_at(info, base, j + static_cast<std::uint64_t>(m), w);
+            info->mcu_out_func(w, info, first + m * stride);
+        }
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) { _magnifyComponents(info, base); }
 };
@@ -111,8 +127,8 @@ struct GrayMcu {
         return decode_mcus(info, tables, count, decoded, [](int c) { return c == 0; });
     }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
-                       qvjpeg_block* first) {
-        PlainMcu::output(info, base, j, first);
+                       qvjpeg_block* first, int count, int stride) {
+        PlainMcu::output(info, base, j, first, count, stride);
     }
     static void finish(qvjpeg_info*, qvjpeg_window*) {}
 };
@@ -123,8 +139,8 @@ struct RgbMcu {
         return PlainMcu::decode(info, tables, count, decoded);
     }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
-                       qvjpeg_block* first) {
-        PlainMcu::output(info, base, j, first);
+                       qvjpeg_block* first, int count, int stride) {
+        PlainMcu::output(info, base, j, first, count, stride);
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) {
         PlainMcu::finish(info, base);
@@ -204,9 +220,7 @@ int sequential_row(qvjpeg_info* info) {
     while (n > 0) {
         int decoded = 0;
         const int status = Mcu::decode(info, tables, mcus_in_step(info, tables, n), &decoded);
-        for (int m = 0; m < decoded; ++m)
-            Mcu::output(info, base, j + static_cast<std::uint64_t>(m),
-                        info->blocks + m * (tables ? tables->stride : 0));
+        Mcu::output(info, base, j, info->blocks, decoded, tables ? tables->stride : 0);
         // A damaged MCU is passed over; the next one is decoded from where its bits ended.
         const int taken = decoded + (status > 0 ? 0 : 1);
         if (status <= 0) result = kDamaged;

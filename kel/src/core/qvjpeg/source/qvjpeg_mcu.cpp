@@ -194,7 +194,7 @@ int _initMCUHandler(qvjpeg_info* info, int encoder) {
 void _termMCUHandler(qvjpeg_info* info) { free_coefficient_stores(info); }
 
 void _fromMCU(qvjpeg_window* windows, qvjpeg_info*, qvjpeg_block* first) {
-    blocks_to_samples8(first, 1, 1, windows[0].ptr, windows[0].stride);
+    blocks_to_samples8(first, windows[0].width / 8, 1, windows[0].ptr, windows[0].stride);
 }
 
 void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first) {
