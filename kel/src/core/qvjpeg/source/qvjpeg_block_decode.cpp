@@ -237,6 +237,7 @@ void find_mcu_tables(qvjpeg_info* info, McuTables* tables) {
     }
     tables->stride = static_cast<int>(info->blocks_per_mcu);
     tables->batch = mcus_in_block_buffer(info);
+    tables->runs = false;
 }
 
 QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
@@ -257,8 +258,9 @@ QVJPEG_VECTOR_CLONES int _huffmanDecodeMCUs(qvjpeg_info* info, const McuTables& 
     for (qvjpeg_block* mcu = info->blocks; m < count; ++m, mcu += tables.stride) {
         for (int i = 0; i < tables.parts && status > 0; ++i) {
             const McuPart& p = tables.part[i];
-            status =
-                decode_component_blocks(info, &s, p.tables, mcu + p.first, p.count, p.component);
+            qvjpeg_block* at =
+                tables.runs ? info->blocks + p.first * count + m * p.count : mcu + p.first;
+            status = decode_component_blocks(info, &s, p.tables, at, p.count, p.component);
         }
         if (status <= 0) break;
     }

@@ -76,6 +76,15 @@ int decode_mcus(qvjpeg_info* info, const McuTables* tables, int count, int* deco
         return status;
     }
     const int status = _huffmanDecodeMCUs(info, *tables, count, decoded);
+    if (tables->runs) {
+        for (int i = 0; i < tables->parts; ++i) {
+            const McuPart& p = tables->part[i];
+            if (transform(p.component))
+                transform_blocks(info, info->blocks + p.first * count, *decoded * p.count,
+                                 p.component);
+        }
+        return status;
+    }
     qvjpeg_block* mcu = info->blocks;
     for (int m = 0; m < *decoded; ++m, mcu += tables->stride) {
         for (int i = 0; i < tables->parts; ++i) {
@@ -86,37 +95,50 @@ int decode_mcus(qvjpeg_info* info, const McuTables* tables, int count, int* deco
     return status;
 }
 
+// Whether the MCU writer takes runs of MCUs (see _fromMCURun): one row of blocks per MCU of every
+// component, all of them written.
+bool writes_runs(const qvjpeg_info* info) {
+    if (info->mcu_out_func != _fromMCU && info->mcu_out_func != _fromInterleavedMCU) return false;
+    if (info->component_index >= 0) return false;
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        if (info->mcu_height[c] != 8 || info->blocks_in_mcu[c] * 8 != info->mcu_width[c])
+            return false;
+    }
+    return true;
+}
+
 // The tables of the MCU decoder, or null when the context's block decoder is another one.
 const McuTables* mcu_tables(qvjpeg_info* info, McuTables* tables) {
     if (info->huffman_decode_func != _huffmanDecode1Block) return nullptr;
     find_mcu_tables(info, tables);
+    tables->runs = writes_runs(info);
     return tables;
-}
-
-// Whether the MCU writer takes a run of MCUs of one block each in one window as wide as the run:
-// their blocks lie side by side in the buffer as their samples do in the window.
-bool writes_runs(const qvjpeg_info* info) {
-    return info->blocks_per_mcu == 1 &&
-           (info->mcu_out_func == _fromMCU || info->mcu_out_func == _fromInterleavedMCU);
 }
 
 struct PlainMcu {
     static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
         return decode_mcus(info, tables, count, decoded, [](int) { return true; });
     }
-    // MCUs j to j + count - 1 of the row, `stride` blocks apart from `first` on.
+    // The first `decoded` of the `count` MCUs from MCU j of the row on, laid out as `tables` says.
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
-                       qvjpeg_block* first, int count, int stride) {
+                       const McuTables* tables, int count, int decoded) {
         qvjpeg_window w[4];
-        if (count > 1 && writes_runs(info)) {
+        if (tables && tables->runs) {
+            if (decoded == 0) return;
             windows_at(info, base, j, w);
-            w[0].width *= static_cast<std::uint64_t>(count);
-            info->mcu_out_func(w, info, first);
+            qvjpeg_block* firsts[4] = {};
+            for (int i = 0; i < tables->parts; ++i) {
+                const McuPart& p = tables->part[i];
+                w[p.component].width *= static_cast<std::uint64_t>(decoded);
+                firsts[p.component] = info->blocks + p.first * count;
+            }
+            _fromMCURun(w, info, firsts);
             return;
         }
-        for (int m = 0; m < count; ++m) {
+        const int stride = tables ? tables->stride : 0;
+        for (int m = 0; m < decoded; ++m) {
             windows_at(info, base, j + static_cast<std::uint64_t>(m), w);
-            info->mcu_out_func(w, info, first + m * stride);
+            info->mcu_out_func(w, info, info->blocks + m * stride);
         }
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) { _magnifyComponents(info, base); }
@@ -127,8 +149,8 @@ struct GrayMcu {
         return decode_mcus(info, tables, count, decoded, [](int c) { return c == 0; });
     }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
-                       qvjpeg_block* first, int count, int stride) {
-        PlainMcu::output(info, base, j, first, count, stride);
+                       const McuTables* tables, int count, int decoded) {
+        PlainMcu::output(info, base, j, tables, count, decoded);
     }
     static void finish(qvjpeg_info*, qvjpeg_window*) {}
 };
@@ -139,8 +161,8 @@ struct RgbMcu {
         return PlainMcu::decode(info, tables, count, decoded);
     }
     static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
-                       qvjpeg_block* first, int count, int stride) {
-        PlainMcu::output(info, base, j, first, count, stride);
+                       const McuTables* tables, int count, int decoded) {
+        PlainMcu::output(info, base, j, tables, count, decoded);
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) {
         PlainMcu::finish(info, base);
@@ -218,9 +240,10 @@ int sequential_row(qvjpeg_info* info) {
     const McuTables* tables = mcu_tables(info, &storage);
     int result = kOk;
     while (n > 0) {
+        const int step = mcus_in_step(info, tables, n);
         int decoded = 0;
-        const int status = Mcu::decode(info, tables, mcus_in_step(info, tables, n), &decoded);
-        Mcu::output(info, base, j, info->blocks, decoded, tables ? tables->stride : 0);
+        const int status = Mcu::decode(info, tables, step, &decoded);
+        Mcu::output(info, base, j, tables, step, decoded);
         // A damaged MCU is passed over; the next one is decoded from where its bits ended.
         const int taken = decoded + (status > 0 ? 0 : 1);
         if (status <= 0) result = kDamaged;

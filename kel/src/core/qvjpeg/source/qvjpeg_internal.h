@@ -90,6 +90,9 @@ void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _initMCUHandler(qvjpeg_info* info, int encoder);
 void _termMCUHandler(qvjpeg_info* info);
 void _fromMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
+// A run of MCUs for _fromMCU or _fromInterleavedMCU of a frame of one block row per MCU: windows
+// as wide as the run, the blocks of component c side by side from firsts[c] on.
+void _fromMCURun(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* const* firsts);
 void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
 void _fromInterleavedMCU_extract_gray(qvjpeg_window* windows, qvjpeg_info* info,
                                       qvjpeg_block* first);
@@ -214,6 +217,9 @@ struct McuTables {
     McuPart part[4];
     int stride;  // blocks from one MCU to the next in the block buffer
     int batch;   // MCUs the block buffer holds
+    // Set by a caller whose writer takes runs of MCUs (false from find_mcu_tables): the blocks
+    // of a call's MCUs part by part, each part's blocks of all of them side by side.
+    bool runs;
 };
 void find_mcu_tables(qvjpeg_info* info, McuTables* tables);
 // MCUs the block buffer of a sequential decoder holds: a few dozen blocks' worth, so that one
@@ -224,9 +230,10 @@ inline int mcus_in_block_buffer(const qvjpeg_info* info) {
                ? kBlocks / static_cast<int>(info->blocks_per_mcu)
                : 1;
 }
-// Up to `count` MCUs of a sequential scan, one after the other `stride` blocks apart from
-// info->blocks on, as _huffmanDecode1Block decodes their blocks one after the other (the blocks
-// of a skipped component left as they are); stops after the first MCU whose block fails. The
+// Up to `count` MCUs of a sequential scan from info->blocks on, as _huffmanDecode1Block decodes
+// their blocks one after the other (the blocks of a skipped component left as they are): one
+// after the other `stride` blocks apart, or with `runs` the blocks of part i of MCU m at
+// part[i].first * count + m * part[i].count. Stops after the first MCU whose block fails. The
 // MCUs decoded whole in *decoded; kOk, or the status of the block that failed.
 int _huffmanDecodeMCUs(qvjpeg_info* info, const McuTables& tables, int count, int* decoded);
 int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);

@@ -209,6 +209,12 @@ void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block
     }
 }
 
+void _fromMCURun(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* const* firsts) {
+    if (info->mcu_out_func == _fromMCU) return _fromMCU(windows, info, firsts[0]);
+    for (int c = 0; c < static_cast<int>(info->channels); ++c)
+        component_from_mcu(info, windows[c], firsts[c], c);
+}
+
 void _fromInterleavedMCU_extract_gray(qvjpeg_window* windows, qvjpeg_info* info,
                                       qvjpeg_block* first) {
     component_from_mcu(info, windows[0], first, 0);
