@@ -36,13 +36,19 @@ void windows_at(const qvjpeg_info* info, const qvjpeg_window* base, std::uint64_
     }
 }
 
-bool skips_component(const qvjpeg_info* info, int c) {
-    return info->component_index >= 0 && c != info->component_index;
+// The inverse DCT of the blocks of one component; the one-sample transform in line.
+inline void transform_blocks(qvjpeg_info* info, qvjpeg_block* block, int count, int c) {
+    const qvjpeg_block_func idct = info->idct_func[c];
+    if (idct == _idct_1x1) {
+        for (int b = 0; b < count; ++b) block[b].coef[0] >>= 3;
+        return;
+    }
+    for (int b = 0; b < count; ++b) idct(info, block + b, c);
 }
 
-// Decodes the blocks of one MCU; `transform` says per component whether the inverse DCT runs.
+// The blocks of one MCU decoded one at a time through the context's block decoder.
 template <class Transform>
-int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
+int decode_block_by_block(qvjpeg_info* info, Transform transform) {
     qvjpeg_block* block = info->blocks;
     for (int c = 0; c < static_cast<int>(info->channels); ++c) {
         if (skips_component(info, c)) {
@@ -58,33 +64,105 @@ int decode_mcu_blocks(qvjpeg_info* info, Transform transform) {
     return kOk;
 }
 
-struct PlainMcu {
-    static int decode(qvjpeg_info* info) {
-        return decode_mcu_blocks(info, [](int) { return true; });
+// Decodes the blocks of up to `count` MCUs, one with a block decoder other than the built-in
+// one (`tables` null); `transform` says per component whether the inverse DCT runs. The MCUs
+// decoded whole in *decoded; kOk, or the status of the block that failed.
+template <class Transform>
+int decode_mcus(qvjpeg_info* info, const McuTables* tables, int count, int* decoded,
+                Transform transform) {
+    if (!tables) {
+        const int status = decode_block_by_block(info, transform);
+        *decoded = status > 0 ? 1 : 0;
+        return status;
     }
-    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
+    const int status = _huffmanDecodeMCUs(info, *tables, count, decoded);
+    if (tables->runs) {
+        for (int i = 0; i < tables->parts; ++i) {
+            const McuPart& p = tables->part[i];
+            if (transform(p.component))
+                transform_blocks(info, info->blocks + p.first * count, *decoded * p.count,
+                                 p.component);
+        }
+        return status;
+    }
+    qvjpeg_block* mcu = info->blocks;
+    for (int m = 0; m < *decoded; ++m, mcu += tables->stride) {
+        for (int i = 0; i < tables->parts; ++i) {
+            const McuPart& p = tables->part[i];
+            if (transform(p.component)) transform_blocks(info, mcu + p.first, p.count, p.component);
+        }
+    }
+    return status;
+}
+
+// Whether the MCU writer takes runs of MCUs (see _fromMCURun): one row of blocks per MCU of every
+// component, all of them written.
+bool writes_runs(const qvjpeg_info* info) {
+    if (info->mcu_out_func != _fromMCU && info->mcu_out_func != _fromInterleavedMCU) return false;
+    if (info->component_index >= 0) return false;
+    for (int c = 0; c < static_cast<int>(info->channels); ++c) {
+        if (info->mcu_height[c] != 8 || info->blocks_in_mcu[c] * 8 != info->mcu_width[c])
+            return false;
+    }
+    return true;
+}
+
+// The tables of the MCU decoder, or null when the context's block decoder is another one.
+const McuTables* mcu_tables(qvjpeg_info* info, McuTables* tables) {
+    if (info->huffman_decode_func != _huffmanDecode1Block) return nullptr;
+    find_mcu_tables(info, tables);
+    tables->runs = writes_runs(info);
+    return tables;
+}
+
+struct PlainMcu {
+    static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
+        return decode_mcus(info, tables, count, decoded, [](int) { return true; });
+    }
+    // The first `decoded` of the `count` MCUs from MCU j of the row on, laid out as `tables` says.
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
+                       const McuTables* tables, int count, int decoded) {
         qvjpeg_window w[4];
-        windows_at(info, base, j, w);
-        info->mcu_out_func(w, info, info->blocks);
+        if (tables && tables->runs) {
+            if (decoded == 0) return;
+            windows_at(info, base, j, w);
+            qvjpeg_block* firsts[4] = {};
+            for (int i = 0; i < tables->parts; ++i) {
+                const McuPart& p = tables->part[i];
+                w[p.component].width *= static_cast<std::uint64_t>(decoded);
+                firsts[p.component] = info->blocks + p.first * count;
+            }
+            _fromMCURun(w, info, firsts);
+            return;
+        }
+        const int stride = tables ? tables->stride : 0;
+        for (int m = 0; m < decoded; ++m) {
+            windows_at(info, base, j + static_cast<std::uint64_t>(m), w);
+            info->mcu_out_func(w, info, info->blocks + m * stride);
+        }
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) { _magnifyComponents(info, base); }
 };
 
 struct GrayMcu {
-    static int decode(qvjpeg_info* info) {
-        return decode_mcu_blocks(info, [](int c) { return c == 0; });
+    static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
+        return decode_mcus(info, tables, count, decoded, [](int c) { return c == 0; });
     }
-    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
-        PlainMcu::output(info, base, j);
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
+                       const McuTables* tables, int count, int decoded) {
+        PlainMcu::output(info, base, j, tables, count, decoded);
     }
     static void finish(qvjpeg_info*, qvjpeg_window*) {}
 };
 
 // YCbCr to RGB: decoded and enlarged as usual, then the buffered samples are converted.
 struct RgbMcu {
-    static int decode(qvjpeg_info* info) { return PlainMcu::decode(info); }
-    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j) {
-        PlainMcu::output(info, base, j);
+    static int decode(qvjpeg_info* info, const McuTables* tables, int count, int* decoded) {
+        return PlainMcu::decode(info, tables, count, decoded);
+    }
+    static void output(qvjpeg_info* info, const qvjpeg_window* base, std::uint64_t j,
+                       const McuTables* tables, int count, int decoded) {
+        PlainMcu::output(info, base, j, tables, count, decoded);
     }
     static void finish(qvjpeg_info* info, qvjpeg_window* base) {
         PlainMcu::finish(info, base);
@@ -139,6 +217,16 @@ int marker_after_scan(qvjpeg_info* info) {
 
 constexpr int kStartOfScan = 0xDA;
 
+// The MCUs of the next step: up to the end of the row and of the restart interval, as many as
+// the block buffer holds; one at a time with a block decoder other than the built-in one.
+int mcus_in_step(const qvjpeg_info* info, const McuTables* tables, std::int64_t n) {
+    std::int64_t k = tables ? std::min<std::int64_t>(n, tables->batch) : 1;
+    if (info->restart_interval > 0)
+        k = std::min(k,
+                     info->restart_interval - static_cast<std::int64_t>(info->mcus_since_restart));
+    return static_cast<int>(std::max<std::int64_t>(k, 1));
+}
+
 template <class Mcu>
 int sequential_row(qvjpeg_info* info) {
     qvjpeg_window base[4] = {};
@@ -148,20 +236,26 @@ int sequential_row(qvjpeg_info* info) {
     std::int64_t n = static_cast<std::int64_t>(per_row - j);
     info->mcus_to_skip -= j;
     trim_last_row_of_scan(info);
+    McuTables storage;
+    const McuTables* tables = mcu_tables(info, &storage);
     int result = kOk;
     while (n > 0) {
-        if (Mcu::decode(info) > 0) {
-            Mcu::output(info, base, j);
-        } else {
-            result = kDamaged;
-        }
-        ++j;
-        --n;
-        ++info->mcus_since_restart;
+        const int step = mcus_in_step(info, tables, n);
+        int decoded = 0;
+        const int status = Mcu::decode(info, tables, step, &decoded);
+        Mcu::output(info, base, j, tables, step, decoded);
+        // A damaged MCU is passed over; the next one is decoded from where its bits ended.
+        const int taken = decoded + (status > 0 ? 0 : 1);
+        if (status <= 0) result = kDamaged;
+        j += static_cast<std::uint64_t>(taken);
+        n -= taken;
+        info->mcus_since_restart += static_cast<std::uint64_t>(taken);
         if (info->restart_interval > 0 &&
-            info->mcus_since_restart == static_cast<std::uint64_t>(info->restart_interval) &&
-            !restart(info, &j, &n, &result))
-            break;
+            info->mcus_since_restart == static_cast<std::uint64_t>(info->restart_interval)) {
+            const bool more = restart(info, &j, &n, &result);
+            tables = mcu_tables(info, &storage);  // the reset may have rebuilt them
+            if (!more) break;
+        }
     }
     Mcu::finish(info, base);
     ++info->mcu_row_index;

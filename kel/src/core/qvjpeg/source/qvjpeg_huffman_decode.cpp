@@ -1,5 +1,5 @@
 // Huffman decoding of sequential scans: look-up tables, set-up and reset of the entropy
-// decoder, and the decoder of one 8x8 block.
+// decoder.
 #include <cstring>
 
 #include "kel/src/core/qvjpeg/source/qvjpeg_bit_reader.h"
@@ -115,113 +115,11 @@ int build_tables(qvjpeg_info* info) {
     return kOk;
 }
 
-// Plain vector stores, 32 bytes each where the build has them: a string store's start-up
-// costs more than a block's worth.
-typedef std::int32_t EightCoefficients __attribute__((vector_size(32)));
-inline void clear_coefficients(qvjpeg_block* block) {
-    const EightCoefficients zero = {};
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) __builtin_memcpy(block->coef + 8 * i, &zero, sizeof(zero));
-}
-
 qvjpeg_block_status_func block_decoder_for_scan(const qvjpeg_info* info) {
     if (info->frame_marker != kProgressiveMarker) return _huffmanDecode1Block;
     const bool dc = scan_ss(info) == 0, first = scan_ah(info) == 0;
     if (dc) return first ? _huffmanDecodeDCProgressiveFirst : _huffmanDecodeDCProgressiveAddBit;
     return first ? _huffmanDecodeACProgressiveFirst : _huffmanDecodeACProgressiveAddBit;
-}
-
-// The fast table of a table that has none: every prefix decoded the full way.
-constexpr std::uint32_t kNoFastEntries[kFastEntries] = {};
-
-// The signed value of the next m (1 to 16) bits, with at least m bits buffered.
-inline std::int32_t take_extended(BitState* s, int m) {
-    s->bits -= m;
-    const std::int32_t v = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(s->buffer >> s->bits) & ((1u << m) - 1));
-    return v < (1 << (m - 1)) ? v - ((1 << m) - 1) : v;
-}
-
-// The AC codes of a block, from position 1 on, as the reader's symbol_and_value<false> decodes
-// them (refills at the same points, so the same padding and status at the end of the data), with
-// the bits in locals: the reader takes them only for the codes the fast table leaves to it.
-template <bool AllCoefficients>
-inline __attribute__((always_inline)) int decode_ac(qvjpeg_info* info, BitReader* reader,
-                                                    const qvjpeg_huffman_info* ac,
-                                                    const std::uint32_t* fast,
-                                                    const std::int32_t* dequant,
-                                                    qvjpeg_block* block) {
-    BitState s = reader->state();
-    std::int32_t* coef = block->coef;
-    for (int k = 1; k < 64; ++k) {
-        // The block status stays kOk within the loop: a plain refill needs no look at it.
-        if (s.bits < 16 && !fill_plain_bits(info, &s)) {
-            s = fill_bits(info, s, 16);
-            if (info->block_status <= 0) break;
-        }
-        const std::uint32_t e = fast[(s.buffer >> (s.bits - kFastBits)) & (kFastEntries - 1)];
-        int rs = static_cast<int>((e >> 8) & 0xFF);
-        std::int32_t v = 0;
-        if ((e & 0xF0) != 0) {
-            s.bits -= static_cast<int>((e >> 4) & 0xF);
-            v = static_cast<std::int32_t>(e) >> 16;
-        } else if ((e & 0xF) != 0) {
-            s.bits -= static_cast<int>(e & 0xF);
-            const int m = rs & 15;
-            if (m != 0) {
-                if (s.bits < m) {
-                    s = fill_bits(info, s, m);
-                    if (info->block_status <= 0) break;
-                }
-                v = take_extended(&s, m);
-            }
-        } else {
-            reader->set_state(s);
-            if (!reader->symbol(ac, &rs) || !reader->extended(rs & 15, &v))
-                return info->block_status;
-            s = reader->state();
-        }
-        if (rs == 0) {
-            block->eob = k;
-            break;
-        }
-        k += rs >> 4;
-        if (k >= 64) {
-            info->block_status = kCorrupt;
-            break;
-        }
-        if (!AllCoefficients) continue;
-        const int z = kZigzagOrder[k];
-        coef[z] = static_cast<std::int32_t>(std::int64_t{v} * dequant[z]);
-    }
-    reader->set_state(s);
-    return info->block_status;
-}
-
-// One block; with AllCoefficients false only the DC coefficient is stored.
-template <bool AllCoefficients>
-inline __attribute__((always_inline)) int decode_block(qvjpeg_info* info, qvjpeg_block* block,
-                                                       int component) {
-    if (AllCoefficients) clear_coefficients(block);
-    info->block_status = kOk;
-    const qvjpeg_huffman_info* dc = dc_table(info, component);
-    const qvjpeg_huffman_info* ac = ac_table(info, component);
-    if (!dc || !ac) return info->block_status = kCorrupt;
-    const std::int32_t* dequant = info->dequantize + 64 * info->qtable_index[component];
-    const std::uint32_t* dc_fast = fast_table(dc, info->lookup_width);
-    const std::uint32_t* ac_fast = fast_table(ac, info->lookup_width);
-    BitReader bits(info);
-    int s = 0;
-    std::int32_t diff = 0;
-    if (!bits.symbol_and_value<true>(dc, dc_fast, &s, &diff)) return info->block_status;
-    const std::int32_t predictor =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(info->pre_dc_value[component]) +
-                                  static_cast<std::uint32_t>(diff));
-    info->pre_dc_value[component] = predictor;
-    block->coef[0] = static_cast<std::int32_t>(std::int64_t{predictor} * dequant[0]);
-    block->eob = 64;
-    return decode_ac<AllCoefficients>(info, &bits, ac, ac_fast ? ac_fast : kNoFastEntries,
-                                      dequant, block);
 }
 
 }  // namespace
@@ -297,13 +195,6 @@ void _termDecodeHuffman(qvjpeg_info* info) {
     if (info->frame_marker == kLosslessMarker) termDecodeHuffmanForLossless(info);
     qvjpeg_free(info, info->input_buffer);
     info->input_buffer = nullptr;
-}
-
-QVJPEG_VECTOR_CLONES int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block,
-                                             int component) {
-    // A block reduced to one sample needs its DC coefficient only; the AC codes are read past.
-    return info->idct_reduction[component] == 8 ? decode_block<false>(info, block, component)
-                                                : decode_block<true>(info, block, component);
 }
 
 }  // namespace qvjpeg

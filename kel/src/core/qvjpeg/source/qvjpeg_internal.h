@@ -90,6 +90,9 @@ void _idctWithDequantize(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _initMCUHandler(qvjpeg_info* info, int encoder);
 void _termMCUHandler(qvjpeg_info* info);
 void _fromMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
+// A run of MCUs for _fromMCU or _fromInterleavedMCU of a frame of one block row per MCU: windows
+// as wide as the run, the blocks of component c side by side from firsts[c] on.
+void _fromMCURun(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* const* firsts);
 void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first);
 void _fromInterleavedMCU_extract_gray(qvjpeg_window* windows, qvjpeg_info* info,
                                       qvjpeg_block* first);
@@ -187,6 +190,52 @@ int _initDecodeHuffman(qvjpeg_info* info, int width);
 int _resetHuffmanDecode(qvjpeg_info* info);
 void _termDecodeHuffman(qvjpeg_info* info);
 int _huffmanDecode1Block(qvjpeg_info* info, qvjpeg_block* block, int component);
+// What the blocks of one component of a sequential scan decode with: its tables (null where the
+// scan names none), their fast tables, its dequantisation, and whether only the DC coefficient is
+// kept (a block reduced to one sample).
+struct BlockTables {
+    const qvjpeg_huffman_info* dc;
+    const qvjpeg_huffman_info* ac;
+    const std::uint32_t* dc_fast;  // null for a table without one
+    const std::uint32_t* ac_fast;  // never null
+    const std::int32_t* dequant;
+    bool dc_only;
+};
+// A decoder of one component of an interleaved frame passes over the others' blocks.
+inline bool skips_component(const qvjpeg_info* info, int c) {
+    return info->component_index >= 0 && c != info->component_index;
+}
+// The blocks of an MCU the decoder takes, component by component in order: the component, its
+// first block in the MCU and their count, and what they decode with. They hold for a row of MCUs
+// until the entropy decoder is reset.
+struct McuPart {
+    int component, first, count;
+    BlockTables tables;
+};
+struct McuTables {
+    int parts;
+    McuPart part[4];
+    int stride;  // blocks from one MCU to the next in the block buffer
+    int batch;   // MCUs the block buffer holds
+    // Set by a caller whose writer takes runs of MCUs (false from find_mcu_tables): the blocks
+    // of a call's MCUs part by part, each part's blocks of all of them side by side.
+    bool runs;
+};
+void find_mcu_tables(qvjpeg_info* info, McuTables* tables);
+// MCUs the block buffer of a sequential decoder holds: a few dozen blocks' worth, so that one
+// call decodes the MCUs of a stretch of the row while their blocks stay in the first-level cache.
+inline int mcus_in_block_buffer(const qvjpeg_info* info) {
+    constexpr int kBlocks = 64;
+    return info->blocks_per_mcu > 0 && info->blocks_per_mcu < kBlocks
+               ? kBlocks / static_cast<int>(info->blocks_per_mcu)
+               : 1;
+}
+// Up to `count` MCUs of a sequential scan from info->blocks on, as _huffmanDecode1Block decodes
+// their blocks one after the other (the blocks of a skipped component left as they are): one
+// after the other `stride` blocks apart, or with `runs` the blocks of part i of MCU m at
+// part[i].first * count + m * part[i].count. Stops after the first MCU whose block fails. The
+// MCUs decoded whole in *decoded; kOk, or the status of the block that failed.
+int _huffmanDecodeMCUs(qvjpeg_info* info, const McuTables& tables, int count, int* decoded);
 int _huffmanDecodeDCProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeDCProgressiveAddBit(qvjpeg_info* info, qvjpeg_block* block, int component);
 int _huffmanDecodeACProgressiveFirst(qvjpeg_info* info, qvjpeg_block* block, int component);

@@ -103,6 +103,8 @@ int allocate_blocks(qvjpeg_info* info, int encoder) {
             !checked_size(capacity, info->mcu_rows, &capacity))
             return kNoMemory;
     }
+    if (!whole_image && !encoder)
+        capacity *= static_cast<std::uint64_t>(mcus_in_block_buffer(info));
     info->block_capacity = capacity;
     info->block_cursor = encoder && info->optimized ? 0 : -1;
     if (whole_image && !encoder) return allocate_progressive_store(info, capacity);
@@ -192,7 +194,7 @@ int _initMCUHandler(qvjpeg_info* info, int encoder) {
 void _termMCUHandler(qvjpeg_info* info) { free_coefficient_stores(info); }
 
 void _fromMCU(qvjpeg_window* windows, qvjpeg_info*, qvjpeg_block* first) {
-    blocks_to_samples8(first, 1, 1, windows[0].ptr, windows[0].stride);
+    blocks_to_samples8(first, windows[0].width / 8, 1, windows[0].ptr, windows[0].stride);
 }
 
 void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* first) {
@@ -205,6 +207,12 @@ void _fromInterleavedMCU(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block
         }
         block = component_from_mcu(info, windows[c], block, c);
     }
+}
+
+void _fromMCURun(qvjpeg_window* windows, qvjpeg_info* info, qvjpeg_block* const* firsts) {
+    if (info->mcu_out_func == _fromMCU) return _fromMCU(windows, info, firsts[0]);
+    for (int c = 0; c < static_cast<int>(info->channels); ++c)
+        component_from_mcu(info, windows[c], firsts[c], c);
 }
 
 void _fromInterleavedMCU_extract_gray(qvjpeg_window* windows, qvjpeg_info* info,
