@@ -2,7 +2,8 @@
 
 // Bench only: the console report that also keeps each run's CPU time, for a closing line of
 // ratios. The runs are single-threaded, so the CPU time is their work, undisturbed by other
-// processes on a shared machine.
+// processes on a shared machine. With repetitions a run's median stands for it, so that the
+// line has its figures also when only the aggregates are reported.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,10 @@ class TimeReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
-            if (!r.error_occurred) seconds_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || median)) {
+                seconds_[r.run_name.str()] = r.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
