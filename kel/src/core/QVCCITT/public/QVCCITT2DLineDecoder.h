@@ -51,9 +51,9 @@ public:
     QVRLELine changes;
 
 private:
-    struct ChangeWriter;
+    template <std::uint32_t AfterLast>
+    struct CodedWriter;
     class ReferenceChanges;
-    struct EdgeWriter;
     class ReferenceEdges;
     struct RunReference;
     struct EdgeReference;

@@ -102,29 +102,31 @@ private:
     std::uint32_t b1_ = 0;
 };
 
-// The runs as coded, one pair each, empty ones too (last = first - 1 in 32 bits), counted in a
-// local and stored in the line when it ends.
-struct QVCCITT2DLineDecoder::ChangeWriter {
-    explicit ChangeWriter(QVRLELine& line)
-        : line(line), values(line.values), capacity(line.capacity) {}
-    ~ChangeWriter() { line.count = count; }
-    ChangeWriter(const ChangeWriter&) = delete;
-    ChangeWriter& operator=(const ChangeWriter&) = delete;
+// The runs as coded, one pair each, empty ones too: the first pixel and the last + AfterLast
+// (with 0 the last pixel itself, first - 1 in 32 bits for an empty run; with 1 the change back
+// to white), counted in a local and stored in the line when it ends.
+template <std::uint32_t AfterLast>
+struct QVCCITT2DLineDecoder::CodedWriter {
+    explicit CodedWriter(QVRLELine& line)
+        : line(line), values(line.values), last_pair(std::int64_t{line.capacity} - 4) {}
+    ~CodedWriter() { line.count = count; }
+    CodedWriter(const CodedWriter&) = delete;
+    CodedWriter& operator=(const CodedWriter&) = delete;
 
-    // False when the line has no room for the run and the end pair.
+    // False when the line has no room for the run and the line's end.
     bool append(std::int64_t first, std::int64_t last) {
-        if (std::uint64_t{count} + 4 > capacity) {
+        if (std::int64_t{count} > last_pair) {
             return false;
         }
         values[count] = static_cast<std::uint32_t>(first);
-        values[count + 1] = static_cast<std::uint32_t>(last);
+        values[count + 1] = static_cast<std::uint32_t>(last + AfterLast);
         count += 2;
         return true;
     }
 
     QVRLELine& line;
     std::uint32_t* values;
-    std::uint32_t capacity;
+    std::int64_t last_pair;  // the last count at which a run and the end still fit
     std::uint32_t count = 0;
 };
 
@@ -163,37 +165,11 @@ private:
     std::uint32_t next_ = 0;
 };
 
-// The runs as coded, as their changes (first and last + 1 each), counted in a local and stored
-// in the line when it ends.
-struct QVCCITT2DLineDecoder::EdgeWriter {
-    explicit EdgeWriter(QVRLELine& line)
-        : line(line), values(line.values), last_pair(std::int64_t{line.capacity} - 4) {}
-    ~EdgeWriter() { line.count = count; }
-    EdgeWriter(const EdgeWriter&) = delete;
-    EdgeWriter& operator=(const EdgeWriter&) = delete;
-
-    // False when the line has no room for the run and the width twice.
-    bool append(std::int64_t first, std::int64_t last) {
-        if (std::int64_t{count} > last_pair) {
-            return false;
-        }
-        values[count] = static_cast<std::uint32_t>(first);
-        values[count + 1] = static_cast<std::uint32_t>(last + 1);
-        count += 2;
-        return true;
-    }
-
-    QVRLELine& line;
-    std::uint32_t* values;
-    std::int64_t last_pair;  // the last count at which a run and the end still fit
-    std::uint32_t count = 0;
-};
-
 // A reference of a caller's QVCCITTCPList, the line's runs kept as runs and ended with the end
 // pair. The list may hold anything, so that a1 is checked on the side its code moves to.
 struct QVCCITT2DLineDecoder::RunReference {
     using Changes = ReferenceChanges;
-    using Coded = ChangeWriter;
+    using Coded = CodedWriter<0>;
     static bool outside(std::int64_t a1, std::int32_t m, std::int64_t a0, std::int64_t width) {
         return (m > 0 && a1 > width) || (m < 0 && (a1 < a0 || a1 < 0));
     }
@@ -205,7 +181,7 @@ struct QVCCITT2DLineDecoder::RunReference {
 // took it past one of them, whichever its direction.
 struct QVCCITT2DLineDecoder::EdgeReference {
     using Changes = ReferenceEdges;
-    using Coded = EdgeWriter;
+    using Coded = CodedWriter<1>;
     static bool outside(std::int64_t a1, std::int32_t /*m*/, std::int64_t a0,
                         std::int64_t width) {
         return static_cast<std::uint64_t>(a1) > static_cast<std::uint64_t>(width) || a1 < a0;

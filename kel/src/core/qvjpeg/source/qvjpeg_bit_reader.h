@@ -84,6 +84,20 @@ inline bool fill_plain_bits(qvjpeg_info* info, BitState* state) {
     return true;
 }
 
+// At least n (1 to 16) bits in state: in one step where the bytes allow, else by fill_bits();
+// false when the block has to stop (see block_status).
+inline bool refill_bits(qvjpeg_info* info, BitState* state, int n) {
+    if (state->bits < 16 && fill_plain_bits(info, state)) return info->block_status > 0;
+    *state = fill_bits(info, *state, n);
+    return info->block_status > 0;
+}
+
+// The signed value that the s (1 to 16) magnitude bits v stand for.
+inline std::int32_t magnitude_value(std::uint32_t v, int s) {
+    const auto value = static_cast<std::int32_t>(v);
+    return value < (1 << (s - 1)) ? value - ((1 << s) - 1) : value;
+}
+
 // The symbol of a code longer than 8 bits (state.bits at least 16), with the bits left; a
 // symbol of -1 when none matches.
 struct LongSymbol {
@@ -123,8 +137,7 @@ public:
             return true;
         }
         if (!need(s)) return false;
-        const std::int32_t v = static_cast<std::int32_t>(take(s));
-        *value = v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
+        *value = magnitude_value(take(s), s);
         return true;
     }
 
@@ -181,28 +194,17 @@ public:
         return false;
     }
 
-    // The bits, for a decoding loop that keeps them in its own locals for a while.
-    BitState state() const { return {buffer_, bits_}; }
-    void set_state(BitState s) {
-        buffer_ = s.buffer;
-        bits_ = s.bits;
-    }
-
 private:
     template <bool Dc>
     static int magnitude(int sym) {
         return Dc ? sym : sym & 15;
     }
     bool fill(int n) {
-        BitState plain{buffer_, bits_};
-        if (bits_ < 16 && fill_plain_bits(info_, &plain)) {
-            set_state(plain);
-            return info_->block_status > 0;
-        }
-        const BitState filled = fill_bits(info_, {buffer_, bits_}, n);
-        buffer_ = filled.buffer;
-        bits_ = filled.bits;
-        return info_->block_status > 0;
+        BitState s{buffer_, bits_};
+        const bool ok = refill_bits(info_, &s, n);
+        buffer_ = s.buffer;
+        bits_ = s.bits;
+        return ok;
     }
 
     qvjpeg_info* info_;

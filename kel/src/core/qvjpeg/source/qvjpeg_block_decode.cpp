@@ -64,20 +64,10 @@ __attribute__((noinline)) FullDecode full_extended(qvjpeg_info* info, BitState s
     return d;
 }
 
-// The bit reader's refill to at least n bits: in one step where the bytes allow, else by
-// fill_bits(); false when the block has to stop.
-inline bool refill(qvjpeg_info* info, BitState* s, int n) {
-    if (s->bits < 16 && fill_plain_bits(info, s)) return info->block_status > 0;
-    *s = fill_bits(info, *s, n);
-    return info->block_status > 0;
-}
-
 // The signed value of the next m (1 to 16) bits, with at least m bits buffered.
 inline std::int32_t take_extended(BitState* s, int m) {
     s->bits -= m;
-    const std::int32_t v = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(s->buffer >> s->bits) & ((1u << m) - 1));
-    return v < (1 << (m - 1)) ? v - ((1 << m) - 1) : v;
+    return magnitude_value(static_cast<std::uint32_t>(s->buffer >> s->bits) & ((1u << m) - 1), m);
 }
 
 // The bit reader's extended(): the next m bits as the signed value they stand for.
@@ -92,7 +82,7 @@ inline bool extended(qvjpeg_info* info, BitState* s, int m, std::int32_t* value)
         *value = d.value;
         return d.ok;
     }
-    if (s->bits < m && !refill(info, s, m)) return false;
+    if (s->bits < m && !refill_bits(info, s, m)) return false;
     *value = take_extended(s, m);
     return true;
 }
@@ -100,7 +90,7 @@ inline bool extended(qvjpeg_info* info, BitState* s, int m, std::int32_t* value)
 // The DC difference of a block, as the reader's symbol_and_value<true> decodes it.
 inline __attribute__((always_inline)) bool decode_dc(qvjpeg_info* info, BitState* s,
                                                      const BlockTables& t, std::int32_t* diff) {
-    if (s->bits < 16 && !refill(info, s, 16)) return false;
+    if (s->bits < 16 && !refill_bits(info, s, 16)) return false;
     const std::uint32_t e =
         t.dc_fast ? t.dc_fast[(s->buffer >> (s->bits - kFastBits)) & (kFastEntries - 1)] : 0;
     if ((e & 0xF) == 0) {
