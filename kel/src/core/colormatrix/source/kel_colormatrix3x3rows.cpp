@@ -48,6 +48,10 @@ std::uint64_t row8_avx512(const Split8& split, const unsigned char* src, unsigne
 std::uint64_t row16_avx512(const double matrix[9], const double offset[3], const unsigned char* src,
                            unsigned char* dst, std::uint64_t width);
 
+// In kel_colormatrix3x3rowsifma.cpp.
+std::uint64_t row16_ifma(const double matrix[9], const double offset[3], const unsigned char* src,
+                         unsigned char* dst, std::uint64_t width);
+
 namespace {
 
 // Per output channel i the pairs against (s0, s1) and (s2, 1), and the offset high part.
@@ -198,6 +202,11 @@ __attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
                     : row8_avx2_with<false>(k, src, dst, width);
 }
 
+bool cpu_has_avx512_ifma() {
+    static const bool has = cpu_has_avx512() && __builtin_cpu_supports("avx512ifma");
+    return has;
+}
+
 }  // namespace
 
 Loops loops() {
@@ -206,7 +215,8 @@ Loops loops() {
                  cpu_has_avx512() ? &row8_avx512 : nullptr,
                  &row16_sse2,
                  cpu_has_avx2() ? &row16_avx2 : nullptr,
-                 cpu_has_avx512() ? &row16_avx512 : nullptr};
+                 cpu_has_avx512() ? &row16_avx512 : nullptr,
+                 cpu_has_avx512_ifma() ? &row16_ifma : nullptr};
 }
 
 #else
@@ -224,9 +234,10 @@ Row8 best_row8() {
 
 Row16 best_row16() {
     const Loops all = loops();
-    return all.row16_avx512 != nullptr ? all.row16_avx512
-           : all.row16_avx2 != nullptr ? all.row16_avx2
-                                       : all.row16_sse2;
+    return all.row16_ifma != nullptr     ? all.row16_ifma
+           : all.row16_avx512 != nullptr ? all.row16_avx512
+           : all.row16_avx2 != nullptr   ? all.row16_avx2
+                                         : all.row16_sse2;
 }
 
 }  // namespace kel::colormatrix_rows

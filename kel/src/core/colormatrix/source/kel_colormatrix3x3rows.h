@@ -34,7 +34,8 @@ using Row16 = std::uint64_t (*)(const double matrix[9], const double offset[3],
 Row16 best_row16();
 
 // Every loop this build has, for the tests: the SSE2 ones, and the AVX2 and AVX-512 ones
-// when the processor has them (null otherwise).
+// (the 16-bit one also with AVX-512's 52-bit integer multiply-add) when the processor has them
+// (null otherwise).
 struct Loops {
     Row8 row8_sse2;
     Row8 row8_avx2;
@@ -42,6 +43,7 @@ struct Loops {
     Row16 row16_sse2;
     Row16 row16_avx2;
     Row16 row16_avx512;
+    Row16 row16_ifma;
 };
 Loops loops();
 

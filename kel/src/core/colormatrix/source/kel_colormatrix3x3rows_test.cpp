@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -235,8 +236,10 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
         sets.push_back(k);
     }
     const Loops all = loops();
-    const std::pair<Row16, const char*> rows[] = {
-        {all.row16_sse2, "sse2"}, {all.row16_avx2, "avx2"}, {all.row16_avx512, "avx512"}};
+    const std::pair<Row16, const char*> rows[] = {{all.row16_sse2, "sse2"},
+                                                  {all.row16_avx2, "avx2"},
+                                                  {all.row16_avx512, "avx512"},
+                                                  {all.row16_ifma, "ifma"}};
     const std::vector<unsigned char> extremes = extreme_pixels16();
     for (const Coefficients16& k : sets) {
         for (const auto& [row, name] : rows) {
@@ -258,6 +261,126 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
                     return reference<double, unsigned short>(k.m, k.c, src);
                 },
                 name);
+        }
+    }
+}
+
+// How far the engine's limit argument for channel i of pixel s, its sum plus one half, both
+// rounded as the engine rounds them, lies from the nearest whole number.
+double distance_to_whole(const double m[9], const double c[3], int i, const unsigned short s[3]) {
+    const double sum =
+        ((static_cast<double>(s[0]) * m[3 * i] + static_cast<double>(s[1]) * m[3 * i + 1]) +
+         static_cast<double>(s[2]) * m[3 * i + 2]) +
+        c[i];
+    const double e = sum + 0.5;
+    return std::fabs(e - std::nearbyint(e));
+}
+
+// Pixels whose sums land on whole numbers or within 2^-10 of one, found by sweeping the sample
+// of each channel's largest coefficient over its range beside random others: a few for each
+// power of two of the distance, and for 0.
+std::vector<unsigned short> near_whole_pixels(std::mt19937_64& rng, const double m[9],
+                                              const double c[3]) {
+    std::vector<unsigned short> pixels;
+    for (int i = 0; i < 3; ++i) {
+        int swept = 0;
+        for (int j = 1; j < 3; ++j) {
+            swept = std::fabs(m[3 * i + j]) > std::fabs(m[3 * i + swept]) ? j : swept;
+        }
+        int found[66] = {};
+        for (int trial = 0; trial < 6; ++trial) {
+            unsigned short s[3] = {static_cast<unsigned short>(rng()),
+                                   static_cast<unsigned short>(rng()),
+                                   static_cast<unsigned short>(rng())};
+            for (int v = 0; v < 65536; ++v) {
+                s[swept] = static_cast<unsigned short>(v);
+                const double d = distance_to_whole(m, c, i, s);
+                if (!(d < 0x1p-10)) {
+                    continue;
+                }
+                const int power = d == 0 ? 65 : std::min(64, -std::ilogb(d));
+                if (found[power]++ < 3) {
+                    pixels.insert(pixels.end(), s, s + 3);
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+std::vector<unsigned char> as_bytes(const std::vector<unsigned short>& samples) {
+    std::vector<unsigned char> bytes(2 * samples.size());
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineNearWholeNumbers) {
+    std::mt19937_64 rng(1161);
+    struct Coefficients16 {
+        double m[9];
+        double c[3];
+    };
+    const double third = 1.0 / 3, fifth = 1.0 / 5, tenth = 0.1;
+    std::vector<Coefficients16> sets = {
+        {{0.298992944, 0.587015974, 0.113991082, -0.16873191, -0.331273123, 0.500005033,
+          0.500005033, -0.418698983, -0.08130605},
+         {0, 32768, 32768}},
+        {{0.298992944, 0.587015974, 0.113991082, -0.16873191, -0.331273123, 0.500005033,
+          0.500005033, -0.418698983, -0.08130605},
+         {0.25, -100.5, 32768.75}},
+        // Halves and quarters a hair off, whose products the engine rounds.
+        {{0.5 + 0x1p-40, 0x1p-30, 0, 0.25 - 0x1p-38, -0.75, 1 - 0x1p-35, 0x1p-36, 0, -0.5},
+         {0.5, 40000, 32768 - 0x1p-40}},
+        // Sums the engine rounds onto whole numbers and halves.
+        {{third, third, third, fifth, -tenth, 0.3, -third, 2 * third, tenth}, {-0.5, 0, 0.5}},
+        // Exact in the fixed point and in double: sums exactly on the limit's boundaries.
+        {{0.5, 0.25, 0.125, 1, -1, 0.5, -0.25, 0.75, 0.5}, {-0.5, 0, 1.5}},
+        // Coefficients near the largest the fixed point takes.
+        {{7.99, -7.5, 0.1, -7.999, 7.9, 1e-9, 3.25, -3.5, 0.5}, {-200000.25, 300000, 1}},
+    };
+    std::uniform_real_distribution<double> any(-2.0, 2.0);
+    for (int n = 0; n < 3; ++n) {
+        Coefficients16 k{};
+        for (double& m : k.m) {
+            m = any(rng);
+        }
+        for (double& c : k.c) {
+            c = any(rng) * 30000;
+        }
+        sets.push_back(k);
+    }
+    const Loops all = loops();
+    const std::pair<Row16, const char*> rows[] = {{all.row16_sse2, "sse2"},
+                                                  {all.row16_avx2, "avx2"},
+                                                  {all.row16_avx512, "avx512"},
+                                                  {all.row16_ifma, "ifma"}};
+    for (const Coefficients16& k : sets) {
+        const std::vector<unsigned short> near = near_whole_pixels(rng, k.m, k.c);
+        ASSERT_FALSE(near.empty());
+        // Every pixel near a whole number, and one in 37 among random ones.
+        std::vector<unsigned short> sparse;
+        for (std::size_t p = 0; 3 * p < near.size(); ++p) {
+            for (int r = 0; r < 3 * 36; ++r) {
+                sparse.push_back(static_cast<unsigned short>(rng()));
+            }
+            sparse.insert(sparse.end(), near.begin() + 3 * p, near.begin() + 3 * p + 3);
+        }
+        const std::vector<unsigned short>* both[] = {&near, &sparse};
+        for (const std::vector<unsigned short>* samples : both) {
+            const std::vector<unsigned char> src = as_bytes(*samples);
+            const std::vector<unsigned char> expected =
+                reference<double, unsigned short>(k.m, k.c, src);
+            for (const auto& [row, name] : rows) {
+                if (row == nullptr) {
+                    continue;
+                }
+                std::vector<unsigned char> out(src.size());
+                const std::uint64_t done = row(k.m, k.c, src.data(), out.data(), src.size() / 6);
+                ASSERT_TRUE(std::equal(out.begin(), out.begin() + 6 * done, expected.begin()))
+                    << name << ", " << (samples == &near ? "near" : "sparse") << " row of "
+                    << src.size() / 6 << " pixels, coefficients " << k.m[0] << " " << k.m[1]
+                    << "...";
+            }
         }
     }
 }
