@@ -202,11 +202,6 @@ __attribute__((target("avx2"))) std::uint64_t row8_avx2(const Split8& split,
                     : row8_avx2_with<false>(k, src, dst, width);
 }
 
-bool cpu_has_avx512_ifma() {
-    static const bool has = cpu_has_avx512() && __builtin_cpu_supports("avx512ifma");
-    return has;
-}
-
 }  // namespace
 
 Loops loops() {

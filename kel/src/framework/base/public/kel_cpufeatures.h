@@ -35,4 +35,11 @@ inline bool cpu_has_avx512_vbmi() {
     return has;
 }
 
+// True when the processor runs code built for KEL_AVX512_TARGET and AVX-512's 52-bit integer
+// multiply-add; asked once a process.
+inline bool cpu_has_avx512_ifma() {
+    static const bool has = cpu_has_avx512() && __builtin_cpu_supports("avx512ifma");
+    return has;
+}
+
 }  // namespace kel
