@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -198,14 +199,25 @@ TEST(ColorMatrixRows, SplitRefusesWhatThirtyTwoBitLanesCannotHold) {
     }
 }
 
+// A 16-bit matrix and its offsets.
+struct Coefficients16 {
+    double m[9];
+    double c[3];
+};
+
+// Every 16-bit loop with its name (null where the processor lacks it).
+std::array<std::pair<Row16, const char*>, 4> rows16() {
+    const Loops all = loops();
+    return {{{all.row16_sse2, "sse2"},
+             {all.row16_avx2, "avx2"},
+             {all.row16_avx512, "avx512"},
+             {all.row16_ifma, "ifma"}}};
+}
+
 TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
     std::mt19937_64 rng(1160);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Coefficients16 {
-        double m[9];
-        double c[3];
-    };
     std::vector<Coefficients16> sets = {
         {{0.298992944, 0.587015974, 0.113991082, -0.16873191, -0.331273123, 0.500005033,
           0.500005033, -0.418698983, -0.08130605},
@@ -235,11 +247,7 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineArithmetic) {
         }
         sets.push_back(k);
     }
-    const Loops all = loops();
-    const std::pair<Row16, const char*> rows[] = {{all.row16_sse2, "sse2"},
-                                                  {all.row16_avx2, "avx2"},
-                                                  {all.row16_avx512, "avx512"},
-                                                  {all.row16_ifma, "ifma"}};
+    const std::array<std::pair<Row16, const char*>, 4> rows = rows16();
     const std::vector<unsigned char> extremes = extreme_pixels16();
     for (const Coefficients16& k : sets) {
         for (const auto& [row, name] : rows) {
@@ -316,10 +324,6 @@ std::vector<unsigned char> as_bytes(const std::vector<unsigned short>& samples) 
 
 TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineNearWholeNumbers) {
     std::mt19937_64 rng(1161);
-    struct Coefficients16 {
-        double m[9];
-        double c[3];
-    };
     const double third = 1.0 / 3, fifth = 1.0 / 5, tenth = 0.1;
     std::vector<Coefficients16> sets = {
         {{0.298992944, 0.587015974, 0.113991082, -0.16873191, -0.331273123, 0.500005033,
@@ -349,11 +353,7 @@ TEST(ColorMatrixRows, SixteenBitLoopsMatchTheEngineNearWholeNumbers) {
         }
         sets.push_back(k);
     }
-    const Loops all = loops();
-    const std::pair<Row16, const char*> rows[] = {{all.row16_sse2, "sse2"},
-                                                  {all.row16_avx2, "avx2"},
-                                                  {all.row16_avx512, "avx512"},
-                                                  {all.row16_ifma, "ifma"}};
+    const std::array<std::pair<Row16, const char*>, 4> rows = rows16();
     for (const Coefficients16& k : sets) {
         const std::vector<unsigned short> near = near_whole_pixels(rng, k.m, k.c);
         ASSERT_FALSE(near.empty());
