@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kel/src/framework/engine/public/kel_enginecreator.h"
@@ -35,6 +36,14 @@ public:
                           KEL_CallbackFunction callback, void* user);
 
 private:
+    // The next chunk from the callback, made when the current one is full; false (with the
+    // error recorded) when the callback gives none.
+    bool next_chunk();
+    // The n bytes at p over as many chunks as they need; false when the callback gave out.
+    bool write_across(const unsigned char* p, unsigned long n);
+
+    // The row copy this processor does best, chosen when the engine starts.
+    void (*copy_)(unsigned char* dst, const unsigned char* src, std::size_t n) = nullptr;
     unsigned long own_written_ = 0;
     unsigned long* written_ = &own_written_;
     KEL_CallbackFunction callback_;

@@ -112,9 +112,9 @@ CopyRowPaths copy_row_paths() {
 #endif
 }
 
-void copy_row(unsigned char* dst, const unsigned char* src, std::size_t n) {
+CopyRow widest_copy_row() {
     static const CopyRow copy = widest();
-    copy(dst, src, n);
+    return copy;
 }
 
 }  // namespace kel::memory_rows

@@ -19,6 +19,9 @@ CopyRowPaths copy_row_paths();
 // The widest of them, chosen once a process. A vector loop keeps its speed whatever the
 // placement of dst against src, where the string move that memcpy uses for rows of a few
 // KiB slows down many times when dst lies a little past src modulo 4 KiB.
-void copy_row(unsigned char* dst, const unsigned char* src, std::size_t n);
+CopyRow widest_copy_row();
+inline void copy_row(unsigned char* dst, const unsigned char* src, std::size_t n) {
+    widest_copy_row()(dst, src, n);
+}
 
 }  // namespace kel::memory_rows

@@ -37,12 +37,44 @@ bool KEL_WriteMemoryEngine::initiate(const KEL_Header* header, KEL_SrcBuffer* sr
     height_ = header->height;
     raw_ = header->encode_type() == KEL_EncodeType::raw();
     mask_ = kel_last_byte_mask(*header);
+    copy_ = memory_rows::widest_copy_row();
     std::uint64_t block = 0;
     return kel_block_bytes(manager(), *header, block) && src->block_bytes(block);
 }
 
+bool KEL_WriteMemoryEngine::next_chunk() {
+    more_ = callback_(&info_);
+    ++info_.call_number;
+    if (more_ && (info_.data == nullptr || info_.size == 0)) {
+        more_ = false;
+    }
+    if (!more_) {
+        manager().status(KEL_ERROR_IO_ERROR, "KEL_WriteMemoryEngine::execute()", __FILE__,
+                         __LINE__);
+        return false;
+    }
+    position_ = info_.data;
+    room_ = info_.size;
+    return true;
+}
+
+bool KEL_WriteMemoryEngine::write_across(const unsigned char* p, unsigned long n) {
+    while (n > 0) {
+        if (room_ == 0 && !next_chunk()) {
+            return false;
+        }
+        const unsigned long k = static_cast<unsigned long>(std::min<std::uint64_t>(n, room_));
+        copy_(position_, p, k);
+        p += k;
+        n -= k;
+        position_ += k;
+        room_ -= k;
+        *written_ += k;
+    }
+    return true;
+}
+
 bool KEL_WriteMemoryEngine::execute() {
-    static const char* const name = "KEL_WriteMemoryEngine::execute()";
     if (!more_ || (raw_ && rows_ >= height_)) {
         return false;
     }
@@ -51,33 +83,20 @@ bool KEL_WriteMemoryEngine::execute() {
     if (p == nullptr) {
         return false;
     }
-    unsigned char* last = nullptr;
-    while (n > 0) {
-        if (room_ == 0) {
-            more_ = callback_(&info_);
-            ++info_.call_number;
-            if (more_ && (info_.data == nullptr || info_.size == 0)) {
-                more_ = false;
-            }
-            if (!more_) {
-                manager().status(KEL_ERROR_IO_ERROR, name, __FILE__, __LINE__);
-                src()->release();
-                return false;
-            }
-            position_ = info_.data;
-            room_ = info_.size;
+    if (n > 0) {
+        if (n <= room_) {
+            // The row fits the chunk.
+            copy_(position_, p, n);
+            position_ += n;
+            room_ -= n;
+            *written_ += n;
+        } else if (!write_across(p, n)) {
+            src()->release();
+            return false;
         }
-        const unsigned long k = static_cast<unsigned long>(std::min<std::uint64_t>(n, room_));
-        memory_rows::copy_row(position_, p, k);
-        p += k;
-        n -= k;
-        position_ += k;
-        room_ -= k;
-        *written_ += k;
-        last = position_ - 1;
-    }
-    if (mask_ != 0xFF && last != nullptr) {
-        *last &= mask_;
+        if (mask_ != 0xFF) {
+            position_[-1] &= mask_;
+        }
     }
     ++rows_;
     return src()->release();

@@ -11,7 +11,9 @@ bool KEL_InPlaceRowsReader::initiate(KEL_InPlaceRowsDstBuffer* rows) {
     return KEL_SrcBufferImpl::initiate(rows);
 }
 
-bool KEL_InPlaceRowsReader::advance(unsigned long* n, unsigned long bytes) {
+// Inlined into both gets: the row-by-row get is the hot one.
+inline __attribute__((always_inline)) bool KEL_InPlaceRowsReader::advance(unsigned long* n,
+                                                                           unsigned long bytes) {
     position_ += bytes;
     if (n != nullptr) {
         *n = bytes;
@@ -23,11 +25,19 @@ bool KEL_InPlaceRowsReader::advance(unsigned long* n, unsigned long bytes) {
 }
 
 const unsigned char* KEL_InPlaceRowsReader::get(unsigned long* n) {
+    if (const unsigned char* p = rows_->block_before_last(position_)) {
+        advance(n, rows_->src_block_bytes());
+        return p;
+    }
+    return get_last(n);
+}
+
+const unsigned char* KEL_InPlaceRowsReader::get_last(unsigned long* n) {
     if (n != nullptr) {
         *n = 0;
     }
     unsigned long k = 0;
-    const unsigned char* p = rows_->rows_at(position_, k);
+    const unsigned char* p = rows_->src_get(position_, k);
     return p != nullptr && advance(n, k) ? p : nullptr;
 }
 

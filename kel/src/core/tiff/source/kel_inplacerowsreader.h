@@ -24,6 +24,8 @@ public:
     virtual bool initiate(KEL_InPlaceRowsDstBuffer* rows);
 
 private:
+    // The get of the last block, and of none past it.
+    const unsigned char* get_last(unsigned long* n);
     // The tail both gets share: false ends the get (a short tail when only whole blocks count).
     bool advance(unsigned long* n, unsigned long bytes);
 

@@ -136,18 +136,23 @@ const unsigned char* KEL_ReadStripsInPlace::rows(KEL_InputStorage* storage,
         return nullptr;
     }
     const std::uint64_t first = offsets[0];
-    std::uint64_t end = first;
-    for (std::size_t i = 0; i < offsets.size() && end - first < plane; ++i) {
-        if (offsets[i] != end || counts[i] == 0) {
-            return nullptr;
-        }
-        end += counts[i];
-    }
     const std::uint64_t size = static_cast<std::uint64_t>(bytes->size());
-    if (end - first < plane || first > size || size - first < plane) {
+    if (first > size || size - first < plane) {
         return nullptr;
     }
-    return bytes->data() + first;
+    // The strips up to the one holding the plane's last byte, each starting where the one
+    // before ends; a gap is noted without a branch a strip (the sum of the counts alone says
+    // where the walk stops).
+    const unsigned int* offset = offsets.data();
+    const unsigned int* count = counts.data();
+    const std::uint64_t stop = first + plane;
+    std::uint64_t end = first;
+    bool gap = false;
+    for (std::size_t i = 0, n = offsets.size(); i < n && end < stop; ++i) {
+        gap |= offset[i] != end || count[i] == 0;
+        end += count[i];
+    }
+    return gap || end < stop ? nullptr : bytes->data() + first;
 }
 
 KEL_Engine* KEL_ReadStripsInPlace::engine(KEL_InputStorage* storage, const KEL_Header& header,

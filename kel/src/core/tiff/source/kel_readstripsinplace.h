@@ -41,15 +41,15 @@ public:
     using KEL_ByteArrayDstBuffer::src_get;
     using KEL_ByteArrayDstBuffer::src_skip;
     const unsigned char* src_get(unsigned long pos, unsigned long& n) override;
-    // src_get for the reader of the rows, each block before the last one taken on the spot.
-    const unsigned char* rows_at(unsigned long pos, unsigned long& n) {
+    // For the reader of the rows: the block at pos taken on the spot when another block
+    // follows it, else null (src_get gives the last one and what lies past it).
+    const unsigned char* block_before_last(unsigned long pos) {
         const unsigned long block = src_block_bytes();
         if (pos < length_ && length_ - pos > block) {
-            n = block;
-            consumed_ = pos + n > consumed_ ? pos + n : consumed_;
+            consumed_ = pos + block > consumed_ ? pos + block : consumed_;
             return rows_ + pos;
         }
-        return src_get(pos, n);
+        return nullptr;
     }
     // Past the last row nothing is left to pass over: false, as for a finished writer.
     bool src_skip(const KEL_SrcBuffer* reader, unsigned long pos, unsigned long& n) override;

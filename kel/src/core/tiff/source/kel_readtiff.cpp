@@ -1,6 +1,7 @@
 #include "kel/src/core/tiff/public/kel_readtiff.h"
 
 #include "kel/src/core/tiff/source/kel_tiffstripwalk.h"
+#include "kel/src/core/tiff/source/kel_tiffzerocounts.h"
 #include "kel/src/framework/engine/public/kel_engine.h"
 #include "kel/src/framework/manager/public/kel_manager.h"
 
@@ -20,14 +21,7 @@ const KEL_TIFFPageWarningTexts page_warnings = {
 // tens of thousands of samples built as many engines, each with a row buffer, for seconds.
 constexpr unsigned int most_samples_per_pixel = 256;
 
-bool any_zero(const KEL_Vector<unsigned int>& values) {
-    for (unsigned int v : values) {
-        if (v == 0) {
-            return true;
-        }
-    }
-    return false;
-}
+bool any_zero(const KEL_Vector<unsigned int>& values) { return kel_tiff_zero_counts(values) != 0; }
 
 bool photometric_readable(A::PhotometricInterpretation p) {
     return p <= A::photometric_ycbcr || p == A::photometric_cielab ||

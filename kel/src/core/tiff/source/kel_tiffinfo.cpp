@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kel/src/core/tiff/public/kel_tiffimagefiledirectory.h"
+#include "kel/src/core/tiff/source/kel_tiffzerocounts.h"
 #include "kel/src/framework/base/public/kel_status.h"
 #include "kel/src/framework/io/public/kel_stream.h"
 
@@ -313,12 +314,9 @@ bool KEL_TIFFInfo::validate_strip() {
                __LINE__);
         if (!strip_byte_counts.resize(strip_offsets.size(), 0)) return false;
     }
-    for (unsigned int count : strip_byte_counts) {
-        if (count == 0) {
-            record(KEL_WARNING_INVALID_ATTRIBUTE,
-                   "KEL_TIFFInfo::validate() - a StripByteCount is 0.", __LINE__);
-            break;
-        }
+    if (kel_tiff_zero_counts(strip_byte_counts) != 0) {
+        record(KEL_WARNING_INVALID_ATTRIBUTE, "KEL_TIFFInfo::validate() - a StripByteCount is 0.",
+               __LINE__);
     }
     if (compression == compression_none || compression == compression_unspecified) {
         warn_lacking_data();
@@ -332,9 +330,11 @@ void KEL_TIFFInfo::warn_lacking_data() {
     const std::size_t strips = strip_offsets.size() < strip_byte_counts.size()
                                    ? strip_offsets.size()
                                    : strip_byte_counts.size();
+    const unsigned int* offsets = strip_offsets.data();
+    const unsigned int* counts = strip_byte_counts.data();
     for (std::size_t i = 0; i < strips; ++i) {
         // In 64 bits: a strip whose end wraps past 4 GiB lacks data as well.
-        if (std::uint64_t{strip_offsets[i]} + strip_byte_counts[i] > size) {
+        if (std::uint64_t{offsets[i]} + counts[i] > size) {
             record(KEL_WARNING_INVALID_DATA, "KEL_TIFFInfo::validate() - lacking data.", __LINE__);
         }
     }
