@@ -1,6 +1,5 @@
 #include "kel/src/core/colormatrix/public/kel_colormatrix3x3_8xnbitsengine_templ.h"
 
-#include <cstring>
 #include <type_traits>
 
 #include "kel/src/core/colormatrix/source/kel_colormatrix3x3rows.h"
@@ -58,19 +57,9 @@ bool KEL_ColorMatrix3x3_8xNbitsEngine<R, T>::process(const unsigned char* src_ro
             x = row(m, c, src_row, dst_row, width);
         }
     }
-    // Rows are whole bytes but need not be aligned for T: samples go through memcpy, which
-    // the compiler turns into plain loads.
     for (; x < width; ++x) {
-        T s[3];
-        std::memcpy(s, src_row + x * sizeof(s), sizeof(s));
-        T d[3];
-        for (int i = 0; i < 3; ++i) {
-            const Acc acc = ((A::product(s[0], m[3 * i]) + A::product(s[1], m[3 * i + 1])) +
-                             A::product(s[2], m[3 * i + 2])) +
-                            c[i];
-            d[i] = A::limit(acc, max);
-        }
-        std::memcpy(dst_row + x * sizeof(d), d, sizeof(d));
+        colormatrix_math::pixel3x3<R, T>(m, c, src_row + 3 * sizeof(T) * x,
+                                         dst_row + 3 * sizeof(T) * x, max);
     }
     return true;
 }

@@ -5,7 +5,6 @@
 // close to a whole number is done again in the engine's arithmetic, so every result is the
 // engine's.
 #include <cmath>
-#include <cstring>
 
 #include "kel/src/core/colormatrix/source/kel_colormatrix3x3rows.h"
 #include "kel/src/core/colormatrix/source/kel_colormatrixmath.h"
@@ -182,25 +181,6 @@ __attribute__((target(KEL_IFMA_TARGET))) inline __mmask16 near(const FixedVector
 // The steps of a chunk, tested together.
 constexpr int chunk_steps = 4;
 
-// The engine's own arithmetic for one pixel: inlined where a sum came near a whole number, so
-// that only the few registers it takes are saved around it.
-__attribute__((always_inline)) inline void engine_pixel(const double matrix[9],
-                                                        const double offset[3],
-                                                        const unsigned char* src,
-                                                        unsigned char* dst) {
-    using A = colormatrix_math::Arith<double, unsigned short>;
-    unsigned short s[3];
-    std::memcpy(s, src, sizeof(s));
-    unsigned short d[3];
-    for (int i = 0; i < 3; ++i) {
-        d[i] = A::limit(((A::product(s[0], matrix[3 * i]) + A::product(s[1], matrix[3 * i + 1])) +
-                         A::product(s[2], matrix[3 * i + 2])) +
-                            offset[i],
-                        65535);
-    }
-    std::memcpy(dst, d, sizeof(d));
-}
-
 // A row through the fixed-point steps: chunks of four through whole 64-byte loads and stores
 // while 64 bytes are left past the last (the 16 stored past a step's 48 are the next one's to
 // overwrite), then single steps, the last through masked loads and stores. A pixel near a whole
@@ -274,7 +254,10 @@ private:
         }
         for (; pixels != 0; pixels &= pixels - 1) {
             const std::uint64_t at = x + static_cast<unsigned>(__builtin_ctz(pixels)) / 2;
-            engine_pixel(matrix_, offset_, src_ + 6 * at, dst_ + 6 * at);
+            // The engine's own arithmetic, inlined, so that only the few registers it takes
+            // are saved around it.
+            colormatrix_math::pixel3x3<double, unsigned short>(matrix_, offset_, src_ + 6 * at,
+                                                               dst_ + 6 * at, 65535);
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -67,5 +68,25 @@ struct Arith<KEL_FixedReal, T> {
         }
     }
 };
+
+// One pixel of the 3 x 3 engine, its three samples of T at src and its results at dst (rows
+// need not be aligned for T: the samples go through memcpy): each channel's sum in the engine's
+// order, then the limit.
+template <class R, class T>
+[[gnu::always_inline]] inline void pixel3x3(const typename Arith<R, T>::Acc m[9],
+                                            const typename Arith<R, T>::Acc c[3],
+                                            const unsigned char* src, unsigned char* dst, T max) {
+    using A = Arith<R, T>;
+    T s[3];
+    std::memcpy(s, src, sizeof(s));
+    T d[3];
+    for (int i = 0; i < 3; ++i) {
+        d[i] = A::limit(((A::product(s[0], m[3 * i]) + A::product(s[1], m[3 * i + 1])) +
+                         A::product(s[2], m[3 * i + 2])) +
+                            c[i],
+                        max);
+    }
+    std::memcpy(dst, d, sizeof(d));
+}
 
 }  // namespace kel::colormatrix_math

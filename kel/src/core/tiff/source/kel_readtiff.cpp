@@ -21,8 +21,6 @@ const KEL_TIFFPageWarningTexts page_warnings = {
 // tens of thousands of samples built as many engines, each with a row buffer, for seconds.
 constexpr unsigned int most_samples_per_pixel = 256;
 
-bool any_zero(const KEL_Vector<unsigned int>& values) { return kel_tiff_zero_counts(values) != 0; }
-
 bool photometric_readable(A::PhotometricInterpretation p) {
     return p <= A::photometric_ycbcr || p == A::photometric_cielab ||
            p == A::photometric_icclab || p == A::photometric_itulab;
@@ -195,7 +193,7 @@ bool KEL_ReadTIFF::check(KEL_InputStorage* storage, const KEL_TIFFInfo& info) {
 KEL_ReadTIFF::Access KEL_ReadTIFF::access(const KEL_TIFFInfo& info) {
     const A::Compression c = info.compression;
     const bool single_stream = info.planar_configuration == A::planar_chunky &&
-                               !any_zero(info.strip_byte_counts) && !info.subsampled();
+                               !kel_tiff_any_zero(info.strip_byte_counts) && !info.subsampled();
     const bool combinable = c == A::compression_unspecified ||
                             (c >= A::compression_none && c <= A::compression_ccitt_t6) ||
                             c == A::compression_packbits;

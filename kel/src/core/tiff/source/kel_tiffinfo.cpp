@@ -314,7 +314,7 @@ bool KEL_TIFFInfo::validate_strip() {
                __LINE__);
         if (!strip_byte_counts.resize(strip_offsets.size(), 0)) return false;
     }
-    if (kel_tiff_zero_counts(strip_byte_counts) != 0) {
+    if (kel_tiff_any_zero(strip_byte_counts)) {
         record(KEL_WARNING_INVALID_ATTRIBUTE, "KEL_TIFFInfo::validate() - a StripByteCount is 0.",
                __LINE__);
     }
