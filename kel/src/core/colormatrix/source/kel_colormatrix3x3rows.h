@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Vector row loops of the 3 x 3 colour matrix engine for its two hot cases: 8-bit samples in
@@ -7,6 +8,18 @@
 // returns their count; the engine's own per-pixel loop does the rest, so the results are those
 // of that loop, bit for bit.
 namespace kel::colormatrix_rows {
+
+// The loops stream a page's rows from memory once. Asking for the source this far ahead of
+// the loads keeps more of it in flight than the processor's own prefetching does, most of all
+// while other cores load the memory, and near a row's end it starts on the rows that usually
+// follow in the same block. A prefetch never faults, wherever it points, so the address is
+// formed as a number: it may lie past the row.
+constexpr std::size_t source_prefetch_distance = 2048;
+
+inline void prefetch_source(const unsigned char* at) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) +
+                                                     source_prefetch_distance));
+}
 
 // The raw fixed-point coefficients split for 32-bit lanes: raw = high * 2^15 + low with
 // 0 <= low < 2^15, so that every product of an 8-bit sample with high or low fits 32 bits.

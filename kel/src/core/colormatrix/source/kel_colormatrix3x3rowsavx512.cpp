@@ -93,6 +93,7 @@ __attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row8_avx512_with(const 
     const Vectors8 v(k);
     std::uint64_t x = 0;
     for (; 3 * x + 64 <= 3 * width; x += 16) {
+        prefetch_source(src + 3 * x);
         _mm512_storeu_si512(dst + 3 * x, transform16<Fold>(v, _mm512_loadu_si512(src + 3 * x)));
     }
     for (; x < width; x += 16) {
@@ -239,6 +240,7 @@ __attribute__((target(KEL_AVX512_TARGET))) std::uint64_t row16_avx512_with(const
                                                                            std::uint64_t width) {
     std::uint64_t x = 0;
     for (; 6 * x + 64 <= 6 * width; x += 8) {
+        prefetch_source(src + 6 * x);
         _mm512_storeu_si512(dst + 6 * x,
                             transform8<HalfInOffset>(v, _mm512_loadu_si512(src + 6 * x)));
     }

@@ -211,6 +211,9 @@ private:
 
     __attribute__((target(KEL_IFMA_TARGET), always_inline)) bool chunk(std::uint64_t x) {
         __m512i least[chunk_steps];
+        for (std::uint64_t line = 0; line < 6 * 8 * chunk_steps; line += 64) {
+            prefetch_source(src_ + 6 * x + line);
+        }
         for (int k = 0; k < chunk_steps; ++k) {
             const std::uint64_t at = x + 8 * static_cast<unsigned>(k);
             _mm512_storeu_si512(dst_ + 6 * at,
