@@ -53,6 +53,57 @@ __attribute__((target("avx2"))) std::uint64_t shared_bytes_avx2(const unsigned c
     return i;
 }
 
+#define KEL_VBMI_TARGET KEL_AVX512_TARGET ",avx512vbmi"
+
+// A table of 256 entries as four vectors of 64.
+struct Table256 {
+    __m512i quarter[4];
+};
+
+// Entry index of the table for each byte: a permute looks up 128 entries by the index's low
+// seven bits, and the top bit picks the half.
+__attribute__((target(KEL_VBMI_TARGET), always_inline)) inline __m512i look_up(
+    const Table256& t, __m512i index, __mmask64 high) {
+    const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], index, t.quarter[1]);
+    const __m512i upper = _mm512_permutex2var_epi8(t.quarter[2], index, t.quarter[3]);
+    return _mm512_mask_blend_epi8(high, low, upper);
+}
+
+// Three vectors a step, 192 samples, so that byte j of vector v always holds channel
+// (64 v + j) % 3: every byte is looked up in the three tables and the channel's entry kept.
+__attribute__((target(KEL_VBMI_TARGET))) std::uint64_t interleaved3_bytes_vbmi(
+    const unsigned char* const tables[3], unsigned char flip, const unsigned char* src,
+    unsigned char* dst, std::uint64_t n) {
+    Table256 t[3];
+    for (int k = 0; k < 3; ++k) {
+        for (int q = 0; q < 4; ++q) {
+            t[k].quarter[q] = _mm512_loadu_si512(tables[k] + 64 * q);
+        }
+    }
+    __mmask64 channel1[3] = {0, 0, 0};
+    __mmask64 channel2[3] = {0, 0, 0};
+    for (unsigned v = 0; v < 3; ++v) {
+        for (unsigned j = 0; j < 64; ++j) {
+            const unsigned channel = (64 * v + j) % 3;
+            channel1[v] |= static_cast<__mmask64>(channel == 1) << j;
+            channel2[v] |= static_cast<__mmask64>(channel == 2) << j;
+        }
+    }
+    const __m512i flip_bits = _mm512_set1_epi8(static_cast<char>(flip));
+    std::uint64_t i = 0;
+    for (; i + 192 <= n; i += 192) {
+        for (unsigned v = 0; v < 3; ++v) {
+            const __m512i index = _mm512_xor_si512(_mm512_loadu_si512(src + i + 64 * v), flip_bits);
+            const __mmask64 high = _mm512_movepi8_mask(index);
+            __m512i out = look_up(t[0], index, high);
+            out = _mm512_mask_blend_epi8(channel1[v], out, look_up(t[1], index, high));
+            out = _mm512_mask_blend_epi8(channel2[v], out, look_up(t[2], index, high));
+            _mm512_storeu_si512(dst + i + 64 * v, out);
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
 std::uint64_t shared_bytes_vector(const unsigned char* table, unsigned char flip,
@@ -60,10 +111,21 @@ std::uint64_t shared_bytes_vector(const unsigned char* table, unsigned char flip
     return cpu_has_avx2() ? shared_bytes_avx2(table, flip, src, dst, n) : 0;
 }
 
+std::uint64_t interleaved3_bytes_vector(const unsigned char* const tables[3], unsigned char flip,
+                                        const unsigned char* src, unsigned char* dst,
+                                        std::uint64_t n) {
+    return cpu_has_avx512_vbmi() ? interleaved3_bytes_vbmi(tables, flip, src, dst, n) : 0;
+}
+
 #else
 
 std::uint64_t shared_bytes_vector(const unsigned char*, unsigned char, const unsigned char*,
                                   unsigned char*, std::uint64_t) {
+    return 0;
+}
+
+std::uint64_t interleaved3_bytes_vector(const unsigned char* const[3], unsigned char,
+                                        const unsigned char*, unsigned char*, std::uint64_t) {
     return 0;
 }
 

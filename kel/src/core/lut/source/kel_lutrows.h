@@ -98,10 +98,22 @@ inline void interleaved(const Dst* const* tables, const unsigned char* src, unsi
         t[k] = tables[k];
     }
     std::uint64_t x = 0;
-    if constexpr (packs<Src, Dst>) {
-        x = packed_words<N, Src, Dst>(t, src, dst, width * N) / N;
+    if constexpr (packs<Src, Dst> && N == 3) {
+        // Each table's entry 0, as for the shared table above.
+        constexpr bool is_signed = std::is_signed_v<Src>;
+        const unsigned char* starts[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            starts[k] = reinterpret_cast<const unsigned char*>(t[k]) - (is_signed ? 128 : 0);
+        }
+        x = interleaved3_bytes_vector(starts, is_signed ? 0x80 : 0, src, dst, width * N) / N;
         src += x * N;
         dst += x * N;
+    }
+    if constexpr (packs<Src, Dst>) {
+        const std::uint64_t packed = packed_words<N, Src, Dst>(t, src, dst, (width - x) * N) / N;
+        x += packed;
+        src += packed * N;
+        dst += packed * N;
     }
     for (; x < width; ++x) {
         for (unsigned k = 0; k < N; ++k) {
