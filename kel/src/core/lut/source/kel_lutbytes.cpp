@@ -62,12 +62,26 @@ struct Table256 {
 
 // Entry index of the table for each byte: a permute looks up 128 entries by the index's low
 // seven bits, and the top bit picks the half.
-__attribute__((target(KEL_VBMI_TARGET), always_inline)) inline __m512i look_up(
-    const Table256& t, __m512i index, __mmask64 high) {
+__attribute__((target(KEL_VBMI_TARGET), always_inline)) inline __m512i look_up(const Table256& t,
+                                                                               __m512i index,
+                                                                               __mmask64 high) {
     const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], index, t.quarter[1]);
     const __m512i upper = _mm512_permutex2var_epi8(t.quarter[2], index, t.quarter[3]);
     return _mm512_mask_blend_epi8(high, low, upper);
 }
+
+// The bytes of vector v of a 192-byte step that hold channel c of three interleaved ones.
+constexpr std::uint64_t channel_bytes(unsigned v, unsigned c) {
+    std::uint64_t mask = 0;
+    for (unsigned j = 0; j < 64; ++j) {
+        mask |= std::uint64_t{(64 * v + j) % 3 == c} << j;
+    }
+    return mask;
+}
+constexpr std::uint64_t channel1[3] = {channel_bytes(0, 1), channel_bytes(1, 1),
+                                       channel_bytes(2, 1)};
+constexpr std::uint64_t channel2[3] = {channel_bytes(0, 2), channel_bytes(1, 2),
+                                       channel_bytes(2, 2)};
 
 // Three vectors a step, 192 samples, so that byte j of vector v always holds channel
 // (64 v + j) % 3: every byte is looked up in the three tables and the channel's entry kept.
@@ -78,15 +92,6 @@ __attribute__((target(KEL_VBMI_TARGET))) std::uint64_t interleaved3_bytes_vbmi(
     for (int k = 0; k < 3; ++k) {
         for (int q = 0; q < 4; ++q) {
             t[k].quarter[q] = _mm512_loadu_si512(tables[k] + 64 * q);
-        }
-    }
-    __mmask64 channel1[3] = {0, 0, 0};
-    __mmask64 channel2[3] = {0, 0, 0};
-    for (unsigned v = 0; v < 3; ++v) {
-        for (unsigned j = 0; j < 64; ++j) {
-            const unsigned channel = (64 * v + j) % 3;
-            channel1[v] |= static_cast<__mmask64>(channel == 1) << j;
-            channel2[v] |= static_cast<__mmask64>(channel == 2) << j;
         }
     }
     const __m512i flip_bits = _mm512_set1_epi8(static_cast<char>(flip));

@@ -24,7 +24,8 @@ TEST(LutBytes, InterleavedChannelsMatchTheirTables) {
     constexpr std::uint64_t step = 192;
     std::vector<unsigned char> src(6 * step + 5);
     for (std::size_t i = 0; i < src.size(); ++i) {
-        src[i] = i < 3 * 256 ? static_cast<unsigned char>(i / 3) : static_cast<unsigned char>(rng());
+        src[i] =
+            i < 3 * 256 ? static_cast<unsigned char>(i / 3) : static_cast<unsigned char>(rng());
     }
     for (const unsigned char flip : {0x00, 0x80}) {
         for (const std::uint64_t n : {std::uint64_t{0}, std::uint64_t{3}, step - 3, step, step + 3,
@@ -37,7 +38,8 @@ TEST(LutBytes, InterleavedChannelsMatchTheirTables) {
                 interleaved3_bytes_vector(starts, flip, src.data(), vector.data(), n);
             EXPECT_EQ(done, cpu_has_avx512_vbmi() ? n - n % step : 0) << n;
             for (std::uint64_t i = 0; i < done; ++i) {
-                ASSERT_EQ(vector[i], expected[i]) << "flip " << int{flip} << " n " << n << " at " << i;
+                ASSERT_EQ(vector[i], expected[i])
+                    << "flip " << int{flip} << " n " << n << " at " << i;
             }
             for (std::uint64_t i = done; i <= n; ++i) ASSERT_EQ(vector[i], 0xA5) << n << " " << i;
 

@@ -61,17 +61,24 @@ template <class Src, class Dst>
 inline constexpr bool packs = sizeof(Src) == 1 &&
                               sizeof(Dst) == 1 && std::endian::native == std::endian::little;
 
+// For the byte loops, which index a table from its entry 0 by the sample's byte pattern: a
+// signed sample's table pointer sits at the table's middle, and its byte pattern with the top
+// bit flipped is the entry index.
+template <class Src, class Dst>
+inline const unsigned char* entry_zero(const Dst* table) {
+    return reinterpret_cast<const unsigned char*>(table) - (std::is_signed_v<Src> ? 128 : 0);
+}
+
+template <class Src>
+inline constexpr unsigned char index_flip = std::is_signed_v<Src> ? 0x80 : 0;
+
 // n samples through one table.
 template <class Src, class Dst>
 inline void shared(const Dst* table, const unsigned char* src, unsigned char* dst,
                    std::uint64_t n) {
     std::uint64_t i = 0;
     if constexpr (packs<Src, Dst>) {
-        // The table's entry 0: a signed sample's table pointer sits at its middle, and its
-        // byte pattern with the top bit flipped is the entry index.
-        constexpr bool is_signed = std::is_signed_v<Src>;
-        const auto* start = reinterpret_cast<const unsigned char*>(table) - (is_signed ? 128 : 0);
-        i = shared_bytes_vector(start, is_signed ? 0x80 : 0, src, dst, n);
+        i = shared_bytes_vector(entry_zero<Src>(table), index_flip<Src>, src, dst, n);
         i += packed_words<1, Src, Dst>(&table, src + i, dst + i, n - i);
     }
     for (; i + 4 <= n; i += 4) {
@@ -99,13 +106,9 @@ inline void interleaved(const Dst* const* tables, const unsigned char* src, unsi
     }
     std::uint64_t x = 0;
     if constexpr (packs<Src, Dst> && N == 3) {
-        // Each table's entry 0, as for the shared table above.
-        constexpr bool is_signed = std::is_signed_v<Src>;
-        const unsigned char* starts[3];
-        for (unsigned k = 0; k < 3; ++k) {
-            starts[k] = reinterpret_cast<const unsigned char*>(t[k]) - (is_signed ? 128 : 0);
-        }
-        x = interleaved3_bytes_vector(starts, is_signed ? 0x80 : 0, src, dst, width * N) / N;
+        const unsigned char* starts[3] = {entry_zero<Src>(t[0]), entry_zero<Src>(t[1]),
+                                          entry_zero<Src>(t[2])};
+        x = interleaved3_bytes_vector(starts, index_flip<Src>, src, dst, width * N) / N;
         src += x * N;
         dst += x * N;
     }
