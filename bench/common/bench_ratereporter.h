@@ -22,9 +22,8 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
-            if (r.error_occurred || r.real_accumulated_time <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            if (r.error_occurred || r.real_accumulated_time <= 0 || !stands_for_run(r)) continue;
+            const bool median = r.run_type == Run::RT_Aggregate;
             const auto it = r.counters.find(counter_);
             if (it == r.counters.end()) continue;
             const std::string name = r.run_name.str();
@@ -35,6 +34,10 @@ public:
     }
 
 protected:
+    // A single run, or the median of a run's repetitions: the row that stands for the run.
+    static bool stands_for_run(const Run& r) {
+        return r.run_type != Run::RT_Aggregate || r.aggregate_name == "median";
+    }
     // The rate of the first run (by name) whose name begins with name, 0 when none ran.
     double rate(const std::string& name) const {
         const auto it = rates_.lower_bound(name);

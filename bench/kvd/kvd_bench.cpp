@@ -169,10 +169,7 @@ public:
     RatioReporter() : RateReporter("bytes_per_second", 1e6) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
-            if (r.error_occurred || r.real_accumulated_time <= 0) continue;
-            // With repetitions the median stands for the run; its mean and spread do not.
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            if (r.error_occurred || r.real_accumulated_time <= 0 || !stands_for_run(r)) continue;
             kvd_bench::note_write_time(r.benchmark_name(),
                                        r.real_accumulated_time / static_cast<double>(r.iterations));
         }

@@ -116,6 +116,7 @@ KEL_SCALE_VBMI std::uint64_t one_channel_vbmi(const unsigned char* row, std::uin
     const __m512i low_halves_of =
         _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     std::uint64_t i = 0;
+    // The step's second eight fitting is enough: the offsets only grow.
     for (; i + 16 <= count && fits(positions, i + 8, 1, row_samples); i += 16) {
         const __m512i a = _mm512_loadu_si512(positions + i);
         const __m512i b = _mm512_loadu_si512(positions + i + 8);
